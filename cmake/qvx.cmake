@@ -1,0 +1,47 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# qvx_add_tests(<name> LIBS <libs...>): one GoogleTest binary from the folder's
+# tests/*_test.cpp, each test case registered with ctest.
+function(qvx_add_tests name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(NOT QVX_TESTS)
+    return()
+  endif()
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_helper.cpp)
+  add_executable(${name} ${_srcs} ${_helpers})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE QVX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "TZ=Europe/Warsaw;LC_ALL=C.UTF-8"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# qvx_add_fuzzers(LIBS <libs...>): one libFuzzer target per fuzz/*_fuzz.cpp.
+# Each runs over its corpus fuzz/corpus/<name>/ for a bounded time as a ctest.
+function(qvx_add_fuzzers)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(NOT QVX_FUZZ)
+    return()
+  endif()
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*_fuzz.cpp)
+  foreach(_src ${_srcs})
+    get_filename_component(_name ${_src} NAME_WE)
+    add_executable(${_name} ${_src})
+    target_link_libraries(${_name} PRIVATE ${ARG_LIBS})
+    target_link_options(${_name} PRIVATE -fsanitize=fuzzer)
+    set(_corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${_name})
+    set(_work ${CMAKE_CURRENT_BINARY_DIR}/corpus-${_name})
+    if(NOT DEFINED QVX_FUZZ_SECONDS)
+      set(QVX_FUZZ_SECONDS 10)
+    endif()
+    # The saved corpus is replayed first (a crash found once stays found), then
+    # the target fuzzes briefly into a scratch corpus that is not committed.
+    add_test(NAME fuzz.${_name}
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+        ${CMAKE_SOURCE_DIR}/cmake/run-fuzzer.sh $<TARGET_FILE:${_name}> ${_corpus} ${_work} ${QVX_FUZZ_SECONDS})
+  endforeach()
+endfunction()

@@ -1,0 +1,274 @@
+#include "common/file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/cstr.h"
+#include "common/err.h"
+
+namespace {
+
+int sys_error() { return err_from_system(); }
+
+// Keeps errno across cleanup calls that may change it.
+struct ErrnoKeeper {
+    int saved = errno;
+    ~ErrnoKeeper() { errno = saved; }
+};
+
+bool private_folder_ok(const char *path) {
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 0077) == 0;
+}
+
+// A folder only this user can enter: under $XDG_RUNTIME_DIR when that is
+// the user's own, else a fresh mkdtemp folder for the process.
+std::mutex g_temp_mutex;
+std::string g_temp_folder;
+
+int temp_folder(std::string *out) {
+    std::lock_guard<std::mutex> lock(g_temp_mutex);
+    if (g_temp_folder.empty()) {
+        const char *runtime = getenv("XDG_RUNTIME_DIR");
+        if (runtime != nullptr && *runtime == '/' && private_folder_ok(runtime)) {
+            std::string folder = std::string(runtime) + "/qvx";
+            if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return sys_error();
+            if (private_folder_ok(folder.c_str())) g_temp_folder = folder;
+        }
+        if (g_temp_folder.empty()) {
+            const char *tmp = getenv("TMPDIR");
+            std::string tmpl = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/qvx-XXXXXX";
+            if (mkdtemp(tmpl.data()) == nullptr) return sys_error();
+            g_temp_folder = tmpl;
+        }
+    }
+    *out = g_temp_folder;
+    return 0;
+}
+
+int copy_fd(int in, int out) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return sys_error();
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return sys_error();
+            }
+            done += w;
+        }
+    }
+}
+
+// Copies source into a new file made with open_flags (and, for a
+// replacement, the temporary name beside the destination).
+int copy_into(const char *source, const char *target, int open_flags) {
+    int in = open(source, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return sys_error();
+    struct stat st;
+    if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int rc = S_ISDIR(st.st_mode) ? ERR_ACCESS_DENIED : sys_error();
+        close(in);
+        return rc;
+    }
+    int out = open(target, O_WRONLY | O_CREAT | O_CLOEXEC | open_flags, st.st_mode & 07777);
+    if (out < 0) {
+        int rc = sys_error();
+        close(in);
+        return rc;
+    }
+    int rc = copy_fd(in, out);
+    if (rc == 0 && fsync(out) != 0) rc = sys_error();
+    if (close(out) != 0 && rc == 0) rc = sys_error();
+    close(in);
+    if (rc != 0) unlink(target);
+    return rc;
+}
+
+}  // namespace
+
+int dir_open(dir_search_t *search, const char *folder) {
+    char pattern[FILE_PATH_MAX];
+    cstr_format(pattern, sizeof pattern, "%s/*", folder);
+    memcpy(search->pattern, pattern, sizeof pattern);
+    search->handle = nullptr;
+    search->name[0] = '\0';
+    return 0;
+}
+
+int dir_next(dir_search_t *search, const char **name) {
+    *name = nullptr;
+    if (search->handle == nullptr) {
+        std::string folder = search->pattern;
+        if (folder.size() >= 2 && folder.compare(folder.size() - 2, 2, "/*") == 0) folder.resize(folder.size() - 2);
+        if (folder.empty()) folder = "/";
+        DIR *d = opendir(folder.c_str());
+        if (d == nullptr) return sys_error();
+        search->handle = d;
+    }
+    errno = 0;
+    struct dirent *e = readdir(static_cast<DIR *>(search->handle));
+    if (e == nullptr) return errno == 0 ? 0 : sys_error();
+    cstr_copy(search->name, e->d_name, sizeof search->name);
+    *name = search->name;
+    return 0;
+}
+
+int dir_close(dir_search_t *search) {
+    if (search->handle != nullptr) closedir(static_cast<DIR *>(search->handle));
+    search->handle = nullptr;
+    return 0;
+}
+
+bool file_exists(const char *path, unsigned flags) {
+    struct stat st;
+    if (stat(path, &st) != 0) return false;
+    if (flags & FILE_EXISTS_WRITABLE) {
+        // Read-only means no write permission bit, even for root.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path, W_OK) != 0) return false;
+    }
+    return true;
+}
+
+int file_copy(const char *source, const char *destination) {
+    // Into a temporary file beside the destination, then renamed over it.
+    std::string tmp = std::string(destination) + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return sys_error();
+    close(fd);
+    int rc = copy_into(source, tmp.c_str(), O_TRUNC);
+    if (rc != 0) {
+        unlink(tmp.c_str());
+        return rc;
+    }
+    if (rename(tmp.c_str(), destination) != 0) {
+        rc = sys_error();
+        ErrnoKeeper keep;
+        unlink(tmp.c_str());
+    }
+    return rc;
+}
+
+int file_move(const char *source, const char *destination) {
+    if (renameat2(AT_FDCWD, source, AT_FDCWD, destination, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EXDEV) return sys_error();
+    // Across file systems: copy to a new file (never over one), then delete.
+    int rc = copy_into(source, destination, O_EXCL);
+    if (rc != 0) return rc;
+    if (unlink(source) != 0) return sys_error();
+    return 0;
+}
+
+int file_delete(const char *path) {
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) return ERR_ACCESS_DENIED;
+    return unlink(path) == 0 ? 0 : sys_error();
+}
+
+int file_size(const char *path, uint64_t *size) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ERR_FILE_NOT_FOUND;
+    off_t end = lseek(fd, 0, SEEK_END);
+    int rc = end < 0 ? sys_error() : 0;
+    close(fd);
+    if (rc == 0) *size = static_cast<uint64_t>(end);
+    return rc;
+}
+
+int file_temp_name(char *name, size_t size, const char *prefix) {
+    if (name == nullptr || size == 0 || prefix == nullptr || strchr(prefix, '/') != nullptr)
+        return ERR_INVALID_PARAMETER;
+    std::string folder;
+    int rc = temp_folder(&folder);
+    if (rc != 0) return rc;
+    if (strchr(prefix, '.') != nullptr) {
+        cstr_format(name, size, "%s/%s", folder.c_str(), prefix);
+        return 0;
+    }
+    std::string tmpl = folder + "/" + prefix + "XXXXXX";
+    if (tmpl.size() >= size) return ERR_FILENAME_EXCED_RANGE;
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) return sys_error();
+    close(fd);
+    cstr_copy(name, tmpl.c_str(), size);
+    return 0;
+}
+
+int dir_create(const char *path) {
+    if (path == nullptr || *path == '\0') return ERR_INVALID_PARAMETER;
+    if (mkdir(path, 0777) == 0 || errno == EEXIST) return 0;
+    if (errno != ENOENT) return err_errno_to_system(errno);
+    char parent[FILE_PATH_MAX];
+    cstr_copy(parent, path, sizeof parent);
+    char *slash = strrchr(parent, '/');
+    if (slash == nullptr) return ERR_FILE_NOT_FOUND;
+    if (slash == parent) return ERR_PATH_NOT_FOUND;  // the root itself is missing
+    *slash = '\0';
+    int rc = dir_create(parent);
+    if (rc != 0) return rc;
+    if (mkdir(path, 0777) == 0 || errno == EEXIST) return 0;
+    return sys_error();
+}
+
+void file_map_zero(file_map_t *map) {
+    map->fd = -1;
+    map->size = 0;
+    map->data = nullptr;
+}
+
+int file_map_open(file_map_t *map, const char *path, int writable) {
+    file_map_zero(map);
+    int fd = open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) return sys_error();
+    map->fd = fd;
+    // No other open of the file may use it meanwhile.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int rc = errno == EWOULDBLOCK ? ERR_SHARING_VIOLATION : sys_error();
+        file_map_close(map);
+        return rc;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int rc = sys_error();
+        file_map_close(map);
+        return rc;
+    }
+    map->size = static_cast<uint64_t>(st.st_size);
+    if (map->size == 0) return 0;  // nothing to map; the view stays NULL
+    void *view = mmap(nullptr, map->size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) {
+        int rc = sys_error();
+        file_map_close(map);
+        return rc;
+    }
+    map->data = view;
+    return 0;
+}
+
+void *file_map_data(const file_map_t *map) { return map->data; }
+uint64_t file_map_size(const file_map_t *map) { return map->size; }
+
+int file_map_close(file_map_t *map) {
+    if (map->data != nullptr) munmap(map->data, map->size);
+    if (map->fd >= 0) close(map->fd);
+    file_map_zero(map);
+    return 0;
+}

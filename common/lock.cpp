@@ -1,0 +1,43 @@
+#include "common/lock.h"
+
+#include <mutex>
+#include <new>
+
+#include "common/err.h"
+
+struct lock_impl {
+    std::recursive_mutex mutex;
+};
+
+int lock_init(lock_t *lock) {
+    lock->impl = new (std::nothrow) lock_impl;
+    if (lock->impl == nullptr) {
+        lock->initialised = 0;
+        return ERR_NOT_ENOUGH_MEMORY;
+    }
+    lock->initialised = 1;
+    return 0;
+}
+
+int lock_destroy(lock_t *lock) {
+    if (lock->initialised) delete lock->impl;
+    lock_zero(lock);
+    return 0;
+}
+
+void lock_zero(lock_t *lock) {
+    lock->initialised = 0;
+    lock->impl = nullptr;
+}
+
+int lock_enter(lock_t *lock) {
+    if (!lock->initialised) return ERR_INTERNAL;
+    lock->impl->mutex.lock();
+    return 0;
+}
+
+int lock_leave(lock_t *lock) {
+    if (!lock->initialised) return ERR_INTERNAL;
+    lock->impl->mutex.unlock();
+    return 0;
+}

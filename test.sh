@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the test configuration (AddressSanitizer and UndefinedBehaviorSanitizer)
+# and runs the whole test suite; then replays and briefly runs the fuzz targets.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/deps.sh
+
+jobs=$(nproc)
+export TZ=Europe/Warsaw
+
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVX_SANITIZE=ON -DQVX_WERROR=ON >/dev/null
+cmake --build build/test -j "$jobs"
+ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300
+
+if compgen -G "*/fuzz/*_fuzz.cpp" >/dev/null || compgen -G "*/*/fuzz/*_fuzz.cpp" >/dev/null; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQVX_FUZZ=ON -DQVX_TESTS=OFF -DQVX_FUZZ_SECONDS="${QVX_FUZZ_SECONDS:-10}" >/dev/null
+  cmake --build build/fuzz -j "$jobs"
+  ctest --test-dir build/fuzz -j "$jobs" --output-on-failure
+fi
