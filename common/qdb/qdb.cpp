@@ -172,11 +172,11 @@ int append_block(qdb_t *db, qdb_entry_t *e, uint64_t n, const uint8_t *src, uint
     return rc;
 }
 
-// Writes an entry's 216 bytes into the directory. An entry may straddle two
-// directory blocks; the order of the two writes keeps a half-done update
-// harmless: growing, the later block (block offsets) goes first, so the
-// size only grows once the blocks are linked; shrinking, the earlier block
-// (the size) goes first.
+// Writes an entry's 216 bytes into the directory. An entry may straddle
+// directory blocks; the order of the writes keeps a half-done update
+// harmless: growing, the later blocks (block offsets) go first, so the size
+// only grows once the blocks are linked; shrinking, the earlier block (the
+// size) goes first.
 int store_entry(qdb_t *db, const qdb_entry_t *e, bool grow) {
     uint8_t raw[QDB_ENTRY_SIZE];
     qdb_entry_encode(e, raw);
@@ -186,7 +186,8 @@ int store_entry(qdb_t *db, const qdb_entry_t *e, bool grow) {
         uint32_t offset;
         uint32_t length;
         uint32_t at;
-    } pieces[2];
+    };
+    Piece pieces[QDB_ENTRY_SIZE / (QDB_BLOCK_MIN - QDB_CHECK_MAX) + 2];
     int count = 0;
     uint32_t done = 0;
     while (done < QDB_ENTRY_SIZE) {
@@ -195,7 +196,6 @@ int store_entry(qdb_t *db, const qdb_entry_t *e, bool grow) {
         int rc = qdb_map(db, dir, address + done, &block, &in);
         if (rc != 0) return rc;
         uint32_t n = std::min(QDB_ENTRY_SIZE - done, db->impl->g.payload - in);
-        if (count == 2) return ERR_INVALID_DATA;  // blocks are larger than entries
         pieces[count++] = {block + in, n, done};
         done += n;
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -61,7 +62,7 @@ uint64_t qdb_test_blocks_for(uint64_t size, uint64_t payload, uint64_t t) {
     uint64_t total = n;
     if (n > 1) total += 1;
     if (n > 1 + t) {
-        uint64_t m = n - 1 - t;
+        uint64_t m = std::min(n - 1 - t, t * t);
         total += 1 + (m + t - 1) / t;
     }
     if (n > 1 + t + t * t) {
