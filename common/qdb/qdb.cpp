@@ -443,8 +443,10 @@ int open_impl(qdb_t *db, const char *path, uint32_t flags, const qdb_params_t *p
     qdb_pool_init(&im->pool, im->g.block, std::max(p->pool_chunk, element),
                   path != nullptr ? p->pool_limit : 0);
     try {
-        im->io.assign(im->g.block, 0);
+        im->read_ahead = std::max<uint32_t>(1, 0x2000 / im->g.block);
+        im->io.assign(static_cast<size_t>(im->read_ahead) * im->g.block, 0);
         im->header_io.assign(im->g.header, 0);
+        im->header_plain.reserve(im->g.body);
     } catch (const std::bad_alloc &) {
         return ERR_NOT_ENOUGH_MEMORY;
     }
@@ -504,6 +506,7 @@ int reload(qdb_t *db) {
     bool free_changed = header.free_head != db->header.free_head ||
                         header.free_count != db->header.free_count;
     qdb_pool_forget(&im->pool);
+    im->header_plain.clear();
     db->header = header;
     im->dir_committed = header.dir;
     rc = file_end(db);
