@@ -293,7 +293,9 @@ int recover_intent(qdb_t *db) {
     qdb_impl *im = db->impl;
     if (index < im->dir_count) {
         qdb_entry_t *e = im->entries[index].get();
-        if (e->size != old_size && e->size != new_size) {
+        uint64_t need = (uint64_t{old_size} + im->g.payload - 1) / im->g.payload;
+        bool fits = old_size <= im->g.limit[3] && need <= (db->end - im->g.header) / im->g.block;
+        if (e->size != old_size && e->size != new_size && fits) {
             e->size = old_size;
             if (e->elem_size != 0) e->count = e->size / e->elem_size;
             if (im->writable) {
@@ -322,7 +324,7 @@ int load_directory(qdb_t *db) {
         while (im->entries.size() < dir.count) {
             im->entries.push_back(std::make_unique<qdb_entry_t>());
         }
-    for (uint32_t i = 0; i < dir.count; i++) {
+        for (uint32_t i = 0; i < dir.count; i++) {
             qdb_entry_t *e = im->entries[i].get();
             qdb_entry_decode(raw.data() + static_cast<size_t>(i) * QDB_ENTRY_SIZE, e);
             e->index = i;
@@ -337,6 +339,18 @@ int load_directory(qdb_t *db) {
     // their holders but are no longer found.
     for (size_t i = dir.count; i < im->entries.size(); i++) im->entries[i]->index = QDB_DIR_INDEX - 1;
     im->dir_count = dir.count;
+    return 0;
+}
+
+// A size the file cannot hold is damage: callers size their buffers by it.
+int check_entry_sizes(const qdb_t *db) {
+    const qdb_impl *im = db->impl;
+    const uint64_t file_blocks = (db->end - im->g.header) / im->g.block;
+    for (uint32_t i = 0; i < im->dir_count; i++) {
+        const qdb_entry_t *e = im->entries[i].get();
+        uint64_t need = (uint64_t{e->size} + im->g.payload - 1) / im->g.payload;
+        if (e->size > im->g.limit[3] || need > file_blocks) return ERR_INVALID_DATA;
+    }
     return 0;
 }
 
@@ -464,6 +478,7 @@ int open_impl(qdb_t *db, const char *path, uint32_t flags, const qdb_params_t *p
         int rc = file_end(db);
         if (rc == 0) rc = load_directory(db);
         if (rc == 0) rc = recover_intent(db);
+        if (rc == 0) rc = check_entry_sizes(db);
         if (rc == 0 && im->writable) rc = check_free_list(db);
         if (rc != 0) return rc;
     }
@@ -512,6 +527,7 @@ int reload(qdb_t *db) {
     rc = file_end(db);
     if (rc == 0) rc = load_directory(db);
     if (rc == 0) rc = recover_intent(db);
+    if (rc == 0) rc = check_entry_sizes(db);
     if (rc == 0 && im->writable && free_changed) rc = check_free_list(db);
     return rc;
 }

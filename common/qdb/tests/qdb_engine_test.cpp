@@ -433,7 +433,9 @@ TEST(QdbEngine, DamagedLinksGiveInvalidData) {
         {"slot not on a block", pointer_block, 1024 + 7, 0, ERR_INVALID_DATA},
         {"slot into the header", pointer_block, 0, 0, ERR_INVALID_DATA},
         {"slot to itself", pointer_block, pointer_block, 0, 0},  // reads, wrong but bounded
-        {"directory size", 512 + 0, 0, 0, 0},
+        {"directory size not whole entries", 16 + 24 + 196, 217, ERR_INVALID_DATA, 0},
+        {"directory beyond the file", 16 + 24 + 196, 216 * 100, ERR_INVALID_DATA, 0},
+        {"entry size beyond the file", 512 + 196, 0x7FFFFFF0, ERR_INVALID_DATA, 0},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> bad = good;
@@ -443,7 +445,7 @@ TEST(QdbEngine, DamagedLinksGiveInvalidData) {
         int rc = qdb_open(db.get(), path.c_str(), 6, nullptr);
         ASSERT_EQ(rc, c.open_rc) << c.what;
         qdb_entry_t *e = qdb_entry_first(db.get());
-        if (c.offset == 512) continue;
+        if (c.open_rc != 0) continue;
         std::vector<uint8_t> buf(5000);
         EXPECT_EQ(qdb_read(db.get(), e, 0, 5000, buf.data()), c.read_rc) << c.what;
         if (c.value == pointer_block) {
