@@ -629,7 +629,10 @@ int qdb_entry_open(qdb_t *db, qdb_entry_t **entry, uint32_t type, const char *na
     if (!im->writable) return ERR_ACCESS_DENIED;
     std::unique_ptr<qdb_entry_t> e;
     try {
-        if (im->entries.size() <= im->dir_count) im->entries.reserve(im->dir_count + 1);
+        // Room for the new entry now, so that adding it later cannot fail.
+        if (im->entries.size() == im->entries.capacity()) {
+            im->entries.reserve(std::max<size_t>(16, im->entries.size() * 2));
+        }
         e = std::make_unique<qdb_entry_t>();
     } catch (const std::bad_alloc &) {
         return ERR_NOT_ENOUGH_MEMORY;

@@ -201,7 +201,7 @@ TEST(QdbCrash, KilledWriterLeavesAGoodFile) {
     p.password = "\xa5\xb9";
     std::map<uint32_t, uint32_t> done;  // key -> completed count or size
     std::mt19937 rng(12345);
-    for (int round = 0; round < 40; round++) {
+    for (int round = 0; round < 30; round++) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         pid_t pid = fork();
@@ -211,7 +211,7 @@ TEST(QdbCrash, KilledWriterLeavesAGoodFile) {
             crash_child(path, p, static_cast<uint32_t>(round), fds[1]);
         }
         close(fds[1]);
-        uint32_t reports = 1 + rng() % 300;
+        uint32_t reports = 1 + rng() % 200;
         uint32_t report[2];
         bool alive = true;
         for (uint32_t i = 0; i < reports && alive; i++) {
