@@ -42,7 +42,9 @@ int put(bbuf_t *b, const void *bytes, uint32_t n)
     if (!fits(b, n))
         return fail(b, ERR_INTERNAL);
     if (n) {
-        std::memcpy(b->cursor, bytes, n);
+        // The source may lie in the stream itself (appending a stream to
+        // itself).
+        std::memmove(b->cursor, bytes, n);
         b->cursor += n;
         b->length = std::max(b->length, position(b));
     }
@@ -122,7 +124,7 @@ int bbuf_set(bbuf_t *b, const void *bytes, uint32_t size)
     if (rc)
         return rc;
     if (size)
-        std::memcpy(b->start, bytes, size);
+        std::memmove(b->start, bytes, size);
     b->length = size;
     return ERR_OK;
 }
