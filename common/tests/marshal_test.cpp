@@ -253,6 +253,13 @@ TEST(Marshal, ScalarEdges)
     uint32_t v = 0;
     EXPECT_EQ(87, marshal_u32(&s, static_cast<marshal_mode_t>(3), &v));
     EXPECT_EQ(87, marshal_list(&s, static_cast<marshal_mode_t>(-1), nullptr, 4));
+    // Elements of no size would let a stream's count allocate without bound.
+    list_t list;
+    list_init(&list, 1);
+    const uint8_t many[] = {0xFF, 0xFF, 0xFF, 0xFF};
+    ASSERT_EQ(0, bbuf_set(&s, many, 4));
+    EXPECT_EQ(87, marshal_list(&s, MARSHAL_READ, &list, 0));
+    EXPECT_EQ(0u, list_count(&list));
     bbuf_free(&s);
 }
 

@@ -77,6 +77,7 @@ TEST(TimeCalendar, MakeLocalInWarsaw)
     ZoneGuard zone("Europe/Warsaw");
     EXPECT_EQ(1609455600, time_make_local(2021, 1, 1, 0, 0, 0));   // CET
     EXPECT_EQ(1625133600, time_make_local(2021, 7, 1, 12, 0, 0));  // CEST
+    EXPECT_EQ(1709161200, time_make_local(2024, 2, 29, 0, 0, 0));
     EXPECT_EQ(-1, time_make_local(2021, 2, 29, 0, 0, 0));
     EXPECT_EQ(-1, time_make_local(2021, 13, 1, 0, 0, 0));
     EXPECT_EQ(-1, time_make_local(2021, 1, 1, 24, 0, 0));
