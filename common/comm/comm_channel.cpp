@@ -8,6 +8,7 @@
 #include "common/comm/comm.h"
 #include "common/cstr.h"
 #include "common/err.h"
+#include "common/log.h"
 #include "common/sys.h"
 #include "common/thread.h"
 
@@ -375,7 +376,9 @@ int comm_serve(comm_channel_t *channel, const char *path, comm_handler_t handler
         bool stop = false;
         rc = take_client(channel, handler, user_data, &stop);
         if (stop) return 0;
-        (void)rc;  // a dropped connection does not end the loop
+        // A dropped connection does not end the loop.
+        if (rc != 0)
+            log_error(nullptr, LOG_LEVEL_ERROR, 0, rc, "comm", "error: dropping new client connection");
     }
 }
 

@@ -17,6 +17,7 @@
 #include "common/comm/comm_serial_termios.h"
 #include "common/cstr.h"
 #include "common/err.h"
+#include "common/log.h"
 #include "common/sys.h"
 
 const comm_driver_t comm_serial_driver = {
@@ -53,7 +54,12 @@ enum : uint8_t {
     NOTED_BREAK = 4,
 };
 
-void note_unsupported(comm_serial_t *, const char *) {}
+// Once per open and kind: a simulated line is no fault of the caller.
+void note_unsupported(comm_serial_t *serial, uint8_t kind, const char *what) {
+    if (serial->pty_noted & kind) return;
+    serial->pty_noted |= kind;
+    log_print(nullptr, LOG_LEVEL_INFO, "comm", "serial: %s not supported on a pseudo-terminal", what);
+}
 
 // errno of a failed system call on the port, as the layer's code.
 int port_error(int errno_value) {
@@ -312,6 +318,7 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
     serial->read_timeout = -1;
     serial->write_timeout = -1;
     serial->pty = 0;
+    serial->pty_noted = 0;
     if (name == nullptr || name[0] == '\0') return ERR_BAD_NET_NAME;
     char device[kMaxPortName + 8];
     if (name[0] == '/') cstr_copy(device, name, sizeof device);
@@ -383,7 +390,7 @@ int comm_serial_port_set_settings(comm_serial_t *serial, const comm_serial_setti
     if (serial->pty) {
         // The kernel forces 8 bits without parity on a pseudo-terminal.
         if ((wanted.c_cflag & CSIZE) != CS8 || (wanted.c_cflag & PARENB))
-            note_unsupported(serial, "data bits and parity");
+            note_unsupported(serial, NOTED_FRAME, "data bits and parity");
         wanted.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD);
         wanted.c_cflag |= CS8;
     }
@@ -426,7 +433,7 @@ int comm_serial_port_line(comm_serial_t *serial, int operation) {
     case COMM_SERIAL_BREAK_OFF:
         if (ioctl(serial->port, operation == COMM_SERIAL_BREAK_ON ? TIOCSBRK : TIOCCBRK) != 0) {
             if (serial->pty) {
-                note_unsupported(serial, "line break");
+                note_unsupported(serial, NOTED_BREAK, "line break");
                 return 0;
             }
             return port_error(errno);
@@ -436,7 +443,7 @@ int comm_serial_port_line(comm_serial_t *serial, int operation) {
         break;
     }
     if (serial->pty) {
-        note_unsupported(serial, "modem lines");
+        note_unsupported(serial, NOTED_MODEM, "modem lines");
         return 0;
     }
     switch (operation) {

@@ -18,6 +18,7 @@ struct comm_serial_t {
     uint8_t defaults_set;           // set by the first control 100
     comm_serial_settings_t defaults;
     uint8_t pty;                    // the port is a pseudo-terminal (no modem lines, no parity)
+    uint8_t pty_noted;              // what was logged as unsupported since open
 };
 
 extern const comm_driver_t comm_serial_driver;

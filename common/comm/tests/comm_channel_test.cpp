@@ -11,6 +11,7 @@
 #include "common/comm/comm.h"
 #include "common/comm/comm_serial.h"
 #include "common/err.h"
+#include "comm_log_helper.h"
 
 namespace {
 
@@ -315,6 +316,7 @@ struct Listener {
     int to_accept = 0;
     bool stopped = false;
     int attached = 0;
+    int fail_attach = 0;
     int clients_closed = 0;
     int handlers_running = 0;
     int handlers_done = 0;
@@ -336,8 +338,12 @@ int conn_stop(void *) {
     return 0;
 }
 int conn_attach(void *child, void *) {
-    static_cast<FakeContext *>(child)->id = 1;
     std::lock_guard<std::mutex> lock(g_listener->mutex);
+    if (g_listener->fail_attach > 0) {
+        --g_listener->fail_attach;
+        return ERR_RESOURCES;
+    }
+    static_cast<FakeContext *>(child)->id = 1;
     ++g_listener->attached;
     return 0;
 }
@@ -393,6 +399,28 @@ TEST_F(CommChannel, ServeRunsEachConnectionOnItsThreadUntilStop) {
     EXPECT_EQ(3, listener.attached);
     EXPECT_EQ(3, listener.handlers_done);
     EXPECT_EQ(3, listener.clients_closed);
+}
+
+TEST_F(CommChannel, ServeDropsAConnectionItCannotTakeOverAndGoesOn) {
+    CapturedLog log;
+    Listener listener;
+    listener.fail_attach = 1;
+    g_listener = &listener;
+    ASSERT_EQ(0, comm_register_driver(&kConnDriver));
+    ASSERT_EQ(0, comm_create(&channel_, "conn:7"));
+    std::atomic<int> served{-1};
+    std::thread server([&] { served = comm_serve(&channel_, "conn:7", session, nullptr); });
+    {
+        std::unique_lock<std::mutex> lock(listener.mutex);
+        listener.to_accept = 2;
+        listener.cond.notify_all();
+        listener.cond.wait(lock, [&] { return listener.handlers_running == 1; });
+    }
+    EXPECT_EQ(0, comm_stop_server(&channel_));
+    server.join();
+    EXPECT_EQ(0, served.load());
+    EXPECT_NE(std::string::npos,
+              log.Text().find("comm: error: dropping new client connection (out of system resources"));
 }
 
 }  // namespace

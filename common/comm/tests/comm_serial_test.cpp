@@ -15,6 +15,7 @@
 #include "common/comm/comm.h"
 #include "common/comm/comm_serial.h"
 #include "common/err.h"
+#include "comm_log_helper.h"
 #include "sim/sim_line.h"
 
 namespace {
@@ -177,6 +178,25 @@ TEST_F(CommSerial, ControlCodes) {
     EXPECT_EQ(ERR_INVALID_PARAMETER, comm_control(&channel_, COMM_CONTROL_GET_SETTINGS, 0, nullptr));
 }
 
+size_t count_of(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(CommSerial, PseudoTerminalLimitsAreLoggedOnceNotFailed) {
+    CapturedLog log;
+    Quiet device;
+    OpenChannel(&device, "9600/8/E/1/dtrrts");
+    EXPECT_EQ(0, comm_control(&channel_, COMM_CONTROL_DTR_OFF, 0, nullptr));
+    EXPECT_EQ(0, comm_control(&channel_, COMM_CONTROL_RTS_ON, 0, nullptr));
+    comm_serial_settings_t s = {9600, 2, 2, 0, 1};
+    EXPECT_EQ(0, comm_control(&channel_, COMM_CONTROL_SET_SETTINGS, 0, &s));
+    std::string text = log.Text();
+    EXPECT_EQ(1u, count_of(text, "comm: serial: modem lines not supported on a pseudo-terminal"));
+    EXPECT_EQ(1u, count_of(text, "comm: serial: data bits and parity not supported on a pseudo-terminal"));
+}
+
 TEST_F(CommSerial, PurgeDropsWhatWasReceived) {
     Quiet device;
     OpenChannel(&device);
@@ -258,7 +278,9 @@ TEST_F(CommSerial, PathsThatAreNotTerminalsAreRefused) {
         ASSERT_EQ(0, comm_create(&ch, c.path.c_str()));
         EXPECT_EQ(c.rc, comm_open(&ch, c.path.c_str(), false));
         // A refused open leaves the port free.
-        if (c.rc != 0) EXPECT_EQ(-1, static_cast<comm_serial_t *>(ch.context)->port);
+        if (c.rc != 0) {
+            EXPECT_EQ(-1, static_cast<comm_serial_t *>(ch.context)->port);
+        }
         comm_close(&ch);
         comm_destroy(&ch);
     }
