@@ -66,9 +66,9 @@ std::string SimLine::ChannelPath(const char *settings) const {
 
 int SimLine::Start(SimDevice *device) {
     if (master_ < 0 || thread_.joinable()) return ERR_INVALID_PARAMETER;
-    stop_flag_ = 0;
+    stop_ = false;
     try {
-        thread_ = std::thread([this, device] { Loop(device, &stop_flag_); });
+        thread_ = std::thread([this, device] { Loop(device, nullptr); });
     } catch (const std::system_error &e) {
         return err_from_errno(e.code().value());
     }
@@ -82,7 +82,7 @@ int SimLine::Run(SimDevice *device, const volatile sig_atomic_t *stop) {
 
 void SimLine::Stop() {
     if (!thread_.joinable()) return;
-    stop_flag_ = 1;
+    stop_ = true;
     Wake();
     thread_.join();
 }
@@ -165,7 +165,7 @@ int64_t SimLine::Flush() {
 
 int SimLine::Loop(SimDevice *device, const volatile sig_atomic_t *stop) {
     uint8_t buf[4096];
-    while (!*stop) {
+    while (!stop_ && (stop == nullptr || !*stop)) {
         int64_t next = Flush();
         struct pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
         struct timespec ts;

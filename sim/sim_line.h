@@ -4,6 +4,7 @@
 // line, which can inject faults on the way back.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -82,7 +83,7 @@ private:
     int wake_ = -1;
     std::string slave_path_;
     std::thread thread_;
-    volatile sig_atomic_t stop_flag_ = 0;
+    std::atomic<bool> stop_{false};
 
     mutable std::mutex mutex_;
     SimFaults faults_;
