@@ -110,7 +110,11 @@ void SimLine::Send(const void *data, size_t size) {
                 b ^= faults_.corrupt_mask;
             chunk.bytes.push_back(b);
         }
-        if (!chunk.bytes.empty()) pending_.push_back(std::move(chunk));
+        if (chunk.bytes.empty()) return;
+        // An idle line starts its pace afresh; a busy one keeps it, so that a
+        // late wake-up catches up instead of slowing the line down.
+        if (pending_.empty() && pace_next_ns_ < chunk.due_ns) pace_next_ns_ = chunk.due_ns;
+        pending_.push_back(std::move(chunk));
     }
     Wake();
 }
@@ -148,8 +152,6 @@ int64_t SimLine::Flush() {
         if (chunk.due_ns > now) return chunk.due_ns - now;
         size_t count = chunk.bytes.size();
         if (per_byte > 0) {
-            // An idle line starts afresh; a busy one keeps its pace.
-            if (pace_next_ns_ < now - per_byte) pace_next_ns_ = now;
             if (pace_next_ns_ > now) return pace_next_ns_ - now;
             count = 1 + static_cast<size_t>((now - pace_next_ns_) / per_byte);
             if (count > chunk.bytes.size()) count = chunk.bytes.size();

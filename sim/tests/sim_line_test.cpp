@@ -48,8 +48,8 @@ protected:
         in.resize(length);
         return in;
     }
+    SimEcho echo_;  // outlives the line's thread
     SimLine line_;
-    SimEcho echo_;
     comm_channel_t channel_;
 };
 

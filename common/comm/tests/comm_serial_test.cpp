@@ -57,14 +57,16 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(count, Waiting());
     }
+    // The devices outlive the line's thread, which TearDown stops.
+    Quiet quiet_;
+    SimEcho echo_;
     SimLine line_;
     comm_channel_t channel_;
     std::string path_;
 };
 
 TEST_F(CommSerial, EchoOf64KiBIsByteExact) {
-    SimEcho echo;
-    OpenChannel(&echo, "115200/8/N/1/N");
+    OpenChannel(&echo_, "115200/8/N/1/N");
     std::vector<uint8_t> data(64 * 1024);
     std::mt19937 random(7);
     for (uint8_t &b : data) b = static_cast<uint8_t>(random());
@@ -83,8 +85,7 @@ TEST_F(CommSerial, EchoOf64KiBIsByteExact) {
 }
 
 TEST_F(CommSerial, ReadTimeOutKeepsTheBytesThatArrived) {
-    Quiet device;
-    OpenChannel(&device);
+    OpenChannel(&quiet_);
     const uint8_t five[] = {1, 2, 3, 4, 5};
     line_.Send(five, sizeof five);
     uint8_t buf[10] = {};
@@ -95,8 +96,7 @@ TEST_F(CommSerial, ReadTimeOutKeepsTheBytesThatArrived) {
 }
 
 TEST_F(CommSerial, ReadWithTimeOutZeroReturnsAtOnce) {
-    Quiet device;
-    OpenChannel(&device);
+    OpenChannel(&quiet_);
     uint8_t buf[10];
     uint32_t length = sizeof buf;
     EXPECT_EQ(ERR_TIMEOUT, comm_read(&channel_, &length, buf, 0));
@@ -115,8 +115,7 @@ TEST_F(CommSerial, ReadWithTimeOutZeroReturnsAtOnce) {
 }
 
 TEST_F(CommSerial, CloseWakesABlockedReadWithin100Ms) {
-    Quiet device;
-    OpenChannel(&device);
+    OpenChannel(&quiet_);
     std::atomic<int> result{-1};
     std::thread reader([&] {
         uint8_t buf[10];
@@ -141,8 +140,7 @@ TEST_F(CommSerial, CloseWakesABlockedReadWithin100Ms) {
 }
 
 TEST_F(CommSerial, ControlCodes) {
-    Quiet device;
-    OpenChannel(&device);
+    OpenChannel(&quiet_);
     char name[16];
     EXPECT_EQ(0, comm_control(&channel_, COMM_CONTROL_NAME, sizeof name, name));
     EXPECT_STREQ("serial", name);
@@ -186,8 +184,7 @@ size_t count_of(const std::string &text, const std::string &what) {
 
 TEST_F(CommSerial, PseudoTerminalLimitsAreLoggedOnceNotFailed) {
     CapturedLog log;
-    Quiet device;
-    OpenChannel(&device, "9600/8/E/1/dtrrts");
+    OpenChannel(&quiet_, "9600/8/E/1/dtrrts");
     EXPECT_EQ(0, comm_control(&channel_, COMM_CONTROL_DTR_OFF, 0, nullptr));
     EXPECT_EQ(0, comm_control(&channel_, COMM_CONTROL_RTS_ON, 0, nullptr));
     comm_serial_settings_t s = {9600, 2, 2, 0, 1};
@@ -198,8 +195,7 @@ TEST_F(CommSerial, PseudoTerminalLimitsAreLoggedOnceNotFailed) {
 }
 
 TEST_F(CommSerial, PurgeDropsWhatWasReceived) {
-    Quiet device;
-    OpenChannel(&device);
+    OpenChannel(&quiet_);
     const uint8_t bytes[] = {1, 2, 3, 4};
     line_.Send(bytes, sizeof bytes);
     WaitFor(4);
@@ -212,8 +208,7 @@ TEST_F(CommSerial, PurgeDropsWhatWasReceived) {
 }
 
 TEST_F(CommSerial, DefaultsTakeTheFirstCallAndApplyAtOpen) {
-    Quiet device;
-    ASSERT_EQ(0, line_.Start(&device));
+    ASSERT_EQ(0, line_.Start(&quiet_));
     std::string bare = line_.ChannelPath();
     ASSERT_EQ(0, comm_create(&channel_, bare.c_str()));
     comm_serial_settings_t first = {57600, 3, 0, 0, 1};
@@ -230,8 +225,7 @@ TEST_F(CommSerial, DefaultsTakeTheFirstCallAndApplyAtOpen) {
 }
 
 TEST_F(CommSerial, PortWithoutSettingsKeepsItsPresentOnes) {
-    Quiet device;
-    OpenChannel(&device, "4800");
+    OpenChannel(&quiet_, "4800");
     ASSERT_EQ(0, comm_close(&channel_));
     std::string bare = line_.ChannelPath();
     ASSERT_EQ(0, comm_open(&channel_, bare.c_str(), false));
@@ -239,8 +233,7 @@ TEST_F(CommSerial, PortWithoutSettingsKeepsItsPresentOnes) {
 }
 
 TEST_F(CommSerial, BusyPortGives5) {
-    Quiet device;
-    OpenChannel(&device);
+    OpenChannel(&quiet_);
     comm_channel_t other;
     ASSERT_EQ(0, comm_create(&other, path_.c_str()));
     EXPECT_EQ(ERR_ACCESS_DENIED, comm_open(&other, path_.c_str(), false));
@@ -288,8 +281,7 @@ TEST_F(CommSerial, PathsThatAreNotTerminalsAreRefused) {
 }
 
 TEST_F(CommSerial, WriteTimeOutZeroIsRefused) {
-    Quiet device;
-    OpenChannel(&device);
+    OpenChannel(&quiet_);
     uint8_t b = 1;
     uint32_t length = 1;
     EXPECT_EQ(ERR_INVALID_PARAMETER, comm_write(&channel_, &length, &b, 0));
