@@ -41,6 +41,10 @@ void set_group_state(qvxs_group_t *group, int32_t state) {
     }
 }
 
+void set_open_state(qvxs_group_t *group, int32_t state) {
+    std::atomic_ref<int32_t>(group->last_open_state).store(state);
+}
+
 bool starts_with(const char *text, const char *prefix) {
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
@@ -87,14 +91,15 @@ void open_channel(qvxs_group_t *group, bool first, const qvxs_group_timing_t &t)
             default: state = QVXS_STATE_RETRYING; break;
             }
             set_group_state(group, state);
-            if (group->last_open_state != state && line != nullptr) qvxs_log(level, line, group->path);
-            group->last_open_state = state;
+            if (qvxs_group_get_open_state(group) != state && line != nullptr)
+                qvxs_log(level, line, group->path);
+            set_open_state(group, state);
             return;
         }
     }
     if (connected(group)) {
         set_group_state(group, QVXS_STATE_ESTABLISHING);
-        group->last_open_state = 0;
+        set_open_state(group, 0);
         qvxs_log(5, "comm device open <%s>", group->path);
     }
 }
@@ -138,7 +143,7 @@ uint32_t poll_thread(void *argument) {
             open_channel(group, first, t);
             lock_leave(&group->lock);
             if (stop_wait(group, 0)) break;
-            if (group->last_open_state != 0 || !connected(group)) {
+            if (qvxs_group_get_open_state(group) != 0 || !connected(group)) {
                 pending = t.open_retry_ms;
                 continue;
             }
@@ -303,6 +308,10 @@ int qvxs_group_destroy(qvxs_group_t *group) {
     memset(static_cast<void *>(group), 0, sizeof *group);
     comm_zero(&group->channel);
     return 0;
+}
+
+int32_t qvxs_group_get_open_state(const qvxs_group_t *group) {
+    return std::atomic_ref<int32_t>(const_cast<int32_t &>(group->last_open_state)).load();
 }
 
 int qvxs_group_attach(qvxs_group_t *group, qvxs_device_t *device) {

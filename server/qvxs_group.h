@@ -73,7 +73,7 @@ struct qvxs_device_t {
 
 struct qvxs_group_t {
     char path[QVXS_PATH_MAX + 1];
-    int32_t last_open_state;  // 0 while the channel is open
+    int32_t last_open_state;  // 0 while the channel is open; qvxs_group_get_open_state
     comm_channel_t channel;
     qvxs_comm_queue_t queue;
     qvxs_comm_waiter_t poll_waiter;
@@ -106,6 +106,7 @@ int qvxs_group_destroy(qvxs_group_t *group);
 // The group takes the device (freed with the group).
 int qvxs_group_attach(qvxs_group_t *group, qvxs_device_t *device);
 int qvxs_group_start(qvxs_group_t *group);
+int32_t qvxs_group_get_open_state(const qvxs_group_t *group);
 int qvxs_group_stop(qvxs_group_t *group);
 
 int qvxs_device_init(qvxs_device_t *device);

@@ -336,10 +336,10 @@ TEST_F(GroupTest, OpenFailuresGiveTheirStatesAndRecover) {
         int opens = c.opens.load();
         EXPECT_TRUE(eventually([&] { return c.opens.load() > opens + 1; }));
         EXPECT_EQ(row.state, qvxs_device_get_state(device));
-        EXPECT_EQ(row.state, g.last_open_state);
+        EXPECT_EQ(row.state, qvxs_group_get_open_state(&g));
         c.open_result = 0;
         EXPECT_TRUE(eventually([&] { return qvxs_device_get_state(device) == QVXS_STATE_OK; }));
-        EXPECT_EQ(0, g.last_open_state);
+        EXPECT_EQ(0, qvxs_group_get_open_state(&g));
         qvxs_group_stop(&g);
         qvxs_group_destroy(&g);
     }
