@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -246,8 +248,18 @@ TEST_F(GroupTest, CancelOnActiveCausesNoTraffic) {
     EXPECT_EQ(1u, answer);
 }
 
+int thread_count() {
+    int n = 0;
+    DIR *dir = opendir("/proc/self/task");
+    while (dirent *e = readdir(dir))
+        if (e->d_name[0] != '.') ++n;
+    closedir(dir);
+    return n;
+}
+
 TEST_F(GroupTest, PollingReachesStateZeroAndPublishesTheStatus) {
     qvxs_device_t *device = add("TEST");
+    int threads = thread_count();
     ASSERT_EQ(0, qvxs_group_start(&group));
     ASSERT_TRUE(eventually([&] { return test_control().polls.load() >= 3; }));
     EXPECT_EQ(QVXS_STATE_OK, qvxs_device_get_state(device));
@@ -258,6 +270,7 @@ TEST_F(GroupTest, PollingReachesStateZeroAndPublishesTheStatus) {
     bbuf_free(&data);
     EXPECT_EQ(0, qvxs_group_stop(&group));
     EXPECT_FALSE(thread_is_valid(&group.poll_thread));
+    EXPECT_EQ(threads, thread_count());
     EXPECT_GE(test_control().rts_off.load(), 1);
     EXPECT_FALSE(group.channel.connected);
 }

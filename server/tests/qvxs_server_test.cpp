@@ -13,6 +13,9 @@
 #include <string>
 
 #include "common/err.h"
+#include "server/drivers/qvxs_driver.h"
+#include "server/qvxs_group.h"
+#include "server/tests/test_driver.h"
 
 namespace {
 
@@ -110,6 +113,58 @@ TEST_F(ServerTreesTest, CloseWritesTreesStillModified) {
 TEST_F(ServerTreesTest, BannerAndEmptySite) {
     EXPECT_STREQ("QVX server V2.1.41 P1.2", qvxs_get_banner());
     EXPECT_EQ(0, qvxs_get_global_flag());
+}
+
+// A failing open is logged when the group's open state changes, not at
+// every retry.
+TEST(GroupLog, OpenFailureIsLoggedOnce) {
+    char name[] = "/tmp/qvxs_log_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(name));
+    std::string dir = name;
+    {
+        std::ofstream cfg(dir + "/qvxs.cfg");
+        cfg << "/log\npath server.log\n";
+    }
+    ASSERT_EQ(0, qvxs_open(dir.c_str(), dir.c_str(), dir.c_str()));
+    test_control_reset();
+    test_comm_register();
+    qvxs_device_types_replace(test_device_types);
+    qvxs_group_timing_t fast = {2, 1, 1, 20, 1};
+    qvxs_group_set_timing(&fast);
+    struct row_t {
+        const char *path;
+        int32_t state;
+        const char *line;
+    };
+    const row_t rows[] = {
+        {"usb:unplugged", 3, "device not connected <usb:unplugged>"},
+        {"test:missing", 4, "comm device not found <test:missing>"},
+    };
+    test_control().open_result = ERR_FILE_NOT_FOUND;
+    for (const row_t &row : rows) {
+        qvxs_group_t group;
+        ASSERT_EQ(0, qvxs_group_create(&group, row.path));
+        qvxs_device_t *device = nullptr;
+        ASSERT_EQ(0, qvxs_device_create(1, "dev", "TEST", &device));
+        ASSERT_EQ(0, qvxs_group_attach(&group, device));
+        int opens = test_control().opens.load();
+        ASSERT_EQ(0, qvxs_group_start(&group));
+        while (test_control().opens.load() < opens + 5) usleep(1000);
+        qvxs_group_stop(&group);
+        EXPECT_EQ(row.state, qvxs_device_get_state(device));
+        qvxs_group_destroy(&group);
+    }
+    qvxs_group_set_timing(nullptr);
+    qvxs_device_types_replace(nullptr);
+    qvxs_close();
+    std::string log = read_file(dir + "/server.log");
+    for (const row_t &row : rows) {
+        size_t first = log.find(row.line);
+        EXPECT_NE(std::string::npos, first) << row.line;
+        EXPECT_EQ(std::string::npos, log.find(row.line, first + 1)) << row.line;
+    }
+    for (const char *file : {"/server.log", "/qvx.qdm"}) unlink((dir + file).c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace

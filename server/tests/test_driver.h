@@ -49,5 +49,7 @@ int test_model_driver2(qvxs_device_t *device, uint32_t function, void *args);
 extern const qvxs_driver_entry test_device_types[];
 
 extern const comm_driver_t test_comm_driver;
-// Registry with the "test:" driver only.
+// The same under "usb:", for what the server does differently on USB paths.
+extern const comm_driver_t test_usb_driver;
+// Registry with the "test:" and "usb:" test drivers only.
 void test_comm_register();

@@ -184,7 +184,14 @@ const comm_driver_t test_comm_driver = {
     tc_control, nullptr,
 };
 
+const comm_driver_t test_usb_driver = {
+    "usb:",    0,       tc_init,   tc_term,  nullptr,  nullptr,    tc_open, tc_close,
+    tc_accept, tc_none, tc_attach, tc_none,  nullptr,  tc_read,    tc_write, tc_none,
+    tc_control, nullptr,
+};
+
 void test_comm_register() {
     comm_registry_init();
     comm_register_driver(&test_comm_driver);
+    comm_register_driver(&test_usb_driver);
 }
