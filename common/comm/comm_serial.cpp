@@ -112,6 +112,23 @@ int64_t deadline_of(int32_t timeout_ms) {
     return now_ns() + static_cast<int64_t>(timeout_ms) * 1000000;
 }
 
+// write() returns once the kernel holds the bytes; a new line rate must not
+// catch the ones still going out (a protocol writes at 9600 baud and then
+// switches to 115200). Bounded, so a line held back by its handshake cannot
+// hang the channel.
+void drain_output(comm_serial_t *serial, const struct termios *current) {
+    comm_serial_settings_t now;
+    comm_serial_settings_from_termios(current, -1, &now);
+    uint32_t baud = now.baud != 0 ? now.baud : 300;
+    int pending = 0;
+    if (ioctl(serial->port, TIOCOUTQ, &pending) != 0 || pending <= 0) return;
+    int64_t limit = now_ns() + (static_cast<int64_t>(pending) * 10 * 2000 / baud + 100) * 1000000;
+    while (pending > 0 && now_ns() < limit) {
+        sys_sleep(1);
+        if (ioctl(serial->port, TIOCOUTQ, &pending) != 0) return;
+    }
+}
+
 int modem_bits(comm_serial_t *serial, int bits, bool on) {
     if (ioctl(serial->port, on ? TIOCMBIS : TIOCMBIC, &bits) != 0) return port_error(errno);
     return 0;
@@ -394,9 +411,10 @@ int comm_serial_port_set_settings(comm_serial_t *serial, const comm_serial_setti
         wanted.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD);
         wanted.c_cflag |= CS8;
     }
-    if (!comm_serial_termios_equal(&current, &wanted) &&
-        tcsetattr(serial->port, TCSANOW, &wanted) != 0)
-        return port_error(errno);
+    if (!comm_serial_termios_equal(&current, &wanted)) {
+        drain_output(serial, &current);
+        if (tcsetattr(serial->port, TCSANOW, &wanted) != 0) return port_error(errno);
+    }
     switch (settings->flow) {
     case 1:
         rc = comm_serial_port_line(serial, COMM_SERIAL_DTR_ON);

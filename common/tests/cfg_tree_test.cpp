@@ -148,9 +148,8 @@ TEST_F(CfgTest, OddValuesAndKeysSurviveSaveAndLoad) {
     EXPECT_EQ(text_of(back).rfind("root first\n", 0), 0u);  // root values first
     EXPECT_NE(cfg_node_find(&back, nullptr, "only/subs/here"), nullptr);
     EXPECT_NE(cfg_node_find(&back, nullptr, "odd name #1 \"x\" \\y"), nullptr);
-    // A text with neither a line feed nor CR left in a value line.
-    for (const std::string &line : {text_of(tree_)})
-        EXPECT_EQ(line.find('\r'), std::string::npos);
+    // Line ends inside values never reach the text raw.
+    EXPECT_EQ(text_of(tree_).find('\r'), std::string::npos);
     cfg_free(&back);
 }
 

@@ -232,6 +232,29 @@ TEST_F(CommChannel, CloseWakesABlockedReadAtOnce) {
     EXPECT_EQ(ERR_CLOSED, result.load());
 }
 
+TEST_F(CommChannel, ControlWaitsForARunningRead) {
+    ASSERT_EQ(0, comm_create(&channel_, "usb:a"));
+    ASSERT_EQ(0, comm_open(&channel_, "usb:a", false));
+    script_.blocking_read = true;
+    std::thread reader([&] {
+        char buf[8];
+        uint32_t length = sizeof buf;
+        comm_read(&channel_, &length, buf, -1);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<bool> done{false};
+    std::thread control([&] {
+        comm_control(&channel_, COMM_CONTROL_DTR_ON, 0, nullptr);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done.load());
+    fake_cancel(nullptr);  // the read returns
+    reader.join();
+    control.join();
+    EXPECT_TRUE(done.load());
+}
+
 TEST_F(CommChannel, ControlNameFallsBackToThePath) {
     char name[8];
     // A driver without control: codes 1 and 2 give the path, truncated.
