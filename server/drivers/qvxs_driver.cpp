@@ -81,7 +81,7 @@ int qvxs_driver_read_input(bbuf_t *input, marshal_fn_t read, void *record) {
 
 int qvxs_driver_write_answer(bbuf_t *answer, marshal_fn_t write, void *record) {
     if (answer == nullptr || write == nullptr) return ERR_INVALID_PARAMETER;
-    int size = write(nullptr, MARSHAL_SIZE, record);
+    int size = write(answer, MARSHAL_SIZE, record);
     if (size < 0) return ERR_INVALID_PARAMETER;
     int rc = bbuf_alloc(answer, uint32_t(size));
     if (rc != 0) return rc;

@@ -235,6 +235,38 @@ int cancel_on_active(void *context, int32_t value, uint32_t, const void *) {
     return value == 1001 ? ERR_OPERATION_ABORTED : 0;
 }
 
+int count_notes(void *context, int32_t value, uint32_t, const void *) {
+    static_cast<std::vector<int32_t> *>(context)->push_back(value);
+    return 0;
+}
+
+TEST_F(GroupTest, RawCallAndStatusCopy) {
+    qvxs_device_t *device = add("TEST");
+    // Before the first poll the status is empty.
+    bbuf_t data;
+    bbuf_zero(&data);
+    ASSERT_EQ(0, qvxs_device_call(device, QVXS_FN_GET_DATA, &data));
+    EXPECT_EQ(0u, data.length);
+    bbuf_free(&data);
+
+    std::vector<int32_t> notes;
+    qvxs_comm_waiter_t waiter;
+    ASSERT_EQ(0, qvxs_comm_waiter_init(&waiter));
+    uint32_t output = 0;
+    qvxs_device_call_args_t args = {&group.queue, &waiter, count_notes, &notes,
+                                    TEST_REQ_STATUS, nullptr, &output};
+    EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_CALL, &args));
+    EXPECT_EQ(1u, output);
+    EXPECT_EQ((std::vector<int32_t>{1001, 1002}), notes);
+    args.command = 77;  // not in the protocol's table
+    EXPECT_EQ(ERR_INVALID_PARAMETER, qvxs_device_call(device, QVXS_FN_CALL, &args));
+    qvxs_comm_waiter_free(&waiter);
+
+    qvxs_device_detect_args_t detect = {0, 1};
+    EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
+    EXPECT_EQ(1, detect.answered);
+}
+
 TEST_F(GroupTest, CancelOnActiveCausesNoTraffic) {
     qvxs_device_t *device = add("TEST");
     int notes = 0;
