@@ -13,6 +13,7 @@
 
 #include "common/dll.h"
 #include "common/err.h"
+#include "common/qdb/qdb.h"
 #include "server/qvx700s.h"
 
 namespace {
@@ -160,6 +161,10 @@ TEST_F(LifecycleTest, MissingSettingsMeanDefaultsAndTheDataFileIsCreated) {
     EXPECT_TRUE(exists(data + "/qvx.qdm"));
     EXPECT_FALSE(exists(data + "/device.dat"));
     EXPECT_EQ(0, g_api.close());
+    qdb_t db;
+    qdb_zero(&db);
+    EXPECT_EQ(0, qdb_open(&db, (data + "/qvx.qdm").c_str(), QDB_OPEN_READ, nullptr));
+    qdb_close(&db);
     EXPECT_EQ(threads, thread_count());
     // Nothing was modified, so nothing is written back.
     EXPECT_FALSE(exists(config + "/qvxs.cfg"));
