@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test configuration (AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs the whole test suite; then replays and briefly runs the fuzz targets.
+# and the fuzz targets, replays and briefly runs every fuzz target, then runs
+# the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
@@ -10,7 +11,11 @@ export TZ=Europe/Warsaw
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVX_SANITIZE=ON -DQVX_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
-ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300
+
+# ThreadSanitizer over the threaded tests only (the server library's).
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVX_TSAN=ON -DQVX_WERROR=ON >/dev/null
+cmake --build build/tsan -j "$jobs" --target server_tests
+TSAN_OPTIONS=halt_on_error=1 build/tsan/server/server_tests
 
 if compgen -G "*/fuzz/*_fuzz.cpp" >/dev/null || compgen -G "*/*/fuzz/*_fuzz.cpp" >/dev/null; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -18,3 +23,5 @@ if compgen -G "*/fuzz/*_fuzz.cpp" >/dev/null || compgen -G "*/*/fuzz/*_fuzz.cpp"
   cmake --build build/fuzz -j "$jobs"
   ctest --test-dir build/fuzz -j "$jobs" --output-on-failure
 fi
+
+ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300

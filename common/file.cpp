@@ -117,9 +117,10 @@ int dir_open(dir_search_t *search, const char *folder) {
 int dir_next(dir_search_t *search, const char **name) {
     *name = nullptr;
     if (search->handle == nullptr) {
-        std::string folder = search->pattern;
-        if (folder.size() >= 2 && folder.compare(folder.size() - 2, 2, "/*") == 0) folder.resize(folder.size() - 2);
-        if (folder.empty()) folder = "/";
+        // The pattern is the folder followed by "/*"; "/*" alone is the root.
+        size_t len = strlen(search->pattern);
+        if (len >= 2 && strcmp(search->pattern + len - 2, "/*") == 0) len -= 2;
+        std::string folder(search->pattern, len == 0 ? 1 : len);
         DIR *d = opendir(folder.c_str());
         if (d == nullptr) return sys_error();
         search->handle = d;

@@ -1,0 +1,148 @@
+// Channel throughput and overhead over a pseudo-terminal.
+//
+// 1. Bulk transfer from a peer that sends at the line rate: achieved
+//    throughput over the line rate, for 9600, 19200 and 115200 baud (the
+//    channel should keep up: 0.95 or better).
+// 2. Round trips of small frames through an echo peer: time through the
+//    channel over the time of a raw write/poll/read loop on the same line.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/comm/comm.h"
+#include "common/comm/comm_serial.h"
+#include "sim/sim_line.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// On any byte from the system, sends a block of the given size.
+class Burst : public SimDevice {
+public:
+    explicit Burst(size_t size) : block_(size, 0xA5) {}
+    void OnReceive(SimLine &line, const uint8_t *, size_t) override {
+        line.Send(block_.data(), block_.size());
+    }
+
+private:
+    std::vector<uint8_t> block_;
+};
+
+bool open_channel(SimLine &line, comm_channel_t *channel, const char *settings) {
+    std::string path = line.ChannelPath(settings);
+    return comm_create(channel, path.c_str()) == 0 &&
+           comm_open(channel, path.c_str(), false) == 0;
+}
+
+void close_channel(comm_channel_t *channel) {
+    comm_close(channel);
+    comm_destroy(channel);
+}
+
+// Ratio of achieved throughput to the line rate.
+double bulk_ratio(uint32_t baud, double line_seconds) {
+    size_t bytes = static_cast<size_t>(baud / 10 * line_seconds);
+    SimLine line;
+    Burst burst(bytes);
+    if (line.Open() != 0) return 0;
+    line.SetPaced(true);
+    line.Start(&burst);
+    comm_channel_t channel;
+    std::string settings = std::to_string(baud) + "/8/N/1/N";
+    if (!open_channel(line, &channel, settings.c_str())) return 0;
+    std::vector<uint8_t> buf(bytes);
+    uint8_t go = 1;
+    uint32_t length = 1;
+    auto start = Clock::now();
+    comm_write(&channel, &length, &go, 1000);
+    size_t got = 0;
+    while (got < bytes) {
+        // Chunks as a protocol driver reads them.
+        uint32_t want = static_cast<uint32_t>(bytes - got < 64 ? bytes - got : 64);
+        length = want;
+        int rc = comm_read(&channel, &length, buf.data() + got, 2000);
+        got += length;
+        if (rc != 0) break;
+    }
+    double elapsed = seconds_since(start);
+    close_channel(&channel);
+    line.Stop();
+    if (got < bytes) return 0;
+    return (static_cast<double>(bytes) * 10 / baud) / elapsed;
+}
+
+constexpr int kFrames = 2000;
+constexpr uint32_t kFrameSize = 8;
+
+double channel_round_trips(SimLine &line) {
+    comm_channel_t channel;
+    if (!open_channel(line, &channel, "115200/8/N/1/N")) return 0;
+    uint8_t out[kFrameSize] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t in[kFrameSize];
+    auto start = Clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+        uint32_t length = kFrameSize;
+        comm_write(&channel, &length, out, 1000);
+        length = kFrameSize;
+        if (comm_read(&channel, &length, in, 1000) != 0) return 0;
+    }
+    double elapsed = seconds_since(start);
+    close_channel(&channel);
+    return elapsed;
+}
+
+double raw_round_trips(SimLine &line) {
+    int fd = open(line.SlavePath(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return 0;
+    uint8_t out[kFrameSize] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t in[kFrameSize];
+    auto start = Clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+        if (write(fd, out, kFrameSize) != static_cast<ssize_t>(kFrameSize)) break;
+        size_t got = 0;
+        while (got < kFrameSize) {
+            struct pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0) break;
+            ssize_t n = read(fd, in + got, kFrameSize - got);
+            if (n > 0) got += static_cast<size_t>(n);
+        }
+    }
+    double elapsed = seconds_since(start);
+    close(fd);
+    return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    double line_seconds = argc > 1 ? atof(argv[1]) : 1.0;
+    comm_registry_init();
+    comm_register_driver(&comm_serial_driver);
+    printf("bulk transfer, throughput / line rate (target 0.95 or better):\n");
+    for (uint32_t baud : {9600u, 19200u, 115200u}) {
+        printf("  %6u baud: %.3f\n", baud, bulk_ratio(baud, line_seconds));
+        fflush(stdout);
+    }
+    SimLine line;
+    SimEcho echo;
+    if (line.Open() != 0 || line.Start(&echo) != 0) return 1;
+    double raw = raw_round_trips(line);
+    double channel = channel_round_trips(line);
+    printf("round trips of %u-byte frames: channel / raw poll loop: %.3f (%.1f us vs %.1f us)\n",
+           kFrameSize, raw > 0 ? channel / raw : 0.0, channel * 1e6 / kFrames, raw * 1e6 / kFrames);
+    line.Stop();
+    comm_registry_free();
+    return 0;
+}

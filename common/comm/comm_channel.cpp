@@ -1,0 +1,407 @@
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "common/comm/comm.h"
+#include "common/cstr.h"
+#include "common/err.h"
+#include "common/log.h"
+#include "common/sys.h"
+#include "common/thread.h"
+
+struct comm_client_t {
+    comm_channel_t *parent;
+    comm_channel_t child;
+    thread_t thread;
+    comm_handler_t handler;
+    void *user_data;
+};
+
+struct comm_client_list {
+    std::vector<comm_client_t *> items;
+};
+
+namespace {
+
+// Registration order decides which prefix wins.
+std::vector<const comm_driver_t *> g_drivers;
+
+// connected and closing are read without the state lock (a read checks them
+// before waiting for it, a close sets closing before taking it).
+uint8_t flag_get(uint8_t &flag) { return std::atomic_ref<uint8_t>(flag).load(); }
+void flag_set(uint8_t &flag, uint8_t value) { std::atomic_ref<uint8_t>(flag).store(value); }
+
+void cancel_running(comm_channel_t *channel) {
+    if (channel->driver != nullptr && channel->driver->cancel != nullptr)
+        channel->driver->cancel(channel->context);
+}
+
+// A failure while a close runs is the close's doing.
+int closing_result(comm_channel_t *channel, int rc) {
+    if (rc != 0 && flag_get(channel->closing)) return ERR_CLOSED;
+    return rc;
+}
+
+void remove_client(comm_channel_t *parent, comm_client_t *client) {
+    auto &items = parent->clients->items;
+    items.erase(std::remove(items.begin(), items.end(), client), items.end());
+}
+
+uint32_t client_routine(void *argument) {
+    auto *client = static_cast<comm_client_t *>(argument);
+    comm_channel_t *parent = client->parent;
+    int rc = client->handler(&client->child, client->user_data);
+    lock_enter(&parent->state_lock);
+    if (client->child.driver != nullptr) client->child.driver->close_client(client->child.context);
+    remove_client(parent, client);
+    lock_leave(&parent->state_lock);
+    comm_destroy(&client->child);
+    thread_forget(&client->thread);
+    delete client;
+    return rc == ERR_CLOSED ? 0 : static_cast<uint32_t>(rc);
+}
+
+// Takes over one accepted connection; on failure the connection is closed.
+// *stop is set when the channel is closing meanwhile.
+int take_client(comm_channel_t *channel, comm_handler_t handler, void *user_data, bool *stop) {
+    const comm_driver_t *driver = channel->driver;
+    auto *client = new (std::nothrow) comm_client_t{};
+    if (client == nullptr) {
+        driver->close_client(channel->context);
+        return ERR_NOT_ENOUGH_MEMORY;
+    }
+    client->parent = channel;
+    client->handler = handler;
+    client->user_data = user_data;
+    comm_zero(&client->child);
+    int rc = comm_create(&client->child, driver->prefix);
+    if (rc == 0) rc = driver->attach_child(client->child.context, channel->context);
+    if (rc != 0) {
+        if (client->child.driver != nullptr) {
+            driver->close_client(client->child.context);
+        } else {
+            driver->close_client(channel->context);
+        }
+        comm_destroy(&client->child);
+        delete client;
+        return rc;
+    }
+    flag_set(client->child.connected, 1);
+    lock_enter(&channel->state_lock);
+    if (flag_get(channel->closing)) {
+        driver->close_client(client->child.context);
+        lock_leave(&channel->state_lock);
+        comm_destroy(&client->child);
+        delete client;
+        *stop = true;
+        return 0;
+    }
+    try {
+        channel->clients->items.push_back(client);
+    } catch (const std::bad_alloc &) {
+        rc = ERR_NOT_ENOUGH_MEMORY;
+    }
+    // Started held so that the record's thread handle is stored before the
+    // routine can forget it.
+    if (rc == 0) {
+        rc = thread_start(&client->thread, client_routine, client, 0);
+        if (rc != 0) remove_client(channel, client);
+    }
+    if (rc != 0) {
+        driver->close_client(client->child.context);
+        lock_leave(&channel->state_lock);
+        comm_destroy(&client->child);
+        delete client;
+        return rc;
+    }
+    thread_resume(&client->thread);
+    lock_leave(&channel->state_lock);
+    return 0;
+}
+
+}  // namespace
+
+int comm_registry_init() {
+    g_drivers.clear();
+    return 0;
+}
+
+int comm_register_driver(const comm_driver_t *driver) {
+    if (driver == nullptr || driver->prefix == nullptr) return ERR_INVALID_PARAMETER;
+    try {
+        g_drivers.push_back(driver);
+    } catch (const std::bad_alloc &) {
+        return ERR_NOT_ENOUGH_MEMORY;
+    }
+    return 0;
+}
+
+void comm_registry_free() {
+    g_drivers.clear();
+    g_drivers.shrink_to_fit();
+}
+
+void comm_zero(comm_channel_t *channel) {
+    channel->path = nullptr;
+    channel->rest = nullptr;
+    lock_zero(&channel->user_lock);
+    lock_zero(&channel->state_lock);
+    channel->context = nullptr;
+    channel->driver = nullptr;
+    channel->connected = 0;
+    channel->shared = 0;
+    channel->closing = 0;
+    channel->clients = nullptr;
+    channel->open_hook = nullptr;
+    channel->open_hook_data = nullptr;
+    channel->in_hook = 0;
+}
+
+int comm_create(comm_channel_t *channel, const char *path) {
+    comm_zero(channel);
+    if (path == nullptr) return ERR_BAD_NET_NAME;
+    size_t length = strlen(path);
+    channel->path = static_cast<char *>(malloc(length + 1));
+    channel->clients = new (std::nothrow) comm_client_list;
+    if (channel->path == nullptr || channel->clients == nullptr) {
+        comm_destroy(channel);
+        return ERR_NOT_ENOUGH_MEMORY;
+    }
+    memcpy(channel->path, path, length + 1);
+    int rc = lock_init(&channel->state_lock);
+    if (rc == 0) rc = lock_init(&channel->user_lock);
+    if (rc != 0) {
+        comm_destroy(channel);
+        return rc;
+    }
+    const comm_driver_t *found = nullptr;
+    for (const comm_driver_t *driver : g_drivers) {
+        size_t prefix_length = strlen(driver->prefix);
+        if (length >= prefix_length && memcmp(path, driver->prefix, prefix_length) == 0) {
+            found = driver;
+            channel->rest = channel->path + prefix_length;
+            break;
+        }
+    }
+    if (found == nullptr) {
+        comm_destroy(channel);
+        return ERR_BAD_NET_NAME;
+    }
+    if (found->context_size != 0) {
+        channel->context = calloc(1, found->context_size);
+        if (channel->context == nullptr) {
+            comm_destroy(channel);
+            return ERR_NOT_ENOUGH_MEMORY;
+        }
+    }
+    rc = found->init(channel->context, channel->rest);
+    // term runs only for a context that init prepared.
+    channel->driver = found;
+    if (rc != 0) {
+        channel->driver = nullptr;
+        comm_destroy(channel);
+        return rc;
+    }
+    channel->rest = nullptr;
+    return 0;
+}
+
+int comm_destroy(comm_channel_t *channel) {
+    int first = 0;
+    if (channel->driver != nullptr) first = channel->driver->term(channel->context);
+    free(channel->context);
+    int rc = lock_destroy(&channel->state_lock);
+    if (first == 0) first = rc;
+    rc = lock_destroy(&channel->user_lock);
+    if (first == 0) first = rc;
+    delete channel->clients;
+    free(channel->path);
+    comm_zero(channel);
+    return first;
+}
+
+int comm_open(comm_channel_t *channel, const char *path, bool shared) {
+    if (channel->driver == nullptr) return ERR_INTERNAL;
+    int rc = lock_enter(&channel->state_lock);
+    if (rc != 0) return rc;
+    flag_set(channel->closing, 0);
+    if (channel->open_hook != nullptr && !channel->in_hook) {
+        channel->in_hook = 1;
+        rc = channel->open_hook(channel, path, channel->open_hook_data);
+        channel->in_hook = 0;
+        flag_set(channel->connected, rc == 0);
+        lock_leave(&channel->state_lock);
+        return rc;
+    }
+    if (flag_get(channel->connected)) {
+        rc = (shared && channel->shared) ? 0 : ERR_ACCESS_DENIED;
+        lock_leave(&channel->state_lock);
+        return rc;
+    }
+    channel->shared = shared ? 1 : 0;
+    const char *rest = "";
+    if (path != nullptr) {
+        size_t prefix_length = strlen(channel->driver->prefix);
+        rest = strlen(path) >= prefix_length ? path + prefix_length : "";
+    }
+    rc = channel->driver->open(channel->context, rest);
+    flag_set(channel->connected, rc == 0);
+    lock_leave(&channel->state_lock);
+    return rc;
+}
+
+int comm_close(comm_channel_t *channel) {
+    if (channel->driver == nullptr) return 0;
+    flag_set(channel->closing, 1);
+    // Wake a read that waits for its time-out before queueing on its lock.
+    cancel_running(channel);
+    int rc = lock_enter(&channel->state_lock);
+    if (rc != 0) return rc;
+    rc = channel->driver->close(channel->context);
+    lock_leave(&channel->state_lock);
+    flag_set(channel->connected, 0);
+    return rc;
+}
+
+int comm_read(comm_channel_t *channel, uint32_t *length, void *buffer, int32_t timeout_ms) {
+    if (!flag_get(channel->connected) || channel->driver == nullptr) {
+        if (length != nullptr) *length = 0;
+        return flag_get(channel->closing) ? ERR_CLOSED : ERR_INTERNAL;
+    }
+    if (length == nullptr || (buffer == nullptr && *length != 0)) return ERR_INVALID_PARAMETER;
+    int rc = lock_enter(&channel->state_lock);
+    if (rc != 0) return rc;
+    rc = channel->driver->read(channel->context, length, buffer, timeout_ms);
+    lock_leave(&channel->state_lock);
+    return closing_result(channel, rc);
+}
+
+int comm_write(comm_channel_t *channel, uint32_t *length, const void *buffer, int32_t timeout_ms) {
+    if (!flag_get(channel->connected) || channel->driver == nullptr) {
+        if (length != nullptr) *length = 0;
+        return flag_get(channel->closing) ? ERR_CLOSED : ERR_INTERNAL;
+    }
+    if (length == nullptr || (buffer == nullptr && *length != 0)) return ERR_INVALID_PARAMETER;
+    int rc = lock_enter(&channel->state_lock);
+    if (rc != 0) return rc;
+    rc = channel->driver->write(channel->context, length, buffer, timeout_ms);
+    lock_leave(&channel->state_lock);
+    return closing_result(channel, rc);
+}
+
+int comm_flush(comm_channel_t *channel) {
+    if (!flag_get(channel->connected) || channel->driver == nullptr) return ERR_INTERNAL;
+    int rc = lock_enter(&channel->state_lock);
+    if (rc != 0) return rc;
+    rc = channel->driver->flush(channel->context);
+    lock_leave(&channel->state_lock);
+    return closing_result(channel, rc);
+}
+
+// Under the state lock like every other operation, so that a control never
+// changes the line in the middle of a read or write.
+int comm_control(comm_channel_t *channel, uint32_t code, uint32_t argument, void *record) {
+    int rc = ERR_CALL_NOT_IMPLEMENTED;
+    if (channel->driver != nullptr && channel->driver->control != nullptr) {
+        rc = lock_enter(&channel->state_lock);
+        if (rc != 0) return rc;
+        rc = channel->driver->control(channel->context, code, argument, record);
+        lock_leave(&channel->state_lock);
+    }
+    if (rc == 0) return 0;
+    if ((rc == ERR_INVALID_PARAMETER || rc == ERR_CALL_NOT_IMPLEMENTED) &&
+        (code == COMM_CONTROL_NAME || code == COMM_CONTROL_NAME2)) {
+        if (record != nullptr && argument != 0 && channel->path != nullptr)
+            cstr_copy(static_cast<char *>(record), channel->path, argument);
+        return 0;
+    }
+    if (rc == ERR_INVALID_PARAMETER || rc == ERR_CALL_NOT_IMPLEMENTED) return rc;
+    return closing_result(channel, rc);
+}
+
+bool comm_ready(comm_channel_t *channel) {
+    if (channel->driver == nullptr || channel->driver->ready == nullptr) return true;
+    return channel->driver->ready(channel->context);
+}
+
+int comm_lock(comm_channel_t *channel) {
+    int rc = lock_enter(&channel->user_lock);
+    if (rc != 0) return rc;
+    if (channel->driver != nullptr && channel->driver->lock_hook != nullptr) {
+        rc = channel->driver->lock_hook(channel->context);
+        if (rc != 0) lock_leave(&channel->user_lock);
+    }
+    return rc;
+}
+
+int comm_unlock(comm_channel_t *channel) {
+    int hook = 0;
+    if (channel->driver != nullptr && channel->driver->unlock_hook != nullptr)
+        hook = channel->driver->unlock_hook(channel->context);
+    int rc = lock_leave(&channel->user_lock);
+    return hook != 0 ? hook : rc;
+}
+
+int comm_set_open_hook(comm_channel_t *channel, comm_open_hook_t hook, void *user_data) {
+    channel->open_hook = hook;
+    channel->open_hook_data = user_data;
+    channel->in_hook = 0;
+    return 0;
+}
+
+int comm_serve(comm_channel_t *channel, const char *path, comm_handler_t handler,
+               void *user_data) {
+    const comm_driver_t *driver = channel->driver;
+    if (driver == nullptr || handler == nullptr) return ERR_INVALID_PARAMETER;
+    if (driver->accept == nullptr) return ERR_CALL_NOT_IMPLEMENTED;
+    const char *rest = "";
+    if (path != nullptr) {
+        size_t prefix_length = strlen(driver->prefix);
+        rest = strlen(path) >= prefix_length ? path + prefix_length : "";
+    }
+    for (;;) {
+        uint8_t accepted = 0;
+        int rc = driver->accept(channel->context, rest, &accepted);
+        if (rc != 0) {
+            if (driver->stop_listening != nullptr) driver->stop_listening(channel->context);
+            return (rc == ERR_OPERATION_ABORTED || rc == ERR_CLOSED) ? 0 : rc;
+        }
+        if (!accepted) {
+            rc = handler(channel, user_data);
+            return rc == ERR_CLOSED ? 0 : rc;
+        }
+        bool stop = false;
+        rc = take_client(channel, handler, user_data, &stop);
+        if (stop) return 0;
+        // A dropped connection does not end the loop.
+        if (rc != 0)
+            log_error(nullptr, LOG_LEVEL_ERROR, 0, rc, "comm", "error: dropping new client connection");
+    }
+}
+
+int comm_stop_server(comm_channel_t *channel) {
+    const comm_driver_t *driver = channel->driver;
+    if (driver == nullptr) return 0;
+    flag_set(channel->closing, 1);
+    cancel_running(channel);
+    int rc = lock_enter(&channel->state_lock);
+    if (rc != 0) return rc;
+    if (driver->stop_listening != nullptr) driver->stop_listening(channel->context);
+    for (comm_client_t *client : channel->clients->items) {
+        flag_set(client->child.closing, 1);
+        cancel_running(&client->child);
+        driver->close_client(client->child.context);
+    }
+    lock_leave(&channel->state_lock);
+    for (;;) {
+        lock_enter(&channel->state_lock);
+        size_t left = channel->clients->items.size();
+        lock_leave(&channel->state_lock);
+        if (left == 0) break;
+        sys_sleep(1);
+    }
+    return 0;
+}

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/err.h"
+#include "common/file.h"
+
+namespace {
+
+class FileTest : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/qvx-file-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        chmod_all_writable();
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    void chmod_all_writable() {
+        std::string cmd = "chmod -R u+w '" + dir + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+    void write(const std::string &name, const std::string &content) {
+        std::ofstream(path(name), std::ios::binary) << content;
+    }
+    std::string read(const std::string &name) {
+        std::ifstream in(path(name), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+TEST_F(FileTest, ListingGivesEveryNameThenNull) {
+    write("a", "1");
+    write("b.txt", "22");
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
+    dir_search_t search;
+    ASSERT_EQ(dir_open(&search, dir.c_str()), 0);
+    EXPECT_EQ(std::string(search.pattern), dir + "/*");
+    std::set<std::string> names;
+    const char *name;
+    int rc;
+    while ((rc = dir_next(&search, &name)) == 0 && name != nullptr) names.insert(name);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(names, (std::set<std::string>{".", "..", "a", "b.txt", "sub"}));
+    EXPECT_EQ(dir_close(&search), 0);
+    EXPECT_EQ(dir_close(&search), 0);
+
+    ASSERT_EQ(dir_open(&search, path("missing").c_str()), 0);
+    EXPECT_EQ(dir_next(&search, &name), ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(name, nullptr);
+    dir_close(&search);
+}
+
+TEST_F(FileTest, ExistsWithAndWithoutWriteFlag) {
+    write("rw", "x");
+    write("ro", "x");
+    ASSERT_EQ(chmod(path("ro").c_str(), 0444), 0);
+    struct Case {
+        std::string p;
+        unsigned flags;
+        bool exists;
+    } cases[] = {
+        {path("rw"), 0, true},  {path("rw"), FILE_EXISTS_WRITABLE, true},
+        {path("ro"), 0, true},  {path("ro"), FILE_EXISTS_WRITABLE, false},
+        {path("none"), 0, false}, {dir, 0, true},
+    };
+    for (const Case &c : cases) EXPECT_EQ(file_exists(c.p.c_str(), c.flags), c.exists) << c.p << " " << c.flags;
+}
+
+TEST_F(FileTest, CopyReplacesMoveDoesNot) {
+    write("src", "new content");
+    write("dst", "old");
+    ASSERT_EQ(file_copy(path("src").c_str(), path("dst").c_str()), 0);
+    EXPECT_EQ(read("dst"), "new content");
+    // A failed copy leaves the destination as it was.
+    EXPECT_EQ(file_copy(path("missing").c_str(), path("dst").c_str()), ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(read("dst"), "new content");
+
+    write("other", "other");
+    EXPECT_EQ(file_move(path("other").c_str(), path("dst").c_str()), ERR_ALREADY_EXISTS);
+    EXPECT_EQ(read("dst"), "new content");
+    EXPECT_EQ(read("other"), "other");
+    ASSERT_EQ(file_move(path("other").c_str(), path("moved").c_str()), 0);
+    EXPECT_EQ(read("moved"), "other");
+    EXPECT_FALSE(file_exists(path("other").c_str(), 0));
+
+    EXPECT_EQ(file_delete(path("moved").c_str()), 0);
+    EXPECT_EQ(file_delete(path("moved").c_str()), ERR_FILE_NOT_FOUND);
+}
+
+TEST_F(FileTest, MoveAcrossFileSystemsCopies) {
+    // /dev/shm is a tmpfs on Linux; skip where it is the same file system.
+    struct stat a, b;
+    if (stat("/dev/shm", &b) != 0 || stat(dir.c_str(), &a) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system";
+    write("src", "cross");
+    std::string target = "/dev/shm/qvx-move-test-" + std::to_string(getpid());
+    unlink(target.c_str());
+    ASSERT_EQ(file_move(path("src").c_str(), target.c_str()), 0);
+    EXPECT_FALSE(file_exists(path("src").c_str(), 0));
+    std::ifstream in(target);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "cross");
+    unlink(target.c_str());
+}
+
+TEST_F(FileTest, Size) {
+    write("f", std::string(12345, 'q'));
+    uint64_t size = 0;
+    ASSERT_EQ(file_size(path("f").c_str(), &size), 0);
+    EXPECT_EQ(size, 12345u);
+    EXPECT_EQ(file_size(path("none").c_str(), &size), ERR_FILE_NOT_FOUND);
+}
+
+TEST(FileTempName, PrivateFolderAndUniqueNames) {
+    char with_dot[FILE_PATH_MAX];
+    ASSERT_EQ(file_temp_name(with_dot, sizeof with_dot, "report.csv"), 0);
+    std::string p = with_dot;
+    ASSERT_GT(p.size(), strlen("/report.csv"));
+    EXPECT_EQ(p.substr(p.size() - 11), "/report.csv");
+    EXPECT_FALSE(file_exists(with_dot, 0));
+    std::string folder = p.substr(0, p.size() - 11);
+    struct stat st;
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+
+    char a[FILE_PATH_MAX], b[FILE_PATH_MAX];
+    ASSERT_EQ(file_temp_name(a, sizeof a, "qx"), 0);
+    ASSERT_EQ(file_temp_name(b, sizeof b, "qx"), 0);
+    EXPECT_STRNE(a, b);
+    for (const char *name : {a, b}) {
+        std::string s = name;
+        EXPECT_EQ(s.substr(0, folder.size() + 3), folder + "/qx");
+        uint64_t size = 1;
+        EXPECT_EQ(file_size(name, &size), 0);
+        EXPECT_EQ(size, 0u);
+        unlink(name);
+    }
+    EXPECT_EQ(file_temp_name(a, sizeof a, "../x"), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(file_temp_name(a, 8, "qx"), ERR_FILENAME_EXCED_RANGE);
+}
+
+TEST_F(FileTest, CreateFolderWithParents) {
+    std::string deep = path("one/two/three");
+    ASSERT_EQ(dir_create(deep.c_str()), 0);
+    EXPECT_TRUE(file_exists(deep.c_str(), 0));
+    EXPECT_EQ(dir_create(deep.c_str()), 0);  // already there
+    EXPECT_EQ(dir_create(""), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(dir_create(nullptr), ERR_INVALID_PARAMETER);
+    write("plain", "x");
+    EXPECT_EQ(dir_create(path("plain/sub").c_str()), ERR_PATH_NOT_FOUND);  // not mapped
+}
+
+TEST_F(FileTest, CreateFolderWithoutSeparatorAndMissingParent) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string gone = path("gone");
+    ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(gone.c_str()), 0);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    int rc = dir_create("child");
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(rc, ERR_FILE_NOT_FOUND);
+}
+
+TEST_F(FileTest, MapReadAndWrite) {
+    write("data", "hello map");
+    file_map_t map;
+    ASSERT_EQ(file_map_open(&map, path("data").c_str(), 0), 0);
+    ASSERT_EQ(file_map_size(&map), 9u);
+    EXPECT_EQ(std::string(static_cast<const char *>(file_map_data(&map)), 9), "hello map");
+    // Nobody else may map it meanwhile.
+    file_map_t second;
+    EXPECT_EQ(file_map_open(&second, path("data").c_str(), 0), ERR_SHARING_VIOLATION);
+    EXPECT_EQ(second.fd, -1);
+    EXPECT_EQ(file_map_close(&map), 0);
+    EXPECT_EQ(map.data, nullptr);
+    EXPECT_EQ(map.fd, -1);
+
+    ASSERT_EQ(file_map_open(&map, path("data").c_str(), 1), 0);
+    memcpy(file_map_data(&map), "HELLO", 5);
+    file_map_close(&map);
+    EXPECT_EQ(read("data"), "HELLO map");
+
+    write("empty", "");
+    ASSERT_EQ(file_map_open(&map, path("empty").c_str(), 0), 0);
+    EXPECT_EQ(file_map_size(&map), 0u);
+    EXPECT_EQ(file_map_data(&map), nullptr);
+    file_map_close(&map);
+
+    EXPECT_EQ(file_map_open(&map, path("none").c_str(), 0), ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(map.fd, -1);
+}
+
+}  // namespace

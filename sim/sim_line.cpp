@@ -1,0 +1,204 @@
+#include "sim/sim_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "common/comm/comm.h"
+#include "common/comm/comm_serial_termios.h"
+#include "common/err.h"
+
+namespace {
+
+int64_t now_ns() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Start, 8 data bits and stop: ten bit times per byte.
+int64_t byte_ns(uint32_t baud) { return baud == 0 ? 0 : 10000000000LL / baud; }
+
+}  // namespace
+
+void SimEcho::OnReceive(SimLine &line, const uint8_t *data, size_t size) { line.Send(data, size); }
+
+SimLine::SimLine() = default;
+
+SimLine::~SimLine() {
+    Stop();
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+    if (wake_ >= 0) close(wake_);
+}
+
+int SimLine::Open() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master_ < 0) return err_from_system();
+    char name[128];
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0)
+        return err_from_system();
+    slave_path_ = name;
+    // The harness keeps the slave open: the line stays up while the system
+    // closes and re-opens its end, and its settings can be read here.
+    slave_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave_ < 0) return err_from_system();
+    struct termios t;
+    if (tcgetattr(slave_, &t) != 0) return err_from_system();
+    cfmakeraw(&t);
+    if (tcsetattr(slave_, TCSANOW, &t) != 0) return err_from_system();
+    wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_ < 0) return err_from_system();
+    return 0;
+}
+
+std::string SimLine::ChannelPath(const char *settings) const {
+    std::string path = "serial:" + slave_path_;
+    if (settings != nullptr) path += std::string(":") + settings;
+    return path;
+}
+
+int SimLine::Start(SimDevice *device) {
+    if (master_ < 0 || thread_.joinable()) return ERR_INVALID_PARAMETER;
+    stop_ = false;
+    try {
+        thread_ = std::thread([this, device] { Loop(device, nullptr); });
+    } catch (const std::system_error &e) {
+        return err_from_errno(e.code().value());
+    }
+    return 0;
+}
+
+int SimLine::Run(SimDevice *device, const volatile sig_atomic_t *stop) {
+    if (master_ < 0) return ERR_INVALID_PARAMETER;
+    return Loop(device, stop);
+}
+
+void SimLine::Stop() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    Wake();
+    thread_.join();
+}
+
+void SimLine::Wake() {
+    uint64_t one = 1;
+    if (wake_ >= 0 && write(wake_, &one, sizeof one) < 0) {
+        // The counter is already set: the loop wakes anyway.
+    }
+}
+
+void SimLine::Send(const void *data, size_t size) {
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (faults_.silent || size == 0) return;
+        Chunk chunk;
+        chunk.due_ns = now_ns() + static_cast<int64_t>(faults_.delay_ms) * 1000000;
+        chunk.bytes.reserve(size);
+        for (size_t i = 0; i < size; ++i) {
+            ++sent_count_;
+            if (faults_.drop_every != 0 && sent_count_ % faults_.drop_every == 0) continue;
+            uint8_t b = bytes[i];
+            if (faults_.corrupt_every != 0 && sent_count_ % faults_.corrupt_every == 0)
+                b ^= faults_.corrupt_mask;
+            chunk.bytes.push_back(b);
+        }
+        if (chunk.bytes.empty()) return;
+        // An idle line starts its pace afresh; a busy one keeps it, so that a
+        // late wake-up catches up instead of slowing the line down.
+        if (pending_.empty() && pace_next_ns_ < chunk.due_ns) pace_next_ns_ = chunk.due_ns;
+        pending_.push_back(std::move(chunk));
+    }
+    Wake();
+}
+
+void SimLine::SetFaults(const SimFaults &faults) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_ = faults;
+    sent_count_ = 0;
+}
+
+void SimLine::SetPaced(bool paced) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paced_ = paced;
+}
+
+uint32_t SimLine::Baud() const {
+    struct termios t;
+    if (slave_ < 0 || tcgetattr(slave_, &t) != 0) return 0;
+    comm_serial_settings_t s;
+    comm_serial_settings_from_termios(&t, -1, &s);
+    return s.baud;
+}
+
+uint64_t SimLine::BytesReceived() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+}
+
+int64_t SimLine::Flush() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int64_t now = now_ns();
+    int64_t per_byte = paced_ ? byte_ns(Baud()) : 0;
+    while (!pending_.empty()) {
+        Chunk &chunk = pending_.front();
+        if (chunk.due_ns > now) return chunk.due_ns - now;
+        size_t count = chunk.bytes.size();
+        if (per_byte > 0) {
+            if (pace_next_ns_ > now) return pace_next_ns_ - now;
+            count = 1 + static_cast<size_t>((now - pace_next_ns_) / per_byte);
+            if (count > chunk.bytes.size()) count = chunk.bytes.size();
+        }
+        ssize_t n = write(master_, chunk.bytes.data(), count);
+        if (n < 0) return errno == EAGAIN ? 1000000 : -1;
+        if (per_byte > 0) pace_next_ns_ += n * per_byte;
+        chunk.bytes.erase(chunk.bytes.begin(), chunk.bytes.begin() + n);
+        if (chunk.bytes.empty()) pending_.pop_front();
+    }
+    return -1;
+}
+
+int SimLine::Loop(SimDevice *device, const volatile sig_atomic_t *stop) {
+    uint8_t buf[4096];
+    while (!stop_ && (stop == nullptr || !*stop)) {
+        int64_t next = Flush();
+        struct pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        struct timespec ts;
+        struct timespec *limit = nullptr;
+        if (next >= 0) {
+            ts.tv_sec = next / 1000000000;
+            ts.tv_nsec = next % 1000000000;
+            limit = &ts;
+        }
+        int n = ppoll(fds, 2, limit, nullptr);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return err_from_system();
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t value;
+            while (read(wake_, &value, sizeof value) > 0) {
+            }
+        }
+        if (fds[0].revents & POLLIN) {
+            ssize_t got = read(master_, buf, sizeof buf);
+            if (got > 0) {
+                bool silent;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    received_ += static_cast<uint64_t>(got);
+                    silent = faults_.silent;
+                }
+                if (!silent) device->OnReceive(*this, buf, static_cast<size_t>(got));
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,95 @@
+// Simulator harness: a pseudo-terminal pair whose slave end is the port the
+// system opens ("serial:/dev/pts/N") and whose master end is the device. A
+// device simulator gets every byte the system sends and answers through the
+// line, which can inject faults on the way back.
+#pragma once
+
+#include <atomic>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class SimLine;
+
+// What goes wrong on the way from the device to the system.
+struct SimFaults {
+    uint32_t drop_every = 0;     // every n-th byte sent is lost (0: none)
+    uint32_t corrupt_every = 0;  // every n-th byte sent is corrupted (0: none)
+    uint8_t corrupt_mask = 0xFF; // bits flipped in a corrupted byte
+    uint32_t delay_ms = 0;       // every answer leaves this much later
+    bool silent = false;         // the device hears nothing and answers nothing
+};
+
+// The device side of a protocol. Called on the line's thread.
+class SimDevice {
+public:
+    virtual ~SimDevice() = default;
+    virtual void OnReceive(SimLine &line, const uint8_t *data, size_t size) = 0;
+};
+
+// Sends back every byte it gets.
+class SimEcho : public SimDevice {
+public:
+    void OnReceive(SimLine &line, const uint8_t *data, size_t size) override;
+};
+
+class SimLine {
+public:
+    SimLine();
+    ~SimLine();
+    SimLine(const SimLine &) = delete;
+    SimLine &operator=(const SimLine &) = delete;
+
+    // Opens the pseudo-terminal pair (raw line). 0 or an error code.
+    int Open();
+    const char *SlavePath() const { return slave_path_.c_str(); }
+    // "serial:" and the slave's path, with ":" and settings when given.
+    std::string ChannelPath(const char *settings = nullptr) const;
+
+    // Runs the device on a thread of the line until Stop.
+    int Start(SimDevice *device);
+    // Runs the device on the caller's thread until *stop becomes non-zero
+    // (a signal handler may set it).
+    int Run(SimDevice *device, const volatile sig_atomic_t *stop);
+    void Stop();
+
+    // Queues bytes from the device to the system, with the faults applied.
+    // Safe from any thread.
+    void Send(const void *data, size_t size);
+    void SetFaults(const SimFaults &faults);
+    // Sends no faster than the line rate the system set on its end.
+    void SetPaced(bool paced);
+    // Line rate the system set on the port (0 when it has none).
+    uint32_t Baud() const;
+    uint64_t BytesReceived() const;
+
+private:
+    struct Chunk {
+        int64_t due_ns;
+        std::vector<uint8_t> bytes;
+    };
+    int Loop(SimDevice *device, const volatile sig_atomic_t *stop);
+    void Wake();
+    // Writes what is due; returns the ns until more is due (-1: nothing).
+    int64_t Flush();
+
+    int master_ = -1;
+    int slave_ = -1;
+    int wake_ = -1;
+    std::string slave_path_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+
+    mutable std::mutex mutex_;
+    SimFaults faults_;
+    bool paced_ = false;
+    int64_t pace_next_ns_ = 0;
+    uint64_t sent_count_ = 0;
+    uint64_t received_ = 0;
+    std::deque<Chunk> pending_;
+};

@@ -1,0 +1,66 @@
+// Runs a device simulator on a pseudo-terminal and prints the port's path,
+// so that the system can be tried by hand: open "serial:" and that path.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "sim/sim_line.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void on_signal(int) { g_stop = 1; }
+
+void usage() {
+    fprintf(stderr,
+            "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced] [echo]\n");
+}
+
+bool number_arg(int argc, char **argv, int *i, uint32_t *out) {
+    if (*i + 1 >= argc) return false;
+    char *end = nullptr;
+    unsigned long v = strtoul(argv[*i + 1], &end, 10);
+    if (end == argv[*i + 1] || *end != '\0' || v > 0xFFFFFFFFul) return false;
+    *out = static_cast<uint32_t>(v);
+    ++*i;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    SimFaults faults;
+    bool paced = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        bool ok = true;
+        if (strcmp(a, "--drop") == 0) ok = number_arg(argc, argv, &i, &faults.drop_every);
+        else if (strcmp(a, "--corrupt") == 0) ok = number_arg(argc, argv, &i, &faults.corrupt_every);
+        else if (strcmp(a, "--delay") == 0) ok = number_arg(argc, argv, &i, &faults.delay_ms);
+        else if (strcmp(a, "--silent") == 0) faults.silent = true;
+        else if (strcmp(a, "--paced") == 0) paced = true;
+        else if (strcmp(a, "echo") != 0) ok = false;
+        if (!ok) {
+            usage();
+            return 2;
+        }
+    }
+    SimLine line;
+    if (line.Open() != 0) {
+        fprintf(stderr, "qvxsim-pty: cannot open a pseudo-terminal\n");
+        return 1;
+    }
+    line.SetFaults(faults);
+    line.SetPaced(paced);
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_signal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    printf("%s\n", line.SlavePath());
+    fflush(stdout);
+    SimEcho echo;
+    return line.Run(&echo, &g_stop) == 0 ? 0 : 1;
+}

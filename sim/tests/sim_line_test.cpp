@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/comm/comm.h"
+#include "common/comm/comm_serial.h"
+#include "common/err.h"
+#include "sim/sim_line.h"
+
+extern char **environ;
+
+namespace {
+
+// The system's end of the line is an ordinary "serial:" channel.
+class SimLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        comm_registry_init();
+        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
+        comm_zero(&channel_);
+        ASSERT_EQ(0, line_.Open());
+        ASSERT_EQ(0, line_.Start(&echo_));
+        std::string path = line_.ChannelPath("9600/8/N/1/N");
+        ASSERT_EQ(0, comm_create(&channel_, path.c_str()));
+        ASSERT_EQ(0, comm_open(&channel_, path.c_str(), false));
+    }
+    void TearDown() override {
+        comm_close(&channel_);
+        comm_destroy(&channel_);
+        line_.Stop();
+        comm_registry_free();
+    }
+    // Sends bytes and reads what comes back within the time-out.
+    std::vector<uint8_t> Exchange(const std::vector<uint8_t> &out, uint32_t want, int32_t timeout) {
+        uint32_t length = static_cast<uint32_t>(out.size());
+        EXPECT_EQ(0, comm_write(&channel_, &length, out.data(), 1000));
+        std::vector<uint8_t> in(want);
+        length = want;
+        comm_read(&channel_, &length, in.data(), timeout);
+        in.resize(length);
+        return in;
+    }
+    SimEcho echo_;  // outlives the line's thread
+    SimLine line_;
+    comm_channel_t channel_;
+};
+
+const std::vector<uint8_t> kNine = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+TEST_F(SimLineTest, DropsEveryNthByte) {
+    SimFaults faults;
+    faults.drop_every = 3;
+    line_.SetFaults(faults);
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 4, 5, 7, 8}), Exchange(kNine, 9, 100));
+}
+
+TEST_F(SimLineTest, CorruptsEveryNthByte) {
+    SimFaults faults;
+    faults.corrupt_every = 2;
+    faults.corrupt_mask = 0x80;
+    line_.SetFaults(faults);
+    EXPECT_EQ((std::vector<uint8_t>{1, 0x82, 3, 0x84, 5, 0x86, 7, 0x88, 9}), Exchange(kNine, 9, 1000));
+}
+
+TEST_F(SimLineTest, SilentDeviceHearsAndAnswersNothing) {
+    SimFaults faults;
+    faults.silent = true;
+    line_.SetFaults(faults);
+    EXPECT_TRUE(Exchange(kNine, 9, 50).empty());
+    line_.SetFaults(SimFaults());
+    EXPECT_EQ(kNine, Exchange(kNine, 9, 1000));
+}
+
+TEST_F(SimLineTest, DelayedAnswerArrivesLater) {
+    SimFaults faults;
+    faults.delay_ms = 200;
+    line_.SetFaults(faults);
+    EXPECT_TRUE(Exchange(kNine, 9, 0).empty());
+    std::vector<uint8_t> in(9);
+    uint32_t length = 9;
+    EXPECT_EQ(0, comm_read(&channel_, &length, in.data(), 2000));
+    EXPECT_EQ(kNine, in);
+}
+
+TEST_F(SimLineTest, PacedAnswerTakesTheLineTime) {
+    line_.SetPaced(true);
+    EXPECT_EQ(9600u, line_.Baud());
+    std::vector<uint8_t> out(48, 0x5A);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(out, Exchange(out, 48, 2000));
+    // 48 bytes of 10 bits at 9600 baud: 50 ms, less the first byte.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(48));
+}
+
+#ifdef QVXSIM_PTY
+TEST(SimPtyProgram, PrintsThePortAndEchoes) {
+    int out[2];
+    ASSERT_EQ(0, pipe(out));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char program[] = QVXSIM_PTY;
+    char echo[] = "echo";
+    char *argv[] = {program, echo, nullptr};
+    pid_t pid;
+    ASSERT_EQ(0, posix_spawn(&pid, program, &actions, nullptr, argv, environ));
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    FILE *f = fdopen(out[0], "r");
+    char slave[256] = {};
+    ASSERT_NE(nullptr, fgets(slave, sizeof slave, f));
+    slave[strcspn(slave, "\n")] = '\0';
+
+    comm_registry_init();
+    ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
+    std::string path = std::string("serial:") + slave + ":19200/8/N/1/N";
+    comm_channel_t channel;
+    ASSERT_EQ(0, comm_create(&channel, path.c_str()));
+    ASSERT_EQ(0, comm_open(&channel, path.c_str(), false));
+    const char ping[] = "ping";
+    uint32_t length = 4;
+    EXPECT_EQ(0, comm_write(&channel, &length, ping, 1000));
+    char back[4] = {};
+    length = 4;
+    EXPECT_EQ(0, comm_read(&channel, &length, back, 2000));
+    EXPECT_EQ(0, memcmp(ping, back, 4));
+    comm_close(&channel);
+    comm_destroy(&channel);
+    comm_registry_free();
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    fclose(f);
+}
+#endif
+
+}  // namespace
