@@ -1,9 +1,10 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# qvx_add_tests(<name> LIBS <libs...>): one GoogleTest binary from the folder's
-# tests/*_test.cpp, each test case registered with ctest.
+# qvx_add_tests(<name> LIBS <libs...> [ENVIRONMENT <VAR=value...>]): one
+# GoogleTest binary from the folder's tests/*_test.cpp, each test case
+# registered with ctest (with the extra environment, if any).
 function(qvx_add_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
   if(NOT QVX_TESTS)
     return()
   endif()
@@ -15,8 +16,9 @@ function(qvx_add_tests name)
   add_executable(${name} ${_srcs} ${_helpers})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE QVX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  set(_env "TZ=Europe/Warsaw;LC_ALL=C.UTF-8" ${ARG_ENVIRONMENT})
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "TZ=Europe/Warsaw;LC_ALL=C.UTF-8"
+    PROPERTIES ENVIRONMENT "${_env}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
