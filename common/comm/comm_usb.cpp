@@ -34,9 +34,6 @@ namespace {
 // cancel reads the kind without the channel's state lock.
 void set_kind(comm_usb_t *usb, int32_t kind) { std::atomic_ref<int32_t>(usb->kind).store(kind); }
 
-// Paths are handled in buffers of this size; longer ones are cut.
-constexpr size_t kPathBuffer = 260;
-
 // Two channels never search the device lists at the same time. Ready
 // before any code runs, so it also holds where the module was never
 // initialised.
@@ -46,9 +43,10 @@ bool starts_with(const char *text, const char *word) { return strncmp(text, word
 
 // The text after the back end's word and one "/", cut to the buffer.
 void after_word(const char *rest, const char *word, char *out) {
-    const char *p = rest + strlen(word);
+    const char *p = rest;
+    for (size_t i = 0; i < strlen(word) && *p != '\0'; ++i) ++p;
     if (*p == '/') ++p;
-    size_t n = strnlen(p, kPathBuffer - 1);
+    size_t n = strnlen(p, COMM_USB_PATH_BUFFER - 1);
     memcpy(out, p, n);
     out[n] = '\0';
 }
@@ -61,13 +59,10 @@ int open_ftd2xx(comm_usb_t *usb, const char *rest) {
         int rc = lock_init(&usb->ftd2xx.lock);
         if (rc != 0) return rc;
     }
-    char text[kPathBuffer];
-    after_word(rest, "ftd2xx", text);
-    char *colon = strchr(text, ':');
-    if (colon == nullptr) return ERR_BAD_NET_NAME;
-    *colon = '\0';
-    if (comm_settings_parse(colon + 1, &settings) != 0) return ERR_BAD_NET_NAME;
-    int rc = comm_ftd2xx_open(&usb->ftd2xx, text);
+    char text[COMM_USB_PATH_BUFFER];
+    int rc = comm_usb_parse_ftd2xx(rest, text, &settings);
+    if (rc != 0) return rc;
+    rc = comm_ftd2xx_open(&usb->ftd2xx, text);
     if (rc != 0) return rc;
     rc = comm_ftd2xx_set_settings(&usb->ftd2xx, &settings);
     if (rc != 0) comm_ftd2xx_close(&usb->ftd2xx);
@@ -107,19 +102,46 @@ bool parse_number(const char **text, uint32_t limit, bool last, uint32_t *out) {
 }
 
 int open_libusb(comm_usb_t *usb, const char *rest) {
-    char text[kPathBuffer];
+    comm_libusb_path_t path;
+    int rc = comm_usb_parse_libusb(rest, &path);
+    if (rc != 0) return rc;
+    if (usb->kind == COMM_USB_NONE) set_kind(usb, COMM_USB_LIBUSB);
+    if (!usb->libusb.acquired) {
+        rc = comm_libusb_acquire(&usb->libusb);
+        if (rc != 0) return rc;
+    }
+    return comm_libusb_open(&usb->libusb, path.vendor, path.product, path.manufacturer, path.product_text,
+                            path.serial, path.configuration, path.interface, path.out_endpoint,
+                            path.in_endpoint, path.index);
+}
+
+}  // namespace
+
+int comm_usb_parse_ftd2xx(const char *rest, char *text, comm_serial_settings_t *settings) {
+    after_word(rest, "ftd2xx", text);
+    char *colon = strchr(text, ':');
+    if (colon == nullptr) return ERR_BAD_NET_NAME;
+    *colon = '\0';
+    comm_serial_settings_t parsed = *settings;
+    if (comm_settings_parse(colon + 1, &parsed) != 0) return ERR_BAD_NET_NAME;
+    *settings = parsed;
+    return 0;
+}
+
+int comm_usb_parse_libusb(const char *rest, comm_libusb_path_t *path) {
+    char *text = path->buffer;
     after_word(rest, "libusb", text);
-    uint16_t vendor = 0, product = 0;
-    if (!parse_id(text, &vendor) || text[4] != '/' || !parse_id(text + 5, &product) || text[9] != '/')
+    if (!parse_id(text, &path->vendor) || text[4] != '/' || !parse_id(text + 5, &path->product) ||
+        text[9] != '/')
         return ERR_BAD_NET_NAME;
     // Manufacturer, product and serial-number texts, each up to a "/".
-    char *texts[3];
+    const char **texts[3] = {&path->manufacturer, &path->product_text, &path->serial};
     char *p = text + 10;
-    for (char *&t : texts) {
+    for (const char **t : texts) {
         char *slash = strchr(p, '/');
         if (slash == nullptr) return ERR_BAD_NET_NAME;
         *slash = '\0';
-        t = p;
+        *t = p;
         p = slash + 1;
     }
     uint32_t numbers[5];
@@ -128,17 +150,13 @@ int open_libusb(comm_usb_t *usb, const char *rest) {
     for (int i = 0; i < 5; ++i) {
         if (!parse_number(&q, limits[i], i == 4, &numbers[i])) return ERR_BAD_NET_NAME;
     }
-    if (usb->kind == COMM_USB_NONE) set_kind(usb, COMM_USB_LIBUSB);
-    if (!usb->libusb.acquired) {
-        int rc = comm_libusb_acquire(&usb->libusb);
-        if (rc != 0) return rc;
-    }
-    return comm_libusb_open(&usb->libusb, vendor, product, texts[0], texts[1], texts[2], numbers[0],
-                            static_cast<uint8_t>(numbers[1]), static_cast<uint8_t>(numbers[2]),
-                            static_cast<uint8_t>(numbers[3]), numbers[4]);
+    path->configuration = numbers[0];
+    path->interface = static_cast<uint8_t>(numbers[1]);
+    path->out_endpoint = static_cast<uint8_t>(numbers[2]);
+    path->in_endpoint = static_cast<uint8_t>(numbers[3]);
+    path->index = numbers[4];
+    return 0;
 }
-
-}  // namespace
 
 int comm_usb_module_init() { return 0; }
 int comm_usb_module_free() { return 0; }

@@ -9,6 +9,7 @@
 // time-out, 1117 input/output error, 1237 retry, 2 not found, 5 access).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/comm/comm.h"
@@ -70,6 +71,30 @@ struct comm_libusb_device_t {
 };
 
 extern const comm_driver_t comm_usb_driver;
+
+// Paths are handled in buffers of this size; longer ones are cut.
+constexpr size_t COMM_USB_PATH_BUFFER = 260;
+
+// A "libusb" path after "usb:". The texts point into buffer.
+struct comm_libusb_path_t {
+    uint16_t vendor;
+    uint16_t product;
+    const char *manufacturer;
+    const char *product_text;
+    const char *serial;
+    uint32_t configuration;
+    uint8_t interface;
+    uint8_t out_endpoint;
+    uint8_t in_endpoint;
+    uint32_t index;
+    char buffer[COMM_USB_PATH_BUFFER];
+};
+
+// Path texts after "usb:". 67 for a malformed one. The FTDI text is cut
+// at the ":" into text (COMM_USB_PATH_BUFFER bytes: description, "/" and
+// index), and its settings parsed over *settings (unchanged on failure).
+int comm_usb_parse_ftd2xx(const char *rest, char *text, comm_serial_settings_t *settings);
+int comm_usb_parse_libusb(const char *rest, comm_libusb_path_t *path);
 
 int comm_usb_init(void *context, const char *rest);
 int comm_usb_term(void *context);
