@@ -2,6 +2,7 @@
 
 #include <libusb-1.0/libusb.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -296,6 +297,31 @@ TEST_F(UsbLibusb, ADeviceThatReEnumeratesIsFoundAgainAFewTimesOnly) {
     comm_destroy(&channel_);
     EXPECT_EQ(0, qvxsim_usb_counter("handles"));
     EXPECT_EQ(2 + 1 + 5, qvxsim_usb_counter("libusb_reset_device"));
+}
+
+TEST_F(UsbLibusb, WaitingForADeviceToComeBackHoldsNoLock) {
+    Marker a('a'), b('b');
+    int da = AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    AddDevice(&b, 0x2047, 0x0A47, nullptr, nullptr, nullptr);
+    comm_usb_set_delays(0, 150);
+    qvxsim_usb_fail("libusb_reset_device", da, LIBUSB_ERROR_NOT_FOUND, 100);
+    std::atomic<bool> done{false};
+    int rc = 0;
+    std::thread slow([&] {
+        comm_channel_t channel;
+        comm_zero(&channel);
+        rc = comm_create(&channel, kRecorder);
+        if (rc == 0) rc = comm_open(&channel, kRecorder, false);
+        comm_destroy(&channel);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Another device opens while the first open waits between attempts.
+    ASSERT_EQ(0, Open("usb:libusb/2047/0A47////1/0/1/129/0"));
+    EXPECT_FALSE(done.load());
+    EXPECT_EQ('b', Reached());
+    slow.join();
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, rc);
 }
 
 TEST_F(UsbLibusb, WritesGoOnAfterAPartialTransferAndRefuseNoLimit) {
