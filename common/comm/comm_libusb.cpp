@@ -375,7 +375,7 @@ int comm_libusb_write(comm_libusb_t *binding, const void *buffer, uint32_t *leng
         if (flag_get(binding->write_closing) || binding->device == nullptr) {
             rc = ERR_CLOSED;
         } else {
-            int status = g_api.bulk_transfer(binding->device, binding->out_endpoint & 0x7F, bytes + sent,
+            int status = g_api.bulk_transfer(binding->device, binding->out_endpoint, bytes + sent,
                                              static_cast<int>(wanted - sent), &n, static_cast<unsigned>(slice));
             rc = comm_libusb_error(status);
         }

@@ -129,7 +129,8 @@ int comm_ftd2xx_write(comm_ftd2xx_t *binding, uint32_t *count, const void *buffe
 int comm_ftd2xx_error(uint32_t status);
 void comm_ftd2xx_cancel(comm_ftd2xx_t *binding);
 
-// libusb binding.
+// libusb binding. Transfers wait in slices of at most 500 ms; a time-out
+// of 0 is one slice of 1 ms (libusb itself would take 0 as no limit).
 int comm_libusb_acquire(comm_libusb_t *binding);
 int comm_libusb_release(comm_libusb_t *binding);
 // Texts that are empty match any device.
