@@ -16,10 +16,16 @@ function(qvx_add_tests name)
   add_executable(${name} ${_srcs} ${_helpers})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE QVX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # The environment is set once the discovered tests exist: passed through
+  # discovery, a list value would be split into its first element only.
   set(_env "TZ=Europe/Warsaw;LC_ALL=C.UTF-8" ${ARG_ENVIRONMENT})
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "${_env}"
-    DISCOVERY_TIMEOUT 60)
+  set(_env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${_env_file}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${_env}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_env_file})
 endfunction()
 
 # qvx_add_fuzzers(LIBS <libs...>): one libFuzzer target per fuzz/*_fuzz.cpp.
