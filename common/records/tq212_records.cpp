@@ -176,7 +176,9 @@ int marshal_tq212_log_records(bbuf_t *s, marshal_mode_t mode, tq212_log_t *r)
     marshal_bool(s, mode, &r->extra);
     // The count must fit the owner's buffer and the bytes that follow
     // (records and the eight bytes per record the size adds).
-    if (mode == MARSHAL_READ && !bbuf_error(s) &&
+    if (bbuf_error(s))
+        return bbuf_error(s);
+    if (mode == MARSHAL_READ &&
         (count > r->capacity || (count && !r->records) || uint64_t{count} * 32 > bbuf_left(s)))
         return bbuf_fail(s, ERR_INVALID_DATA);
     for (uint32_t i = 0; i < count; i++) {

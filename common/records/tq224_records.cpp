@@ -272,7 +272,9 @@ int marshal_tq224_log_records(bbuf_t *s, marshal_mode_t mode, tq224_log_t *r)
     uint16_t count = r->count;
     marshal_u16(s, mode, &count);
     // Every record and the alarms must follow before any is taken.
-    if (mode == MARSHAL_READ && !bbuf_error(s) && uint32_t{count} * 8 + 26 > bbuf_left(s))
+    if (bbuf_error(s))
+        return bbuf_error(s);
+    if (mode == MARSHAL_READ && uint32_t{count} * 8 + 26 > bbuf_left(s))
         return bbuf_fail(s, ERR_INVALID_DATA);
     r->count = count;
     for (uint32_t i = 0; i < count; i++) {

@@ -240,7 +240,9 @@ int marshal_tq241_log_records(bbuf_t *s, marshal_mode_t mode, tq241_log_t *r)
         entries += c;
     }
     // Every list within its room, every entry and the alarms in the stream.
-    if (mode == MARSHAL_READ && !bbuf_error(s)) {
+    if (bbuf_error(s))
+        return bbuf_error(s);
+    if (mode == MARSHAL_READ) {
         for (uint16_t c : n)
             if (c > TQ241_LOG_ROOM)
                 return bbuf_fail(s, ERR_INVALID_DATA);

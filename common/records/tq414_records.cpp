@@ -119,8 +119,9 @@ int marshal_tq414_log_records(bbuf_t *s, marshal_mode_t mode, tq414_log_t *r)
     for (int i = 0; i < 4; i++)
         marshal_s16(s, mode, &r->a[i]);
     // The count must fit the record and the bytes that follow.
-    if (mode == MARSHAL_READ && !bbuf_error(s) &&
-        (count > TQ414_LOG_MAX || uint32_t{count} * 13 > bbuf_left(s)))
+    if (bbuf_error(s))
+        return bbuf_error(s);
+    if (mode == MARSHAL_READ && (count > TQ414_LOG_MAX || uint32_t{count} * 13 > bbuf_left(s)))
         return bbuf_fail(s, ERR_INVALID_DATA);
     r->count = count;
     for (uint32_t i = 0; i < count; i++) {

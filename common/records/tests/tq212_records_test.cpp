@@ -218,4 +218,12 @@ TEST(Tq212Records, LogBytesAndCountsBeyondTheBuffer)
     EXPECT_EQ(out.log.count, 0u);
 }
 
+TEST(Tq212Records, HugeCountInACutHeaderTouchesNothing)
+{
+    log_fixture out;
+    bytes_t cut = {0x1B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x58};
+    EXPECT_EQ(decode(marshal_tq212_log_records, cut, &out.log), 13);
+    EXPECT_EQ(out.log.count, 0u);
+}
+
 }  // namespace

@@ -179,4 +179,12 @@ TEST(Tq231Records, LogBytesAndCountsBeyondTheRoom)
     EXPECT_EQ(back->t2_count, 0);
 }
 
+TEST(Tq231Records, HugeCountsInCutCountsTouchNothing)
+{
+    boxed<tq231_log_t> back;
+    bytes_t cut = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(decode(marshal_tq231_log_records, cut, back.p), 13);
+    EXPECT_EQ(back->t1_count, 0);
+}
+
 }  // namespace

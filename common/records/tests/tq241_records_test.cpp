@@ -173,4 +173,12 @@ TEST(Tq241Records, LogBytesAndCountsBeyondTheRoom)
     EXPECT_EQ(back->rh_count, 0);
 }
 
+TEST(Tq241Records, HugeCountsInCutCountsTouchNothing)
+{
+    boxed<tq241_log_t> back;
+    bytes_t cut = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(decode(marshal_tq241_log_records, cut, back.p), 13);
+    EXPECT_EQ(back->t1_count, 0);
+}
+
 }  // namespace

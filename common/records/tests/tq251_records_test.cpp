@@ -202,4 +202,12 @@ TEST(Tq251Records, LogBytesPartsAndBadCounts)
     EXPECT_EQ(decode(marshal_tq251_log_records, b, &no_area), 13);
 }
 
+TEST(Tq251Records, HugeCountsInCutCountsTouchNothing)
+{
+    log_fixture back;
+    bytes_t cut = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(decode(marshal_tq251_log_records, cut, &back.log), 13);
+    EXPECT_EQ(back.log.internal_count, 0);
+}
+
 }  // namespace

@@ -157,4 +157,12 @@ TEST(Tq414Records, IdentifierAndByteListAreThoseOfTheTq224)
     EXPECT_EQ(encode(marshal_tq414_byte_list, list.p), (bytes_t{2, 0, 0, 0, 'h', 'i'}));
 }
 
+TEST(Tq414Records, HugeCountInACutHeaderTouchesNothing)
+{
+    boxed<tq414_log_t> back;
+    bytes_t cut = {0xFF, 0xFF, 1, 0, 2, 0, 3};
+    EXPECT_EQ(decode(marshal_tq414_log_records, cut, back.p), 13);
+    EXPECT_EQ(back->count, 0);
+}
+
 }  // namespace
