@@ -31,6 +31,12 @@ enum : uint32_t {
     QVXS_RIGHTS_ALL = 255,
 };
 
+// Progress of a device scan (139) and of the serial-port list (140).
+struct qvxs_progress_t {
+    qvxs_progress_fn progress;
+    void *context;
+};
+
 struct qvxs_request_t {
     uint32_t command;      // 128..142
     uint32_t device;       // 1-based position in the site configuration
@@ -39,7 +45,7 @@ struct qvxs_request_t {
     bbuf_t *answer;        // filled by the library; released with qvxs_free
     qvxs_progress_fn progress;
     void *progress_context;
-    void *progress_record; // device scan (139) and port list (140) only
+    void *progress_record; // qvxs_progress_t *: device scan (139) and port list (140) only
     uint32_t rights;
 };
 

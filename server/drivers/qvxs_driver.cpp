@@ -55,6 +55,24 @@ int qvxs_command_dispatch(const qvxs_command_t *table, size_t count, void *proto
     return ERR_INVALID_PARAMETER;
 }
 
+int qvxs_driver_rights(const qvxs_request_right_t *table, size_t count, void *args) {
+    auto *a = static_cast<qvxs_device_rights_args_t *>(args);
+    if (a == nullptr || (table == nullptr && count != 0)) return ERR_INVALID_PARAMETER;
+    a->needed = QVXS_RIGHTS_UNDECLARED;
+    for (size_t i = 0; i < count; ++i)
+        if (table[i].code == a->code) {
+            a->needed = table[i].rights;
+            break;
+        }
+    return 0;
+}
+
+uint32_t qvxs_driver_needed_rights(qvxs_device_t *device, uint32_t code) {
+    qvxs_device_rights_args_t args = {code, QVXS_RIGHTS_UNDECLARED};
+    if (qvxs_device_call(device, QVXS_FN_RIGHTS, &args) != 0) return QVXS_RIGHTS_UNDECLARED;
+    return args.needed;
+}
+
 int qvxs_driver_call(qvxs_device_call_args_t *args, qvxs_comm_handler_fn dispatcher,
                      void *protocol) {
     if (args == nullptr) return ERR_INVALID_PARAMETER;

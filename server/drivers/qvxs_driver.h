@@ -21,6 +21,7 @@ enum : uint32_t {
     QVXS_FN_GET_DATA = 7,   // args: bbuf_t * that receives the status record
     QVXS_FN_DETECT = 18,
     QVXS_FN_SPECIFIC = 19,
+    QVXS_FN_RIGHTS = 20,    // args: qvxs_device_rights_args_t
 };
 
 struct qvxs_device_create_args_t {
@@ -66,6 +67,36 @@ struct qvxs_device_detect_args_t {
     uint8_t answered;
     uint32_t interface_number;
 };
+
+// Rights a caller needs for a device request (132), declared by each model
+// driver in a table beside its command table, one row per request code:
+//   const qvxs_request_right_t kRights[] = {
+//       {REQ_STATUS, QVXS_RIGHT_READ},
+//       {REQ_SET_CLOCK, QVXS_RIGHT_WRITE},
+//       {REQ_CALIBRATE, QVXS_RIGHT_SERVICE},
+//   };
+// and answered from its entry:
+//   case QVXS_FN_RIGHTS:
+//       return qvxs_driver_rights(kRights, std::size(kRights), args);
+// Reads need read; changing the device (settings, clock, mission start or
+// stop, memory erase, names) needs write; service functions (calibration,
+// firmware update) need service. The read right of 132 itself is checked
+// before the driver is asked.
+struct qvxs_request_right_t {
+    uint32_t code;
+    uint32_t rights;  // every bit is needed
+};
+struct qvxs_device_rights_args_t {
+    uint32_t code;    // in: the model's request code
+    uint32_t needed;  // out
+};
+// A code missing from the table, and any code of a driver without a table,
+// needs read, write and service: nothing undeclared runs for a user with
+// fewer rights.
+constexpr uint32_t QVXS_RIGHTS_UNDECLARED = QVXS_RIGHT_READ | QVXS_RIGHT_WRITE | QVXS_RIGHT_SERVICE;
+int qvxs_driver_rights(const qvxs_request_right_t *table, size_t count, void *args);
+// The rights the device's driver asks for the request code.
+uint32_t qvxs_driver_needed_rights(qvxs_device_t *device, uint32_t code);
 
 // The model drivers in the order CREATE is offered; null-terminated.
 extern const qvxs_driver_entry qvxs_device_types[];

@@ -6,12 +6,17 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "server/drivers/qvxs_driver.h"
 
 enum : uint32_t {
     TEST_REQ_STATUS = 1,  // answer: u32 number of protocol exchanges so far
     TEST_REQ_HOLD = 2,    // waits until the test opens the gate; answer: u32 caller tag
+    TEST_REQ_SET = 3,     // changes the device (needs write); answer as STATUS
+    TEST_REQ_CALIBRATE = 4,  // a service function (needs service); answer as STATUS
+    TEST_REQ_UNDECLARED = 5,  // missing from the rights table; answer as STATUS
 };
 
 struct test_control_t {
@@ -28,6 +33,10 @@ struct test_control_t {
     std::atomic<int> creates{0};
     std::atomic<int> destroys{0};
     std::atomic<int32_t> tuning_timeout{0};
+    std::atomic<const char *> extra_type{nullptr};  // a type the "TEST" driver claims as well
+    std::atomic<int> create_fault{0};    // what CREATE answers
+    std::mutex open_lock;
+    std::vector<std::string> open_paths;  // every path opened, after its prefix
     // Gate of TEST_REQ_HOLD.
     std::mutex m;
     std::condition_variable cv;

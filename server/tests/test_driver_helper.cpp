@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/cstr.h"
 #include "common/err.h"
 #include "server/qvxs.h"
 
@@ -14,7 +15,11 @@ test_control_t *g_control = new test_control_t;
 // The "test:" channel driver.
 int tc_init(void *, const char *) { return 0; }
 int tc_term(void *) { return 0; }
-int tc_open(void *, const char *) {
+int tc_open(void *, const char *path) {
+    {
+        std::lock_guard<std::mutex> guard(g_control->open_lock);
+        g_control->open_paths.push_back(path != nullptr ? path : "");
+    }
     ++g_control->opens;
     return g_control->open_result.load();
 }
@@ -68,6 +73,16 @@ int hold_exchange(void *, qvxs_comm_request_t *request) {
 const qvxs_command_t kCommands[] = {
     {TEST_REQ_STATUS, status_exchange},
     {TEST_REQ_HOLD, hold_exchange},
+    {TEST_REQ_SET, status_exchange},
+    {TEST_REQ_CALIBRATE, status_exchange},
+    {TEST_REQ_UNDECLARED, status_exchange},
+};
+
+const qvxs_request_right_t kRights[] = {
+    {TEST_REQ_STATUS, QVXS_RIGHT_READ},
+    {TEST_REQ_HOLD, QVXS_RIGHT_READ},
+    {TEST_REQ_SET, QVXS_RIGHT_WRITE},
+    {TEST_REQ_CALIBRATE, QVXS_RIGHT_SERVICE},
 };
 
 int dispatch(void *protocol, qvxs_comm_request_t *request) {
@@ -85,10 +100,15 @@ int model_driver(const char *own_type, qvxs_device_t *device, uint32_t function,
     case QVXS_FN_CREATE: {
         auto *a = static_cast<qvxs_device_create_args_t *>(args);
         device->context = nullptr;
-        if (a->type == nullptr || strcmp(a->type, own_type) != 0) return 0;
+        const char *extra = g_control->extra_type.load();
+        bool own = a->type != nullptr && (strcmp(a->type, own_type) == 0 ||
+                                          (strcmp(own_type, "TEST") == 0 && extra != nullptr &&
+                                           strcmp(a->type, extra) == 0));
+        if (!own) return 0;
+        if (int fault = g_control->create_fault.load(); fault != 0) return fault;
         context = new (std::nothrow) test_context_t{};
         if (context == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-        strcpy(context->type, own_type);
+        cstr_copy(context->type, a->type, sizeof context->type);
         bbuf_zero(&context->status);
         context->timeout = 1000;
         context->retries = 3;
@@ -119,7 +139,7 @@ int model_driver(const char *own_type, qvxs_device_t *device, uint32_t function,
         if (a->code == TEST_REQ_HOLD) {
             int rc = qvxs_driver_read_input(a->input, marshal_u32_record, &input);
             if (rc != 0) return rc;
-        } else if (a->code != TEST_REQ_STATUS) {
+        } else if (a->code < TEST_REQ_STATUS || a->code > TEST_REQ_UNDECLARED) {
             return ERR_INVALID_PARAMETER;
         }
         int rc = qvxs_driver_run(a->queue, a->waiter, dispatch, context, a->code, &input, &output,
@@ -146,6 +166,8 @@ int model_driver(const char *own_type, qvxs_device_t *device, uint32_t function,
         qvxs_device_set_state(device, g_control->ok_state.load());
         return 0;
     }
+    case QVXS_FN_RIGHTS:
+        return qvxs_driver_rights(kRights, sizeof kRights / sizeof kRights[0], args);
     case QVXS_FN_VARIABLES:
     case QVXS_FN_SPECIFIC:
         return 0;

@@ -1,0 +1,68 @@
+// A server opened on a folder of its own with the test drivers in place, and
+// a site rebuilt from a configuration text.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "server/drivers/qvxs_driver.h"
+#include "server/qvxs.h"
+#include "server/qvxs_group.h"
+#include "server/tests/test_driver.h"
+
+inline std::string read_file(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Waits for a condition that another thread brings about; the bound only
+// keeps a broken build from hanging.
+inline bool eventually(const std::function<bool()> &done) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class SiteFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/qvxs_site_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(name));
+        dir = name;
+        ASSERT_EQ(0, qvxs_open(dir.c_str(), dir.c_str(), dir.c_str()));
+        test_control_reset();
+        test_comm_register();
+        qvxs_device_types_replace(test_device_types);
+        qvxs_group_timing_t fast = {2, 1, 1, 20, 1};
+        qvxs_group_set_timing(&fast);
+    }
+    void TearDown() override {
+        qvxs_close();
+        qvxs_group_set_timing(nullptr);
+        qvxs_device_types_replace(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    // The settings replaced by the text and the site built from them.
+    int rebuild(const std::string &text) {
+        qvxs_site_destroy();
+        cfg_tree_t *settings = qvxs_settings_lock();
+        int rc = cfg_parse(settings, text.c_str());
+        qvxs_settings_unlock();
+        if (rc != 0) return rc;
+        return qvxs_site_create(settings);
+    }
+    std::string dir;
+};
