@@ -58,3 +58,11 @@ qvxs_site_t *qvxs_get_site();
 uint8_t qvxs_get_global_flag();
 int qvxs_client_manager_open(cfg_tree_t *settings, qvxs_call_fn handler);
 int qvxs_client_manager_close();
+
+// Requests served by the device scan, the serial-port list and the client
+// manager, after the dispatch checked the rights; the scan runs with the
+// site to itself. The library's defaults refuse them as unknown commands
+// until those modules are linked in.
+int qvxs_scan_request(qvxs_request_t *request);
+int qvxs_port_list_request(qvxs_request_t *request);
+int qvxs_client_list_request(qvxs_request_t *request);

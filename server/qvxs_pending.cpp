@@ -1,14 +1,23 @@
-// Defaults for the request dispatch and the client manager, weak so that
-// the modules that implement them replace them at link time. With these the
-// server serves no access point.
+// Defaults for the client manager, the device scan and the serial-port
+// list, weak so that the modules that implement them replace them at link
+// time. With these the server serves no access point.
 #include "common/err.h"
 #include "server/qvxs.h"
 
 __attribute__((weak)) int qvxs_client_manager_open(cfg_tree_t *, qvxs_call_fn) { return 0; }
 __attribute__((weak)) int qvxs_client_manager_close() { return 0; }
 
-__attribute__((weak)) int qvxs_call(qvxs_request_t *request) {
-    if (request == nullptr) return qvxs_report_error(QVXS_ERR_COMMAND, ERR_INVALID_PARAMETER, nullptr);
+namespace {
+int not_served(qvxs_request_t *request) {
     return qvxs_report_error(QVXS_ERR_COMMAND, ERR_INVALID_PARAMETER, "invalid command: %u",
                              request->command);
+}
+}  // namespace
+
+__attribute__((weak)) int qvxs_scan_request(qvxs_request_t *request) { return not_served(request); }
+__attribute__((weak)) int qvxs_port_list_request(qvxs_request_t *request) {
+    return not_served(request);
+}
+__attribute__((weak)) int qvxs_client_list_request(qvxs_request_t *request) {
+    return not_served(request);
 }
