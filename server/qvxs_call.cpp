@@ -374,9 +374,9 @@ int replace(qvxs_request_t *request) {
     cfg_tree_t fresh;
     cfg_zero(&fresh);
     int rc = parse_input(request, &fresh);
-    // The running site keeps its devices; it waits only so that no request
-    // reads the settings half replaced.
-    if (rc == 0) rc = rebuilding_site([&] { return commit_settings(&fresh); });
+    // The running site keeps its devices, so requests in flight go on: the
+    // settings lock alone keeps readers from a tree half replaced.
+    if (rc == 0) rc = commit_settings(&fresh);
     cfg_free(&fresh);
     return rc;
 }

@@ -24,6 +24,8 @@ enum : uint32_t {
     QVXS_FN_RIGHTS = 20,    // args: qvxs_device_rights_args_t
 };
 
+// The settings tree and the section name are valid during CREATE only: a
+// replaced configuration frees them. A driver copies what it keeps.
 struct qvxs_device_create_args_t {
     const char *type;
     cfg_tree_t *settings;   // null for a detection's temporary device

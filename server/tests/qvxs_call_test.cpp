@@ -326,6 +326,29 @@ TEST_F(CallTest, ReplaceAndRebuild) {
     EXPECT_NE(std::string::npos, saved.find("path serial:ttyS9"));
 }
 
+// A configuration that cannot be saved is not taken: the settings and the
+// site stay as they were.
+TEST_F(CallTest, UnsavedConfigurationIsNotTaken) {
+    ASSERT_EQ(0, rebuild(kThreeDevices));
+    // A folder in place of the file: the new file cannot be renamed over it.
+    std::filesystem::remove(dir + "/qvxs.cfg");
+    std::filesystem::create_directory(dir + "/qvxs.cfg");
+    for (uint32_t command : {136u, 142u}) {
+        SCOPED_TRACE(command);
+        call_t call(command, 8);
+        call.with_input(with_nul("/site\nname other\n/device/1\nname x\ntype TEST\npath test:C\n"));
+        EXPECT_EQ(0x30000003, call.run());
+        call_t list(131, 1);
+        ASSERT_EQ(0, list.run());
+        EXPECT_EQ("1 TEST one\n3 TEST three\n2 TEST2 two\n", list.bytes());
+        call_t text(135, 15);
+        ASSERT_EQ(0, text.run());
+        EXPECT_EQ(std::string::npos, text.bytes().find("name other"));
+        EXPECT_NE(std::string::npos, text.bytes().find("name three"));
+    }
+    std::filesystem::remove(dir + "/qvxs.cfg");
+}
+
 TEST_F(CallTest, ReplaceWithoutRebuild) {
     ASSERT_EQ(0, rebuild(kThreeDevices));
     call_t missing(142, 8);
