@@ -507,3 +507,8 @@ void qvxs_site_rebuild_end() {
     t_rebuilding = false;
     g_gate_changed.notify_all();
 }
+
+uint32_t qvxs_site_rebuilders_waiting() {
+    std::lock_guard<std::mutex> lock(g_gate);
+    return uint32_t(g_rebuilders_waiting);
+}

@@ -108,3 +108,5 @@ void qvxs_site_use_begin();
 void qvxs_site_use_end();
 bool qvxs_site_rebuild_begin();
 void qvxs_site_rebuild_end();
+// Rebuilders waiting for the requests in flight.
+uint32_t qvxs_site_rebuilders_waiting();

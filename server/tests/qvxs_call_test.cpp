@@ -364,6 +364,48 @@ TEST_F(CallTest, ReplaceWithoutRebuild) {
     EXPECT_EQ("1 TEST one\n3 TEST three\n2 TEST2 two\n", list.bytes());
 }
 
+// A rebuild waits for the device request in flight; a request that comes
+// while it waits sees the new site.
+TEST_F(CallTest, RebuildWaitsForRequestsInFlight) {
+    ASSERT_EQ(0, rebuild(kThreeDevices));
+    int held = 0;
+    std::thread in_flight([&] {
+        call_t request(132, 1);
+        request.on(3, TEST_REQ_HOLD).with_input(std::string("\x07\0\0\0", 4));
+        held = request.run();
+    });
+    {
+        std::unique_lock<std::mutex> lock(test_control().m);
+        test_control().cv.wait(lock, [] { return test_control().held == 1; });
+    }
+    int replaced = -1;
+    std::thread rebuilder([&] {
+        call_t replace(136, 8);
+        replace.with_input(with_nul("/device/1\nname new\ntype TEST\npath test:N\n"));
+        replaced = replace.run();
+    });
+    ASSERT_TRUE(eventually([] { return qvxs_site_rebuilders_waiting() == 1; }));
+    std::string listed;
+    std::thread late([&] {
+        call_t list(131, 1);
+        EXPECT_EQ(0, list.run());
+        listed = list.bytes();
+    });
+    // The old site is whole while its request runs.
+    EXPECT_EQ(0, test_control().destroys.load());
+    {
+        std::lock_guard<std::mutex> lock(test_control().m);
+        test_control().gate_open = true;
+    }
+    test_control().cv.notify_all();
+    in_flight.join();
+    rebuilder.join();
+    late.join();
+    EXPECT_EQ(0, held);
+    EXPECT_EQ(0, replaced);
+    EXPECT_EQ("1 TEST new\n", listed);
+}
+
 // Polling and device requests keep running while another thread replaces
 // the configuration: none of them sees a site half destroyed.
 TEST_F(CallTest, RebuildRacesPollingAndDeviceRequests) {
