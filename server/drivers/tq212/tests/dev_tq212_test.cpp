@@ -2,7 +2,9 @@
 // pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -619,6 +621,62 @@ TEST_F(DevTq212Log, ClearedMemoryResetsTheCache) {
 TEST_F(DevTq212Log, CurrentFileAbove508IsRefusedByTheReadOut) {
     sim_.SetCurrentFile(509);
     EXPECT_EQ(ERR_INVALID_DATA, Call(TQ212_CMD_LOG_NEW, nullptr, &log_));
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const char *path) {
+    std::string text;
+    if (FILE *f = fopen(path, "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        fclose(f);
+    }
+    return text;
+}
+
+TEST_F(DevTq212, TraceLinesFollowTheLogLevel) {
+    char path[] = "/tmp/tq212_trace_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    log_t log = {};
+    ASSERT_EQ(0, log_reset(&log));
+    ASSERT_EQ(0, log_open(&log, path, "test"));
+    log_set_level(&log, LOG_LEVEL_DEBUG);
+    log_set_debug_level(&log, LOG_DEBUG_DATA);
+    context_->log = &log;
+    context_->log_level = -1;
+    EXPECT_EQ(ERR_INVALID_PARAMETER, Call(1));
+    context_->log_level = 1;
+    sim_.SetCurrentFile(1);  // file 2 is clear, file 1 has a bad header
+    uint8_t bad[128] = {};
+    bad[0] = 1;
+    bad[1] = 0x80;
+    bad[4] = 12;
+    bad[7] = 3;
+    bad[6] = 4;
+    sim_.SetFileBytes(1, bad);
+    tq212_status_t status;
+    ASSERT_EQ(0, Status(&status));
+    EXPECT_EQ(ERR_INVALID_PARAMETER, Call(21));
+    ASSERT_EQ(0, Call(TQ212_CMD_GET_USER_TEXT));
+    context_->log = nullptr;
+    log_close(&log);
+    const std::string text = ReadAll(path);
+    unlink(path);
+    EXPECT_EQ(std::string::npos, text.find("call: command 1\n"));
+    EXPECT_NE(std::string::npos, text.find("call: command 9"));
+    EXPECT_NE(std::string::npos, text.find("call: status 0"));
+    EXPECT_NE(std::string::npos, text.find("call: unknown command"));
+    EXPECT_NE(std::string::npos, text.find("call: get user data"));
+    EXPECT_NE(std::string::npos, text.find("dev_tq212_read_file(): file <2> clear"));
+    EXPECT_NE(std::string::npos,
+              text.find("dev_tq212_read_file(): file <1> cnt <12/3/4> period <1> time <0> "
+                        "invalid header fields"));
 }
 
 }  // namespace
