@@ -573,9 +573,11 @@ int dev_tq212_open(dev_tq212_t *context, comm_channel_t *port, const char *path)
     context->sync_state = TQ212_SYNC_START;
     comm_serial_settings_t line = kLine;
     comm_control(port, COMM_CONTROL_SET_DEFAULTS, 0, &line);
-    int rc = modbus_call(&context->modbus, MODBUS_OP_CREATE, nullptr);
-    if (rc != 0)
-        return rc;
+    if (context->modbus == nullptr) {
+        const int rc = modbus_call(&context->modbus, MODBUS_OP_CREATE, nullptr);
+        if (rc != 0)
+            return rc;
+    }
     // The client asks for the same even-parity line, never for 8N1.
     modbus_open_t open = {port, path, 1, &kLine};
     return modbus_call(&context->modbus, MODBUS_OP_OPEN, &open);

@@ -680,3 +680,23 @@ TEST_F(DevTq212, TraceLinesFollowTheLogLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dispatcher as the request queue of a path runs it.
+TEST_F(DevTq212, RunsThroughTheRequestQueue) {
+    qvxs_comm_queue_t queue = {};
+    ASSERT_EQ(0, qvxs_comm_queue_init(&queue));
+    sim_.SetCurrentFile(0);
+    tq212_status_t status = {};
+    qvxs_comm_request_t request = {TQ212_CMD_STATUS, nullptr, &status, &DevTq212::OnProgress, this};
+    EXPECT_EQ(0, qvxs_comm_queue_run(&queue, nullptr, dev_tq212_call, context_.get(), &request));
+    EXPECT_EQ(kT0, status.device_time);
+    EXPECT_EQ((std::vector<int32_t>{1001, 1002}), progress_);
+    request.command = 99;
+    EXPECT_EQ(ERR_INVALID_PARAMETER,
+              qvxs_comm_queue_run(&queue, nullptr, dev_tq212_call, context_.get(), &request));
+    EXPECT_EQ(0, qvxs_comm_queue_free(&queue));
+}
+
+}  // namespace
