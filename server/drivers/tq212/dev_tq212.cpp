@@ -10,6 +10,7 @@
 #include "common/err.h"
 #include "common/sys.h"
 #include "common/time_calendar.h"
+#include "server/drivers/qvxs_driver.h"
 
 namespace {
 
@@ -458,23 +459,23 @@ int status_command(dev_tq212_t *c, tq212_status_t *status)
     return 0;
 }
 
-typedef int (*handler_fn)(dev_tq212_t *context, qvxs_comm_request_t *request);
+dev_tq212_t *ctx(void *protocol)
+{
+    return static_cast<dev_tq212_t *>(protocol);
+}
 
-struct command_t {
-    uint32_t id;
-    handler_fn handler;
-};
-
-const command_t comm_command_table[] = {
+const qvxs_command_t comm_command_table[] = {
     {TQ212_CMD_CLOCK,
-     [](dev_tq212_t *c, qvxs_comm_request_t *r) {
+     [](void *p, qvxs_comm_request_t *r) {
+         dev_tq212_t *c = ctx(p);
          const auto *clock = static_cast<const tq212_clock_t *>(r->input);
          if (clock == nullptr)
              return static_cast<int>(ERR_INVALID_PARAMETER);
          return set_clock(c, clock->time, clock->utc_offset);
      }},
     {TQ212_CMD_CLEAR,
-     [](dev_tq212_t *c, qvxs_comm_request_t *) {
+     [](void *p, qvxs_comm_request_t *) {
+         dev_tq212_t *c = ctx(p);
          bool was_running = false;
          int rc = stop_and_clear(c, &was_running);
          if (rc == 0 && was_running)
@@ -482,65 +483,82 @@ const command_t comm_command_table[] = {
          return rc;
      }},
     {TQ212_CMD_SETTINGS,
-     [](dev_tq212_t *c, qvxs_comm_request_t *r) {
+     [](void *p, qvxs_comm_request_t *r) {
+         dev_tq212_t *c = ctx(p);
          const auto *settings = static_cast<const tq212_settings_t *>(r->input);
          return settings == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
                                     : write_settings(c, settings);
      }},
     {TQ212_CMD_LOG_NEW,
-     [](dev_tq212_t *c, qvxs_comm_request_t *r) {
+     [](void *p, qvxs_comm_request_t *r) {
+         dev_tq212_t *c = ctx(p);
          auto *log = static_cast<tq212_log_t *>(r->output);
          return log == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER) : read_log_new(c, log);
      }},
-    {TQ212_CMD_STOP, [](dev_tq212_t *c, qvxs_comm_request_t *) { return write_coil(c, kCoilStop); }},
+    {TQ212_CMD_STOP, [](void *p, qvxs_comm_request_t *) {
+         return write_coil(ctx(p), kCoilStop);
+     }},
     {TQ212_CMD_STATUS,
-     [](dev_tq212_t *c, qvxs_comm_request_t *r) {
+     [](void *p, qvxs_comm_request_t *r) {
+         dev_tq212_t *c = ctx(p);
          auto *status = static_cast<tq212_status_t *>(r->output);
          return status == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
                                   : status_command(c, status);
      }},
     {TQ212_CMD_GET_USER_TEXT,
-     [](dev_tq212_t *c, qvxs_comm_request_t *r) {
+     [](void *p, qvxs_comm_request_t *r) {
+         dev_tq212_t *c = ctx(p);
          return get_user_text(c, static_cast<uint8_t *>(r->output));
      }},
     {TQ212_CMD_SET_USER_TEXT,
-     [](dev_tq212_t *c, qvxs_comm_request_t *r) {
+     [](void *p, qvxs_comm_request_t *r) {
+         dev_tq212_t *c = ctx(p);
          return set_user_text(c, static_cast<const uint8_t *>(r->input));
      }},
     {TQ212_CMD_GET_SERVICE,
-     [](dev_tq212_t *c, qvxs_comm_request_t *r) {
+     [](void *p, qvxs_comm_request_t *r) {
+         dev_tq212_t *c = ctx(p);
          auto *service = static_cast<tq212_service_t *>(r->output);
          return service == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
                                    : get_service(c, service);
      }},
     {TQ212_CMD_SET_SERVICE,
-     [](dev_tq212_t *c, qvxs_comm_request_t *r) {
+     [](void *p, qvxs_comm_request_t *r) {
+         dev_tq212_t *c = ctx(p);
          const auto *service = static_cast<const tq212_service_t *>(r->input);
          return service == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
                                    : set_service(c, service);
      }},
     {TQ212_CMD_GET_CONFIG,
-     [](dev_tq212_t *c, qvxs_comm_request_t *r) {
+     [](void *p, qvxs_comm_request_t *r) {
+         dev_tq212_t *c = ctx(p);
          auto *config = static_cast<tq212_config_t *>(r->output);
          return config == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
                                   : read_config_block(c, config);
      }},
     {TQ212_CMD_SET_CONFIG,
-     [](dev_tq212_t *c, qvxs_comm_request_t *r) {
+     [](void *p, qvxs_comm_request_t *r) {
+         dev_tq212_t *c = ctx(p);
          const auto *config = static_cast<const tq212_config_t *>(r->input);
          return config == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
                                   : write_config_block(c, config);
      }},
-    {TQ212_CMD_LEAVE_SERVICE, [](dev_tq212_t *c, qvxs_comm_request_t *) { return leave_service(c); }},
+    {TQ212_CMD_LEAVE_SERVICE, [](void *p, qvxs_comm_request_t *) {
+         return leave_service(ctx(p));
+     }},
     {TQ212_CMD_IDENTIFY,
-     [](dev_tq212_t *c, qvxs_comm_request_t *) { return identify_if_needed(c); }},
+     [](void *p, qvxs_comm_request_t *) {
+         return identify_if_needed(ctx(p));
+     }},
     {TQ212_CMD_FORGET,
-     [](dev_tq212_t *c, qvxs_comm_request_t *) {
+     [](void *p, qvxs_comm_request_t *) {
+         dev_tq212_t *c = ctx(p);
          dev_tq212_forget(c);
          return 0;
      }},
     {TQ212_CMD_LOG_ALL,
-     [](dev_tq212_t *c, qvxs_comm_request_t *r) {
+     [](void *p, qvxs_comm_request_t *r) {
+         dev_tq212_t *c = ctx(p);
          auto *log = static_cast<tq212_log_t *>(r->output);
          return log == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER) : read_log_all(c, log);
      }},
@@ -727,8 +745,8 @@ int dev_tq212_call(void *data, qvxs_comm_request_t *request)
     if (c == nullptr || request == nullptr)
         return ERR_INVALID_PARAMETER;
     trace(c, 1, "call: command %d", static_cast<int>(request->command));
-    for (const command_t &command : comm_command_table) {
-        if (command.id != request->command)
+    for (const qvxs_command_t &command : comm_command_table) {
+        if (command.command != request->command)
             continue;
         c->progress = request->progress;
         c->progress_context = request->progress_context;
