@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -92,6 +93,8 @@ private:
 class ModbusClient : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A reply still on its way when the slave goes away must not end the run.
+        signal(SIGPIPE, SIG_IGN);
         comm_registry_init();
         ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
         comm_zero(&channel_);
