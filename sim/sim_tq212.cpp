@@ -1,6 +1,8 @@
 #include "sim/sim_tq212.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 #include "common/crc16.h"
@@ -134,6 +136,11 @@ void SimTq212::FailNext(int n, uint8_t code) {
     fail_code_ = code;
 }
 
+void SimTq212::SetClearDelay(uint32_t ms) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    clear_delay_ms_ = ms;
+}
+
 bool SimTq212::Running() {
     std::lock_guard<std::mutex> guard(mutex_);
     return (input_[9] & 2) != 0;
@@ -170,6 +177,7 @@ size_t SimTq212::RequestSize(const uint8_t *frame, size_t size) const {
 
 void SimTq212::OnReceive(SimLine &line, const uint8_t *data, size_t size) {
     std::vector<std::vector<uint8_t>> answers;
+    uint32_t delay_ms = 0;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         pending_.insert(pending_.end(), data, data + size);
@@ -187,12 +195,14 @@ void SimTq212::OnReceive(SimLine &line, const uint8_t *data, size_t size) {
                     continue;
                 }
                 answers.push_back(Answer(frame.data(), need - 2));
+                if (frame[1] == 5 && Be16(frame.data() + 2) == 12) delay_ms = clear_delay_ms_;
             } else {
                 pending_.clear();
                 if (frame[0] == kUnit) answers.push_back(Exception(frame[1], kIllegalFunction));
             }
         }
     }
+    if (delay_ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
     for (auto &answer : answers) {
         if (answer.empty()) continue;
         const uint16_t crc = Crc(answer.data(), answer.size());

@@ -53,6 +53,8 @@ public:
     void SetBlock(uint16_t number, const std::vector<uint8_t> &bytes);
     // The next n requests get exception answer code.
     void FailNext(int n, uint8_t code = 4);
+    // Erasing the log memory takes the recorder this long before it answers.
+    void SetClearDelay(uint32_t ms);
     bool Running();
     int Requests();
     // Counts of coil writes: stop (10), start (11), clear (12).
@@ -74,6 +76,7 @@ private:
     uint16_t holding_[kHoldingRegisters] = {};
     std::vector<uint8_t> files_;          // kFiles x kFileBytes
     std::vector<uint8_t> blocks_[4];      // 0x8000 - 0x8003
+    uint32_t clear_delay_ms_ = 0;
     int fail_next_ = 0;
     uint8_t fail_code_ = 4;
     int requests_ = 0;

@@ -341,6 +341,18 @@ TEST_F(DevTq212, ClockStopAndClear) {
     EXPECT_EQ(1, sim_.CoilWrites(11));
 }
 
+TEST_F(DevTq212, ClearingGetsTheLongTimeOut) {
+    // Short ordinary time-out; the clear answers later than it but within 5 s.
+    context_->modbus->timeout_ms = 100;
+    context_->modbus->attempts = 1;
+    sim_.SetClearDelay(400);
+    ASSERT_EQ(0, Call(TQ212_CMD_CLEAR));
+    EXPECT_EQ(1, sim_.CoilWrites(12));
+    EXPECT_EQ(0u, context_->modbus->timeout_override_ms);
+    sim_.SetClearDelay(0);
+    EXPECT_EQ(0, Call(TQ212_CMD_STOP));
+}
+
 TEST_F(DevTq212, ServiceAndConfigurationBlocks) {
     tq212_service_t service = {};
     for (int k = 0; k < 22; ++k) service.value[k] = static_cast<uint16_t>(1000 + k);
