@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sim/sim_line.h"
+#include "sim/sim_tq212.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ void on_signal(int) { g_stop = 1; }
 
 void usage() {
     fprintf(stderr,
-            "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced] [echo]\n");
+            "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced] [echo|tq212]\n");
 }
 
 bool number_arg(int argc, char **argv, int *i, uint32_t *out) {
@@ -33,6 +34,7 @@ bool number_arg(int argc, char **argv, int *i, uint32_t *out) {
 int main(int argc, char **argv) {
     SimFaults faults;
     bool paced = false;
+    bool tq212 = false;
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
         bool ok = true;
@@ -41,6 +43,7 @@ int main(int argc, char **argv) {
         else if (strcmp(a, "--delay") == 0) ok = number_arg(argc, argv, &i, &faults.delay_ms);
         else if (strcmp(a, "--silent") == 0) faults.silent = true;
         else if (strcmp(a, "--paced") == 0) paced = true;
+        else if (strcmp(a, "tq212") == 0) tq212 = true;
         else if (strcmp(a, "echo") != 0) ok = false;
         if (!ok) {
             usage();
@@ -62,5 +65,8 @@ int main(int argc, char **argv) {
     printf("%s\n", line.SlavePath());
     fflush(stdout);
     SimEcho echo;
-    return line.Run(&echo, &g_stop) == 0 ? 0 : 1;
+    SimTq212 recorder;
+    SimDevice *device = &echo;
+    if (tq212) device = &recorder;
+    return line.Run(device, &g_stop) == 0 ? 0 : 1;
 }
