@@ -1,0 +1,177 @@
+#include "common/qdb/qdb_check.h"
+
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/blowfish.h>
+#include <openssl/crypto.h>
+#include <openssl/des.h>
+#include <openssl/md4.h>
+#include <openssl/md5.h>
+#include <openssl/rc4.h>
+#include <openssl/ripemd.h>
+#include <openssl/sha.h>
+
+#include <cstring>
+#include <new>
+
+#include "common/err.h"
+#include "common/qdb/qdb_digest.h"
+
+namespace {
+
+const int kCheckSizes[QDB_CHECK_KINDS] = {0, 1, 2, 4, 16, 16, 16, 20, 20, 16};
+
+// CRC-16/ARC one nibble at a time (reflected polynomial 0xA001).
+const uint16_t kCrc16Nibble[16] = {
+    0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00, 0x2800, 0xE401,
+    0xA001, 0x6C00, 0x7800, 0xB401, 0x5000, 0x9C01, 0x8801, 0x4400,
+};
+
+uint16_t crc16_arc(const uint8_t *data, size_t n) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < n; i++) {
+        crc = static_cast<uint16_t>((crc >> 4) ^ kCrc16Nibble[(crc ^ data[i]) & 0x0F]);
+        crc = static_cast<uint16_t>((crc >> 4) ^ kCrc16Nibble[(crc ^ (data[i] >> 4)) & 0x0F]);
+    }
+    return crc;
+}
+
+struct DesSchedule {
+    DES_key_schedule ks;
+};
+
+}  // namespace
+
+int qdb_check_size(uint32_t kind) {
+    return kind < QDB_CHECK_KINDS ? kCheckSizes[kind] : -1;
+}
+
+void qdb_check_compute(uint32_t kind, const uint8_t *data, size_t n, uint8_t *out) {
+    switch (kind) {
+    case 1: {
+        unsigned sum = 0;
+        for (size_t i = 0; i < n; i++) sum += data[i];
+        out[0] = static_cast<uint8_t>(~sum);
+        break;
+    }
+    case 2:
+    case 3: {
+        uint16_t crc = crc16_arc(data, n);
+        out[0] = static_cast<uint8_t>(crc);
+        out[1] = static_cast<uint8_t>(crc >> 8);
+        if (kind == 3) out[2] = out[3] = 0;
+        break;
+    }
+    case 4: qdb_md2(data, n, out); break;
+    case 5: MD4(data, n, out); break;
+    case 6: MD5(data, n, out); break;
+    case 7: SHA1(data, n, out); break;
+    case 8: RIPEMD160(data, n, out); break;
+    case 9: qdb_mdc2(data, n, out); break;
+    default: break;
+    }
+}
+
+bool qdb_check_verify(uint32_t kind, const uint8_t *data, size_t n, const uint8_t *check) {
+    int size = qdb_check_size(kind);
+    if (size <= 0 || n == 0) return size == 0 || n == 0;
+    uint8_t expected[QDB_CHECK_MAX];
+    qdb_check_compute(kind, data, n, expected);
+    // Kind 3 leaves its last two bytes unchecked.
+    size_t compared = kind == 3 ? 2 : static_cast<size_t>(size);
+    return std::memcmp(expected, check, compared) == 0;
+}
+
+int qdb_cipher_init(qdb_cipher_t *cipher, uint32_t kind, const char *password) {
+    cipher->kind = 0;
+    cipher->schedule = nullptr;
+    if (kind >= QDB_CIPHER_KINDS) return ERR_INVALID_PARAMETER;
+    if (kind == 0) return 0;
+    if (password == nullptr) return ERR_INVALID_PASSWORD;
+    size_t length = std::strlen(password);
+    uint8_t digest[MD5_DIGEST_LENGTH];
+    switch (kind) {
+    case 1: {
+        auto *s = new (std::nothrow) DesSchedule;
+        if (s == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+        DES_cblock key;
+        DES_string_to_key(password, &key);
+        DES_set_odd_parity(&key);
+        DES_set_key_unchecked(&key, &s->ks);
+        OPENSSL_cleanse(key, sizeof key);
+        cipher->schedule = s;
+        break;
+    }
+    case 2: {
+        auto *s = new (std::nothrow) BF_KEY;
+        if (s == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+        MD5(reinterpret_cast<const uint8_t *>(password), length, digest);
+        BF_set_key(s, MD5_DIGEST_LENGTH, digest);
+        cipher->schedule = s;
+        break;
+    }
+    default: {
+        auto *s = new (std::nothrow) RC4_KEY;
+        if (s == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+        MD5(reinterpret_cast<const uint8_t *>(password), length, digest);
+        RC4_set_key(s, MD5_DIGEST_LENGTH, digest);
+        cipher->schedule = s;
+        break;
+    }
+    }
+    OPENSSL_cleanse(digest, sizeof digest);
+    cipher->kind = kind;
+    return 0;
+}
+
+void qdb_cipher_run(const qdb_cipher_t *cipher, int encrypt, const uint8_t *in, uint8_t *out,
+                    size_t n) {
+    if (n == 0) return;
+    switch (cipher->kind) {
+    case 1: {
+        DES_cblock iv = {};
+        int num = 0;
+        auto *s = static_cast<DesSchedule *>(cipher->schedule);
+        DES_cfb64_encrypt(in, out, static_cast<long>(n), &s->ks, &iv, &num,
+                          encrypt ? DES_ENCRYPT : DES_DECRYPT);
+        break;
+    }
+    case 2: {
+        uint8_t iv[8] = {};
+        int num = 0;
+        BF_cfb64_encrypt(in, out, static_cast<long>(n), static_cast<const BF_KEY *>(cipher->schedule),
+                         iv, &num, encrypt ? BF_ENCRYPT : BF_DECRYPT);
+        break;
+    }
+    case 3: {
+        // Each run starts the key stream from its beginning.
+        RC4_KEY state = *static_cast<const RC4_KEY *>(cipher->schedule);
+        RC4(&state, n, in, out);
+        OPENSSL_cleanse(&state, sizeof state);
+        break;
+    }
+    default:
+        if (in != out) std::memmove(out, in, n);
+        break;
+    }
+}
+
+void qdb_cipher_free(qdb_cipher_t *cipher) {
+    if (cipher->schedule != nullptr) {
+        switch (cipher->kind) {
+        case 1:
+            OPENSSL_cleanse(cipher->schedule, sizeof(DesSchedule));
+            delete static_cast<DesSchedule *>(cipher->schedule);
+            break;
+        case 2:
+            OPENSSL_cleanse(cipher->schedule, sizeof(BF_KEY));
+            delete static_cast<BF_KEY *>(cipher->schedule);
+            break;
+        default:
+            OPENSSL_cleanse(cipher->schedule, sizeof(RC4_KEY));
+            delete static_cast<RC4_KEY *>(cipher->schedule);
+            break;
+        }
+    }
+    cipher->kind = 0;
+    cipher->schedule = nullptr;
+}

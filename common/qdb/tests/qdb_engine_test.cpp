@@ -1,0 +1,476 @@
+#include "common/qdb/qdb.h"
+
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/des.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/err.h"
+#include "common/qdb/qdb_format.h"
+#include "common/qdb/tests/qdb_openssl_helper.h"
+#include "common/qdb/tests/qdb_test_util.h"
+
+namespace {
+
+const char kPassword[] = "Pchn\xb9\xe6 w t\xea \xb3\xf3\x64\x9f je\xbf" "a";  // CP1250
+
+qdb_params_t params(uint32_t check, uint32_t cipher, const char *password = kPassword) {
+    qdb_params_t p;
+    qdb_params_default(&p);
+    p.check_kind = check;
+    p.cipher_kind = cipher;
+    p.password = cipher != 0 ? password : nullptr;
+    return p;
+}
+
+struct Db {
+    qdb_t db;
+    Db() { qdb_zero(&db); }
+    ~Db() { qdb_close(&db); }
+    qdb_t *operator->() { return &db; }
+    qdb_t *get() { return &db; }
+};
+
+std::vector<uint8_t> read_all(qdb_t *db, const qdb_entry_t *e) {
+    std::vector<uint8_t> v(e->size);
+    EXPECT_EQ(qdb_read(db, e, 0, e->size, v.data()), 0);
+    return v;
+}
+
+// Every check kind with every cipher: data over several levels of block
+// pointers, many small appends, clear and rewrite, reopen read-only.
+class QdbMatrix : public ::testing::TestWithParam<std::tuple<uint32_t, uint32_t>> {};
+
+TEST_P(QdbMatrix, WriteReopenAndCompare) {
+    const uint32_t check = std::get<0>(GetParam());
+    const uint32_t cipher = std::get<1>(GetParam());
+    TempDir dir;
+    const std::string path = dir.file("m.qdm");
+    const qdb_params_t p = params(check, cipher);
+    const uint32_t c = static_cast<uint32_t>(qdb_check_size(check));
+    const uint32_t payload = 512 - c;
+    const uint32_t t = payload / 4;
+
+    const size_t big_size = 3 * 1024 * 1024 + 12345;
+    const std::vector<uint8_t> big = pattern_bytes(big_size, check * 10 + cipher);
+    std::vector<uint8_t> small_expected;
+    {
+        Db db;
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE, &p), 0);
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(qdb_entry_open(db.get(), &e, 1, "big", "bytes", 0, 0), 0);
+        size_t done = 0;
+        for (uint32_t k = 0; done < big_size; k++) {
+            size_t n = std::min<size_t>(big_size - done, 1 + (k * 7919u) % 70001u);
+            ASSERT_EQ(qdb_write(db.get(), e, static_cast<uint32_t>(done), static_cast<uint32_t>(n),
+                                big.data() + done), 0);
+            done += n;
+        }
+        EXPECT_EQ(e->size, big_size);
+        // One directory block, the entry's data and pointer blocks.
+        uint64_t blocks = 1 + qdb_test_blocks_for(big_size, payload, t);
+        EXPECT_EQ(file_length(path), 512 + 512 * blocks);
+
+        qdb_entry_t *small = nullptr;
+        for (uint32_t i = 0; i < 700; i++) {
+            std::vector<uint8_t> el = pattern_bytes(24, 1000 + i);
+            ASSERT_EQ(qdb_append_element(db.get(), &small, 2, "small", 24, el.data()), 0);
+            small_expected.insert(small_expected.end(), el.begin(), el.end());
+        }
+        EXPECT_EQ(small->count, 700u);
+
+        // Clearing frees the blocks; writing the same again reuses them.
+        qdb_entry_t *re = nullptr;
+        std::vector<uint8_t> part(big.begin(), big.begin() + 200000);
+        ASSERT_EQ(qdb_entry_open(db.get(), &re, 3, "rewritten", nullptr, 0, 0), 0);
+        ASSERT_EQ(qdb_write(db.get(), re, 0, 200000, part.data()), 0);
+        const uint64_t length = file_length(path);
+        ASSERT_EQ(qdb_entry_clear(db.get(), re), 0);
+        EXPECT_EQ(re->size, 0u);
+        EXPECT_EQ(db->header.free_count, qdb_test_blocks_for(200000, payload, t));
+        std::reverse(part.begin(), part.end());
+        ASSERT_EQ(qdb_write(db.get(), re, 0, 200000, part.data()), 0);
+        EXPECT_EQ(file_length(path), length);
+        EXPECT_EQ(db->header.free_count, 0u);
+        EXPECT_EQ(read_all(db.get(), re), part);
+        ASSERT_EQ(qdb_close(db.get()), 0);
+    }
+    Db db;
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_READ, &p), 0);
+    ASSERT_EQ(qdb_dir_count(db.get()), 3u);
+    qdb_entry_t *e = qdb_entry_find(db.get(), 1, "big");
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->text, "bytes");
+    EXPECT_EQ(read_all(db.get(), e), big);
+    qdb_entry_t *small = qdb_entry_find(db.get(), 2, "small");
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->count, 700u);
+    EXPECT_EQ(read_all(db.get(), small), small_expected);
+    std::vector<uint8_t> el(24);
+    ASSERT_EQ(qdb_read_element(db.get(), small, 699, el.data()), 0);
+    EXPECT_EQ(el, pattern_bytes(24, 1699));
+    qdb_entry_t *re = qdb_entry_find(db.get(), 3, "rewritten");
+    ASSERT_NE(re, nullptr);
+    std::vector<uint8_t> part(big.begin(), big.begin() + 200000);
+    std::reverse(part.begin(), part.end());
+    EXPECT_EQ(read_all(db.get(), re), part);
+    EXPECT_EQ(qdb_write(db.get(), re, 0, 1, part.data()), ERR_ACCESS_DENIED);
+    qdb_close(db.get());
+
+    if (cipher != 0) {
+        qdb_params_t wrong = params(check, cipher, "pchn\xb9\xe6");
+        EXPECT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_READ, &wrong), ERR_INVALID_PASSWORD);
+        EXPECT_EQ(db->impl, nullptr);
+    }
+    if (check != 0) {
+        // One flipped byte in the big entry's first data block: that block
+        // fails its check, the rest still reads.
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_READ, &p), 0);
+        uint32_t first = qdb_entry_find(db.get(), 1, "big")->blocks[0];
+        qdb_close(db.get());
+        std::vector<uint8_t> f = read_file_bytes(path);
+        f[first + 100] ^= 0x04;
+        write_file_bytes(path, f);
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_READ, &p), 0);
+        e = qdb_entry_find(db.get(), 1, "big");
+        std::vector<uint8_t> buf(payload);
+        EXPECT_EQ(qdb_read(db.get(), e, 0, 1, buf.data()), ERR_INVALID_DATA);
+        EXPECT_EQ(qdb_read(db.get(), e, 0, payload, buf.data()), ERR_INVALID_DATA);
+        ASSERT_EQ(qdb_read(db.get(), e, payload, payload, buf.data()), 0);
+        EXPECT_TRUE(std::equal(buf.begin(), buf.end(), big.begin() + payload));
+        EXPECT_EQ(read_all(db.get(), qdb_entry_find(db.get(), 2, "small")), small_expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, QdbMatrix,
+                         ::testing::Combine(::testing::Range(0u, 10u), ::testing::Range(0u, 4u)),
+                         [](const auto &info) {
+                             return "check" + std::to_string(std::get<0>(info.param)) + "_cipher" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// The ciphers as another implementation sees them: openssl deciphers a
+// block the engine wrote into its payload and check value.
+TEST(QdbEngine, BlocksDecipherWithOpenssl) {
+    TempDir dir;
+    const std::string path = dir.file("c.qdm");
+    std::vector<uint8_t> data = pattern_bytes(496, 5);
+    uint8_t md5[16];
+    qdb_check_compute(6, reinterpret_cast<const uint8_t *>(kPassword), std::strlen(kPassword), md5);
+    const char *tools[] = {nullptr, "des-cfb", "bf-cfb", "rc4"};
+    for (uint32_t cipher = 1; cipher < 4; cipher++) {
+        qdb_params_t p = params(6, cipher);
+        uint32_t block = 0;
+        {
+            Db db;
+            ASSERT_EQ(qdb_open(db.get(), path.c_str(), 14, &p), 0);
+            qdb_entry_t *e = nullptr;
+            ASSERT_EQ(qdb_entry_open(db.get(), &e, 1, "x", nullptr, 0, 0), 0);
+            ASSERT_EQ(qdb_write(db.get(), e, 0, 496, data.data()), 0);
+            block = e->blocks[0];
+        }
+        std::vector<uint8_t> f = read_file_bytes(path);
+        ASSERT_GE(f.size(), block + 512u);
+        std::vector<uint8_t> raw(f.begin() + block, f.begin() + block + 512);
+        std::string key = qdb_test_hex(md5, 16);
+        if (cipher == 1) {
+            DES_cblock des;
+            DES_string_to_key(kPassword, &des);
+            DES_set_odd_parity(&des);
+            key = qdb_test_hex(des, 8);
+        }
+        std::vector<uint8_t> plain;
+        ASSERT_TRUE(qdb_test_openssl_enc(tools[cipher], key, false, raw, &plain));
+        ASSERT_EQ(plain.size(), 512u);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), plain.begin())) << cipher;
+        uint8_t check[16];
+        qdb_check_compute(6, data.data(), 496, check);
+        EXPECT_EQ(std::memcmp(check, plain.data() + 496, 16), 0) << cipher;
+    }
+}
+
+TEST(QdbEngine, OpenFlags) {
+    TempDir dir;
+    const std::string path = dir.file("o.qdm");
+    Db db;
+    EXPECT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_WRITE, nullptr), ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_READ, nullptr), ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_READ | QDB_OPEN_WRITE, nullptr),
+              ERR_INVALID_PARAMETER);
+    EXPECT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_CREATE, nullptr), ERR_INVALID_PARAMETER);
+    qdb_params_t bad = params(10, 0);
+    EXPECT_EQ(qdb_open(db.get(), path.c_str(), 6, &bad), ERR_INVALID_PARAMETER);
+    bad = params(0, 4);
+    EXPECT_EQ(qdb_open(db.get(), path.c_str(), 6, &bad), ERR_INVALID_PARAMETER);
+    EXPECT_FALSE(access(path.c_str(), F_OK) == 0);
+
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE, nullptr), 0);
+    EXPECT_EQ(file_length(path), 512u);
+    EXPECT_EQ(db->end, 512u);
+    EXPECT_STREQ(db->path, path.c_str());
+    EXPECT_EQ(qdb_open(db.get(), path.c_str(), 6, nullptr), ERR_INVALID_PARAMETER);  // already open
+    qdb_entry_t *e = nullptr;
+    ASSERT_EQ(qdb_entry_open(db.get(), &e, 1, "a", nullptr, 0, 0), 0);
+    ASSERT_EQ(qdb_close(db.get()), 0);
+    EXPECT_EQ(qdb_close(db.get()), 0);  // closing twice is harmless
+
+    // Without truncation the existing file is opened; with it, replaced.
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, nullptr), 0);
+    EXPECT_EQ(qdb_dir_count(db.get()), 1u);
+    qdb_close(db.get());
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), 14, nullptr), 0);
+    EXPECT_EQ(qdb_dir_count(db.get()), 0u);
+    qdb_close(db.get());
+    EXPECT_EQ(file_length(path), 512u);
+
+    write_file_bytes(path, std::vector<uint8_t>(600, 'x'));
+    EXPECT_EQ(qdb_open(db.get(), path.c_str(), 6, nullptr), ERR_BADDB);
+    EXPECT_EQ(db->impl, nullptr);
+}
+
+TEST(QdbEngine, WritesUseDirectThenIndirectBlocks) {
+    TempDir dir;
+    const std::string path = dir.file("w.qdm");
+    Db db;
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, nullptr), 0);
+    qdb_entry_t *e = nullptr;
+    ASSERT_EQ(qdb_entry_open(db.get(), &e, 5, "thousand", nullptr, 0, 0), 0);
+    std::vector<uint8_t> data = pattern_bytes(1000, 9);
+    uint32_t before = qdb_modified(db.get());
+    ASSERT_EQ(qdb_write(db.get(), e, 0, 1000, data.data()), 0);
+    EXPECT_GE(qdb_modified(db.get()), before);
+    EXPECT_EQ(e->size, 1000u);
+    EXPECT_NE(e->blocks[0], 0u);
+    EXPECT_NE(e->blocks[1], 0u);
+    EXPECT_EQ(e->blocks[2], 0u);
+    // Header, directory, direct block, pointer block and one data block.
+    EXPECT_EQ(file_length(path), 512u * 5);
+    // Overwrite in the middle, then beyond the end is refused.
+    std::vector<uint8_t> mid = pattern_bytes(300, 10);
+    ASSERT_EQ(qdb_write(db.get(), e, 400, 300, mid.data()), 0);
+    std::copy(mid.begin(), mid.end(), data.begin() + 400);
+    EXPECT_EQ(read_all(db.get(), e), data);
+    EXPECT_EQ(qdb_write(db.get(), e, 1001, 1, mid.data()), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(qdb_read(db.get(), e, 900, 101, mid.data()), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(qdb_read(db.get(), e, 0, 0, nullptr), 0);
+    EXPECT_EQ(e->size, 1000u);
+}
+
+TEST(QdbEngine, ElementsAndEntries) {
+    Db db;
+    ASSERT_EQ(qdb_open(db.get(), nullptr, 14, nullptr), 0);
+    qdb_entry_t *e = nullptr;
+    ASSERT_EQ(qdb_entry_open(db.get(), &e, 2, "series", "desc", 42, 24), 0);
+    qdb_entry_t *held = e;
+    for (uint32_t i = 0; i < 600; i++) {
+        std::vector<uint8_t> el = pattern_bytes(24, i);
+        ASSERT_EQ(qdb_write_element(db.get(), e, QDB_APPEND, el.data()), 0);
+    }
+    EXPECT_EQ(e->count, 600u);
+    EXPECT_EQ(e->size, 600u * 24);
+    std::vector<uint8_t> el(24);
+    for (uint32_t i = 0; i < 600; i++) {
+        ASSERT_EQ(qdb_read_element(db.get(), e, i, el.data()), 0);
+        ASSERT_EQ(el, pattern_bytes(24, i)) << i;
+    }
+    EXPECT_EQ(qdb_read_element(db.get(), e, 600, el.data()), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(qdb_write_element(db.get(), e, 601, el.data()), ERR_INVALID_PARAMETER);
+    ASSERT_EQ(qdb_write_element(db.get(), e, 600, el.data()), 0);  // index == count appends
+    EXPECT_EQ(e->count, 601u);
+    ASSERT_EQ(qdb_write_element(db.get(), e, 3, el.data()), 0);
+    EXPECT_EQ(e->count, 601u);
+
+    // More entries: the ones held stay valid; lookups by type and name.
+    for (int i = 0; i < 20; i++) {
+        qdb_entry_t *other = nullptr;
+        std::string name = "e" + std::to_string(i);
+        ASSERT_EQ(qdb_entry_open(db.get(), &other, 3 + i % 2, name.c_str(), nullptr, 0, 8), 0);
+        uint8_t v[8] = {static_cast<uint8_t>(i)};
+        ASSERT_EQ(qdb_write_element(db.get(), other, QDB_APPEND, v), 0);
+    }
+    EXPECT_EQ(held, qdb_entry_find(db.get(), 2, "series"));
+    EXPECT_EQ(held->user, 42u);
+    EXPECT_STREQ(held->text, "desc");
+    EXPECT_EQ(qdb_entry_find(db.get(), 3, "series"), nullptr);
+    EXPECT_EQ(qdb_dir_count(db.get()), 21u);
+    EXPECT_EQ(qdb_entry_count_type(db.get(), 3), 10u);
+    EXPECT_EQ(qdb_entry_total_count(db.get(), 4), 10u);
+    EXPECT_EQ(qdb_entry_total_count(db.get(), 2), 601u);
+    // An existing entry keeps its fields.
+    qdb_entry_t *again = nullptr;
+    ASSERT_EQ(qdb_entry_open(db.get(), &again, 2, "series", "other", 1, 99), 0);
+    EXPECT_EQ(again, held);
+    EXPECT_EQ(again->elem_size, 24u);
+
+    int n = 0;
+    qdb_entry_t *cursor = qdb_entry_first(db.get());
+    EXPECT_EQ(cursor, held);
+    while (qdb_entry_t *x = qdb_entry_next(db.get(), &cursor)) {
+        EXPECT_EQ(x->index, static_cast<uint32_t>(n));
+        n++;
+    }
+    EXPECT_EQ(n, 21);
+
+    // Names are kept to 82 characters and found by them.
+    std::string long_name(100, 'n');
+    qdb_entry_t *l = nullptr;
+    ASSERT_EQ(qdb_entry_open(db.get(), &l, 9, long_name.c_str(), std::string(90, 't').c_str(), 0, 0), 0);
+    EXPECT_EQ(std::strlen(l->name), 82u);
+    EXPECT_EQ(std::strlen(l->text), 81u);
+    EXPECT_EQ(qdb_entry_find(db.get(), 9, long_name.c_str()), l);
+    qdb_entry_t *l2 = nullptr;
+    ASSERT_EQ(qdb_entry_open(db.get(), &l2, 9, long_name.c_str(), nullptr, 0, 0), 0);
+    EXPECT_EQ(l2, l);
+
+    // Entries of another handle, or none, are bad arguments.
+    qdb_entry_t stray = *held;
+    EXPECT_EQ(qdb_read_element(db.get(), &stray, 0, el.data()), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(qdb_write(db.get(), nullptr, 0, 1, el.data()), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(qdb_write(db.get(), &db->header.dir, 0, 1, el.data()), ERR_INVALID_PARAMETER);
+}
+
+TEST(QdbEngine, MemoryDatabaseKeepsEverythingPastThePoolLimit) {
+    qdb_params_t p = params(2, 0);
+    p.pool_limit = 0x10000;
+    Db db;
+    ASSERT_EQ(qdb_open(db.get(), nullptr, 0, &p), 0);
+    EXPECT_STREQ(db->path, "");
+    qdb_entry_t *e = nullptr;
+    ASSERT_EQ(qdb_entry_open(db.get(), &e, 1, "readout", nullptr, 0, 0), 0);
+    std::vector<uint8_t> data = pattern_bytes(1 << 20, 3);
+    ASSERT_EQ(qdb_write(db.get(), e, 0, 1 << 20, data.data()), 0);
+    EXPECT_EQ(read_all(db.get(), e), data);
+    ASSERT_EQ(qdb_entry_clear(db.get(), e), 0);
+    ASSERT_EQ(qdb_write(db.get(), e, 0, 1000, data.data()), 0);
+    EXPECT_EQ(qdb_lock(db.get()), 0);
+    EXPECT_EQ(qdb_unlock(db.get()), 0);
+    qdb_close(db.get());
+
+    p.pool_chunk = 0;
+    EXPECT_EQ(qdb_open(db.get(), nullptr, 0, &p), ERR_INVALID_PARAMETER);
+}
+
+TEST(QdbEngine, PoolLimitRereadsBlocksFromTheFile) {
+    TempDir dir;
+    const std::string path = dir.file("p.qdm");
+    qdb_params_t p = params(6, 2);
+    p.pool_limit = 0x10000;
+    std::vector<uint8_t> data = pattern_bytes(600000, 4);
+    Db db;
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, &p), 0);
+    qdb_entry_t *e = nullptr;
+    ASSERT_EQ(qdb_entry_open(db.get(), &e, 1, "x", nullptr, 0, 0), 0);
+    ASSERT_EQ(qdb_write(db.get(), e, 0, 600000, data.data()), 0);
+    for (int round = 0; round < 2; round++) EXPECT_EQ(read_all(db.get(), e), data);
+}
+
+// Levels beyond double indirection, and the end of addressable data, with
+// small blocks.
+TEST(QdbEngine, SmallBlocksReachTripleIndirection) {
+    TempDir dir;
+    const std::string path = dir.file("s.qdm");
+    qdb_params_t p = params(1, 3);
+    p.block_size = 64;  // P = 63, t = 15
+    qdb_geometry_t g;
+    ASSERT_EQ(qdb_geometry(2, 1, 64, &g), 0);
+    const uint32_t limit = static_cast<uint32_t>(g.limit[3]);
+    std::vector<uint8_t> data = pattern_bytes(limit, 8);
+    {
+        Db db;
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, &p), 0);
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(qdb_entry_open(db.get(), &e, 1, "x", nullptr, 0, 0), 0);
+        ASSERT_EQ(qdb_write(db.get(), e, 0, limit - 10, data.data()), 0);
+        ASSERT_EQ(qdb_write(db.get(), e, limit - 10, 10, data.data() + limit - 10), 0);
+        EXPECT_NE(e->blocks[3], 0u);
+        EXPECT_EQ(qdb_write(db.get(), e, limit, 1, data.data()), ERR_INVALID_PARAMETER);
+        uint64_t expected = g.header + 64 * (qdb_test_blocks_for(216, 63, 15) +
+                                             qdb_test_blocks_for(limit, 63, 15));
+        EXPECT_EQ(file_length(path), expected);
+        EXPECT_EQ(read_all(db.get(), e), data);
+        const uint64_t length = file_length(path);
+        ASSERT_EQ(qdb_entry_clear(db.get(), e), 0);
+        ASSERT_EQ(qdb_write(db.get(), e, 0, limit, data.data()), 0);
+        EXPECT_EQ(file_length(path), length);
+    }
+    Db db;
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), 1, &p), 0);
+    EXPECT_EQ(read_all(db.get(), qdb_entry_first(db.get())), data);
+}
+
+// Damaged links never lead outside the file or into a loop.
+TEST(QdbEngine, DamagedLinksGiveInvalidData) {
+    TempDir dir;
+    const std::string path = dir.file("d.qdm");
+    std::vector<uint8_t> data = pattern_bytes(5000, 2);
+    uint32_t pointer_block = 0;
+    {
+        Db db;
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, nullptr), 0);
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(qdb_entry_open(db.get(), &e, 1, "x", nullptr, 0, 0), 0);
+        ASSERT_EQ(qdb_write(db.get(), e, 0, 5000, data.data()), 0);
+        pointer_block = e->blocks[1];
+    }
+    const std::vector<uint8_t> good = read_file_bytes(path);
+    struct Case {
+        const char *what;
+        uint32_t offset;
+        uint32_t value;
+        int open_rc;
+        int read_rc;
+    };
+    const Case cases[] = {
+        {"slot beyond the file", pointer_block, 0x100000, 0, ERR_INVALID_DATA},
+        {"slot not on a block", pointer_block, 1024 + 7, 0, ERR_INVALID_DATA},
+        {"slot into the header", pointer_block, 0, 0, ERR_INVALID_DATA},
+        {"slot to itself", pointer_block, pointer_block, 0, 0},  // reads, wrong but bounded
+        {"directory size", 512 + 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> bad = good;
+        qdb_put32(&bad[c.offset], c.value);
+        write_file_bytes(path, bad);
+        Db db;
+        int rc = qdb_open(db.get(), path.c_str(), 6, nullptr);
+        ASSERT_EQ(rc, c.open_rc) << c.what;
+        qdb_entry_t *e = qdb_entry_first(db.get());
+        if (c.offset == 512) continue;
+        std::vector<uint8_t> buf(5000);
+        EXPECT_EQ(qdb_read(db.get(), e, 0, 5000, buf.data()), c.read_rc) << c.what;
+        if (c.value == pointer_block) {
+            // The clear would free that block twice: refused, nothing changed.
+            EXPECT_EQ(qdb_entry_clear(db.get(), e), ERR_INVALID_DATA);
+            EXPECT_EQ(e->size, 5000u);
+        }
+    }
+    // A free list that loops is refused when opening for writing.
+    {
+        write_file_bytes(path, good);
+        Db db;
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, nullptr), 0);
+        ASSERT_EQ(qdb_entry_clear(db.get(), qdb_entry_first(db.get())), 0);
+        EXPECT_EQ(db->header.free_count, 11u);
+    }
+    std::vector<uint8_t> bad = read_file_bytes(path);
+    qdb_t probe;
+    qdb_zero(&probe);
+    ASSERT_EQ(qdb_open(&probe, path.c_str(), 1, nullptr), 0);
+    uint32_t head = probe.header.free_head;
+    qdb_close(&probe);
+    qdb_put32(&bad[head], head);
+    write_file_bytes(path, bad);
+    EXPECT_EQ(qdb_open(&probe, path.c_str(), 6, nullptr), ERR_INVALID_DATA);
+    EXPECT_EQ(qdb_open(&probe, path.c_str(), 1, nullptr), 0);  // reading never uses it
+    qdb_close(&probe);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "common/qdb/tests/qdb_test_util.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+TempDir::TempDir() {
+    char pattern[] = "/tmp/qdb_test_XXXXXX";
+    char *made = mkdtemp(pattern);
+    path = made != nullptr ? made : "/tmp";
+}
+
+TempDir::~TempDir() {
+    DIR *d = opendir(path.c_str());
+    if (d != nullptr) {
+        while (dirent *e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") unlink((path + "/" + name).c_str());
+        }
+        closedir(d);
+    }
+    rmdir(path.c_str());
+}
+
+std::string TempDir::file(const char *name) const { return path + "/" + name; }
+
+std::vector<uint8_t> read_file_bytes(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void write_file_bytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint64_t file_length(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed) {
+    std::vector<uint8_t> v(n);
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < n; i++) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        v[i] = static_cast<uint8_t>(x);
+    }
+    return v;
+}
+
+uint64_t qdb_test_blocks_for(uint64_t size, uint64_t payload, uint64_t t) {
+    uint64_t n = (size + payload - 1) / payload;
+    uint64_t total = n;
+    if (n > 1) total += 1;
+    if (n > 1 + t) {
+        uint64_t m = std::min(n - 1 - t, t * t);
+        total += 1 + (m + t - 1) / t;
+    }
+    if (n > 1 + t + t * t) {
+        uint64_t m = n - 1 - t - t * t;
+        total += 1 + (m + t * t - 1) / (t * t) + (m + t - 1) / t;
+    }
+    return total;
+}
