@@ -565,6 +565,7 @@ int tq217_identify(tq217_comm_t *c, tq217_status_head_t *version, uint8_t accept
         else variant = 4;
     } else {
         if (version != nullptr) version->variant = 7;
+        c->identified = 0;
         return ERR_FIRMWARE_VERSION;
     }
     c->firmware_version = static_cast<uint16_t>(v);
