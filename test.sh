@@ -12,6 +12,11 @@ export TZ=Europe/Warsaw
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVX_SANITIZE=ON -DQVX_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
 
+# ThreadSanitizer over the threaded tests only (the server library's).
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVX_TSAN=ON -DQVX_WERROR=ON >/dev/null
+cmake --build build/tsan -j "$jobs" --target server_tests
+TSAN_OPTIONS=halt_on_error=1 build/tsan/server/server_tests
+
 if compgen -G "*/fuzz/*_fuzz.cpp" >/dev/null || compgen -G "*/*/fuzz/*_fuzz.cpp" >/dev/null; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQVX_FUZZ=ON -DQVX_TESTS=OFF -DQVX_FUZZ_SECONDS="${QVX_FUZZ_SECONDS:-10}" >/dev/null

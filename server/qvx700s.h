@@ -47,9 +47,11 @@ constexpr uint32_t qvxs_version_pack(const qvxs_version_t &v) {
     return (v.major << 22) + (v.minor << 12) + v.build;
 }
 
+// The minor number has ten bits between build and major: a twelve-bit mask
+// would take in the low bits of the major number.
 inline void qvxs_version_unpack(uint32_t packed, qvxs_version_t *v) {
     v->major = packed >> 22;
-    v->minor = (packed >> 12) & 0xFFF;
+    v->minor = (packed >> 12) & 0x3FF;
     v->build = packed & 0xFFF;
 }
 

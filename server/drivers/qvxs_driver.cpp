@@ -1,0 +1,109 @@
+// The device-type table and the steps every model driver shares.
+#include "server/drivers/qvxs_driver.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/err.h"
+#include "server/qvxs.h"
+
+// Filled in model by model, in the order CREATE is offered: "TQ205",
+// "TQ211", "TQ212", "TQ217", "TQ226", "TQ237", "KAPSEL_21", "KAPSEL_22",
+// "KAPSEL_23", "TQ421A", "TQ423", "TQ224", "TQ231", "TQ241", "TQ246",
+// "TQ251", "TQ251v2", "TQ414".
+const qvxs_driver_entry qvxs_device_types[] = {
+    nullptr,
+};
+
+namespace {
+std::atomic<const qvxs_driver_entry *> g_table{nullptr};
+}
+
+const qvxs_driver_entry *qvxs_device_types_get() {
+    const qvxs_driver_entry *table = g_table.load();
+    return table != nullptr ? table : qvxs_device_types;
+}
+
+void qvxs_device_types_replace(const qvxs_driver_entry *table) { g_table.store(table); }
+
+int qvxs_driver_offer(qvxs_device_t *device, qvxs_device_create_args_t *args, bool *claimed) {
+    if (claimed != nullptr) *claimed = false;
+    if (device == nullptr || args == nullptr) return ERR_INVALID_PARAMETER;
+    for (const qvxs_driver_entry *entry = qvxs_device_types_get(); *entry != nullptr; ++entry) {
+        device->driver = *entry;
+        device->context = nullptr;
+        int rc = qvxs_device_call(device, QVXS_FN_CREATE, args);
+        if (rc != 0) {
+            device->driver = nullptr;
+            return rc;
+        }
+        if (device->context != nullptr) {
+            if (claimed != nullptr) *claimed = true;
+            return 0;
+        }
+    }
+    device->driver = nullptr;
+    return 0;
+}
+
+int qvxs_command_dispatch(const qvxs_command_t *table, size_t count, void *protocol,
+                          qvxs_comm_request_t *request) {
+    if (table == nullptr || request == nullptr) return ERR_INVALID_PARAMETER;
+    for (size_t i = 0; i < count; ++i)
+        if (table[i].command == request->command) return table[i].handler(protocol, request);
+    return ERR_INVALID_PARAMETER;
+}
+
+int qvxs_driver_call(qvxs_device_call_args_t *args, qvxs_comm_handler_fn dispatcher,
+                     void *protocol) {
+    if (args == nullptr) return ERR_INVALID_PARAMETER;
+    qvxs_comm_waiter_set_progress(args->waiter, args->progress, args->progress_context);
+    qvxs_comm_request_t request = {args->command, args->input, args->output, args->progress,
+                                   args->progress_context};
+    return qvxs_comm_queue_run(args->queue, args->waiter, dispatcher, protocol, &request);
+}
+
+int qvxs_driver_run(qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
+                    qvxs_comm_handler_fn dispatcher, void *protocol, uint32_t command,
+                    void *input, void *output, qvxs_progress_fn progress, void *context) {
+    qvxs_comm_request_t request = {command, input, output, progress, context};
+    // A shared waiter would carry another caller's callback: only a waiter
+    // that belongs to this call alone (the poll waiter) is used.
+    return qvxs_comm_queue_run(queue, waiter, dispatcher, protocol, &request);
+}
+
+int qvxs_driver_read_input(bbuf_t *input, marshal_fn_t read, void *record) {
+    if (input == nullptr || read == nullptr) return ERR_INVALID_PARAMETER;
+    bbuf_rewind(input);
+    return read(input, MARSHAL_READ, record);
+}
+
+int qvxs_driver_write_answer(bbuf_t *answer, marshal_fn_t write, void *record) {
+    if (answer == nullptr || write == nullptr) return ERR_INVALID_PARAMETER;
+    int size = write(answer, MARSHAL_SIZE, record);
+    if (size < 0) return ERR_INVALID_PARAMETER;
+    int rc = bbuf_alloc(answer, uint32_t(size));
+    if (rc != 0) return rc;
+    rc = write(answer, MARSHAL_WRITE, record);
+    if (rc == 0) rc = bbuf_error(answer);
+    return rc;
+}
+
+int qvxs_driver_copy_status(qvxs_device_t *device, const bbuf_t *status, bbuf_t *out) {
+    if (device == nullptr || status == nullptr || out == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = qvxs_device_lock(device);
+    if (rc != 0) return rc;
+    rc = bbuf_set(out, status->start, status->length);
+    qvxs_device_unlock(device);
+    return rc;
+}
+
+void qvxs_driver_read_tuning(cfg_tree_t *settings, const char *const *keys, int32_t *const *values,
+                             size_t count) {
+    if (settings == nullptr) return;
+    qvxs_settings_lock();
+    for (size_t i = 0; i < count; ++i)
+        *values[i] = cfg_get_int(settings, "device", keys[i], *values[i]);
+    qvxs_settings_unlock();
+}
