@@ -146,6 +146,11 @@ uint32_t SimTq217::FramesAnswered() const {
     return answered_;
 }
 
+uint64_t SimTq217::BytesSent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_sent_;
+}
+
 uint32_t SimTq217::FramesOfType(uint8_t type) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return type_count_[type & 0x7F];
@@ -207,6 +212,7 @@ void SimTq217::Answer(SimLine &line, uint8_t type, const std::vector<uint8_t> &d
     out.push_back(checksum);
     out.push_back(0x8D);
     ++answered_;
+    bytes_sent_ += out.size();
     line.Send(out.data(), out.size());
 }
 

@@ -56,6 +56,7 @@ public:
     bool Logging() const;
     uint32_t FramesAnswered() const;
     uint32_t FramesOfType(uint8_t type) const;
+    uint64_t BytesSent() const;  // answers, without the echo
 
 private:
     void Frame(SimLine &line, uint8_t type, const uint8_t *data, size_t size);
@@ -78,6 +79,7 @@ private:
     uint32_t mission_start_ = 0, record_count_ = 0, mission_value_ = 0;
     bool logging_ = false;
     uint32_t answered_ = 0;
+    uint64_t bytes_sent_ = 0;
     uint32_t type_count_[128] = {};
     // Receiver state.
     std::vector<uint8_t> frame_;

@@ -160,16 +160,20 @@ int poll(qvxs_device_t *device, tq217_device_t *d, qvxs_device_poll_args_t *a) {
     // A serial number that changes twice in one poll is left to the next.
     for (int pass = 0; pass < 2; ++pass) {
         const uint64_t now = tq217_now_ms();
-        if (d->read_once && now - d->last_read_ms < timing.tq217_read_ms && !d->refresh &&
-            d->status_valid) {
+        // Requests set the flags from their own threads.
+        qvxs_device_lock(device);
+        const bool fresh = d->read_once && now - d->last_read_ms < timing.tq217_read_ms;
+        const bool skip = fresh && !d->refresh && d->status_valid;
+        bool names = d->names_stale;
+        if (!skip) d->refresh = false;
+        qvxs_device_unlock(device);
+        if (skip) {
             a->interval_sec = 0;
             a->interval_usec = 250000;
             return 0;
         }
         d->last_read_ms = now;
         d->read_once = true;
-        d->refresh = false;
-        bool names = d->names_stale;
         int rc;
         if (!d->status_valid) {
             uint8_t accept = qvxs_get_global_flag();

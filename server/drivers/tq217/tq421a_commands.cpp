@@ -60,7 +60,7 @@ void decode_channel(const uint8_t *image, uint8_t type, int low_at, int high_at,
         high[k] = get16(image + high_at + 2 * k);
         flags[k] = 0;
     }
-    int slot;
+    int slot = 0;
     if (!two_state(type, &slot)) return;
     const uint8_t bits = image[low_at + 2 * slot];
     const uint8_t alarm = image[low_at + 2 * slot + 1];
@@ -74,7 +74,7 @@ void decode_channel(const uint8_t *image, uint8_t type, int low_at, int high_at,
 
 void encode_channel(uint8_t *image, uint8_t type, int low_at, int high_at, const int16_t *low,
                     const int16_t *high, const uint8_t *flags) {
-    int slot;
+    int slot = 0;
     const bool bits = two_state(type, &slot);
     for (int k = 0; k < 8; ++k) {
         if (bits && k >= slot) continue;

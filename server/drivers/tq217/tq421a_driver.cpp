@@ -170,16 +170,20 @@ int poll(qvxs_device_t *device, tq421a_device_t *d, qvxs_device_poll_args_t *a) 
     tq217_driver_get_timing(&timing);
     for (int pass = 0; pass < 2; ++pass) {
         const uint64_t now = tq217_now_ms();
-        if (d->read_once && now - d->last_read_ms < timing.tq421a_read_ms && !d->refresh &&
-            d->status_valid) {
+        // Requests set the flags from their own threads.
+        qvxs_device_lock(device);
+        const bool fresh = d->read_once && now - d->last_read_ms < timing.tq421a_read_ms;
+        const bool skip = fresh && !d->refresh && d->status_valid;
+        bool names = d->names_stale;
+        if (!skip) d->refresh = false;
+        qvxs_device_unlock(device);
+        if (skip) {
             a->interval_sec = 0;
             a->interval_usec = 250000;
             return 0;
         }
         d->last_read_ms = now;
         d->read_once = true;
-        d->refresh = false;
-        bool names = d->names_stale;
         int rc;
         if (!d->status_valid) {
             uint8_t accept = qvxs_get_global_flag();

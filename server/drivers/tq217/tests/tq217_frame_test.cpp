@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 
 #include "common/err.h"
@@ -31,7 +32,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return received_;
     }
-    bool echo_ = false;
+    std::atomic<bool> echo_{false};
 
 private:
     std::mutex mutex_;
@@ -41,7 +42,13 @@ private:
 
 const std::vector<uint8_t> kVersionAnswer = {0x80, 0x31, 0x00, 0x01, 0x00, 0x03, 0x3E, 0x8D};
 
-class Tq217Frame : public Tq217LineTest {};
+// The devices are the fixture's: they outlive the line's thread, which
+// TearDown stops.
+class Tq217Frame : public Tq217LineTest {
+protected:
+    Scripted dev;
+    SimTq217 sim;
+};
 
 TEST(Tq217Coding, ChecksumAndNibbles) {
     EXPECT_EQ(0x42, tq217_checksum(0x31, nullptr, 0));
@@ -60,7 +67,6 @@ TEST(Tq217Coding, ChecksumAndNibbles) {
 }
 
 TEST_F(Tq217Frame, RequestOnTheWireAndAnswerOfExpectedSize) {
-    Scripted dev;
     dev.Add(kVersionAnswer);
     Connect(&dev, false);
     c_.echo_state = TQ217_ECHO_NONE;
@@ -89,7 +95,6 @@ TEST_F(Tq217Frame, ReceiveCases) {
         {"another type", {0x80, 0x32, 0x00, 0x01, 0x00, 0x03, 0x3D, 0x8D}, 4, ERR_INVALID_DATA},
         {"50 stray bytes", std::vector<uint8_t>(50, 0x11), 4, ERR_INVALID_DATA},
     };
-    Scripted dev;
     for (const Case &k : cases) dev.Add(k.answer);
     Connect(&dev, false);
     c_.attempts = 1;
@@ -104,7 +109,6 @@ TEST_F(Tq217Frame, ReceiveCases) {
 }
 
 TEST_F(Tq217Frame, EchoIsLearnedAndThenChecked) {
-    Scripted dev;
     dev.echo_ = true;
     dev.Add(kVersionAnswer);
     dev.Add(kVersionAnswer);
@@ -120,7 +124,6 @@ TEST_F(Tq217Frame, EchoIsLearnedAndThenChecked) {
 }
 
 TEST_F(Tq217Frame, EchoMismatchWhileUnknownRetriesWithoutEcho) {
-    Scripted dev;
     // First answer: the device answers without echo; the query learns that
     // from the first differing byte, and the next attempt succeeds.
     dev.Add({0x80, 0x35, 0x00, 0x3E, 0x8D});
@@ -134,7 +137,6 @@ TEST_F(Tq217Frame, EchoMismatchWhileUnknownRetriesWithoutEcho) {
 }
 
 TEST_F(Tq217Frame, SilenceUsesEveryAttemptWithNegativeProgress) {
-    Scripted dev;
     Connect(&dev, false);
     c_.timeout_ms = 30;
     c_.retry_timeout_ms = 20;
@@ -153,7 +155,6 @@ TEST_F(Tq217Frame, SilenceUsesEveryAttemptWithNegativeProgress) {
 }
 
 TEST_F(Tq217Frame, SuccessClearsTheRetryTimeout) {
-    Scripted dev;
     dev.Add({});
     dev.Add(kVersionAnswer);
     Connect(&dev, false);
@@ -166,8 +167,7 @@ TEST_F(Tq217Frame, SuccessClearsTheRetryTimeout) {
 }
 
 TEST_F(Tq217Frame, LineSetupWakesTheLoggerAndSwitchesTo115200) {
-    SimTq217 dev;
-    Connect(&dev, false);
+    Connect(&sim, false);
     uint8_t buf[TQ217_QUERY_BUFFER] = {};
     c_.attempts = 1;
     c_.timeout_ms = 50;
@@ -183,12 +183,11 @@ TEST_F(Tq217Frame, LineSetupWakesTheLoggerAndSwitchesTo115200) {
 }
 
 TEST_F(Tq217Frame, MemoryReadersCopyTheirOwnRange) {
-    SimTq217 dev;
-    for (uint32_t a = 0; a < 65536; a += 7) dev.SetLogByte(a, static_cast<uint8_t>(a / 7));
+    for (uint32_t a = 0; a < 65536; a += 7) sim.SetLogByte(a, static_cast<uint8_t>(a / 7));
     uint8_t user[256];
     for (int i = 0; i < 256; ++i) user[i] = static_cast<uint8_t>(255 - i);
-    dev.SetUserMemory(user, sizeof user);
-    Connect(&dev);
+    sim.SetUserMemory(user, sizeof user);
+    Connect(&sim);
     c_.firmware_version = 0x0301;
 
     struct Range {
@@ -200,10 +199,10 @@ TEST_F(Tq217Frame, MemoryReadersCopyTheirOwnRange) {
         progress_.percents.clear();
         ASSERT_EQ(0, tq217_log_memory_read(&c_, r.first, r.last, out.data(), 0, 100));
         for (uint32_t a = r.first; a <= r.last; ++a)
-            ASSERT_EQ(dev.LogByte(a), out[a - r.first]) << a;
+            ASSERT_EQ(sim.LogByte(a), out[a - r.first]) << a;
         EXPECT_EQ(100, progress_.percents.back());
     }
-    EXPECT_GT(dev.FramesOfType(TQ217_T_LOG_READ128), 0u);
+    EXPECT_GT(sim.FramesOfType(TQ217_T_LOG_READ128), 0u);
 
     std::vector<uint8_t> out(256);
     ASSERT_EQ(0, tq217_user_memory_read(&c_, 0, 255, out.data()));
@@ -211,16 +210,15 @@ TEST_F(Tq217Frame, MemoryReadersCopyTheirOwnRange) {
 }
 
 TEST_F(Tq217Frame, WrongBlockAddressIsAskedAgainAndThenRefused) {
-    SimTq217 dev;
     SimTq217Faults f;
     f.wrong_block = 1;
-    dev.SetFaults(f);
-    Connect(&dev);
+    sim.SetFaults(f);
+    Connect(&sim);
     c_.firmware_version = 0x0301;
     uint8_t out[32];
     ASSERT_EQ(0, tq217_log_memory_read(&c_, 992, 1023, out, 0, 100));
     f.wrong_block = -1;
-    dev.SetFaults(f);
+    sim.SetFaults(f);
     EXPECT_EQ(ERR_INVALID_DATA, tq217_log_memory_read(&c_, 992, 1023, out, 0, 100));
 }
 

@@ -83,22 +83,22 @@ protected:
     tq421A_comm_t c_;
     ProgressLog progress_;
     SimTq421a dev_;
+    Scripted421 script_;
 };
 
 TEST_F(Tq421a, FramesOnTheWire) {
-    Scripted421 dev;
-    dev.Add({0x56, 0x30, 0x31, 0x30, 0x32, 0x30, 0x33, 0x38, 0x34, 0x0D});
+    script_.Add({0x56, 0x30, 0x31, 0x30, 0x32, 0x30, 0x33, 0x38, 0x34, 0x0D});
     std::vector<uint8_t> stray(29, 0x11);
     stray.insert(stray.end(), {0x56, 0x30, 0x31, 0x30, 0x32, 0x30, 0x33, 0x38, 0x34, 0x0D});
-    dev.Add(stray);
-    dev.Add(std::vector<uint8_t>(30, 0x11));
-    dev.Add({0x56, 0x30, 0x31, 0x30, 0x32, 0x30, 0x33, 0x38, 0x35, 0x0D});
-    dev.Add({0x56, 0x30, 0x0D});
-    Connect(&dev);
+    script_.Add(stray);
+    script_.Add(std::vector<uint8_t>(30, 0x11));
+    script_.Add({0x56, 0x30, 0x31, 0x30, 0x32, 0x30, 0x33, 0x38, 0x35, 0x0D});
+    script_.Add({0x56, 0x30, 0x0D});
+    Connect(&script_);
     c_.attempts = 1;
     uint8_t a[TQ421A_ANSWER_MAX];
     ASSERT_EQ(0, tq421A_query(&c_, 'V', nullptr, 0, a, 3, c_.timeout_ms));
-    EXPECT_EQ((std::vector<uint8_t>{0x00, 0x56, 0x3A, 0x3A, 0x0D}), dev.Received());
+    EXPECT_EQ((std::vector<uint8_t>{0x00, 0x56, 0x3A, 0x3A, 0x0D}), script_.Received());
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), std::vector<uint8_t>(a, a + 3));
     EXPECT_EQ(0, tq421A_query(&c_, 'V', nullptr, 0, a, 3, c_.timeout_ms));  // 29 stray bytes
     EXPECT_EQ(ERR_INVALID_DATA, tq421A_query(&c_, 'V', nullptr, 0, a, 3, c_.timeout_ms));
