@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <unistd.h>
 
 #include "common/err.h"
 #include "common/time_calendar.h"
@@ -306,6 +309,62 @@ TEST_F(Tq217Commands, InjectedFaultsAreRetriedOrReported) {
         comm_flush(&channel_);
         c_.echo_state = TQ217_ECHO_NONE;
     }
+}
+
+
+TEST_F(Tq217Commands, OversizedRecordCountWithoutRolloverStopsAtTheCapacity) {
+    Start(3, 1);
+    const uint32_t start = time_make_utc(2026, 5, 1, 10, 0, 0);
+    dev_.SetMission(start, 0xFFFFFF, TQ217_LOG_FIRST, 2, {Record10(1)});
+    dev_.SetConfigByte(13, 0x00);  // no rollover: the first fill is kept
+    dev_.SetConfigByte(14, 1);
+    tq217_log_info_t in = {start + 60 * 32250, 0xFFFFFFFF, 0, 0, 0, 0, 0};
+    auto out = std::make_unique<tq217_log_samples_t>();
+    ASSERT_EQ(0, Call(TQ217_CMD_GET_LOG, &in, out.get()));
+    ASSERT_EQ(6u, out->count);  // records 32250 to 32255
+    EXPECT_EQ(start + 60 * 32255, out->samples[5].time);
+    EXPECT_EQ(1, out->samples[5].value);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST_F(Tq217Commands, TraceLinesFollowTheDriversLevel) {
+    char dir[] = "/tmp/tq217traceXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string path = std::string(dir) + "/trace.log";
+    log_t log;
+    memset(&log, 0, sizeof log);
+    ASSERT_EQ(0, log_open(&log, path.c_str(), "qvxs"));
+    log_set_level(&log, LOG_LEVEL_DEBUG);
+    Start(1, 5);
+    c_.log = &log;
+    uint32_t t;
+    auto text = [&] {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    c_.log_level = 1;
+    ASSERT_EQ(0, Call(TQ217_CMD_GET_TIME, nullptr, &t));
+    std::string lines = text();
+    EXPECT_NE(std::string::npos, lines.find("tq217comm"));
+    EXPECT_NE(std::string::npos, lines.find("call: get time"));
+    EXPECT_NE(std::string::npos, lines.find("call: status 0"));
+    EXPECT_EQ(std::string::npos, lines.find("query: attempt"));
+    c_.log_level = 2;
+    ASSERT_EQ(0, Call(TQ217_CMD_GET_TIME, nullptr, &t));
+    lines = text();
+    EXPECT_NE(std::string::npos, lines.find("  query: attempt #1/4"));
+    EXPECT_NE(std::string::npos, lines.find("  rx frame: type 0x32, size 0x0c bytes"));
+    EXPECT_EQ(std::string::npos, lines.find("    rx: 0x"));
+    c_.log = nullptr;
+    log_close(&log);
+    remove(path.c_str());
+    rmdir(dir);
 }
 
 }  // namespace
