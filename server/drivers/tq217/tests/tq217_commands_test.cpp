@@ -326,7 +326,6 @@ TEST_F(Tq217Commands, OversizedRecordCountWithoutRolloverStopsAtTheCapacity) {
     EXPECT_EQ(1, out->samples[5].value);
 }
 
-
 TEST_F(Tq217Commands, TraceLinesFollowTheDriversLevel) {
     char dir[] = "/tmp/tq217traceXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));
