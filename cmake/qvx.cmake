@@ -1,9 +1,10 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# qvx_add_tests(<name> LIBS <libs...>): one GoogleTest binary from the folder's
-# tests/*_test.cpp, each test case registered with ctest.
+# qvx_add_tests(<name> LIBS <libs...> [ENVIRONMENT <VAR=value...>]): one
+# GoogleTest binary from the folder's tests/*_test.cpp, each test case
+# registered with ctest (with the extra environment, if any).
 function(qvx_add_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
   if(NOT QVX_TESTS)
     return()
   endif()
@@ -15,9 +16,16 @@ function(qvx_add_tests name)
   add_executable(${name} ${_srcs} ${_helpers})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE QVX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "TZ=Europe/Warsaw;LC_ALL=C.UTF-8"
-    DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # The environment is set once the discovered tests exist: passed through
+  # discovery, a list value would be split into its first element only.
+  set(_env "TZ=Europe/Warsaw;LC_ALL=C.UTF-8" ${ARG_ENVIRONMENT})
+  set(_env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${_env_file}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${_env}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_env_file})
 endfunction()
 
 # qvx_add_fuzzers(LIBS <libs...>): one libFuzzer target per fuzz/*_fuzz.cpp.

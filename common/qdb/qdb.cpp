@@ -207,6 +207,37 @@ int store_entry(qdb_t *db, const qdb_entry_t *e, bool grow) {
     return 0;
 }
 
+// The 4-byte size field of an entry crosses a directory block boundary: no
+// single block write can change it.
+bool size_straddles(const qdb_t *db, const qdb_entry_t *e) {
+    uint64_t at = uint64_t{e->index} * QDB_ENTRY_SIZE + 196;
+    return at % db->impl->g.payload + 4 > db->impl->g.payload;
+}
+
+// An intent names such an entry with its size before and after the write.
+// It lives in the header's reserved bytes only between the header write
+// before the entry is stored and the one after, which zeroes them again.
+constexpr uint32_t kIntentMark = 0x315A4451;  // "QDZ1"
+constexpr uint32_t kIntentSeal = 0xA5C3A5C3;
+
+void set_intent(qdb_t *db, uint32_t index, uint32_t old_size, uint32_t new_size) {
+    uint8_t *r = db->header.reserved;
+    qdb_put32(r, kIntentMark);
+    qdb_put32(r + 4, index);
+    qdb_put32(r + 8, old_size);
+    qdb_put32(r + 12, new_size);
+    qdb_put32(r + 16, index ^ old_size ^ new_size ^ kIntentSeal);
+}
+
+bool get_intent(const qdb_t *db, uint32_t *index, uint32_t *old_size, uint32_t *new_size) {
+    const uint8_t *r = db->header.reserved;
+    if (qdb_get32(r) != kIntentMark) return false;
+    *index = qdb_get32(r + 4);
+    *old_size = qdb_get32(r + 8);
+    *new_size = qdb_get32(r + 12);
+    return qdb_get32(r + 16) == (*index ^ *old_size ^ *new_size ^ kIntentSeal);
+}
+
 int write_data(qdb_t *db, qdb_entry_t *e, uint32_t address, uint32_t size, const void *src) {
     qdb_impl *im = db->impl;
     if (!im->writable) return ERR_ACCESS_DENIED;
@@ -215,6 +246,7 @@ int write_data(qdb_t *db, qdb_entry_t *e, uint32_t address, uint32_t size, const
     if (end > im->g.limit[3] || end > UINT32_MAX) return ERR_INVALID_PARAMETER;
     const uint8_t *p = static_cast<const uint8_t *>(src);
     const uint32_t payload = im->g.payload;
+    const uint32_t old_size = e->size;
     while (size > 0) {
         uint32_t n;
         int rc;
@@ -236,10 +268,44 @@ int write_data(qdb_t *db, qdb_entry_t *e, uint32_t address, uint32_t size, const
     }
     if (e != &db->header.dir) {
         if (e->elem_size != 0) e->count = e->size / e->elem_size;
-        int rc = store_entry(db, e, true);
+        bool intent = im->fd >= 0 && e->size != old_size && size_straddles(db, e);
+        int rc = 0;
+        if (intent) {
+            set_intent(db, e->index, old_size, e->size);
+            rc = qdb_header_write(db, &im->dir_committed);
+        }
+        if (rc == 0) rc = store_entry(db, e, true);
+        if (intent) std::memset(db->header.reserved, 0, sizeof db->header.reserved);
         if (rc != 0) return rc;
     }
     db->header.modified = now32();
+    return qdb_header_update(db);
+}
+
+// After a write cut short between the two blocks of a straddled size
+// field: a size that is neither the old nor the new one goes back to the
+// old one, whose data and block offsets are all on disk.
+int recover_intent(qdb_t *db) {
+    uint32_t index = 0;
+    uint32_t old_size = 0;
+    uint32_t new_size = 0;
+    if (!get_intent(db, &index, &old_size, &new_size)) return 0;
+    qdb_impl *im = db->impl;
+    if (index < im->dir_count) {
+        qdb_entry_t *e = im->entries[index].get();
+        uint64_t need = (uint64_t{old_size} + im->g.payload - 1) / im->g.payload;
+        bool fits = old_size <= im->g.limit[3] && need <= (db->end - im->g.header) / im->g.block;
+        if (e->size != old_size && e->size != new_size && fits) {
+            e->size = old_size;
+            if (e->elem_size != 0) e->count = e->size / e->elem_size;
+            if (im->writable) {
+                int rc = store_entry(db, e, false);
+                if (rc != 0) return rc;
+            }
+        }
+    }
+    if (!im->writable) return 0;
+    std::memset(db->header.reserved, 0, sizeof db->header.reserved);
     return qdb_header_update(db);
 }
 
@@ -258,7 +324,7 @@ int load_directory(qdb_t *db) {
         while (im->entries.size() < dir.count) {
             im->entries.push_back(std::make_unique<qdb_entry_t>());
         }
-    for (uint32_t i = 0; i < dir.count; i++) {
+        for (uint32_t i = 0; i < dir.count; i++) {
             qdb_entry_t *e = im->entries[i].get();
             qdb_entry_decode(raw.data() + static_cast<size_t>(i) * QDB_ENTRY_SIZE, e);
             e->index = i;
@@ -273,6 +339,18 @@ int load_directory(qdb_t *db) {
     // their holders but are no longer found.
     for (size_t i = dir.count; i < im->entries.size(); i++) im->entries[i]->index = QDB_DIR_INDEX - 1;
     im->dir_count = dir.count;
+    return 0;
+}
+
+// A size the file cannot hold is damage: callers size their buffers by it.
+int check_entry_sizes(const qdb_t *db) {
+    const qdb_impl *im = db->impl;
+    const uint64_t file_blocks = (db->end - im->g.header) / im->g.block;
+    for (uint32_t i = 0; i < im->dir_count; i++) {
+        const qdb_entry_t *e = im->entries[i].get();
+        uint64_t need = (uint64_t{e->size} + im->g.payload - 1) / im->g.payload;
+        if (e->size > im->g.limit[3] || need > file_blocks) return ERR_INVALID_DATA;
+    }
     return 0;
 }
 
@@ -379,8 +457,10 @@ int open_impl(qdb_t *db, const char *path, uint32_t flags, const qdb_params_t *p
     qdb_pool_init(&im->pool, im->g.block, std::max(p->pool_chunk, element),
                   path != nullptr ? p->pool_limit : 0);
     try {
-        im->io.assign(im->g.block, 0);
+        im->read_ahead = std::max<uint32_t>(1, 0x2000 / im->g.block);
+        im->io.assign(static_cast<size_t>(im->read_ahead) * im->g.block, 0);
         im->header_io.assign(im->g.header, 0);
+        im->header_plain.reserve(im->g.body);
     } catch (const std::bad_alloc &) {
         return ERR_NOT_ENOUGH_MEMORY;
     }
@@ -397,6 +477,8 @@ int open_impl(qdb_t *db, const char *path, uint32_t flags, const qdb_params_t *p
     } else {
         int rc = file_end(db);
         if (rc == 0) rc = load_directory(db);
+        if (rc == 0) rc = recover_intent(db);
+        if (rc == 0) rc = check_entry_sizes(db);
         if (rc == 0 && im->writable) rc = check_free_list(db);
         if (rc != 0) return rc;
     }
@@ -439,10 +521,13 @@ int reload(qdb_t *db) {
     bool free_changed = header.free_head != db->header.free_head ||
                         header.free_count != db->header.free_count;
     qdb_pool_forget(&im->pool);
+    im->header_plain.clear();
     db->header = header;
     im->dir_committed = header.dir;
     rc = file_end(db);
     if (rc == 0) rc = load_directory(db);
+    if (rc == 0) rc = recover_intent(db);
+    if (rc == 0) rc = check_entry_sizes(db);
     if (rc == 0 && im->writable && free_changed) rc = check_free_list(db);
     return rc;
 }
@@ -544,7 +629,10 @@ int qdb_entry_open(qdb_t *db, qdb_entry_t **entry, uint32_t type, const char *na
     if (!im->writable) return ERR_ACCESS_DENIED;
     std::unique_ptr<qdb_entry_t> e;
     try {
-        if (im->entries.size() <= im->dir_count) im->entries.reserve(im->dir_count + 1);
+        // Room for the new entry now, so that adding it later cannot fail.
+        if (im->entries.size() == im->entries.capacity()) {
+            im->entries.reserve(std::max<size_t>(16, im->entries.size() * 2));
+        }
         e = std::make_unique<qdb_entry_t>();
     } catch (const std::bad_alloc &) {
         return ERR_NOT_ENOUGH_MEMORY;

@@ -2,6 +2,7 @@
 // free list.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -39,25 +40,39 @@ int read_full(int fd, uint8_t *data, size_t size, uint64_t offset, size_t *got) 
     return 0;
 }
 
+// Deciphers and verifies one block read from the file into an element.
+bool accept(qdb_t *db, const uint8_t *raw, uint8_t *el) {
+    qdb_impl *im = db->impl;
+    qdb_cipher_run(&im->cipher, 0, raw, el, im->g.block);
+    return qdb_check_verify(db->prefix.check_kind, el, im->g.payload, el + im->g.payload);
+}
+
 // Loads a block into the pool: read, decipher, verify. A block that fails is
-// not kept.
+// not kept. The blocks after it come along in the same read (entries are
+// mostly read in order); they go in first so the one asked for is the
+// newest in the pool.
 int load(qdb_t *db, uint32_t base, uint8_t **element) {
     qdb_impl *im = db->impl;
     if (im->fd < 0) return ERR_INVALID_PARAMETER;
+    const uint32_t s = im->g.block;
+    uint64_t count = std::min<uint64_t>(im->read_ahead, (db->end - base) / s);
+    if (count == 0) count = 1;
+    size_t got = 0;
+    int rc = read_full(im->fd, im->io.data(), static_cast<size_t>(count) * s, base, &got);
+    if (rc != 0) return rc;
+    for (uint64_t k = 1; k < count && (k + 1) * s <= got; k++) {
+        uint32_t offset = base + static_cast<uint32_t>(k * s);
+        if (qdb_pool_find(&im->pool, offset) != nullptr) continue;
+        uint8_t *el = qdb_pool_get(&im->pool, offset);
+        if (el == nullptr) break;
+        if (!accept(db, im->io.data() + k * s, el)) qdb_pool_drop(&im->pool, offset);
+    }
+    if (got < s) return ERR_INVALID_DATA;
     uint8_t *el = qdb_pool_get(&im->pool, base);
     if (el == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    size_t got = 0;
-    int rc = read_full(im->fd, im->io.data(), im->g.block, base, &got);
-    if (rc == 0 && got < im->g.block) rc = ERR_INVALID_DATA;
-    if (rc == 0) {
-        qdb_cipher_run(&im->cipher, 0, im->io.data(), el, im->g.block);
-        if (!qdb_check_verify(db->prefix.check_kind, el, im->g.payload, el + im->g.payload)) {
-            rc = ERR_INVALID_DATA;
-        }
-    }
-    if (rc != 0) {
+    if (!accept(db, im->io.data(), el)) {
         qdb_pool_drop(&im->pool, base);
-        return rc;
+        return ERR_INVALID_DATA;
     }
     *element = el;
     return 0;
@@ -183,10 +198,20 @@ int qdb_header_write(qdb_t *db, const qdb_entry_t *dir) {
     qdb_impl *im = db->impl;
     if (im->fd < 0) return 0;
     if (!im->writable) return ERR_ACCESS_DENIED;
+    uint8_t plain[QDB_BODY_V2];
+    qdb_header_body(&db->header, dir, im->g.body, plain);
+    if (im->header_plain.size() == im->g.body &&
+        std::memcmp(plain, im->header_plain.data(), im->g.body) == 0) {
+        im->dir_committed = *dir;
+        return 0;
+    }
     qdb_header_image(&db->prefix, &db->header, dir, &im->g, &im->cipher, im->header_io.data());
+    im->header_plain.clear();
     int rc = write_all(im->fd, im->header_io.data(), im->g.header, 0);
-    if (rc == 0) im->dir_committed = *dir;
-    return rc;
+    if (rc != 0) return rc;
+    im->dir_committed = *dir;
+    im->header_plain.assign(plain, plain + im->g.body);
+    return 0;
 }
 
 int qdb_header_update(qdb_t *db) {

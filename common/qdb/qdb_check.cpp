@@ -10,6 +10,7 @@
 #include <openssl/ripemd.h>
 #include <openssl/sha.h>
 
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -20,18 +21,22 @@ namespace {
 
 const int kCheckSizes[QDB_CHECK_KINDS] = {0, 1, 2, 4, 16, 16, 16, 20, 20, 16};
 
-// CRC-16/ARC one nibble at a time (reflected polynomial 0xA001).
-const uint16_t kCrc16Nibble[16] = {
-    0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00, 0x2800, 0xE401,
-    0xA001, 0x6C00, 0x7800, 0xB401, 0x5000, 0x9C01, 0x8801, 0x4400,
-};
+// CRC-16/ARC (reflected polynomial 0xA001, start 0), a byte at a time: the
+// same values as the nibble-wise form, in half the steps.
+constexpr std::array<uint16_t, 256> make_crc16_table() {
+    std::array<uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; i++) {
+        unsigned crc = i;
+        for (int bit = 0; bit < 8; bit++) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        table[i] = static_cast<uint16_t>(crc);
+    }
+    return table;
+}
+constexpr std::array<uint16_t, 256> kCrc16 = make_crc16_table();
 
 uint16_t crc16_arc(const uint8_t *data, size_t n) {
     uint16_t crc = 0;
-    for (size_t i = 0; i < n; i++) {
-        crc = static_cast<uint16_t>((crc >> 4) ^ kCrc16Nibble[(crc ^ data[i]) & 0x0F]);
-        crc = static_cast<uint16_t>((crc >> 4) ^ kCrc16Nibble[(crc ^ (data[i] >> 4)) & 0x0F]);
-    }
+    for (size_t i = 0; i < n; i++) crc = static_cast<uint16_t>((crc >> 8) ^ kCrc16[(crc ^ data[i]) & 0xFF]);
     return crc;
 }
 

@@ -75,7 +75,9 @@ void prefix_encode(const qdb_prefix_t *p, uint8_t out[QDB_PREFIX_SIZE]) {
     qdb_put32(out + 12, p->cipher_kind);
 }
 
-void body_encode(const qdb_header_t *h, const qdb_entry_t *dir, uint32_t body, uint8_t *out) {
+}  // namespace
+
+void qdb_header_body(const qdb_header_t *h, const qdb_entry_t *dir, uint32_t body, uint8_t *out) {
     std::memset(out, 0, body);
     std::memcpy(out, h->key_check, 8);
     qdb_put32(out + 8, h->created);
@@ -86,6 +88,8 @@ void body_encode(const qdb_header_t *h, const qdb_entry_t *dir, uint32_t body, u
     std::memcpy(out + 240, h->reserved, 20);
     if (body == QDB_BODY_V2) qdb_put32(out + 260, h->free_count);
 }
+
+namespace {
 
 void body_decode(const uint8_t *in, uint32_t body, qdb_header_t *h) {
     std::memcpy(h->key_check, in, 8);
@@ -109,7 +113,7 @@ void qdb_header_image(const qdb_prefix_t *prefix, const qdb_header_t *header,
     uint8_t *p = out + QDB_PREFIX_SIZE;
     qdb_check_compute(prefix->check_kind, out, QDB_PREFIX_SIZE, p);
     uint8_t *body = p + g->check;
-    body_encode(header, dir, g->body, body);
+    qdb_header_body(header, dir, g->body, body);
     qdb_check_compute(prefix->check_kind, body, g->body, body + g->body);
     qdb_cipher_run(cipher, 1, body, body, g->body + g->check);
 }

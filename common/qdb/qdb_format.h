@@ -64,6 +64,9 @@ struct qdb_geometry_t {
 // 87 for a version, check kind or block size outside what the format allows.
 int qdb_geometry(uint32_t version, uint32_t check_kind, uint32_t block_size, qdb_geometry_t *g);
 
+// The plain header body (B bytes) with dir in place of header->dir.
+void qdb_header_body(const qdb_header_t *header, const qdb_entry_t *dir, uint32_t body, uint8_t *out);
+
 // The H-byte file image of the header, with dir in place of header->dir.
 void qdb_header_image(const qdb_prefix_t *prefix, const qdb_header_t *header,
                       const qdb_entry_t *dir, const qdb_geometry_t *g, const qdb_cipher_t *cipher,

@@ -22,8 +22,12 @@ struct qdb_impl {
     std::vector<std::unique_ptr<qdb_entry_t>> entries;  // the directory copy
     uint32_t dir_count = 0;  // entries in use (the vector never shrinks)
     qdb_pool_t pool;
-    std::vector<uint8_t> io;  // one block on its way to or from the file
+    std::vector<uint8_t> io;  // blocks on their way to or from the file
+    uint32_t read_ahead = 1;  // blocks read at once when one is missing
     std::vector<uint8_t> header_io;
+    // The plain body last written or read: a header that would not change
+    // is not written again. Empty when unknown.
+    std::vector<uint8_t> header_plain;
     int region_depth = 0;
 };
 

@@ -433,7 +433,9 @@ TEST(QdbEngine, DamagedLinksGiveInvalidData) {
         {"slot not on a block", pointer_block, 1024 + 7, 0, ERR_INVALID_DATA},
         {"slot into the header", pointer_block, 0, 0, ERR_INVALID_DATA},
         {"slot to itself", pointer_block, pointer_block, 0, 0},  // reads, wrong but bounded
-        {"directory size", 512 + 0, 0, 0, 0},
+        {"directory size not whole entries", 16 + 24 + 196, 217, ERR_INVALID_DATA, 0},
+        {"directory beyond the file", 16 + 24 + 196, 216 * 100, ERR_INVALID_DATA, 0},
+        {"entry size beyond the file", 512 + 196, 0x7FFFFFF0, ERR_INVALID_DATA, 0},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> bad = good;
@@ -443,7 +445,7 @@ TEST(QdbEngine, DamagedLinksGiveInvalidData) {
         int rc = qdb_open(db.get(), path.c_str(), 6, nullptr);
         ASSERT_EQ(rc, c.open_rc) << c.what;
         qdb_entry_t *e = qdb_entry_first(db.get());
-        if (c.offset == 512) continue;
+        if (c.open_rc != 0) continue;
         std::vector<uint8_t> buf(5000);
         EXPECT_EQ(qdb_read(db.get(), e, 0, 5000, buf.data()), c.read_rc) << c.what;
         if (c.value == pointer_block) {
@@ -471,6 +473,80 @@ TEST(QdbEngine, DamagedLinksGiveInvalidData) {
     EXPECT_EQ(qdb_open(&probe, path.c_str(), 6, nullptr), ERR_INVALID_DATA);
     EXPECT_EQ(qdb_open(&probe, path.c_str(), 1, nullptr), 0);  // reading never uses it
     qdb_close(&probe);
+}
+
+}  // namespace
+
+namespace {
+
+// With check kind 2 (P = 510) the size field of entry 77 crosses from one
+// directory block into the next. A writer killed between the two writes
+// leaves a size made of both; the intent in the header restores the old one.
+TEST(QdbEngine, TornSizeFieldIsRecovered) {
+    TempDir dir;
+    const std::string path = dir.file("t.qdm");
+    const qdb_params_t p = params(2, 0);
+    const uint32_t target = 77;
+    std::vector<uint8_t> data = pattern_bytes(65540, 77);
+    {
+        Db db;
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, &p), 0);
+        for (uint32_t i = 0; i <= target; i++) {
+            qdb_entry_t *e = nullptr;
+            ASSERT_EQ(qdb_entry_open(db.get(), &e, 1, std::to_string(i).c_str(), nullptr, 0, 2), 0);
+        }
+        ASSERT_EQ(qdb_write(db.get(), qdb_entry_find(db.get(), 1, "77"), 0, 65530, data.data()), 0);
+    }
+    const std::vector<uint8_t> before = read_file_bytes(path);
+    qdb_prefix_t prefix;
+    qdb_header_t header;
+    {
+        Db db;
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, &p), 0);
+        qdb_entry_t *e = qdb_entry_find(db.get(), 1, "77");
+        ASSERT_EQ(qdb_write(db.get(), e, 65530, 10, data.data() + 65530), 0);
+        prefix = db->prefix;
+        header = db->header;
+    }
+    std::vector<uint8_t> torn = read_file_bytes(path);
+    // The directory block with the size's two low bytes, as it was before.
+    const uint32_t address = target * 216 + 196;
+    ASSERT_EQ(address % 510, 508u);
+    const uint32_t slot = address / 510 - 1;
+    const uint32_t low_block = qdb_get32(&torn[header.dir.blocks[1] + 4 * slot]);
+    std::copy(before.begin() + low_block, before.begin() + low_block + 512, torn.begin() + low_block);
+    // The header as written before the entry: with the intent.
+    uint8_t *r = header.reserved;
+    qdb_put32(r, 0x315A4451);
+    qdb_put32(r + 4, target);
+    qdb_put32(r + 8, 65530);
+    qdb_put32(r + 12, 65540);
+    qdb_put32(r + 16, target ^ 65530 ^ 65540 ^ 0xA5C3A5C3);
+    qdb_geometry_t g;
+    ASSERT_EQ(qdb_geometry(2, 2, 512, &g), 0);
+    qdb_cipher_t none = {0, nullptr};
+    qdb_header_image(&prefix, &header, &header.dir, &g, &none, torn.data());
+    write_file_bytes(path, torn);
+
+    for (uint32_t flags : {1u, 2u}) {
+        Db db;
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), flags, &p), 0);
+        qdb_entry_t *e = qdb_entry_find(db.get(), 1, "77");
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->size, 65530u) << flags;
+        EXPECT_EQ(e->count, 65530u / 2);
+        std::vector<uint8_t> back = read_all(db.get(), e);
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin())) << flags;
+        if (flags == 2) {
+            ASSERT_EQ(qdb_write(db.get(), e, 65530, 10, data.data() + 65530), 0);
+            EXPECT_EQ(read_all(db.get(), e), data);
+        }
+    }
+    // Recovered for good: the reserved bytes are zero again.
+    Db db;
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), 1, &p), 0);
+    for (uint8_t b : db->header.reserved) EXPECT_EQ(b, 0);
+    EXPECT_EQ(qdb_entry_find(db.get(), 1, "77")->size, 65540u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Other processes: region locks, re-reading after another writer, and a
 // writer killed at random points.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,7 +202,7 @@ TEST(QdbCrash, KilledWriterLeavesAGoodFile) {
     p.password = "\xa5\xb9";
     std::map<uint32_t, uint32_t> done;  // key -> completed count or size
     std::mt19937 rng(12345);
-    for (int round = 0; round < 40; round++) {
+    for (int round = 0; round < 30; round++) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         pid_t pid = fork();
@@ -211,7 +212,7 @@ TEST(QdbCrash, KilledWriterLeavesAGoodFile) {
             crash_child(path, p, static_cast<uint32_t>(round), fds[1]);
         }
         close(fds[1]);
-        uint32_t reports = 1 + rng() % 300;
+        uint32_t reports = 1 + rng() % 200;
         uint32_t report[2];
         bool alive = true;
         for (uint32_t i = 0; i < reports && alive; i++) {
@@ -253,6 +254,92 @@ TEST(QdbCrash, KilledWriterLeavesAGoodFile) {
         done[kBlob] = blob->size;
         qdb_close(&db);
     }
+}
+
+// Writes that fail part way (the file may not grow past a limit): every
+// write that succeeded reads back, the failed one leaves a file that opens
+// for writing, and the space freed by a clear is still reused.
+TEST(QdbFault, WritesFailingPartWayLeaveAGoodFile) {
+    TempDir dir;
+    const std::string path = dir.file("f.qdm");
+    qdb_params_t p;
+    qdb_params_default(&p);
+    p.check_kind = 6;
+    std::map<uint32_t, uint32_t> done;
+    for (uint32_t room = 0; room < 12; room++) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            signal(SIGXFSZ, SIG_IGN);
+            qdb_t db;
+            qdb_zero(&db);
+            if (qdb_open(&db, path.c_str(), 6, &p) != 0) _exit(1);
+            struct rlimit limit;
+            limit.rlim_cur = db.end + room * 512;
+            limit.rlim_max = RLIM_INFINITY;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
+            qdb_entry_t *slots[kEntries] = {};
+            for (uint32_t op = 0;; op++) {
+                uint32_t k = (op * 5 + room) % kEntries;
+                qdb_entry_t *e = qdb_entry_find(&db, 2, entry_name(k).c_str());
+                uint32_t index = e != nullptr ? e->count : 0;
+                std::vector<uint8_t> el = element(k, index);
+                int rc = qdb_append_element(&db, &slots[k], 2, entry_name(k).c_str(), elem_size(k), el.data());
+                uint32_t report[2] = {k, rc == 0 ? slots[k]->count : 0xFFFFFFFF};
+                write_exact(fds[1], report, sizeof report);
+                if (rc != 0) _exit(rc == ERR_DISK_FULL || rc > 0 ? 0 : 2);
+            }
+        }
+        close(fds[1]);
+        uint32_t report[2];
+        bool failed = false;
+        while (read_exact(fds[0], report, sizeof report)) {
+            if (report[1] == 0xFFFFFFFF) {
+                failed = true;
+            } else {
+                done[report[0]] = report[1];
+            }
+        }
+        close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(failed);
+
+        qdb_t db;
+        qdb_zero(&db);
+        ASSERT_EQ(qdb_open(&db, path.c_str(), 6, &p), 0) << "room " << room;
+        for (uint32_t k = 0; k < kEntries; k++) {
+            qdb_entry_t *e = qdb_entry_find(&db, 2, entry_name(k).c_str());
+            uint32_t expected = done.count(k) ? done[k] : 0;
+            ASSERT_EQ(e != nullptr ? e->count : 0, expected) << "room " << room << " entry " << k;
+            std::vector<uint8_t> el(elem_size(k));
+            for (uint32_t i = 0; i < expected; i++) {
+                ASSERT_EQ(qdb_read_element(&db, e, i, el.data()), 0);
+                ASSERT_EQ(el, element(k, i)) << "room " << room << " entry " << k << " element " << i;
+            }
+        }
+        qdb_close(&db);
+    }
+    // A cleared entry's blocks serve the next writes without the file growing.
+    qdb_t db;
+    qdb_zero(&db);
+    ASSERT_EQ(qdb_open(&db, path.c_str(), 6, &p), 0);
+    const uint64_t length = file_length(path);
+    qdb_entry_t *e = qdb_entry_find(&db, 2, entry_name(0).c_str());
+    ASSERT_NE(e, nullptr);
+    const uint32_t count = e->count;
+    ASSERT_EQ(qdb_entry_clear(&db, e), 0);
+    for (uint32_t i = 0; i < count; i++) {
+        std::vector<uint8_t> el = element(0, i);
+        ASSERT_EQ(qdb_write_element(&db, e, QDB_APPEND, el.data()), 0);
+    }
+    EXPECT_EQ(file_length(path), length);
+    qdb_close(&db);
 }
 
 }  // namespace

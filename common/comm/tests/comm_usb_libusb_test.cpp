@@ -1,0 +1,441 @@
+#include <gtest/gtest.h>
+
+#include <libusb-1.0/libusb.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/comm/comm.h"
+#include "common/comm/comm_serial.h"
+#include "common/comm/comm_usb.h"
+#include "common/err.h"
+#include "common/list.h"
+#include "sim/sim_line.h"
+#include "sim/usb/libusb_sim.h"
+
+namespace {
+
+// Answers every byte it gets with its own mark.
+class Marker : public SimDevice {
+public:
+    explicit Marker(char mark) : mark_(mark) {}
+    void OnReceive(SimLine &line, const uint8_t *, size_t size) override {
+        for (size_t i = 0; i < size; ++i) line.Send(&mark_, 1);
+    }
+
+private:
+    char mark_;
+};
+
+class Quiet : public SimDevice {
+public:
+    void OnReceive(SimLine &, const uint8_t *, size_t) override {}
+};
+
+constexpr const char *kRecorder = "usb:libusb/2047/0A46////1/0/1/129/0";
+
+class UsbLibusb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qvxsim_usb_clear();
+        comm_usb_set_delays(0, 0);
+        comm_registry_init();
+        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
+        ASSERT_EQ(0, comm_register_driver(&comm_usb_driver));
+        comm_zero(&channel_);
+    }
+    void TearDown() override {
+        comm_destroy(&channel_);
+        for (auto &line : lines_) line->Stop();
+        comm_registry_free();
+        qvxsim_usb_clear();
+        comm_usb_set_delays(1000, 500);
+    }
+    // A device whose endpoints lead to a simulator line.
+    int AddDevice(SimDevice *device, uint16_t vendor, uint16_t product, const char *manufacturer,
+                  const char *product_text, const char *serial) {
+        lines_.push_back(std::make_unique<SimLine>());
+        SimLine &line = *lines_.back();
+        EXPECT_EQ(0, line.Open());
+        EXPECT_EQ(0, line.Start(device));
+        qvxsim_usb_config c{vendor, product, manufacturer, product_text, serial, 1,
+                            static_cast<uint8_t>(10 + lines_.size()), 1, 0, 1, 0x81, line.SlavePath()};
+        return qvxsim_usb_add(&c);
+    }
+    int Open(const char *path) {
+        comm_destroy(&channel_);
+        int rc = comm_create(&channel_, path);
+        if (rc != 0) return rc;
+        return comm_open(&channel_, path, false);
+    }
+    // The mark of the device the channel reached.
+    char Reached() {
+        uint8_t byte = '?';
+        uint32_t n = 1;
+        EXPECT_EQ(0, comm_write(&channel_, &n, &byte, 1000));
+        n = 1;
+        EXPECT_EQ(0, comm_read(&channel_, &n, &byte, 2000));
+        return static_cast<char>(byte);
+    }
+    std::vector<qvxsim_usb_transfer> Transfers() {
+        int n = qvxsim_usb_transfers(nullptr, 0);
+        std::vector<qvxsim_usb_transfer> out(static_cast<size_t>(n));
+        qvxsim_usb_transfers(out.data(), n);
+        return out;
+    }
+    std::vector<qvxsim_usb_transfer> InTransfers() {
+        std::vector<qvxsim_usb_transfer> in;
+        for (const auto &t : Transfers()) {
+            if (t.endpoint & 0x80) in.push_back(t);
+        }
+        return in;
+    }
+
+    comm_channel_t channel_;
+    std::vector<std::unique_ptr<SimLine>> lines_;
+    Quiet quiet_;
+};
+
+TEST_F(UsbLibusb, PathsChooseTheirDevice) {
+    Marker a('a'), b('b'), c('c'), d('d');
+    AddDevice(&a, 0x2047, 0x0A46, "QELTRO", "QELTRO TQ-423", nullptr);
+    AddDevice(&d, 0x1234, 0x5678, "QELTRO", "QELTRO TQ-423", nullptr);
+    AddDevice(&b, 0x2047, 0x0A46, "QELTRO", "QELTRO TQ-237", "S1");
+    AddDevice(&c, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    const struct {
+        const char *path;
+        int rc;
+        char mark;
+    } cases[] = {
+        {kRecorder, 0, 'a'},
+        {"usb:libusb/2047/0A46////1/0/1/129/1", 0, 'b'},
+        {"usb:libusb/2047/0A46////1/0/1/129/2", 0, 'c'},
+        {"usb:libusb2047/0a46////1/0/1/129/2", 0, 'c'},
+        {"usb:libusb/1234/5678////1/0/1/129/0", 0, 'd'},
+        {"usb:libusb/2047/0A46/QELTRO/QELTRO TQ-237//1/0/1/129/0", 0, 'b'},
+        // A device without the string never matches a text.
+        {"usb:libusb/2047/0A46/QELTRO///1/0/1/129/1", 0, 'b'},
+        {"usb:libusb/2047/0A46///S1/1/0/1/129/0", 0, 'b'},
+        {"usb:libusb/2047/0A46////1/0/1/129/3", ERR_FILE_NOT_FOUND, 0},
+        {"usb:libusb/2047/0A46///S2/1/0/1/129/0", ERR_FILE_NOT_FOUND, 0},
+        {"usb:libusb/2047/0A46/QELTRO///1/0/1/129/2", ERR_FILE_NOT_FOUND, 0},
+        // The device has no configuration 2 and no interface 1.
+        {"usb:libusb/2047/0A46////2/0/1/129/0", ERR_FILE_NOT_FOUND, 0},
+        {"usb:libusb/2047/0A46////1/1/1/129/0", ERR_FILE_NOT_FOUND, 0},
+        {"usb:libusb/2047/A46////1/0/1/129/0", ERR_BAD_NET_NAME, 0},
+        {"usb:libusb/2047/0A4G////1/0/1/129/0", ERR_BAD_NET_NAME, 0},
+        {"usb:libusb/2047/0A46//1/0/1/129/0", ERR_BAD_NET_NAME, 0},
+        {"usb:libusb/2047/0A46////1/0/1/129", ERR_BAD_NET_NAME, 0},
+        {"usb:libusb/2047/0A46////1/0/1/300/0", ERR_BAD_NET_NAME, 0},
+        {"usb:libusb/2047/0A46////1/0/1/-1/0", ERR_BAD_NET_NAME, 0},
+        {"usb:libusb/2047/0A46////1/0/1/129/0x", ERR_BAD_NET_NAME, 0},
+        {"usb:hid/2047/0A46////1/0/1/129/0", ERR_FILE_NOT_FOUND, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_EQ(c.rc, Open(c.path));
+        if (c.rc == 0) {
+            EXPECT_EQ(c.mark, Reached());
+        }
+        comm_close(&channel_);
+    }
+    // Nothing stays open after the failures.
+    comm_destroy(&channel_);
+    EXPECT_EQ(0, qvxsim_usb_counter("handles"));
+}
+
+TEST_F(UsbLibusb, ReadsWaitInSlicesOfHalfASecond) {
+    uint8_t buf[8];
+    const struct {
+        int32_t timeout;
+        int silent_slices;
+        std::vector<unsigned> slices;
+    } cases[] = {
+        {1200, 3, {500, 500, 200}},
+        {500, 1, {500}},
+        {-1, 1, {500}},
+        {30, 1, {30}},
+        // 0 never reaches libusb, for which it means no limit.
+        {0, 1, {1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.timeout);
+        qvxsim_usb_clear();
+        int d = AddDevice(&quiet_, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+        ASSERT_EQ(0, Open(kRecorder));
+        for (int i = 0; i < c.silent_slices; ++i) qvxsim_usb_script(d, 0x81, LIBUSB_ERROR_TIMEOUT, 0);
+        uint32_t n = sizeof buf;
+        EXPECT_EQ(ERR_TIMEOUT, comm_read(&channel_, &n, buf, c.timeout));
+        EXPECT_EQ(0u, n);
+        auto in = InTransfers();
+        ASSERT_EQ(c.slices.size(), in.size());
+        for (size_t i = 0; i < in.size(); ++i) {
+            EXPECT_EQ(c.slices[i], in[i].timeout);
+            EXPECT_EQ(8, in[i].length);
+        }
+    }
+}
+
+TEST_F(UsbLibusb, PartOfATransferThatTimedOutIsKept) {
+    int d = AddDevice(&quiet_, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    ASSERT_EQ(0, Open(kRecorder));
+    lines_[0]->Send("abcdef", 6);
+    qvxsim_usb_script(d, 0x81, LIBUSB_ERROR_TIMEOUT, 2);
+    qvxsim_usb_script(d, 0x81, LIBUSB_SUCCESS, 4);
+    uint8_t buf[6] = {};
+    uint32_t n = 6;
+    EXPECT_EQ(0, comm_read(&channel_, &n, buf, 2000));
+    // The second transfer goes on after the two bytes of the first.
+    auto in = InTransfers();
+    ASSERT_EQ(2u, in.size());
+    EXPECT_EQ(6, in[0].length);
+    EXPECT_EQ(4, in[1].length);
+    ASSERT_EQ(6u, n);
+    EXPECT_EQ(0, memcmp(buf, "abcdef", 6));
+    // With -1 the read goes on only while data keep arriving; what came
+    // before the silent slice is handed over with the time-out.
+    lines_[0]->Send("gh", 2);
+    qvxsim_usb_script(d, 0x81, LIBUSB_ERROR_TIMEOUT, 2);
+    qvxsim_usb_script(d, 0x81, LIBUSB_ERROR_TIMEOUT, 0);
+    n = 6;
+    EXPECT_EQ(ERR_TIMEOUT, comm_read(&channel_, &n, buf, -1));
+    ASSERT_EQ(2u, n);
+    EXPECT_EQ(0, memcmp(buf, "gh", 2));
+}
+
+TEST_F(UsbLibusb, EveryLibraryStatusMapsOntoACode) {
+    int d = AddDevice(&quiet_, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    ASSERT_EQ(0, Open(kRecorder));
+    const struct {
+        int status;
+        int code;
+    } cases[] = {
+        {LIBUSB_ERROR_IO, ERR_IO_DEVICE},
+        {LIBUSB_ERROR_INVALID_PARAM, ERR_INVALID_PARAMETER},
+        {LIBUSB_ERROR_ACCESS, ERR_ACCESS_DENIED},
+        {LIBUSB_ERROR_NO_DEVICE, ERR_IO_DEVICE},
+        {LIBUSB_ERROR_NOT_FOUND, ERR_FILE_NOT_FOUND},
+        {LIBUSB_ERROR_BUSY, ERR_RETRY},
+        {LIBUSB_ERROR_TIMEOUT, ERR_TIMEOUT},
+        {LIBUSB_ERROR_OVERFLOW, ERR_IO_DEVICE},
+        {LIBUSB_ERROR_PIPE, ERR_IO_DEVICE},
+        {LIBUSB_ERROR_INTERRUPTED, ERR_RETRY},
+        {LIBUSB_ERROR_NO_MEM, ERR_NOT_ENOUGH_MEMORY},
+        {LIBUSB_ERROR_NOT_SUPPORTED, ERR_INVALID_PARAMETER},
+        {LIBUSB_ERROR_OTHER, ERR_UNKNOWN},
+        {-42, ERR_UNKNOWN},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(c.code, comm_libusb_error(c.status));
+        // The same code through a read and a write of the channel.
+        uint8_t buf[4] = {};
+        uint32_t n = 4;
+        qvxsim_usb_script(d, 0x81, c.status, 0);
+        EXPECT_EQ(c.code, comm_read(&channel_, &n, buf, 100));
+        n = 4;
+        qvxsim_usb_script(d, 0x01, c.status, 0);
+        EXPECT_EQ(c.code, comm_write(&channel_, &n, buf, 100));
+    }
+    EXPECT_EQ(0, comm_libusb_error(LIBUSB_SUCCESS));
+}
+
+TEST_F(UsbLibusb, OpenFailuresOfTheLibraryAreMappedAndLeakNothing) {
+    Marker a('a'), b('b');
+    int da = AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    AddDevice(&b, 0x2047, 0x0A46, "QELTRO", nullptr, nullptr);
+    // A device this user may not open is passed over.
+    qvxsim_usb_fail("libusb_open", da, LIBUSB_ERROR_ACCESS, 1);
+    ASSERT_EQ(0, Open(kRecorder));
+    EXPECT_EQ('b', Reached());
+    const struct {
+        const char *function;
+        int status;
+        int code;
+        const char *path;
+    } cases[] = {
+        {"libusb_open", LIBUSB_ERROR_IO, ERR_IO_DEVICE, kRecorder},
+        {"libusb_get_device_list", LIBUSB_ERROR_NO_MEM, ERR_NOT_ENOUGH_MEMORY, kRecorder},
+        {"libusb_get_device_descriptor", LIBUSB_ERROR_IO, ERR_IO_DEVICE, kRecorder},
+        {"libusb_get_string_descriptor_ascii", LIBUSB_ERROR_PIPE, ERR_IO_DEVICE,
+         "usb:libusb/2047/0A46/QELTRO///1/0/1/129/0"},
+        {"libusb_claim_interface", LIBUSB_ERROR_BUSY, ERR_RETRY, kRecorder},
+        {"libusb_set_configuration", LIBUSB_ERROR_ACCESS, ERR_ACCESS_DENIED, kRecorder},
+        {"libusb_reset_device", LIBUSB_ERROR_IO, ERR_IO_DEVICE, kRecorder},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.function);
+        qvxsim_usb_fail(c.function, -1, c.status, 1);
+        EXPECT_EQ(c.code, Open(c.path));
+        comm_destroy(&channel_);
+        EXPECT_EQ(0, qvxsim_usb_counter("handles"));
+    }
+    // A failing libusb_init leaves the library unloaded; the next open
+    // tries again.
+    int inits = qvxsim_usb_counter("init");
+    qvxsim_usb_fail("libusb_init", -1, LIBUSB_ERROR_NO_MEM, 1);
+    EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, Open(kRecorder));
+    EXPECT_EQ(0, Open(kRecorder));
+    EXPECT_EQ(inits + 1, qvxsim_usb_counter("init"));
+}
+
+TEST_F(UsbLibusb, ADeviceThatReEnumeratesIsFoundAgainAFewTimesOnly) {
+    Marker a('a');
+    AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    qvxsim_usb_fail("libusb_reset_device", -1, LIBUSB_ERROR_NOT_FOUND, 2);
+    ASSERT_EQ(0, Open(kRecorder));
+    EXPECT_EQ('a', Reached());
+    comm_destroy(&channel_);
+    // A device that never settles ends the open instead of looping.
+    qvxsim_usb_fail("libusb_reset_device", -1, LIBUSB_ERROR_NOT_FOUND, 100);
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, Open(kRecorder));
+    comm_destroy(&channel_);
+    EXPECT_EQ(0, qvxsim_usb_counter("handles"));
+    EXPECT_EQ(2 + 1 + 5, qvxsim_usb_counter("libusb_reset_device"));
+}
+
+TEST_F(UsbLibusb, WaitingForADeviceToComeBackHoldsNoLock) {
+    Marker a('a'), b('b');
+    int da = AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    AddDevice(&b, 0x2047, 0x0A47, nullptr, nullptr, nullptr);
+    comm_usb_set_delays(0, 150);
+    qvxsim_usb_fail("libusb_reset_device", da, LIBUSB_ERROR_NOT_FOUND, 100);
+    std::atomic<bool> done{false};
+    int rc = 0;
+    std::thread slow([&] {
+        comm_channel_t channel;
+        comm_zero(&channel);
+        rc = comm_create(&channel, kRecorder);
+        if (rc == 0) rc = comm_open(&channel, kRecorder, false);
+        comm_destroy(&channel);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Another device opens while the first open waits between attempts.
+    ASSERT_EQ(0, Open("usb:libusb/2047/0A47////1/0/1/129/0"));
+    EXPECT_FALSE(done.load());
+    EXPECT_EQ('b', Reached());
+    slow.join();
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, rc);
+}
+
+TEST_F(UsbLibusb, WritesGoOnAfterAPartialTransferAndRefuseNoLimit) {
+    int d = AddDevice(&quiet_, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    ASSERT_EQ(0, Open(kRecorder));
+    uint32_t n = 4;
+    EXPECT_EQ(ERR_INVALID_PARAMETER, comm_write(&channel_, &n, "abcd", -1));
+    EXPECT_EQ(0u, n);
+    qvxsim_usb_script(d, 0x01, LIBUSB_ERROR_TIMEOUT, 2);
+    n = 4;
+    EXPECT_EQ(0, comm_write(&channel_, &n, "abcd", 1000));
+    EXPECT_EQ(4u, n);
+    for (int i = 0; i < 2000 && lines_[0]->BytesReceived() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(4u, lines_[0]->BytesReceived());
+    auto all = Transfers();
+    ASSERT_EQ(2u, all.size());
+    EXPECT_EQ(2, all[1].length);
+    EXPECT_EQ(500u, all[0].timeout);
+}
+
+TEST_F(UsbLibusb, CloseEndsARunningReadWithinASlice) {
+    AddDevice(&quiet_, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    ASSERT_EQ(0, Open(kRecorder));
+    int rc = 0;
+    std::thread reader([&] {
+        uint8_t buf[4];
+        uint32_t n = 4;
+        rc = comm_read(&channel_, &n, buf, 60000);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, comm_close(&channel_));
+    reader.join();
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(ERR_CLOSED, rc);
+    // Far below the read's time-out: at most the slice that was running.
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    uint8_t buf[4];
+    uint32_t n = 4;
+    EXPECT_EQ(ERR_CLOSED, comm_read(&channel_, &n, buf, 10));
+}
+
+TEST_F(UsbLibusb, TheLibraryLivesWhileAnyChannelUsesIt) {
+    Marker a('a'), b('b');
+    AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    AddDevice(&b, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    comm_channel_t second;
+    comm_zero(&second);
+    const char *second_path = "usb:libusb/2047/0A46////1/0/1/129/1";
+    ASSERT_EQ(0, Open(kRecorder));
+    ASSERT_EQ(0, comm_create(&second, second_path));
+    ASSERT_EQ(0, comm_open(&second, second_path, false));
+    EXPECT_EQ(1, qvxsim_usb_counter("init"));
+    EXPECT_EQ(2, qvxsim_usb_counter("handles"));
+    comm_destroy(&channel_);
+    EXPECT_EQ(0, qvxsim_usb_counter("exit"));
+    EXPECT_EQ(0, comm_destroy(&second));
+    EXPECT_EQ(1, qvxsim_usb_counter("exit"));
+    EXPECT_EQ(0, qvxsim_usb_counter("handles"));
+}
+
+TEST_F(UsbLibusb, ChannelOperationsOfADeviceWithEndpoints) {
+    int d = AddDevice(&quiet_, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    ASSERT_EQ(0, Open(kRecorder));
+    EXPECT_EQ(0, comm_flush(&channel_));
+    comm_serial_settings_t s{};
+    EXPECT_EQ(ERR_INVALID_PARAMETER, comm_control(&channel_, COMM_CONTROL_GET_SETTINGS, 0, &s));
+    EXPECT_EQ(ERR_INVALID_PARAMETER, comm_control(&channel_, COMM_CONTROL_DTR_ON, 0, nullptr));
+    char name[16];
+    EXPECT_EQ(0, comm_control(&channel_, COMM_CONTROL_NAME, sizeof name, name));
+    EXPECT_STREQ("usb:libusb/2047", name);
+    // A device that left the bus.
+    qvxsim_usb_unplug(d);
+    uint8_t buf[4];
+    uint32_t n = 4;
+    EXPECT_EQ(ERR_IO_DEVICE, comm_read(&channel_, &n, buf, 100));
+    EXPECT_EQ(0, comm_close(&channel_));
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, comm_open(&channel_, kRecorder, false));
+}
+
+TEST_F(UsbLibusb, ListsTheDevicesThatCanBeOpened) {
+    int da = AddDevice(&quiet_, 0x2047, 0x0A46, "QELTRO", "QELTRO TQ-423", "123");
+    AddDevice(&quiet_, 0x1234, 0x0001, nullptr, "Other", nullptr);
+    int dc = AddDevice(&quiet_, 0x1234, 0x0002, "X", "Y", "Z");
+    comm_libusb_t binding{};
+    ASSERT_EQ(0, comm_libusb_acquire(&binding));
+    qvxsim_usb_fail("libusb_open", dc, LIBUSB_ERROR_ACCESS, 1);
+    list_t devices;
+    list_init(&devices, 1);
+    ASSERT_EQ(0, comm_libusb_list(&binding, &devices));
+    ASSERT_EQ(2u, list_count(&devices));
+    auto *first = static_cast<comm_libusb_device_t *>(list_at(&devices, 0));
+    auto *second = static_cast<comm_libusb_device_t *>(list_at(&devices, 1));
+    EXPECT_EQ(0x2047, first->vendor);
+    EXPECT_EQ(0x0A46, first->product);
+    EXPECT_EQ(1, first->bus);
+    EXPECT_STREQ("QELTRO", first->manufacturer);
+    EXPECT_STREQ("QELTRO TQ-423", first->product_text);
+    EXPECT_STREQ("123", first->serial);
+    EXPECT_STREQ("", second->manufacturer);
+    EXPECT_STREQ("Other", second->product_text);
+    list_dispose(&devices);
+    // A text that cannot be read leaves it and the ones after it empty.
+    list_init(&devices, 1);
+    qvxsim_usb_fail("libusb_get_string_descriptor_ascii", da, LIBUSB_ERROR_IO, 1);
+    ASSERT_EQ(0, comm_libusb_list(&binding, &devices));
+    first = static_cast<comm_libusb_device_t *>(list_at(&devices, 0));
+    EXPECT_STREQ("", first->manufacturer);
+    EXPECT_STREQ("", first->product_text);
+    EXPECT_STREQ("", first->serial);
+    list_dispose(&devices);
+    EXPECT_EQ(0, comm_libusb_release(&binding));
+    EXPECT_EQ(0, qvxsim_usb_counter("handles"));
+}
+
+}  // namespace

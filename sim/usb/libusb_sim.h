@@ -1,0 +1,55 @@
+// Stand-in for libusb-1.0 in tests: a shared library with the same soname
+// that presents configured devices. Each device's bulk endpoints carry
+// bytes to and from a terminal, normally the system end of a SimLine whose
+// device simulator answers; faults are scripted per call or per transfer.
+// Transfers are recorded so that tests can see lengths and time-outs.
+#pragma once
+
+#include <cstdint>
+
+#define QVXSIM_USB_API extern "C" __attribute__((visibility("default")))
+
+struct qvxsim_usb_config {
+    uint16_t vendor;
+    uint16_t product;
+    const char *manufacturer;  // null: the device has no such string
+    const char *product_text;
+    const char *serial;
+    uint8_t bus;
+    uint8_t address;
+    uint8_t configuration;     // the one configuration the device has
+    uint8_t interface;         // the one interface it has
+    uint8_t out_endpoint;
+    uint8_t in_endpoint;       // with bit 7
+    const char *line;          // terminal of the endpoints; null: silent
+};
+
+struct qvxsim_usb_transfer {
+    int device;
+    uint8_t endpoint;
+    int length;
+    unsigned timeout;
+    int status;
+    int transferred;
+};
+
+// Adds a device at the end of the device list; its number, or -1.
+QVXSIM_USB_API int qvxsim_usb_add(const qvxsim_usb_config *config);
+// Forgets devices, scripted faults, the record and the counters.
+QVXSIM_USB_API void qvxsim_usb_clear();
+// The device leaves the bus: it is no longer listed and every call on an
+// open handle gives LIBUSB_ERROR_NO_DEVICE.
+QVXSIM_USB_API void qvxsim_usb_unplug(int device);
+// The next `times` calls of the named libusb function (on the device, or
+// on any with -1; libusb_init and libusb_get_device_list have none) give
+// status.
+QVXSIM_USB_API void qvxsim_usb_fail(const char *function, int device, int status, int times);
+// The next transfer on the endpoint moves at most `bytes` bytes (waiting
+// for them up to 2 s when they are not there yet) and ends with status at
+// once, whatever its time-out.
+QVXSIM_USB_API void qvxsim_usb_script(int device, uint8_t endpoint, int status, int bytes);
+// Copies up to max recorded transfers; returns how many were recorded.
+QVXSIM_USB_API int qvxsim_usb_transfers(qvxsim_usb_transfer *out, int max);
+// "init" and "exit" calls so far; "handles" open now; or the calls of a
+// libusb function by its name.
+QVXSIM_USB_API int qvxsim_usb_counter(const char *name);
