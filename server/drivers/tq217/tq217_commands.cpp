@@ -18,10 +18,7 @@ constexpr int32_t kNoValue = 0x7FFFFFFF;
 int32_t offset_of(int32_t variant) { return variant <= 2 ? 410 : 2010; }
 bool variant_known(int32_t variant) { return variant >= 1 && variant <= 6; }
 
-uint32_t pause_of(const tq217_comm_t *c, int32_t ms) {
-    (void)c;
-    return ms > 0 ? static_cast<uint32_t>(ms) : 0;
-}
+uint32_t pause_of(int32_t ms) { return ms > 0 ? static_cast<uint32_t>(ms) : 0; }
 
 tq217_timing_t timing() {
     tq217_timing_t t;
@@ -34,10 +31,10 @@ int write_frame(tq217_comm_t *c, uint8_t type, const uint8_t *data, uint8_t leng
                 bool pause_before = true) {
     uint8_t buf[TQ217_QUERY_BUFFER] = {};
     memcpy(buf, data, length);
-    if (pause_before) proto_pause(pause_of(c, c->before_write_delay_ms));
+    if (pause_before) proto_pause(pause_of(c->before_write_delay_ms));
     int rc = tq217_query(c, type, buf, length, 0, c->timeout_ms);
     if (rc != 0) return rc;
-    proto_pause(pause_of(c, c->after_write_delay_ms));
+    proto_pause(pause_of(c->after_write_delay_ms));
     return 0;
 }
 
@@ -64,7 +61,7 @@ int clear_log(tq217_comm_t *c) {
     uint8_t buf[TQ217_QUERY_BUFFER] = {};
     int rc = tq217_query(c, TQ217_T_CLEAR, buf, 0, 0, c->mem_clear_timeout_ms);
     if (rc != 0) return rc;
-    proto_pause(pause_of(c, c->after_write_delay_ms));
+    proto_pause(pause_of(c->after_write_delay_ms));
     return 0;
 }
 
@@ -337,7 +334,7 @@ struct log_plan_t {
     bool empty;
 };
 
-int plan_log(tq217_comm_t *c, const tq217_log_info_t *in, const tq217_config_t *cfg,
+int plan_log(const tq217_log_info_t *in, const tq217_config_t *cfg,
              uint32_t start, uint32_t count, int64_t capacity, log_plan_t *p) {
     p->empty = false;
     if (!in->by_index) {
@@ -375,7 +372,6 @@ int plan_log(tq217_comm_t *c, const tq217_log_info_t *in, const tq217_config_t *
         p->time0 = start + first * period;
         return 0;
     }
-    (void)c;
     p->rate_min = in->rate_min;
     int64_t first = in->first_index, last = in->last_index;
     if (first < 0 || first >= capacity) first = 0;
@@ -442,7 +438,7 @@ int get_log(tq217_comm_t *c, const tq217_log_info_t *in, bool ext, void *output)
     const uint32_t area_first = (!ext && c->variant == 5) ? TQ217_LOG_FIRST_V5 : TQ217_LOG_FIRST;
     const int64_t capacity = (TQ217_LOG_LAST - area_first + 1) / size;
     log_plan_t plan;
-    TRY(plan_log(c, in, &cfg, start, count, capacity, &plan));
+    TRY(plan_log(in, &cfg, start, count, capacity, &plan));
     auto *ext_out = static_cast<tq217_log_samples_ext_t *>(output);
     auto *out = static_cast<tq217_log_samples_t *>(output);
     if (ext) {
