@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "sim/sim_line.h"
+#include "sim/sim_tq212.h"
+#include "sim/sim_tq217.h"
+#include "sim/sim_tq421a.h"
 
 namespace {
 
@@ -15,7 +19,7 @@ void on_signal(int) { g_stop = 1; }
 
 void usage() {
     fprintf(stderr,
-            "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced] [echo]\n");
+            "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced] [echo|tq212|tq217|tq421a]\n");
 }
 
 bool number_arg(int argc, char **argv, int *i, uint32_t *out) {
@@ -33,6 +37,7 @@ bool number_arg(int argc, char **argv, int *i, uint32_t *out) {
 int main(int argc, char **argv) {
     SimFaults faults;
     bool paced = false;
+    const char *device = "echo";
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
         bool ok = true;
@@ -41,7 +46,10 @@ int main(int argc, char **argv) {
         else if (strcmp(a, "--delay") == 0) ok = number_arg(argc, argv, &i, &faults.delay_ms);
         else if (strcmp(a, "--silent") == 0) faults.silent = true;
         else if (strcmp(a, "--paced") == 0) paced = true;
-        else if (strcmp(a, "echo") != 0) ok = false;
+        else if (strcmp(a, "echo") == 0 || strcmp(a, "tq212") == 0 || strcmp(a, "tq217") == 0 ||
+                 strcmp(a, "tq421a") == 0)
+            device = a;
+        else ok = false;
         if (!ok) {
             usage();
             return 2;
@@ -62,5 +70,14 @@ int main(int argc, char **argv) {
     printf("%s\n", line.SlavePath());
     fflush(stdout);
     SimEcho echo;
-    return line.Run(&echo, &g_stop) == 0 ? 0 : 1;
+    SimTq212 tq212;
+    SimTq217 tq217;
+    SimTq421a tq421a;
+    tq217.SetClock(static_cast<uint32_t>(time(nullptr)));
+    tq421a.SetClock(time(nullptr));
+    SimDevice *sim = &echo;
+    if (strcmp(device, "tq212") == 0) sim = &tq212;
+    if (strcmp(device, "tq217") == 0) sim = &tq217;
+    if (strcmp(device, "tq421a") == 0) sim = &tq421a;
+    return line.Run(sim, &g_stop) == 0 ? 0 : 1;
 }

@@ -4,26 +4,11 @@
 #include <cstring>
 
 #include "common/err.h"
+#include "common/records/record_util.h"
+
+using namespace record_util;
 
 namespace {
-
-bool active(marshal_mode_t mode)
-{
-    return mode == MARSHAL_WRITE || mode == MARSHAL_READ;
-}
-
-// Bytes that the size counts beyond the fields: written as zeros and
-// skipped on reading, so that size, writer and reader agree and a stream
-// sized by mode 0 carries no stale memory.
-void pad(bbuf_t *s, marshal_mode_t mode, uint32_t n)
-{
-    uint8_t zeros[16] = {};
-    while (n) {
-        uint32_t k = n < sizeof zeros ? n : sizeof zeros;
-        marshal_bytes(s, mode, zeros, k);
-        n -= k;
-    }
-}
 
 // A text and its NUL; reading clears the whole field first. Answers the
 // bytes the field's full size leaves unwritten.

@@ -3,31 +3,16 @@
 #include <cstring>
 
 #include "common/err.h"
+#include "common/records/record_util.h"
+
+using namespace record_util;
 
 namespace {
-
-bool active(marshal_mode_t mode)
-{
-    return mode == MARSHAL_WRITE || mode == MARSHAL_READ;
-}
 
 void flags(bbuf_t *s, marshal_mode_t mode, uint8_t *f, int n)
 {
     for (int i = 0; i < n; i++)
         marshal_bool(s, mode, &f[i]);
-}
-
-// Bytes that the size counts beyond the fields: written as zeros and
-// skipped on reading, so that size, writer and reader agree and a stream
-// sized by mode 0 carries no stale memory.
-void pad(bbuf_t *s, marshal_mode_t mode, uint32_t n)
-{
-    uint8_t zeros[8] = {};
-    while (n) {
-        uint32_t k = n < sizeof zeros ? n : sizeof zeros;
-        marshal_bytes(s, mode, zeros, k);
-        n -= k;
-    }
 }
 
 // The characters of a fixed text field one at a time; a text read without

@@ -4,26 +4,11 @@
 #include <initializer_list>
 
 #include "common/err.h"
+#include "common/records/record_util.h"
+
+using namespace record_util;
 
 namespace {
-
-bool active(marshal_mode_t mode)
-{
-    return mode == MARSHAL_WRITE || mode == MARSHAL_READ;
-}
-
-template <typename T, typename Fields>
-int record(bbuf_t *s, marshal_mode_t mode, T *r, int size, Fields fields)
-{
-    if (mode == MARSHAL_SIZE)
-        return size;
-    if (!active(mode))
-        return 0;
-    if (mode == MARSHAL_READ)
-        std::memset(r, 0, sizeof *r);
-    fields();
-    return bbuf_error(s);
-}
 
 void sample(bbuf_t *s, marshal_mode_t mode, tq231_sample_t *r)
 {

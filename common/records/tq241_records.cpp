@@ -4,28 +4,9 @@
 #include <initializer_list>
 
 #include "common/err.h"
+#include "common/records/record_util.h"
 
-namespace {
-
-bool active(marshal_mode_t mode)
-{
-    return mode == MARSHAL_WRITE || mode == MARSHAL_READ;
-}
-
-template <typename T, typename Fields>
-int record(bbuf_t *s, marshal_mode_t mode, T *r, int size, Fields fields)
-{
-    if (mode == MARSHAL_SIZE)
-        return size;
-    if (!active(mode))
-        return 0;
-    if (mode == MARSHAL_READ)
-        std::memset(r, 0, sizeof *r);
-    fields();
-    return bbuf_error(s);
-}
-
-}  // namespace
+using namespace record_util;
 
 int marshal_tq241_flag(bbuf_t *s, marshal_mode_t mode, uint8_t *flag)
 {

@@ -3,15 +3,9 @@
 #include <cstring>
 
 #include "common/err.h"
+#include "common/records/record_util.h"
 
-namespace {
-
-bool active(marshal_mode_t mode)
-{
-    return mode == MARSHAL_WRITE || mode == MARSHAL_READ;
-}
-
-}  // namespace
+using namespace record_util;
 
 int marshal_tq414_status_head(bbuf_t *s, marshal_mode_t mode, tq414_status_t *r)
 {

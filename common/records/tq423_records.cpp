@@ -3,13 +3,11 @@
 #include <cstring>
 
 #include "common/records/element_list.h"
+#include "common/records/record_util.h"
+
+using namespace record_util;
 
 namespace {
-
-bool active(marshal_mode_t mode)
-{
-    return mode == MARSHAL_WRITE || mode == MARSHAL_READ;
-}
 
 // Bytes between fields: written as zeros, skipped on reading.
 void gap(bbuf_t *s, marshal_mode_t mode, uint32_t n)

@@ -1,0 +1,94 @@
+// Full log read-out of a full TQ217 memory from the simulator, whose
+// answers leave at the line rate (115200 baud after the wake-up): elapsed
+// time over the wire time of every byte exchanged (target 1.05 or less).
+// The same blocks read by a bare loop (whole frames in one write and one
+// read) give the share of the pseudo-terminal harness itself.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/comm/comm.h"
+#include "common/comm/comm_serial.h"
+#include "common/time_calendar.h"
+#include "server/drivers/tq217/tq217_comm.h"
+#include "sim/sim_line.h"
+#include "sim/sim_tq217.h"
+
+int main() {
+    comm_registry_init();
+    comm_register_driver(&comm_serial_driver);
+    tq217_timing_t fast = {200, 4000, 1, 1, 0, 0};
+    tq217_set_timing(&fast);
+
+    SimLine line;
+    SimTq217 sim;
+    if (line.Open() != 0 || line.Start(&sim) != 0) {
+        fprintf(stderr, "cannot open a pseudo-terminal\n");
+        return 1;
+    }
+    line.SetPaced(true);
+    sim.SetFirmware(3, 1, 0);
+    const uint32_t capacity = (TQ217_LOG_LAST - TQ217_LOG_FIRST + 1) / 2;
+    sim.SetMission(time_make_utc(2026, 1, 1, 0, 0, 0), capacity * 2, TQ217_LOG_FIRST, 2,
+                   {{0x08, 0x11}, {0x08, 0x22}, {0x08, 0x33}});
+    sim.SetConfigByte(13, 0x08);
+    sim.SetConfigByte(14, 1);
+
+    comm_channel_t channel;
+    comm_zero(&channel);
+    const std::string path = line.ChannelPath();
+    tq217_comm_t c;
+    memset(&c, 0, sizeof c);
+    if (comm_create(&channel, path.c_str()) != 0 ||
+        tq217_comm_open(&c, &channel, path.c_str(), false) != 0 || tq217_comm_line_setup(&c) != 0) {
+        fprintf(stderr, "cannot open %s\n", path.c_str());
+        return 1;
+    }
+    c.echo_state = TQ217_ECHO_NONE;
+    c.before_write_delay_ms = c.after_write_delay_ms = 0;
+
+    tq217_log_info_t in = {0, 0xFFFFFFFF, 0, 0, 0, 0, 0};
+    auto out = std::make_unique<tq217_log_samples_t>();
+    // Identification and configuration first, outside the measured read.
+    tq217_config_t cfg;
+    tq217_config_read(&c, &cfg);
+    const uint64_t received0 = line.BytesReceived(), sent0 = sim.BytesSent();
+    const auto start = std::chrono::steady_clock::now();
+    qvxs_comm_request_t request = {TQ217_CMD_GET_LOG, &in, out.get(), nullptr, nullptr};
+    const int rc = tq217_comm_call(&c, &request);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const uint64_t bytes = (line.BytesReceived() - received0) + (sim.BytesSent() - sent0);
+    const double wire = static_cast<double>(bytes) * 10 / 115200;
+    printf("tq217 full read-out: result %d, %u samples, %llu bytes, %.2f s, wire %.2f s, ratio %.3f\n",
+           rc, out->count, static_cast<unsigned long long>(bytes), elapsed, wire, elapsed / wire);
+
+    // Baseline: the same 504 block frames without the driver.
+    const uint64_t received1 = line.BytesReceived(), sent1 = sim.BytesSent();
+    const auto base_start = std::chrono::steady_clock::now();
+    for (uint32_t a = TQ217_LOG_FIRST & ~127u; a <= TQ217_LOG_LAST - 127; a += 128) {
+        uint8_t frame[6] = {TQ217_FRAME_START, TQ217_T_LOG_READ128,
+                            static_cast<uint8_t>(((a >> 15) & 1) | ((a & 0x4000) ? 8 : 0)),
+                            static_cast<uint8_t>((a >> 7) & 0x7F), 0, TQ217_FRAME_END};
+        frame[4] = tq217_checksum(frame[1], frame + 2, 2);
+        uint32_t n = sizeof frame;
+        comm_write(&channel, &n, frame, 1000);
+        uint8_t answer[134];
+        n = sizeof answer;
+        if (comm_read(&channel, &n, answer, 1000) != 0) break;
+    }
+    const double base =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - base_start).count();
+    const uint64_t base_bytes = (line.BytesReceived() - received1) + (sim.BytesSent() - sent1);
+    const double base_wire = static_cast<double>(base_bytes) * 10 / 115200;
+    printf("bare frame loop on the same line: %.2f s, wire %.2f s, ratio %.3f\n", base, base_wire,
+           base / base_wire);
+    printf("driver over bare loop (per byte on the wire): %.3f\n", (elapsed / wire) / (base / base_wire));
+    comm_close(&channel);
+    comm_destroy(&channel);
+    line.Stop();
+    comm_registry_free();
+    return rc == 0 ? 0 : 1;
+}

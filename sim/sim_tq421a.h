@@ -1,0 +1,59 @@
+// TQ421A (ZO-421V) logger on the simulator line: nibble-character frames
+// ended by CR, 64 KiB of memory (configuration, user memory, 509 log
+// blocks), clock in local time, live values, mission state and scripted
+// faults.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "sim/sim_line.h"
+
+struct SimTq421aFaults {
+    int stray_bytes = 0;   // bytes sent before each answer
+    int bad_checksum = 0;  // answers with a wrong checksum
+    int wrong_length = 0;  // answers with one data byte too many
+    int noise_bytes = 0;   // answers replaced by noise without a start
+    int refuse = 0;        // one-byte answers that are not 0
+};
+
+class SimTq421a : public SimDevice {
+public:
+    SimTq421a();
+    void OnReceive(SimLine &line, const uint8_t *data, size_t size) override;
+
+    void SetFaults(const SimTq421aFaults &faults);
+    void SetVersion(uint8_t a, uint8_t b, uint8_t c);
+    void SetClock(int64_t t);  // calendar seconds; the device keeps local fields
+    int64_t Clock() const;
+    // Live values of frame 69 (8 of A, 8 of B) and the state bytes of 68.
+    void SetValues(const int16_t a[8], const int16_t b[8]);
+    void SetState(uint8_t byte0, uint8_t byte2, uint16_t log_address, uint8_t byte5);
+    void SetMemory(uint32_t address, const std::vector<uint8_t> &bytes);
+    std::vector<uint8_t> Memory(uint32_t address, uint32_t length) const;
+    // A log block: header time (local fields), records, the three count
+    // copies.
+    void SetLogBlock(uint32_t index, int year, int month, int day, int hour, int minute,
+                     const std::vector<uint8_t> &records, uint8_t c125, uint8_t c126, uint8_t c127);
+    bool Logging() const;
+    uint32_t FramesOfType(uint8_t type) const;
+
+private:
+    void Frame(SimLine &line, uint8_t type, const std::vector<uint8_t> &data);
+    void Answer(SimLine &line, uint8_t type, std::vector<uint8_t> data);
+
+    mutable std::mutex mutex_;
+    SimTq421aFaults faults_;
+    uint8_t version_[3] = {4, 2, 1};
+    int64_t clock_ = 0;
+    int16_t values_[16] = {};
+    uint8_t state0_ = 0, state2_ = 0, state5_ = 0;
+    uint16_t log_address_ = 384;
+    std::vector<uint8_t> memory_;
+    bool logging_ = false;
+    uint32_t type_count_[256] = {};
+    std::vector<uint8_t> frame_;
+    bool in_frame_ = false;
+    bool expect_type_ = false;
+};
