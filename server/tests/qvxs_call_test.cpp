@@ -245,7 +245,11 @@ TEST_F(CallTest, ConfigurationTextHidesUsersFromNonAdministrators) {
 }
 
 TEST_F(CallTest, DeviceRequestsCheckTheModelsRights) {
+    // One poll per device, then the line carries the requests alone.
+    test_control().interval_sec = 3600;
     ASSERT_EQ(0, rebuild(kThreeDevices));
+    ASSERT_TRUE(eventually([] { return test_control().polls.load() == 3; }));
+    ASSERT_TRUE(eventually([] { return test_control().exchanges.load() == 3; }));
     struct row_t {
         uint32_t device;
         uint32_t code;
