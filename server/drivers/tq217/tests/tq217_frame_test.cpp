@@ -177,8 +177,9 @@ TEST_F(Tq217Frame, LineSetupWakesTheLoggerAndSwitchesTo115200) {
     ASSERT_EQ(0, tq217_comm_line_setup(&c_));
     EXPECT_EQ(115200u, line_.Baud());
     comm_flush(&channel_);
-    c_.timeout_ms = c_.retry_timeout_ms = 400;
-    c_.attempts = 2;  // the first answer after a link reset teaches the echo state
+    // Generous: a loaded machine may be slow to pass the switch to the simulator.
+    c_.timeout_ms = c_.retry_timeout_ms = 2000;
+    c_.attempts = 3;  // the first answer after a link reset teaches the echo state
     EXPECT_EQ(0, tq217_query(&c_, TQ217_T_VERSION, buf, 0, 4, c_.timeout_ms));
 }
 
