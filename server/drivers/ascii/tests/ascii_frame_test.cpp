@@ -1,4 +1,8 @@
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 
@@ -298,6 +302,51 @@ TEST_F(AsciiFrameTest, Form2BinaryPagesAndTwoLengths) {
     // Text answers of form 2 as in form 1.
     std::string answer;
     EXPECT_EQ(0, Query("VR", "", 10, &answer));
+}
+
+// The time-out of each reception, from the trace.
+TEST_F(AsciiFrameTest, RetryTimeoutAfterATimeOutOnlyForNormalQueries) {
+    char dir[] = "/tmp/asciitraceXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string path = std::string(dir) + "/trace.log";
+    log_t log;
+    memset(&log, 0, sizeof log);
+    ASSERT_EQ(0, log_open(&log, path.c_str(), "qvxs"));
+    log_set_level(&log, LOG_LEVEL_DEBUG);
+    Open(&kForm1, false);
+    c_.log = &log;
+    c_.log_level = 2;
+    c_.timeout_ms = 400;
+    c_.retry_timeout_ms = 200;
+    auto timeouts = [&] {
+        std::ifstream in(path);
+        std::string line;
+        std::vector<int> out;
+        while (std::getline(in, line)) {
+            size_t at = line.find("rx frame: timeout ");
+            if (at != std::string::npos) out.push_back(atoi(line.c_str() + at + 18));
+        }
+        return out;
+    };
+    // Just opened: the first query waits the retry time-out.
+    ASSERT_EQ(0, ascii_comm_line_setup(&c_, true));
+    std::string answer;
+    ASSERT_EQ(0, Query("VR", "", 10, &answer));
+    EXPECT_EQ((std::vector<int>{200, 400}), timeouts());  // "BH", then "VR"
+    SimAsciiFaults once;
+    once.ignore = 1;
+    device_->SetFaults(once);
+    ASSERT_EQ(0, Query("VR", "", 10, &answer));
+    EXPECT_EQ((std::vector<int>{200, 400, 400, 200}), timeouts());
+    // A long query keeps its own time-out.
+    device_->SetFaults(once);
+    char data[ASCII_DATA_ROOM_FORM2];
+    ASSERT_EQ(0, ascii_comm_query(&c_, "VR", data, 0, 10, 10, 500, false));
+    EXPECT_EQ((std::vector<int>{200, 400, 400, 200, 500, 500}), timeouts());
+    c_.log = nullptr;
+    log_close(&log);
+    remove(path.c_str());
+    rmdir(dir);
 }
 
 int g_handled = 0;
