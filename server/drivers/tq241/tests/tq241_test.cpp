@@ -166,6 +166,24 @@ TEST_F(Tq241Test, AnswersOnlyAtTheHighSpeedAfterTheSwitch) {
     EXPECT_EQ(3, v.vs);
 }
 
+TEST_F(Tq241Test, OpenDefaultsAndQuickMode) {
+    Open();
+    for (bool quick : {false, true}) {
+        ASSERT_EQ(0, comm_close(&channel_));
+        memset(&c_, 0, sizeof c_);
+        ASSERT_EQ(0, tq241_comm_open(&c_, &channel_, path_.c_str(), quick));
+        EXPECT_EQ(quick ? 2u : 4u, c_.base.attempts);
+        EXPECT_EQ(quick ? 500u : 2000u, c_.base.timeout_ms);
+        EXPECT_EQ(1000u, c_.base.retry_timeout_ms);
+        EXPECT_EQ(25000u, c_.base.long_timeout_ms);
+        EXPECT_EQ(1500u, c_.base.error_pause_ms);
+        EXPECT_EQ(50u, c_.base.after_write_delay_ms);
+        EXPECT_EQ(-1, c_.base.log_level);
+        EXPECT_EQ(1, c_.base.timed_out);
+        EXPECT_EQ(0, tq241_comm_close(&c_));
+    }
+}
+
 TEST_F(Tq241Test, VersionCheckByFirmware) {
     Open();
     tq241_version_t v{};
@@ -415,6 +433,23 @@ TEST_F(Tq241Test, EmptyPagesAndFaultyPages) {
     sim_.SetFaults241(SimTq241Faults{});
     progress_.cancel_at = (1 * 1000 / 256 + 5) / 10;
     EXPECT_EQ(995, Call(TQ241_CMD_GET_LOG, nullptr, log.get()));
+}
+
+TEST(Tq241Member, LineSettingsAndPacing) {
+    const comm_serial_settings_t &low = tq241_member.line_low;
+    const comm_serial_settings_t &high = tq241_member.line_high;
+    // 8 data bits, odd parity, 1 stop bit; flow control only at the high speed.
+    EXPECT_EQ((std::array<int64_t, 5>{9600, 3, 2, 0, 1}),
+              (std::array<int64_t, 5>{low.baud, low.data_bits, low.parity, low.stop_bits, low.flow}));
+    EXPECT_EQ((std::array<int64_t, 5>{115200, 3, 2, 0, 3}),
+              (std::array<int64_t, 5>{high.baud, high.data_bits, high.parity, high.stop_bits, high.flow}));
+    EXPECT_STREQ("tq241comm", tq241_member.module);
+    EXPECT_EQ(ASCII_FORM1, tq241_member.form);
+    EXPECT_EQ(25000u, tq241_member.long_timeout_ms);
+    EXPECT_FALSE(tq241_member.late_byte_invalid);
+    std::vector<std::string> setting(tq241_member.setting_commands,
+                                     tq241_member.setting_commands + tq241_member.setting_count);
+    EXPECT_EQ((std::vector<std::string>{"A1", "VW", "SW", "TW", "DW", "IW", "BH", "CW", "M2", "SS"}), setting);
 }
 
 TEST(Tq241Decode, NeverReadsPastAPage) {
