@@ -296,7 +296,8 @@ TEST_F(Tq241Test, StatusBodyAndItsCaches) {
     sim_.SetFaults(silent);
     c_.base.attempts = 1;
     tq241_alarms_t a{};
-    EXPECT_EQ(ERR_TIMEOUT, Call(TQ241_CMD_GET_SERIAL, nullptr, &v));
+    uint16_t serial = 0;
+    EXPECT_EQ(ERR_TIMEOUT, Call(TQ241_CMD_GET_SERIAL, nullptr, &serial));
     ASSERT_EQ(0, Call(TQ241_CMD_GET_ALARMS, nullptr, &a));
     EXPECT_EQ(2u, sim_.Count("A0"));
     ASSERT_EQ(0, Call(TQ241_CMD_GET_VERSION, nullptr, &v));
