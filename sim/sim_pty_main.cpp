@@ -9,6 +9,7 @@
 #include "sim/sim_line.h"
 #include "sim/sim_tq212.h"
 #include "sim/sim_tq217.h"
+#include "sim/sim_tq241.h"
 #include "sim/sim_tq421a.h"
 
 namespace {
@@ -19,7 +20,7 @@ void on_signal(int) { g_stop = 1; }
 
 void usage() {
     fprintf(stderr,
-            "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced] [echo|tq212|tq217|tq421a]\n");
+            "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced] [echo|tq212|tq217|tq241|tq421a]\n");
 }
 
 bool number_arg(int argc, char **argv, int *i, uint32_t *out) {
@@ -47,7 +48,7 @@ int main(int argc, char **argv) {
         else if (strcmp(a, "--silent") == 0) faults.silent = true;
         else if (strcmp(a, "--paced") == 0) paced = true;
         else if (strcmp(a, "echo") == 0 || strcmp(a, "tq212") == 0 || strcmp(a, "tq217") == 0 ||
-                 strcmp(a, "tq421a") == 0)
+                 strcmp(a, "tq241") == 0 || strcmp(a, "tq421a") == 0)
             device = a;
         else ok = false;
         if (!ok) {
@@ -75,9 +76,12 @@ int main(int argc, char **argv) {
     SimTq421a tq421a;
     tq217.SetClock(static_cast<uint32_t>(time(nullptr)));
     tq421a.SetClock(time(nullptr));
+    SimTq241 tq241;
+    tq241.SetClock(static_cast<uint32_t>(time(nullptr)), 0);
     SimDevice *sim = &echo;
     if (strcmp(device, "tq212") == 0) sim = &tq212;
     if (strcmp(device, "tq217") == 0) sim = &tq217;
     if (strcmp(device, "tq421a") == 0) sim = &tq421a;
+    if (strcmp(device, "tq241") == 0) sim = &tq241;
     return line.Run(sim, &g_stop) == 0 ? 0 : 1;
 }

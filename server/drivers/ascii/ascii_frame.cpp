@@ -1,0 +1,305 @@
+// ASCII command framing shared by the meters and transmitters.
+#include "server/drivers/ascii/ascii_frame.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "common/conv.h"
+#include "common/crc8.h"
+#include "common/err.h"
+
+namespace {
+
+ascii_timing_t g_timing = {100, 35, 20, 250};
+
+bool is_setting_command(const ascii_member_t *m, const char *command) {
+    if (strncmp(command, "BH", 2) == 0) return true;
+    for (size_t i = 0; i < m->setting_count; ++i)
+        if (strncmp(command, m->setting_commands[i], 2) == 0) return true;
+    return false;
+}
+
+uint32_t data_room(const ascii_comm_t *c) {
+    return c->member->form == ASCII_FORM2 ? ASCII_DATA_ROOM_FORM2 : ASCII_DATA_ROOM_FORM1;
+}
+
+}  // namespace
+
+void ascii_get_timing(ascii_timing_t *timing) { *timing = g_timing; }
+void ascii_set_timing(const ascii_timing_t *timing) { g_timing = *timing; }
+
+uint8_t ascii_crc8(const void *bytes, size_t size) {
+    crc_state_t s;
+    crc8_init(&s, 0xFF);
+    const auto *p = static_cast<const uint8_t *>(bytes);
+    for (size_t i = 0; i < size; ++i) crc8_1wire_update(&s, p[i]);
+    return s.crc8;
+}
+
+uint16_t ascii_crc16(const void *bytes, size_t size) {
+    uint16_t s;
+    crc16_init(&s, 0xFFFF);
+    const auto *p = static_cast<const uint8_t *>(bytes);
+    for (size_t i = 0; i < size; ++i) crc16_1wire_update(&s, p[i]);
+    return s;
+}
+
+uint32_t ascii_hex(const char *text, unsigned n) {
+    uint32_t v = 0;
+    for (unsigned i = 0; i < n; ++i) v = v << 4 | conv_hex_nibble(text[i]);
+    return v;
+}
+
+void ascii_put_hex(char *out, uint32_t value, unsigned n) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (unsigned i = 0; i < n; ++i) out[i] = digits[(value >> (4 * (n - 1 - i))) & 0x0F];
+}
+
+void ascii_comm_log(const ascii_comm_t *c, int32_t level, const char *format, ...) {
+    if (c->log == nullptr || level > c->log_level) return;
+    va_list args;
+    va_start(args, format);
+    log_print_v(c->log, LOG_LEVEL_DEBUG, c->member->module, format, args);
+    va_end(args);
+}
+
+int ascii_comm_open(ascii_comm_t *c, const ascii_member_t *member, comm_channel_t *channel,
+                    const char *path, bool quick) {
+    c->member = member;
+    c->channel = channel;
+    c->progress = nullptr;
+    c->progress_context = nullptr;
+    c->attempts = quick ? 2 : 4;
+    c->timeout_ms = quick ? 500 : 2000;
+    c->retry_timeout_ms = 1000;
+    c->long_timeout_ms = member->long_timeout_ms;
+    c->error_pause_ms = 1500;
+    c->after_write_delay_ms = 50;
+    c->log_level = -1;
+    c->log = nullptr;
+    int rc = comm_open(channel, path, false);
+    if (rc == 0) c->timed_out = 1;
+    return rc;
+}
+
+int ascii_comm_close(ascii_comm_t *) { return 0; }
+
+int ascii_comm_line_setup(ascii_comm_t *c, bool full) {
+    if (c->panel_mode) return comm_control(c->channel, COMM_CONTROL_RTS_OFF, 0, nullptr);
+    int rc;
+    if (full) {
+        comm_serial_settings_t low = c->member->line_low;
+        if ((rc = comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &low)) != 0) return rc;
+        proto_pause(g_timing.line_step_ms);
+        if ((rc = comm_control(c->channel, COMM_CONTROL_RTS_OFF, 0, nullptr)) != 0) return rc;
+        proto_pause(g_timing.line_step_ms);
+        if ((rc = comm_control(c->channel, COMM_CONTROL_RTS_ON, 0, nullptr)) != 0) return rc;
+        proto_pause(g_timing.line_step_ms);
+        if ((rc = comm_flush(c->channel)) != 0) return rc;
+        // A device already at the high speed does not hear it; that is fine.
+        ascii_comm_baud_high(c);
+    }
+    if ((rc = comm_flush(c->channel)) != 0) return rc;
+    comm_serial_settings_t high = c->member->line_high;
+    return comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &high);
+}
+
+int ascii_comm_call(ascii_comm_t *c, const ascii_command_t *table, size_t count,
+                    qvxs_comm_request_t *request) {
+    ascii_comm_log(c, PROTO_TRACE_COMMAND, "call: command %d", static_cast<int>(request->command));
+    for (size_t i = 0; i < count; ++i) {
+        if (table[i].id != request->command) continue;
+        c->progress = request->progress;
+        c->progress_context = request->progress_context;
+        int rc = table[i].handler(c, request);
+        ascii_comm_log(c, PROTO_TRACE_COMMAND, "call: status %d", rc);
+        return rc;
+    }
+    ascii_comm_log(c, PROTO_TRACE_COMMAND, "call: unknown command");
+    return ERR_INVALID_PARAMETER;
+}
+
+int ascii_comm_progress(ascii_comm_t *c, int64_t done, int64_t total) {
+    return proto_progress_step(c->progress, c->progress_context, done, total);
+}
+
+int ascii_comm_notify(ascii_comm_t *c, int32_t value) {
+    return proto_progress(c->progress, c->progress_context, value, 0, nullptr);
+}
+
+int ascii_comm_tx_byte(ascii_comm_t *c, uint8_t byte) {
+    uint32_t n = 1;
+    int rc = comm_write(c->channel, &n, &byte, static_cast<int32_t>(c->timeout_ms));
+    if (rc == 0 && n != 1) rc = ERR_TIMEOUT;
+    if (rc != 0) {
+        ascii_comm_log(c, PROTO_TRACE_FRAME, "  tx byte: error %d", rc);
+        return rc;
+    }
+    ascii_comm_log(c, PROTO_TRACE_BYTE, "    tx: 0x%02x", byte);
+    return 0;
+}
+
+int ascii_comm_rx_byte(ascii_comm_t *c, uint8_t *byte, uint32_t timeout_ms) {
+    uint32_t n = 1;
+    int rc = comm_read(c->channel, &n, byte, static_cast<int32_t>(timeout_ms));
+    if (rc == 0 && n != 1) rc = ERR_TIMEOUT;
+    if (rc != 0) {
+        ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx byte: error %d", rc);
+        return rc;
+    }
+    ascii_comm_log(c, PROTO_TRACE_BYTE, "    rx: 0x%02x", *byte);
+    return 0;
+}
+
+int ascii_comm_tx_frame(ascii_comm_t *c, const ascii_frame_t *frame) {
+    // Two letters, at most 255 data characters, ':', two CRC digits, CR LF.
+    uint8_t line[2 + ASCII_REQUEST_MAX + 5];
+    size_t n = 0;
+    uint32_t length = frame->length;
+    if (length > ASCII_REQUEST_MAX) length = ASCII_REQUEST_MAX;
+    line[n++] = static_cast<uint8_t>(frame->name[0]);
+    line[n++] = static_cast<uint8_t>(frame->name[1]);
+    memcpy(line + n, frame->data, length);
+    n += length;
+    line[n++] = ':';
+    uint8_t crc = ascii_crc8(line, n);
+    ascii_put_hex(reinterpret_cast<char *>(line + n), crc, 2);
+    n += 2;
+    line[n++] = '\r';
+    line[n++] = '\n';
+    if (c->member->form == ASCII_FORM2) {
+        uint32_t size = static_cast<uint32_t>(n);
+        int rc = comm_write(c->channel, &size, line, static_cast<int32_t>(c->timeout_ms));
+        if (rc == 0 && size != n) rc = ERR_TIMEOUT;
+        if (rc != 0) ascii_comm_log(c, PROTO_TRACE_FRAME, "  tx byte: error %d", rc);
+        return rc;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        int rc = ascii_comm_tx_byte(c, line[i]);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_ms, bool crc16) {
+    ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx frame: timeout %lu ms",
+                   static_cast<unsigned long>(timeout_ms));
+    const bool binary = crc16 && c->member->form == ASCII_FORM2;
+    const uint32_t room = data_room(c);
+    crc_state_t crc8;
+    crc8_init(&crc8, 0xFF);
+    uint16_t crc = 0xFFFF;
+    bool any = false;
+    auto next = [&](uint8_t *b) {
+        int rc = ascii_comm_rx_byte(c, b, timeout_ms);
+        if (rc == ERR_TIMEOUT && any && c->member->late_byte_invalid) rc = ERR_INVALID_DATA;
+        if (rc == 0) any = true;
+        return rc;
+    };
+    auto add = [&](uint8_t b) {
+        if (crc16) crc16_1wire_update(&crc, b);
+        else crc8_1wire_update(&crc8, b);
+    };
+    uint8_t b = 0;
+    int rc;
+    for (uint32_t count = 0;;) {
+        if ((rc = next(&b)) != 0) return rc;
+        if (++count > ASCII_NOISE_MAX) return ERR_INVALID_DATA;
+        if (b == '+') break;
+    }
+    if (!binary) add(b);
+    for (int i = 0; i < 2; ++i) {
+        if ((rc = next(&b)) != 0) return rc;
+        if (b != static_cast<uint8_t>(frame->name[i])) return ERR_INVALID_DATA;
+        if (!binary) add(b);
+    }
+    if (binary) {
+        uint32_t n = 0;
+        for (;;) {
+            if ((rc = next(&b)) != 0) return rc;
+            crc16_1wire_update(&crc, b);
+            frame->data[n++] = static_cast<char>(b);
+            if ((n == ASCII_BINARY_EMPTY && b == 0xFF) || n == ASCII_BINARY_FULL) break;
+        }
+        frame->length = static_cast<uint16_t>(n);
+        uint8_t hi, lo;
+        if ((rc = next(&hi)) != 0 || (rc = next(&lo)) != 0) return rc;
+        if (hi != (crc >> 8) || lo != (crc & 0xFF)) {
+            ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx frame: checksum error");
+            return ERR_INVALID_DATA;
+        }
+        return 0;
+    }
+    uint32_t n = 0;
+    for (;;) {
+        if ((rc = next(&b)) != 0) return rc;
+        add(b);
+        if (b == ':') break;
+        if (n + 1 >= room) {
+            ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx frame: not enough frame data");
+            return ERR_INVALID_DATA;
+        }
+        frame->data[n++] = static_cast<char>(b);
+    }
+    frame->length = static_cast<uint16_t>(n);
+    const unsigned digits = crc16 ? 4 : 2;
+    char own[4];
+    ascii_put_hex(own, crc16 ? crc : crc8.crc8, digits);
+    bool equal = true;
+    for (unsigned i = 0; i < digits; ++i) {
+        if ((rc = next(&b)) != 0) return rc;
+        if (b != static_cast<uint8_t>(own[i])) equal = false;
+    }
+    if (!equal) {
+        ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx frame: checksum error");
+        return ERR_INVALID_DATA;
+    }
+    return 0;
+}
+
+int ascii_comm_query(ascii_comm_t *c, const char *command, char *data, uint32_t request_length,
+                     uint32_t answer_length, uint32_t other_length, uint32_t timeout_ms, bool crc16) {
+    if (request_length > ASCII_REQUEST_MAX) return ERR_INVALID_PARAMETER;
+    const bool bh = strncmp(command, "BH", 2) == 0;
+    // At least one attempt, whatever the settings say.
+    uint32_t attempts = bh ? 2 : (c->attempts == 0 ? 1 : c->attempts);
+    proto_pause(is_setting_command(c->member, command)
+                    ? g_timing.setting_delay_ms
+                    : (c->member->form == ASCII_FORM2 ? g_timing.form2_delay_ms
+                                                      : g_timing.form1_delay_ms));
+    ascii_frame_t frame;
+    int rc = 0;
+    for (uint32_t k = 1; k <= attempts; ++k) {
+        ascii_comm_log(c, PROTO_TRACE_FRAME, "  query: attempt #%u/%u", k, attempts);
+        if (k > 1) {
+            int32_t value = -static_cast<int32_t>(((k - 1) * 1000 / attempts + 5) / 10);
+            int answer = ascii_comm_notify(c, value);
+            if (answer != 0) return answer;
+            if (rc == ERR_INVALID_DATA) proto_pause(c->error_pause_ms);
+            c->timed_out = rc == ERR_TIMEOUT;
+        }
+        memset(frame.name, 0, sizeof frame.name);
+        frame.name[0] = command[0];
+        frame.name[1] = command[1];
+        frame.length = static_cast<uint16_t>(request_length);
+        memcpy(frame.data, data, request_length);
+        if ((rc = ascii_comm_tx_frame(c, &frame)) != 0) continue;
+        if (c->timed_out && timeout_ms == c->timeout_ms) timeout_ms = c->retry_timeout_ms;
+        if ((rc = ascii_comm_rx_frame(c, &frame, timeout_ms, crc16)) != 0) continue;
+        if (frame.length == answer_length || frame.length == other_length) {
+            c->timed_out = 0;
+            memcpy(data, frame.data, frame.length);
+            return 0;
+        }
+        rc = ERR_INVALID_DATA;
+    }
+    if (c->member->clear_caches != nullptr) c->member->clear_caches(c);
+    c->timed_out = rc == ERR_TIMEOUT;
+    return rc;
+}
+
+int ascii_comm_baud_high(ascii_comm_t *c) {
+    char data[ASCII_DATA_ROOM_FORM2];
+    return ascii_comm_query(c, "BH", data, 0, 0, 0, c->timeout_ms, false);
+}

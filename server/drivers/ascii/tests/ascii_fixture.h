@@ -1,0 +1,100 @@
+// An ASCII-framing context on the channel of a simulator line, with the
+// protocol's waits shortened.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/comm/comm.h"
+#include "common/comm/comm_serial.h"
+#include "server/drivers/ascii/ascii_frame.h"
+#include "sim/sim_ascii.h"
+#include "sim/sim_line.h"
+
+// Progress values seen; answers 995 to the value cancel_at.
+struct AsciiProgress {
+    std::mutex mutex;
+    std::vector<int32_t> values;
+    int32_t cancel_at = 0x7FFFFFFF;
+
+    static int Callback(void *context, int32_t value, uint32_t, const void *) {
+        auto *self = static_cast<AsciiProgress *>(context);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->values.push_back(value);
+        return value == self->cancel_at ? 995 : 0;
+    }
+    std::vector<int32_t> Values() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return values;
+    }
+    std::vector<int32_t> Negatives() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<int32_t> out;
+        for (int32_t v : values)
+            if (v < 0) out.push_back(v);
+        return out;
+    }
+};
+
+inline void ascii_fast_timing() {
+    ascii_timing_t t = {0, 0, 0, 1};
+    ascii_set_timing(&t);
+}
+
+inline void ascii_default_timing() {
+    ascii_timing_t t = {100, 35, 20, 250};
+    ascii_set_timing(&t);
+}
+
+class AsciiLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ascii_fast_timing();
+        comm_registry_init();
+        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
+        comm_zero(&channel_);
+        ASSERT_EQ(0, line_.Open());
+    }
+    void TearDown() override {
+        comm_close(&channel_);
+        comm_destroy(&channel_);
+        line_.Stop();
+        comm_registry_free();
+        ascii_default_timing();
+    }
+    // Opens the context c (a member's context begins with ascii_comm_t).
+    void Connect(SimDevice *device, ascii_comm_t *c, const ascii_member_t *member, bool setup = true) {
+        ASSERT_EQ(0, line_.Start(device));
+        path_ = line_.ChannelPath();
+        ASSERT_EQ(0, comm_create(&channel_, path_.c_str()));
+        ASSERT_EQ(0, ascii_comm_open(c, member, &channel_, path_.c_str(), false));
+        EXPECT_EQ(1, c->timed_out);
+        c->timeout_ms = 300;
+        c->retry_timeout_ms = 300;
+        c->error_pause_ms = 1;
+        c->progress = AsciiProgress::Callback;
+        c->progress_context = &progress_;
+        if (setup) {
+            ASSERT_EQ(0, ascii_comm_line_setup(c, true));
+        }
+    }
+    // Reads what a failed attempt left on the line (the protocol keeps it).
+    void Drain() {
+        uint8_t b;
+        uint32_t n = 1;
+        while (comm_read(&channel_, &n, &b, 50) == 0 && n == 1) n = 1;
+    }
+    uint32_t LineBaud() {
+        comm_serial_settings_t s{};
+        EXPECT_EQ(0, comm_control(&channel_, COMM_CONTROL_GET_SETTINGS, 0, &s));
+        return s.baud;
+    }
+
+    SimLine line_;
+    comm_channel_t channel_;
+    std::string path_;
+    AsciiProgress progress_;
+};

@@ -1,0 +1,155 @@
+#include "sim/sim_ascii.h"
+
+#include <cstdio>
+
+namespace {
+
+bool take(int &counter) {
+    if (counter == 0) return false;
+    if (counter > 0) --counter;
+    return true;
+}
+
+std::string hex(unsigned value, int digits, bool lower = false) {
+    char text[16];
+    snprintf(text, sizeof text, lower ? "%0*x" : "%0*X", digits, value);
+    return text;
+}
+
+}  // namespace
+
+uint8_t sim_ascii_crc8(const std::string &bytes) {
+    // Bitwise, apart from the host's table.
+    uint8_t crc = 0xFF;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<uint8_t>((crc >> 1) ^ 0x8C) : crc >> 1;
+    }
+    return crc;
+}
+
+uint16_t sim_ascii_crc16(const std::string &bytes) {
+    uint16_t crc = 0xFFFF;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    return crc;
+}
+
+std::string sim_ascii_request(const std::string &command, const std::string &data) {
+    std::string line = command + data + ":";
+    return line + hex(sim_ascii_crc8(line), 2) + "\r\n";
+}
+
+void SimAscii::SetFaults(const SimAsciiFaults &faults) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_ = faults;
+}
+
+void SimAscii::SetHighSpeed(bool high) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    high_ = high;
+}
+
+bool SimAscii::HighSpeed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return high_;
+}
+
+std::vector<std::string> SimAscii::Requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+uint32_t SimAscii::Count(const std::string &command) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = counts_.find(command);
+    return it == counts_.end() ? 0 : it->second;
+}
+
+void SimAscii::ClearRequests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.clear();
+    counts_.clear();
+    ignored_ = 0;
+}
+
+uint32_t SimAscii::Ignored() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ignored_;
+}
+
+void SimAscii::OnReceive(SimLine &line, const uint8_t *data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        char ch = static_cast<char>(data[i]);
+        if (ch == '\n') {
+            Line(line, rx_);
+            rx_.clear();
+        } else if (rx_.size() < 4096) {
+            rx_.push_back(ch);
+        }
+    }
+}
+
+void SimAscii::Line(SimLine &line, const std::string &text) {
+    uint32_t baud = line.Baud();
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Two letters, ':', two CRC digits and CR at least.
+    size_t colon = text.rfind(':');
+    if (text.size() < 6 || colon == std::string::npos || colon < 2 || text.size() != colon + 4 ||
+        text.back() != '\r' || text.substr(colon + 1, 2) != hex(sim_ascii_crc8(text.substr(0, colon + 1)), 2)) {
+        ++ignored_;
+        return;
+    }
+    std::string command = text.substr(0, 2);
+    std::string request = text.substr(2, colon - 2);
+    // The device hears only its own line speed: the switch at the low one,
+    // everything else at the high one.
+    bool heard = high_ ? baud == high_baud_ : (baud == low_baud_ && command == "BH");
+    if (!heard) {
+        ++ignored_;
+        return;
+    }
+    requests_.push_back(text.substr(0, colon + 1));
+    ++counts_[command];
+    if (take(faults_.ignore)) return;
+    SimAsciiAnswer answer;
+    if (command == "BH" && request.empty()) {
+        high_ = true;
+    } else if (!Answer(command, request, &answer)) {
+        return;
+    }
+    std::string echo = command;
+    if (take(faults_.wrong_echo)) echo[1] = 'X';
+    std::string out = "+" + echo;
+    if (answer.binary) {
+        uint16_t crc = sim_ascii_crc16(answer.data);
+        out += answer.data;
+        if (take(faults_.bad_crc)) crc ^= 1;
+        out.push_back(static_cast<char>(crc >> 8));
+        out.push_back(static_cast<char>(crc & 0xFF));
+    } else {
+        out += answer.data;
+        if (take(faults_.extra_char)) out += "0";
+        out += ":";
+        int digits = answer.crc16 ? 4 : 2;
+        unsigned crc = answer.crc16 ? sim_ascii_crc16(out) : sim_ascii_crc8(out);
+        if (take(faults_.bad_crc)) crc ^= 1;
+        out += hex(crc, digits, take(faults_.lower_crc));
+        out += "\r\n";
+    }
+    std::string prefix = held_;
+    held_.clear();
+    if (take(faults_.noise)) {
+        for (uint32_t i = 0; i < faults_.noise_count; ++i) prefix.push_back(static_cast<char>("\r\n?#"[i % 4]));
+    }
+    if (take(faults_.late_byte)) {
+        // The line end is not read by the host: hold back the last byte it waits for.
+        size_t keep = answer.binary ? out.size() - 1 : out.size() - 3;
+        held_ = out.substr(keep);
+        out.resize(keep);
+    }
+    out = prefix + out;
+    line.Send(out.data(), out.size());
+}

@@ -1,0 +1,72 @@
+// Device side of the ASCII command lines of the meters and transmitters:
+// gathers request lines, checks their CRC-8, keeps the device silent until
+// the baud switch and at any other line speed, and sends the answers in
+// text (CRC-8 or CRC-16) or binary form, with scripted faults. A model's
+// simulator derives from it and answers the commands.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/sim_line.h"
+
+// Faults of the next answers; each counts down per answer (-1: every one).
+struct SimAsciiFaults {
+    int noise = 0;          // bytes of noise before the answer (count below)
+    uint32_t noise_count = 5;
+    int bad_crc = 0;        // a wrong CRC digit
+    int lower_crc = 0;      // CRC digits in lower case
+    int wrong_echo = 0;     // the second echo letter is 'X'
+    int extra_char = 0;     // one data character too many (CRC still right)
+    int ignore = 0;         // no answer at all
+    int late_byte = 0;      // the last byte comes only ahead of the next answer
+};
+
+struct SimAsciiAnswer {
+    std::string data;        // text form
+    bool crc16 = false;
+    bool binary = false;     // raw bytes in data, raw CRC-16 over them
+};
+
+class SimAscii : public SimDevice {
+public:
+    SimAscii(uint32_t low_baud, uint32_t high_baud) : low_baud_(low_baud), high_baud_(high_baud) {}
+    void OnReceive(SimLine &line, const uint8_t *data, size_t size) override;
+
+    void SetFaults(const SimAsciiFaults &faults);
+    // Whether the device runs at its high speed (power-up: low).
+    void SetHighSpeed(bool high);
+    bool HighSpeed() const;
+    // Accepted request lines, without CRC and line end ("VR:").
+    std::vector<std::string> Requests() const;
+    uint32_t Count(const std::string &command) const;
+    void ClearRequests();
+    // Lines heard but not answered (wrong speed, CRC or format).
+    uint32_t Ignored() const;
+
+protected:
+    // Under mutex_. false: the device does not know the command.
+    virtual bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) = 0;
+    mutable std::mutex mutex_;
+
+private:
+    void Line(SimLine &line, const std::string &text);
+
+    uint32_t low_baud_, high_baud_;
+    bool high_ = false;
+    SimAsciiFaults faults_;
+    std::string rx_;
+    std::vector<std::string> requests_;
+    std::map<std::string, uint32_t> counts_;
+    uint32_t ignored_ = 0;
+    std::string held_;  // a late byte
+};
+
+// The CRC-8 (start 0xFF) and CRC-16 (start 0xFFFF) of the family.
+uint8_t sim_ascii_crc8(const std::string &bytes);
+uint16_t sim_ascii_crc16(const std::string &bytes);
+// A request line as the host sends it.
+std::string sim_ascii_request(const std::string &command, const std::string &data);

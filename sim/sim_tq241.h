@@ -1,0 +1,64 @@
+// TQ241 meter on the simulator line: the ASCII command set at 9600 baud
+// until the baud switch and 115200 after it, version texts of several
+// firmware versions, measured values and status flags (low voltage among
+// them), alarms, log settings, clock, service settings, the panel
+// calibration block and a 64 KiB log memory of 256 pages.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/sim_ascii.h"
+
+struct SimTq241Faults {
+    int page_echo = 0;     // "MN"/"MR" answers naming another page
+    int page_status = 0;   // "MN"/"MR" answers with a status other than 'P'
+};
+
+class SimTq241 : public SimAscii {
+public:
+    SimTq241();
+
+    void SetFaults241(const SimTq241Faults &faults);
+    // The 10-character version text and the VS number of the firmware.
+    void SetFirmware(const std::string &version, unsigned vs);
+    // A firmware whose answer to command has n characters (per-firmware lengths).
+    void SetAnswerLength(const std::string &command, size_t n);
+    void SetStatus(uint8_t high_digit, uint8_t low_digit);  // "ST" characters 2 and 3
+    void SetValues(int16_t t1, int16_t t2, int16_t dew_point, int16_t wet_bulb, int16_t rh);
+    void SetStatistics(const int16_t values[7], uint32_t reset_time);
+    void SetClock(uint32_t time, uint8_t digit);  // seconds since 1970
+    uint32_t Clock() const;
+    uint8_t ClockDigit() const;
+    void SetMemory(const std::vector<uint8_t> &image);  // 65536 bytes
+    std::vector<uint8_t> Memory() const;
+    void SetMemoryTest(char result);
+    // Device registers as the host last wrote them.
+    std::string Register(const std::string &name) const;  // alarms "A", log "I", "O", "R", "V", "D", "S", "C"
+    void SetRegister(const std::string &name, const std::string &value);
+    std::vector<uint8_t> Calibration() const;  // by device address
+    void SetCalibration(const std::vector<uint8_t> &bytes);
+
+protected:
+    bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override;
+
+private:
+    std::string Page(uint32_t page, bool full);
+
+    SimTq241Faults faults_;
+    std::string version_ = "TQ-241H 12";
+    unsigned vs_ = 3;
+    std::map<std::string, size_t> lengths_;
+    uint8_t status_high_ = 0, status_low_ = 0;
+    int16_t values_[5] = {2150, 1890, 1020, 1510, 455};
+    int16_t statistics_[7] = {2500, 1800, 2000, 1500, 2100, 600, 300};
+    uint32_t reset_time_ = 0;
+    uint32_t clock_ = 0;
+    uint8_t digit_ = 0;
+    std::vector<uint8_t> memory_;
+    char memory_test_ = 'P';
+    std::map<std::string, std::string> registers_;
+    std::vector<uint8_t> calibration_;
+};
