@@ -8,6 +8,7 @@ packages=(
   libssl-dev openssl libusb-1.0-0-dev libhpdf-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  owserver ow-shell
 )
 
 missing=()
