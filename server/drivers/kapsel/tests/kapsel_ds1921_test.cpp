@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <vector>
 
 #include "common/comm/comm.h"
 #include "common/comm/comm_serial.h"
 #include "common/err.h"
+#include "common/log.h"
+#include "server/qvxs_comm_queue.h"
 #include "common/time_calendar.h"
 #include "server/drivers/kapsel/kapsel_ds1921_comm.h"
 #include "sim/sim_ds1921.h"
@@ -347,6 +353,58 @@ TEST_F(Ds1921Test, ReaderSearchAmongTwoParts) {
     EXPECT_EQ(20u, s.mission_samples);
     master_.RemoveParts();
     EXPECT_EQ(ERR_NO_DEVICE, Call(KAPSEL_DS1921_CMD_SEARCH));
+}
+
+// As the model driver sends it: through the path's request queue, with
+// the notifications of the queue and the driver's trace lines.
+TEST_F(Ds1921Test, ThroughTheRequestQueueWithTrace) {
+    SetMission(40, false);
+    Connect();
+    EXPECT_EQ(9600u, line_.Baud());
+    char dir[] = "/tmp/ds1921traceXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string path = std::string(dir) + "/trace.log";
+    log_t log;
+    memset(&log, 0, sizeof log);
+    ASSERT_EQ(0, log_open(&log, path.c_str(), "qvxs"));
+    log_set_level(&log, LOG_LEVEL_DEBUG);
+    c_.trace.log = &log;
+    c_.trace.log_level = 2;
+
+    qvxs_comm_queue_t queue;
+    memset(&queue, 0, sizeof queue);
+    ASSERT_EQ(0, qvxs_comm_queue_init(&queue));
+    std::vector<int32_t> notes;
+    auto note = [](void *context, int32_t value, uint32_t, const void *) {
+        static_cast<std::vector<int32_t> *>(context)->push_back(value);
+        return 0;
+    };
+    kapsel_ds1921_status_block_t s = {};
+    qvxs_comm_request_t request = {KAPSEL_DS1921_CMD_STATUS, nullptr, &s, note, &notes};
+    auto handler = [](void *data, qvxs_comm_request_t *r) {
+        return kapsel_ds1921_comm_call(static_cast<ow_context_t *>(data), r);
+    };
+    ASSERT_EQ(0, qvxs_comm_queue_run(&queue, nullptr, handler, &c_, &request));
+    EXPECT_EQ(40u, s.mission_samples);
+    EXPECT_EQ((std::vector<int32_t>{1001, 1002}), notes);
+    request.command = 77;
+    EXPECT_EQ(ERR_INVALID_PARAMETER, qvxs_comm_queue_run(&queue, nullptr, handler, &c_, &request));
+    qvxs_comm_queue_free(&queue);
+
+    c_.trace.log = nullptr;
+    log_close(&log);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    for (const char *want : {"kapsel_ds1921_comm", "call: command 4", "call: get status",
+                             "call: status 0", "  query: attempt #1/2", "call: command 77",
+                             "call: unknown command"}) {
+        EXPECT_NE(std::string::npos, lines.find(want)) << want;
+    }
+    EXPECT_EQ(std::string::npos, lines.find("    tx: 0x"));
+    remove(path.c_str());
+    rmdir(dir);
 }
 
 }  // namespace
