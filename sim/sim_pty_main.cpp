@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
+#include "sim/sim_ds1921.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq212.h"
+#include "sim/sim_onewire.h"
+#include "sim/sim_tq211.h"
 #include "sim/sim_tq217.h"
 #include "sim/sim_tq241.h"
 #include "sim/sim_tq421a.h"
@@ -20,7 +24,8 @@ void on_signal(int) { g_stop = 1; }
 
 void usage() {
     fprintf(stderr,
-            "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced] [echo|tq212|tq217|tq241|tq421a]\n");
+            "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced]\n"
+            "                  [echo|ds1921|tq211|tq212|tq217|tq241|tq421a]\n");
 }
 
 bool number_arg(int argc, char **argv, int *i, uint32_t *out) {
@@ -47,8 +52,9 @@ int main(int argc, char **argv) {
         else if (strcmp(a, "--delay") == 0) ok = number_arg(argc, argv, &i, &faults.delay_ms);
         else if (strcmp(a, "--silent") == 0) faults.silent = true;
         else if (strcmp(a, "--paced") == 0) paced = true;
-        else if (strcmp(a, "echo") == 0 || strcmp(a, "tq212") == 0 || strcmp(a, "tq217") == 0 ||
-                 strcmp(a, "tq241") == 0 || strcmp(a, "tq421a") == 0)
+        else if (strcmp(a, "echo") == 0 || strcmp(a, "ds1921") == 0 || strcmp(a, "tq211") == 0 ||
+                 strcmp(a, "tq212") == 0 || strcmp(a, "tq217") == 0 || strcmp(a, "tq241") == 0 ||
+                 strcmp(a, "tq421a") == 0)
             device = a;
         else ok = false;
         if (!ok) {
@@ -83,5 +89,15 @@ int main(int argc, char **argv) {
     if (strcmp(device, "tq217") == 0) sim = &tq217;
     if (strcmp(device, "tq421a") == 0) sim = &tq421a;
     if (strcmp(device, "tq241") == 0) sim = &tq241;
+    // A serial 1-Wire line master (no reader) with one DS1921 on its line.
+    SimOneWireMaster master;
+    SimDs1921 ds1921;
+    master.AddPart(&ds1921);
+    std::vector<uint8_t> general(512);
+    for (size_t i = 0; i < general.size(); ++i) general[i] = static_cast<uint8_t>(i * 7 + 1);
+    ds1921.SetMemory(0, general);
+    if (strcmp(device, "ds1921") == 0) sim = &master;
+    SimTq211 tq211;
+    if (strcmp(device, "tq211") == 0) sim = &tq211;
     return line.Run(sim, &g_stop) == 0 ? 0 : 1;
 }

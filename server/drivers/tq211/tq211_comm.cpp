@@ -1,0 +1,449 @@
+#include "server/drivers/tq211/tq211_comm.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+
+#include "common/err.h"
+#include "common/time_calendar.h"
+#include "server/drivers/reader/reader.h"
+
+namespace {
+
+constexpr uint32_t PAGE = 32;
+constexpr uint32_t LOG_FIRST = 0x1000;
+constexpr uint32_t LOG_LAST = 0x17FF;
+constexpr uint32_t RING = 2048;
+
+uint8_t bcd(uint8_t b) { return static_cast<uint8_t>((b >> 4) * 10 + (b & 0x0F)); }
+uint8_t to_bcd(int v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
+uint32_t u24(const uint8_t *p) { return p[0] | p[1] << 8 | static_cast<uint32_t>(p[2]) << 16; }
+int32_t tenths(uint8_t raw) { return raw * 5 - 400; }
+
+int64_t floor_div(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+// Tenths to a raw threshold; 87 for what a raw byte cannot hold.
+int to_raw(int32_t t, uint8_t *raw) {
+    if (t < tenths(0) || t > tenths(255)) return ERR_INVALID_PARAMETER;
+    *raw = static_cast<uint8_t>((t + 400) / 5);
+    return 0;
+}
+
+tq211_comm_t *ctx(void *c) { return static_cast<tq211_comm_t *>(c); }
+
+int exchange(void *context, const uint8_t *out, uint32_t count_out, uint32_t count_in,
+             uint8_t *in) {
+    return tq211_query(static_cast<tq211_comm_t *>(context), out, count_out, count_in, in);
+}
+
+void trace_bytes(tq211_comm_t *c, const char *prefix, const uint8_t *b, uint32_t n) {
+    if (c->trace.log == nullptr || c->trace.log_level < PROTO_TRACE_BYTE) return;
+    char line[34 * 5 + 1] = "";
+    size_t used = 0;
+    for (uint32_t i = 0; i < n && used + 6 < sizeof line; ++i)
+        used += static_cast<size_t>(snprintf(line + used, sizeof line - used, " 0x%02x", b[i]));
+    proto_trace(&c->trace, PROTO_TRACE_BYTE, "    %s:%s", prefix, line);
+}
+
+int clear_and_settle(tq211_comm_t *c) {
+    int rc = tq211_clear_memory(c);
+    if (rc != 0) return rc;
+    proto_pause(100);
+    uint8_t stray = 0;
+    uint32_t n = 1;
+    comm_read(c->channel, &n, &stray, 100);
+    return 0;
+}
+
+int h_serial(void *cv, void *, void *output) {
+    uint8_t b[8];
+    int rc = tq211_read_page(ctx(cv), 0x218, 0x21F, b);
+    if (rc != 0) return rc;
+    auto *out = static_cast<tq211_rom_id_t *>(output);
+    out->version = b[0];
+    memcpy(out->serial, b + 1, 6);
+    out->valid = 1;
+    return 0;
+}
+
+int h_get_nvram(void *cv, void *, void *output) {
+    return tq211_read_page(ctx(cv), 0x40, 0x5F, static_cast<tq211_block32_t *>(output)->bytes);
+}
+
+int h_set_nvram(void *cv, void *input, void *) {
+    const auto *in = static_cast<const tq211_block32_t *>(input);
+    for (uint32_t i = 0; i < 32; ++i) {
+        int rc = tq211_write_byte(ctx(cv), 0x40 + i, in->bytes[i]);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int h_status(void *cv, void *, void *output) {
+    tq211_registers_t r;
+    int rc = tq211_read_registers(ctx(cv), &r);
+    if (rc != 0) return rc;
+    auto *out = static_cast<tq211_status_block_t *>(output);
+    out->clock = r.clock;
+    out->temperature = r.temperature;
+    out->low_threshold = r.low_threshold;
+    out->high_threshold = r.high_threshold;
+    out->sample_rate_min = r.rate;
+    out->start_delay_min = r.start_delay;
+    out->mission_start = r.mission_start;
+    out->mission_samples = r.mission_samples;
+    out->device_samples = r.device_samples;
+    out->start_on_alarm = r.start_on_alarm;
+    out->rollover = r.rollover;
+    out->mission_running = r.mission_running;
+    out->status_bit3 = (r.status >> 3) & 1;
+    out->status_bit2 = (r.status >> 2) & 1;
+    out->status_bit1 = (r.status >> 1) & 1;
+    return 0;
+}
+
+int h_set_time(void *cv, void *input, void *) {
+    int64_t t = *static_cast<const uint32_t *>(input);
+    struct tm f = {};
+    int rc = time_gmtime(&f, &t);
+    if (rc != 0) return rc;
+    int year = f.tm_year + 1900;
+    const uint8_t regs[7] = {
+        to_bcd(f.tm_sec), to_bcd(f.tm_min), to_bcd(f.tm_hour), static_cast<uint8_t>(f.tm_wday),
+        to_bcd(f.tm_mday), static_cast<uint8_t>(to_bcd(f.tm_mon + 1) | (year < 2000 ? 0x80 : 0)),
+        to_bcd(year % 100)};
+    for (uint32_t i = 0; i < 7; ++i) {
+        if ((rc = tq211_write_byte(ctx(cv), i, regs[i])) != 0) return rc;
+    }
+    return 0;
+}
+
+// Only records that make a period are listed, so none after an empty
+// record is lost.
+void periods(const tq211_registers_t &r, const uint8_t *records, uint32_t count,
+             tq211_period_list_t *list) {
+    list->count = 0;
+    for (uint32_t i = 0; i < count && list->count < TQ211_PERIODS_MAX; ++i) {
+        const uint8_t *p = records + i * 4;
+        uint32_t n = u24(p);
+        uint32_t c = p[3];
+        if (n == 0 || c == 0) continue;
+        int64_t start = static_cast<int64_t>(r.mission_start) +
+                        (static_cast<int64_t>(n) * 60 - 60) * r.rate;
+        list->pairs[list->count].start = static_cast<uint32_t>(start);
+        list->pairs[list->count].duration = r.rate * (c - 1);
+        ++list->count;
+    }
+}
+
+int h_alarms(void *cv, void *, void *output) {
+    tq211_comm_t *c = ctx(cv);
+    uint8_t version = 0;
+    int rc = tq211_get_version(c, &version);
+    if (rc != 0) return rc;
+    tq211_registers_t r;
+    if ((rc = tq211_read_registers(c, &r)) != 0) return rc;
+    uint8_t b[96];
+    if ((rc = tq211_read_page(c, 0x220, 0x27F, b)) != 0) return rc;
+    auto *out = static_cast<tq211_period_lists_t *>(output);
+    uint32_t per_list = version == 25 ? 6 : 12;
+    periods(r, b, per_list, &out->low);
+    periods(r, b + per_list * 4, per_list, &out->high);
+    return 0;
+}
+
+int h_histogram(void *cv, void *, void *output) {
+    uint8_t b[126];
+    int rc = tq211_read_page(ctx(cv), 0x800, 0x87D, b);
+    if (rc != 0) return rc;
+    auto *out = static_cast<tq211_histogram_t *>(output);
+    for (uint32_t i = 0; i < TQ211_HISTOGRAM_BINS; ++i)
+        out->counters[i] = static_cast<uint32_t>(b[2 * i] | b[2 * i + 1] << 8);
+    return 0;
+}
+
+int h_log(void *cv, void *input, void *output) {
+    tq211_comm_t *c = ctx(cv);
+    const auto *range = static_cast<const tq211_log_range_t *>(input);
+    auto *out = static_cast<tq211_log_samples_t *>(output);
+    out->count = 0;
+    tq211_registers_t r;
+    int rc = tq211_read_registers(c, &r);
+    if (rc != 0) return rc;
+    out->sample_rate_min = r.rate;
+    // A chip that reports rate 0 has nothing to deliver (and no divisor).
+    if (r.rate == 0 || r.mission_samples == 0) return 0;
+    int64_t d = static_cast<int64_t>(r.rate) * 60;
+    int64_t m = r.mission_samples;
+    int64_t first = 0, last = m - 1;
+    if (m > RING) {
+        if (r.rollover) {
+            first = m - RING;
+        } else {
+            last = RING - 1;
+        }
+    }
+    if (r.mission_start < 0) return ERR_INVALID_DATA;
+    // Floor division: a time before the mission start is before sample 0.
+    int64_t start = r.mission_start;
+    int64_t b = floor_div(range->from + d - start - 1, d);
+    int64_t e = floor_div(static_cast<int64_t>(range->to) - start, d);
+    if (e < b || last < b || e < first) return 0;
+    if (e > last) e = last;
+    if (b < first) b = first;
+    uint32_t n = static_cast<uint32_t>(e - b + 1);
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[n]);
+    if (!buf) return ERR_NOT_ENOUGH_MEMORY;
+    uint32_t ab = LOG_FIRST + static_cast<uint32_t>(b % RING);
+    uint32_t ae = LOG_FIRST + static_cast<uint32_t>(e % RING);
+    if (ae < ab) {
+        if ((rc = tq211_read_page(c, ab, LOG_LAST, buf.get())) != 0) return rc;
+        if ((rc = tq211_read_page(c, LOG_FIRST, ae, buf.get() + (LOG_LAST - ab + 1))) != 0)
+            return rc;
+    } else if ((rc = tq211_read_page(c, ab, ae, buf.get())) != 0) {
+        return rc;
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        out->samples[k].time = static_cast<uint32_t>(start + (b + k) * d);
+        out->samples[k].value = tenths(buf[k]);
+    }
+    out->count = n;
+    return 0;
+}
+
+int h_clear(void *cv, void *, void *) {
+    tq211_comm_t *c = ctx(cv);
+    uint8_t control = 0;
+    int rc = tq211_read_page(c, 0x0E, 0x0E, &control);
+    if (rc != 0) return rc;
+    if ((rc = tq211_write_byte(c, 0x0E, static_cast<uint8_t>((control & 0x27) | 0x40))) != 0)
+        return rc;
+    return clear_and_settle(c);
+}
+
+int h_start(void *cv, void *input, void *) {
+    tq211_comm_t *c = ctx(cv);
+    const auto *s = static_cast<const tq211_mission_settings_t *>(input);
+    uint8_t low = 0, high = 0;
+    int rc = to_raw(s->low_threshold, &low);
+    if (rc == 0) rc = to_raw(s->high_threshold, &high);
+    if (rc == 0 && s->sample_rate_min > 0xFF) rc = ERR_INVALID_PARAMETER;
+    if (rc != 0) return rc;
+    uint8_t version = 0;
+    if ((rc = tq211_get_version(c, &version)) != 0) return rc;
+    tq211_registers_t r;
+    if ((rc = tq211_read_registers(c, &r)) != 0) return rc;
+    if ((rc = tq211_write_byte(c, 0x0B, low)) != 0) return rc;
+    if ((rc = tq211_write_byte(c, 0x0C, high)) != 0) return rc;
+    if (version == 25) {
+        for (uint32_t i = 0; i < 6; ++i) {
+            if ((rc = tq211_write_byte(c, 0x23 + i, s->v25_settings[i])) != 0) return rc;
+        }
+        uint8_t flags = static_cast<uint8_t>(
+            (r.raw[0x29] & 0x06) | (s->v25_flags[0] ? 0x40 : 0) | (s->v25_flags[1] ? 0x20 : 0) |
+            (s->v25_flags[2] ? 0x10 : 0) | (s->v25_flags[3] ? 0x08 : 0));
+        if ((rc = tq211_write_byte(c, 0x29, flags)) != 0) return rc;
+    }
+    uint8_t control = static_cast<uint8_t>(((r.control & 0x27) + 0x40 +
+                                            (s->start_on_alarm ? 0x10 : 0)) |
+                                           (s->rollover ? 0x08 : 0));
+    if ((rc = tq211_write_byte(c, 0x0E, control)) != 0) return rc;
+    if ((rc = clear_and_settle(c)) != 0) return rc;
+    if ((rc = tq211_write_byte(c, 0x14, static_cast<uint8_t>(r.status & 0xF8))) != 0) return rc;
+    if ((rc = tq211_write_byte(c, 0x2A, 0)) != 0) return rc;
+    if ((rc = tq211_write_byte(c, 0x12, static_cast<uint8_t>(s->start_delay_min))) != 0) return rc;
+    if ((rc = tq211_write_byte(c, 0x13, static_cast<uint8_t>(s->start_delay_min >> 8))) != 0)
+        return rc;
+    return tq211_write_byte(c, 0x0D, static_cast<uint8_t>(s->sample_rate_min));
+}
+
+int h_stop(void *cv, void *, void *) {
+    tq211_comm_t *c = ctx(cv);
+    tq211_registers_t r;
+    int rc = tq211_read_registers(c, &r);
+    if (rc != 0) return rc;
+    uint8_t control = static_cast<uint8_t>((r.control & 0x07) + (r.rollover ? 0x08 : 0));
+    if ((rc = tq211_write_byte(c, 0x0E, control)) != 0) return rc;
+    return tq211_write_byte(c, 0x14, static_cast<uint8_t>(r.status & 0xDF));
+}
+
+int h_handshake(void *cv, void *, void *) {
+    tq211_comm_t *c = ctx(cv);
+    reader_io_t io = {c, exchange, c->channel};
+    return reader_handshake_zi211(&io, &c->reader_id);
+}
+
+const proto_command_t comm_command_table[] = {
+    {TQ211_CMD_SERIAL, "call: get serial number", h_serial},
+    {TQ211_CMD_GET_NVRAM, "call: get nvram", h_get_nvram},
+    {TQ211_CMD_SET_NVRAM, "call: set nvram", h_set_nvram},
+    {TQ211_CMD_SET_TIME, "call: set time", h_set_time},
+    {TQ211_CMD_STATUS, "call: get status", h_status},
+    {TQ211_CMD_ALARMS, "call: get alarms data", h_alarms},
+    {TQ211_CMD_HISTOGRAM, "call: get histogram data", h_histogram},
+    {TQ211_CMD_LOG, "call: get log data", h_log},
+    {TQ211_CMD_CLEAR, "call: clear memory", h_clear},
+    {TQ211_CMD_START, "call: start mission", h_start},
+    {TQ211_CMD_STOP, "call: stop mission", h_stop},
+    {TQ211_CMD_HANDSHAKE, "call: reader handshake", h_handshake},
+};
+
+}  // namespace
+
+int tq211_comm_open(tq211_comm_t *c, comm_channel_t *channel, const char *path, bool detection,
+                    uint8_t special) {
+    memset(c, 0, sizeof *c);
+    c->channel = channel;
+    c->attempts = 2;
+    c->timeout_ms = detection ? 500 : 1000;
+    c->trace.log_level = -1;
+    c->trace.module = "tq211comm";
+    c->special = special;
+    int rc = comm_open(channel, path, false);
+    if (rc != 0) return rc;
+    return tq211_comm_line_setup(c);
+}
+
+int tq211_comm_line_setup(tq211_comm_t *c) {
+    comm_serial_settings_t s = {9600, 3, 0, 0, c->special ? 1 : 2};
+    int rc = comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &s);
+    if (rc != 0) return rc;
+    if (c->channel->path != nullptr && strncmp(c->channel->path, "usb:", 4) == 0) {
+        if ((rc = comm_control(c->channel, COMM_CONTROL_DTR_ON, 0, nullptr)) != 0) return rc;
+        proto_pause(100);
+        if ((rc = comm_control(c->channel, COMM_CONTROL_DTR_OFF, 0, nullptr)) != 0) return rc;
+    }
+    return 0;
+}
+
+int tq211_comm_close(tq211_comm_t *) { return 0; }
+
+int tq211_comm_call(tq211_comm_t *c, qvxs_comm_request_t *request) {
+    c->progress = request->progress;
+    c->progress_context = request->progress_context;
+    return proto_dispatch(comm_command_table,
+                          sizeof comm_command_table / sizeof comm_command_table[0], &c->trace,
+                          request->command, c, request->input, request->output);
+}
+
+int tq211_query(tq211_comm_t *c, const uint8_t *out, uint32_t count_out, uint32_t count_in,
+                uint8_t *in) {
+    if (count_in > 34) return ERR_INVALID_PARAMETER;
+    if (c->special) proto_pause(20);
+    int rc = 0;
+    for (uint32_t attempt = 1; attempt <= c->attempts; ++attempt) {
+        proto_trace(&c->trace, PROTO_TRACE_FRAME, "  query: attempt #%u/%u", attempt,
+                    c->attempts);
+        if (rc == ERR_INVALID_DATA) proto_pause(500);
+        if (count_out <= 3) {
+            trace_bytes(c, "tx", out, count_out);
+        } else {
+            for (uint32_t i = 0; i < count_out; ++i)
+                proto_trace(&c->trace, PROTO_TRACE_BYTE, "    tx: 0x%02x", out[i]);
+        }
+        uint32_t n = count_out;
+        rc = comm_write(c->channel, &n, out, static_cast<int32_t>(c->timeout_ms));
+        if (rc == 0 && n != count_out) rc = ERR_TIMEOUT;
+        if (rc != 0) {
+            proto_trace(&c->trace, PROTO_TRACE_FRAME, "  tx byte: error %d", rc);
+            continue;
+        }
+        if (count_in == 0) return 0;
+        n = count_in;
+        rc = comm_read(c->channel, &n, in, static_cast<int32_t>(c->timeout_ms));
+        if (rc == 0 && n != count_in) rc = ERR_TIMEOUT;
+        if (rc == 0) {
+            trace_bytes(c, "rx", in, count_in);
+            return 0;
+        }
+        proto_trace(&c->trace, PROTO_TRACE_FRAME, "  rx byte: error %d", rc);
+    }
+    return rc;
+}
+
+int tq211_read_page(tq211_comm_t *c, uint32_t first, uint32_t last, uint8_t *out) {
+    proto_trace(&c->trace, PROTO_TRACE_FRAME, "  cmd READ_PAGE: 0x%04x..0x%04x", first, last);
+    if (last < first || last > 0xFFFF) return ERR_INVALID_PARAMETER;
+    uint32_t a = first;
+    while (a <= last) {
+        uint32_t page_end = a | (PAGE - 1);
+        uint32_t count = page_end - a + 1;
+        const uint8_t cmd[3] = {0x33, static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a)};
+        uint8_t in[PAGE + 2];
+        int rc = tq211_query(c, cmd, 3, count + 2, in);
+        if (rc != 0) return rc;
+        uint32_t keep = (last < page_end ? last : page_end) - a + 1;
+        memcpy(out, in, keep);
+        out += keep;
+        a = page_end + 1;
+    }
+    return 0;
+}
+
+int tq211_write_byte(tq211_comm_t *c, uint32_t address, uint8_t byte) {
+    proto_trace(&c->trace, PROTO_TRACE_FRAME, "  cmd WRITE_BYTE: 0x%02x @ 0x%04x", byte, address);
+    if (address > 0x7F) return ERR_INVALID_PARAMETER;
+    const uint8_t cmd[3] = {0x22, static_cast<uint8_t>(address & 0x7F), byte};
+    return tq211_query(c, cmd, 3, 0, nullptr);
+}
+
+int tq211_clear_memory(tq211_comm_t *c) {
+    proto_trace(&c->trace, PROTO_TRACE_FRAME, "  cmd CLEAR_MEMORY");
+    const uint8_t cmd = 0xA5;
+    int rc = tq211_query(c, &cmd, 1, 0, nullptr);
+    proto_pause(10);
+    return rc;
+}
+
+int tq211_get_version(tq211_comm_t *c, uint8_t *version) {
+    proto_trace(&c->trace, PROTO_TRACE_COMMAND, "call: get device version");
+    uint8_t v = 0;
+    int rc = tq211_read_page(c, 0x218, 0x218, &v);
+    if (rc != 0) return rc;
+    *version = v == 25 ? 25 : 23;
+    return 0;
+}
+
+int32_t tq211_calendar(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t date,
+                       uint8_t month, uint8_t year) {
+    int hour;
+    if ((hours & 0x40) != 0) {
+        // 12-hour reading: 12 AM is hour 0, 12 PM hour 12.
+        hour = bcd(hours & 0x1F) % 12 + ((hours & 0x20) != 0 ? 12 : 0);
+    } else {
+        hour = bcd(hours & 0x3F);
+    }
+    int y = ((month & 0x80) != 0 ? 1900 : 2000) + bcd(year);
+    uint32_t t = time_make_utc(y, bcd(month & 0x1F), bcd(date & 0x3F), hour, bcd(minutes & 0x7F),
+                               bcd(seconds & 0x7F));
+    if (t == TIME_INVALID || t > 0x7FFFFFFFu) return -1;
+    return static_cast<int32_t>(t);
+}
+
+int tq211_read_registers(tq211_comm_t *c, tq211_registers_t *r) {
+    memset(r, 0, sizeof *r);
+    int rc = tq211_read_page(c, 0x00, 0x3F, r->raw);
+    if (rc != 0) return rc;
+    const uint8_t *b = r->raw;
+    r->clock = tq211_calendar(b[0], b[1], b[2], b[4], b[5], b[6]);
+    r->low_threshold = tenths(b[0x0B]);
+    r->high_threshold = tenths(b[0x0C]);
+    r->rate = b[0x0D];
+    r->control = b[0x0E];
+    r->temperature = tenths(b[0x11]);
+    r->start_delay = static_cast<uint32_t>(b[0x12] | b[0x13] << 8);
+    r->status = b[0x14];
+    r->start_on_alarm = (r->control >> 4) & 1;
+    r->rollover = (r->control >> 3) & 1;
+    r->mission_running = (r->status >> 5) & 1;
+    r->mission_start = tq211_calendar(0, b[0x15], b[0x16], b[0x17], b[0x18], b[0x19]);
+    r->mission_samples = u24(b + 0x1A);
+    r->device_samples = u24(b + 0x1D);
+    return 0;
+}
