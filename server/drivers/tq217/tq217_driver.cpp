@@ -1,5 +1,6 @@
 // Server-side driver of the TQ217: create, poll, requests, detection.
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -56,6 +57,25 @@ const tq217_request_row_t kRequests[] = {
     {12, TQ217_CMD_START_MISSION, wrap<tq217_settings_t, marshal_tq217_settings>,
      sizeof(tq217_settings_t), nullptr, 0},
     {13, TQ217_CMD_STOP_MISSION, nullptr, 0, nullptr, 0},
+};
+
+// The logger has no service function.
+const qvxs_request_right_t kRights[] = {
+    {1, QVXS_RIGHT_READ},     // version
+    {2, QVXS_RIGHT_READ},     // user memory
+    {3, QVXS_RIGHT_WRITE},    // user memory
+    {4, QVXS_RIGHT_READ},     // clock
+    {5, QVXS_RIGHT_WRITE},    // clock
+    {6, QVXS_RIGHT_READ},     // measure rate
+    {7, QVXS_RIGHT_WRITE},    // measure rate
+    {8, QVXS_RIGHT_READ},     // status
+    {9, QVXS_RIGHT_READ},     // log
+    {10, QVXS_RIGHT_READ},    // log
+    {11, QVXS_RIGHT_WRITE},   // memory erase
+    {12, QVXS_RIGHT_WRITE},   // mission start
+    {13, QVXS_RIGHT_WRITE},   // mission stop
+    {100, QVXS_RIGHT_READ},   // names
+    {101, QVXS_RIGHT_WRITE},  // names
 };
 
 int setup(void *protocol) { return tq217_comm_line_setup(static_cast<tq217_comm_t *>(protocol)); }
@@ -267,6 +287,7 @@ int tq217_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
     if (device == nullptr) return ERR_INVALID_PARAMETER;
     if (function == QVXS_FN_CREATE)
         return create(device, static_cast<qvxs_device_create_args_t *>(args));
+    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(kRights, std::size(kRights), args);
     auto *d = static_cast<tq217_device_t *>(device->context);
     if (d == nullptr) return ERR_INVALID_PARAMETER;
     switch (function) {

@@ -1,6 +1,7 @@
 // Server-side driver of the TQ421A: the TQ217 driver's twin.
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -53,6 +54,24 @@ const tq217_request_row_t kRequests[] = {
     {11, TQ421A_CMD_STOP_MISSION, nullptr, 0, nullptr, 0},
     {12, TQ421A_CMD_MEMORY_PROGRESS, nullptr, 0, wrap<uint16_t, marshal_tq421a_word>,
      sizeof(uint16_t)},
+};
+
+// The logger has no service function.
+const qvxs_request_right_t kRights[] = {
+    {1, QVXS_RIGHT_READ},     // version
+    {2, QVXS_RIGHT_READ},     // user memory
+    {3, QVXS_RIGHT_WRITE},    // user memory
+    {4, QVXS_RIGHT_READ},     // clock
+    {5, QVXS_RIGHT_WRITE},    // clock
+    {6, QVXS_RIGHT_WRITE},    // configuration: alarms, interval, serial
+    {7, QVXS_RIGHT_READ},     // status
+    {8, QVXS_RIGHT_READ},     // log
+    {9, QVXS_RIGHT_WRITE},    // memory erase
+    {10, QVXS_RIGHT_WRITE},   // mission start
+    {11, QVXS_RIGHT_WRITE},   // mission stop
+    {12, QVXS_RIGHT_READ},    // memory progress
+    {100, QVXS_RIGHT_READ},   // names
+    {101, QVXS_RIGHT_WRITE},  // names
 };
 
 // The log answer's record array, for the time of the request.
@@ -268,6 +287,7 @@ int tq421a_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
     if (device == nullptr) return ERR_INVALID_PARAMETER;
     if (function == QVXS_FN_CREATE)
         return create(device, static_cast<qvxs_device_create_args_t *>(args));
+    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(kRights, std::size(kRights), args);
     auto *d = static_cast<tq421a_device_t *>(device->context);
     if (d == nullptr) return ERR_INVALID_PARAMETER;
     switch (function) {
