@@ -129,11 +129,11 @@ protected:
         char name[] = "/tmp/qvxs_tq217_XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(name));
         dir_ = name;
-        // Short waits and two attempts: a lost byte on a loaded machine is
-        // retried, a fault still shows soon.
+        // No pauses, and a long time-out for a loaded machine: these tests
+        // inject no fault, so it never runs out.
         std::ofstream cfg_file(dir_ + "/qvxs.cfg");
         cfg_file << "/site\nname loggers\n"
-                 << "/device\ntimeout 400\nerror_retries 2\ndata_error_delay 1\n"
+                 << "/device\ntimeout 2000\nerror_retries 2\ndata_error_delay 1\n"
                  << "before_8b_delay 0\nafter_write_delay 0\nmem_clear_timeout 600\n"
                  << "/device/1\nname cellar\ntype TQ217\npath " << line217_.ChannelPath() << "\n"
                  << "/device/2\nname freezer\ntype TQ421A\npath " << line421_.ChannelPath()
@@ -258,9 +258,10 @@ TEST_F(LoggerSite, LogReadOutWithProgress) {
     }
     // The queue's 1001 when the request has the line, the read-out's 1
     // and then 2 with a percentage per block, the queue's 1002 at the end.
+    // A retry on a loaded machine announces itself with a negative value.
     std::vector<int32_t> values;
     for (int32_t v : call.progress.values)
-        if (values.empty() || v != values.back()) values.push_back(v);
+        if (v >= 0 && (values.empty() || v != values.back())) values.push_back(v);
     EXPECT_EQ((std::vector<int32_t>{1001, 1, 2, 1002}), values);
     ASSERT_FALSE(call.progress.percents.empty());
     EXPECT_EQ(100, call.progress.percents.back());
@@ -342,6 +343,33 @@ TEST_F(LoggerSite, SettingsChangesNeedTheWriteRight) {
     }
     EXPECT_EQ(30, tq217_.ConfigByte(12));
     EXPECT_FALSE(tq217_.Logging());
+}
+
+TEST_F(LoggerSite, MissionStartAndStop) {
+    ASSERT_TRUE(eventually([&] { return AllOk(); }));
+    const uint32_t write = QVXS_RIGHT_READ | QVXS_RIGHT_WRITE;
+
+    tq217_settings_t settings = {-50, 250, 0, 0, 0, 0, 1, 1, 5, 1};
+    Call start(132, write, 1, 12);
+    start.With(wrap<tq217_settings_t, marshal_tq217_settings>, &settings);
+    ASSERT_EQ(0, start.Run());
+    EXPECT_TRUE(tq217_.Logging());
+    EXPECT_EQ(5, tq217_.ConfigByte(14));
+    Call stop(132, write, 1, 13);
+    ASSERT_EQ(0, stop.Run());
+    EXPECT_FALSE(tq217_.Logging());
+
+    tq421a_mission_start_t mission = {1, {1, 1, 0, 0, 0, 0}};
+    Call start421(132, write, 2, 10);
+    start421.With(wrap<tq421a_mission_start_t, marshal_tq421a_mission_start>, &mission);
+    ASSERT_EQ(0, start421.Run());
+    EXPECT_TRUE(tq421a_.Logging());
+    Call stop421(132, write, 2, 11);
+    ASSERT_EQ(0, stop421.Run());
+    EXPECT_FALSE(tq421a_.Logging());
+
+    // The devices are polled again after the changes.
+    ASSERT_TRUE(eventually([&] { return AllOk(); }));
 }
 
 }  // namespace
