@@ -1,11 +1,7 @@
-// Defaults for the client manager, the device scan and the serial-port
-// list, weak so that the modules that implement them replace them at link
-// time. With these the server serves no access point.
+// Defaults for the device scan and the serial-port list, weak so that the
+// modules that implement them replace them at link time.
 #include "common/err.h"
 #include "server/qvxs.h"
-
-__attribute__((weak)) int qvxs_client_manager_open(cfg_tree_t *, qvxs_call_fn) { return 0; }
-__attribute__((weak)) int qvxs_client_manager_close() { return 0; }
 
 namespace {
 int not_served(qvxs_request_t *request) {
@@ -16,8 +12,5 @@ int not_served(qvxs_request_t *request) {
 
 __attribute__((weak)) int qvxs_scan_request(qvxs_request_t *request) { return not_served(request); }
 __attribute__((weak)) int qvxs_port_list_request(qvxs_request_t *request) {
-    return not_served(request);
-}
-__attribute__((weak)) int qvxs_client_list_request(qvxs_request_t *request) {
     return not_served(request);
 }
