@@ -372,13 +372,14 @@ class AccessPointTest : public SiteFixture {};
 TEST_F(AccessPointTest, UnservablePathEndsItsThreadOnly) {
     qvxs_close();
     std::ofstream(dir + "/qvxs.cfg") << "/log\npath server.log\nlevel debug\ndebug data\n"
-                                        "/server\nnope:1 x\ntcp:bad x\n";
+                                        "/server\nnope:1 x\ntcp:bad x\ntcp x\n";
     ASSERT_EQ(0, qvxs_open(dir.c_str(), dir.c_str(), dir.c_str()));
     std::string log;
     ASSERT_TRUE(eventually([&] {
         log = read_file(dir + "/server.log");
         return log.find("cannot open connection at nope:1") != std::string::npos &&
-               log.find("cannot open connection at tcp:bad") != std::string::npos;
+               log.find("cannot open connection at tcp:bad") != std::string::npos &&
+               log.find("qvxs_client_access_point_server(path = tcp:2800)") != std::string::npos;
     }));
     qvxs_close();
     log = read_file(dir + "/server.log");
