@@ -8,6 +8,7 @@
 
 #include "common/comm/comm.h"
 #include "common/comm/comm_serial.h"
+#include "common/comm/comm_tcp.h"
 #include "common/comm/comm_usb.h"
 #include "common/cstr.h"
 #include "common/err.h"
@@ -163,6 +164,7 @@ int open_steps(const char *config_dir, const char *data_dir, const char *base_di
     g_server.comm_ready = true;
     if (rc == 0) rc = comm_register_driver(&comm_serial_driver);
     if (rc == 0) rc = comm_register_driver(&comm_usb_driver);
+    if (rc == 0) rc = comm_register_driver(&comm_tcp_driver);
     if (rc != 0) return qvxs_report_error(QVXS_ERR_SYSTEM, rc, "cannot initialize");
 
     rc = qvxs_site_create(&g_server.settings);
