@@ -176,7 +176,8 @@ TEST_F(Tq217Frame, LineSetupWakesTheLoggerAndSwitchesTo115200) {
     EXPECT_EQ(ERR_TIMEOUT, tq217_query(&c_, TQ217_T_VERSION, buf, 0, 4, c_.timeout_ms));
     ASSERT_EQ(0, tq217_comm_line_setup(&c_));
     EXPECT_EQ(115200u, line_.Baud());
-    comm_flush(&channel_);
+    // No flush here: the asleep logger sent nothing back, and a flush could
+    // discard the wake byte before a busy simulator has read it.
     // Generous: a loaded machine may be slow to pass the switch to the simulator.
     c_.timeout_ms = c_.retry_timeout_ms = 2000;
     c_.attempts = 3;  // the first answer after a link reset teaches the echo state
