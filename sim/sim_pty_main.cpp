@@ -14,6 +14,7 @@
 #include "sim/sim_tq211.h"
 #include "sim/sim_tq217.h"
 #include "sim/sim_tq241.h"
+#include "sim/sim_tq246.h"
 #include "sim/sim_tq421a.h"
 
 namespace {
@@ -25,7 +26,7 @@ void on_signal(int) { g_stop = 1; }
 void usage() {
     fprintf(stderr,
             "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced]\n"
-            "                  [echo|ds1921|tq211|tq212|tq217|tq241|tq421a]\n");
+            "                  [echo|ds1921|tq211|tq212|tq217|tq241|tq246|tq421a]\n");
 }
 
 bool number_arg(int argc, char **argv, int *i, uint32_t *out) {
@@ -54,7 +55,7 @@ int main(int argc, char **argv) {
         else if (strcmp(a, "--paced") == 0) paced = true;
         else if (strcmp(a, "echo") == 0 || strcmp(a, "ds1921") == 0 || strcmp(a, "tq211") == 0 ||
                  strcmp(a, "tq212") == 0 || strcmp(a, "tq217") == 0 || strcmp(a, "tq241") == 0 ||
-                 strcmp(a, "tq421a") == 0)
+                 strcmp(a, "tq421a") == 0 || strcmp(a, "tq246") == 0)
             device = a;
         else ok = false;
         if (!ok) {
@@ -89,6 +90,9 @@ int main(int argc, char **argv) {
     if (strcmp(device, "tq217") == 0) sim = &tq217;
     if (strcmp(device, "tq421a") == 0) sim = &tq421a;
     if (strcmp(device, "tq241") == 0) sim = &tq241;
+    SimTq246 tq246;
+    tq246.SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+    if (strcmp(device, "tq246") == 0) sim = &tq246;
     // A serial 1-Wire line master (no reader) with one DS1921 on its line.
     SimOneWireMaster master;
     SimDs1921 ds1921;

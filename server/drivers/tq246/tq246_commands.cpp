@@ -1,0 +1,904 @@
+// TQ246 command set over the ASCII framing in form 2: version with model
+// check, clock, alarms, user and Bluetooth settings, status body with the
+// probes, log settings, display, service settings, the panel and probe
+// calibration blocks, and the 2 MiB log read-out with its decoding.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+#include <type_traits>
+
+#include "common/conv.h"
+#include "common/err.h"
+#include "common/sys.h"
+#include "server/drivers/humid.h"
+#include "server/drivers/tq246/tq246_comm.h"
+
+static_assert(std::is_standard_layout_v<tq246_comm_t>, "the framing hands back its first member");
+
+namespace {
+
+tq246_timing_t g_timing = {500};
+
+const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW",
+                                        "BH", "CW", "M2", "SS", "S0", "S4"};
+
+void clear_caches_cb(ascii_comm_t *base) { tq246_clear_caches(reinterpret_cast<tq246_comm_t *>(base)); }
+
+constexpr uint32_t kChecksumTimeout = 5000;
+constexpr uint32_t kProbeChecksumTimeout = 7000;
+constexpr uint32_t kMemoryTestTimeout = 200000;
+constexpr uint64_t kShortLife = 30;
+// Empty pages in a row before the read jumps to the next group, and before it ends.
+constexpr uint32_t kEmptyJump = 3;
+constexpr uint32_t kEmptyEnd = 6;
+
+tq246_comm_t *of(ascii_comm_t *base) { return reinterpret_cast<tq246_comm_t *>(base); }
+
+using Data = char[ASCII_DATA_ROOM_FORM2];
+
+int query(tq246_comm_t *c, const char *command, char *data, uint32_t request_length,
+          uint32_t answer_length, uint32_t timeout_ms = 0) {
+    return ascii_comm_query(&c->base, command, data, request_length, answer_length, answer_length,
+                            timeout_ms == 0 ? c->base.timeout_ms : timeout_ms, false);
+}
+
+int16_t s16(const char *text) { return static_cast<int16_t>(conv_nbits_to_int(ascii_hex(text, 4), 16)); }
+void put_s16(char *out, int16_t v) { ascii_put_hex(out, conv_int_to_nbits(v, 16), 4); }
+uint8_t hex2(const char *text) { return static_cast<uint8_t>(ascii_hex(text, 2)); }
+uint16_t hex4(const char *text) { return static_cast<uint16_t>(ascii_hex(text, 4)); }
+
+uint32_t decimal2(const char *text) {
+    auto digit = [](char ch) { return ch >= '0' && ch <= '9' ? static_cast<uint32_t>(ch - '0') : 0u; };
+    return digit(text[0]) * 10 + digit(text[1]);
+}
+
+uint32_t now_seconds() {
+    sys_time_t t{};
+    sys_time_now(&t);
+    return static_cast<uint32_t>(t.sec);
+}
+
+bool fresh(uint8_t valid, uint64_t since, uint64_t life) {
+    return valid && sys_uptime_seconds() - since < life;
+}
+
+// New firmware sends the longer answers; an unread version counts as old.
+bool new_firmware(const tq246_comm_t *c) {
+    return c->version_valid && c->version.firmware >= TQ246_NEW_FIRMWARE;
+}
+
+bool unsigned_channel(uint32_t ch) { return ch == 3 || ch == 4 || ch == 14; }
+
+#define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
+
+tq246_date_t date_of(const char *text) {
+    return {static_cast<uint16_t>(2000 + hex2(text)), hex2(text + 2)};
+}
+
+int read_alarms(tq246_comm_t *c, tq246_alarms_t *out) {
+    if (fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
+        *out = c->alarms;
+        return 0;
+    }
+    Data d;
+    int rc = query(c, "A0", d, 0, 122);
+    if (rc != 0) return rc;
+    tq246_alarms_t a{};
+    a.active = hex2(d) & 1;
+    uint16_t enable = hex4(d + 2), second = hex4(d + 6);
+    for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) {
+        a.enable[ch] = (enable >> ch) & 1;
+        a.second[ch] = (second >> ch) & 1;
+    }
+    // Channel 14 has no limits on the wire: they stay 0.
+    for (uint32_t ch = 0; ch < 14; ++ch) {
+        a.lower[ch] = s16(d + 10 + 8 * ch);
+        a.upper[ch] = s16(d + 14 + 8 * ch);
+    }
+    c->alarms = a;
+    c->alarms_valid = 1;
+    c->alarms_time = sys_uptime_seconds();
+    *out = a;
+    return 0;
+}
+
+int read_settings(tq246_comm_t *c, tq246_settings_t *out) {
+    if (fresh(c->settings_valid, c->settings_time, kShortLife)) {
+        *out = c->settings;
+        return 0;
+    }
+    const bool fresh_fw = new_firmware(c);
+    Data d;
+    int rc = query(c, "OR", d, 0, fresh_fw ? 6 : 4);
+    if (rc != 0) return rc;
+    tq246_settings_t s{};
+    s.power_off_minutes = hex2(d);
+    s.power_off_enabled = s.power_off_minutes != 0;
+    s.resolution = hex2(d + 2);
+    if (fresh_fw) {
+        s.backlight_minutes = hex2(d + 4);
+        s.backlight_enabled = s.backlight_minutes != 0;
+        s.backlight_exists = 1;
+    }
+    c->settings = s;
+    c->settings_valid = 1;
+    c->settings_time = sys_uptime_seconds();
+    *out = s;
+    return 0;
+}
+
+int read_log_settings(tq246_comm_t *c, tq246_log_settings_t *out) {
+    if (c->log_settings_valid) {
+        uint64_t life = c->log_settings.interval >= 30 ? 60 : 20;
+        if (fresh(1, c->log_settings_time, life)) {
+            *out = c->log_settings;
+            return 0;
+        }
+    }
+    Data d;
+    int rc = query(c, "IR", d, 0, 16);
+    if (rc != 0) return rc;
+    tq246_log_settings_t s{};
+    s.interval = hex4(d);
+    s.group = hex2(d + 4);
+    uint8_t bits = conv_hex_nibble(d[7]);
+    s.logging_on = bits & 1;
+    s.overwrite = (bits >> 1) & 1;
+    s.sound = (conv_hex_nibble(d[6]) >> 3) & 1;
+    uint16_t logged = hex4(d + 8);
+    for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) s.logged[ch] = (logged >> ch) & 1;
+    s.memory_fill = hex4(d + 12);
+    c->log_settings = s;
+    c->log_settings_valid = 1;
+    c->log_settings_time = sys_uptime_seconds();
+    *out = s;
+    return 0;
+}
+
+// "S1" or "S5"; zeros while the probe is away.
+int read_probe(tq246_comm_t *c, int n, bool connected, tq246_probe_settings_t *out) {
+    if (!connected) {
+        *out = {};
+        return 0;
+    }
+    if (fresh(c->probe_valid[n], c->probe_time[n], kShortLife)) {
+        *out = c->probe[n];
+        return 0;
+    }
+    Data d;
+    int rc = query(c, n == 0 ? "S1" : "S5", d, 0, 12);
+    if (rc != 0) return rc;
+    tq246_probe_settings_t p{};
+    p.serial = hex4(d);
+    p.year = static_cast<uint16_t>(2000 + hex2(d + 4));
+    p.month = hex2(d + 6);
+    p.kind = hex2(d + 8);
+    p.ntc = hex2(d + 10);
+    p.present = 1;
+    c->probe[n] = p;
+    c->probe_valid[n] = 1;
+    c->probe_time[n] = sys_uptime_seconds();
+    *out = p;
+    return 0;
+}
+
+int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: get version");
+    auto *out = static_cast<tq246_version_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    int rc = query(c, "SR", d, 0, 32);
+    if (rc != 0) return rc;
+    tq246_version_t v{};
+    v.serial = hex4(d);
+    v.panel_calibration = date_of(d + 4);
+    v.date2 = date_of(d + 8);
+    v.date3 = date_of(d + 12);
+    v.model = hex4(d + 16);
+    uint8_t bits = hex2(d + 20);
+    v.barometer = bits & 1;
+    v.thermometer = (bits >> 1) & 1;
+    v.hygrometer = (bits >> 2) & 1;
+    v.bluetooth = (bits >> 3) & 1;
+    v.humidity_characteristic = hex2(d + 22);
+    v.further = hex4(d + 24);
+    v.firmware = hex4(d + 28);
+    c->version = v;
+    c->version_valid = 1;
+    *out = v;
+    if (v.model != 246) return ERR_WRONG_DEVICE;
+    uint8_t accept = r->input != nullptr ? *static_cast<const uint8_t *>(r->input) : 0;
+    if (v.firmware > 30 && accept == 0) return ERR_FIRMWARE_VERSION;
+    return 0;
+}
+
+int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: set time");
+    auto *in = static_cast<const tq246_clock_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    int64_t t = in->time;
+    if (in->time == 0 || in->time == 0xFFFFFFFFu) t = static_cast<int64_t>(now_seconds()) + 1;
+    if (t < TQ246_EPOCH_2000) return ERR_INVALID_PARAMETER;
+    struct tm tm{};
+    time_localtime(&tm, &t);
+    Data d;
+    ascii_put_hex(d, static_cast<uint32_t>(t - TQ246_EPOCH_2000), 8);
+    d[8] = tm.tm_isdst > 0 ? '1' : '0';
+    return query(c, "TW", d, 9, 9);
+}
+
+int h_get_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: get alarms");
+    auto *out = static_cast<tq246_alarms_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return read_alarms(c, out);
+}
+
+int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: set alarms");
+    auto *in = static_cast<const tq246_alarms_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    ascii_put_hex(d, in->active ? 1 : 0, 2);
+    for (uint32_t ch = 0; ch < 14; ++ch) {
+        put_s16(d + 2 + 8 * ch, in->lower[ch]);
+        put_s16(d + 6 + 8 * ch, in->upper[ch]);
+    }
+    int rc = query(c, "A1", d, 114, 122);
+    c->alarms_valid = 0;
+    return rc;
+}
+
+int h_get_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: get user settings");
+    auto *out = static_cast<tq246_settings_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return read_settings(c, out);
+}
+
+int h_set_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: set user settings");
+    auto *in = static_cast<const tq246_settings_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    ascii_put_hex(d, in->resolution, 2);
+    int rc = query(c, "RW", d, 2, 2);
+    if (rc == 0) {
+        ascii_put_hex(d, in->power_off_minutes, 2);
+        rc = query(c, "OW", d, 2, 2);
+    }
+    if (rc == 0 && new_firmware(c)) {
+        ascii_put_hex(d, in->backlight_minutes, 2);
+        rc = query(c, "OL", d, 2, 2);
+    }
+    c->settings_valid = 0;
+    return rc;
+}
+
+int h_get_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: get bluetooth");
+    auto *out = static_cast<tq246_bluetooth_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    const bool fresh_fw = new_firmware(c);
+    Data d;
+    int rc = query(c, "BR", d, 0, fresh_fw ? 22 : 18);
+    if (rc != 0) return rc;
+    tq246_bluetooth_t b{};
+    b.on = decimal2(d) != 0;
+    b.pin = hex4(d + 2);
+    uint32_t at = 6;
+    if (fresh_fw) {
+        b.printer_pin = hex4(d + 6);
+        b.printer_pin_exists = 1;
+        at = 10;
+    }
+    memcpy(b.address, d + at, sizeof b.address);
+    if ((rc = query(c, "B1", d, 0, 2)) != 0) return rc;
+    b.after_power_off = decimal2(d) != 0;
+    *out = b;
+    return 0;
+}
+
+int h_set_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: set bluetooth");
+    auto *in = static_cast<const tq246_bluetooth_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    int rc;
+    // The module refuses its settings while it is busy (status flag 16).
+    if (!(c->flags_valid && c->flags[TQ246_FLAG_BLUETOOTH_BUSY])) {
+        const bool fresh_fw = new_firmware(c);
+        char text[16];
+        if (fresh_fw) {
+            snprintf(text, sizeof text, "%02u%04X%04X", in->on ? 1u : 0u, static_cast<unsigned>(in->pin),
+                     static_cast<unsigned>(in->printer_pin));
+        } else {
+            snprintf(text, sizeof text, "%02u%04X", in->on ? 1u : 0u, static_cast<unsigned>(in->pin));
+        }
+        uint32_t n = static_cast<uint32_t>(strlen(text));
+        memcpy(d, text, n);
+        if ((rc = query(c, "BW", d, n, fresh_fw ? 22 : 18)) != 0) return rc;
+    }
+    snprintf(d, sizeof d, "%02u", in->after_power_off ? 1u : 0u);
+    return query(c, "B2", d, 2, 2);
+}
+
+int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    auto *out = static_cast<tq246_status_body_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    const bool fresh_fw = new_firmware(c);
+    Data d;
+    int rc = query(c, "ST", d, 0, fresh_fw ? 10 : 8);
+    if (rc != 0) return rc;
+    uint8_t *f = c->flags;
+    memset(f, 0, sizeof c->flags);
+    const uint8_t n7 = conv_hex_nibble(d[7]), n6 = conv_hex_nibble(d[6]), n5 = conv_hex_nibble(d[5]),
+                  n4 = conv_hex_nibble(d[4]), n3 = conv_hex_nibble(d[3]);
+    for (int i = 0; i < 4; ++i) {
+        f[i] = (n7 >> i) & 1;
+        f[4 + i] = (n6 >> i) & 1;
+    }
+    f[11] = n5 & 1;
+    f[12] = (n5 >> 1) & 1;
+    f[13] = (n5 >> 2) & 1;
+    f[8] = (n5 >> 3) & 1;
+    f[14] = n4 & 1;
+    f[9] = (n4 >> 1) & 1;
+    f[10] = (n4 >> 2) & 1;
+    f[15] = (n4 >> 3) & 1;
+    f[16] = n3 & 1;
+    if (fresh_fw) {
+        f[17] = (n3 >> 1) & 1;
+        f[18] = 1;
+        f[TQ246_FLAG_FURTHER] = hex2(d + 8);
+        f[TQ246_FLAG_FURTHER_EXISTS] = 1;
+    }
+    if (!f[TQ246_FLAG_PROBE1]) f[4] = 0;
+    if (!f[TQ246_FLAG_PROBE2]) f[6] = 0;
+    c->flags_valid = 1;
+    memcpy(out->flags, f, sizeof out->flags);
+
+    if ((rc = query(c, "TE", d, 0, 284)) != 0) return rc;
+    tq246_values_t &v = out->values;
+    const uint32_t present = ascii_hex(d, 8), error = ascii_hex(d + 8, 8);
+    for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) {
+        v.present[ch] = (present >> ch) & 1;
+        v.error[ch] = f[TQ246_FLAG_LOW_VOLTAGE] ? 1 : (error >> ch) & 1;
+        for (uint32_t k = 0; k < 4; ++k) {
+            const char *at = d + 28 + 16 * ch + 4 * k;
+            v.value[ch][k] = unsigned_channel(ch) ? static_cast<int16_t>(hex4(at)) : s16(at);
+        }
+    }
+    v.reset_time = static_cast<int32_t>(ascii_hex(d + 16, 8) + TQ246_EPOCH_2000);
+    v.further = hex4(d + 24);
+
+    if ((rc = read_settings(c, &out->settings)) != 0) return rc;
+    if ((rc = read_probe(c, 0, f[TQ246_FLAG_PROBE1] != 0, &out->probe1)) != 0) return rc;
+    if ((rc = read_probe(c, 1, f[TQ246_FLAG_PROBE2] != 0, &out->probe2)) != 0) return rc;
+    if ((rc = read_alarms(c, &out->alarms)) != 0) return rc;
+    if ((rc = read_log_settings(c, &out->log_settings)) != 0) return rc;
+    if ((rc = query(c, "TR", d, 0, 9)) != 0) return rc;
+    out->clock.time = ascii_hex(d, 8) + TQ246_EPOCH_2000;
+    out->clock.difference = static_cast<int32_t>(static_cast<int64_t>(now_seconds()) - out->clock.time);
+    out->clock.digit = conv_hex_nibble(d[8]);
+    return 0;
+}
+
+int h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: clear memory");
+    Data d;
+    int rc = query(c, "MZ", d, 0, 0, c->base.long_timeout_ms);
+    c->log_settings_valid = 0;
+    return rc;
+}
+
+int h_reset_statistics(ascii_comm_t *base, qvxs_comm_request_t *) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: reset statistics");
+    Data d;
+    return query(c, "TZ", d, 0, 0);
+}
+
+int h_set_defaults(ascii_comm_t *base, qvxs_comm_request_t *) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: set defaults");
+    Data d;
+    int rc = query(c, "DF", d, 0, 0);
+    if (rc == 0) tq246_clear_caches(c);
+    return rc;
+}
+
+int h_get_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: get log settings");
+    auto *out = static_cast<tq246_log_settings_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return read_log_settings(c, out);
+}
+
+int h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: set log settings");
+    auto *in = static_cast<const tq246_log_settings_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    uint32_t bits = (in->logging_on ? 1u : 0u) | (in->overwrite ? 2u : 0u) | (in->sound ? 0x80u : 0u);
+    uint32_t logged = 0;
+    for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch)
+        if (in->logged[ch]) logged |= 1u << ch;
+    Data d;
+    ascii_put_hex(d, in->interval, 4);
+    ascii_put_hex(d + 4, in->group, 2);
+    ascii_put_hex(d + 6, bits, 2);
+    ascii_put_hex(d + 8, logged, 4);
+    int rc = query(c, "IW", d, 12, 12);
+    c->log_settings_valid = 0;
+    return rc;
+}
+
+int h_get_display(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: get display");
+    auto *out = static_cast<tq246_display_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    int rc = query(c, "ER", d, 0, 60);
+    if (rc != 0) return rc;
+    for (int i = 0; i < 30; ++i) out->codes[i / 3][i % 3] = hex2(d + 2 * i);
+    return 0;
+}
+
+int h_set_display(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: set display");
+    auto *in = static_cast<const tq246_display_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    for (int i = 0; i < 30; ++i) ascii_put_hex(d + 2 * i, in->codes[i / 3][i % 3], 2);
+    return query(c, "EW", d, 60, 60);
+}
+
+void clear_probe(tq246_comm_t *c, int n) { c->probe_valid[n] = 0; }
+
+int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: set service settings");
+    auto *in = static_cast<const tq246_service_settings_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    const tq246_version_t &v = in->version;
+    uint32_t bits = (v.barometer ? 1u : 0u) | (v.thermometer ? 2u : 0u) | (v.hygrometer ? 4u : 0u) |
+                    (v.bluetooth ? 8u : 0u);
+    Data d;
+    ascii_put_hex(d, bits, 2);
+    ascii_put_hex(d + 2, v.humidity_characteristic, 2);
+    int rc = query(c, "VW", d, 4, 4);
+    clear_probe(c, 0);
+    clear_probe(c, 1);
+    if (rc != 0) return rc;
+    ascii_put_hex(d, static_cast<uint32_t>(v.panel_calibration.year - 2000) & 0xFF, 2);
+    ascii_put_hex(d + 2, v.panel_calibration.month, 2);
+    rc = query(c, "DW", d, 4, 4);
+    c->version_valid = 0;
+    if (rc != 0) return rc;
+    ascii_put_hex(d, v.serial, 4);
+    if ((rc = query(c, "SW", d, 4, 4)) != 0) return rc;
+    put_s16(d, in->clock_correction);
+    return query(c, "CW", d, 4, 4);
+}
+
+int h_clock_correction(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: get clock correction");
+    auto *out = static_cast<int16_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    int rc = query(c, "CR", d, 0, 4);
+    if (rc == 0) *out = s16(d);
+    return rc;
+}
+
+int h_service_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: get bluetooth service data");
+    auto *out = static_cast<tq246_service_bluetooth_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    int rc = query(c, "BI", d, 0, 121);
+    if (rc != 0) return rc;
+    *out = {};
+    memcpy(out->text, d, sizeof out->text);
+    out->serial = c->version_valid ? c->version.serial : 0;
+    return 0;
+}
+
+// A calibration block read as hex digits, byte i from digits 2i and 2i + 1.
+int read_block(tq246_comm_t *c, const char *command, uint8_t *bytes, uint32_t size) {
+    Data d;
+    int rc = query(c, command, d, 0, 2 * size);
+    if (rc != 0) return rc;
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = hex2(d + 2 * i);
+    return 0;
+}
+
+// Writes address i with byte size - 1 - i, sharing the progress.
+int write_block(tq246_comm_t *c, const char *command, const uint8_t *bytes, uint32_t size) {
+    for (uint32_t i = 0; i < size; ++i) {
+        Data d;
+        ascii_put_hex(d, i, 2);
+        ascii_put_hex(d + 2, bytes[size - 1 - i], 2);
+        int rc = query(c, command, d, 4, 4);
+        if (rc != 0) return rc;
+        ascii_comm_progress(&c->base, i, size);
+    }
+    return 0;
+}
+
+int h_get_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: get calibration");
+    auto *out = static_cast<tq246_panel_calibration_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return read_block(c, "M0", out->bytes, 64);
+}
+
+int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: set calibration");
+    auto *in = static_cast<const tq246_panel_calibration_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = write_block(c, "M2", in->bytes, 64);
+    if (rc != 0) {
+        clear_probe(c, 0);
+        clear_probe(c, 1);
+        return rc;
+    }
+    tq246_clear_caches(c);
+    return 0;
+}
+
+int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: store checksum");
+    Data d;
+    int rc = query(c, "SS", d, 0, 0, kChecksumTimeout);
+    clear_probe(c, 0);
+    clear_probe(c, 1);
+    return rc;
+}
+
+int h_clear_caches(ascii_comm_t *base, qvxs_comm_request_t *) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: clear caches");
+    tq246_clear_caches(c);
+    return 0;
+}
+
+int h_memory_test(ascii_comm_t *base, qvxs_comm_request_t *) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: memory test");
+    Data d;
+    int rc = query(c, "MT", d, 0, 1, kMemoryTestTimeout);
+    if (rc != 0) return rc;
+    return d[0] == 'P' ? 0 : ERR_UNKNOWN;
+}
+
+// Probe service settings: kind and NTC number, then the serial number.
+int set_probe(tq246_comm_t *c, int n, qvxs_comm_request_t *r) {
+    LOG(c, "call: set probe %d settings", n + 1);
+    auto *in = static_cast<const tq246_probe_settings_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    snprintf(d, sizeof d, "%02d%02X", in->kind % 100, static_cast<unsigned>(in->ntc));
+    int rc = query(c, n == 0 ? "S2" : "S6", d, 4, 4);
+    clear_probe(c, n);
+    if (rc != 0) return rc;
+    ascii_put_hex(d, in->serial, 4);
+    return query(c, n == 0 ? "S0" : "S4", d, 4, 4);
+}
+
+int get_probe_calibration(tq246_comm_t *c, int n, qvxs_comm_request_t *r) {
+    LOG(c, "call: get probe %d calibration", n + 1);
+    auto *out = static_cast<tq246_probe_calibration_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return read_block(c, n == 0 ? "M1" : "M6", out->bytes, 48);
+}
+
+int set_probe_calibration(tq246_comm_t *c, int n, qvxs_comm_request_t *r) {
+    LOG(c, "call: set probe %d calibration", n + 1);
+    auto *in = static_cast<const tq246_probe_calibration_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = write_block(c, n == 0 ? "M3" : "M7", in->bytes, 48);
+    clear_probe(c, n);
+    if (rc == 0) c->alarms_valid = c->log_settings_valid = c->flags_valid = 0;
+    return rc;
+}
+
+int store_probe_checksum(tq246_comm_t *c, int n) {
+    LOG(c, "call: store probe %d checksum", n + 1);
+    Data d;
+    int rc = query(c, n == 0 ? "S3" : "S7", d, 0, 0, kProbeChecksumTimeout);
+    clear_probe(c, n);
+    return rc;
+}
+
+int h_set_probe1(ascii_comm_t *b, qvxs_comm_request_t *r) { return set_probe(of(b), 0, r); }
+int h_set_probe2(ascii_comm_t *b, qvxs_comm_request_t *r) { return set_probe(of(b), 1, r); }
+int h_get_probe1_cal(ascii_comm_t *b, qvxs_comm_request_t *r) { return get_probe_calibration(of(b), 0, r); }
+int h_get_probe2_cal(ascii_comm_t *b, qvxs_comm_request_t *r) { return get_probe_calibration(of(b), 1, r); }
+int h_set_probe1_cal(ascii_comm_t *b, qvxs_comm_request_t *r) { return set_probe_calibration(of(b), 0, r); }
+int h_set_probe2_cal(ascii_comm_t *b, qvxs_comm_request_t *r) { return set_probe_calibration(of(b), 1, r); }
+int h_store_probe1(ascii_comm_t *b, qvxs_comm_request_t *) { return store_probe_checksum(of(b), 0); }
+int h_store_probe2(ascii_comm_t *b, qvxs_comm_request_t *) { return store_probe_checksum(of(b), 1); }
+
+// Reads the memory into image (2 MiB of 0xFF); 0, 13 after five wrong page
+// numbers in a row, or the first failure.
+int read_memory(tq246_comm_t *c, uint8_t *image) {
+    uint32_t empty_run = 0, wrong = 0;
+    for (uint32_t page = 0; page < TQ246_PAGES;) {
+        int answer = ascii_comm_progress(&c->base, page, TQ246_PAGES);
+        if (answer != 0) return answer;
+        Data d;
+        ascii_put_hex(d, page, 4);
+        int rc = ascii_comm_query(&c->base, "MR", d, 4, ASCII_BINARY_FULL, ASCII_BINARY_EMPTY,
+                                  c->base.timeout_ms, true);
+        if (rc != 0) return rc;
+        const auto *bytes = reinterpret_cast<const uint8_t *>(d);
+        if ((static_cast<uint32_t>(bytes[0]) << 8 | bytes[1]) != page) {
+            if (++wrong >= TQ246_PAGE_TRIES) return ERR_INVALID_DATA;
+            proto_pause(g_timing.page_echo_pause_ms);
+            continue;
+        }
+        wrong = 0;
+        // The framing ends an answer at 3 bytes when the third is 0xFF.
+        if (bytes[2] == 0xFF) {
+            if (++empty_run >= kEmptyEnd) break;
+            if (empty_run == kEmptyJump) page |= TQ246_GROUP_PAGES - 1;
+            ++page;
+            continue;
+        }
+        memcpy(image + page * TQ246_PAGE_SIZE, bytes + 2, TQ246_PAGE_SIZE);
+        empty_run = 0;
+        ++page;
+    }
+    return 0;
+}
+
+int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq246_comm_t *c = of(base);
+    LOG(c, "call: get log data");
+    auto *out = static_cast<tq246_log_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = read_alarms(c, &out->alarms);
+    if (rc != 0) return rc;
+    auto *image = static_cast<uint8_t *>(malloc(static_cast<size_t>(TQ246_PAGES) * TQ246_PAGE_SIZE));
+    if (image == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    memset(image, 0xFF, static_cast<size_t>(TQ246_PAGES) * TQ246_PAGE_SIZE);
+    rc = read_memory(c, image);
+    if (rc == 0) rc = tq246_log_decode(image, c->log_settings.logged, out);
+    free(image);
+    return rc;
+}
+
+const ascii_command_t kCommands[] = {
+    {TQ246_CMD_GET_VERSION, h_version},
+    {TQ246_CMD_SET_TIME, h_set_time},
+    {TQ246_CMD_GET_ALARMS, h_get_alarms},
+    {TQ246_CMD_SET_ALARMS, h_set_alarms},
+    {TQ246_CMD_GET_SETTINGS, h_get_settings},
+    {TQ246_CMD_SET_SETTINGS, h_set_settings},
+    {TQ246_CMD_GET_BLUETOOTH, h_get_bluetooth},
+    {TQ246_CMD_SET_BLUETOOTH, h_set_bluetooth},
+    {TQ246_CMD_GET_STATUS, h_status},
+    {TQ246_CMD_GET_LOG, h_log},
+    {TQ246_CMD_CLEAR_MEMORY, h_clear_memory},
+    {TQ246_CMD_RESET_STATISTICS, h_reset_statistics},
+    {TQ246_CMD_SET_DEFAULTS, h_set_defaults},
+    {TQ246_CMD_GET_LOG_SETTINGS, h_get_log_settings},
+    {TQ246_CMD_SET_LOG_SETTINGS, h_set_log_settings},
+    {TQ246_CMD_GET_DISPLAY, h_get_display},
+    {TQ246_CMD_SET_DISPLAY, h_set_display},
+    {TQ246_CMD_SET_SERVICE, h_set_service},
+    {TQ246_CMD_GET_CLOCK_CORRECTION, h_clock_correction},
+    {TQ246_CMD_GET_SERVICE_BLUETOOTH, h_service_bluetooth},
+    {TQ246_CMD_GET_CALIBRATION, h_get_calibration},
+    {TQ246_CMD_SET_CALIBRATION, h_set_calibration},
+    {TQ246_CMD_STORE_CHECKSUM, h_store_checksum},
+    {TQ246_CMD_CLEAR_CACHES, h_clear_caches},
+    {TQ246_CMD_MEMORY_TEST, h_memory_test},
+    {TQ246_CMD_SET_PROBE1, h_set_probe1},
+    {TQ246_CMD_GET_PROBE1_CALIBRATION, h_get_probe1_cal},
+    {TQ246_CMD_SET_PROBE1_CALIBRATION, h_set_probe1_cal},
+    {TQ246_CMD_STORE_PROBE1_CHECKSUM, h_store_probe1},
+    {TQ246_CMD_SET_PROBE2, h_set_probe2},
+    {TQ246_CMD_GET_PROBE2_CALIBRATION, h_get_probe2_cal},
+    {TQ246_CMD_SET_PROBE2_CALIBRATION, h_set_probe2_cal},
+    {TQ246_CMD_STORE_PROBE2_CHECKSUM, h_store_probe2},
+};
+
+// Log decoding.
+constexpr int16_t kNone = 0x7FFF;
+
+// Header word bit of each channel stored in the memory (-1: derived).
+constexpr int kPresentBit[TQ246_CHANNELS] = {13, 11, 7, 12, 9, -1, -1, 6, 10, -1, -1, -1, -1, -1, 5};
+
+template <typename T>
+int add(list_t *list, const T &entry) {
+    auto *copy = static_cast<T *>(malloc(sizeof(T)));
+    if (copy == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    *copy = entry;
+    if (list_append(list, copy) == nullptr) {
+        free(copy);
+        return ERR_NOT_ENOUGH_MEMORY;
+    }
+    return 0;
+}
+
+int add_value(tq246_log_t *out, uint32_t ch, uint32_t time, int16_t value) {
+    tq246_channel_entry_t e{time, value};
+    return add(&out->channels[ch], e);
+}
+
+int16_t stored_value(uint32_t ch, const uint8_t *p) {
+    uint32_t raw = static_cast<uint32_t>(p[0]) << 8 | p[1];
+    if (ch == 3 || ch == 4) return (raw & 0x4000) ? kNone : static_cast<int16_t>(raw);
+    int32_t v = conv_nbits_to_int(raw & 0x7FFF, 15);
+    return v >= 15000 ? kNone : static_cast<int16_t>(v);
+}
+
+}  // namespace
+
+const ascii_member_t tq246_member = {
+    "tq246comm",
+    ASCII_FORM2,
+    kSettingCommands,
+    sizeof kSettingCommands / sizeof kSettingCommands[0],
+    {9600, 3, 0, 0, 1},
+    {460800, 3, 0, 0, 3},
+    50000,
+    false,
+    clear_caches_cb,
+};
+
+void tq246_get_timing(tq246_timing_t *timing) { *timing = g_timing; }
+void tq246_set_timing(const tq246_timing_t *timing) { g_timing = *timing; }
+
+void tq246_clear_caches(tq246_comm_t *c) {
+    c->alarms_valid = 0;
+    c->log_settings_valid = 0;
+    c->flags_valid = 0;
+    c->probe_valid[0] = c->probe_valid[1] = 0;
+    c->settings_valid = 0;
+}
+
+int tq246_comm_open(tq246_comm_t *c, comm_channel_t *channel, const char *path, bool quick) {
+    c->version_valid = 0;
+    tq246_clear_caches(c);
+    memset(&c->log_settings, 0, sizeof c->log_settings);
+    return ascii_comm_open(&c->base, &tq246_member, channel, path, quick);
+}
+
+int tq246_comm_close(tq246_comm_t *c) { return ascii_comm_close(&c->base); }
+
+int tq246_comm_line_setup(tq246_comm_t *c, bool full) { return ascii_comm_line_setup(&c->base, full); }
+
+int tq246_comm_call(tq246_comm_t *c, qvxs_comm_request_t *request) {
+    return ascii_comm_call(&c->base, kCommands, sizeof kCommands / sizeof kCommands[0], request);
+}
+
+int tq246_log_decode(const uint8_t *image, const uint8_t logged[TQ246_CHANNELS], tq246_log_t *out) {
+    // The oldest block starts the ring.
+    uint32_t first = 0, oldest = 0;
+    bool found = false;
+    for (uint32_t p = 0; p < TQ246_PAGES; ++p) {
+        const uint8_t *page = image + p * TQ246_PAGE_SIZE;
+        if (page[0] == 0xFF || !(page[1] & 0x80)) continue;
+        uint32_t t = conv_get_u32_be(page + 3);
+        if (!found || t < oldest) {
+            found = true;
+            oldest = t;
+            first = p;
+        }
+    }
+    uint32_t time = 0, interval = 0, index = 0;
+    uint8_t code = 0, flag = 0;
+    bool present[TQ246_CHANNELS] = {};
+    bool header = false;
+    for (uint32_t n = 0; n < TQ246_PAGES; ++n) {
+        const uint8_t *page = image + ((first + n) % TQ246_PAGES) * TQ246_PAGE_SIZE;
+        if (page[0] == 0xFF) continue;
+        uint32_t pos = 1;
+        while (pos < TQ246_PAGE_SIZE) {
+            const uint8_t b = page[pos];
+            if (b == 0xFF) break;
+            if (b & 0x80) {
+                if (pos + 8 > TQ246_PAGE_SIZE) break;
+                const uint32_t word = static_cast<uint32_t>(b) << 8 | page[pos + 1];
+                code = word & 0x07;
+                flag = (word >> 14) & 1;
+                for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch)
+                    present[ch] = kPresentBit[ch] >= 0 && ((word >> kPresentBit[ch]) & 1);
+                time = conv_get_u32_be(page + pos + 2) + TQ246_EPOCH_2000;
+                interval = conv_get_u16_be(page + pos + 6);
+                index = 0;
+                header = true;
+                pos += 8;
+                continue;
+            }
+            uint32_t size = 0;
+            for (bool p : present) size += p ? 2 : 0;
+            // A block without channels has no samples to step over.
+            if (!header || size == 0 || pos + size > TQ246_PAGE_SIZE) break;
+            const uint32_t at = time + interval * index++;
+            tq246_event_t e{at, static_cast<int8_t>(code), static_cast<int8_t>(flag)};
+            int rc = add(&out->events, e);
+            if (rc != 0) return rc;
+            int16_t v[TQ246_CHANNELS];
+            const uint8_t *s = page + pos;
+            for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) {
+                v[ch] = kNone;
+                if (!present[ch]) continue;
+                v[ch] = stored_value(ch, s);
+                s += 2;
+                if ((rc = add_value(out, ch, at, v[ch])) != 0) return rc;
+            }
+            pos += size;
+            auto any_none = [&](std::initializer_list<int> chs) {
+                for (int ch : chs)
+                    if (v[ch] == kNone) return true;
+                return false;
+            };
+            auto derive = [&](uint32_t ch, std::initializer_list<int> sources) {
+                if (!logged[ch]) return false;
+                for (int s2 : sources)
+                    if (!present[s2]) return false;
+                return true;
+            };
+            bool dew_done = false;
+            int16_t dew = kNone;
+            if (derive(5, {0, 4})) {
+                if (!any_none({0, 4})) {
+                    int32_t dp = 0;
+                    humid_dew_point(v[0] / 10, v[4], &dp, nullptr, nullptr);
+                    dew = static_cast<int16_t>(dp);
+                }
+                dew_done = true;
+                if ((rc = add_value(out, 5, at, dew)) != 0) return rc;
+            }
+            // The wet-bulb conversion is not in humid yet: no value.
+            if (derive(6, {0, 4}) && (rc = add_value(out, 6, at, kNone)) != 0) return rc;
+            if (derive(9, {7, 8})) {
+                int16_t w = any_none({7, 8}) ? kNone : static_cast<int16_t>((7 * v[7] + 3 * v[8]) / 10);
+                if ((rc = add_value(out, 9, at, w)) != 0) return rc;
+            }
+            if (derive(10, {7, 8, 0})) {
+                int16_t w = any_none({7, 8, 0}) ? kNone
+                                                : static_cast<int16_t>((7 * v[7] + 2 * v[8] + v[0]) / 10);
+                if ((rc = add_value(out, 10, at, w)) != 0) return rc;
+            }
+            if (derive(11, {0, 1})) {
+                int16_t d = any_none({0, 1}) ? kNone : static_cast<int16_t>(v[1] - v[0]);
+                if ((rc = add_value(out, 11, at, d)) != 0) return rc;
+            }
+            if (derive(12, {1}) && dew_done) {
+                int16_t d = (v[1] == kNone || dew == kNone) ? kNone : static_cast<int16_t>(v[1] - 10 * dew);
+                if ((rc = add_value(out, 12, at, d)) != 0) return rc;
+            }
+            if (derive(13, {1, 2})) {
+                int16_t d = any_none({1, 2}) ? kNone : static_cast<int16_t>(v[1] - v[2]);
+                if ((rc = add_value(out, 13, at, d)) != 0) return rc;
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,205 @@
+#include "sim/sim_tq246.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t kEpoch2000 = 946684800;
+
+bool take(int &counter) {
+    if (counter == 0) return false;
+    if (counter > 0) --counter;
+    return true;
+}
+
+std::string hex(uint32_t v, int digits) {
+    char text[16];
+    snprintf(text, sizeof text, "%0*X", digits, v);
+    return std::string(text).substr(0, static_cast<size_t>(digits));
+}
+
+uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 16)); }
+
+}  // namespace
+
+SimTq246::SimTq246() : SimAscii(9600, 460800), memory_(kMemorySize, 0xFF) {
+    registers_["A"] = "01" "0003" "0000" + std::string(112, '0');
+    registers_["I"] = "003C0101001F0000";
+    registers_["O"] = "0A";
+    registers_["R"] = "01";
+    registers_["L"] = "05";
+    registers_["B"] = "01";
+    registers_["P"] = "04D2";
+    registers_["Q"] = "1234";
+    registers_["ADDR"] = "0011AABBCCDD";
+    registers_["b"] = "00";
+    registers_["E"] = std::string(60, '0');
+    registers_["S1"] = "0065170401" "07";
+    registers_["S5"] = "00C8180202" "08";
+    registers_["C"] = "FFF6";
+    registers_["BI"] = std::string(121, 'b');
+    calibration_[0].assign(64, 0);
+    calibration_[1].assign(48, 0);
+    calibration_[2].assign(48, 0);
+    for (uint32_t ch = 0; ch < 15; ++ch)
+        for (uint32_t k = 0; k < 4; ++k) values_[ch][k] = static_cast<uint16_t>(2000 + 100 * ch + k);
+}
+
+void SimTq246::SetFaults246(const SimTq246Faults &faults) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_ = faults;
+}
+
+void SimTq246::SetIdentity(uint16_t serial, uint16_t model, uint16_t firmware) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    serial_ = serial;
+    model_ = model;
+    firmware_ = firmware;
+}
+
+void SimTq246::SetStatus(const std::string &text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    status_ = text;
+}
+
+void SimTq246::SetValue(uint32_t channel, uint32_t k, uint16_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_[channel % 15][k % 4] = value;
+}
+
+void SimTq246::SetClock(uint32_t time, uint8_t digit) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clock_ = time;
+    digit_ = digit;
+}
+
+uint32_t SimTq246::Clock() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clock_;
+}
+
+void SimTq246::SetMemory(const std::vector<uint8_t> &image) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    memory_ = image;
+    memory_.resize(kMemorySize, 0xFF);
+}
+
+std::vector<uint32_t> SimTq246::PagesRead() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pages_read_;
+}
+
+void SimTq246::SetMemoryTest(char result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    memory_test_ = result;
+}
+
+std::string SimTq246::Register(const std::string &name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = registers_.find(name);
+    return it == registers_.end() ? std::string() : it->second;
+}
+
+void SimTq246::SetRegister(const std::string &name, const std::string &value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    registers_[name] = value;
+}
+
+std::string SimTq246::Identity() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hex(serial_, 4) + date_ + "1705" "1806" + hex(model_, 4) + hex(version_bits_, 2) +
+           hex(humidity_number_, 2) + "ABCD" + hex(firmware_, 4);
+}
+
+std::vector<uint8_t> SimTq246::Calibration(int block) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calibration_[block % 3];
+}
+
+bool SimTq246::Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) {
+    std::string &a = out->data;
+    const bool fresh = NewFirmware();
+    auto reg = [&](const char *name) -> std::string & { return registers_[name]; };
+    if (command == "SR" && data.empty()) {
+        a = hex(serial_, 4) + date_ + "1705" "1806" + hex(model_, 4) + hex(version_bits_, 2) +
+            hex(humidity_number_, 2) + "ABCD" + hex(firmware_, 4);
+    } else if (command == "TW" && data.size() == 9) {
+        clock_ = parse(data.substr(0, 8)) + kEpoch2000;
+        digit_ = static_cast<uint8_t>(data[8] - '0');
+        a = data;
+    } else if (command == "TR" && data.empty()) a = hex(clock_ - kEpoch2000, 8) + hex(digit_, 1);
+    else if (command == "A0" && data.empty()) a = reg("A");
+    else if (command == "A1" && data.size() == 114) {
+        // The per-channel flags are kept.
+        a = reg("A") = data.substr(0, 2) + reg("A").substr(2, 8) + data.substr(2);
+    } else if (command == "OR" && data.empty()) a = reg("O") + reg("R") + (fresh ? reg("L") : "");
+    else if (command == "RW" && data.size() == 2) a = reg("R") = data;
+    else if (command == "OW" && data.size() == 2) a = reg("O") = data;
+    else if (command == "OL" && data.size() == 2 && fresh) a = reg("L") = data;
+    else if (command == "BR" && data.empty()) a = reg("B") + reg("P") + (fresh ? reg("Q") : "") + reg("ADDR");
+    else if (command == "BW" && data.size() == (fresh ? 10u : 6u)) {
+        reg("B") = data.substr(0, 2);
+        reg("P") = data.substr(2, 4);
+        if (fresh) reg("Q") = data.substr(6, 4);
+        a = reg("B") + reg("P") + (fresh ? reg("Q") : "") + reg("ADDR");
+    } else if (command == "B1" && data.empty()) a = reg("b");
+    else if (command == "B2" && data.size() == 2) a = reg("b") = data;
+    else if (command == "ST" && data.empty()) a = status_ + (fresh ? "00" : "");
+    else if (command == "TE" && data.empty()) {
+        a = "00007FFF" "00000000" + hex(clock_ - kEpoch2000, 8) + "0102";
+        for (auto &channel : values_)
+            for (uint16_t v : channel) a += hex(v, 4);
+        a += std::string(16, '0');
+    } else if ((command == "S1" || command == "S5") && data.empty()) a = registers_[command];
+    else if ((command == "S2" || command == "S6") && data.size() == 4) {
+        std::string &r = reg(command == "S2" ? "S1" : "S5");
+        r = r.substr(0, 8) + hex(static_cast<uint32_t>(strtoul(data.substr(0, 2).c_str(), nullptr, 10)), 2) +
+            data.substr(2);
+        a = data;
+    } else if ((command == "S0" || command == "S4") && data.size() == 4) {
+        std::string &r = reg(command == "S0" ? "S1" : "S5");
+        r = data + r.substr(4);
+        a = data;
+    } else if (command == "IR" && data.empty()) a = reg("I");
+    else if (command == "IW" && data.size() == 12) {
+        reg("I") = data + reg("I").substr(12);
+        a = data;
+    } else if (command == "ER" && data.empty()) a = reg("E");
+    else if (command == "EW" && data.size() == 60) a = reg("E") = data;
+    else if (command == "VW" && data.size() == 4) {
+        version_bits_ = static_cast<uint8_t>(parse(data.substr(0, 2)));
+        humidity_number_ = static_cast<uint8_t>(parse(data.substr(2)));
+        a = data;
+    } else if (command == "DW" && data.size() == 4) a = date_ = data;
+    else if (command == "SW" && data.size() == 4) {
+        serial_ = static_cast<uint16_t>(parse(data));
+        a = data;
+    } else if (command == "CW" && data.size() == 4) a = reg("C") = data;
+    else if (command == "CR" && data.empty()) a = reg("C");
+    else if (command == "BI" && data.empty()) a = reg("BI");
+    else if ((command == "M0" || command == "M1" || command == "M6") && data.empty()) {
+        for (uint8_t b : calibration_[command == "M0" ? 0 : command == "M1" ? 1 : 2]) a += hex(b, 2);
+    } else if ((command == "M2" || command == "M3" || command == "M7") && data.size() == 4) {
+        std::vector<uint8_t> &block = calibration_[command == "M2" ? 0 : command == "M3" ? 1 : 2];
+        block[parse(data.substr(0, 2)) % block.size()] = static_cast<uint8_t>(parse(data.substr(2)));
+        a = data;
+    } else if (command == "MR" && data.size() == 4) {
+        const uint32_t page = parse(data) % 2048;
+        pages_read_.push_back(page);
+        const uint32_t echo = take(faults_.page_echo) ? (page + 1) % 2048 : page;
+        a = {static_cast<char>(echo >> 8), static_cast<char>(echo & 0xFF)};
+        const uint8_t *bytes = memory_.data() + page * 1024;
+        if (bytes[0] == 0xFF) a += '\xFF';
+        else a.append(reinterpret_cast<const char *>(bytes), 1024);
+        out->binary = true;
+    } else if (command == "MZ" && data.empty()) memory_.assign(kMemorySize, 0xFF);
+    else if (command == "MT" && data.empty()) a = std::string(1, memory_test_);
+    else if ((command == "TZ" || command == "DF" || command == "SS" || command == "S3" || command == "S7") &&
+             data.empty()) {
+        a.clear();
+    } else {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,64 @@
+// TQ246 meter on the simulator line: the ASCII command set in form 2 at
+// 9600 baud until the baud switch and 460800 after it, the version record
+// with model and firmware numbers (answer lengths of old and new firmware),
+// status flags, fifteen channels of measured values, alarms, user and
+// Bluetooth settings, two probes, display, calibration blocks and a 2 MiB
+// log memory of 2048 binary pages.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/sim_ascii.h"
+
+struct SimTq246Faults {
+    int page_echo = 0;  // "MR" answers naming another page
+};
+
+class SimTq246 : public SimAscii {
+public:
+    static constexpr size_t kMemorySize = 2048 * 1024;
+
+    SimTq246();
+
+    void SetFaults246(const SimTq246Faults &faults);
+    void SetIdentity(uint16_t serial, uint16_t model, uint16_t firmware);
+    // "ST" characters 0-7 (new firmware adds "00").
+    void SetStatus(const std::string &text);
+    void SetValue(uint32_t channel, uint32_t k, uint16_t value);
+    void SetClock(uint32_t time, uint8_t digit);  // seconds since 1970
+    uint32_t Clock() const;
+    void SetMemory(const std::vector<uint8_t> &image);  // up to kMemorySize bytes
+    std::vector<uint32_t> PagesRead() const;
+    void SetMemoryTest(char result);
+    // Device registers as the host last wrote them: alarms "A", log "I",
+    // "O", "R", "L", Bluetooth "B" (on), "P" (PIN), "Q" (printer PIN), "b",
+    // display "E", probes "S1"/"S5", "C", "BI".
+    std::string Register(const std::string &name) const;
+    void SetRegister(const std::string &name, const std::string &value);
+    std::string Identity() const;  // the "SR" answer
+    // Calibration blocks by device address: 0 panel, 1 and 2 the probes.
+    std::vector<uint8_t> Calibration(int block) const;
+
+protected:
+    bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override;
+
+private:
+    bool NewFirmware() const { return firmware_ >= 20; }
+
+    SimTq246Faults faults_;
+    uint16_t serial_ = 4321, model_ = 246, firmware_ = 12;
+    uint8_t version_bits_ = 0x07, humidity_number_ = 3;
+    std::string date_ = "1603";
+    std::string status_ = "00006000";  // both probes connected
+    uint16_t values_[15][4] = {};
+    uint32_t clock_ = 946684800;
+    uint8_t digit_ = 0;
+    std::vector<uint8_t> memory_;
+    std::vector<uint32_t> pages_read_;
+    char memory_test_ = 'P';
+    std::map<std::string, std::string> registers_;
+    std::vector<uint8_t> calibration_[3];
+};
