@@ -151,6 +151,17 @@ int tq224_comm_call(void *context, qvxs_comm_request_t *request);
 int tq414_comm_call(void *context, qvxs_comm_request_t *request);
 int tq224_comm_read_config(tq224_comm_t *c, tq224_config_t *out);
 int tq414_comm_read_config(tq414_comm_t *c, tq414_config_t *out);
+// Steps both command sets share.
+int tq224_comm_get_version(tq224_comm_t *c, const void *input, void *output);
+int tq224_comm_get_user_data(tq224_comm_t *c, void *output);
+int tq224_comm_set_user_data(tq224_comm_t *c, const void *input);
+int tq224_comm_set_time(tq224_comm_t *c, const void *input);
+int tq224_comm_get_sn(tq224_comm_t *c, void *output);
+int tq224_comm_stop_mission(tq224_comm_t *c);
+uint32_t tq224_clock_of(const uint8_t *second_to_year);
+uint32_t tq224_block_samples(const uint8_t *block);
+uint32_t tq224_oldest_block(const uint8_t *memory);
+uint32_t tq224_block_time(const uint8_t *header);
 // Decodes a log memory image (TQ224_LOG_BYTES) into out.
 void tq224_decode_log(const uint8_t *memory, const tq224_config_t *config, bool newer_firmware,
                       tq224_log_t *out);
