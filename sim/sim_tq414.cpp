@@ -4,6 +4,7 @@ SimTq414::SimTq414() {
     head_[0] = 0x07;
     head_[1] = 0x02;
     head_[2] = 0x06;
+    SetVersion(1, 0, 1);
 }
 
 void SimTq414::Echo(SimLine &line, const std::vector<uint8_t> &frame) {

@@ -182,7 +182,7 @@ TEST_F(Tq224Frame, Tq414EchoAndWake) {
     uint8_t buf[TQ224_QUERY_BUFFER] = {};
     ASSERT_EQ(0, tq224_comm_query(&c_, 2, buf, 0, 6, 300));
     EXPECT_EQ(TQ414_ECHO_PRESENT, c_.echo_state);
-    EXPECT_EQ((std::vector<uint8_t>{7, 2, 6, 7, 0, 1}), std::vector<uint8_t>(buf, buf + 6));
+    EXPECT_EQ((std::vector<uint8_t>{7, 2, 6, 1, 0, 1}), std::vector<uint8_t>(buf, buf + 6));
 }
 
 TEST_F(Tq224Frame, Tq414WithoutEchoRetriesAtOnce) {
