@@ -8,6 +8,7 @@
 #include "common/err.h"
 #include "server/qvxs.h"
 #include "server/drivers/tq217/tq217_driver.h"
+#include "server/drivers/tq224/tq224_driver.h"
 
 // Filled in model by model, in the order CREATE is offered: "TQ205",
 // "TQ211", "TQ212", "TQ217", "TQ226", "TQ237", "KAPSEL_21", "KAPSEL_22",
@@ -16,6 +17,8 @@
 const qvxs_driver_entry qvxs_device_types[] = {
     tq217_model_driver,
     tq421a_model_driver,
+    tq224_model_driver,
+    tq414_model_driver,
     nullptr,
 };
 

@@ -1,0 +1,62 @@
+// TQ224 logger on the simulator line: CR-terminated binary frames, working
+// and non-volatile memory, write mode, log clear, mission start and stop,
+// and scripted faults. The TQ414 (sim_tq414.h) adds its echo and wake byte.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "sim/sim_line.h"
+
+// Faults of the next answers (each counts down per answer; -1 for every
+// answer).
+struct SimTq224Faults {
+    int noise = 0;         // 10 bytes other than 0x00 before the answer
+    int bad_checksum = 0;  // answers with a wrong checksum
+    int wrong_size = 0;    // answers with one data byte too many
+    int silent = 0;        // frames not answered
+};
+
+class SimTq224 : public SimDevice {
+public:
+    SimTq224();
+    void OnReceive(SimLine &line, const uint8_t *data, size_t size) override;
+
+    void SetVersion(uint8_t build, uint8_t minor, uint8_t major);
+    void SetFaults(const SimTq224Faults &faults);
+    // Data bytes of the stop answer: the logger answers the stop inside
+    // the memory clear with one byte, the plain stop with none.
+    void SetStopAnswerSize(uint32_t size);
+
+    // Memory, safe from any thread.
+    void SetRam(uint32_t address, const std::vector<uint8_t> &bytes);
+    std::vector<uint8_t> Ram(uint32_t address, uint32_t count) const;
+    void SetNv(uint32_t address, const std::vector<uint8_t> &bytes);
+    std::vector<uint8_t> Nv(uint32_t address, uint32_t count) const;
+    void SetSerial(uint16_t serial);
+    bool Running() const;  // mission bit of working memory 948
+    uint32_t FramesOfType(uint8_t type) const;
+
+protected:
+    // Bytes the line sends back on its own before the device answers.
+    virtual void Echo(SimLine &, const std::vector<uint8_t> &) {}
+    // Bytes before a frame (the TQ414's wake byte); true when consumed.
+    virtual bool Gate(uint8_t) { return false; }
+    uint8_t head_[3] = {0x05, 0x03, 0x00};
+
+private:
+    void Frame(SimLine &line, uint8_t type, const uint8_t *data, size_t size);
+    void Answer(SimLine &line, uint8_t type, const std::vector<uint8_t> &data);
+
+    mutable std::mutex mutex_;
+    SimTq224Faults faults_;
+    uint8_t version_[3] = {7, 0, 1};  // build, minor, major
+    std::vector<uint8_t> ram_;
+    std::vector<uint8_t> nv_;
+    bool write_mode_ = false;
+    uint32_t stop_answer_size_ = 0;
+    uint32_t type_count_[256] = {};
+    std::vector<uint8_t> frame_;
+};
