@@ -203,8 +203,10 @@ uint8_t SimDs1922::Touch(uint8_t written) {
         // The last byte goes out under strong pull-up while the part copies.
         uint16_t ta = static_cast<uint16_t>(got_[0] | got_[1] << 8);
         bool running = (mem_[REG_STATUS] & STATUS_RUNNING) != 0;
+        // A running mission protects the register pages.
+        bool protected_page = running && ta >= 0x200 && ta < 0x240;
         copy_ok_ = ta == ta_ && got_[2] == es_ && static_cast<int32_t>(ta) != fail_copy_ &&
-                   !running;
+                   !protected_page;
         if (copy_ok_) {
             for (uint32_t i = ta_ & 0x1F; i <= es_; ++i) {
                 uint32_t a = (ta_ & ~0x1Fu) + i;

@@ -7,6 +7,7 @@
 
 #include "common/err.h"
 #include "server/qvxs.h"
+#include "server/drivers/kapsel/kapsel_driver.h"
 #include "server/drivers/tq217/tq217_driver.h"
 
 // Filled in model by model, in the order CREATE is offered: "TQ205",
@@ -15,6 +16,8 @@
 // "TQ251", "TQ251v2", "TQ414".
 const qvxs_driver_entry qvxs_device_types[] = {
     tq217_model_driver,
+    kapsel22_model_driver,
+    kapsel23_model_driver,
     tq421a_model_driver,
     nullptr,
 };
