@@ -16,6 +16,7 @@
 // "TQ251", "TQ251v2", "TQ414".
 const qvxs_driver_entry qvxs_device_types[] = {
     tq217_model_driver,
+    kapsel21_model_driver,
     kapsel22_model_driver,
     kapsel23_model_driver,
     tq421a_model_driver,

@@ -4,10 +4,13 @@
 #include "server/drivers/kapsel/kapsel_driver.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "common/err.h"
+#include "server/drivers/kapsel/kapsel_ds1921_comm.h"
 #include "server/drivers/kapsel/kapsel_ds1922_comm.h"
 #include "server/drivers/kapsel/kapsel_ds1923_comm.h"
 #include "server/drivers/tq217/tq217_driver.h"
@@ -18,7 +21,8 @@ namespace {
 enum : uint32_t {
     REQ_NAME = 100,
     REQ_SET_NAME = 101,
-    FAMILY = 0x41,
+    FAMILY_DS1921 = 0x21,
+    FAMILY_DS1922 = 0x41,
 };
 
 template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
@@ -28,6 +32,9 @@ int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
 
 constexpr auto kU32 = wrap<uint32_t, marshal_u32>;
 
+int call21(void *c, qvxs_comm_request_t *r) {
+    return kapsel_ds1921_comm_call(static_cast<ow_context_t *>(c), r);
+}
 int call22(void *c, qvxs_comm_request_t *r) {
     return kapsel_ds1922_comm_call(static_cast<ow_context_t *>(c), r);
 }
@@ -36,8 +43,23 @@ int call23(void *c, qvxs_comm_request_t *r) {
 }
 int setup(void *c) { return ow_line_setup(static_cast<ow_context_t *>(c)); }
 
+struct Model21 {
+    using status_t = kapsel_ds1921_status_t;
+    using block512_t = kapsel_ds1921_block512_t;
+    static constexpr const char *type = "KAPSEL_21";
+    static constexpr qvxs_comm_handler_fn call = call21;
+    static constexpr int (*open)(ow_context_t *, comm_channel_t *, const char *,
+                                 bool) = kapsel_ds1921_comm_open;
+    static constexpr int (*marshal_status)(bbuf_t *, marshal_mode_t,
+                                           status_t *) = marshal_kapsel_ds1921_status;
+    static constexpr uint32_t search = KAPSEL_DS1921_CMD_SEARCH;
+    static const tq217_request_row_t requests[];
+    static const qvxs_request_right_t rights[];
+};
+
 struct Model22 {
     using status_t = kapsel_ds1922_status_t;
+    using block512_t = kapsel_ds1922_block512_t;
     using block_t = kapsel_ds1922_status_block_t;
     static constexpr const char *type = "KAPSEL_22";
     static constexpr qvxs_comm_handler_fn call = call22;
@@ -46,11 +68,14 @@ struct Model22 {
     static constexpr int (*marshal_status)(bbuf_t *, marshal_mode_t,
                                            status_t *) = marshal_kapsel_ds1922_status;
     static bool model_flag(const block_t &b) { return b.ds1922_part != 0; }
+    static constexpr uint32_t search = KAPSEL_DS1922_CMD_SEARCH;
     static const tq217_request_row_t requests[];
+    static const qvxs_request_right_t rights[];
 };
 
 struct Model23 {
     using status_t = kapsel_ds1923_status_t;
+    using block512_t = kapsel_ds1923_block512_t;
     using block_t = kapsel_ds1923_status_block_t;
     static constexpr const char *type = "KAPSEL_23";
     static constexpr qvxs_comm_handler_fn call = call23;
@@ -59,7 +84,46 @@ struct Model23 {
     static constexpr int (*marshal_status)(bbuf_t *, marshal_mode_t,
                                            status_t *) = marshal_kapsel_ds1923_status;
     static bool model_flag(const block_t &b) { return b.ds1923_part != 0; }
+    static constexpr uint32_t search = KAPSEL_DS1922_CMD_SEARCH;
     static const tq217_request_row_t requests[];
+    static const qvxs_request_right_t rights[];
+};
+
+const tq217_request_row_t Model21::requests[] = {
+    {1, KAPSEL_DS1921_CMD_SERIAL, nullptr, 0,
+     wrap<kapsel_ds1921_rom_id_t, marshal_kapsel_ds1921_rom_id>, sizeof(kapsel_ds1921_rom_id_t)},
+    {2, KAPSEL_DS1921_CMD_GET_SRAM, nullptr, 0,
+     wrap<kapsel_ds1921_block512_t, marshal_kapsel_ds1921_block512>,
+     sizeof(kapsel_ds1921_block512_t)},
+    {3, KAPSEL_DS1921_CMD_SET_SRAM, wrap<kapsel_ds1921_block512_t, marshal_kapsel_ds1921_block512>,
+     sizeof(kapsel_ds1921_block512_t), nullptr, 0},
+    {4, KAPSEL_DS1921_CMD_STATUS, nullptr, 0,
+     wrap<kapsel_ds1921_status_block_t, marshal_kapsel_ds1921_status_block>,
+     sizeof(kapsel_ds1921_status_block_t)},
+    {5, KAPSEL_DS1921_CMD_SET_TIME, kU32, sizeof(uint32_t), nullptr, 0},
+    {6, KAPSEL_DS1921_CMD_ALARMS, nullptr, 0,
+     wrap<kapsel_ds1921_period_lists_t, marshal_kapsel_ds1921_period_lists>,
+     sizeof(kapsel_ds1921_period_lists_t)},
+    {7, KAPSEL_DS1921_CMD_HISTOGRAM, nullptr, 0,
+     wrap<kapsel_ds1921_histogram_t, marshal_kapsel_ds1921_histogram>,
+     sizeof(kapsel_ds1921_histogram_t)},
+    {8, KAPSEL_DS1921_CMD_LOG, wrap<kapsel_ds1921_log_range_t, marshal_kapsel_ds1921_log_range>,
+     sizeof(kapsel_ds1921_log_range_t),
+     wrap<kapsel_ds1921_log_samples_t, marshal_kapsel_ds1921_log_samples>,
+     sizeof(kapsel_ds1921_log_samples_t)},
+    {9, KAPSEL_DS1921_CMD_CLEAR, nullptr, 0, nullptr, 0},
+    {10, KAPSEL_DS1921_CMD_START,
+     wrap<kapsel_ds1921_mission_settings_t, marshal_kapsel_ds1921_mission_settings>,
+     sizeof(kapsel_ds1921_mission_settings_t), nullptr, 0},
+    {11, KAPSEL_DS1921_CMD_STOP, nullptr, 0, nullptr, 0},
+};
+
+const qvxs_request_right_t Model21::rights[] = {
+    {1, QVXS_RIGHT_READ},  {2, QVXS_RIGHT_READ},  {3, QVXS_RIGHT_WRITE},
+    {4, QVXS_RIGHT_READ},  {5, QVXS_RIGHT_WRITE}, {6, QVXS_RIGHT_READ},
+    {7, QVXS_RIGHT_READ},  {8, QVXS_RIGHT_READ},  {9, QVXS_RIGHT_WRITE},
+    {10, QVXS_RIGHT_WRITE}, {11, QVXS_RIGHT_WRITE},
+    {REQ_NAME, QVXS_RIGHT_READ}, {REQ_SET_NAME, QVXS_RIGHT_WRITE},
 };
 
 const tq217_request_row_t Model22::requests[] = {
@@ -106,7 +170,13 @@ const tq217_request_row_t Model23::requests[] = {
     {9, KAPSEL_DS1922_CMD_STOP, nullptr, 0, nullptr, 0},
 };
 
-const qvxs_request_right_t kRights[] = {
+const qvxs_request_right_t Model22::rights[] = {
+    {1, QVXS_RIGHT_READ},  {2, QVXS_RIGHT_READ},  {3, QVXS_RIGHT_WRITE},
+    {4, QVXS_RIGHT_READ},  {5, QVXS_RIGHT_WRITE}, {6, QVXS_RIGHT_READ},
+    {7, QVXS_RIGHT_WRITE}, {8, QVXS_RIGHT_WRITE}, {9, QVXS_RIGHT_WRITE},
+    {REQ_NAME, QVXS_RIGHT_READ}, {REQ_SET_NAME, QVXS_RIGHT_WRITE},
+};
+const qvxs_request_right_t Model23::rights[] = {
     {1, QVXS_RIGHT_READ},  {2, QVXS_RIGHT_READ},  {3, QVXS_RIGHT_WRITE},
     {4, QVXS_RIGHT_READ},  {5, QVXS_RIGHT_WRITE}, {6, QVXS_RIGHT_READ},
     {7, QVXS_RIGHT_WRITE}, {8, QVXS_RIGHT_WRITE}, {9, QVXS_RIGHT_WRITE},
@@ -206,7 +276,7 @@ template <typename M>
 int request(device_t<M> *d, qvxs_device_request_args_t *a) {
     if (a == nullptr) return ERR_INVALID_PARAMETER;
     if (a->code == REQ_NAME || a->code == REQ_SET_NAME) {
-        auto memory = std::make_unique<kapsel_ds1922_block512_t>();
+        auto memory = std::make_unique<typename M::block512_t>();
         auto name = std::make_unique<kapsel_ds1921_name_t>();
         int rc;
         if (a->code == REQ_NAME) {
@@ -225,7 +295,7 @@ int request(device_t<M> *d, qvxs_device_request_args_t *a) {
                    a->progress, a->progress_context);
     }
     const tq217_request_row_t *row =
-        tq217_request_find(M::requests, sizeof M::requests / sizeof M::requests[0], a->code);
+        tq217_request_find(M::requests, std::size(M::requests), a->code);
     if (row == nullptr) return ERR_INVALID_PARAMETER;
     return tq217_request_run(row, a, M::call, &d->proto, nullptr);
 }
@@ -245,7 +315,7 @@ int establish(qvxs_device_t *device, device_t<M> *d, qvxs_comm_queue_t *queue,
         if (rc != 0) return rc;
         d->line_ready = true;
     }
-    int rc = run(d, queue, waiter, KAPSEL_DS1922_CMD_SEARCH, nullptr, nullptr);
+    int rc = run(d, queue, waiter, M::search, nullptr, nullptr);
     if (rc != 0 && count_failure)
         qvxs_device_set_failures(device,
                                  static_cast<uint8_t>(qvxs_device_get_failures(device) + 1));
@@ -263,16 +333,30 @@ int poll(qvxs_device_t *device, device_t<M> *d, qvxs_device_poll_args_t *a) {
         rc = establish(device, d, a->queue, a->waiter, true);
         if (rc != 0) return fail<M>(device, rc);
     }
-    rc = run(d, a->queue, a->waiter, KAPSEL_DS1922_CMD_SERIAL, nullptr, &work->rom_id);
-    if (rc != 0) return fail<M>(device, rc);
-    if (work->rom_id.family != FAMILY) return ERR_CALL_NOT_IMPLEMENTED;
-    rc = run(d, a->queue, a->waiter, KAPSEL_DS1922_CMD_STATUS, nullptr, &work->block);
-    if (rc != 0) return fail<M>(device, rc);
-    proto_pause(20);
-    auto memory = std::make_unique<kapsel_ds1922_block512_t>();
-    rc = run(d, a->queue, a->waiter, KAPSEL_DS1922_CMD_GET_SRAM, nullptr, memory.get());
-    if (rc != 0) return fail<M>(device, rc);
-    proto_pause(20);
+    auto memory = std::make_unique<typename M::block512_t>();
+    if constexpr (std::is_same_v<M, Model21>) {
+        rc = run(d, a->queue, a->waiter, KAPSEL_DS1921_CMD_SERIAL, nullptr, &work->rom_id);
+        if (rc == 0 && work->rom_id.family != FAMILY_DS1921) rc = ERR_WRONG_DEVICE;
+        if (rc == 0) rc = run(d, a->queue, a->waiter, KAPSEL_DS1921_CMD_STATUS, nullptr, &work->block);
+        if (rc == 0)
+            rc = run(d, a->queue, a->waiter, KAPSEL_DS1921_CMD_ALARMS, nullptr, &work->periods);
+        if (rc == 0)
+            rc = run(d, a->queue, a->waiter, KAPSEL_DS1921_CMD_HISTOGRAM, nullptr, &work->histogram);
+        if (rc == 0)
+            rc = run(d, a->queue, a->waiter, KAPSEL_DS1921_CMD_GET_SRAM, nullptr, memory.get());
+        if (rc != 0) return fail<M>(device, rc);
+    } else {
+        rc = run(d, a->queue, a->waiter, KAPSEL_DS1922_CMD_SERIAL, nullptr, &work->rom_id);
+        if (rc != 0) return fail<M>(device, rc);
+        // Another family on this entry is not a state of the device.
+        if (work->rom_id.family != FAMILY_DS1922) return ERR_CALL_NOT_IMPLEMENTED;
+        rc = run(d, a->queue, a->waiter, KAPSEL_DS1922_CMD_STATUS, nullptr, &work->block);
+        if (rc != 0) return fail<M>(device, rc);
+        proto_pause(20);
+        rc = run(d, a->queue, a->waiter, KAPSEL_DS1922_CMD_GET_SRAM, nullptr, memory.get());
+        if (rc != 0) return fail<M>(device, rc);
+        proto_pause(20);
+    }
     names_decode(memory->bytes, &work->name);
     work->reader_id = d->proto.reader_id;
     qvxs_device_lock(device);
@@ -296,16 +380,25 @@ int detect(device_t<M> *d, qvxs_device_detect_args_t *a) {
         if (rc != 0) return rc;
         d->line_ready = true;
     }
-    int rc = run(d, d->queue, nullptr, KAPSEL_DS1922_CMD_SEARCH, nullptr, nullptr);
+    int rc = run(d, d->queue, nullptr, M::search, nullptr, nullptr);
     if (rc != 0) return rc;
-    kapsel_ds1922_rom_id_t rom = {};
-    rc = run(d, d->queue, nullptr, KAPSEL_DS1922_CMD_SERIAL, nullptr, &rom);
-    if (rc != 0) return rc;
-    if (rom.family != FAMILY) return ERR_CALL_NOT_IMPLEMENTED;
-    typename M::block_t block = {};
-    rc = run(d, d->queue, nullptr, KAPSEL_DS1922_CMD_STATUS, nullptr, &block);
-    if (rc != 0) return rc;
-    if (!M::model_flag(block)) return ERR_CALL_NOT_IMPLEMENTED;
+    if constexpr (std::is_same_v<M, Model21>) {
+        proto_pause(50);
+        kapsel_ds1921_rom_id_t rom = {};
+        rc = run(d, d->queue, nullptr, KAPSEL_DS1921_CMD_SERIAL, nullptr, &rom);
+        if (rc != 0) return rc;
+        proto_pause(50);
+        if (rom.family != FAMILY_DS1921) return ERR_CALL_NOT_IMPLEMENTED;
+    } else {
+        kapsel_ds1922_rom_id_t rom = {};
+        rc = run(d, d->queue, nullptr, KAPSEL_DS1922_CMD_SERIAL, nullptr, &rom);
+        if (rc != 0) return rc;
+        if (rom.family != FAMILY_DS1922) return ERR_CALL_NOT_IMPLEMENTED;
+        typename M::block_t block = {};
+        rc = run(d, d->queue, nullptr, KAPSEL_DS1922_CMD_STATUS, nullptr, &block);
+        if (rc != 0) return rc;
+        if (!M::model_flag(block)) return ERR_CALL_NOT_IMPLEMENTED;
+    }
     a->answered = 1;
     return 0;
 }
@@ -316,7 +409,7 @@ int entry(qvxs_device_t *device, uint32_t function, void *args) {
     if (function == QVXS_FN_CREATE)
         return create<M>(device, static_cast<qvxs_device_create_args_t *>(args));
     if (function == QVXS_FN_RIGHTS)
-        return qvxs_driver_rights(kRights, sizeof kRights / sizeof kRights[0], args);
+        return qvxs_driver_rights(M::rights, std::size(M::rights), args);
     auto *d = static_cast<device_t<M> *>(device->context);
     if (d == nullptr) return ERR_INVALID_PARAMETER;
     switch (function) {
@@ -348,6 +441,10 @@ int entry(qvxs_device_t *device, uint32_t function, void *args) {
 }
 
 }  // namespace
+
+int kapsel21_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
+    return entry<Model21>(device, function, args);
+}
 
 int kapsel22_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
     return entry<Model22>(device, function, args);

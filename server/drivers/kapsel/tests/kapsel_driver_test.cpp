@@ -17,6 +17,7 @@
 #include "server/drivers/kapsel/kapsel_driver.h"
 #include "server/drivers/kapsel/kapsel_ds1923_comm.h"
 #include "server/qvxs_group.h"
+#include "sim/sim_ds1921.h"
 #include "sim/sim_ds1922.h"
 #include "sim/sim_ds1923.h"
 #include "sim/sim_line.h"
@@ -234,6 +235,37 @@ TEST_F(KapselDriver, Ds1923HumidityAndModelCheck) {
     detect = {0, 0};
     EXPECT_EQ(ERR_CALL_NOT_IMPLEMENTED, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
     EXPECT_EQ(0, detect.answered);
+}
+
+TEST_F(KapselDriver, Ds1921PolledAndWrongFamily) {
+    SimDs1921 part;
+    const char names[] = "Truck 7\0Rear";
+    part.SetMemory(0, std::vector<uint8_t>(names, names + sizeof names));
+    part.SetMemory(0x211, {120});  // 20.0 on a DS1921G
+    master_.AddPart(&part);
+    qvxs_device_t *device = Add("KAPSEL_21");
+    ASSERT_TRUE(WaitState(device, QVXS_STATE_OK));
+    bbuf_t out;
+    bbuf_zero(&out);
+    ASSERT_EQ(0, qvxs_device_call(device, QVXS_FN_GET_DATA, &out));
+    bbuf_rewind(&out);
+    auto status = std::make_unique<kapsel_ds1921_status_t>();
+    ASSERT_EQ(0, marshal_kapsel_ds1921_status(&out, MARSHAL_READ, status.get()));
+    bbuf_free(&out);
+    EXPECT_EQ(0x21, status->rom_id.family);
+    EXPECT_EQ(200, status->block.temperature);
+    EXPECT_STREQ("Truck 7", status->name.name);
+    EXPECT_STREQ("Rear", status->name.description);
+    qvxs_device_rights_args_t rights = {7, 0};
+    EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_RIGHTS, &rights));
+    EXPECT_EQ(uint32_t{QVXS_RIGHT_READ}, rights.needed);
+}
+
+TEST_F(KapselDriver, Ds1922OnTheDs1921EntryIsTheWrongDevice) {
+    SimDs1922 part;
+    master_.AddPart(&part);
+    qvxs_device_t *device = Add("KAPSEL_21");
+    ASSERT_TRUE(WaitState(device, QVXS_STATE_WRONG_DEVICE));
 }
 
 }  // namespace
