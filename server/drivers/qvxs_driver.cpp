@@ -8,6 +8,7 @@
 #include "common/err.h"
 #include "server/qvxs.h"
 #include "server/drivers/kapsel/kapsel_driver.h"
+#include "server/drivers/tq211/tq211_driver.h"
 #include "server/drivers/tq217/tq217_driver.h"
 
 // Filled in model by model, in the order CREATE is offered: "TQ205",
@@ -15,6 +16,7 @@
 // "KAPSEL_23", "TQ421A", "TQ423", "TQ224", "TQ231", "TQ241", "TQ246",
 // "TQ251", "TQ251v2", "TQ414".
 const qvxs_driver_entry qvxs_device_types[] = {
+    tq211_model_driver,
     tq217_model_driver,
     kapsel21_model_driver,
     kapsel22_model_driver,
