@@ -22,6 +22,47 @@ SimTq205::SimTq205() {
     std::memset(current, 0, sizeof(current));
 }
 
+void SimTq205::SetHead(const SimTq205Head &h) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::memset(head, 0, sizeof(head));
+    auto put16 = [this](int at, uint16_t v) {
+        head[at] = static_cast<uint8_t>(v);
+        head[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    put16(1, h.model);
+    head[6] = h.protocol;
+    put16(7, h.identity);
+    for (int i = 0; i < 8; ++i) {
+        head[11 + i] = h.type[i];
+        put16(31 + 2 * i, static_cast<uint16_t>(h.value[i]));
+    }
+    put16(23, h.flags);
+    head[29] = h.fault;
+    put16(55, h.write_page);
+    head[57] = h.write_position;
+}
+
+void SimTq205::SetPage(int index, uint8_t absent, uint8_t interval, uint32_t minutes,
+                       const std::vector<int16_t> &values, uint8_t samples, bool bad_crc) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    uint8_t *page = index < 0 ? current : pages[index];
+    std::memset(page, 0, 512);
+    page[0] = absent;
+    page[1] = interval;
+    page[2] = static_cast<uint8_t>(minutes);
+    page[3] = static_cast<uint8_t>(minutes >> 8);
+    page[4] = static_cast<uint8_t>(minutes >> 16);
+    page[5] = samples;
+    for (size_t i = 0; i < values.size() && 6 + 2 * i + 1 < 510; ++i) {
+        page[6 + 2 * i] = static_cast<uint8_t>(values[i]);
+        page[7 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(values[i]) >> 8);
+    }
+    uint16_t crc = frame_crc(page, 510);
+    page[510] = static_cast<uint8_t>(crc >> 8);
+    page[511] = static_cast<uint8_t>(crc);
+    if (bad_crc) page[511] ^= 0x5A;
+}
+
 void SimTq205::OnReceive(SimLine &line, const uint8_t *data, size_t size) {
     reports_.insert(reports_.end(), data, data + size);
     while (reports_.size() >= 64) {

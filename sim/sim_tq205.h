@@ -9,9 +9,28 @@
 
 #include "sim/sim_line.h"
 
+// What the status answer says (a subset: the rest stays 0).
+struct SimTq205Head {
+    uint16_t model = 205;
+    uint8_t protocol = 1;
+    uint16_t identity = 0x1234;
+    uint8_t type[8] = {};
+    int16_t value[8] = {};
+    uint8_t fault = 0;          // bit i: channel i
+    uint16_t flags = 0;         // A23-24: bit 1 memory empty, bit 4 wrapped
+    uint16_t write_page = 0;
+    uint8_t write_position = 0;
+};
+
 class SimTq205 : public SimDevice {
 public:
     SimTq205();
+    void SetHead(const SimTq205Head &h);
+    // A log page (or the current page with index -1): the channels absent
+    // (bit i), interval in minutes, first time in minutes since 2018 and the
+    // values sample after sample; the CRC is set unless bad_crc.
+    void SetPage(int index, uint8_t absent, uint8_t interval, uint32_t minutes,
+                 const std::vector<int16_t> &values, uint8_t samples, bool bad_crc = false);
     void OnReceive(SimLine &line, const uint8_t *data, size_t size) override;
 
     // State; guard with Lock() while the line runs.

@@ -115,14 +115,31 @@ void tq205_frame_report(const uint8_t *frame, uint32_t length, uint32_t index,
 }
 
 int tq205_comm_open(tq205_comm_t *c, comm_channel_t *channel, const char *path, bool quick) {
+    return tq205_comm_open_model(c, 205, channel, path, quick);
+}
+
+int tq205_comm_open_model(tq205_comm_t *c, uint16_t model, comm_channel_t *channel,
+                          const char *path, bool quick) {
     std::memset(c, 0, sizeof(*c));
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     c->sequence = static_cast<uint16_t>(std::rand());
+    c->model = model;
     c->channel = channel;
     c->attempts = quick ? 2 : 3;
     c->timeout_ms = TQ205_TIMEOUT_MS;
-    int rc = comm_open(channel, path, false);
+    lock_zero(&c->cache_lock);
+    int rc = lock_init(&c->cache_lock);
     if (rc != 0) return rc;
+    c->cache = static_cast<uint8_t *>(std::calloc(TQ205_PAGES, TQ205_PAGE_SIZE));
+    if (c->cache == nullptr) {
+        tq205_comm_close(c);
+        return ERR_NOT_ENOUGH_MEMORY;
+    }
+    rc = comm_open(channel, path, false);
+    if (rc != 0) {
+        tq205_comm_close(c);
+        return rc;
+    }
     // The first exchange waits the full time-out: a device just opened may be
     // slower than the short wait after a time-out.
     c->timed_out = 0;
@@ -131,16 +148,12 @@ int tq205_comm_open(tq205_comm_t *c, comm_channel_t *channel, const char *path, 
     return 0;
 }
 
-int tq205_comm_close(tq205_comm_t *c) {
-    c->channel = nullptr;
-    return 0;
-}
-
 void tq205_comm_reset_link(tq205_comm_t *c) {
     c->settings_valid = 0;
     c->head_valid = 0;
     c->identity = 0;
     ++c->link_resets;
+    if (c->cache != nullptr) tq205_cache_clear(c);
 }
 
 int tq205_comm_query(tq205_comm_t *c, const char letters[2], uint8_t *buffer, uint32_t size,

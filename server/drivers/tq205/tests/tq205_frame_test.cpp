@@ -11,10 +11,9 @@
 #include "sim/sim_line.h"
 #include "sim/sim_tq205.h"
 #include "sim/usb/libusb_sim.h"
+#include "tq205_fixture.h"
 
 namespace {
-
-constexpr const char *kPath = "usb:libusb/2047/0A46////1/0/1/129/0";
 
 TEST(Tq205Frame, ClockRequestLayout) {
     // 2018-01-01 00:01:00 is 60 s after the device's epoch.
@@ -52,37 +51,6 @@ TEST(Tq205Frame, SettingsWriteTakesThreeReports) {
         for (int k = 2 + counts[i]; k < 64; ++k) EXPECT_EQ(0, report[k]);
     }
 }
-
-class Tq205Link : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qvxsim_usb_clear();
-        comm_usb_set_delays(0, 0);
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        ASSERT_EQ(0, comm_register_driver(&comm_usb_driver));
-        comm_zero(&channel_);
-        ASSERT_EQ(0, line_.Open());
-        ASSERT_EQ(0, line_.Start(&device_));
-        qvxsim_usb_config config{0x2047, 0x0A46, nullptr, nullptr, nullptr, 1, 5, 1, 0, 1, 0x81,
-                                 line_.SlavePath()};
-        ASSERT_LE(0, qvxsim_usb_add(&config));
-        ASSERT_EQ(0, comm_create(&channel_, kPath));
-        ASSERT_EQ(0, tq205_comm_open(&comm_, &channel_, kPath, false));
-    }
-    void TearDown() override {
-        tq205_comm_close(&comm_);
-        comm_destroy(&channel_);
-        line_.Stop();
-        comm_registry_free();
-        qvxsim_usb_clear();
-        comm_usb_set_delays(1000, 500);
-    }
-    SimTq205 device_;
-    SimLine line_;
-    comm_channel_t channel_;
-    tq205_comm_t comm_;
-};
 
 TEST_F(Tq205Link, ExchangesWholeFrames) {
     {
