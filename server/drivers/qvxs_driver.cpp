@@ -7,6 +7,7 @@
 
 #include "common/err.h"
 #include "server/qvxs.h"
+#include "server/drivers/tq205/tq205_driver.h"
 #include "server/drivers/tq217/tq217_driver.h"
 
 // Filled in model by model, in the order CREATE is offered: "TQ205",
@@ -14,7 +15,9 @@
 // "KAPSEL_23", "TQ421A", "TQ423", "TQ224", "TQ231", "TQ241", "TQ246",
 // "TQ251", "TQ251v2", "TQ414".
 const qvxs_driver_entry qvxs_device_types[] = {
+    tq205_model_driver,
     tq217_model_driver,
+    tq226_model_driver,
     tq421a_model_driver,
     nullptr,
 };

@@ -121,7 +121,9 @@ int query_status(tq205_comm_t *c, uint8_t accept_any, void *output) {
                               c->timeout_ms);
     if (rc != 0) return rc;
     uint16_t model = static_cast<uint16_t>(answer[1] | (answer[2] << 8));
-    if (answer[0] != 0 || model != c->model) return ERR_INVALID_DATA;
+    if (answer[0] != 0) return ERR_INVALID_DATA;
+    // A recorder of the other model answers well-formed frames: say so.
+    if (model != c->model) return ERR_OTHER_TYPE;
     tq205_status_head_t h205{};
     tq226_status_head_t h226{};
     rc = t226 ? tq226_status_head_decode(answer, sizeof(answer), &h226)

@@ -50,7 +50,7 @@ TEST_F(Tq205Link, StatusRejectsOtherModelAndProtocol) {
     device_.SetHead(h);
     tq205_status_head_t head;
     uint8_t strict = 0, any = 1;
-    EXPECT_EQ(ERR_INVALID_DATA, Call(TQ205_CMD_STATUS, &strict, &head));
+    EXPECT_EQ(ERR_OTHER_TYPE, Call(TQ205_CMD_STATUS, &strict, &head));
     h.model = 205;
     h.protocol = 2;
     device_.SetHead(h);
