@@ -15,6 +15,7 @@
 #include "common/list.h"
 #include "server/drivers/tq205/tq205_comm.h"
 #include "server/drivers/tq205/tq205_driver.h"
+#include "server/drivers/tq217/tq217_driver.h"
 #include "server/qvxs_group.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq205.h"
@@ -236,9 +237,17 @@ TEST_F(RecorderDriver, RightsAndTypeTable) {
     EXPECT_EQ(static_cast<uint32_t>(QVXS_RIGHT_READ), qvxs_driver_needed_rights(device, 1));
     EXPECT_EQ(static_cast<uint32_t>(QVXS_RIGHT_WRITE), qvxs_driver_needed_rights(device, 3));
     EXPECT_EQ(QVXS_RIGHTS_UNDECLARED, qvxs_driver_needed_rights(device, 9));
+    // In the table's order: TQ205 first, TQ226 after TQ217.
     const qvxs_driver_entry *table = qvxs_device_types_get();
-    EXPECT_EQ(tq205_model_driver, table[0]);
-    EXPECT_EQ(tq226_model_driver, table[2]);
+    int at205 = -1, at217 = -1, at226 = -1;
+    for (int i = 0; table[i] != nullptr; ++i) {
+        if (table[i] == tq205_model_driver) at205 = i;
+        if (table[i] == tq217_model_driver) at217 = i;
+        if (table[i] == tq226_model_driver) at226 = i;
+    }
+    EXPECT_EQ(0, at205);
+    EXPECT_LT(at217, at226);
+    EXPECT_GT(at217, at205);
 }
 
 }  // namespace
