@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   libmodbus-dev
   owserver ow-shell
+  srecord
 )
 
 missing=()

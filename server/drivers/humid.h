@@ -23,3 +23,26 @@ int32_t humid_dew_point_from_pressure(double e);
 // of air at t (0.1 degC) and rh (0.1 %), at 100000 Pa. Outputs may be null.
 void humid_dew_point(int32_t t, int32_t rh, int32_t *dew_point, double *mixing_ratio,
                      double *enthalpy);
+
+constexpr int HUMID_WET_BULB_ENTRIES = 126;
+// Scaled psychrometric sum 80 * (e_w(Tw) [hPa] + 0.7396725 * Tw + 50) for the
+// wet-bulb temperatures -40 to +85 degC in steps of 1 K; strictly increasing.
+extern const uint32_t humid_wet_bulb_table[HUMID_WET_BULB_ENTRIES];
+// What the wet-bulb lookup gives for a sum above the table: not a temperature.
+constexpr double HUMID_WET_BULB_NONE = 1220.0;
+
+// Wet-bulb temperature in degC of a scaled psychrometric sum; -40.0 below the
+// table, HUMID_WET_BULB_NONE above it.
+double humid_wet_bulb_lookup(uint32_t s);
+// Wet-bulb temperature in degC of air at t (0.01 degC) and rh (0.01 %), at
+// standard pressure; HUMID_WET_BULB_NONE when outside -40..85 degC.
+double humid_wet_bulb(int32_t t, int32_t rh);
+// True when a wet-bulb result is a temperature rather than the no-value mark.
+bool humid_wet_bulb_valid(double wet_bulb);
+// Mixing ratio in 0.01 g/kg of air at t (0.01 degC), rh (0.01 %), p (0.1 hPa).
+int32_t humid_mixing_ratio(int32_t t, uint32_t rh, uint32_t p);
+// Density of moist air in 0.0001 kg/m3 at t (0.01 degC), rh (0.01 %), p (0.1 hPa).
+int32_t humid_air_density(int32_t t, uint32_t rh, uint32_t p);
+// Wind-chill temperature in 0.01 degC, -4500..9000, at t (0.01 degC) and air
+// speed v (0.01 m/s).
+int32_t humid_wind_chill(int32_t t, uint32_t v);

@@ -8,6 +8,7 @@
 #include "common/err.h"
 #include "server/qvxs.h"
 #include "server/drivers/kapsel/kapsel_driver.h"
+#include "server/drivers/tq205/tq205_driver.h"
 #include "server/drivers/tq211/tq211_driver.h"
 #include "server/drivers/tq217/tq217_driver.h"
 #include "server/drivers/tq224/tq224_driver.h"
@@ -17,8 +18,10 @@
 // "KAPSEL_23", "TQ421A", "TQ423", "TQ224", "TQ231", "TQ241", "TQ246",
 // "TQ251", "TQ251v2", "TQ414".
 const qvxs_driver_entry qvxs_device_types[] = {
+    tq205_model_driver,
     tq211_model_driver,
     tq217_model_driver,
+    tq226_model_driver,
     kapsel21_model_driver,
     kapsel22_model_driver,
     kapsel23_model_driver,

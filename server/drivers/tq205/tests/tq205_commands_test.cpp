@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/err.h"
+#include "common/list.h"
+#include "tq205_fixture.h"
+
+namespace {
+
+constexpr uint32_t k2018 = 1514764800;
+
+SimTq205Head ThermoHygro() {
+    SimTq205Head h;
+    h.type[0] = 1;   // temperature in 0.01 degC
+    h.type[1] = 3;   // humidity in 0.1 %
+    h.value[0] = 2150;
+    h.value[1] = 500;
+    return h;
+}
+
+TEST_F(Tq205Link, StatusDecodesAndDerivesHumidity) {
+    device_.SetHead(ThermoHygro());
+    tq205_status_head_t head;
+    uint8_t strict = 0;
+    ASSERT_EQ(0, Call(TQ205_CMD_STATUS, &strict, &head));
+    EXPECT_EQ(205, head.model);
+    EXPECT_EQ(2, head.active_channels);
+    EXPECT_EQ(2150, head.value[0]);
+    EXPECT_EQ(1, head.valid);
+    EXPECT_EQ(1, head.derived_present);
+    EXPECT_EQ(0, head.derived_fault);
+    // Psychrometric tables: air at 21.5 degC and 50 % has its dew point at
+    // 10.8 degC, holds 8.1 g/kg at 1000 hPa and carries 42.2 kJ/kg.
+    EXPECT_NEAR(108, head.dew_point, 2);
+    EXPECT_NEAR(810, head.mixing_ratio, 10);
+    EXPECT_NEAR(422, head.enthalpy, 5);
+
+    SimTq205Head faulty = ThermoHygro();
+    faulty.fault = 0x02;
+    device_.SetHead(faulty);
+    ASSERT_EQ(0, Call(TQ205_CMD_STATUS, &strict, &head));
+    EXPECT_EQ(1, head.derived_fault);
+}
+
+TEST_F(Tq205Link, StatusRejectsOtherModelAndProtocol) {
+    SimTq205Head h = ThermoHygro();
+    h.model = 226;
+    device_.SetHead(h);
+    tq205_status_head_t head;
+    uint8_t strict = 0, any = 1;
+    EXPECT_EQ(ERR_OTHER_TYPE, Call(TQ205_CMD_STATUS, &strict, &head));
+    h.model = 205;
+    h.protocol = 2;
+    device_.SetHead(h);
+    EXPECT_EQ(ERR_FIRMWARE_VERSION, Call(TQ205_CMD_STATUS, &strict, &head));
+    EXPECT_EQ(0, Call(TQ205_CMD_STATUS, &any, &head));
+}
+
+TEST_F(Tq205Link, Tq226HeadLayout) {
+    tq205_comm_close(&comm_);
+    comm_close(&channel_);
+    ASSERT_EQ(0, tq205_comm_open_model(&comm_, 226, &channel_, kPath, false));
+    SimTq205Head h = ThermoHygro();
+    h.model = 226;
+    h.fault = 0x01;
+    device_.SetHead(h);
+    tq226_status_head_t head;
+    uint8_t strict = 0;
+    ASSERT_EQ(0, Call(TQ205_CMD_STATUS, &strict, &head));
+    EXPECT_EQ(226, head.model);
+    EXPECT_EQ(1, head.channel_fault[0]);
+    EXPECT_EQ(1, head.derived_fault);
+}
+
+TEST_F(Tq205Link, SettingsWrittenAreReadBack) {
+    tq205_settings_t settings{};
+    settings.interval_min = 15;
+    settings.w0_bit1 = 1;
+    settings.w6 = 0xA1B2C3D4;
+    settings.channel_w14[3] = 777;
+    ASSERT_EQ(0, Call(TQ205_CMD_SET_SETTINGS, &settings, nullptr));
+    {
+        std::lock_guard<std::mutex> guard(device_.Lock());
+        EXPECT_EQ(0, tq205_crc(device_.settings, 128));
+        ASSERT_EQ(1u, device_.memory_commands.size());
+        EXPECT_EQ(0, device_.memory_commands[0]);
+    }
+    tq205_settings_t back;
+    ASSERT_EQ(0, Call(TQ205_CMD_GET_SETTINGS, nullptr, &back));
+    EXPECT_EQ(0, std::memcmp(&settings, &back, sizeof(back)));
+    // Start clears the flag first, then starts.
+    ASSERT_EQ(0, Call(TQ205_CMD_START, nullptr, nullptr));
+    ASSERT_EQ(0, Call(TQ205_CMD_GET_SETTINGS, nullptr, &back));
+    EXPECT_EQ(0, back.w0_bit1);
+    std::lock_guard<std::mutex> guard(device_.Lock());
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 1}), device_.memory_commands);
+}
+
+TEST_F(Tq205Link, ClockFrom2018Only) {
+    uint32_t time = k2018 + 60;
+    ASSERT_EQ(0, Call(TQ205_CMD_SET_CLOCK, &time, nullptr));
+    {
+        std::lock_guard<std::mutex> guard(device_.Lock());
+        EXPECT_EQ(60u, device_.clock);
+    }
+    time = k2018 - 1;
+    EXPECT_EQ(ERR_INVALID_DATA, Call(TQ205_CMD_SET_CLOCK, &time, nullptr));
+}
+
+TEST_F(Tq205Link, PageSamplesAndSkippedPages) {
+    SimTq205Head h = ThermoHygro();
+    h.write_page = 3;
+    device_.SetHead(h);
+    // Two channels present (the others absent), 5 minutes, from 2018-01-01.
+    device_.SetPage(0, 0xFC, 5, 0, {2000, 400, 2010, 410, 2020, 420}, 3);
+    device_.SetPage(1, 0x00, 5, 100, {1, 2}, 1);                    // unused page
+    device_.SetPage(2, 0xFC, 5, 200, {2100, 500}, 1, true);         // bad CRC
+    device_.SetPage(3, 0xFC, 5, 300, {-20000, 1200}, 1);            // out of range
+    uint8_t strict = 0;
+    tq205_status_head_t head;
+    ASSERT_EQ(0, Call(TQ205_CMD_STATUS, &strict, &head));
+    ASSERT_EQ(0, Call(TQ205_CMD_UPDATE_CACHE, nullptr, nullptr));
+    ASSERT_EQ(4u, tq205_sample_count(&comm_));
+    for (uint32_t i = 0; i < 3; ++i) {
+        const tq205_sample_t *s = tq205_sample_at(&comm_, i);
+        EXPECT_EQ(k2018 + 300 * i, s->time);
+        EXPECT_EQ(2000 + 10 * static_cast<int>(i), s->value[0]);
+        EXPECT_EQ(400 + 10 * static_cast<int>(i), s->value[1]);
+        EXPECT_EQ(1, s->present[0]);
+        EXPECT_EQ(0, s->present[2]);
+        EXPECT_EQ(-1, s->value[2]);
+    }
+    const tq205_sample_t *s = tq205_sample_at(&comm_, 3);
+    EXPECT_EQ(0x7FFF, s->value[0]);
+    EXPECT_EQ(0x7FFF, s->value[1]);
+    tq205_memory_summary_t summary;
+    ASSERT_EQ(0, Call(TQ205_CMD_MEMORY_SUMMARY, nullptr, &summary));
+    EXPECT_EQ(1, summary.valid);
+    EXPECT_EQ(4, summary.samples);
+    EXPECT_EQ(k2018, summary.first_time);
+    EXPECT_EQ(k2018 + 300 * 60, summary.last_time);
+    EXPECT_EQ(static_cast<uint16_t>(3 * 252.0 / 32508 * 10000), summary.fill);
+    // Clearing the memory forgets the summary.
+    ASSERT_EQ(0, Call(TQ205_CMD_CLEAR_MEMORY, nullptr, nullptr));
+    ASSERT_EQ(0, Call(TQ205_CMD_MEMORY_SUMMARY, nullptr, &summary));
+    EXPECT_EQ(0, summary.valid);
+}
+
+TEST_F(Tq205Link, FullReadOutOfWrappedLog) {
+    SimTq205Head h = ThermoHygro();
+    h.flags = 1u << 4;  // wrapped
+    h.write_page = 40;
+    device_.SetHead(h);
+    // The oldest page is the write page; each page holds 4 samples of 10
+    // minutes, page after page in time.
+    std::vector<uint32_t> expected;
+    for (uint32_t k = 0; k < 128; ++k) {
+        uint32_t page = (40 + k) % 128;
+        uint32_t minutes = 1000 + k * 40;
+        std::vector<int16_t> values;
+        for (int16_t i = 0; i < 4; ++i) {
+            values.push_back(static_cast<int16_t>(k * 4 + i));
+            values.push_back(static_cast<int16_t>(i * 100));
+        }
+        bool bad = k == 77;
+        device_.SetPage(static_cast<int>(page), 0xFC, 10, minutes, values, 4, bad);
+        if (!bad)
+            for (uint32_t i = 0; i < 4; ++i) expected.push_back(k2018 + (minutes + i * 10) * 60);
+    }
+    device_.SetPage(-1, 0xFC, 10, 1000 + 128 * 40, {9, 9}, 1);
+    expected.push_back(k2018 + (1000 + 128 * 40) * 60);
+    uint8_t strict = 0;
+    tq205_status_head_t head;
+    ASSERT_EQ(0, Call(TQ205_CMD_STATUS, &strict, &head));
+    tq205_log_request_t all{1};
+    tq205_log_t log;
+    ASSERT_EQ(0, tq205_log_init(&log));
+    ASSERT_EQ(0, Call(TQ205_CMD_READ_LOG, &all, &log));
+    ASSERT_EQ(expected.size(), list_count(&log.samples));
+    list_node_t *cursor = list_begin(&log.samples);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        auto *s = static_cast<tq205_sample_t *>(list_next_data(&log.samples, &cursor));
+        ASSERT_EQ(expected[i], s->time) << i;
+    }
+    tq205_log_free(&log);
+    std::lock_guard<std::mutex> guard(device_.Lock());
+    EXPECT_LE(129u, device_.frames);
+}
+
+}  // namespace

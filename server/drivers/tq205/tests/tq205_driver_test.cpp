@@ -1,0 +1,253 @@
+// The model drivers end to end: a device group on the libusb simulator, its
+// poll thread, requests through the group's queue.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "common/cfg_tree.h"
+#include "common/comm/comm.h"
+#include "common/comm/comm_serial.h"
+#include "common/comm/comm_usb.h"
+#include "common/err.h"
+#include "common/list.h"
+#include "server/drivers/tq205/tq205_comm.h"
+#include "server/drivers/tq205/tq205_driver.h"
+#include "server/drivers/tq217/tq217_driver.h"
+#include "server/qvxs_group.h"
+#include "sim/sim_line.h"
+#include "sim/sim_tq205.h"
+#include "sim/usb/libusb_sim.h"
+
+namespace {
+
+constexpr const char *kUsbPath = "usb:libusb/2047/0A46////1/0/1/129/0";
+constexpr uint32_t k2018 = 1514764800;
+
+bool eventually(const std::function<bool()> &done) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
+int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
+    return F(s, m, static_cast<T *>(r));
+}
+
+class RecorderDriver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qvxsim_usb_clear();
+        comm_usb_set_delays(0, 0);
+        comm_registry_init();
+        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
+        ASSERT_EQ(0, comm_register_driver(&comm_usb_driver));
+        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
+        qvxs_group_set_timing(&fast);
+        tq205_driver_set_read_ms(60000);  // polls re-read only after a request
+        cfg_zero(&settings_);
+        ASSERT_EQ(0, cfg_init(&settings_));
+        ASSERT_EQ(0, cfg_set(&settings_, "device", "timeout", "400"));
+        ASSERT_EQ(0, cfg_set(&settings_, "device", "error_retries", "2"));
+        ASSERT_EQ(0, line_.Open());
+        ASSERT_EQ(0, line_.Start(&sim_));
+        qvxsim_usb_config config{0x2047, 0x0A46, nullptr, nullptr, nullptr, 1, 5, 1, 0, 1, 0x81,
+                                 line_.SlavePath()};
+        ASSERT_LE(0, qvxsim_usb_add(&config));
+        ASSERT_EQ(0, qvxs_group_create(&group_, kUsbPath));
+        SimTq205Head h;
+        h.type[0] = 1;
+        h.type[1] = 3;
+        h.value[0] = 2150;
+        h.value[1] = 500;
+        h.write_page = 1;
+        head_ = h;
+        sim_.SetHead(h);
+        sim_.SetPage(0, 0xFC, 5, 60, {2000, 400, 2010, 410}, 2);
+    }
+    void TearDown() override {
+        qvxs_group_stop(&group_);
+        qvxs_group_destroy(&group_);
+        line_.Stop();
+        cfg_free(&settings_);
+        qvxs_group_set_timing(nullptr);
+        tq205_driver_set_read_ms(0);
+        comm_registry_free();
+        qvxsim_usb_clear();
+        comm_usb_set_delays(1000, 500);
+    }
+    qvxs_device_t *Add(const char *type) {
+        qvxs_device_t *device = nullptr;
+        EXPECT_EQ(0, qvxs_device_create(1, "recorder", type, &device));
+        qvxs_device_create_args_t args = {type, &settings_, "d1", &group_.queue, &group_.channel,
+                                          group_.path, nullptr};
+        bool claimed = false;
+        EXPECT_EQ(0, qvxs_driver_offer(device, &args, &claimed));
+        EXPECT_TRUE(claimed);
+        EXPECT_EQ(0, qvxs_group_attach(&group_, device));
+        return device;
+    }
+    bool WaitState(qvxs_device_t *device, int32_t state) {
+        return eventually([&] { return qvxs_device_get_state(device) == state; });
+    }
+    int Request(qvxs_device_t *device, uint32_t code, marshal_fn_t in_fn, void *in,
+                bbuf_t *answer) {
+        bbuf_t input;
+        bbuf_zero(&input);
+        if (in_fn != nullptr) {
+            bbuf_alloc(&input, static_cast<uint32_t>(in_fn(&input, MARSHAL_SIZE, in)));
+            EXPECT_EQ(0, in_fn(&input, MARSHAL_WRITE, in));
+        }
+        qvxs_device_request_args_t args = {code,    &input,        answer,       nullptr,
+                                           nullptr, nullptr, &group_.queue, QVXS_RIGHTS_ALL};
+        int rc = qvxs_device_call(device, QVXS_FN_REQUEST, &args);
+        bbuf_free(&input);
+        return rc;
+    }
+    bool ReadStatus(qvxs_device_t *device, tq205_status_t *status) {
+        bbuf_t out;
+        bbuf_zero(&out);
+        int rc = qvxs_device_call(device, QVXS_FN_GET_DATA, &out);
+        bbuf_rewind(&out);
+        if (rc == 0)
+            rc = out.length == 0 ? ERR_NOT_FOUND : marshal_tq205_status(&out, MARSHAL_READ, status);
+        bbuf_free(&out);
+        return rc == 0;
+    }
+    uint32_t Frames() {
+        std::lock_guard<std::mutex> guard(sim_.Lock());
+        return sim_.frames;
+    }
+
+    SimTq205 sim_;
+    SimTq205Head head_;
+    SimLine line_;
+    cfg_tree_t settings_;
+    qvxs_group_t group_;
+};
+
+TEST_F(RecorderDriver, DetectsAndPollsToStateZero) {
+    qvxs_device_t *device = Add("TQ205");
+    qvxs_device_detect_args_t detect{};
+    ASSERT_EQ(0, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
+    EXPECT_EQ(1, detect.answered);
+    ASSERT_EQ(0, qvxs_group_start(&group_));
+    ASSERT_TRUE(WaitState(device, QVXS_STATE_OK));
+    auto status = std::make_unique<tq205_status_t>();
+    ASSERT_TRUE(eventually([&] { return ReadStatus(device, status.get()); }));
+    EXPECT_EQ(205, status->head.model);
+    EXPECT_EQ(2150, status->head.value[0]);
+    EXPECT_EQ(500, status->head.value[1]);
+    EXPECT_EQ(1, status->head.derived_present);
+    // 21.5 degC and 50 %: dew point 10.8 degC by the psychrometric tables.
+    EXPECT_NEAR(108, status->head.dew_point, 2);
+    // The summary is copied before the poll brings the cache up to date, so
+    // the next read shows it; a request makes the next poll read again.
+    bbuf_t answer;
+    bbuf_zero(&answer);
+    ASSERT_EQ(0, Request(device, 1, nullptr, nullptr, &answer));
+    bbuf_free(&answer);
+    ASSERT_TRUE(eventually([&] { return ReadStatus(device, status.get()) && status->memory.valid; }));
+    EXPECT_EQ(2, status->memory.samples);
+    EXPECT_EQ(k2018 + 3600, status->memory.first_time);
+    // Polls without a request in between do not read the device again.
+    uint32_t frames = Frames();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(frames, Frames());
+    // Request 9 is not one of the model's.
+    bbuf_zero(&answer);
+    EXPECT_EQ(ERR_INVALID_PARAMETER, Request(device, 9, nullptr, nullptr, &answer));
+    bbuf_free(&answer);
+}
+
+TEST_F(RecorderDriver, WrongModelAndWrongProtocol) {
+    struct Case {
+        uint16_t model;
+        uint8_t protocol;
+        int32_t state;
+    } cases[] = {{226, 1, QVXS_STATE_OTHER_TYPE}, {205, 7, QVXS_STATE_FIRMWARE}};
+    qvxs_device_t *device = Add("TQ205");
+    ASSERT_EQ(0, qvxs_group_start(&group_));
+    for (const auto &c : cases) {
+        SimTq205Head h = head_;
+        h.model = c.model;
+        h.protocol = c.protocol;
+        sim_.SetHead(h);
+        bbuf_t answer;
+        bbuf_zero(&answer);
+        tq205_settings_t settings{};
+        settings.interval_min = 1;
+        // Any request makes the next poll read the device again.
+        Request(device, 3, wrap<tq205_settings_t, marshal_tq205_mission_settings>, &settings,
+                &answer);
+        bbuf_free(&answer);
+        EXPECT_TRUE(WaitState(device, c.state)) << c.model;
+    }
+}
+
+TEST_F(RecorderDriver, SettingsAndLogThroughRequests) {
+    qvxs_device_t *device = Add("TQ205");
+    ASSERT_EQ(0, qvxs_group_start(&group_));
+    ASSERT_TRUE(WaitState(device, QVXS_STATE_OK));
+    tq205_settings_t settings{};
+    settings.interval_min = 5;
+    settings.w10 = 424242;
+    bbuf_t answer;
+    bbuf_zero(&answer);
+    ASSERT_EQ(0, Request(device, 3, wrap<tq205_settings_t, marshal_tq205_mission_settings>,
+                         &settings, &answer));
+    bbuf_free(&answer);
+    bbuf_zero(&answer);
+    ASSERT_EQ(0, Request(device, 2, nullptr, nullptr, &answer));
+    tq205_settings_t back{};
+    bbuf_rewind(&answer);
+    ASSERT_EQ(0, marshal_tq205_mission_settings(&answer, MARSHAL_READ, &back));
+    bbuf_free(&answer);
+    EXPECT_EQ(5, back.interval_min);
+    EXPECT_EQ(424242u, back.w10);
+
+    tq205_log_request_t all{1};
+    bbuf_zero(&answer);
+    ASSERT_EQ(0, Request(device, 5, wrap<tq205_log_request_t, marshal_tq205_log_request>, &all,
+                         &answer));
+    tq205_log_t log;
+    ASSERT_EQ(0, tq205_log_init(&log));
+    bbuf_rewind(&answer);
+    ASSERT_EQ(0, marshal_tq205_log_records(&answer, MARSHAL_READ, &log));
+    bbuf_free(&answer);
+    ASSERT_EQ(2u, list_count(&log.samples));
+    auto *first = static_cast<tq205_sample_t *>(list_first_data(&log.samples));
+    auto *last = static_cast<tq205_sample_t *>(list_last_data(&log.samples));
+    EXPECT_EQ(k2018 + 3600, first->time);
+    EXPECT_EQ(2000, first->value[0]);
+    EXPECT_EQ(k2018 + 3600 + 300, last->time);
+    EXPECT_EQ(410, last->value[1]);
+    tq205_log_free(&log);
+}
+
+TEST_F(RecorderDriver, RightsAndTypeTable) {
+    qvxs_device_t *device = Add("TQ226");
+    EXPECT_EQ(static_cast<uint32_t>(QVXS_RIGHT_SERVICE), qvxs_driver_needed_rights(device, 11));
+    EXPECT_EQ(static_cast<uint32_t>(QVXS_RIGHT_READ), qvxs_driver_needed_rights(device, 1));
+    EXPECT_EQ(static_cast<uint32_t>(QVXS_RIGHT_WRITE), qvxs_driver_needed_rights(device, 3));
+    EXPECT_EQ(QVXS_RIGHTS_UNDECLARED, qvxs_driver_needed_rights(device, 9));
+    // In the table's order: TQ205 first, TQ226 after TQ217.
+    const qvxs_driver_entry *table = qvxs_device_types_get();
+    int at205 = -1, at217 = -1, at226 = -1;
+    for (int i = 0; table[i] != nullptr; ++i) {
+        if (table[i] == tq205_model_driver) at205 = i;
+        if (table[i] == tq217_model_driver) at217 = i;
+        if (table[i] == tq226_model_driver) at226 = i;
+    }
+    EXPECT_EQ(0, at205);
+    EXPECT_LT(at217, at226);
+    EXPECT_GT(at217, at205);
+}
+
+}  // namespace

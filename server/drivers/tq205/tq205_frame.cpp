@@ -1,0 +1,221 @@
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "common/crc16.h"
+#include "common/err.h"
+#include "common/sys.h"
+#include "server/drivers/tq205/tq205_comm.h"
+
+namespace {
+
+constexpr int32_t kDrainTimeoutMs = 20;
+constexpr int kDrainReads = 102;
+
+// Reads one whole 64-byte report, gathering pieces a transfer may split.
+int read_report(tq205_comm_t *c, uint8_t report[TQ205_REPORT_SIZE], int32_t timeout_ms) {
+    uint32_t have = 0;
+    uint64_t deadline = sys_tick_count64() + static_cast<uint64_t>(timeout_ms);
+    while (have < TQ205_REPORT_SIZE) {
+        uint64_t now = sys_tick_count64();
+        int32_t left = now >= deadline ? 0 : static_cast<int32_t>(deadline - now);
+        if (have > 0 && left == 0) return ERR_TIMEOUT;
+        uint32_t n = TQ205_REPORT_SIZE - have;
+        int rc = comm_read(c->channel, &n, report + have, have == 0 ? timeout_ms : left);
+        have += n;
+        if (rc != 0) return rc;
+        if (n == 0 && left == 0) return ERR_TIMEOUT;
+    }
+    return 0;
+}
+
+int send_frame(tq205_comm_t *c, const uint8_t *frame, uint32_t length) {
+    if (tq205_crc(frame, length) != 0) return ERR_INVALID_DATA;
+    uint32_t reports = (length + TQ205_REPORT_DATA - 1) / TQ205_REPORT_DATA;
+    for (uint32_t i = 0; i < reports; ++i) {
+        uint8_t report[TQ205_REPORT_SIZE];
+        tq205_frame_report(frame, length, i, report);
+        uint32_t n = TQ205_REPORT_SIZE;
+        int rc = comm_write(c->channel, &n, report, c->timeout_ms);
+        if (rc != 0) return rc;
+        if (n != TQ205_REPORT_SIZE) return ERR_TIMEOUT;
+    }
+    return 0;
+}
+
+// Collects the whole answer frame of payload length expected into frame
+// (room for TQ205_ANSWER_PAYLOAD_MAX + 10 rounded up to whole reports).
+int receive_frame(tq205_comm_t *c, uint32_t expected, uint8_t *frame, uint32_t *length,
+                  int32_t timeout_ms) {
+    if (expected > TQ205_ANSWER_PAYLOAD_MAX) return ERR_INTERNAL;
+    uint32_t want = expected + TQ205_FRAME_OVERHEAD;
+    uint32_t have = 0;
+    while (have < want) {
+        uint8_t report[TQ205_REPORT_SIZE];
+        int rc = read_report(c, report, timeout_ms);
+        if (rc != 0) return rc;
+        std::memcpy(frame + have, report + 2, TQ205_REPORT_DATA);
+        have += TQ205_REPORT_DATA;
+    }
+    if (frame[0] != 'U' || frame[1] != '1') return ERR_INVALID_DATA;
+    uint32_t l = frame[2] | (frame[3] << 8);
+    if (l != want) return ERR_INVALID_DATA;
+    if (tq205_crc(frame, l) != 0) return ERR_INVALID_DATA;
+    *length = l;
+    return 0;
+}
+
+void drain(tq205_comm_t *c) {
+    for (int i = 0; i < kDrainReads; ++i) {
+        uint8_t report[TQ205_REPORT_SIZE];
+        uint32_t n = TQ205_REPORT_SIZE;
+        if (comm_read(c->channel, &n, report, kDrainTimeoutMs) != 0 || n == 0) break;
+    }
+    comm_flush(c->channel);
+}
+
+}  // namespace
+
+uint16_t tq205_crc(const uint8_t *data, uint32_t length) {
+    uint16_t state;
+    crc16_init(&state, 0xFFFF);
+    for (uint32_t i = 0; i < length; ++i) crc16_ccitt_update(&state, data[i]);
+    return state;
+}
+
+int tq205_frame_build(uint16_t sequence, uint8_t kind, uint8_t letter, const uint8_t *payload,
+                      uint32_t n, uint8_t *out, uint32_t cap, uint32_t *length) {
+    uint32_t l = n + TQ205_FRAME_OVERHEAD;
+    if (l > cap || l > 0xFFFF) return ERR_INVALID_PARAMETER;
+    out[0] = 'U';
+    out[1] = '1';
+    out[2] = static_cast<uint8_t>(l);
+    out[3] = static_cast<uint8_t>(l >> 8);
+    out[4] = static_cast<uint8_t>(sequence);
+    out[5] = static_cast<uint8_t>(sequence >> 8);
+    out[6] = kind;
+    out[7] = letter;
+    if (n > 0) std::memcpy(out + 8, payload, n);
+    uint16_t crc = tq205_crc(out, l - 2);
+    out[l - 2] = static_cast<uint8_t>(crc >> 8);
+    out[l - 1] = static_cast<uint8_t>(crc);
+    *length = l;
+    return 0;
+}
+
+void tq205_frame_report(const uint8_t *frame, uint32_t length, uint32_t index,
+                        uint8_t report[TQ205_REPORT_SIZE]) {
+    std::memset(report, 0, TQ205_REPORT_SIZE);
+    uint32_t start = index * TQ205_REPORT_DATA;
+    uint32_t n = start >= length ? 0 : length - start;
+    if (n > TQ205_REPORT_DATA) n = TQ205_REPORT_DATA;
+    report[0] = 0x3F;
+    report[1] = static_cast<uint8_t>(n);
+    if (n > 0) std::memcpy(report + 2, frame + start, n);
+}
+
+int tq205_comm_open(tq205_comm_t *c, comm_channel_t *channel, const char *path, bool quick) {
+    return tq205_comm_open_model(c, 205, channel, path, quick);
+}
+
+int tq205_comm_open_model(tq205_comm_t *c, uint16_t model, comm_channel_t *channel,
+                          const char *path, bool quick) {
+    std::memset(c, 0, sizeof(*c));
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    c->sequence = static_cast<uint16_t>(std::rand());
+    c->model = model;
+    c->channel = channel;
+    c->attempts = quick ? 2 : 3;
+    c->timeout_ms = TQ205_TIMEOUT_MS;
+    lock_zero(&c->cache_lock);
+    int rc = lock_init(&c->cache_lock);
+    if (rc != 0) return rc;
+    c->cache = static_cast<uint8_t *>(std::calloc(TQ205_PAGES, TQ205_PAGE_SIZE));
+    if (c->cache == nullptr) {
+        tq205_comm_close(c);
+        return ERR_NOT_ENOUGH_MEMORY;
+    }
+    rc = comm_open(channel, path, false);
+    if (rc != 0) {
+        tq205_comm_close(c);
+        return rc;
+    }
+    // The first exchange waits the full time-out: a device just opened may be
+    // slower than the short wait after a time-out.
+    c->timed_out = 0;
+    tq205_comm_reset_link(c);
+    c->link_resets = 0;
+    return 0;
+}
+
+void tq205_comm_reset_link(tq205_comm_t *c) {
+    c->settings_valid = 0;
+    c->head_valid = 0;
+    c->identity = 0;
+    ++c->link_resets;
+    if (c->cache != nullptr) tq205_cache_clear(c);
+}
+
+int tq205_comm_query(tq205_comm_t *c, const char letters[2], uint8_t *buffer, uint32_t size,
+                     uint32_t request, uint32_t expected, int32_t timeout_ms) {
+    if (request > size || request + TQ205_FRAME_OVERHEAD > TQ205_REQUEST_MAX)
+        return ERR_INVALID_PARAMETER;
+    int result = ERR_TIMEOUT;
+    for (int32_t i = 0; i < c->attempts; ++i) {
+        if (i >= 1) {
+            int32_t value = -((1000 * i / c->attempts + 5) / 10);
+            int answer = proto_progress(c->progress, c->progress_context, value, 0, nullptr);
+            if (answer != 0) return answer;
+            proto_pause(result == ERR_INVALID_DATA ? 50 : 200);
+            drain(c);
+            c->timed_out = result == ERR_TIMEOUT ? 1 : 0;
+        }
+        uint8_t frame[TQ205_REQUEST_MAX];
+        uint32_t length = 0;
+        uint16_t sequence = c->sequence++;
+        int rc = tq205_frame_build(sequence, 'Q', static_cast<uint8_t>(letters[1]), buffer,
+                                   request, frame, sizeof(frame), &length);
+        if (rc != 0) return rc;
+        proto_trace(&c->trace, PROTO_TRACE_FRAME, "send %c%c seq %u length %u", letters[0],
+                    letters[1], sequence, length);
+        rc = send_frame(c, frame, length);
+        if (rc != 0) {
+            result = rc;
+            tq205_comm_reset_link(c);
+            continue;
+        }
+        int32_t wait = timeout_ms;
+        if (c->timed_out && timeout_ms == c->timeout_ms) wait = TQ205_TIMED_OUT_MS;
+        // Whole reports of the longest answer.
+        uint8_t answer[(TQ205_ANSWER_PAYLOAD_MAX + TQ205_FRAME_OVERHEAD + TQ205_REPORT_DATA - 1) /
+                       TQ205_REPORT_DATA * TQ205_REPORT_DATA];
+        uint32_t answer_length = 0;
+        rc = receive_frame(c, expected, answer, &answer_length, wait);
+        if (rc != 0) {
+            result = rc;
+            if (!(rc == ERR_RETRY && i == c->attempts - 1)) tq205_comm_reset_link(c);
+            proto_trace(&c->trace, PROTO_TRACE_FRAME, "receive %c%c: %d", letters[0],
+                        letters[1], rc);
+            continue;
+        }
+        uint16_t answer_sequence = static_cast<uint16_t>(answer[4] | (answer[5] << 8));
+        if (answer[6] != 'A' || answer[7] != static_cast<uint8_t>(letters[1]) ||
+            answer_sequence != sequence) {
+            tq205_comm_reset_link(c);
+            drain(c);
+            result = ERR_INVALID_DATA;
+            continue;
+        }
+        if (answer_length > TQ205_ANSWER_FRAME_MAX) {
+            result = ERR_INTERNAL;
+            continue;
+        }
+        c->timed_out = 0;
+        std::memset(buffer, 0, size);
+        uint32_t n = answer_length - TQ205_FRAME_OVERHEAD;
+        std::memcpy(buffer, answer + 8, n < size ? n : size);
+        return 0;
+    }
+    c->timed_out = result == ERR_TIMEOUT ? 1 : 0;
+    return result;
+}
