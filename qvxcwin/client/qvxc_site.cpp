@@ -363,9 +363,12 @@ int qvxc_site_read_states(qvxc_site_t *site) {
         }
         rc = qvxc_device_update(found, static_cast<int32_t>(state), a);
         if (rc != 0) return rc;
+        // Under the lock as well, so readers on other threads see whole values.
+        qvxc_device_lock(found);
         found->server_kind_code = kind;
         found->first_flag = flag1;
         found->second_flag = flag2;
+        qvxc_device_unlock(found);
     }
     return 0;
 }
