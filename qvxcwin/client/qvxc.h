@@ -11,6 +11,7 @@
 
 #include "common/bbuf.h"
 #include "common/cfg_tree.h"
+#include "common/comm/comm.h"
 #include "common/dll.h"
 #include "common/event.h"
 #include "common/list.h"
@@ -48,6 +49,9 @@ struct qvxc_session_t {
     uint8_t open;
     uint8_t in_process;
     dll_t library;
+    comm_channel_t channel;  // remote sessions
+    lock_t call_lock;        // one remote exchange at a time; remote only
+    bbuf_t login_input;
     bbuf_t answer;  // banner, and the site session's 133/134/135 answers
     qvxs_open_fn server_open;
     qvxs_close_fn server_close;
@@ -56,6 +60,8 @@ struct qvxc_session_t {
     qvxs_get_error_fn server_get_error;
     char server_id[256];
     qvxs_version_t server_version;
+    uint32_t bytes_sent;
+    uint32_t bytes_received;
     uint32_t access_level;
 };
 
@@ -76,6 +82,18 @@ int qvxc_call(qvxc_session_t *session, qvxs_request_t *request);
 int qvxc_free_answer(qvxc_session_t *session, bbuf_t *answer);
 int qvxc_request_server_id(qvxc_session_t *session, bbuf_t *answer);
 int qvxc_server_error(qvxc_session_t *session, int code, int rc);
+
+// Remote session over a channel: greeting, login (130), binary frames.
+int qvxc_session_open_remote(qvxc_session_t *session, const char *address, const char *user,
+                             const char *password);
+int qvxc_transports_acquire();
+void qvxc_transports_release();
+int qvxc_remote_call(qvxc_session_t *session, qvxs_request_t *request);
+int qvxc_read_greeting(qvxc_session_t *session);
+int qvxc_login(qvxc_session_t *session, const char *address, const char *user,
+               const char *password);
+int qvxc_channel_read(qvxc_session_t *session, uint32_t length, void *buffer, int32_t timeout_ms);
+int qvxc_channel_write(qvxc_session_t *session, uint32_t length, const void *buffer);
 
 // The folder of the running program, with a trailing '/'.
 int qvxc_program_folder(char *buffer, uint32_t size);
@@ -188,6 +206,8 @@ void qvxc_site_reset(qvxc_site_t *site);
 int qvxc_site_open_dll(qvxc_site_t *site, qvxc_site_owner_fn_t owner, void *context,
                        const char *config_folder, const char *data_folder,
                        const char *base_folder);
+int qvxc_site_open_remote(qvxc_site_t *site, qvxc_site_owner_fn_t owner, void *context,
+                          const char *address, const char *user, const char *password);
 int qvxc_site_close(qvxc_site_t *site);
 int qvxc_site_load(qvxc_site_t *site);
 int qvxc_site_unload(qvxc_site_t *site, bool stop_thread);

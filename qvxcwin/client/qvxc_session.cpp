@@ -8,6 +8,8 @@
 #include "common/err.h"
 #include "qvxcwin/client/qvxc.h"
 
+int qvxc_remote_close(qvxc_session_t *s);
+
 namespace {
 
 const qvxs_version_t k_version = {2, 1, 41, 0, 2022, 12, 9};
@@ -48,10 +50,15 @@ void qvxc_session_reset(qvxc_session_t *s) {
     s->open = 0;
     s->in_process = 1;
     dll_zero(&s->library);
+    comm_zero(&s->channel);
+    lock_zero(&s->call_lock);
+    bbuf_zero(&s->login_input);
     bbuf_zero(&s->answer);
     clear_entry_points(s);
     memset(s->server_id, 0, sizeof s->server_id);
     memset(&s->server_version, 0, sizeof s->server_version);
+    s->bytes_sent = 0;
+    s->bytes_received = 0;
     s->access_level = QVXS_RIGHTS_ALL;
 }
 
@@ -138,10 +145,12 @@ int qvxc_session_open_file(qvxc_session_t *s, const char *library_file, const ch
 }
 
 int qvxc_session_close(qvxc_session_t *s) {
+    if (!s->in_process) return qvxc_remote_close(s);
     if (s->open && s->server_close != nullptr) {
         int rc = s->server_close();
         if (rc != 0) qvxc_server_error(s, QVXC_ERR_SERVER, rc);
     }
+    bbuf_free(&s->login_input);
     qvxc_free_answer(s, &s->answer);
     clear_entry_points(s);
     if (s->library.module != nullptr) dll_free(&s->library);
@@ -160,6 +169,16 @@ int qvxc_server_error(qvxc_session_t *s, int code, int rc) {
 }
 
 int qvxc_call(qvxc_session_t *s, qvxs_request_t *request) {
+    if (!s->in_process) {
+        int rc = lock_enter(&s->call_lock);
+        if (rc != 0) return qvxc_set_error(QVXC_ERR_SYSTEM, rc, nullptr);
+        int exchange = qvxc_remote_call(s, request);
+        rc = lock_leave(&s->call_lock);
+        if (exchange != 0) return exchange;
+        if (rc != 0) return qvxc_set_error(QVXC_ERR_SYSTEM, rc, nullptr);
+        if (request->answer != nullptr) bbuf_rewind(request->answer);
+        return 0;
+    }
     request->rights = s->access_level;
     if (s->server_call == nullptr) return qvxc_set_error(QVXC_ERR_SYSTEM, ERR_NO_DEVICE, nullptr);
     int rc = s->server_call(request);
@@ -174,7 +193,7 @@ int qvxc_free_answer(qvxc_session_t *s, bbuf_t *answer) {
         bbuf_zero(answer);
         return 0;
     }
-    if (s->server_free == nullptr) {
+    if (!s->in_process || s->server_free == nullptr) {
         // Memory the server library filled cannot outlive its unbinding;
         // a stream of our own is freed here.
         bbuf_free(answer);

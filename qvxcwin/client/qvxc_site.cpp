@@ -534,3 +534,20 @@ int qvxc_site_get_ports(qvxc_site_t *site, qvxc_progress_pair_t *progress, char 
     qvxc_free_answer(&site->session, &answer);
     return rc;
 }
+
+int qvxc_site_open_remote(qvxc_site_t *site, qvxc_site_owner_fn_t owner, void *context,
+                          const char *address, const char *user, const char *password) {
+    int rc = qvxc_site_init(site, owner, context);
+    if (rc == 0) rc = qvxc_session_open_remote(&site->session, address, user, password);
+    if (rc == 0) rc = qvxc_site_load(site);
+    if (rc != 0) {
+        int code = 0, cause = 0;
+        const char *text = nullptr;
+        qvxc_get_error(&code, &cause, &text);
+        char saved[256];
+        cstr_copy(saved, text != nullptr ? text : "", sizeof saved);
+        qvxc_site_close(site);
+        err_set(code, 0, cause, "%s", saved);
+    }
+    return rc;
+}
