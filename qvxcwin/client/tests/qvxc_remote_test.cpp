@@ -1,5 +1,6 @@
 // The remote transport against a scripted access point on a serial line:
 // greeting, login and the binary frames with progress.
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -22,8 +23,11 @@ uint32_t get_u32(const uint8_t *b) {
 // progress frame and an echo of the input, anything else with a failure.
 class FakeAccessPoint : public SimDevice {
 public:
-    std::vector<uint8_t> login_answer = {0xFF};
-    uint32_t failure = 0x0e;
+    void SetLogin(std::vector<uint8_t> answer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        login_answer_ = std::move(answer);
+    }
+    std::atomic<uint32_t> failure{0x0e};
     void OnReceive(SimLine &line, const uint8_t *data, size_t size) override {
         std::lock_guard<std::mutex> lock(mutex_);
         in_.insert(in_.end(), data, data + size);
@@ -37,8 +41,8 @@ public:
             std::vector<uint8_t> out;
             if (command == 130) {
                 put_u32(out, 0);
-                put_u32(out, uint32_t(login_answer.size()));
-                out.insert(out.end(), login_answer.begin(), login_answer.end());
+                put_u32(out, uint32_t(login_answer_.size()));
+                out.insert(out.end(), login_answer_.begin(), login_answer_.end());
             } else if (command == 132) {
                 put_u32(out, 12);
                 put_u32(out, 1001);
@@ -60,6 +64,7 @@ public:
 private:
     std::mutex mutex_;
     std::vector<uint8_t> in_;
+    std::vector<uint8_t> login_answer_ = {0xFF};
 };
 
 struct Progress {
@@ -144,7 +149,7 @@ TEST_F(RemoteTest, RefusedLoginAndBadAnswersCloseTheSession) {
     };
     for (const row_t &row : rows) {
         SCOPED_TRACE(row.text);
-        peer.login_answer = row.login;
+        peer.SetLogin(row.login);
         Greet(row.greeting);
         EXPECT_EQ(row.code, qvxc_session_open_remote(&session, address.c_str(), "anna", "pw"));
         LastError e = LastError::Get();

@@ -253,7 +253,10 @@ TEST_F(LoggerSiteTest, ReplacedConfigurationRebuildsTheContexts) {
 }
 
 TEST_F(LoggerSiteTest, WithoutAdministrationRightNothingIsStopped) {
+    // Changed while no poll thread reads it.
+    ASSERT_EQ(0, qvxc_site_unload(&site, true));
     site.session.access_level = QVXS_RIGHT_READ;
+    ASSERT_EQ(0, qvxc_site_load(&site));
     cfg_tree_t tree;
     cfg_zero(&tree);
     ASSERT_EQ(0, cfg_init(&tree));
