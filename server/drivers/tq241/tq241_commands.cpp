@@ -743,7 +743,9 @@ void tq241_log_decode(const uint8_t *image, tq241_log_t *out) {
                     int32_t dp = 0;
                     humid_dew_point(t01, rh, &dp, nullptr, nullptr);
                     dew = static_cast<int16_t>(dp);
-                    // The wet-bulb conversion is not in humid yet: no value.
+                    // RH is in 0.1 %, the conversion takes 0.01 %; out of its range, no value.
+                    double wb = humid_wet_bulb(v1, static_cast<int32_t>(rh) * 10);
+                    if (humid_wet_bulb_valid(wb)) wet = static_cast<int16_t>(std::lround(wb * 10.0));
                 }
                 add_sample(out->dew_point, &out->dew_point_count, at, dew);
                 add_sample(out->wet_bulb, &out->wet_bulb_count, at, wet);

@@ -96,7 +96,12 @@ void expect_log(const std::vector<Block> &blocks, const tq241_log_t &log) {
                 if (t1 != 0x7FFF && rh != 0x7FFF) humid_dew_point(static_cast<int32_t>(std::lround(t1 / 10.0)), rh, &dew, nullptr, nullptr);
                 EXPECT_EQ(dew, log.dew_point[nh].value);
                 EXPECT_EQ(at, log.dew_point[nh].time);
-                EXPECT_EQ(0x7FFF, log.wet_bulb[nh++].value);
+                int32_t wet = 0x7FFF;
+                if (t1 != 0x7FFF && rh != 0x7FFF) {
+                    double wb = humid_wet_bulb(t1, rh * 10);
+                    if (humid_wet_bulb_valid(wb)) wet = static_cast<int32_t>(std::lround(wb * 10.0));
+                }
+                EXPECT_EQ(wet, log.wet_bulb[nh++].value);
             }
         }
     }
