@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/comm/comm_serial.h"
+#include "common/comm/comm_tcp.h"
 #include "common/comm/comm_usb.h"
 #include "common/cstr.h"
 #include "common/err.h"
@@ -40,6 +41,7 @@ int qvxc_transports_acquire() {
     int rc = comm_registry_init();
     if (rc == 0) rc = comm_register_driver(&comm_serial_driver);
     if (rc == 0) rc = comm_register_driver(&comm_usb_driver);
+    if (rc == 0) rc = comm_register_driver(&comm_tcp_driver);
     if (rc != 0) {
         comm_registry_free();
         g_transports = 0;
