@@ -294,4 +294,200 @@ TEST_F(Tq212Site, LogThroughTheServerEqualsTheSeededSamples) {
     }
 }
 
+// Each fault in place before the first poll gives its state, and the
+// recorder is polled back to 0 once the fault is gone.
+TEST_F(Tq212Site, FaultsGiveTheMappingTablesStates) {
+    struct Case {
+        const char *name;
+        std::function<void()> fault;
+        std::function<void()> mend;
+        int32_t state;
+    };
+    SimFaults silent;
+    silent.silent = true;
+    SimFaults corrupt;
+    corrupt.corrupt_every = 1;
+    const Case cases[] = {
+        {"silent recorder", [&] { line_.SetFaults(silent); },
+         [&] { line_.SetFaults(SimFaults()); }, QVXS_STATE_NOT_CONNECTED},
+        {"damaged answers", [&] { line_.SetFaults(corrupt); },
+         [&] { line_.SetFaults(SimFaults()); }, QVXS_STATE_TRANSMISSION},
+        {"exception answers", [&] { sim_.FailNext(1 << 30, 4); },
+         [&] { sim_.FailNext(0); }, QVXS_STATE_EXCEPTION},
+        {"other maker", [&] { sim_.SetIdentity("OTHER", "TQ-212", "1.0.4"); },
+         [&] { sim_.SetIdentity("QELTRO", "TQ-212", "1.0.4"); },
+         QVXS_STATE_WRONG_DEVICE},
+        {"other device code", [&] { sim_.SetInput(0, 0x213); },
+         [&] { sim_.SetInput(0, 0x212); }, QVXS_STATE_WRONG_DEVICE},
+        {"firmware too new",
+         [&] {
+             sim_.SetVersions(10005, 10005);
+             sim_.SetIdentity("QELTRO", "TQ-212", "1.0.5");
+         },
+         [&] {
+             sim_.SetVersions(10004, 10004);
+             sim_.SetIdentity("QELTRO", "TQ-212", "1.0.4");
+         },
+         QVXS_STATE_FIRMWARE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fault();
+        Open();
+        EXPECT_TRUE(WaitState(c.state)) << State();
+        c.mend();
+        EXPECT_TRUE(WaitState(QVXS_STATE_OK)) << State();
+        Close();
+    }
+    // A recorder that falls silent while polled is not connected either.
+    Open();
+    ASSERT_TRUE(WaitState(QVXS_STATE_OK));
+    line_.SetFaults(silent);
+    EXPECT_TRUE(WaitState(QVXS_STATE_NOT_CONNECTED));
+    line_.SetFaults(SimFaults());
+    EXPECT_TRUE(WaitState(QVXS_STATE_OK));
+}
+
+TEST_F(Tq212Site, RequestsWithTheCallersRights) {
+    Open();
+    ASSERT_TRUE(WaitState(QVXS_STATE_OK));
+    const uint32_t read = QVXS_RIGHT_READ;
+    const uint32_t write = QVXS_RIGHT_READ | QVXS_RIGHT_WRITE;
+    const uint32_t service = QVXS_RIGHT_READ | QVXS_RIGHT_SERVICE;
+
+    // Refused requests never reach the line.
+    struct Row {
+        uint32_t code, rights;
+        int result;
+    };
+    const Row rows[] = {
+        {2, read, QVXS_ERR_ACCESS_DENIED},   {3, read, QVXS_ERR_ACCESS_DENIED},
+        {5, read, QVXS_ERR_ACCESS_DENIED},   {6, read, QVXS_ERR_ACCESS_DENIED},
+        {12, write, QVXS_ERR_ACCESS_DENIED}, {13, write, QVXS_ERR_ACCESS_DENIED},
+        {14, write, QVXS_ERR_ACCESS_DENIED}, {15, write, QVXS_ERR_ACCESS_DENIED},
+        {16, write, QVXS_ERR_ACCESS_DENIED}, {101, read, QVXS_ERR_ACCESS_DENIED},
+        {102, read, QVXS_ERR_ACCESS_DENIED},
+        // The status command is the poll's, and 9 no request: every right
+        // is needed and the driver refuses it all the same.
+        {9, write, QVXS_ERR_ACCESS_DENIED},
+        {9, QVXS_RIGHTS_ALL, ERR_INVALID_PARAMETER},
+    };
+    const int before = sim_.CoilWrites(10) + sim_.CoilWrites(12);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.code);
+        Call call(132, row.rights, row.code);
+        EXPECT_EQ(row.result, call.Run());
+    }
+    EXPECT_EQ(before, sim_.CoilWrites(10) + sim_.CoilWrites(12));
+
+    // Clock, then the configuration block read back with the service right.
+    tq212_clock_t clock = {static_cast<int32_t>(kT0 + 3600), -7200};
+    Call set_clock(132, write, 3);
+    set_clock.With(wrap<tq212_clock_t, marshal_tq212_clock>, &clock);
+    ASSERT_EQ(0, set_clock.Run());
+    EXPECT_EQ(kT0 + 3600, sim_.Clock());
+    EXPECT_EQ(static_cast<uint16_t>(-7200), sim_.Holding(22));
+    tq212_config_t config = {1, 2, 3, 4};
+    Call set_config(132, service, 15);
+    set_config.With(wrap<tq212_config_t, marshal_tq212_config>, &config);
+    ASSERT_EQ(0, set_config.Run());
+    Call get_config(132, service, 14);
+    ASSERT_EQ(0, get_config.Run());
+    tq212_config_t back = {};
+    ASSERT_EQ(0, get_config.Read(wrap<tq212_config_t, marshal_tq212_config>, &back));
+    EXPECT_EQ(1, back.flags);
+    EXPECT_EQ(4, back.battery_min);
+
+    // Mission settings: stop, clear, write, start.
+    tq212_settings_t settings = {};
+    settings.interval = 15;
+    settings.alarm[0] = -50;
+    settings.alarm[1] = 300;
+    Call set_settings(132, write, 2);
+    set_settings.With(wrap<tq212_settings_t, marshal_tq212_settings>, &settings);
+    ASSERT_EQ(0, set_settings.Run());
+    EXPECT_EQ(15, sim_.Holding(0));
+    EXPECT_EQ(static_cast<uint16_t>(-50), sim_.Holding(5));
+    EXPECT_EQ(300, sim_.Holding(7));
+    EXPECT_TRUE(sim_.Running());
+    Call stop(132, write, 5);
+    ASSERT_EQ(0, stop.Run());
+    EXPECT_FALSE(sim_.Running());
+    // The memory was cleared: the polls follow the new generation.
+    auto status = std::make_unique<tq212_status_t>();
+    EXPECT_TRUE(eventually([&] {
+        return State(status.get()) == QVXS_STATE_OK && status->generation == 2 &&
+               status->log_count == 0 && status->settings.interval == 15;
+    }));
+}
+
+TEST_F(Tq212Site, IdentifierAndPasswordShareTheUserText) {
+    Open();
+    ASSERT_TRUE(WaitState(QVXS_STATE_OK));
+    const uint32_t write = QVXS_RIGHT_READ | QVXS_RIGHT_WRITE;
+    auto status = std::make_unique<tq212_status_t>();
+    auto ident = std::make_unique<tq212_ident_t>();
+    strcpy(ident->text1, "Freezer");
+    strcpy(ident->text2, "Door side");
+    Call set_ident(132, write, 101);
+    set_ident.With(wrap<tq212_ident_t, marshal_tq212_ident>, ident.get());
+    ASSERT_EQ(0, set_ident.Run());
+    std::vector<uint8_t> expected(256, 0);
+    memcpy(expected.data(), "Freezer\0Door side", 17);
+    memcpy(expected.data() + TQ212_PASSWORD_AT, "pw123", 5);
+    EXPECT_EQ(expected, UserText());
+    ASSERT_TRUE(eventually([&] {
+        return State(status.get()) == QVXS_STATE_OK && strcmp(status->ident.text1, "Freezer") == 0;
+    }));
+    EXPECT_STREQ("Door side", status->ident.text2);
+    EXPECT_STREQ("pw123", status->password.text);
+
+    // A new password keeps the identifier texts.
+    tq212_password_t password = {};
+    strcpy(password.text, "0123456789");
+    Call set_password(132, write, 102);
+    set_password.With(wrap<tq212_password_t, marshal_tq212_password>, &password);
+    ASSERT_EQ(0, set_password.Run());
+    ASSERT_TRUE(eventually([&] {
+        return State(status.get()) == QVXS_STATE_OK &&
+               strcmp(status->password.text, "0123456789") == 0;
+    }));
+    EXPECT_STREQ("Freezer", status->ident.text1);
+    EXPECT_STREQ("Door side", status->ident.text2);
+
+    // A first text that would run into the password is cut before it.
+    memset(ident.get(), 0, sizeof *ident);
+    memset(ident->text1, 'x', 250);
+    strcpy(ident->text2, "lost");
+    Call long_ident(132, write, 101);
+    long_ident.With(wrap<tq212_ident_t, marshal_tq212_ident>, ident.get());
+    ASSERT_EQ(0, long_ident.Run());
+    ASSERT_TRUE(eventually([&] {
+        return State(status.get()) == QVXS_STATE_OK && status->ident.text1[0] == 'x';
+    }));
+    EXPECT_EQ(245u, strlen(status->ident.text1));
+    EXPECT_STREQ("", status->ident.text2);
+    EXPECT_STREQ("0123456789", status->password.text);
+}
+
+TEST_F(Tq212Site, ClearedMemoryIsFollowedInTheSamePoll) {
+    Open();
+    auto status = std::make_unique<tq212_status_t>();
+    ASSERT_TRUE(eventually([&] {
+        return State(status.get()) == QVXS_STATE_OK && status->log_count == int16_t(seed_.Count());
+    }));
+    // Behind the server's back: the memory cleared and a new text written.
+    // Only a forgotten cache reads the text again.
+    SetUserText(user_text("Renamed", "", ""));
+    sim_.ClearFiles();
+    sim_.SetCurrentFile(0);
+    sim_.SetInput(2, 9);
+    ASSERT_TRUE(eventually([&] {
+        return State(status.get()) == QVXS_STATE_OK && status->generation == 9;
+    }));
+    EXPECT_STREQ("Renamed", status->ident.text1);
+    EXPECT_EQ(0, status->log_count);
+    EXPECT_EQ(-1, status->log_first);
+}
+
 }  // namespace
