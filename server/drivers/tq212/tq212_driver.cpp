@@ -25,8 +25,12 @@ struct tq212_device_t {
     tq212_status_t status;
     bbuf_t stream;
     bool line_ready;
+    // Under the device's lock: requests write the text from their threads.
+    // The text is stale while the status record holds it as read before
+    // the last write (text_seen behind text_writes).
     bool text_read;
-    bool text_stale;
+    uint32_t text_writes;
+    uint32_t text_seen;
     uint16_t generation;  // 0 = none yet
 };
 
@@ -132,32 +136,43 @@ int destroy(qvxs_device_t *device, tq212_device_t *d) {
 }
 
 // Requests 101 and 102: a new user text from the identifier texts and the
-// password, one of them new, the other kept from the status record.
+// password, one of them new, the other kept. The kept part comes from the
+// status record while it is current; otherwise (before the first poll read
+// it, or right after another write) from the recorder, so that a write
+// never wipes the part it does not change.
 int write_user_text(qvxs_device_t *device, tq212_device_t *d, qvxs_device_request_args_t *a) {
     auto ident = std::make_unique<tq212_ident_t>();
-    tq212_password_t password = {};
-    int rc;
-    if (a->code == 101) {
-        rc = qvxs_driver_read_input(a->input, wrap<tq212_ident_t, marshal_tq212_ident>, ident.get());
-        qvxs_device_lock(device);
-        password = d->status.password;
-        qvxs_device_unlock(device);
-    } else {
-        rc = qvxs_driver_read_input(a->input, wrap<tq212_password_t, marshal_tq212_password>,
-                                    &password);
-        qvxs_device_lock(device);
-        *ident = d->status.ident;
-        qvxs_device_unlock(device);
-    }
-    if (rc == 0) {
-        password.text[sizeof password.text - 1] = 0;
-        uint8_t text[TQ212_USER_TEXT_SIZE];
-        tq212_user_text_build(ident.get(), password.text, text);
-        rc = run(d, d->queue, a->waiter, TQ212_CMD_SET_USER_TEXT, text, nullptr, a->progress,
-                 a->progress_context);
-    }
+    auto kept = std::make_unique<tq212_ident_t>();
+    tq212_password_t password = {}, kept_password = {};
+    int rc = a->code == 101
+                 ? qvxs_driver_read_input(a->input, wrap<tq212_ident_t, marshal_tq212_ident>,
+                                          ident.get())
+                 : qvxs_driver_read_input(a->input,
+                                          wrap<tq212_password_t, marshal_tq212_password>, &password);
+    if (rc != 0) return rc;
     qvxs_device_lock(device);
-    d->text_stale = true;
+    const bool current = d->text_read && d->text_seen == d->text_writes;
+    *kept = d->status.ident;
+    kept_password = d->status.password;
+    qvxs_device_unlock(device);
+    if (!current) {
+        uint8_t text[TQ212_USER_TEXT_SIZE];
+        rc = run(d, d->queue, a->waiter, TQ212_CMD_GET_USER_TEXT, nullptr, text, a->progress,
+                 a->progress_context);
+        if (rc != 0) return rc;
+        tq212_user_text_split(text, kept.get(), &kept_password);
+    }
+    if (a->code == 101)
+        password = kept_password;
+    else
+        *ident = *kept;
+    password.text[sizeof password.text - 1] = 0;
+    uint8_t text[TQ212_USER_TEXT_SIZE];
+    tq212_user_text_build(ident.get(), password.text, text);
+    rc = run(d, d->queue, a->waiter, TQ212_CMD_SET_USER_TEXT, text, nullptr, a->progress,
+             a->progress_context);
+    qvxs_device_lock(device);
+    ++d->text_writes;
     qvxs_device_unlock(device);
     return rc;
 }
@@ -195,21 +210,24 @@ int poll(qvxs_device_t *device, tq212_device_t *d, qvxs_device_poll_args_t *a) {
     // A memory cleared twice within one poll is left to the next.
     for (int pass = 0; pass < 2; ++pass) {
         qvxs_device_lock(device);
-        const bool read_text = !d->text_read || d->text_stale;
-        // Cleared before the read: a text written meanwhile is read again
-        // by the next poll.
-        d->text_stale = false;
+        const bool read_text = !d->text_read || d->text_seen != d->text_writes;
+        // Taken before the read: a text written meanwhile is read again by
+        // the next poll.
+        const uint32_t writes = d->text_writes;
         qvxs_device_unlock(device);
         int rc;
         if (read_text) {
             uint8_t text[TQ212_USER_TEXT_SIZE];
             rc = run(d, a->queue, a->waiter, TQ212_CMD_GET_USER_TEXT, nullptr, text);
             if (rc != 0) {
+                qvxs_device_lock(device);
                 d->text_read = false;
+                qvxs_device_unlock(device);
                 return fail(device, rc, false);
             }
             qvxs_device_lock(device);
             tq212_user_text_split(text, &d->status.ident, &d->status.password);
+            d->text_seen = writes;
             qvxs_device_unlock(device);
         }
         auto status = std::make_unique<tq212_status_t>();
@@ -221,13 +239,16 @@ int poll(qvxs_device_t *device, tq212_device_t *d, qvxs_device_poll_args_t *a) {
             rc = run(d, a->queue, a->waiter, TQ212_CMD_FORGET, nullptr, nullptr);
             if (rc != 0) return fail(device, rc);
             d->generation = status->generation;
+            qvxs_device_lock(device);
             d->text_read = false;
+            qvxs_device_unlock(device);
             continue;
         }
         qvxs_device_lock(device);
         status->ident = d->status.ident;
         status->password = d->status.password;
         d->status = *status;
+        d->text_read = true;
         int size = marshal_tq212_status(&d->stream, MARSHAL_SIZE, &d->status);
         rc = size < 0 ? ERR_INTERNAL : bbuf_alloc(&d->stream, static_cast<uint32_t>(size));
         if (rc == 0) rc = marshal_tq212_status(&d->stream, MARSHAL_WRITE, &d->status);
@@ -236,7 +257,6 @@ int poll(qvxs_device_t *device, tq212_device_t *d, qvxs_device_poll_args_t *a) {
         qvxs_device_set_state(device, QVXS_STATE_OK);
         a->interval_sec = 0;
         a->interval_usec = 500000;
-        d->text_read = true;
         return 0;
     }
     return 0;

@@ -107,6 +107,36 @@ TEST_F(Tq212Driver, OtherTypesAreDeclined) {
     (void)claimed;
 }
 
+TEST_F(Tq212Driver, PasswordBeforeAnyPollKeepsTheIdentifier) {
+    const char seed[] = "Cellar\0North";
+    std::vector<uint8_t> block(seed, seed + sizeof seed);
+    block.resize(128, 0xFF);
+    sim_.SetBlock(0x8002, block);
+    sim_.SetBlock(0x8003, std::vector<uint8_t>(128, 0xFF));
+    bool claimed = false;
+    qvxs_device_t *device = Add(1, "TQ212", &claimed);
+    ASSERT_TRUE(claimed);
+    tq212_password_t password = {};
+    strcpy(password.text, "pw");
+    bbuf_t input, answer;
+    bbuf_zero(&input);
+    bbuf_zero(&answer);
+    ASSERT_EQ(0, bbuf_alloc(&input, 12));
+    ASSERT_EQ(0, marshal_tq212_password(&input, MARSHAL_WRITE, &password));
+    qvxs_device_request_args_t args = {102,     &input,        &answer, nullptr, nullptr,
+                                       nullptr, &group_.queue, QVXS_RIGHTS_ALL};
+    EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_REQUEST, &args));
+    bbuf_free(&input);
+    bbuf_free(&answer);
+    std::vector<uint8_t> text = sim_.Block(0x8002);
+    std::vector<uint8_t> second = sim_.Block(0x8003);
+    text.insert(text.end(), second.begin(), second.end());
+    std::vector<uint8_t> expected(256, 0);
+    memcpy(expected.data(), seed, sizeof seed);
+    memcpy(expected.data() + TQ212_PASSWORD_AT, "pw", 2);
+    EXPECT_EQ(expected, text);
+}
+
 std::vector<uint8_t> bytes_of(const std::string &text) {
     std::vector<uint8_t> out(256, 0);
     memcpy(out.data(), text.data(), text.size() < 256 ? text.size() : 256);

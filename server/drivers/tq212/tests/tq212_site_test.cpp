@@ -455,19 +455,28 @@ TEST_F(Tq212Site, IdentifierAndPasswordShareTheUserText) {
     EXPECT_STREQ("Freezer", status->ident.text1);
     EXPECT_STREQ("Door side", status->ident.text2);
 
-    // A first text that would run into the password is cut before it.
+    // A first text that would run into the password is cut before it, and
+    // a password written right after it, before any poll read the text
+    // again, keeps the new identifier.
     memset(ident.get(), 0, sizeof *ident);
     memset(ident->text1, 'x', 250);
     strcpy(ident->text2, "lost");
     Call long_ident(132, write, 101);
     long_ident.With(wrap<tq212_ident_t, marshal_tq212_ident>, ident.get());
+    strcpy(password.text, "new");
+    Call new_password(132, write, 102);
+    new_password.With(wrap<tq212_password_t, marshal_tq212_password>, &password);
     ASSERT_EQ(0, long_ident.Run());
+    ASSERT_EQ(0, new_password.Run());
+    expected.assign(256, 0);
+    memset(expected.data(), 'x', 245);
+    memcpy(expected.data() + TQ212_PASSWORD_AT, "new", 3);
+    EXPECT_EQ(expected, UserText());
     ASSERT_TRUE(eventually([&] {
-        return State(status.get()) == QVXS_STATE_OK && status->ident.text1[0] == 'x';
+        return State(status.get()) == QVXS_STATE_OK && strcmp(status->password.text, "new") == 0;
     }));
-    EXPECT_EQ(245u, strlen(status->ident.text1));
+    EXPECT_EQ(std::string(245, 'x'), status->ident.text1);
     EXPECT_STREQ("", status->ident.text2);
-    EXPECT_STREQ("0123456789", status->password.text);
 }
 
 TEST_F(Tq212Site, ClearedMemoryIsFollowedInTheSamePoll) {
