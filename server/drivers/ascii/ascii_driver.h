@@ -326,13 +326,14 @@ int poll(qvxs_device_t *device, D<M> *d, qvxs_device_poll_args_t *a) {
     // A serial number that changes twice in one poll is left to the next.
     for (int pass = 0; pass < 2; ++pass) {
         const int64_t second = ascii_driver_second();
-        if (second <= d->last_second && !d->refresh && d->communicating) {
+        // Taken whole: a request's refresh set meanwhile is not lost.
+        const bool refresh = d->refresh.exchange(false);
+        if (second <= d->last_second && !refresh && d->communicating) {
             a->interval_sec = 0;
             a->interval_usec = 250000;
             return 0;
         }
         d->last_second = second;
-        d->refresh = false;
         const uint64_t now = ascii_driver_now_ms();
         int rc;
 

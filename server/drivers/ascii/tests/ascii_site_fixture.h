@@ -105,15 +105,16 @@ protected:
         ascii_default_timing();
     }
     // Starts the simulator and opens the site with the meter of the type.
-    void Open(SimDevice *sim, const char *type) {
+    void Open(SimDevice *sim, const char *type, uint32_t timeout_ms = 2000) {
         ASSERT_EQ(0, line_.Start(sim));
         char name[] = "/tmp/qvxs_ascii_XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(name));
         dir_ = name;
-        // A long time-out for a loaded machine: these tests inject no fault.
+        // By default a long time-out for a loaded machine, for tests that
+        // inject no fault.
         std::ofstream cfg(dir_ + "/qvxs.cfg");
         cfg << "/site\nname meters\n"
-            << "/device\ntimeout 2000\nerror_retries 2\ndata_error_delay 1\n"
+            << "/device\ntimeout " << timeout_ms << "\nerror_retries 2\ndata_error_delay 1\n"
             << "after_write_delay 0\nmem_clear_timeout 4000\n"
             << "/device/1\nname meter\ntype " << type << "\npath " << line_.ChannelPath() << "\n";
         cfg.close();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/drivers/ascii/tests/ascii_site_fixture.h"
+#include "common/comm/comm_serial.h"
 #include "server/drivers/tq241/tq241_comm.h"
 #include "server/drivers/tq241/tq241_driver.h"
 #include "sim/sim_tq241.h"
@@ -319,6 +320,78 @@ TEST_F(Tq241Driver, RequestsPassWithTheRightsTheyNeed) {
     bad.request.input = &bad.input;
     EXPECT_NE(0, bad.Run());
     EXPECT_EQ(0u, sim_.Count("TW"));
+}
+
+// A group that is not polled: detection, the raw call and the line set-up
+// of function 19 on their own.
+class Tq241Detect : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ascii_fast_timing();
+        comm_registry_init();
+        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
+        ASSERT_EQ(0, line_.Open());
+        ASSERT_EQ(0, line_.Start(&sim_));
+    }
+    void TearDown() override {
+        if (group_open_) qvxs_group_destroy(&group_);
+        line_.Stop();
+        comm_registry_free();
+        ascii_default_timing();
+    }
+    qvxs_device_t *Add() {
+        if (group_open_) qvxs_group_destroy(&group_);
+        EXPECT_EQ(0, qvxs_group_create(&group_, line_.ChannelPath().c_str()));
+        group_open_ = true;
+        qvxs_device_t *device = nullptr;
+        EXPECT_EQ(0, qvxs_device_create(1, "meter", "TQ241", &device));
+        qvxs_device_create_args_t args = {"TQ241", nullptr, nullptr, &group_.queue, &group_.channel,
+                                          group_.path, nullptr};
+        bool claimed = false;
+        EXPECT_EQ(0, qvxs_driver_offer(device, &args, &claimed));
+        EXPECT_TRUE(claimed);
+        EXPECT_EQ(0, qvxs_group_attach(&group_, device));
+        return device;
+    }
+
+    SimLine line_;
+    WatchedTq241 sim_;
+    qvxs_group_t group_;
+    bool group_open_ = false;
+};
+
+TEST_F(Tq241Detect, AnswersForAMeterAndMarksAnIncompatibleOne) {
+    // A firmware too new: state 19 and 120, then taken as communicating.
+    sim_.SetFirmware("TQ-241H 12", 11);
+    qvxs_device_t *device = Add();
+    qvxs_device_detect_args_t detect = {7, 0};
+    EXPECT_EQ(ERR_CALL_NOT_IMPLEMENTED, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
+    EXPECT_EQ(0, detect.answered);
+    EXPECT_EQ(QVXS_STATE_FIRMWARE, qvxs_device_get_state(device));
+    EXPECT_EQ(115200u, line_.Baud());
+    const uint32_t versions = sim_.Count("VR");
+    EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
+    EXPECT_EQ(1, detect.answered);
+    EXPECT_EQ(versions, sim_.Count("VR"));
+
+    // A meter of a known firmware answers; the raw call reaches it too.
+    sim_.SetFirmware("TQ-241H 12", 3);
+    sim_.SetHighSpeed(false);
+    device = Add();
+    detect = {7, 0};
+    EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
+    EXPECT_EQ(1, detect.answered);
+    uint16_t serial = 0;
+    qvxs_device_call_args_t call = {&group_.queue, &device->waiter, nullptr, nullptr,
+                                    TQ241_CMD_GET_SERIAL, nullptr, &serial};
+    ASSERT_EQ(0, qvxs_device_call(device, QVXS_FN_CALL, &call));
+    EXPECT_EQ(1234, serial);
+    // Function 19 switches the line again, also when the meter runs fast.
+    const uint32_t switches = sim_.Count("BH");
+    EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_SPECIFIC, nullptr));
+    EXPECT_EQ(switches, sim_.Count("BH"));  // not heard at the high speed
+    EXPECT_EQ(115200u, line_.Baud());
+    ASSERT_EQ(0, qvxs_device_call(device, QVXS_FN_CALL, &call));
 }
 
 TEST(Tq241DriverEntry, DeclinesOtherTypesAndUnknownFunctions) {

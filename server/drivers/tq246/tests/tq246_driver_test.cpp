@@ -175,6 +175,41 @@ TEST_F(Tq246Driver, LowVoltagePutsThePanelModeUnlessTheModuleIsBusy) {
     EXPECT_EQ(3, s->panel_mode.counter);
 }
 
+// A meter whose Bluetooth module kept it busy and that then falls silent
+// gets its channel reopened by the group; an idle one only retries.
+TEST_F(Tq246Driver, ABusyMeterThatFallsSilentGetsItsChannelReopened) {
+    ascii_driver_timing_t t = {15000, 15000, 1200000, 100};
+    ascii_driver_set_timing(&t);
+    Open(&sim_, "TQ246", 300);
+    ASSERT_TRUE(WaitState(QVXS_STATE_OK));
+    qvxs_device_t *device = Device();
+    ASSERT_NE(nullptr, device);
+    SimFaults silent;
+    silent.silent = true;
+
+    line_.SetFaults(silent);
+    ASSERT_TRUE(WaitState(QVXS_STATE_TIMEOUT));
+    const uint32_t versions = sim_.Count("SR");
+    // Several failed polls later (each sends a few lines) the count is untouched.
+    const uint64_t heard = line_.BytesReceived();
+    ASSERT_TRUE(ascii_eventually([&] { return line_.BytesReceived() > heard + 40; }, 60));
+    EXPECT_EQ(QVXS_FAILURES_START, qvxs_device_get_failures(device));
+    line_.SetFaults(SimFaults());
+    ASSERT_TRUE(WaitState(QVXS_STATE_OK));
+    EXPECT_GT(sim_.Count("SR"), versions);
+
+    sim_.SetStatus("00016000");  // the module busy
+    auto s = std::make_unique<tq246_status_t>();
+    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->body.flags[TQ246_FLAG_BLUETOOTH_BUSY] == 1; }));
+    EXPECT_EQ(QVXS_FAILURES_START, qvxs_device_get_failures(device));
+    line_.SetFaults(silent);
+    // The group takes the raised count, reopens and starts it from 0.
+    ASSERT_TRUE(ascii_eventually([&] { return qvxs_device_get_failures(device) == 0; }, 60));
+    line_.SetFaults(SimFaults());
+    sim_.SetStatus("00006000");
+    EXPECT_TRUE(WaitState(QVXS_STATE_OK));
+}
+
 TEST_F(Tq246Driver, LogThroughTheServerEqualsTheSeeds) {
     // T1 and RH logged, and the wet-bulb temperature derived from them.
     sim_.SetRegister("I", "003C0101005F0000");
