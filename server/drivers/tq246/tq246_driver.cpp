@@ -158,7 +158,6 @@ struct Tq246Model {
     static constexpr bool kVersionExpires = true;
     static constexpr uint32_t kOtherModelCmd = 0;
     static constexpr uint32_t kSerialCmd = 0;
-    static constexpr bool kSerialEveryPoll = false;
     static constexpr bool kHasBusy = true;
     static constexpr bool kPanelShownLater = false;
     static void store_identity(status_t &s, const version_t &v) { s.version = v; }
