@@ -182,16 +182,26 @@ TEST_F(Tq241Driver, LowVoltagePutsThePanelModeUntilTheClientEndsIt) {
     AsciiCall repeat(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 13);
     repeat.With(ascii_wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &same);
     ASSERT_EQ(0, repeat.Run());
+    ASSERT_TRUE(Status(s.get()));
+    EXPECT_EQ(1, s->panel_mode.counter);
+    // A new counter with the same mode is taken.
+    tq241_panel_mode_t counted = {1, 5};
+    AsciiCall count(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 13);
+    count.With(ascii_wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &counted);
+    ASSERT_EQ(0, count.Run());
+    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->panel_mode.counter == 5; }));
+    EXPECT_EQ(1, s->panel_mode.on);
+    EXPECT_EQ(lines, sim_.Requests().size());
     // The client ends it with the next counter: polling resumes, and the
     // voltage still low does not switch again within 1200 s.
-    tq241_panel_mode_t off = {0, 2};
+    tq241_panel_mode_t off = {0, 6};
     AsciiCall end(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 13);
     end.With(ascii_wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &off);
     ASSERT_EQ(0, end.Run());
     ASSERT_TRUE(ascii_eventually([&] {
         return Status(s.get()) && s->panel_mode.on == 0 && s->body.values.t1 == 2150;
     }));
-    EXPECT_EQ(2, s->panel_mode.counter);
+    EXPECT_EQ(6, s->panel_mode.counter);
     EXPECT_EQ(1, s->body.flags[TQ241_LOW_VOLTAGE]);
     const uint32_t st = sim_.Count("ST");
     ASSERT_TRUE(ascii_eventually([&] { return sim_.Count("ST") >= st + 2; }));
