@@ -167,4 +167,5 @@ void SimTq205::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
         std::memcpy(report + 2, out.data() + start, count);
         line.Send(report, sizeof(report));
     }
+    if (frame[7] == 'U' && on_upgrade) on_upgrade();
 }

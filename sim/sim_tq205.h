@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
     uint32_t clock = 0;         // seconds since 2018 from the last QT
     std::vector<uint8_t> memory_commands;  // QM bytes in order
     uint32_t upgrade_requests = 0;
+    // Runs on the line's thread once the answer to an upgrade request is
+    // sent (the device restarts into its boot loader), with Lock() held.
+    std::function<void()> on_upgrade;
     uint32_t frames = 0;        // request frames taken
 
     // Faults on the next answers.

@@ -7,6 +7,7 @@
 #include "common/comm/comm.h"
 #include "common/lock.h"
 #include "common/records/tq205_records.h"
+#include "server/drivers/bsl/msp430_bsl.h"
 #include "server/drivers/proto_util.h"
 #include "server/qvx700s.h"
 #include "server/qvxs_comm_queue.h"
@@ -71,6 +72,8 @@ struct tq205_comm_t {
     uint8_t current[TQ205_PAGE_SIZE];
     uint8_t cache_valid;
     lock_t cache_lock;
+    msp430_bsl_settings_t bsl;  // the boot loader's password and flash
+    uint8_t bsl_setting_bad;    // "bsl_password" is set but not 32 hex bytes
 };
 
 // CRC-16/CCITT-FALSE over bytes.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "common/cfg_tree.h"
 #include "common/err.h"
 #include "common/sys.h"
 #include "server/drivers/tq205/tq205_comm.h"
@@ -87,6 +88,23 @@ int run(tq205_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
                            progress, context);
 }
 
+// The boot loader's password, when the device entry gives one: 32 bytes
+// in hex, the vector area of the firmware the device runs. Never logged.
+void read_bsl_password(cfg_tree_t *settings, tq205_comm_t *c) {
+    if (settings == nullptr) return;
+    qvxs_settings_lock();
+    const char *text = cfg_get(settings, "device", "bsl_password");
+    if (text != nullptr && *text != '\0') {
+        if (msp430_bsl_parse_password(text, c->bsl.password) == 0) {
+            c->bsl.password_set = 1;
+        } else {
+            c->bsl_setting_bad = 1;
+            qvxs_log(LOG_LEVEL_ERROR, "  bsl_password: not 32 bytes in hex");
+        }
+    }
+    qvxs_settings_unlock();
+}
+
 int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) {
     if (a == nullptr || a->type == nullptr || strcmp(a->type, m.type) != 0) {
         device->context = nullptr;
@@ -108,6 +126,7 @@ int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) 
                                &d->proto.trace.log_level};
     d->proto.trace.log_level = -1;
     qvxs_driver_read_tuning(a->settings, keys, values, std::size(keys));
+    read_bsl_password(a->settings, &d->proto);
     if (d->proto.attempts < 1) d->proto.attempts = 1;
     d->proto.trace.log = qvxs_log_get();
     d->proto.trace.module = m.type;
