@@ -87,7 +87,8 @@ void tq205_frame_report(const uint8_t *frame, uint32_t length, uint32_t index,
                         uint8_t report[TQ205_REPORT_SIZE]);
 
 // Link setup on an already created channel (opened here on path, not shared);
-// model 205 or 226.
+// model 205 or 226. The context keeps the channel also when this open fails
+// (one its group opened already serves as well): the code is the open state.
 int tq205_comm_open(tq205_comm_t *c, comm_channel_t *channel, const char *path, bool quick);
 int tq205_comm_open_model(tq205_comm_t *c, uint16_t model, comm_channel_t *channel,
                           const char *path, bool quick);
