@@ -12,6 +12,7 @@
 
 #include "common/crc16.h"
 #include "common/err.h"
+#include "common/file.h"
 #include "common/sys.h"
 #include "server/drivers/bsl/bsl_titxt.h"
 #include "server/drivers/proto_util.h"
@@ -123,6 +124,71 @@ int password_block(msp430_bsl_t *b, bsl430_block_t *block) {
 const char *device_text(const msp430_bsl_t *b) {
     return b->settings.device != nullptr ? b->settings.device : kDefaultDevice;
 }
+
+// Reads the image and checks that every byte lies in the device's flash.
+int checked_image(const char *path, const msp430_bsl_settings_t *settings, std::vector<bsl_block_t> *blocks,
+                  bool *kept) {
+    bool scratch;
+    if (kept == nullptr) kept = &scratch;
+    *kept = false;
+    if (path == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = bsl_titxt_read_file(path, blocks);
+    if (rc == ERR_FILE_NOT_FOUND) return qvxs_report_error(rc, 0, "firmware image %s: no such file", path);
+    if (rc == ERR_INVALID_DATA)
+        return qvxs_report_error(rc, 0, "firmware image %s: not a regular TI-TXT file", path);
+    if (rc != 0) return qvxs_report_error(rc, 0, "firmware image %s: cannot be read", path);
+    if (blocks->empty()) return qvxs_report_error(ERR_INVALID_DATA, 0, "firmware image %s: no data", path);
+    for (const auto &block : *blocks) {
+        uint32_t last = block.address + static_cast<uint32_t>(block.data.size()) - 1;
+        const msp430_flash_region_t *r = region_of(settings, block.address);
+        if (r == nullptr || last >= r->end)
+            return qvxs_report_error(ERR_INVALID_DATA, 0,
+                                     "firmware image %s: data at 0x%05X-0x%05X outside the device's flash", path,
+                                     block.address, last);
+        if (!r->mass_erased) *kept = true;
+    }
+    return 0;
+}
+
+// The checked image in a file of the user's private temporary folder: what
+// was checked is what is written, whatever becomes of the caller's file.
+class PrivateCopy {
+public:
+    PrivateCopy() { name_[0] = '\0'; }
+    ~PrivateCopy() {
+        if (name_[0] != '\0') file_delete(name_);
+    }
+    PrivateCopy(const PrivateCopy &) = delete;
+    PrivateCopy &operator=(const PrivateCopy &) = delete;
+    int Write(const std::vector<bsl_block_t> &blocks) {
+        int rc = file_temp_name(name_, sizeof name_, "qvxfw");
+        if (rc != 0) {
+            name_[0] = '\0';
+            return rc;
+        }
+        std::string text;
+        char piece[16];
+        for (const auto &b : blocks) {
+            std::snprintf(piece, sizeof piece, "@%04X\n", b.address);
+            text += piece;
+            for (size_t i = 0; i < b.data.size(); ++i) {
+                std::snprintf(piece, sizeof piece, "%02X%c", b.data[i],
+                              (i % 16 == 15 || i + 1 == b.data.size()) ? '\n' : ' ');
+                text += piece;
+            }
+        }
+        text += "q\n";
+        FILE *f = std::fopen(name_, "wb");
+        if (f == nullptr) return err_from_system();
+        bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        ok = std::fclose(f) == 0 && ok;
+        return ok ? 0 : ERR_DISK_FULL;
+    }
+    const char *Path() const { return name_; }
+
+private:
+    char name_[FILE_PATH_MAX];
+};
 
 bool start(msp430_bsl_t *b, bool *mass_erase) {
     const msp430_bsl_api_t &api = b->api;
@@ -266,27 +332,8 @@ void reset(msp430_bsl_t *b) {
 }  // namespace
 
 int msp430_bsl_check_image(const char *path, const msp430_bsl_settings_t *settings, bool *kept) {
-    bool scratch;
-    if (kept == nullptr) kept = &scratch;
-    *kept = false;
-    if (path == nullptr) return ERR_INVALID_PARAMETER;
     std::vector<bsl_block_t> blocks;
-    int rc = bsl_titxt_read_file(path, &blocks);
-    if (rc == ERR_FILE_NOT_FOUND) return qvxs_report_error(rc, 0, "firmware image %s: no such file", path);
-    if (rc == ERR_INVALID_DATA)
-        return qvxs_report_error(rc, 0, "firmware image %s: not a regular TI-TXT file", path);
-    if (rc != 0) return qvxs_report_error(rc, 0, "firmware image %s: cannot be read", path);
-    if (blocks.empty()) return qvxs_report_error(ERR_INVALID_DATA, 0, "firmware image %s: no data", path);
-    for (const auto &block : blocks) {
-        uint32_t last = block.address + static_cast<uint32_t>(block.data.size()) - 1;
-        const msp430_flash_region_t *r = region_of(settings, block.address);
-        if (r == nullptr || last >= r->end)
-            return qvxs_report_error(ERR_INVALID_DATA, 0,
-                                     "firmware image %s: data at 0x%05X-0x%05X outside the device's flash", path,
-                                     block.address, last);
-        if (!r->mass_erased) *kept = true;
-    }
-    return 0;
+    return checked_image(path, settings, &blocks, kept);
 }
 
 int msp430_bsl_init(msp430_bsl_t *b) {
@@ -360,8 +407,13 @@ int msp430_bsl_program(msp430_bsl_t *b, const char *path) {
     if (b == nullptr || path == nullptr) return ERR_INVALID_PARAMETER;
     if (b->api.initialize_BSL == nullptr) return ERR_INTERNAL;
     bool kept = false;
-    int rc = msp430_bsl_check_image(path, &b->settings, &kept);
+    std::vector<bsl_block_t> blocks;
+    int rc = checked_image(path, &b->settings, &blocks, &kept);
     if (rc != 0) return rc;
+    PrivateCopy copy;
+    rc = copy.Write(blocks);
+    if (rc != 0) return qvxs_report_error(rc, 0, "firmware image %s: no room for a private copy", path);
+    path = copy.Path();
     std::lock_guard<std::mutex> one_update(g_update_lock);
     const msp430_bsl_api_t &api = b->api;
     bool mass_erase = false;
