@@ -132,6 +132,7 @@ void SimTq205::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
     case 'U':
         if (n != 27) return;
         ++upgrade_requests;
+        if (on_upgrade) on_upgrade();
         answer.assign(payload, payload + 27);
         break;
     default:
@@ -167,5 +168,4 @@ void SimTq205::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
         std::memcpy(report + 2, out.data() + start, count);
         line.Send(report, sizeof(report));
     }
-    if (frame[7] == 'U' && on_upgrade) on_upgrade();
 }

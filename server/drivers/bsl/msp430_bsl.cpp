@@ -33,7 +33,8 @@ constexpr uint32_t kEraseBlock = 512;
 constexpr uint32_t kVerifyBlock = 5000;
 
 // The RAM BSL the device runs for the update: its version (00 07 08 38) at
-// 0x2500, its entry at 0x2504.
+// 0x2500, its entry at 0x2504. Only a stand-in (an endless loop): the chip
+// maker's RAM BSL image goes here for real devices.
 constexpr const char *kRamBsl =
     "@2500\r\n"
     "00 07 08 38 FF 3F\r\n"

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -72,6 +75,19 @@ inline std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
 
 class BslDevice {
 public:
+    // The reset is written without an answer: the simulator's thread may
+    // still be taking it when the update returns.
+    bool WaitResets(uint32_t count) {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> guard(sim.Lock());
+                if (sim.resets >= count) return sim.resets == count;
+            }
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     // The simulated BSL joins the bus.
     int Plug() {
         int rc = line.Open();

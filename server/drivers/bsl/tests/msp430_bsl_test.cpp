@@ -69,10 +69,10 @@ TEST_F(Loader, UpdatesWithoutMassErase) {
     std::string path = WriteImage("no_mass_erase.txt", sections);
     ASSERT_EQ(0, Update(path));
     ExpectSections(sections);
+    ASSERT_TRUE(device_.WaitResets(1));
     {
         std::lock_guard<std::mutex> guard(device_.sim.Lock());
         EXPECT_EQ(0u, device_.sim.mass_erases);
-        EXPECT_EQ(1u, device_.sim.resets);
         EXPECT_EQ(SimBsl430::kApplication, device_.sim.mode);
         const auto &erased = device_.sim.erased;
         for (uint32_t segment : {0xFE00u, 0x1880u, 0x4400u, 0x4600u})
@@ -114,6 +114,7 @@ TEST_F(Loader, MassEraseOnAWrongPassword) {
     }
 
     // Again, now with information memory in the image.
+    ASSERT_TRUE(device_.WaitResets(1));
     device_.sim.EnterBsl();
     Fill(0xFFE0, 0x10000, 0x00);
     progress_.messages.clear();

@@ -184,8 +184,8 @@ TEST_F(FirmwareSite, UpdateLeavesTheFlashAsSrecCatReadsTheImage) {
         std::vector<uint8_t> flash(bsl_.sim.memory.begin() + 0x4400, bsl_.sim.memory.begin() + 0x24400);
         EXPECT_TRUE(expected == flash);
         EXPECT_EQ(0u, bsl_.sim.mass_erases);  // the entry's password opened it
-        EXPECT_EQ(1u, bsl_.sim.resets);
     }
+    EXPECT_TRUE(bsl_.WaitResets(1));
     std::remove(bin.c_str());
 
     std::lock_guard<std::mutex> guard(progress_.mutex);
