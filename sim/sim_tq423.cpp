@@ -392,7 +392,7 @@ void SimTq423::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
         --wrong_sequence;
         out[5] ^= 0x01;
     }
-    std::memcpy(out.data() + 7, data.data(), data.size());
+    if (!data.empty()) std::memcpy(out.data() + 7, data.data(), data.size());
     uint16_t crc = frame_crc(out.data(), m - 2);
     out[m - 2] = static_cast<uint8_t>(crc >> 8);
     out[m - 1] = static_cast<uint8_t>(crc);
