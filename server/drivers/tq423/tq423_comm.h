@@ -64,6 +64,7 @@ struct tq423_comm_t {
     uint16_t model;           // 423 or 237
     uint16_t change_counter;  // 0xFFFF: none seen
     uint8_t status_cached;
+    uint32_t resets;          // status cache resets so far
     union {
         tq423_block848_t tq423;
         tq237_block464_t tq237;

@@ -93,7 +93,9 @@ int cmd_status(tq423_comm_t *c, void *input, void *output) {
     std::memset(&block, 0, sizeof(block));
 
     // Version: asked unless the cache holds it.
-    if (c->status_cached) {
+    const bool version_cached = c->status_cached;
+    const uint32_t resets = c->resets;
+    if (version_cached) {
         if (is237(c)) block.tq237.version = c->cache.tq237.version;
         else block.tq423.version = c->cache.tq423.version;
     } else {
@@ -142,7 +144,9 @@ int cmd_status(tq423_comm_t *c, void *input, void *output) {
     if (is237(c)) block.tq237.valid = 1;
     else block.tq423.version.valid = 1;
     c->cache = block;
-    c->status_cached = 1;
+    // A cache reset meanwhile (a moved change counter, a failed exchange)
+    // also covers the version taken from the cache: the next read asks it.
+    c->status_cached = version_cached && c->resets != resets ? 0 : 1;
     if (output != nullptr) {
         if (is237(c)) *static_cast<tq237_block464_t *>(output) = block.tq237;
         else *static_cast<tq423_block848_t *>(output) = block.tq423;

@@ -172,6 +172,7 @@ int tq423_comm_notify(tq423_comm_t *c, int32_t value) {
 
 void tq423_comm_forget(tq423_comm_t *c) {
     c->status_cached = 0;
+    ++c->resets;
     std::memset(&c->cache, 0, sizeof(c->cache));
     c->change_counter = 0xFFFF;
 }

@@ -106,6 +106,12 @@ TEST_F(Tq423Link, StatusBlockDecodesAndIsCached) {
     ASSERT_EQ(0, Call(TQ423_CMD_STATUS, &accept, block.get()));
     EXPECT_EQ((std::vector<std::string>{"MR", "CF"}), Commands(device_));
     EXPECT_STREQ("Hall B", block->settings.session);
+    // The version taken from the emptied cache is asked once more, so that
+    // another device behind a moved counter is seen.
+    ASSERT_EQ(0, Call(TQ423_CMD_STATUS, &accept, block.get()));
+    EXPECT_EQ((std::vector<std::string>{"VR", "MR", "CF"}), Commands(device_));
+    ASSERT_EQ(0, Call(TQ423_CMD_STATUS, &accept, block.get()));
+    EXPECT_EQ((std::vector<std::string>{"MR"}), Commands(device_));
     // A failed exchange empties the cache: everything is asked again.
     {
         std::lock_guard<std::mutex> guard(device_.Lock());
