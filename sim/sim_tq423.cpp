@@ -342,13 +342,14 @@ std::vector<uint8_t> SimTq423::Data(const char letters[2], const uint8_t *p, uin
             *ok = false;
             return d;
         }
-        d.assign(p, p + 2);
+        d.assign(2 + kPageSize, 0);
+        put16(&d[0], page);
         if (page == kPages) {
-            d.insert(d.end(), current, current + kPageSize);
+            std::memcpy(&d[2], current, kPageSize);
         } else {
             ++page_reads;
             if (page == 0) ++page0_reads;
-            d.insert(d.end(), flash.begin() + page * kPageSize, flash.begin() + (page + 1) * kPageSize);
+            std::memcpy(&d[2], flash.data() + page * kPageSize, kPageSize);
         }
     } else if (c == "UP" && n == 16) {
         ++up_requests;
