@@ -2,7 +2,9 @@
 // time-outs against the simulator.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "common/err.h"
@@ -157,6 +159,25 @@ TEST_F(Tq423Link, AfterATimeOutAnswersAreAwaitedBriefly) {
     }
     ASSERT_EQ(0, Call(TQ423_CMD_GET_CLOCK, nullptr, &clock));
     EXPECT_EQ(0, comm_.timed_out);
+}
+
+TEST_F(Tq423Link, ASlowDeviceFailsUntilACommandWithItsOwnTimeOutSucceeds) {
+    // Every answer leaves 150 ms late: longer than the short wait after a
+    // time-out, shorter than the default and the memory clear's own; the
+    // pause before the next attempt drains the late answer.
+    SimFaults slow;
+    slow.delay_ms = 150;
+    line_.SetFaults(slow);
+    comm_.timed_out = 1;
+    tq423_clock_t clock{};
+    // 1460 (or 13 when a loaded machine lets a late answer slip past a drain).
+    EXPECT_NE(0, Call(TQ423_CMD_GET_CLOCK, nullptr, &clock));
+    // The last attempt's answer comes after the query has given up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    tq423_comm_drain(&comm_);
+    ASSERT_EQ(0, Call(TQ423_CMD_CLEAR_LOG, nullptr, nullptr));
+    EXPECT_EQ(0, comm_.timed_out);
+    ASSERT_EQ(0, Call(TQ423_CMD_GET_CLOCK, nullptr, &clock));
 }
 
 TEST_F(Tq423Link, AnswerLongerThanAnyFrameIsRefused) {
