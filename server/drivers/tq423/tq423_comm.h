@@ -139,6 +139,9 @@ uint32_t tq423_probe_channels(uint32_t type);
 uint32_t tq423_probe_width(uint32_t type, uint32_t channel);
 uint32_t tq423_quantity(uint32_t type, uint32_t channel);
 
+// "UP" with the identity block of the cached version, then a second for the
+// device to restart into its loader; nothing when the channel is closed.
+int tq423_comm_enter_loader(tq423_comm_t *c);
 // The firmware loader the "UP" command hands the device to: 50 while this
 // build has none (the device is then not switched).
 bool tq423_loader_available();

@@ -304,16 +304,8 @@ int cmd_firmware(tq423_comm_t *c, void *input, void *) {
     if (strnlen(path->path, sizeof(path->path)) == 0) return ERR_INVALID_PARAMETER;
     // Without a loader the device would be left waiting in its own.
     if (!tq423_loader_available()) return ERR_NOT_SUPPORTED;
-    if (c->channel != nullptr && c->channel->connected) {
-        uint8_t data[16];
-        std::memcpy(data,
-                    is237(c) ? c->cache.tq237.version.identity_block
-                             : c->cache.tq423.version.identity_block,
-                    sizeof(data));
-        int rc = query(c, "UP", data, sizeof(data), 16, 24);
-        if (rc != 0) return rc;
-        proto_pause(1000);
-    }
+    int rc = tq423_comm_enter_loader(c);
+    if (rc != 0) return rc;
     return tq423_loader_run(c->progress, c->progress_context, path->path);
 }
 
@@ -468,6 +460,19 @@ int tq423_comm_call(void *context, qvxs_comm_request_t *request) {
 
 int tq237_comm_call(void *context, qvxs_comm_request_t *request) {
     return dispatch(context, request);
+}
+
+int tq423_comm_enter_loader(tq423_comm_t *c) {
+    if (c->channel == nullptr || !c->channel->connected) return 0;
+    uint8_t data[16];
+    std::memcpy(data,
+                is237(c) ? c->cache.tq237.version.identity_block
+                         : c->cache.tq423.version.identity_block,
+                sizeof(data));
+    int rc = query(c, "UP", data, sizeof(data), 16, 24);
+    if (rc != 0) return rc;
+    proto_pause(1000);
+    return 0;
 }
 
 void tq423_comm_log_reset(tq423_comm_t *c) {
