@@ -137,6 +137,42 @@ TEST_F(Tq423Driver, EmptyRecordListIsFourZeroBytes) {
     bbuf_free(&input);
 }
 
+TEST_F(Tq423Driver, TimeOutAndAttemptsFromTheSettings) {
+    ASSERT_EQ(0, cfg_set(&settings_, "device", "timeout", "700"));
+    ASSERT_EQ(0, cfg_set(&settings_, "device", "error_retries", "1"));
+    qvxs_device_t *device = Offer(tq423_model_driver, "TQ423");
+    ASSERT_NE(nullptr, device->context);
+    auto clock = [&] {
+        bbuf_t input, answer;
+        bbuf_zero(&input);
+        bbuf_zero(&answer);
+        qvxs_device_request_args_t args = {1,       &input,  &answer,       nullptr,
+                                           nullptr, nullptr, &group_.queue, QVXS_RIGHTS_ALL};
+        int rc = qvxs_device_call(device, QVXS_FN_REQUEST, &args);
+        bbuf_free(&answer);
+        bbuf_free(&input);
+        return rc;
+    };
+    ASSERT_EQ(0, clock());  // a success lifts the short wait after open
+    {
+        std::lock_guard<std::mutex> guard(sim_.Lock());
+        sim_.silent = 1;
+        sim_.commands.clear();
+    }
+    const int before = qvxsim_usb_transfers(nullptr, 0);
+    EXPECT_EQ(ERR_TIMEOUT, clock());
+    std::lock_guard<std::mutex> guard(sim_.Lock());
+    EXPECT_EQ(1u, sim_.commands.size());  // one attempt
+    // The 700 ms wait goes to the library in slices of at most 500 ms.
+    std::vector<qvxsim_usb_transfer> record(4096);
+    int n = qvxsim_usb_transfers(record.data(), static_cast<int>(record.size()));
+    ASSERT_LE(n, static_cast<int>(record.size()));
+    unsigned waited = 0;
+    for (int i = before; i < n; ++i)
+        if (record[i].endpoint & 0x80) waited += record[i].timeout;
+    EXPECT_EQ(700u, waited);
+}
+
 TEST(Tq423Text, TenthsOfAValue) {
     struct Case {
         int32_t value;
