@@ -353,6 +353,7 @@ std::vector<uint8_t> SimTq423::Data(const char letters[2], const uint8_t *p, uin
         }
     } else if (c == "UP" && n == 16) {
         ++up_requests;
+        if (on_upgrade) on_upgrade();
         d.assign(15, 0);
     } else {
         *ok = false;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ public:
     uint8_t wrapped = 0;
     uint16_t log_word = 0;           // set once a sample is logged
 
+    // Called on "UP" (under the lock): the device restarts into its loader.
+    std::function<void()> on_upgrade;
     // Answers of "MZ" and "DF" (1: done).
     uint8_t mz_answer = 1;
     uint8_t df_answer = 1;

@@ -10,6 +10,7 @@
 #include "common/list.h"
 #include "common/lock.h"
 #include "common/records/tq423_records.h"
+#include "server/drivers/bsl/msp430_bsl.h"
 #include "server/drivers/proto_util.h"
 #include "server/qvx700s.h"
 #include "server/qvxs_comm_queue.h"
@@ -83,6 +84,8 @@ struct tq423_comm_t {
     uint16_t identity;        // 0xFFFF: none seen
     lock_t cache_lock;
     proto_trace_t trace;
+    msp430_bsl_settings_t bsl;  // the boot loader's password and flash
+    uint8_t bsl_setting_bad;    // "bsl_password" is set but not 32 hex bytes
 };
 typedef tq423_comm_t tq237_comm_t;
 
@@ -141,8 +144,5 @@ uint32_t tq423_quantity(uint32_t type, uint32_t channel);
 
 // "UP" with the identity block of the cached version, then a second for the
 // device to restart into its loader; nothing when the channel is closed.
+// The answer's result: a device may restart before it answers.
 int tq423_comm_enter_loader(tq423_comm_t *c);
-// The firmware loader the "UP" command hands the device to: 50 while this
-// build has none (the device is then not switched).
-bool tq423_loader_available();
-int tq423_loader_run(qvxs_progress_fn progress, void *context, const char *path);

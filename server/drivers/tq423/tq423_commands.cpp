@@ -300,13 +300,19 @@ int cmd_df(tq423_comm_t *c, void *, void *) { return confirmed(c, "DF", 0); }
 
 int cmd_firmware(tq423_comm_t *c, void *input, void *) {
     if (input == nullptr) return ERR_INVALID_PARAMETER;
-    const auto *path = static_cast<const tq423_firmware_path_t *>(input);
-    if (strnlen(path->path, sizeof(path->path)) == 0) return ERR_INVALID_PARAMETER;
-    // Without a loader the device would be left waiting in its own.
-    if (!tq423_loader_available()) return ERR_NOT_SUPPORTED;
-    int rc = tq423_comm_enter_loader(c);
+    char path[TQ423_PATH_SIZE + 1] = {};
+    std::memcpy(path, static_cast<const tq423_firmware_path_t *>(input)->path, TQ423_PATH_SIZE);
+    if (path[0] == '\0') return ERR_INVALID_PARAMETER;
+    if (c->bsl_setting_bad) return ERR_INVALID_DATA;
+    // An image the loader would refuse leaves the recorder running.
+    int rc = msp430_bsl_check_image(path, &c->bsl, nullptr);
     if (rc != 0) return rc;
-    return tq423_loader_run(c->progress, c->progress_context, path->path);
+    rc = tq423_comm_enter_loader(c);
+    proto_trace(&c->trace, PROTO_TRACE_COMMAND, "UP: status %d", rc);
+    rc = msp430_bsl_update(path, c->progress, c->progress_context, &c->bsl);
+    // Whatever came of it, the device starts anew.
+    tq423_comm_forget(c);
+    return rc;
 }
 
 int cmd_log_records(tq423_comm_t *c, void *, void *output) {
@@ -470,9 +476,8 @@ int tq423_comm_enter_loader(tq423_comm_t *c) {
                          : c->cache.tq423.version.identity_block,
                 sizeof(data));
     int rc = query(c, "UP", data, sizeof(data), 16, 24);
-    if (rc != 0) return rc;
-    proto_pause(1000);
-    return 0;
+    msp430_bsl_pause(1000);
+    return rc;
 }
 
 void tq423_comm_log_reset(tq423_comm_t *c) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string>
 
 #include "common/err.h"
 #include "common/sys.h"
@@ -122,6 +123,29 @@ int run(const Model &m, tq423_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_w
                            context);
 }
 
+// The boot loader's password, when the device's entry (or the "device"
+// section for all) gives one: 32 bytes in hex, the vector area of the
+// firmware the device runs. Never logged.
+void read_bsl_password(cfg_tree_t *settings, const char *section, tq423_comm_t *c) {
+    if (settings == nullptr) return;
+    qvxs_settings_lock();
+    const char *text = nullptr;
+    if (section != nullptr) {
+        std::string own = std::string("device/") + section;
+        text = cfg_get(settings, own.c_str(), "bsl_password");
+    }
+    if (text == nullptr) text = cfg_get(settings, "device", "bsl_password");
+    if (text != nullptr && *text != '\0') {
+        if (msp430_bsl_parse_password(text, c->bsl.password) == 0) {
+            c->bsl.password_set = 1;
+        } else {
+            c->bsl_setting_bad = 1;
+            qvxs_log(LOG_LEVEL_ERROR, "  bsl_password: not 32 bytes in hex");
+        }
+    }
+    qvxs_settings_unlock();
+}
+
 int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) {
     if (a == nullptr || a->type == nullptr || std::strcmp(a->type, m.type) != 0) {
         device->context = nullptr;
@@ -153,6 +177,7 @@ int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) 
     if (d->proto.attempts < 1) d->proto.attempts = 1;
     if (d->proto.timeout_ms < 1) d->proto.timeout_ms = 1;
     d->proto.trace.log = qvxs_log_get();
+    read_bsl_password(a->settings, a->section, &d->proto);
     return 0;
 }
 

@@ -359,21 +359,25 @@ TEST_F(Tq423Link, UnconfirmedMemoryOperationsFail) {
     }
 }
 
-TEST_F(Tq423Link, FirmwareWithoutALoaderLeavesTheDeviceAlone) {
+TEST_F(Tq423Link, FirmwareImageIsCheckedBeforeTheDeviceIsSwitched) {
+    msp430_bsl_set_pause_percent(0);
     tq423_firmware_path_t path{};
     EXPECT_EQ(ERR_INVALID_PARAMETER, Call(TQ423_CMD_FIRMWARE, &path, nullptr));
-    std::strcpy(path.path, "/tmp/image.txt");
-    EXPECT_EQ(ERR_NOT_SUPPORTED, Call(TQ423_CMD_FIRMWARE, &path, nullptr));
+    std::strcpy(path.path, "/nonexistent/tq423.txt");
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, Call(TQ423_CMD_FIRMWARE, &path, nullptr));
+    std::strcpy(path.path, "/dev/null");
+    EXPECT_EQ(ERR_INVALID_DATA, Call(TQ423_CMD_FIRMWARE, &path, nullptr));
     {
         std::lock_guard<std::mutex> guard(device_.Lock());
         EXPECT_EQ(0u, device_.up_requests);
         for (int i = 0; i < 16; ++i) device_.identity_block[i] = static_cast<uint8_t>(0x30 + i);
     }
-    // The switch the loader will follow: "UP" with the identity block.
+    // The switch into the loader: "UP" with the identity block.
     uint8_t accept = 0;
     auto block = std::make_unique<tq423_block848_t>();
     ASSERT_EQ(0, Call(TQ423_CMD_STATUS, &accept, block.get()));
     ASSERT_EQ(0, tq423_comm_enter_loader(&comm_));
+    msp430_bsl_set_pause_percent(100);
     std::lock_guard<std::mutex> guard(device_.Lock());
     EXPECT_EQ(1u, device_.up_requests);
     ASSERT_EQ(16u, device_.last_payload.size());

@@ -280,13 +280,13 @@ TEST_F(RecorderSite, RequestsAndTheirRights) {
     EXPECT_EQ(clock.time, back.time);
 
     tq423_firmware_path_t path{};
-    std::strcpy(path.path, "/tmp/tq423.txt");
+    std::strcpy(path.path, "/nonexistent/tq423.txt");
     struct Row {
         uint32_t device, code, rights;
         int result;
     } rows[] = {
         {1, 13, write, QVXS_ERR_ACCESS_DENIED},           // firmware is a service function
-        {1, 13, read | QVXS_RIGHT_SERVICE, ERR_NOT_SUPPORTED},  // no loader in this build
+        {1, 13, read | QVXS_RIGHT_SERVICE, ERR_FILE_NOT_FOUND},  // checked before "UP"
         {2, 13, write, QVXS_ERR_ACCESS_DENIED},
         {1, 6, read, QVXS_ERR_ACCESS_DENIED},
         {2, 12, read, QVXS_ERR_ACCESS_DENIED},
