@@ -6,7 +6,10 @@
 #pragma once
 #include <cstdint>
 
+#include "common/conv.h"
+#include "common/err.h"
 #include "common/records/tq241_records.h"
+#include "common/sys.h"
 #include "server/drivers/ascii/ascii_frame.h"
 
 enum : uint32_t {
@@ -79,6 +82,83 @@ int ascii_read_text_pages(ascii_comm_t *c, uint8_t *image, uint32_t echo_pause_m
 // The page whose block time (4 bytes from time_at, most significant first)
 // is the smallest among the pages that begin with a block header; 0 without.
 uint32_t ascii_oldest_page(const uint8_t *image, uint32_t pages, uint32_t page_size, uint32_t time_at);
+
+// Walks the blocks of a log image from page first on, wrapping, with the
+// position at byte 1 of each page (byte 0 marks a used page). A byte with
+// bit 7 set begins a header of header_size bytes that ends with the block
+// time (4 bytes) and the sampling interval (2 bytes), most significant
+// first; samples follow while their first byte has bit 7 clear, and a page
+// ends at a 0xFF byte or at what does not fit. on_header(header) answers
+// the size of the block's samples (0: none); on_sample(sample, time)
+// answers 0 or an error that ends the walk.
+template <class OnHeader, class OnSample>
+int ascii_walk_log(const uint8_t *image, uint32_t pages, uint32_t page_size, uint32_t first,
+                   uint32_t header_size, OnHeader on_header, OnSample on_sample) {
+    uint32_t time = 0, interval = 0, index = 0, size = 0;
+    bool header = false;
+    for (uint32_t n = 0; n < pages; ++n) {
+        const uint8_t *page = image + static_cast<size_t>((first + n) % pages) * page_size;
+        if (page[0] == 0xFF) continue;
+        uint32_t pos = 1;
+        while (pos < page_size) {
+            const uint8_t b = page[pos];
+            if (b == 0xFF) break;
+            if (b & 0x80) {
+                if (pos + header_size > page_size) break;
+                size = on_header(page + pos);
+                time = conv_get_u32_be(page + pos + header_size - 6) + ASCII_EPOCH_2000;
+                interval = conv_get_u16_be(page + pos + header_size - 2);
+                index = 0;
+                header = true;
+                pos += header_size;
+                continue;
+            }
+            if (!header || size == 0 || pos + size > page_size) break;
+            int rc = on_sample(page + pos, time + interval * index++);
+            if (rc != 0) return rc;
+            pos += size;
+        }
+    }
+    return 0;
+}
+
+// The log settings of the members that keep them in the fields
+// log_settings_valid, log_settings_time, log_settings and boundary of their
+// context (TQ241, TQ231): from the cache while younger than life seconds.
+template <class C>
+int ascii_cached_log_settings(C *c, uint64_t life, uint32_t echo_pause_ms, tq241_log_settings_t *out) {
+    if (ascii_fresh(c->log_settings_valid, c->log_settings_time, life)) {
+        *out = c->log_settings;
+        return 0;
+    }
+    tq241_log_settings_t s{};
+    int rc = ascii_read_log_settings8(&c->base, &c->boundary, echo_pause_ms, &s);
+    if (rc != 0) return rc;
+    c->log_settings = s;
+    c->log_settings_valid = 1;
+    c->log_settings_time = sys_uptime_seconds();
+    *out = s;
+    return 0;
+}
+
+// Handlers of those members that change the log settings and drop their cache.
+template <class C>
+int ascii_h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: set log settings");
+    auto *in = ascii_in<tq241_log_settings_t>(r);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = ascii_write_log_settings8(base, in);
+    reinterpret_cast<C *>(base)->log_settings_valid = 0;
+    return rc;
+}
+
+template <class C>
+int ascii_h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
+    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: clear memory");
+    int rc = ascii_ask_plain(base, "MZ", 25000);
+    reinterpret_cast<C *>(base)->log_settings_valid = 0;
+    return rc;
+}
 
 // Handlers that every member that has the command runs alike.
 int ascii_h_reset_statistics(ascii_comm_t *c, qvxs_comm_request_t *r);  // "TZ"

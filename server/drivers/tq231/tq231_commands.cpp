@@ -23,7 +23,6 @@ const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW", "BH"
 
 void clear_caches_cb(ascii_comm_t *base) { tq231_clear_caches(reinterpret_cast<tq231_comm_t *>(base)); }
 
-constexpr uint32_t kClearTimeout = 25000;
 constexpr uint32_t kChecksumTimeout = 5000;
 constexpr uint32_t kProbeChecksumTimeout = 7000;
 constexpr uint64_t kShortLife = 30;
@@ -112,18 +111,7 @@ int read_alarms(tq231_comm_t *c, tq231_alarms_t *out) {
 }
 
 int read_log_settings(tq231_comm_t *c, tq231_log_settings_t *out) {
-    if (ascii_fresh(c->log_settings_valid, c->log_settings_time, kLogSettingsLife)) {
-        *out = c->log_settings;
-        return 0;
-    }
-    tq231_log_settings_t s{};
-    int rc = ascii_read_log_settings8(&c->base, &c->boundary, g_timing.page_echo_pause_ms, &s);
-    if (rc != 0) return rc;
-    c->log_settings = s;
-    c->log_settings_valid = 1;
-    c->log_settings_time = sys_uptime_seconds();
-    *out = s;
-    return 0;
+    return ascii_cached_log_settings(c, kLogSettingsLife, g_timing.page_echo_pause_ms, out);
 }
 
 // "S4", "S2", "S1" while a probe is connected; zeros without one.
@@ -351,30 +339,12 @@ int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
-    tq231_comm_t *c = of(base);
-    LOG(c, "call: clear memory");
-    int rc = ascii_ask_plain(base, "MZ", kClearTimeout);
-    c->log_settings_valid = 0;
-    return rc;
-}
-
 int h_get_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq231_comm_t *c = of(base);
     LOG(c, "call: get log settings");
     auto *out = ascii_out<tq231_log_settings_t>(r);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return read_log_settings(c, out);
-}
-
-int h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq231_comm_t *c = of(base);
-    LOG(c, "call: set log settings");
-    auto *in = ascii_in<tq231_log_settings_t>(r);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = ascii_write_log_settings8(base, in);
-    c->log_settings_valid = 0;
-    return rc;
 }
 
 int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -522,10 +492,10 @@ const ascii_command_t kCommands[] = {
     {TQ231_CMD_GET_DATE, ascii_h_date},
     {TQ231_CMD_GET_SERIAL, ascii_h_serial},
     {TQ231_CMD_GET_LOG, h_log},
-    {TQ231_CMD_CLEAR_MEMORY, h_clear_memory},
+    {TQ231_CMD_CLEAR_MEMORY, ascii_h_clear_memory<tq231_comm_t>},
     {TQ231_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
     {TQ231_CMD_GET_LOG_SETTINGS, h_get_log_settings},
-    {TQ231_CMD_SET_LOG_SETTINGS, h_set_log_settings},
+    {TQ231_CMD_SET_LOG_SETTINGS, ascii_h_set_log_settings<tq231_comm_t>},
     {TQ231_CMD_SET_SERVICE, h_set_service},
     {TQ231_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
     {TQ231_CMD_GET_CALIBRATION, ascii_h_get_calibration},
@@ -613,52 +583,35 @@ void tq231_log_decode(const uint8_t *image, tq231_log_t *out) {
     out->t1_count = out->t2_count = out->t1_t2_count = out->event_count = out->rh_count = 0;
     // The oldest block starts the ring.
     const uint32_t first = ascii_oldest_page(image, TQ231_PAGES, TQ231_PAGE_SIZE, 2);
-    uint32_t time = 0, interval = 0, index = 0;
     uint8_t code = 0, flag = 0;
-    bool high = false, humidity = false, t2 = false, header = false;
-    for (uint32_t n = 0; n < TQ231_PAGES; ++n) {
-        const uint8_t *page = image + ((first + n) % TQ231_PAGES) * TQ231_PAGE_SIZE;
-        if (page[0] == 0xFF) continue;
-        uint32_t pos = 1;
-        while (pos < TQ231_PAGE_SIZE) {
-            const uint8_t b = page[pos];
-            if (b == 0xFF) break;
-            if (b & 0x80) {
-                if (pos + 7 > TQ231_PAGE_SIZE) break;
-                code = b & 0x07;
-                high = (b & 0x08) != 0;
-                humidity = (b & 0x10) != 0;
-                t2 = (b & 0x20) != 0;
-                flag = (b >> 6) & 1;
-                time = conv_get_u32_be(page + pos + 1) + TQ231_EPOCH_2000;
-                interval = conv_get_u16_be(page + pos + 5);
-                index = 0;
-                header = true;
-                pos += 7;
-                continue;
-            }
-            const uint32_t width = high ? 3 : 2;
-            const uint32_t size = width + (t2 ? width : 0) + (humidity ? 2 : 0);
-            if (!header || pos + size > TQ231_PAGE_SIZE) break;
-            const uint32_t at = time + interval * index++;
-            const uint8_t *s = page + pos;
-            if (out->event_count < TQ231_LOG_ROOM)
-                out->events[out->event_count++] = {at, static_cast<int8_t>(code), static_cast<int8_t>(flag)};
-            const int32_t v1 = stored_temperature(s, high);
-            add_sample(out->t1, &out->t1_count, high, at, v1);
-            uint32_t next = width;
-            if (t2) {
-                const int32_t v2 = stored_temperature(s + next, high);
-                next += width;
-                add_sample(out->t2, &out->t2_count, high, at, v2);
-                const bool none = v1 == TQ231_NO_TEMPERATURE || v2 == TQ231_NO_TEMPERATURE;
-                add_sample(out->t1_t2, &out->t1_t2_count, high, at, none ? TQ231_NO_TEMPERATURE : v1 - v2);
-            }
-            if (humidity) {
-                const int32_t rh = (s[next] & 0x40) ? TQ231_NO_RH : (s[next] << 8 | s[next + 1]);
-                add_sample(out->rh, &out->rh_count, 0, at, rh);
-            }
-            pos += size;
+    bool high = false, humidity = false, t2 = false;
+    auto on_header = [&](const uint8_t *h) {
+        code = h[0] & 0x07;
+        high = (h[0] & 0x08) != 0;
+        humidity = (h[0] & 0x10) != 0;
+        t2 = (h[0] & 0x20) != 0;
+        flag = (h[0] >> 6) & 1;
+        const uint32_t width = high ? 3 : 2;
+        return width + (t2 ? width : 0) + (humidity ? 2 : 0);
+    };
+    auto on_sample = [&](const uint8_t *s, uint32_t at) {
+        if (out->event_count < TQ231_LOG_ROOM)
+            out->events[out->event_count++] = {at, static_cast<int8_t>(code), static_cast<int8_t>(flag)};
+        const int32_t v1 = stored_temperature(s, high);
+        add_sample(out->t1, &out->t1_count, high, at, v1);
+        uint32_t next = high ? 3 : 2;
+        if (t2) {
+            const int32_t v2 = stored_temperature(s + next, high);
+            next += high ? 3 : 2;
+            add_sample(out->t2, &out->t2_count, high, at, v2);
+            const bool none = v1 == TQ231_NO_TEMPERATURE || v2 == TQ231_NO_TEMPERATURE;
+            add_sample(out->t1_t2, &out->t1_t2_count, high, at, none ? TQ231_NO_TEMPERATURE : v1 - v2);
         }
-    }
+        if (humidity) {
+            const int32_t rh = (s[next] & 0x40) ? TQ231_NO_RH : (s[next] << 8 | s[next + 1]);
+            add_sample(out->rh, &out->rh_count, 0, at, rh);
+        }
+        return 0;
+    };
+    ascii_walk_log(image, TQ231_PAGES, TQ231_PAGE_SIZE, first, 7, on_header, on_sample);
 }

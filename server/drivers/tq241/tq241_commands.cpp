@@ -25,8 +25,6 @@ const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW", "BH"
 
 void clear_caches_cb(ascii_comm_t *base) { tq241_clear_caches(reinterpret_cast<tq241_comm_t *>(base)); }
 
-// Answer time-outs of the long operations.
-constexpr uint32_t kClearTimeout = 25000;
 constexpr uint32_t kChecksumTimeout = 5000;
 constexpr uint64_t kShortLife = 30;
 
@@ -83,19 +81,8 @@ int read_resolution(tq241_comm_t *c, uint8_t *out) {
 }
 
 int read_log_settings(tq241_comm_t *c, tq241_log_settings_t *out) {
-    if (c->log_settings_valid &&
-        ascii_fresh(1, c->log_settings_time, ascii_log_settings_life(c->log_settings.interval))) {
-        *out = c->log_settings;
-        return 0;
-    }
-    tq241_log_settings_t s{};
-    int rc = ascii_read_log_settings8(&c->base, &c->boundary, g_timing.page_echo_pause_ms, &s);
-    if (rc != 0) return rc;
-    c->log_settings = s;
-    c->log_settings_valid = 1;
-    c->log_settings_time = sys_uptime_seconds();
-    *out = s;
-    return 0;
+    return ascii_cached_log_settings(c, ascii_log_settings_life(c->log_settings.interval),
+                                     g_timing.page_echo_pause_ms, out);
 }
 
 int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -243,30 +230,12 @@ int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
-    tq241_comm_t *c = of(base);
-    LOG(c, "call: clear memory");
-    int rc = ascii_ask_plain(base, "MZ", kClearTimeout);
-    c->log_settings_valid = 0;
-    return rc;
-}
-
 int h_get_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq241_comm_t *c = of(base);
     LOG(c, "call: get log settings");
     auto *out = ascii_out<tq241_log_settings_t>(r);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return read_log_settings(c, out);
-}
-
-int h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq241_comm_t *c = of(base);
-    LOG(c, "call: set log settings");
-    auto *in = ascii_in<tq241_log_settings_t>(r);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = ascii_write_log_settings8(base, in);
-    c->log_settings_valid = 0;
-    return rc;
 }
 
 int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -323,10 +292,10 @@ const ascii_command_t kCommands[] = {
     {TQ241_CMD_GET_DATE, ascii_h_date},
     {TQ241_CMD_GET_SERIAL, ascii_h_serial},
     {TQ241_CMD_GET_LOG, h_log},
-    {TQ241_CMD_CLEAR_MEMORY, h_clear_memory},
+    {TQ241_CMD_CLEAR_MEMORY, ascii_h_clear_memory<tq241_comm_t>},
     {TQ241_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
     {TQ241_CMD_GET_LOG_SETTINGS, h_get_log_settings},
-    {TQ241_CMD_SET_LOG_SETTINGS, h_set_log_settings},
+    {TQ241_CMD_SET_LOG_SETTINGS, ascii_h_set_log_settings<tq241_comm_t>},
     {TQ241_CMD_SET_SERVICE, h_set_service},
     {TQ241_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
     {TQ241_CMD_GET_CALIBRATION, ascii_h_get_calibration},
@@ -399,64 +368,46 @@ void tq241_log_decode(const uint8_t *image, tq241_log_t *out) {
     out->rh_count = out->dew_point_count = out->wet_bulb_count = 0;
     // The oldest block starts the ring.
     const uint32_t first = ascii_oldest_page(image, TQ241_PAGES, TQ241_PAGE_SIZE, 2);
-    uint32_t time = 0, interval = 0, index = 0;
     uint8_t code = 0, flag = 0;
-    bool humidity = false, t2 = false, header = false;
-    for (uint32_t n = 0; n < TQ241_PAGES; ++n) {
-        const uint8_t *page = image + ((first + n) % TQ241_PAGES) * TQ241_PAGE_SIZE;
-        if (page[0] == 0xFF) continue;
-        uint32_t pos = 1;
-        while (pos < TQ241_PAGE_SIZE) {
-            uint8_t b = page[pos];
-            if (b == 0xFF) break;
-            if (b & 0x80) {
-                if (pos + 7 > TQ241_PAGE_SIZE) break;
-                code = b & 0x07;
-                humidity = (b & 0x10) != 0;
-                t2 = (b & 0x20) != 0;
-                flag = (b >> 6) & 1;
-                time = conv_get_u32_be(page + pos + 1) + TQ241_EPOCH_2000;
-                interval = conv_get_u16_be(page + pos + 5);
-                index = 0;
-                header = true;
-                pos += 7;
-                continue;
-            }
-            const uint32_t size = 2 + (t2 ? 2 : 0) + (humidity ? 2 : 0);
-            if (!header || pos + size > TQ241_PAGE_SIZE) break;
-            const uint32_t at = time + interval * index++;
-            const uint8_t *s = page + pos;
-            int16_t v1 = wire_temperature(s);
-            add_sample(out->t1, &out->t1_count, at, v1);
-            uint32_t next = 2;
-            if (t2) {
-                int16_t v2 = wire_temperature(s + next);
-                next += 2;
-                add_sample(out->t2, &out->t2_count, at, v2);
-                int16_t d = (v1 == 0x7FFF || v2 == 0x7FFF) ? 0x7FFF : static_cast<int16_t>(v1 - v2);
-                add_sample(out->t1_t2, &out->t1_t2_count, at, d);
-            }
-            if (humidity) {
-                int16_t rh = (s[next] & 0x40) ? 0x7FFF : static_cast<int16_t>(s[next] << 8 | s[next + 1]);
-                next += 2;
-                add_sample(out->rh, &out->rh_count, at, rh);
-                int16_t dew = 0x7FFF, wet = 0x7FFF;
-                if (v1 != 0x7FFF && rh != 0x7FFF) {
-                    int32_t t01 = static_cast<int32_t>(std::lround(v1 / 10.0));
-                    int32_t dp = 0;
-                    humid_dew_point(t01, rh, &dp, nullptr, nullptr);
-                    dew = static_cast<int16_t>(dp);
-                    // RH is in 0.1 %, the conversion takes 0.01 %; out of its range, no value.
-                    double wb = humid_wet_bulb(v1, static_cast<int32_t>(rh) * 10);
-                    if (humid_wet_bulb_valid(wb)) wet = static_cast<int16_t>(std::lround(wb * 10.0));
-                }
-                add_sample(out->dew_point, &out->dew_point_count, at, dew);
-                add_sample(out->wet_bulb, &out->wet_bulb_count, at, wet);
-            }
-            if (out->event_count < TQ241_LOG_ROOM) {
-                out->events[out->event_count++] = {at, static_cast<int8_t>(code), static_cast<int8_t>(flag)};
-            }
-            pos += size;
+    bool humidity = false, t2 = false;
+    auto on_header = [&](const uint8_t *h) {
+        code = h[0] & 0x07;
+        humidity = (h[0] & 0x10) != 0;
+        t2 = (h[0] & 0x20) != 0;
+        flag = (h[0] >> 6) & 1;
+        return 2u + (t2 ? 2u : 0u) + (humidity ? 2u : 0u);
+    };
+    auto on_sample = [&](const uint8_t *s, uint32_t at) {
+        int16_t v1 = wire_temperature(s);
+        add_sample(out->t1, &out->t1_count, at, v1);
+        uint32_t next = 2;
+        if (t2) {
+            int16_t v2 = wire_temperature(s + next);
+            next += 2;
+            add_sample(out->t2, &out->t2_count, at, v2);
+            int16_t d = (v1 == 0x7FFF || v2 == 0x7FFF) ? 0x7FFF : static_cast<int16_t>(v1 - v2);
+            add_sample(out->t1_t2, &out->t1_t2_count, at, d);
         }
-    }
+        if (humidity) {
+            int16_t rh = (s[next] & 0x40) ? 0x7FFF : static_cast<int16_t>(s[next] << 8 | s[next + 1]);
+            add_sample(out->rh, &out->rh_count, at, rh);
+            int16_t dew = 0x7FFF, wet = 0x7FFF;
+            if (v1 != 0x7FFF && rh != 0x7FFF) {
+                int32_t t01 = static_cast<int32_t>(std::lround(v1 / 10.0));
+                int32_t dp = 0;
+                humid_dew_point(t01, rh, &dp, nullptr, nullptr);
+                dew = static_cast<int16_t>(dp);
+                // RH is in 0.1 %, the conversion takes 0.01 %; out of its range, no value.
+                double wb = humid_wet_bulb(v1, static_cast<int32_t>(rh) * 10);
+                if (humid_wet_bulb_valid(wb)) wet = static_cast<int16_t>(std::lround(wb * 10.0));
+            }
+            add_sample(out->dew_point, &out->dew_point_count, at, dew);
+            add_sample(out->wet_bulb, &out->wet_bulb_count, at, wet);
+        }
+        if (out->event_count < TQ241_LOG_ROOM) {
+            out->events[out->event_count++] = {at, static_cast<int8_t>(code), static_cast<int8_t>(flag)};
+        }
+        return 0;
+    };
+    ascii_walk_log(image, TQ241_PAGES, TQ241_PAGE_SIZE, first, 7, on_header, on_sample);
 }
