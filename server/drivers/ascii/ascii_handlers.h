@@ -5,6 +5,7 @@
 // calls these around them.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "common/conv.h"
 #include "common/err.h"
@@ -138,6 +139,31 @@ int ascii_cached_log_settings(C *c, uint64_t life, uint32_t echo_pause_ms, tq241
     c->log_settings_valid = 1;
     c->log_settings_time = sys_uptime_seconds();
     *out = s;
+    return 0;
+}
+
+// A handler that traces text and answers the record that read fills.
+template <class C, class T, int (*read)(C *, T *), const char *text>
+int ascii_h_get(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    ascii_comm_log(base, PROTO_TRACE_COMMAND, "%s", text);
+    auto *out = ascii_out<T>(r);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return read(reinterpret_cast<C *>(base), out);
+}
+
+// The log read-out of the members with the 64 KiB memory in text pages:
+// the alarm record, the pages, then the member's decoding.
+template <class C, class Log, int (*read_alarms)(C *, decltype(Log::alarms) *),
+          void (*decode)(const uint8_t *, Log *), uint32_t (*echo_pause_ms)()>
+int ascii_h_text_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: get log data");
+    auto *out = ascii_out<Log>(r);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = read_alarms(reinterpret_cast<C *>(base), &out->alarms);
+    if (rc != 0) return rc;
+    std::vector<uint8_t> image(ASCII_TEXT_PAGES * ASCII_TEXT_PAGE_SIZE, 0xFF);
+    if ((rc = ascii_read_text_pages(base, image.data(), echo_pause_ms())) != 0) return rc;
+    decode(image.data(), out);
     return 0;
 }
 

@@ -44,6 +44,11 @@ int32_t centi(const char *text) { return ascii_s16(text) * 10; }
 // Six digits: a value sign-extended from 23 bits.
 int32_t s23(const char *text) { return conv_nbits_to_int(ascii_hex(text, 6) & 0x7FFFFF, 23); }
 
+uint32_t echo_pause() { return g_timing.page_echo_pause_ms; }
+
+constexpr char kGetAlarms[] = "call: get alarms";
+constexpr char kGetLogSettings[] = "call: get log settings";
+
 #define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
 
 void drop_version_and_probe(tq231_comm_t *c) {
@@ -187,14 +192,6 @@ int h_set_daylight(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_write_clock(base, static_cast<int64_t>(now.time) + 1, static_cast<char>('0' + *in));
 }
 
-int h_get_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq231_comm_t *c = of(base);
-    LOG(c, "call: get alarms");
-    auto *out = ascii_out<tq231_alarms_t>(r);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_alarms(c, out);
-}
-
 int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq231_comm_t *c = of(base);
     LOG(c, "call: set alarms");
@@ -324,27 +321,6 @@ int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
     if ((rc = read_alarms(c, &out->alarms)) != 0) return rc;
     if ((rc = read_log_settings(c, &out->log_settings)) != 0) return rc;
     return ascii_read_clock(base, &out->clock);
-}
-
-int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq231_comm_t *c = of(base);
-    LOG(c, "call: get log data");
-    auto *out = ascii_out<tq231_log_t>(r);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = read_alarms(c, &out->alarms);
-    if (rc != 0) return rc;
-    std::vector<uint8_t> image(TQ231_PAGES * TQ231_PAGE_SIZE, 0xFF);
-    if ((rc = ascii_read_text_pages(base, image.data(), g_timing.page_echo_pause_ms)) != 0) return rc;
-    tq231_log_decode(image.data(), out);
-    return 0;
-}
-
-int h_get_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq231_comm_t *c = of(base);
-    LOG(c, "call: get log settings");
-    auto *out = ascii_out<tq231_log_settings_t>(r);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_log_settings(c, out);
 }
 
 int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -484,17 +460,17 @@ int h_set_resolution(ascii_comm_t *base, qvxs_comm_request_t *r) {
 const ascii_command_t kCommands[] = {
     {TQ231_CMD_GET_VERSION, h_version},
     {TQ231_CMD_SET_TIME, h_set_time},
-    {TQ231_CMD_GET_ALARMS, h_get_alarms},
+    {TQ231_CMD_GET_ALARMS, ascii_h_get<tq231_comm_t, tq231_alarms_t, read_alarms, kGetAlarms>},
     {TQ231_CMD_SET_ALARMS, h_set_alarms},
     {TQ231_CMD_GET_SETTINGS, ascii_h_get_turn_off},
     {TQ231_CMD_SET_SETTINGS, ascii_h_set_turn_off},
     {TQ231_CMD_GET_STATUS, h_status},
     {TQ231_CMD_GET_DATE, ascii_h_date},
     {TQ231_CMD_GET_SERIAL, ascii_h_serial},
-    {TQ231_CMD_GET_LOG, h_log},
+    {TQ231_CMD_GET_LOG, ascii_h_text_log<tq231_comm_t, tq231_log_t, read_alarms, tq231_log_decode, echo_pause>},
     {TQ231_CMD_CLEAR_MEMORY, ascii_h_clear_memory<tq231_comm_t>},
     {TQ231_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
-    {TQ231_CMD_GET_LOG_SETTINGS, h_get_log_settings},
+    {TQ231_CMD_GET_LOG_SETTINGS, ascii_h_get<tq231_comm_t, tq231_log_settings_t, read_log_settings, kGetLogSettings>},
     {TQ231_CMD_SET_LOG_SETTINGS, ascii_h_set_log_settings<tq231_comm_t>},
     {TQ231_CMD_SET_SERVICE, h_set_service},
     {TQ231_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},

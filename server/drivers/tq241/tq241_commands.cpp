@@ -37,6 +37,12 @@ int query(tq241_comm_t *c, const char *command, char *data, uint32_t request_len
 
 int16_t s16(const char *text) { return ascii_s16(text); }
 
+uint32_t echo_pause() { return g_timing.page_echo_pause_ms; }
+
+constexpr char kGetAlarms[] = "call: get alarms";
+constexpr char kGetLogSettings[] = "call: get log settings";
+constexpr char kGetResolution[] = "call: get resolution";
+
 #define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
 
 // Wire order of the ten thresholds.
@@ -121,14 +127,6 @@ int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_write_clock(base, t, ascii_dst_digit(t));
 }
 
-int h_get_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq241_comm_t *c = of(base);
-    LOG(c, "call: get alarms");
-    auto *out = ascii_out<tq241_alarms_t>(r);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_alarms(c, out);
-}
-
 int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq241_comm_t *c = of(base);
     LOG(c, "call: set alarms");
@@ -141,14 +139,6 @@ int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
     int rc = query(c, "A1", d, 42, 42);
     c->alarms_valid = 0;
     return rc;
-}
-
-int h_get_resolution(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq241_comm_t *c = of(base);
-    LOG(c, "call: get resolution");
-    auto *out = ascii_out<uint8_t>(r);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_resolution(c, out);
 }
 
 int h_set_resolution(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -217,27 +207,6 @@ int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_read_clock(base, &out->clock);
 }
 
-int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq241_comm_t *c = of(base);
-    LOG(c, "call: get log data");
-    auto *out = ascii_out<tq241_log_t>(r);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = read_alarms(c, &out->alarms);
-    if (rc != 0) return rc;
-    std::vector<uint8_t> image(TQ241_PAGES * TQ241_PAGE_SIZE, 0xFF);
-    if ((rc = ascii_read_text_pages(base, image.data(), g_timing.page_echo_pause_ms)) != 0) return rc;
-    tq241_log_decode(image.data(), out);
-    return 0;
-}
-
-int h_get_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq241_comm_t *c = of(base);
-    LOG(c, "call: get log settings");
-    auto *out = ascii_out<tq241_log_settings_t>(r);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_log_settings(c, out);
-}
-
 int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq241_comm_t *c = of(base);
     LOG(c, "call: set service settings");
@@ -282,19 +251,19 @@ int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
 const ascii_command_t kCommands[] = {
     {TQ241_CMD_GET_VERSION, h_version},
     {TQ241_CMD_SET_TIME, h_set_time},
-    {TQ241_CMD_GET_ALARMS, h_get_alarms},
+    {TQ241_CMD_GET_ALARMS, ascii_h_get<tq241_comm_t, tq241_alarms_t, read_alarms, kGetAlarms>},
     {TQ241_CMD_SET_ALARMS, h_set_alarms},
     {TQ241_CMD_GET_TURN_OFF, ascii_h_get_turn_off},
     {TQ241_CMD_SET_TURN_OFF, ascii_h_set_turn_off},
-    {TQ241_CMD_GET_RESOLUTION, h_get_resolution},
+    {TQ241_CMD_GET_RESOLUTION, ascii_h_get<tq241_comm_t, uint8_t, read_resolution, kGetResolution>},
     {TQ241_CMD_SET_RESOLUTION, h_set_resolution},
     {TQ241_CMD_GET_STATUS, h_status},
     {TQ241_CMD_GET_DATE, ascii_h_date},
     {TQ241_CMD_GET_SERIAL, ascii_h_serial},
-    {TQ241_CMD_GET_LOG, h_log},
+    {TQ241_CMD_GET_LOG, ascii_h_text_log<tq241_comm_t, tq241_log_t, read_alarms, tq241_log_decode, echo_pause>},
     {TQ241_CMD_CLEAR_MEMORY, ascii_h_clear_memory<tq241_comm_t>},
     {TQ241_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
-    {TQ241_CMD_GET_LOG_SETTINGS, h_get_log_settings},
+    {TQ241_CMD_GET_LOG_SETTINGS, ascii_h_get<tq241_comm_t, tq241_log_settings_t, read_log_settings, kGetLogSettings>},
     {TQ241_CMD_SET_LOG_SETTINGS, ascii_h_set_log_settings<tq241_comm_t>},
     {TQ241_CMD_SET_SERVICE, h_set_service},
     {TQ241_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
