@@ -17,6 +17,8 @@
 #include "sim/sim_tq241.h"
 #include "sim/sim_tq246.h"
 #include "sim/sim_tq421a.h"
+#include "sim/sim_tq224.h"
+#include "sim/sim_tq414.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ void usage() {
     fprintf(stderr,
             "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced]\n"
             "                  [echo|ds1921|tq211|tq212|tq217|tq231|tq241|tq246|tq421a]\n");
+    fprintf(stderr, "                  [tq224|tq414]\n");
 }
 
 bool number_arg(int argc, char **argv, int *i, uint32_t *out) {
@@ -57,6 +60,8 @@ int main(int argc, char **argv) {
         else if (strcmp(a, "echo") == 0 || strcmp(a, "ds1921") == 0 || strcmp(a, "tq211") == 0 ||
                  strcmp(a, "tq212") == 0 || strcmp(a, "tq217") == 0 || strcmp(a, "tq241") == 0 ||
                  strcmp(a, "tq421a") == 0 || strcmp(a, "tq246") == 0 || strcmp(a, "tq231") == 0)
+            device = a;
+        else if (strcmp(a, "tq224") == 0 || strcmp(a, "tq414") == 0)
             device = a;
         else ok = false;
         if (!ok) {
@@ -107,5 +112,11 @@ int main(int argc, char **argv) {
     if (strcmp(device, "ds1921") == 0) sim = &master;
     SimTq211 tq211;
     if (strcmp(device, "tq211") == 0) sim = &tq211;
+    SimTq224 tq224;
+    tq224.SetSerial(224);
+    if (strcmp(device, "tq224") == 0) sim = &tq224;
+    SimTq414 tq414;
+    tq414.SetSerial(414);
+    if (strcmp(device, "tq414") == 0) sim = &tq414;
     return line.Run(sim, &g_stop) == 0 ? 0 : 1;
 }

@@ -10,8 +10,11 @@
 #include "server/drivers/kapsel/kapsel_driver.h"
 #include "server/drivers/tq205/tq205_driver.h"
 #include "server/drivers/tq211/tq211_driver.h"
+#include "server/drivers/tq212/tq212_driver.h"
 #include "server/drivers/tq217/tq217_driver.h"
 #include "server/drivers/tq224/tq224_driver.h"
+#include "server/drivers/tq241/tq241_driver.h"
+#include "server/drivers/tq246/tq246_driver.h"
 
 // Filled in model by model, in the order CREATE is offered: "TQ205",
 // "TQ211", "TQ212", "TQ217", "TQ226", "TQ237", "KAPSEL_21", "KAPSEL_22",
@@ -20,6 +23,7 @@
 const qvxs_driver_entry qvxs_device_types[] = {
     tq205_model_driver,
     tq211_model_driver,
+    tq212_model_driver,
     tq217_model_driver,
     tq226_model_driver,
     kapsel21_model_driver,
@@ -27,6 +31,8 @@ const qvxs_driver_entry qvxs_device_types[] = {
     kapsel23_model_driver,
     tq421a_model_driver,
     tq224_model_driver,
+    tq241_model_driver,
+    tq246_model_driver,
     tq414_model_driver,
     nullptr,
 };
