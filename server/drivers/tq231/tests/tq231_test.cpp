@@ -7,112 +7,11 @@
 #include "common/err.h"
 #include "common/sys.h"
 #include "server/drivers/ascii/tests/ascii_fixture.h"
+#include "server/drivers/tq231/tests/tq231_log_helper.h"
 #include "server/drivers/tq231/tq231_comm.h"
 #include "sim/sim_tq231.h"
 
 namespace {
-
-constexpr uint32_t kEpoch2000 = 946684800;
-constexpr int32_t kNone = 0x7FFFFFFF;
-
-// One block of the log memory; a sample is {T1, T2, RH} with temperatures
-// in the block's unit (0.001 degrees with high resolution, else 0.01) and
-// kNone (RH: 0x7FFF) for no value.
-struct Block {
-    uint8_t code;
-    bool high;
-    bool t2;
-    bool humidity;
-    uint8_t flag;
-    uint32_t time;  // since 1970
-    uint16_t interval;
-    std::vector<std::array<int32_t, 3>> samples;
-};
-
-// Writes blocks page by page from first_page (marker byte 0x00 at byte 0);
-// a header or sample that does not fit goes on to the next page.
-std::vector<uint8_t> image_of(const std::vector<Block> &blocks, uint32_t first_page = 0) {
-    std::vector<uint8_t> image(65536, 0xFF);
-    uint32_t page = first_page, pos = 1;
-    image[page * 256] = 0;
-    auto room = [&](uint32_t n) {
-        if (pos + n <= 256) return;
-        page = (page + 1) % 256;
-        pos = 1;
-        image[page * 256] = 0;
-    };
-    auto put = [&](uint32_t b) { image[page * 256 + pos++] = static_cast<uint8_t>(b); };
-    auto temperature = [&](int32_t v, bool high) {
-        const uint32_t u = static_cast<uint32_t>(v);
-        if (high) {
-            if (v == kNone) return put(0x40), put(0), put(0);
-            return put(u >> 16 & 0x3F), put(u >> 8 & 0xFF), put(u & 0xFF);
-        }
-        if (v == kNone) return put(0x40), put(0);
-        return put(u >> 8 & 0x3F), put(u & 0xFF);
-    };
-    for (const Block &b : blocks) {
-        room(7);
-        put(0x80 | b.code | (b.high ? 0x08 : 0) | (b.humidity ? 0x10 : 0) | (b.t2 ? 0x20 : 0) | (b.flag << 6));
-        uint32_t t = b.time - kEpoch2000;
-        for (int shift : {24, 16, 8, 0}) put(t >> shift & 0xFF);
-        put(b.interval >> 8);
-        put(b.interval & 0xFF);
-        const uint32_t width = b.high ? 3 : 2;
-        for (const auto &s : b.samples) {
-            room(width + (b.t2 ? width : 0) + (b.humidity ? 2 : 0));
-            temperature(s[0], b.high);
-            if (b.t2) temperature(s[1], b.high);
-            if (b.humidity) {
-                if (s[2] == 0x7FFF) put(0x40), put(0);
-                else put(s[2] >> 8 & 0x3F), put(s[2] & 0xFF);
-            }
-        }
-    }
-    return image;
-}
-
-// What the read-out must give for the blocks (in their order).
-void expect_log(const std::vector<Block> &blocks, const tq231_log_t &log) {
-    uint32_t n1 = 0, n2 = 0, nh = 0, ne = 0;
-    for (const Block &b : blocks) {
-        for (size_t i = 0; i < b.samples.size(); ++i) {
-            const auto &s = b.samples[i];
-            const uint32_t at = b.time + b.interval * static_cast<uint32_t>(i);
-            ASSERT_LT(ne, log.event_count);
-            EXPECT_EQ(at, log.events[ne].time);
-            EXPECT_EQ(b.code, log.events[ne].code);
-            EXPECT_EQ(b.flag, log.events[ne++].flag);
-            ASSERT_LT(n1, log.t1_count);
-            EXPECT_EQ(at, log.t1[n1].time);
-            EXPECT_EQ(b.high, log.t1[n1].high_resolution);
-            EXPECT_EQ(s[0], log.t1[n1++].value);
-            if (b.t2) {
-                ASSERT_LT(n2, log.t2_count);
-                EXPECT_EQ(s[1], log.t2[n2].value);
-                EXPECT_EQ(b.high, log.t1_t2[n2].high_resolution);
-                EXPECT_EQ(s[0] == kNone || s[1] == kNone ? kNone : s[0] - s[1], log.t1_t2[n2++].value);
-            }
-            if (b.humidity) {
-                ASSERT_LT(nh, log.rh_count);
-                EXPECT_EQ(at, log.rh[nh].time);
-                EXPECT_EQ(s[2], log.rh[nh++].value);
-            }
-        }
-    }
-    EXPECT_EQ(n1, log.t1_count);
-    EXPECT_EQ(n2, log.t2_count);
-    EXPECT_EQ(n2, log.t1_t2_count);
-    EXPECT_EQ(nh, log.rh_count);
-    EXPECT_EQ(ne, log.event_count);
-}
-
-std::vector<std::array<int32_t, 3>> series(int count, int32_t t1, int32_t step) {
-    std::vector<std::array<int32_t, 3>> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back({t1 + step * i, -500 - i, 300 + i % 500});
-    return out;
-}
 
 class Tq231Test : public AsciiLineTest {
 protected:
@@ -588,16 +487,16 @@ TEST_F(Tq231Test, CalibrationBlocksGoOutInReverse) {
 
 TEST_F(Tq231Test, LogEqualsTheSeeds) {
     Open();
-    std::vector<Block> blocks = {
-        Block{1, true, true, true, 0, 1690000000, 60, series(300, -30000, 70)},
-        Block{2, false, false, false, 1, 1690100000, 10, series(900, 2000, -3)},
-        Block{3, false, true, false, 0, 1690200000, 600, {{8191, -8192, 0}, {kNone, 100, 0}, {100, kNone, 0}}},
-        Block{4, true, false, true, 1, 1690300000, 5, {{2097151, 0, 0x7FFF}, {-2097152, 0, 450}, {kNone, 0, 999}}},
+    std::vector<Tq231Block> blocks = {
+        Tq231Block{1, true, true, true, 0, 1690000000, 60, tq231_series(300, -30000, 70)},
+        Tq231Block{2, false, false, false, 1, 1690100000, 10, tq231_series(900, 2000, -3)},
+        Tq231Block{3, false, true, false, 0, 1690200000, 600, {{8191, -8192, 0}, {kTq231None, 100, 0}, {100, kTq231None, 0}}},
+        Tq231Block{4, true, false, true, 1, 1690300000, 5, {{2097151, 0, 0x7FFF}, {-2097152, 0, 450}, {kTq231None, 0, 999}}},
     };
-    sim_.SetMemory(image_of(blocks));
+    sim_.SetMemory(tq231_image_of(blocks));
     auto log = std::make_unique<tq231_log_t>();
     ASSERT_EQ(0, Call(TQ231_CMD_GET_LOG, nullptr, log.get()));
-    expect_log(blocks, *log);
+    tq231_expect_log(blocks, *log);
     // The pages in use, then three empty ones.
     uint32_t used = 0;
     while (sim_.Memory()[used * 256] != 0xFF) ++used;
@@ -611,17 +510,17 @@ TEST_F(Tq231Test, LogEqualsTheSeeds) {
 
 TEST_F(Tq231Test, WrappedLogStartsAtTheOldestBlock) {
     Open();
-    std::vector<Block> older = {Block{1, false, false, false, 0, 1690000000, 60, series(32001, 100, 0)}};
-    std::vector<Block> newer = {Block{2, true, false, false, 0, 1695000000, 30, series(300, 500, 1)}};
-    std::vector<uint8_t> image = image_of(older, 2);
-    std::vector<uint8_t> ring = image_of(newer, 254);
+    std::vector<Tq231Block> older = {Tq231Block{1, false, false, false, 0, 1690000000, 60, tq231_series(32001, 100, 0)}};
+    std::vector<Tq231Block> newer = {Tq231Block{2, true, false, false, 0, 1695000000, 30, tq231_series(300, 500, 1)}};
+    std::vector<uint8_t> image = tq231_image_of(older, 2);
+    std::vector<uint8_t> ring = tq231_image_of(newer, 254);
     for (uint32_t p : {254u, 255u, 0u, 1u}) std::copy(ring.begin() + p * 256, ring.begin() + p * 256 + 256, image.begin() + p * 256);
     sim_.SetMemory(image);
     auto log = std::make_unique<tq231_log_t>();
     ASSERT_EQ(0, Call(TQ231_CMD_GET_LOG, nullptr, log.get()));
-    std::vector<Block> expected = older;
+    std::vector<Tq231Block> expected = older;
     expected.push_back(newer[0]);
-    expect_log(expected, *log);
+    tq231_expect_log(expected, *log);
 }
 
 TEST_F(Tq231Test, FaultsOfTheLine) {
