@@ -13,6 +13,7 @@
 #include "server/drivers/tq212/tq212_driver.h"
 #include "server/drivers/tq217/tq217_driver.h"
 #include "server/drivers/tq224/tq224_driver.h"
+#include "server/drivers/tq231/tq231_driver.h"
 #include "server/drivers/tq241/tq241_driver.h"
 #include "server/drivers/tq246/tq246_driver.h"
 #include "server/drivers/tq423/tq423_driver.h"
@@ -34,6 +35,7 @@ const qvxs_driver_entry qvxs_device_types[] = {
     tq421a_model_driver,
     tq423_model_driver,
     tq224_model_driver,
+    tq231_model_driver,
     tq241_model_driver,
     tq246_model_driver,
     tq414_model_driver,
