@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 
 #include "common/err.h"
@@ -18,6 +20,7 @@ public:
         if (echo_) line.Send(data, size);
         for (size_t i = 0; i < size; ++i) {
             received_.push_back(data[i]);
+            arrived_.notify_all();
             if (data[i] != 0x8D || answers_.empty()) continue;
             std::vector<uint8_t> a = answers_.front();
             answers_.pop_front();
@@ -32,10 +35,18 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return received_;
     }
+    // The line's thread may still be reading what the driver wrote last.
+    std::vector<uint8_t> ReceivedAtLeast(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        arrived_.wait_for(lock, std::chrono::seconds(10),
+                          [&] { return received_.size() >= count; });
+        return received_;
+    }
     std::atomic<bool> echo_{false};
 
 private:
     std::mutex mutex_;
+    std::condition_variable arrived_;
     std::deque<std::vector<uint8_t>> answers_;
     std::vector<uint8_t> received_;
 };
@@ -144,7 +155,7 @@ TEST_F(Tq217Frame, SilenceUsesEveryAttemptWithNegativeProgress) {
     EXPECT_EQ(ERR_TIMEOUT, tq217_query(&c_, 0x31, buf, 0, 4, c_.timeout_ms));
     EXPECT_EQ((std::vector<int32_t>{-25, -50, -75}), progress_.values);
     EXPECT_EQ(1, c_.retry_timeout_next);
-    EXPECT_EQ(16u, dev.Received().size());  // four frames of four bytes
+    EXPECT_EQ(16u, dev.ReceivedAtLeast(16).size());  // four frames of four bytes
 
     // Quick devices try twice; a cancelled retry ends the query at once.
     progress_.values.clear();
