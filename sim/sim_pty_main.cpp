@@ -15,6 +15,7 @@
 #include "sim/sim_tq217.h"
 #include "sim/sim_tq241.h"
 #include "sim/sim_tq246.h"
+#include "sim/sim_tq251.h"
 #include "sim/sim_tq421a.h"
 
 namespace {
@@ -26,7 +27,7 @@ void on_signal(int) { g_stop = 1; }
 void usage() {
     fprintf(stderr,
             "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced]\n"
-            "                  [echo|ds1921|tq211|tq212|tq217|tq241|tq246|tq421a]\n");
+            "                  [echo|ds1921|tq211|tq212|tq217|tq241|tq246|tq421a|tq251|tq251v2]\n");
 }
 
 bool number_arg(int argc, char **argv, int *i, uint32_t *out) {
@@ -55,7 +56,8 @@ int main(int argc, char **argv) {
         else if (strcmp(a, "--paced") == 0) paced = true;
         else if (strcmp(a, "echo") == 0 || strcmp(a, "ds1921") == 0 || strcmp(a, "tq211") == 0 ||
                  strcmp(a, "tq212") == 0 || strcmp(a, "tq217") == 0 || strcmp(a, "tq241") == 0 ||
-                 strcmp(a, "tq421a") == 0 || strcmp(a, "tq246") == 0)
+                 strcmp(a, "tq421a") == 0 || strcmp(a, "tq246") == 0 || strcmp(a, "tq251") == 0 ||
+                 strcmp(a, "tq251v2") == 0)
             device = a;
         else ok = false;
         if (!ok) {
@@ -103,5 +105,11 @@ int main(int argc, char **argv) {
     if (strcmp(device, "ds1921") == 0) sim = &master;
     SimTq211 tq211;
     if (strcmp(device, "tq211") == 0) sim = &tq211;
+    SimTq251 tq251;
+    tq251.SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+    if (strcmp(device, "tq251") == 0) sim = &tq251;
+    SimTq251v2 tq251v2;
+    tq251v2.SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+    if (strcmp(device, "tq251v2") == 0) sim = &tq251v2;
     return line.Run(sim, &g_stop) == 0 ? 0 : 1;
 }
