@@ -12,6 +12,7 @@
 #include "server/drivers/tq211/tq211_driver.h"
 #include "server/drivers/tq217/tq217_driver.h"
 #include "server/drivers/tq224/tq224_driver.h"
+#include "server/drivers/tq251/tq251_driver.h"
 
 // Filled in model by model, in the order CREATE is offered: "TQ205",
 // "TQ211", "TQ212", "TQ217", "TQ226", "TQ237", "KAPSEL_21", "KAPSEL_22",
@@ -27,6 +28,8 @@ const qvxs_driver_entry qvxs_device_types[] = {
     kapsel23_model_driver,
     tq421a_model_driver,
     tq224_model_driver,
+    tq251_model_driver,
+    tq251v2_model_driver,
     tq414_model_driver,
     nullptr,
 };
