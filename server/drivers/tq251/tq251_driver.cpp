@@ -122,8 +122,8 @@ template <typename M>
 struct Driver {
     typename M::comm_t proto;
     qvxs_comm_queue_t *queue = nullptr;
-    bool line_ready = false;
     // Written by requests and detection on their threads, read by the poll.
+    std::atomic<bool> line_ready{false};
     std::atomic<bool> communicating{false};
     std::atomic<bool> setup_requested{false};
     std::atomic<bool> identity_read{false};
