@@ -15,8 +15,10 @@
 #include "sim/sim_tq217.h"
 #include "sim/sim_tq241.h"
 #include "sim/sim_tq246.h"
-#include "sim/sim_tq251.h"
 #include "sim/sim_tq421a.h"
+#include "sim/sim_tq224.h"
+#include "sim/sim_tq414.h"
+#include "sim/sim_tq251.h"
 
 namespace {
 
@@ -27,7 +29,9 @@ void on_signal(int) { g_stop = 1; }
 void usage() {
     fprintf(stderr,
             "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced]\n"
-            "                  [echo|ds1921|tq211|tq212|tq217|tq241|tq246|tq421a|tq251|tq251v2]\n");
+            "                  [echo|ds1921|tq211|tq212|tq217|tq241|tq246|tq421a]\n");
+    fprintf(stderr, "                  [tq224|tq414]\n");
+    fprintf(stderr, "                  [tq251|tq251v2]\n");
 }
 
 bool number_arg(int argc, char **argv, int *i, uint32_t *out) {
@@ -56,8 +60,11 @@ int main(int argc, char **argv) {
         else if (strcmp(a, "--paced") == 0) paced = true;
         else if (strcmp(a, "echo") == 0 || strcmp(a, "ds1921") == 0 || strcmp(a, "tq211") == 0 ||
                  strcmp(a, "tq212") == 0 || strcmp(a, "tq217") == 0 || strcmp(a, "tq241") == 0 ||
-                 strcmp(a, "tq421a") == 0 || strcmp(a, "tq246") == 0 || strcmp(a, "tq251") == 0 ||
-                 strcmp(a, "tq251v2") == 0)
+                 strcmp(a, "tq421a") == 0 || strcmp(a, "tq246") == 0)
+            device = a;
+        else if (strcmp(a, "tq224") == 0 || strcmp(a, "tq414") == 0)
+            device = a;
+        else if (strcmp(a, "tq251") == 0 || strcmp(a, "tq251v2") == 0)
             device = a;
         else ok = false;
         if (!ok) {
@@ -105,6 +112,12 @@ int main(int argc, char **argv) {
     if (strcmp(device, "ds1921") == 0) sim = &master;
     SimTq211 tq211;
     if (strcmp(device, "tq211") == 0) sim = &tq211;
+    SimTq224 tq224;
+    tq224.SetSerial(224);
+    if (strcmp(device, "tq224") == 0) sim = &tq224;
+    SimTq414 tq414;
+    tq414.SetSerial(414);
+    if (strcmp(device, "tq414") == 0) sim = &tq414;
     SimTq251 tq251;
     tq251.SetClock(static_cast<uint32_t>(time(nullptr)), 0);
     if (strcmp(device, "tq251") == 0) sim = &tq251;

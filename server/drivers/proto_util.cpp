@@ -46,3 +46,44 @@ int proto_dispatch(const proto_command_t *table, size_t count, const proto_trace
     proto_trace(trace, PROTO_TRACE_COMMAND, "call: unknown command");
     return 87;
 }
+
+namespace {
+
+// Floor division: a time before the mission start is before sample 0.
+int64_t floor_div(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+}  // namespace
+
+bool proto_ring_window(int64_t start, int64_t interval, int64_t count, uint32_t lo, uint32_t hi,
+                       bool rollover, int64_t from, int64_t to, int64_t *first, int64_t *last) {
+    if (interval <= 0 || count <= 0 || hi < lo) return false;
+    const int64_t ring = static_cast<int64_t>(hi) - lo + 1;
+    int64_t kept_first = 0, kept_last = count - 1;
+    if (count > ring) {
+        if (rollover) {
+            kept_first = count - ring;
+        } else {
+            kept_last = ring - 1;
+        }
+    }
+    int64_t b = floor_div(from + interval - start - 1, interval);
+    int64_t e = floor_div(to - start, interval);
+    if (e < b || kept_last < b || e < kept_first) return false;
+    *first = b < kept_first ? kept_first : b;
+    *last = e > kept_last ? kept_last : e;
+    return true;
+}
+
+int proto_ring_read(proto_read_range_fn read, void *context, uint32_t lo, uint32_t hi,
+                    int64_t first, int64_t last, uint8_t *out) {
+    const int64_t ring = static_cast<int64_t>(hi) - lo + 1;
+    const uint32_t a = lo + static_cast<uint32_t>(first % ring);
+    const uint32_t b = lo + static_cast<uint32_t>(last % ring);
+    if (b >= a) return read(context, a, b, out);
+    int rc = read(context, a, hi, out);
+    return rc != 0 ? rc : read(context, lo, b, out + (hi - a + 1));
+}

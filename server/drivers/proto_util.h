@@ -49,3 +49,16 @@ struct proto_command_t {
 // handler; the caller has stored the request's progress in its context.
 int proto_dispatch(const proto_command_t *table, size_t count, const proto_trace_t *trace,
                    uint32_t id, void *context, void *input, void *output);
+
+// A ring log of one byte a sample at addresses lo..hi, count samples taken
+// every interval seconds from start: with rollover the ring keeps the newest,
+// else the first. Gives the numbers first..last of the samples whose times
+// fall in [from, to]; false when none does.
+bool proto_ring_window(int64_t start, int64_t interval, int64_t count, uint32_t lo, uint32_t hi,
+                       bool rollover, int64_t from, int64_t to, int64_t *first, int64_t *last);
+
+// Reads samples first..last of that ring into out through read (addresses a
+// to b inclusive), in two reads where the window wraps.
+typedef int (*proto_read_range_fn)(void *context, uint32_t a, uint32_t b, uint8_t *out);
+int proto_ring_read(proto_read_range_fn read, void *context, uint32_t lo, uint32_t hi,
+                    int64_t first, int64_t last, uint8_t *out);

@@ -10,6 +10,7 @@
 #include "server/drivers/kapsel/kapsel_driver.h"
 #include "server/drivers/tq205/tq205_driver.h"
 #include "server/drivers/tq211/tq211_driver.h"
+#include "server/drivers/tq212/tq212_driver.h"
 #include "server/drivers/tq217/tq217_driver.h"
 #include "server/drivers/tq224/tq224_driver.h"
 #include "server/drivers/tq251/tq251_driver.h"
@@ -21,6 +22,7 @@
 const qvxs_driver_entry qvxs_device_types[] = {
     tq205_model_driver,
     tq211_model_driver,
+    tq212_model_driver,
     tq217_model_driver,
     tq226_model_driver,
     kapsel21_model_driver,

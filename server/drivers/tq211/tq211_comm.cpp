@@ -15,18 +15,11 @@ namespace {
 constexpr uint32_t PAGE = 32;
 constexpr uint32_t LOG_FIRST = 0x1000;
 constexpr uint32_t LOG_LAST = 0x17FF;
-constexpr uint32_t RING = 2048;
 
 uint8_t bcd(uint8_t b) { return static_cast<uint8_t>((b >> 4) * 10 + (b & 0x0F)); }
 uint8_t to_bcd(int v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
 uint32_t u24(const uint8_t *p) { return p[0] | p[1] << 8 | static_cast<uint32_t>(p[2]) << 16; }
 int32_t tenths(uint8_t raw) { return raw * 5 - 400; }
-
-int64_t floor_div(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
 
 // Tenths to a raw threshold; 87 for what a raw byte cannot hold.
 int to_raw(int32_t t, uint8_t *raw) {
@@ -168,6 +161,10 @@ int h_histogram(void *cv, void *, void *output) {
     return 0;
 }
 
+int read_range(void *c, uint32_t a, uint32_t b, uint8_t *out) {
+    return tq211_read_page(static_cast<tq211_comm_t *>(c), a, b, out);
+}
+
 int h_log(void *cv, void *input, void *output) {
     tq211_comm_t *c = ctx(cv);
     const auto *range = static_cast<const tq211_log_range_t *>(input);
@@ -179,36 +176,18 @@ int h_log(void *cv, void *input, void *output) {
     out->sample_rate_min = r.rate;
     // A chip that reports rate 0 has nothing to deliver (and no divisor).
     if (r.rate == 0 || r.mission_samples == 0) return 0;
-    int64_t d = static_cast<int64_t>(r.rate) * 60;
-    int64_t m = r.mission_samples;
-    int64_t first = 0, last = m - 1;
-    if (m > RING) {
-        if (r.rollover) {
-            first = m - RING;
-        } else {
-            last = RING - 1;
-        }
-    }
+    const int64_t d = static_cast<int64_t>(r.rate) * 60;
     if (r.mission_start < 0) return ERR_INVALID_DATA;
-    // Floor division: a time before the mission start is before sample 0.
-    int64_t start = r.mission_start;
-    int64_t b = floor_div(range->from + d - start - 1, d);
-    int64_t e = floor_div(static_cast<int64_t>(range->to) - start, d);
-    if (e < b || last < b || e < first) return 0;
-    if (e > last) e = last;
-    if (b < first) b = first;
+    const int64_t start = r.mission_start;
+    int64_t b = 0, e = 0;
+    if (!proto_ring_window(start, d, r.mission_samples, LOG_FIRST, LOG_LAST, r.rollover,
+                           range->from, range->to, &b, &e))
+        return 0;
     uint32_t n = static_cast<uint32_t>(e - b + 1);
     std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[n]);
     if (!buf) return ERR_NOT_ENOUGH_MEMORY;
-    uint32_t ab = LOG_FIRST + static_cast<uint32_t>(b % RING);
-    uint32_t ae = LOG_FIRST + static_cast<uint32_t>(e % RING);
-    if (ae < ab) {
-        if ((rc = tq211_read_page(c, ab, LOG_LAST, buf.get())) != 0) return rc;
-        if ((rc = tq211_read_page(c, LOG_FIRST, ae, buf.get() + (LOG_LAST - ab + 1))) != 0)
-            return rc;
-    } else if ((rc = tq211_read_page(c, ab, ae, buf.get())) != 0) {
-        return rc;
-    }
+    rc = proto_ring_read(read_range, c, LOG_FIRST, LOG_LAST, b, e, buf.get());
+    if (rc != 0) return rc;
     for (uint32_t k = 0; k < n; ++k) {
         out->samples[k].time = static_cast<uint32_t>(start + (b + k) * d);
         out->samples[k].value = tenths(buf[k]);

@@ -1,34 +1,10 @@
 // Server-side driver of the TQ217: create, poll, requests, detection.
-#include <cstring>
-#include <iterator>
-#include <memory>
-#include <new>
-
-#include "common/err.h"
 #include "server/drivers/tq217/tq217_comm.h"
-#include "server/drivers/tq217/tq217_driver.h"
-#include "server/qvxs.h"
+#include "server/drivers/tq217/tq217_twin.h"
 
 namespace {
 
-struct tq217_device_t {
-    tq217_comm_t proto;
-    qvxs_comm_queue_t *queue;
-    bool line_ready;
-    bool status_valid;
-    int32_t last_serial;
-    bool names_stale;
-    bool refresh;
-    uint64_t last_read_ms;
-    bool read_once;
-    tq217_status_t status;
-    bbuf_t stream;
-};
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
+using tq217_twin::wrap;
 
 constexpr auto kU32 = wrap<uint32_t, marshal_u32>;
 constexpr auto kS32 = wrap<int32_t, marshal_s32>;
@@ -78,240 +54,48 @@ const qvxs_request_right_t kRights[] = {
     {101, QVXS_RIGHT_WRITE},  // names
 };
 
-int setup(void *protocol) { return tq217_comm_line_setup(static_cast<tq217_comm_t *>(protocol)); }
+struct Tq217 {
+    using comm_t = tq217_comm_t;
+    using status_t = tq217_status_t;
+    using head_t = tq217_status_head_t;
+    using reading_t = tq217_status_block_t;
+    static constexpr const char *type = "TQ217";
+    static constexpr bool version_accept = true;
+    static constexpr uint32_t cmd_version = TQ217_CMD_GET_VERSION;
+    static constexpr uint32_t cmd_get_user = TQ217_CMD_GET_USER_DATA;
+    static constexpr uint32_t cmd_set_user = TQ217_CMD_SET_USER_DATA;
+    static constexpr uint32_t cmd_time = TQ217_CMD_GET_TIME;
+    static constexpr auto open = tq217_comm_open;
+    static constexpr auto close = tq217_comm_close;
+    static constexpr auto call = tq217_comm_call;
+    static constexpr auto line_setup = tq217_comm_line_setup;
+    static constexpr auto marshal_status = marshal_tq217_status;
+    static constexpr const auto &requests = kRequests;
+    static constexpr const auto &rights = kRights;
+    static tq217_prepare_fn prepare(uint32_t) { return nullptr; }
+    static uint32_t read_ms(const tq217_driver_timing_t &t) { return t.tq217_read_ms; }
+    static int32_t serial(const reading_t &r) { return r.serial_number; }
+    static void store(status_t *s, const reading_t &r) { s->block = r; }
 
-int run(tq217_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter, uint32_t command,
-        void *input, void *output, qvxs_progress_fn progress = nullptr, void *context = nullptr) {
-    return qvxs_driver_run(queue, waiter, tq217_comm_call, &d->proto, command, input, output,
-                           progress, context);
-}
-
-int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
-    if (a == nullptr || a->type == nullptr || strcmp(a->type, "TQ217") != 0) {
-        device->context = nullptr;
-        return 0;
-    }
-    auto *d = new (std::nothrow) tq217_device_t();
-    if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    d->queue = a->queue;
-    d->last_serial = -1;
-    bbuf_zero(&d->stream);
-    device->context = d;
-    qvxs_log(LOG_LEVEL_INFO, "  type: TQ217");
-    qvxs_log(LOG_LEVEL_INFO, "  port: %s", a->path != nullptr ? a->path : "");
-    qvxs_device_set_open_state(device, tq217_comm_open(&d->proto, a->channel, a->path, device->quick));
-    static const char *const keys[] = {"log_level",        "error_retries",    "timeout",
-                                       "mem_clear_timeout", "data_error_delay", "before_8b_delay",
-                                       "after_write_delay"};
-    int32_t *const values[] = {&d->proto.log_level,           &d->proto.attempts,
-                               &d->proto.timeout_ms,          &d->proto.mem_clear_timeout_ms,
-                               &d->proto.data_error_delay_ms, &d->proto.before_write_delay_ms,
-                               &d->proto.after_write_delay_ms};
-    qvxs_driver_read_tuning(a->settings, keys, values, sizeof keys / sizeof keys[0]);
-    d->proto.log = qvxs_log_get();
-    return 0;
-}
-
-int destroy(qvxs_device_t *device) {
-    auto *d = static_cast<tq217_device_t *>(device->context);
-    if (d == nullptr) return 0;
-    tq217_comm_close(&d->proto);
-    bbuf_free(&d->stream);
-    delete d;
-    device->context = nullptr;
-    return 0;
-}
-
-int request(qvxs_device_t *device, tq217_device_t *d, qvxs_device_request_args_t *a) {
-    if (a == nullptr) return ERR_INVALID_PARAMETER;
-    int rc;
-    if (a->code == 100) {
-        auto list = std::make_unique<tq217_byte_list_t>();
-        rc = run(d, d->queue, a->waiter, TQ217_CMD_GET_USER_DATA, nullptr, list.get(), a->progress,
-                 a->progress_context);
-        if (rc == 0) {
-            tq217_ident_t ident;
-            tq217_names_decode(list->bytes, list->length, &ident);
-            rc = qvxs_driver_write_answer(a->answer, wrap<tq217_ident_t, marshal_tq217_ident>, &ident);
-        }
-    } else if (a->code == 101) {
-        auto ident = std::make_unique<tq217_ident_t>();
-        auto list = std::make_unique<tq217_byte_list_t>();
-        rc = qvxs_driver_read_input(a->input, wrap<tq217_ident_t, marshal_tq217_ident>, ident.get());
-        if (rc == 0) {
-            tq217_names_encode(ident.get(), list->bytes);
-            list->length = TQ217_USER_BYTES;
-            rc = run(d, d->queue, a->waiter, TQ217_CMD_SET_USER_DATA, list.get(), nullptr,
-                     a->progress, a->progress_context);
-        }
-        qvxs_device_lock(device);
-        d->refresh = d->names_stale = true;
-        qvxs_device_unlock(device);
-        return rc;
-    } else {
-        const tq217_request_row_t *row =
-            tq217_request_find(kRequests, sizeof kRequests / sizeof kRequests[0], a->code);
-        if (row == nullptr) return ERR_INVALID_PARAMETER;
-        rc = tq217_request_run(row, a, tq217_comm_call, &d->proto, nullptr);
-    }
-    if (rc == 0) {
-        qvxs_device_lock(device);
-        d->refresh = true;
-        if (a->code == 3) d->names_stale = true;
-        qvxs_device_unlock(device);
-    }
-    return rc;
-}
-
-int fail(qvxs_device_t *device, tq217_device_t *d, int rc) {
-    d->status_valid = false;
-    d->last_serial = -1;
-    return qvxs_device_set_error_state(device, rc) ? 0 : rc;
-}
-
-int poll(qvxs_device_t *device, tq217_device_t *d, qvxs_device_poll_args_t *a) {
-    if (!d->line_ready) {
-        int rc = tq217_line_setup_queued(a->queue, a->waiter, setup, &d->proto);
-        if (rc != 0) return rc;
-        d->line_ready = true;
-    }
-    tq217_driver_timing_t timing;
-    tq217_driver_get_timing(&timing);
-    // A serial number that changes twice in one poll is left to the next.
-    for (int pass = 0; pass < 2; ++pass) {
-        const uint64_t now = tq217_now_ms();
-        // Requests set the flags from their own threads.
-        qvxs_device_lock(device);
-        const bool fresh = d->read_once && now - d->last_read_ms < timing.tq217_read_ms;
-        const bool skip = fresh && !d->refresh && d->status_valid;
-        bool names = d->names_stale;
-        if (!skip) d->refresh = false;
-        qvxs_device_unlock(device);
-        if (skip) {
-            a->interval_sec = 0;
-            a->interval_usec = 250000;
-            return 0;
-        }
-        d->last_read_ms = now;
-        d->read_once = true;
-        int rc;
-        if (!d->status_valid) {
-            uint8_t accept = qvxs_get_global_flag();
-            tq217_status_head_t head = {};
-            rc = run(d, a->queue, a->waiter, TQ217_CMD_GET_VERSION, &accept, &head);
-            if (rc == ERR_FIRMWARE_VERSION) {
-                qvxs_device_set_state(device, QVXS_STATE_FIRMWARE);
-                d->status_valid = true;
-                return 0;
-            }
-            if (rc != 0) return fail(device, d, rc);
-            qvxs_device_lock(device);
-            d->status.head = head;
-            qvxs_device_unlock(device);
-            names = true;
-        }
-        if (names) {
-            auto list = std::make_unique<tq217_byte_list_t>();
-            rc = run(d, a->queue, a->waiter, TQ217_CMD_GET_USER_DATA, nullptr, list.get());
-            if (rc != 0) return fail(device, d, rc);
-            qvxs_device_lock(device);
-            tq217_names_decode(list->bytes, list->length, &d->status.ident);
-            d->names_stale = false;
-            qvxs_device_unlock(device);
-        }
-        uint32_t time = 0;
-        tq217_status_block_t block = {};
-        rc = run(d, a->queue, a->waiter, TQ217_CMD_GET_TIME, nullptr, &time);
-        if (rc == 0) rc = run(d, a->queue, a->waiter, TQ217_CMD_GET_STATUS, nullptr, &block);
-        if (rc != 0) return fail(device, d, rc);
-        const tq217_status_head_t &h = d->status.head;
-        if (h.hardware_version == 1 && h.software_version <= 5 && block.interval_s != 10) {
+    // Early firmware keeps a 10 s rate; later firmware no less than 30 s.
+    template <class Run>
+    static int read(Run &run, const head_t &h, reading_t *block) {
+        int rc = run(TQ217_CMD_GET_STATUS, nullptr, block);
+        if (rc == 0 && h.hardware_version == 1 && h.software_version <= 5 &&
+            block->interval_s != 10) {
             int32_t s = 10;
-            rc = run(d, a->queue, a->waiter, TQ217_CMD_SET_RATE, &s, nullptr);
-            if (rc != 0) return fail(device, d, rc);
+            rc = run(TQ217_CMD_SET_RATE, &s, nullptr);
         }
-        if (h.hardware_version * 10 + h.software_version > 15 && block.interval_s < 30) {
+        if (rc == 0 && h.hardware_version * 10 + h.software_version > 15 && block->interval_s < 30) {
             int32_t s = 120;
-            rc = run(d, a->queue, a->waiter, TQ217_CMD_SET_RATE, &s, nullptr);
-            if (rc != 0) return fail(device, d, rc);
+            rc = run(TQ217_CMD_SET_RATE, &s, nullptr);
         }
-        if (d->last_serial != -1 && d->last_serial != block.serial_number) {
-            qvxs_device_set_state(device, QVXS_STATE_ESTABLISHING);
-            d->status_valid = false;
-            d->last_serial = -1;
-            continue;
-        }
-        d->last_serial = block.serial_number;
-        qvxs_device_lock(device);
-        d->status.device_time = time;
-        d->status.block = block;
-        int size = marshal_tq217_status(&d->stream, MARSHAL_SIZE, &d->status);
-        rc = bbuf_alloc(&d->stream, static_cast<uint32_t>(size));
-        if (rc == 0) rc = marshal_tq217_status(&d->stream, MARSHAL_WRITE, &d->status);
-        qvxs_device_unlock(device);
-        if (rc != 0) return fail(device, d, rc);
-        qvxs_device_set_state(device, QVXS_STATE_OK);
-        d->status_valid = true;
-        a->interval_sec = 0;
-        a->interval_usec = 250000;
-        return 0;
+        return rc;
     }
-    return 0;
-}
-
-int detect(qvxs_device_t *device, tq217_device_t *d, qvxs_device_detect_args_t *a) {
-    a->answered = 0;
-    if (!d->line_ready) {
-        int rc = tq217_line_setup_queued(d->queue, nullptr, setup, &d->proto);
-        if (rc != 0) return rc;
-        d->line_ready = true;
-    }
-    if (!d->status_valid) {
-        uint8_t accept = qvxs_get_global_flag();
-        tq217_status_head_t head = {};
-        int rc = run(d, d->queue, nullptr, TQ217_CMD_GET_VERSION, &accept, &head);
-        if (rc == ERR_FIRMWARE_VERSION) {
-            qvxs_device_set_state(device, QVXS_STATE_FIRMWARE);
-            d->status_valid = true;
-            return ERR_CALL_NOT_IMPLEMENTED;
-        }
-        if (rc != 0) return ERR_CALL_NOT_IMPLEMENTED;
-    }
-    a->answered = 1;
-    return 0;
-}
+};
 
 }  // namespace
 
 int tq217_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    if (device == nullptr) return ERR_INVALID_PARAMETER;
-    if (function == QVXS_FN_CREATE)
-        return create(device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(kRights, std::size(kRights), args);
-    auto *d = static_cast<tq217_device_t *>(device->context);
-    if (d == nullptr) return ERR_INVALID_PARAMETER;
-    switch (function) {
-    case QVXS_FN_DESTROY:
-        return destroy(device);
-    case QVXS_FN_CALL:
-        return qvxs_driver_call(static_cast<qvxs_device_call_args_t *>(args), tq217_comm_call,
-                                &d->proto);
-    case QVXS_FN_REQUEST:
-        return request(device, d, static_cast<qvxs_device_request_args_t *>(args));
-    case QVXS_FN_POLL:
-        return poll(device, d, static_cast<qvxs_device_poll_args_t *>(args));
-    case QVXS_FN_VARIABLES:
-        return 0;
-    case QVXS_FN_GET_DATA:
-        return qvxs_driver_copy_status(device, &d->stream, static_cast<bbuf_t *>(args));
-    case QVXS_FN_DETECT:
-        return detect(device, d, static_cast<qvxs_device_detect_args_t *>(args));
-    case QVXS_FN_SPECIFIC: {
-        int rc = tq217_line_setup_queued(d->queue, nullptr, setup, &d->proto);
-        if (rc == 0) return 0;
-        return qvxs_device_set_error_state(device, rc) ? 0 : rc;
-    }
-    default:
-        return ERR_INVALID_PARAMETER;
-    }
+    return tq217_twin::entry<Tq217>(device, function, args);
 }

@@ -1,0 +1,343 @@
+// Server-side driver of the TQ212: create, poll (status with the log
+// synchronisation inside it), requests, detection.
+#include "server/drivers/tq212/tq212_driver.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+
+#include "common/err.h"
+#include "server/drivers/tq212/dev_tq212.h"
+#include "server/drivers/tq217/tq217_driver.h"
+#include "server/qvxs.h"
+
+namespace {
+
+std::atomic<uint32_t> g_timeout_ms{0};
+std::atomic<uint32_t> g_pause_ms{0};
+
+struct tq212_device_t {
+    dev_tq212_t proto;
+    qvxs_comm_queue_t *queue;
+    tq212_status_t status;
+    bbuf_t stream;
+    bool line_ready;
+    // Under the device's lock: requests write the text from their threads.
+    // The text is stale while the status record holds it as read before
+    // the last write (text_seen behind text_writes).
+    bool text_read;
+    uint32_t text_writes;
+    uint32_t text_seen;
+    uint16_t generation;  // 0 = none yet
+};
+
+template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
+int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
+    return F(s, m, static_cast<T *>(r));
+}
+
+constexpr auto kLog = wrap<tq212_log_t, marshal_tq212_log_records>;
+constexpr auto kService = wrap<tq212_service_t, marshal_tq212_service>;
+constexpr auto kConfig = wrap<tq212_config_t, marshal_tq212_config>;
+
+const tq217_request_row_t kRequests[] = {
+    {2, TQ212_CMD_SETTINGS, wrap<tq212_settings_t, marshal_tq212_settings>,
+     sizeof(tq212_settings_t), nullptr, 0},
+    {3, TQ212_CMD_CLOCK, wrap<tq212_clock_t, marshal_tq212_clock>, sizeof(tq212_clock_t), nullptr,
+     0},
+    {5, TQ212_CMD_STOP, nullptr, 0, nullptr, 0},
+    {6, TQ212_CMD_CLEAR, nullptr, 0, nullptr, 0},
+    {7, TQ212_CMD_LOG_NEW, nullptr, 0, kLog, sizeof(tq212_log_t)},
+    {12, TQ212_CMD_GET_SERVICE, nullptr, 0, kService, sizeof(tq212_service_t)},
+    {13, TQ212_CMD_SET_SERVICE, kService, sizeof(tq212_service_t), nullptr, 0},
+    {14, TQ212_CMD_GET_CONFIG, nullptr, 0, kConfig, sizeof(tq212_config_t)},
+    {15, TQ212_CMD_SET_CONFIG, kConfig, sizeof(tq212_config_t), nullptr, 0},
+    {16, TQ212_CMD_LEAVE_SERVICE, nullptr, 0, nullptr, 0},
+    {20, TQ212_CMD_LOG_ALL, nullptr, 0, kLog, sizeof(tq212_log_t)},
+};
+
+// The service and configuration blocks hold the calibration and the
+// service mode: service functions, reads included.
+const qvxs_request_right_t kRights[] = {
+    {2, QVXS_RIGHT_WRITE},     // mission settings (stop, clear, start)
+    {3, QVXS_RIGHT_WRITE},     // clock
+    {5, QVXS_RIGHT_WRITE},     // mission stop
+    {6, QVXS_RIGHT_WRITE},     // memory erase
+    {7, QVXS_RIGHT_READ},      // new log data
+    {12, QVXS_RIGHT_SERVICE},  // service block
+    {13, QVXS_RIGHT_SERVICE},
+    {14, QVXS_RIGHT_SERVICE},  // configuration block
+    {15, QVXS_RIGHT_SERVICE},
+    {16, QVXS_RIGHT_SERVICE},  // leave service mode
+    {20, QVXS_RIGHT_READ},     // whole log
+    {101, QVXS_RIGHT_WRITE},   // identifier
+    {102, QVXS_RIGHT_WRITE},   // password
+};
+
+// Room for the records of a log read-out, released after marshalling.
+int prepare_log(void *, void *answer, void **owned) {
+    auto *log = static_cast<tq212_log_t *>(answer);
+    if (log == nullptr) return 0;
+    auto *room = static_cast<tq212_log_entry_t *>(calloc(TQ212_LOG_ROOM, sizeof(tq212_log_entry_t)));
+    if (room == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    log->records = room;
+    log->capacity = TQ212_LOG_ROOM;
+    *owned = room;
+    return 0;
+}
+
+int setup(void *protocol) { return dev_tq212_line_setup(static_cast<dev_tq212_t *>(protocol)); }
+
+int run(tq212_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter, uint32_t command,
+        void *input, void *output, qvxs_progress_fn progress = nullptr, void *context = nullptr) {
+    return qvxs_driver_run(queue, waiter, dev_tq212_call, &d->proto, command, input, output,
+                           progress, context);
+}
+
+int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
+    if (a == nullptr || a->type == nullptr || strcmp(a->type, "TQ212") != 0) {
+        device->context = nullptr;
+        return 0;
+    }
+    auto *d = new (std::nothrow) tq212_device_t();
+    if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    d->queue = a->queue;
+    d->proto.log_level = -1;
+    bbuf_zero(&d->stream);
+    device->context = d;
+    qvxs_log(LOG_LEVEL_INFO, "  type: TQ212");
+    qvxs_log(LOG_LEVEL_INFO, "  port: %s", a->path != nullptr ? a->path : "");
+    const int rc = dev_tq212_open(&d->proto, a->channel, a->path);
+    qvxs_device_set_open_state(device, rc);
+    if (rc == 0) d->line_ready = true;
+    if (d->proto.modbus != nullptr) {
+        if (uint32_t ms = g_timeout_ms.load(); ms != 0) d->proto.modbus->timeout_ms = ms;
+        if (uint32_t ms = g_pause_ms.load(); ms != 0) d->proto.modbus->pause_ms = ms;
+    }
+    d->proto.log = qvxs_log_get();
+    static const char *const keys[] = {"log_level"};
+    int32_t *const values[] = {&d->proto.log_level};
+    qvxs_driver_read_tuning(a->settings, keys, values, 1);
+    d->proto.accept_any_firmware = qvxs_get_global_flag();
+    return 0;
+}
+
+int destroy(qvxs_device_t *device, tq212_device_t *d) {
+    dev_tq212_close(&d->proto);
+    // A client whose close failed is freed all the same.
+    if (d->proto.modbus != nullptr) modbus_call(&d->proto.modbus, MODBUS_OP_DESTROY, nullptr);
+    bbuf_free(&d->stream);
+    delete d;
+    device->context = nullptr;
+    return 0;
+}
+
+// Requests 101 and 102: a new user text from the identifier texts and the
+// password, one of them new, the other kept. The kept part comes from the
+// status record while it is current; otherwise (before the first poll read
+// it, or right after another write) from the recorder, so that a write
+// never wipes the part it does not change.
+int write_user_text(qvxs_device_t *device, tq212_device_t *d, qvxs_device_request_args_t *a) {
+    auto ident = std::make_unique<tq212_ident_t>();
+    auto kept = std::make_unique<tq212_ident_t>();
+    tq212_password_t password = {}, kept_password = {};
+    int rc = a->code == 101
+                 ? qvxs_driver_read_input(a->input, wrap<tq212_ident_t, marshal_tq212_ident>,
+                                          ident.get())
+                 : qvxs_driver_read_input(a->input,
+                                          wrap<tq212_password_t, marshal_tq212_password>, &password);
+    if (rc != 0) return rc;
+    qvxs_device_lock(device);
+    const bool current = d->text_read && d->text_seen == d->text_writes;
+    *kept = d->status.ident;
+    kept_password = d->status.password;
+    qvxs_device_unlock(device);
+    if (!current) {
+        uint8_t text[TQ212_USER_TEXT_SIZE];
+        rc = run(d, d->queue, a->waiter, TQ212_CMD_GET_USER_TEXT, nullptr, text, a->progress,
+                 a->progress_context);
+        if (rc != 0) return rc;
+        tq212_user_text_split(text, kept.get(), &kept_password);
+    }
+    if (a->code == 101)
+        password = kept_password;
+    else
+        *ident = *kept;
+    password.text[sizeof password.text - 1] = 0;
+    uint8_t text[TQ212_USER_TEXT_SIZE];
+    tq212_user_text_build(ident.get(), password.text, text);
+    rc = run(d, d->queue, a->waiter, TQ212_CMD_SET_USER_TEXT, text, nullptr, a->progress,
+             a->progress_context);
+    qvxs_device_lock(device);
+    ++d->text_writes;
+    qvxs_device_unlock(device);
+    return rc;
+}
+
+int request(qvxs_device_t *device, tq212_device_t *d, qvxs_device_request_args_t *a) {
+    if (a == nullptr) return ERR_INVALID_PARAMETER;
+    if (a->code == 101 || a->code == 102) return write_user_text(device, d, a);
+    const tq217_request_row_t *row = tq217_request_find(kRequests, std::size(kRequests), a->code);
+    if (row == nullptr) return ERR_INVALID_PARAMETER;
+    const bool log = row->command == TQ212_CMD_LOG_NEW || row->command == TQ212_CMD_LOG_ALL;
+    return tq217_request_run(row, a, dev_tq212_call, &d->proto, log ? prepare_log : nullptr);
+}
+
+// A failed poll: a silent recorder is not connected, whichever read found
+// it silent; a failed status read without a state counts toward reopening
+// the line.
+int fail(qvxs_device_t *device, int rc, bool count = true) {
+    if (rc == ERR_TIMEOUT) {
+        qvxs_device_set_state(device, QVXS_STATE_NOT_CONNECTED);
+        return 0;
+    }
+    if (qvxs_device_set_error_state(device, rc)) return 0;
+    if (count)
+        qvxs_device_set_failures(device,
+                                 static_cast<uint8_t>(qvxs_device_get_failures(device) + 1));
+    return rc;
+}
+
+int poll(qvxs_device_t *device, tq212_device_t *d, qvxs_device_poll_args_t *a) {
+    if (qvxs_device_get_state(device) != QVXS_STATE_OK && !d->line_ready) {
+        int rc = tq217_line_setup_queued(a->queue, a->waiter, setup, &d->proto);
+        if (rc != 0) return rc;
+        d->line_ready = true;
+    }
+    // A memory cleared twice within one poll is left to the next.
+    for (int pass = 0; pass < 2; ++pass) {
+        qvxs_device_lock(device);
+        const bool read_text = !d->text_read || d->text_seen != d->text_writes;
+        // Taken before the read: a text written meanwhile is read again by
+        // the next poll.
+        const uint32_t writes = d->text_writes;
+        qvxs_device_unlock(device);
+        int rc;
+        if (read_text) {
+            uint8_t text[TQ212_USER_TEXT_SIZE];
+            rc = run(d, a->queue, a->waiter, TQ212_CMD_GET_USER_TEXT, nullptr, text);
+            if (rc != 0) {
+                qvxs_device_lock(device);
+                d->text_read = false;
+                qvxs_device_unlock(device);
+                return fail(device, rc, false);
+            }
+            qvxs_device_lock(device);
+            tq212_user_text_split(text, &d->status.ident, &d->status.password);
+            d->text_seen = writes;
+            qvxs_device_unlock(device);
+        }
+        auto status = std::make_unique<tq212_status_t>();
+        rc = run(d, a->queue, a->waiter, TQ212_CMD_STATUS, nullptr, status.get());
+        if (rc != 0) return fail(device, rc);
+        if (d->generation == 0) d->generation = status->generation;
+        if (status->generation != d->generation) {
+            // The log memory was cleared since: what is cached is gone.
+            rc = run(d, a->queue, a->waiter, TQ212_CMD_FORGET, nullptr, nullptr);
+            if (rc != 0) return fail(device, rc);
+            d->generation = status->generation;
+            qvxs_device_lock(device);
+            d->text_read = false;
+            qvxs_device_unlock(device);
+            continue;
+        }
+        qvxs_device_lock(device);
+        status->ident = d->status.ident;
+        status->password = d->status.password;
+        d->status = *status;
+        d->text_read = true;
+        int size = marshal_tq212_status(&d->stream, MARSHAL_SIZE, &d->status);
+        rc = size < 0 ? ERR_INTERNAL : bbuf_alloc(&d->stream, static_cast<uint32_t>(size));
+        if (rc == 0) rc = marshal_tq212_status(&d->stream, MARSHAL_WRITE, &d->status);
+        qvxs_device_unlock(device);
+        if (rc != 0) return fail(device, rc);
+        qvxs_device_set_state(device, QVXS_STATE_OK);
+        a->interval_sec = 0;
+        a->interval_usec = 500000;
+        return 0;
+    }
+    return 0;
+}
+
+int detect(qvxs_device_t *device, tq212_device_t *d, qvxs_device_detect_args_t *a) {
+    a->answered = 0;
+    if (!d->line_ready) {
+        int rc = tq217_line_setup_queued(d->queue, nullptr, setup, &d->proto);
+        if (rc != 0) return rc;
+        d->line_ready = true;
+    }
+    int rc = run(d, d->queue, nullptr, TQ212_CMD_IDENTIFY, nullptr, nullptr);
+    if (rc != 0) return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+    a->answered = 1;
+    return 0;
+}
+
+}  // namespace
+
+void tq212_driver_set_timing(const tq212_driver_timing_t *timing) {
+    g_timeout_ms.store(timing != nullptr ? timing->timeout_ms : 0);
+    g_pause_ms.store(timing != nullptr ? timing->pause_ms : 0);
+}
+
+void tq212_user_text_split(const uint8_t text[256], tq212_ident_t *ident,
+                           tq212_password_t *password) {
+    memset(ident, 0, sizeof *ident);
+    memset(password, 0, sizeof *password);
+    auto at = [&](uint32_t i) { return text[i] == 0xFF ? 0 : text[i]; };
+    uint32_t i = 0;
+    for (; i < TQ212_USER_TEXT_SIZE && at(i) != 0; ++i) ident->text1[i] = static_cast<char>(text[i]);
+    uint32_t n = 0;
+    for (uint32_t k = i + 1; k < TQ212_PASSWORD_AT && at(k) != 0; ++k)
+        ident->text2[n++] = static_cast<char>(text[k]);
+    n = 0;
+    for (uint32_t k = TQ212_PASSWORD_AT; k < TQ212_USER_TEXT_SIZE && at(k) != 0; ++k)
+        password->text[n++] = static_cast<char>(text[k]);
+}
+
+void tq212_user_text_build(const tq212_ident_t *ident, const char *password, uint8_t text[256]) {
+    memset(text, 0, TQ212_USER_TEXT_SIZE);
+    // Both texts end with their 0 before byte 246: a first text that ran up
+    // to the password would read back with the password's characters.
+    constexpr size_t kEnd = TQ212_PASSWORD_AT - 1;
+    const size_t n1 = strnlen(ident->text1, kEnd);
+    memcpy(text, ident->text1, n1);
+    const size_t start2 = n1 + 1;
+    if (start2 < kEnd) memcpy(text + start2, ident->text2, strnlen(ident->text2, kEnd - start2));
+    memcpy(text + TQ212_PASSWORD_AT, password, strnlen(password, sizeof(tq212_password_t::text) - 1));
+}
+
+int tq212_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
+    if (device == nullptr) return ERR_INVALID_PARAMETER;
+    if (function == QVXS_FN_CREATE)
+        return create(device, static_cast<qvxs_device_create_args_t *>(args));
+    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(kRights, std::size(kRights), args);
+    auto *d = static_cast<tq212_device_t *>(device->context);
+    if (d == nullptr) return ERR_INVALID_PARAMETER;
+    switch (function) {
+    case QVXS_FN_DESTROY:
+        return destroy(device, d);
+    case QVXS_FN_CALL:
+        return qvxs_driver_call(static_cast<qvxs_device_call_args_t *>(args), dev_tq212_call,
+                                &d->proto);
+    case QVXS_FN_REQUEST:
+        return request(device, d, static_cast<qvxs_device_request_args_t *>(args));
+    case QVXS_FN_POLL:
+        return poll(device, d, static_cast<qvxs_device_poll_args_t *>(args));
+    case QVXS_FN_VARIABLES:
+        return 0;
+    case QVXS_FN_GET_DATA:
+        return qvxs_driver_copy_status(device, &d->stream, static_cast<bbuf_t *>(args));
+    case QVXS_FN_DETECT:
+        return detect(device, d, static_cast<qvxs_device_detect_args_t *>(args));
+    case QVXS_FN_SPECIFIC: {
+        int rc = tq217_line_setup_queued(d->queue, nullptr, setup, &d->proto);
+        if (rc == 0) return 0;
+        return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+    }
+    default:
+        return ERR_INVALID_PARAMETER;
+    }
+}
