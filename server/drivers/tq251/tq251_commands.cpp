@@ -36,6 +36,9 @@ constexpr uint8_t kV2Generation = 20;
 
 // Wire position of a value -> channel of the records.
 constexpr uint32_t kChannelOf[TQ251_CHANNELS] = {4, 2, 1, 5, 0, 3, 6};
+// Bit of the TA error word -> channel: internal temperature, pressure,
+// temperature, humidity, air flow, dew point, wet bulb.
+constexpr uint32_t kErrorChannel[TQ251_CHANNELS] = {2, 4, 1, 0, 5, 3, 6};
 enum : uint32_t { kHumidity = 0, kTemperature = 1, kInternal = 2, kDewPoint = 3, kPressure = 4, kFlow = 5, kWetBulb = 6 };
 
 tq251_comm_t *of(ascii_comm_t *base) { return reinterpret_cast<tq251_comm_t *>(base); }
@@ -220,10 +223,10 @@ int read_values(tq251_comm_t *c, tq251_values_t *v) {
     int rc = query(c, "TA", d, 0, 34);
     if (rc != 0) return rc;
     const uint16_t errors = hex4(d);
+    for (uint32_t b = 0; b < TQ251_CHANNELS; ++b) v->error[kErrorChannel[b]] = (errors >> b) & 1;
     uint32_t pos = 4;
     for (uint32_t w = 0; w < TQ251_CHANNELS; ++w) {
         const uint32_t k = kChannelOf[w];
-        v->error[k] = (errors >> w) & 1;
         v->current[k] = value_of(k, d + pos, digits_of(k));
         pos += digits_of(k);
     }

@@ -213,7 +213,7 @@ TEST_F(Tq251Test, StatusBodyInChannelOrder) {
     sim_.SetValues(2, 0xFFF830, 2600, 0xFFFF00, 2100);  // -20.00 temperature (24 bits)
     sim_.SetValues(3, 0xFFFE, 10, 0, 5);                // air flow is signed: -2
     sim_.SetValues(4, 0xF000, 800, 100, 450);           // humidity is unsigned
-    sim_.SetRegister("TA", "0044");                      // errors: temperature, wet bulb
+    sim_.SetRegister("TA", "004D");  // errors: internal, temperature, humidity, wet bulb
     tq251_status_body_t s{};
     ASSERT_EQ(0, Call(TQ251_CMD_GET_STATUS, nullptr, &s));
     EXPECT_EQ(10132, s.values.current[4]);
@@ -229,7 +229,7 @@ TEST_F(Tq251Test, StatusBodyInChannelOrder) {
     EXPECT_EQ(0xF000, s.values.current[0]);
     EXPECT_EQ(600, s.values.current[3]);  // wire 5
     EXPECT_EQ(700, s.values.current[6]);  // wire 6
-    const uint8_t errors[7] = {0, 1, 0, 0, 0, 0, 1};
+    const uint8_t errors[7] = {1, 1, 1, 0, 0, 0, 1};
     for (int k = 0; k < 7; ++k) EXPECT_EQ(errors[k], s.values.error[k]) << k;
     EXPECT_EQ(1700000000u, s.values.reset_time);
     EXPECT_EQ(1, s.flags.probe_connected);
