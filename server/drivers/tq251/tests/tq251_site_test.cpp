@@ -335,6 +335,23 @@ TEST_F(RecorderSite, PanelModeOnRequestAndAtLowVoltage) {
     }));
     EXPECT_EQ(0, entries[1].v2->body.values.current[0]);
     EXPECT_EQ(1234, entries[1].v2->version.serial);
+    // Back out of panel mode by request: the voltage is still low, but the
+    // driver switches by itself at most once every 1200 s.
+    tq251v2_panel_mode_t off{0, 5};
+    Call back(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 2, 12);
+    back.With(wrap<tq251v2_panel_mode_t, marshal_tq251v2_panel_mode>, &off);
+    ASSERT_EQ(0, back.Run());
+    ASSERT_TRUE(eventually([&] {
+        return States(&entries) && entries[1].v2 != nullptr && entries[1].v2->panel_mode.counter == 5 &&
+               entries[1].v2->body.values.current[0] != 0;
+    }));
+    EXPECT_EQ(0, entries[1].v2->panel_mode.on);
+    EXPECT_EQ(1, entries[1].v2->body.flags.flag[TQ251V2_LOW_VOLTAGE]);
+    const uint32_t polls = v2_.Count("ST");
+    ASSERT_TRUE(eventually([&] { return v2_.Count("ST") >= polls + 2; }));
+    ASSERT_TRUE(States(&entries));
+    ASSERT_NE(nullptr, entries[1].v2);
+    EXPECT_EQ(0, entries[1].v2->panel_mode.on);
 }
 
 TEST_F(RecorderSite, AnotherRecorderOnThePath) {
