@@ -13,6 +13,8 @@
 #include "server/drivers/tq212/tq212_driver.h"
 #include "server/drivers/tq217/tq217_driver.h"
 #include "server/drivers/tq224/tq224_driver.h"
+#include "server/drivers/tq241/tq241_driver.h"
+#include "server/drivers/tq246/tq246_driver.h"
 #include "server/drivers/tq251/tq251_driver.h"
 
 // Filled in model by model, in the order CREATE is offered: "TQ205",
@@ -30,6 +32,8 @@ const qvxs_driver_entry qvxs_device_types[] = {
     kapsel23_model_driver,
     tq421a_model_driver,
     tq224_model_driver,
+    tq241_model_driver,
+    tq246_model_driver,
     tq251_model_driver,
     tq251v2_model_driver,
     tq414_model_driver,

@@ -2,6 +2,7 @@
 // check, clock, alarms, user and Bluetooth settings, status body with the
 // probes, log settings, display, service settings, the panel and probe
 // calibration blocks, and the 2 MiB log read-out with its decoding.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -875,8 +876,15 @@ int tq246_log_decode(const uint8_t *image, const uint8_t logged[TQ246_CHANNELS],
                 dew_done = true;
                 if ((rc = add_value(out, 5, at, dew)) != 0) return rc;
             }
-            // The wet-bulb conversion is not in humid yet: no value.
-            if (derive(6, {0, 4}) && (rc = add_value(out, 6, at, kNone)) != 0) return rc;
+            if (derive(6, {0, 4})) {
+                // RH is in 0.1 %, the conversion takes 0.01 %; out of its range, no value.
+                int16_t wet = kNone;
+                if (!any_none({0, 4})) {
+                    double wb = humid_wet_bulb(v[0], static_cast<int32_t>(v[4]) * 10);
+                    if (humid_wet_bulb_valid(wb)) wet = static_cast<int16_t>(std::lround(wb * 10.0));
+                }
+                if ((rc = add_value(out, 6, at, wet)) != 0) return rc;
+            }
             if (derive(9, {7, 8})) {
                 int16_t w = any_none({7, 8}) ? kNone : static_cast<int16_t>((7 * v[7] + 3 * v[8]) / 10);
                 if ((rc = add_value(out, 9, at, w)) != 0) return rc;

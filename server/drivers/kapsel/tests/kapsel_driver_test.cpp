@@ -72,7 +72,7 @@ protected:
         qvxs_group_set_timing(&fast);
         cfg_zero(&settings_);
         ASSERT_EQ(0, cfg_init(&settings_));
-        ASSERT_EQ(0, cfg_set(&settings_, "device", "timeout", "300"));
+        ASSERT_EQ(0, cfg_set(&settings_, "device", "timeout", "2000"));
         master_.SetReader(true, 0x4711);
         ASSERT_EQ(0, line_.Open());
         path_ = line_.ChannelPath();

@@ -442,7 +442,9 @@ TEST(Tq246Decode, DerivedChannelsAndMissingValues) {
     ASSERT_EQ(2u, ch(5).size());
     EXPECT_EQ(dp, ch(5)[0].value);
     EXPECT_EQ(0x7FFF, ch(5)[1].value);
-    EXPECT_EQ(2u, ch(6).size());
+    ASSERT_EQ(2u, ch(6).size());
+    EXPECT_EQ(147, ch(6)[0].value);  // 14.7 degC at 21.50 degC and 45.5 %
+    EXPECT_EQ(0x7FFF, ch(6)[1].value);
     EXPECT_EQ((7 * 1800 + 3 * 3000) / 10, ch(9)[0].value);
     EXPECT_EQ((7 * 1800 + 2 * 3000 + 2150) / 10, ch(10)[0].value);
     EXPECT_EQ(0x7FFF, ch(10)[1].value);
@@ -453,6 +455,42 @@ TEST(Tq246Decode, DerivedChannelsAndMissingValues) {
     EXPECT_EQ(kEpoch2000 + 110, ch(13)[1].time);
     EXPECT_EQ(2u, list_count(&log.log.channels[7]));
     EXPECT_EQ(3u, list_count(&log.log.events));
+}
+
+// Wet-bulb temperatures worked out by hand from the psychrometric sum and
+// its table (Magnus pressure times RH, plus 0.7396725 t, plus 50, times 80,
+// placed between the whole degrees), in 0.1 degC.
+TEST(Tq246Decode, WetBulbChannelAgainstHandWorkedValues) {
+    struct row_t {
+        uint16_t t1, rh;
+        int16_t wet_bulb;
+    };
+    const row_t rows[] = {
+        {2150, 455, 147},                             // sum 6205
+        {1000, 800, 84},                              // sum 5377
+        {static_cast<uint16_t>(-500), 500, -70},      // sum 3872: -7.04 degC
+        {9000, 900, 0x7FFF},                          // sum above the table
+        {2150, 0x4000, 0x7FFF},                       // no humidity value
+    };
+    std::vector<Block> blocks;
+    uint32_t time = kEpoch2000 + 100;
+    for (const row_t &r : rows) {
+        blocks.push_back({0, 0, {0, 4}, time, 60, {{r.t1, r.rh}}});
+        time += 1000;
+    }
+    auto image = image_of(blocks);
+    uint8_t logged[15] = {};
+    logged[6] = 1;
+    Log log;
+    ASSERT_EQ(0, tq246_log_decode(image.data(), logged, &log.log));
+    auto wet = entries(log.log.channels[6]);
+    ASSERT_EQ(std::size(rows), wet.size());
+    for (size_t i = 0; i < wet.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].wet_bulb, wet[i].value);
+        EXPECT_EQ(kEpoch2000 + 100 + 1000 * i, wet[i].time);
+    }
+    EXPECT_EQ(0u, list_count(&log.log.channels[5]));  // not logged: not derived
 }
 
 }  // namespace

@@ -1,0 +1,492 @@
+// Model driver shared by the meters of the ASCII family (TQ231, TQ241,
+// TQ246, TQ251, TQ251v2): create, poll with the panel mode, requests from
+// a table, detection. A model is a traits struct M handed to
+// ascii_model_driver<M>; its instance file defines the entry:
+//
+//   int tq241_model_driver(qvxs_device_t *d, uint32_t f, void *a) {
+//       return ascii_model_driver<Tq241Model>(d, f, a);
+//   }
+//
+// What M supplies:
+//   types   comm_t (its protocol context, beginning with ascii_comm_t
+//           base), version_t (answer of the version command), body_t
+//           (answer of the status command), status_t (the record of
+//           GET_DATA)
+//   text    kType: the type name the driver claims ("TQ241")
+//   protocol open(comm_t *, comm_channel_t *, const char *path, bool quick),
+//           close(comm_t *), setup(comm_t *, bool full), call(comm_t *,
+//           qvxs_comm_request_t *): the protocol driver's operations
+//   marshal marshal_status(bbuf_t *, marshal_mode_t, status_t *) and
+//           marshal_panel(bbuf_t *, marshal_mode_t, tq241_panel_mode_t *)
+//   ids     kVersionCmd (input: the server's one-byte flag), kStatusCmd,
+//           kClearCachesCmd (sent when another serial number answers),
+//           kPanelCode (the request served by the driver itself)
+//   identity
+//           kDateCmd: 0, or a command read right after the version into a
+//           date_t; store_identity(status_t &, const version_t &) and, with
+//           a date command, store_date(status_t &, const date_t &)
+//           kVersionExpires: the version is read again once it is older
+//           than ascii_driver_timing_t::version_life_ms
+//           kOtherModelCmd: 0, or a command run when the version read
+//           fails: its ERR_FIRMWARE_VERSION gives state 19, its
+//           ERR_OTHER_TYPE state 22
+//   serial  kSerialCmd: 0 to take serial_of_version(const version_t &)
+//           from each version read; otherwise a command whose answer
+//           serial_t gives serial_of(const serial_t &), put into the
+//           status body with put_serial(body_t &, int32_t), read again after
+//           ascii_driver_timing_t::serial_check_ms when kSerialEveryPoll
+//           is false, on every exchanging poll when it is true
+//   flags   low_voltage(const body_t &); kHasBusy with busy(const body_t
+//           &): a busy body keeps the panel mode off, and a busy last
+//           status of a device that stopped answering makes the group
+//           reopen its channel
+//           kPanelShownLater: the stored status shows the panel mode as
+//           it was at the start of the poll (an automatic switch shows in
+//           the next one)
+//   record  status_t has the members body (body_t) and panel_mode
+//           (tq241_panel_mode_t); the rest is the model's
+//   tables  kRequests/kRequestCount (ascii_request_row_t), kRights/
+//           kRightCount, kIdentityCodes/kIdentityCodeCount (served
+//           requests after which version and date are read again)
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "common/bbuf.h"
+#include "common/err.h"
+#include "common/marshal.h"
+#include "common/records/tq241_records.h"
+#include "server/drivers/ascii/ascii_frame.h"
+#include "server/drivers/qvxs_driver.h"
+#include "server/qvxs.h"
+
+// One row of a model's request table: the request code, the protocol
+// command, the input and answer records with their marshallers (null when
+// there is none; an input size without a marshaller passes a zeroed
+// record), and for answers that own memory the steps before and after
+// the call (null when none).
+struct ascii_request_row_t {
+    uint32_t code;
+    uint32_t command;
+    marshal_fn_t input;
+    size_t input_size;
+    marshal_fn_t answer;
+    size_t answer_size;
+    int (*prepare)(void *answer);   // 8 without memory
+    void (*release)(void *answer);  // also after a failed call
+};
+
+const ascii_request_row_t *ascii_request_find(const ascii_request_row_t *table, size_t count,
+                                              uint32_t code);
+// Input read from the request's stream, the command through the request's
+// queue and waiter with its progress, the answer written to the answer
+// stream. Records live on the heap (the log answers are large).
+int ascii_request_run(const ascii_request_row_t *row, qvxs_device_request_args_t *args,
+                      qvxs_comm_handler_fn dispatcher, void *protocol);
+
+// The line set-up as the active call of the queue, with the panel mode the
+// driver wants put into the protocol context first (only here, so that it
+// never changes under an exchange).
+typedef int (*ascii_setup_fn)(void *protocol, bool full);
+int ascii_driver_line_setup(qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
+                            ascii_comm_t *base, ascii_setup_fn setup, void *protocol, bool full,
+                            uint8_t panel_on, uint16_t panel_value);
+
+// The tuning keys of the "device" section into the protocol context.
+void ascii_driver_read_tuning(cfg_tree_t *settings, ascii_comm_t *base);
+
+// Waits of the drivers; tests shorten them.
+struct ascii_driver_timing_t {
+    uint32_t serial_check_ms;  // serial number read again after (15000)
+    uint32_t version_life_ms;  // of models whose version expires (15000)
+    uint32_t auto_panel_ms;    // least time between automatic panel switches (1200000)
+    uint32_t reopen_ms;        // busy device silent this long: reopen (10000)
+};
+void ascii_driver_get_timing(ascii_driver_timing_t *timing);
+// Null restores the defaults.
+void ascii_driver_set_timing(const ascii_driver_timing_t *timing);
+// Milliseconds of the monotonic clock.
+uint64_t ascii_driver_now_ms();
+// Seconds since 1970.
+int64_t ascii_driver_second();
+
+template <typename M>
+struct ascii_driver_t {
+    typename M::comm_t proto;
+    qvxs_comm_queue_t *queue;
+    uint32_t model;
+    // Set by requests, detection and the line set-up of function 19 on
+    // their threads, read by the poll.
+    std::atomic<bool> line_ready;
+    std::atomic<bool> setup_requested;
+    std::atomic<bool> communicating;
+    std::atomic<bool> identified;
+    std::atomic<bool> refresh;
+    int32_t last_serial;
+    int64_t last_second;
+    bool serial_read;
+    uint64_t serial_ms;
+    bool auto_switched;
+    uint64_t auto_panel_ms;
+    uint64_t identity_ms;
+    uint64_t last_poll_ms;
+    bool busy;
+    // The panel mode asked for, under the device's lock; the protocol
+    // context takes it at the next line set-up.
+    tq241_panel_mode_t panel;
+    typename M::status_t status;
+    bbuf_t stream;
+};
+
+namespace ascii_driver_detail {
+
+template <typename M>
+using D = ascii_driver_t<M>;
+
+template <typename M>
+int dispatch(void *protocol, qvxs_comm_request_t *request) {
+    return M::call(static_cast<typename M::comm_t *>(protocol), request);
+}
+
+template <typename M>
+int setup(void *protocol, bool full) {
+    return M::setup(static_cast<typename M::comm_t *>(protocol), full);
+}
+
+template <typename M>
+int run(D<M> *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter, uint32_t command,
+        void *input, void *output) {
+    return qvxs_driver_run(queue, waiter, dispatch<M>, &d->proto, command, input, output, nullptr,
+                           nullptr);
+}
+
+template <typename M>
+tq241_panel_mode_t panel_of(qvxs_device_t *device, D<M> *d) {
+    qvxs_device_lock(device);
+    tq241_panel_mode_t p = d->panel;
+    qvxs_device_unlock(device);
+    return p;
+}
+
+template <typename M>
+int line_setup(qvxs_device_t *device, D<M> *d, qvxs_comm_queue_t *queue,
+               qvxs_comm_waiter_t *waiter, bool full) {
+    const tq241_panel_mode_t p = panel_of(device, d);
+    return ascii_driver_line_setup(queue, waiter, &d->proto.base, setup<M>, &d->proto, full, p.on,
+                                   p.counter);
+}
+
+template <typename M>
+int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
+    if (a == nullptr || a->type == nullptr || strcmp(a->type, M::kType) != 0) {
+        device->context = nullptr;
+        return 0;
+    }
+    auto *d = new (std::nothrow) D<M>();
+    if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    d->queue = a->queue;
+    d->model = device->model;
+    d->last_serial = -1;
+    d->last_second = -1;
+    d->last_poll_ms = ascii_driver_now_ms();
+    d->panel = {0, 1};
+    bbuf_zero(&d->stream);
+    device->context = d;
+    qvxs_log(LOG_LEVEL_INFO, "  type: %s", M::kType);
+    qvxs_log(LOG_LEVEL_INFO, "  port: %s", a->path != nullptr ? a->path : "");
+    qvxs_device_set_open_state(device, M::open(&d->proto, a->channel, a->path, device->quick != 0));
+    d->proto.base.log = qvxs_log_get();
+    d->proto.base.panel_mode = 0;
+    d->proto.base.panel_mode_value = 1;
+    ascii_driver_read_tuning(a->settings, &d->proto.base);
+    return 0;
+}
+
+template <typename M>
+int destroy(qvxs_device_t *device, D<M> *d) {
+    M::close(&d->proto);
+    d->refresh = true;
+    bbuf_free(&d->stream);
+    delete d;
+    device->context = nullptr;
+    return 0;
+}
+
+template <typename M>
+bool is_identity_code(uint32_t code) {
+    for (size_t i = 0; i < M::kIdentityCodeCount; ++i)
+        if (M::kIdentityCodes[i] == code) return true;
+    return false;
+}
+
+template <typename M>
+int request(qvxs_device_t *device, D<M> *d, qvxs_device_request_args_t *a) {
+    if (a == nullptr) return ERR_INVALID_PARAMETER;
+    if (a->code == M::kPanelCode) {
+        tq241_panel_mode_t want = {};
+        int rc = qvxs_driver_read_input(
+            a->input, [](bbuf_t *s, marshal_mode_t m, void *r) {
+                return M::marshal_panel(s, m, static_cast<tq241_panel_mode_t *>(r));
+            },
+            &want);
+        if (rc != 0) return rc;
+        want.on = want.on != 0;
+        qvxs_device_lock(device);
+        if (want.on != d->panel.on || want.counter != d->panel.counter) {
+            d->panel = want;
+            d->setup_requested = true;
+        }
+        qvxs_device_unlock(device);
+        d->refresh = true;
+        return 0;
+    }
+    const ascii_request_row_t *row = ascii_request_find(M::kRequests, M::kRequestCount, a->code);
+    if (row == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = ascii_request_run(row, a, dispatch<M>, &d->proto);
+    // Also after a failure: a write may have reached the device.
+    d->refresh = true;
+    if (is_identity_code<M>(a->code)) d->identified = false;
+    return rc;
+}
+
+template <typename M>
+int fail(qvxs_device_t *device, D<M> *d, int rc) {
+    d->communicating = false;
+    d->last_serial = -1;
+    return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+}
+
+// The status record with the body (null: panel mode, an empty body) and
+// the panel mode, marshalled for GET_DATA; the stream keeps its old
+// content when the new one cannot be made.
+template <typename M>
+int store(qvxs_device_t *device, D<M> *d, const typename M::body_t *body,
+          const tq241_panel_mode_t &panel) {
+    bbuf_t fresh;
+    bbuf_zero(&fresh);
+    qvxs_device_lock(device);
+    if (body != nullptr)
+        d->status.body = *body;
+    else
+        memset(static_cast<void *>(&d->status.body), 0, sizeof d->status.body);
+    d->status.panel_mode = panel;
+    int size = M::marshal_status(&fresh, MARSHAL_SIZE, &d->status);
+    int rc = size < 0 ? ERR_INTERNAL : bbuf_alloc(&fresh, static_cast<uint32_t>(size));
+    if (rc == 0) rc = M::marshal_status(&fresh, MARSHAL_WRITE, &d->status);
+    if (rc == 0) rc = bbuf_error(&fresh);
+    if (rc == 0) {
+        bbuf_free(&d->stream);
+        d->stream = fresh;
+        bbuf_zero(&fresh);
+    }
+    qvxs_device_unlock(device);
+    bbuf_free(&fresh);
+    return rc;
+}
+
+template <typename M>
+int poll(qvxs_device_t *device, D<M> *d, qvxs_device_poll_args_t *a) {
+    ascii_driver_timing_t t;
+    ascii_driver_get_timing(&t);
+    if constexpr (M::kHasBusy) {
+        // A module that kept the device busy may hold the port: reopen it.
+        const uint64_t now = ascii_driver_now_ms();
+        if (!d->communicating && d->busy && now - d->last_poll_ms > t.reopen_ms) {
+            qvxs_device_set_failures(device, 21);
+            d->last_poll_ms = now;
+        }
+    }
+    if (!d->line_ready || !d->communicating || d->setup_requested) {
+        const bool requested = d->setup_requested.exchange(false);
+        int rc = line_setup(device, d, a->queue, a->waiter, !requested);
+        if (rc != 0) {
+            if (requested) d->setup_requested = true;
+            return rc;
+        }
+        d->line_ready = true;
+    }
+    const tq241_panel_mode_t start_panel = panel_of(device, d);
+    auto finish = [&](const typename M::body_t *body) {
+        const tq241_panel_mode_t shown = M::kPanelShownLater ? start_panel : panel_of(device, d);
+        int rc = store(device, d, body, shown);
+        if (rc != 0) return fail(device, d, rc);
+        qvxs_device_set_state(device, QVXS_STATE_OK);
+        d->communicating = true;
+        d->last_poll_ms = ascii_driver_now_ms();
+        a->interval_sec = 0;
+        a->interval_usec = 250000;
+        return 0;
+    };
+    if (start_panel.on) return finish(nullptr);
+
+    // A serial number that changes twice in one poll is left to the next.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int64_t second = ascii_driver_second();
+        // Taken whole: a request's refresh set meanwhile is not lost.
+        const bool refresh = d->refresh.exchange(false);
+        if (second <= d->last_second && !refresh && d->communicating) {
+            a->interval_sec = 0;
+            a->interval_usec = 250000;
+            return 0;
+        }
+        d->last_second = second;
+        const uint64_t now = ascii_driver_now_ms();
+        int rc;
+
+        bool version_read = false;
+        typename M::version_t version{};
+        bool need = !d->communicating || !d->identified;
+        if constexpr (M::kVersionExpires) need = need || now - d->identity_ms > t.version_life_ms;
+        if (need) {
+            uint8_t accept = qvxs_get_global_flag();
+            rc = run(d, a->queue, a->waiter, M::kVersionCmd, &accept, &version);
+            if (rc == ERR_FIRMWARE_VERSION) {
+                qvxs_device_set_state(device, QVXS_STATE_FIRMWARE);
+                return 0;
+            }
+            if constexpr (M::kOtherModelCmd != 0) {
+                if (rc != 0) {
+                    uint8_t flag = qvxs_get_global_flag();
+                    int other = run(d, a->queue, a->waiter, M::kOtherModelCmd, &flag, nullptr);
+                    if (other == ERR_FIRMWARE_VERSION || other == ERR_OTHER_TYPE) {
+                        qvxs_device_set_state(device, other == ERR_FIRMWARE_VERSION
+                                                          ? QVXS_STATE_FIRMWARE
+                                                          : QVXS_STATE_OTHER_TYPE);
+                        return 0;
+                    }
+                }
+            }
+            if (rc != 0) return fail(device, d, rc);
+            if constexpr (M::kDateCmd != 0) {
+                auto date = std::make_unique<typename M::date_t>();
+                rc = run(d, a->queue, a->waiter, M::kDateCmd, nullptr, date.get());
+                if (rc != 0) return fail(device, d, rc);
+                qvxs_device_lock(device);
+                M::store_date(d->status, *date);
+                qvxs_device_unlock(device);
+            }
+            qvxs_device_lock(device);
+            M::store_identity(d->status, version);
+            qvxs_device_unlock(device);
+            d->identified = true;
+            d->identity_ms = now;
+            version_read = true;
+        }
+
+        int32_t serial = d->last_serial;
+        bool serial_fresh = false;
+        if constexpr (M::kSerialCmd != 0) {
+            if (M::kSerialEveryPoll || d->last_serial == -1 || !d->serial_read ||
+                now - d->serial_ms > t.serial_check_ms) {
+                auto answer = std::make_unique<typename M::serial_t>();
+                rc = run(d, a->queue, a->waiter, M::kSerialCmd, nullptr, answer.get());
+                if (rc != 0) return fail(device, d, rc);
+                serial = M::serial_of(*answer);
+                serial_fresh = true;
+            }
+        } else if (version_read) {
+            serial = M::serial_of_version(version);
+        }
+        if (d->last_serial != -1 && serial != d->last_serial) {
+            // Another device answers behind the path.
+            run(d, a->queue, a->waiter, M::kClearCachesCmd, nullptr, nullptr);
+            qvxs_device_set_state(device, QVXS_STATE_ESTABLISHING);
+            d->communicating = false;
+            d->last_serial = -1;
+            d->serial_read = false;
+            continue;
+        }
+        d->last_serial = serial;
+        if (serial_fresh) {
+            d->serial_read = true;
+            d->serial_ms = now;
+        }
+
+        auto body = std::make_unique<typename M::body_t>();
+        rc = run(d, a->queue, a->waiter, M::kStatusCmd, nullptr, body.get());
+        if (rc != 0) return fail(device, d, rc);
+        if constexpr (M::kSerialCmd != 0) M::put_serial(*body, serial);
+        bool busy = false;
+        if constexpr (M::kHasBusy) busy = M::busy(*body);
+        if (M::low_voltage(*body) && !busy &&
+            (!d->auto_switched || now - d->auto_panel_ms > t.auto_panel_ms)) {
+            d->auto_switched = true;
+            d->auto_panel_ms = now;
+            qvxs_device_lock(device);
+            d->panel.on = 1;
+            qvxs_device_unlock(device);
+            d->setup_requested = true;
+        }
+        d->busy = busy;
+        return finish(body.get());
+    }
+    return 0;
+}
+
+template <typename M>
+int detect(qvxs_device_t *device, D<M> *d, qvxs_device_detect_args_t *a) {
+    if (a == nullptr) return ERR_INVALID_PARAMETER;
+    a->answered = 0;
+    if (!d->line_ready) {
+        int rc = line_setup(device, d, d->queue, nullptr, true);
+        if (rc != 0) return rc;
+        d->line_ready = true;
+    }
+    if (!d->communicating) {
+        uint8_t accept = qvxs_get_global_flag();
+        auto version = std::make_unique<typename M::version_t>();
+        int rc = run(d, d->queue, nullptr, M::kVersionCmd, &accept, version.get());
+        if (rc == ERR_FIRMWARE_VERSION) {
+            qvxs_device_set_state(device, QVXS_STATE_FIRMWARE);
+            d->communicating = true;
+            return ERR_CALL_NOT_IMPLEMENTED;
+        }
+        if (rc != 0) return ERR_CALL_NOT_IMPLEMENTED;
+    }
+    a->answered = 1;
+    return 0;
+}
+
+}  // namespace ascii_driver_detail
+
+template <typename M>
+int ascii_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
+    namespace x = ascii_driver_detail;
+    if (device == nullptr) return ERR_INVALID_PARAMETER;
+    if (function == QVXS_FN_CREATE)
+        return x::create<M>(device, static_cast<qvxs_device_create_args_t *>(args));
+    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(M::kRights, M::kRightCount, args);
+    auto *d = static_cast<ascii_driver_t<M> *>(device->context);
+    if (d == nullptr) return ERR_INVALID_PARAMETER;
+    switch (function) {
+    case QVXS_FN_DESTROY:
+        return x::destroy<M>(device, d);
+    case QVXS_FN_CALL:
+        return qvxs_driver_call(static_cast<qvxs_device_call_args_t *>(args), x::dispatch<M>,
+                                &d->proto);
+    case QVXS_FN_REQUEST:
+        return x::request<M>(device, d, static_cast<qvxs_device_request_args_t *>(args));
+    case QVXS_FN_POLL:
+        return x::poll<M>(device, d, static_cast<qvxs_device_poll_args_t *>(args));
+    case QVXS_FN_VARIABLES:
+        return 0;
+    case QVXS_FN_GET_DATA:
+        return qvxs_driver_copy_status(device, &d->stream, static_cast<bbuf_t *>(args));
+    case QVXS_FN_DETECT:
+        return x::detect<M>(device, d, static_cast<qvxs_device_detect_args_t *>(args));
+    case QVXS_FN_SPECIFIC: {
+        int rc = x::line_setup<M>(device, d, d->queue, nullptr, true);
+        if (rc == 0) {
+            d->line_ready = true;
+            return 0;
+        }
+        return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+    }
+    default:
+        return ERR_INVALID_PARAMETER;
+    }
+}

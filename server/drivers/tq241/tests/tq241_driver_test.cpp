@@ -1,0 +1,422 @@
+// The TQ241 model driver end to end: a site of one meter on the
+// simulator's pseudo-terminal, its poll thread, device states and device
+// requests through the server library's entry.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/drivers/ascii/tests/ascii_site_fixture.h"
+#include "common/comm/comm_serial.h"
+#include "server/drivers/tq241/tq241_comm.h"
+#include "server/drivers/tq241/tq241_driver.h"
+#include "sim/sim_tq241.h"
+
+namespace {
+
+constexpr uint32_t kEpoch2000 = 946684800;
+
+// The simulator, noting the device's state whenever the version is asked
+// for while watching is on.
+class WatchedTq241 : public SimTq241 {
+public:
+    std::atomic<qvxs_device_t *> device{nullptr};
+    std::vector<int32_t> states;  // under mutex_
+
+    std::vector<int32_t> States() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return states;
+    }
+
+protected:
+    bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override {
+        qvxs_device_t *d = device.load();
+        if (command == "VR" && d != nullptr) states.push_back(qvxs_device_get_state(d));
+        return SimTq241::Answer(command, data, out);
+    }
+};
+
+// A log block: code, flag, whether T2 and RH are stored, start, interval,
+// and samples {T1, T2, RH}.
+struct Block {
+    uint8_t code, flag;
+    bool t2, humidity;
+    uint32_t time;
+    uint16_t interval;
+    std::vector<std::vector<int16_t>> samples;
+};
+
+std::vector<uint8_t> image_of(const std::vector<Block> &blocks) {
+    std::vector<uint8_t> image(65536, 0xFF);
+    uint32_t page = 0, pos = 1;
+    image[0] = 0;
+    auto room = [&](uint32_t n) {
+        if (pos + n <= 256) return;
+        ++page;
+        pos = 1;
+        image[page * 256] = 0;
+    };
+    auto put = [&](uint32_t b) { image[page * 256 + pos++] = static_cast<uint8_t>(b); };
+    for (const Block &b : blocks) {
+        room(7);
+        put(0x80 | b.code | (b.humidity ? 0x10 : 0) | (b.t2 ? 0x20 : 0) | (b.flag << 6));
+        const uint32_t t = b.time - kEpoch2000;
+        for (int shift = 24; shift >= 0; shift -= 8) put(t >> shift & 0xFF);
+        put(b.interval >> 8);
+        put(b.interval & 0xFF);
+        for (const auto &s : b.samples) {
+            room(2 + (b.t2 ? 2 : 0) + (b.humidity ? 2 : 0));
+            put(s[0] >> 8 & 0x7F);
+            put(s[0] & 0xFF);
+            if (b.t2) {
+                put(s[1] >> 8 & 0x7F);
+                put(s[1] & 0xFF);
+            }
+            if (b.humidity) {
+                put(s[2] >> 8 & 0xFF);
+                put(s[2] & 0xFF);
+            }
+        }
+    }
+    return image;
+}
+
+class Tq241Driver : public AsciiSiteTest {
+protected:
+    void SetUp() override {
+        AsciiSiteTest::SetUp();
+        tq241_timing_t t = {1};
+        tq241_set_timing(&t);
+        sim_.SetClock(1700000000, 0);
+    }
+    void TearDown() override {
+        sim_.device = nullptr;
+        AsciiSiteTest::TearDown();
+        tq241_timing_t t = {500};
+        tq241_set_timing(&t);
+    }
+    bool Status(tq241_status_t *s) { return AsciiSiteTest::Status(marshal_tq241_status, s); }
+    void OpenPolled() {
+        Open(&sim_, "TQ241");
+        ASSERT_TRUE(WaitState(QVXS_STATE_OK));
+    }
+
+    WatchedTq241 sim_;
+};
+
+TEST_F(Tq241Driver, PolledToStateZeroWithTheMetersValues) {
+    OpenPolled();
+    EXPECT_EQ(115200u, line_.Baud());
+    auto s = std::make_unique<tq241_status_t>();
+    ASSERT_TRUE(Status(s.get()));
+    EXPECT_EQ(1, s->version.major);
+    EXPECT_EQ(2, s->version.minor);
+    EXPECT_EQ('H', s->version.variant);
+    EXPECT_EQ(2022, s->date.year);  // "16" in hex
+    EXPECT_EQ(3, s->date.month);
+    EXPECT_EQ(2150, s->body.values.t1);
+    EXPECT_EQ(455, s->body.values.rh);
+    EXPECT_EQ(1234, s->body.serial);  // "04D2"
+    EXPECT_EQ(0, s->body.flags[TQ241_LOW_VOLTAGE]);
+    EXPECT_EQ(0, s->panel_mode.on);
+    EXPECT_EQ(1, s->panel_mode.counter);
+    AsciiEntry e;
+    ASSERT_TRUE(State(&e));
+    EXPECT_EQ(1u, e.number);
+
+    // Polls in the same second answer without an exchange: at most one
+    // status read a second, give or take the second in progress.
+    const uint32_t before = sim_.Count("ST");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_LE(sim_.Count("ST") - before, 3u);
+    // The serial number is read again only after 15 s.
+    EXPECT_EQ(1u, sim_.Count("SR"));
+}
+
+TEST_F(Tq241Driver, AnotherSerialNumberGivesStateEightAndANewIdentity) {
+    ascii_driver_timing_t t = {0, 15000, 1200000, 10000};
+    ascii_driver_set_timing(&t);
+    OpenPolled();
+    const uint32_t versions = sim_.Count("VR");
+    const uint32_t dates = sim_.Count("DR");
+    // The meter behind the path is replaced: another firmware, another
+    // number (the firmware first, so that the number's change finds it).
+    sim_.SetFirmware("TQ-241P 34", 4);
+    sim_.device = Device();
+    sim_.SetRegister("S", "1A2B");
+    // The next exchanging poll finds the new number, marks the device
+    // establishing, reads the identity again and is back to 0.
+    ASSERT_TRUE(ascii_eventually([&] { return !sim_.States().empty(); }));
+    EXPECT_EQ(QVXS_STATE_ESTABLISHING, sim_.States().front());
+    EXPECT_TRUE(WaitState(QVXS_STATE_OK));
+    auto s = std::make_unique<tq241_status_t>();
+    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->version.variant == 'P'; }));
+    EXPECT_EQ(3, s->version.major);
+    EXPECT_EQ(4, s->version.minor);
+    EXPECT_EQ(versions + 1, sim_.Count("VR"));
+    EXPECT_EQ(dates + 1, sim_.Count("DR"));
+}
+
+TEST_F(Tq241Driver, LowVoltagePutsThePanelModeUntilTheClientEndsIt) {
+    OpenPolled();
+    sim_.SetStatus(0, 4);  // low supply voltage
+    auto s = std::make_unique<tq241_status_t>();
+    // The polls after the switching one store the identity and an empty body.
+    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->panel_mode.on == 1 && s->body.values.t1 == 0; }));
+    EXPECT_EQ('H', s->version.variant);
+    EXPECT_EQ(2022, s->date.year);  // "16" in hex
+    EXPECT_EQ(1, s->panel_mode.counter);
+    EXPECT_EQ(0, s->body.serial);
+    // In panel mode the polls leave the meter alone.
+    const uint32_t lines = static_cast<uint32_t>(sim_.Requests().size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(lines, sim_.Requests().size());
+    ASSERT_TRUE(Status(s.get()));
+    EXPECT_EQ(1, s->panel_mode.on);
+
+    // The same mode and counter again change nothing.
+    tq241_panel_mode_t same = {1, 1};
+    AsciiCall repeat(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 13);
+    repeat.With(ascii_wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &same);
+    ASSERT_EQ(0, repeat.Run());
+    ASSERT_TRUE(Status(s.get()));
+    EXPECT_EQ(1, s->panel_mode.counter);
+    // A new counter with the same mode is taken.
+    tq241_panel_mode_t counted = {1, 5};
+    AsciiCall count(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 13);
+    count.With(ascii_wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &counted);
+    ASSERT_EQ(0, count.Run());
+    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->panel_mode.counter == 5; }));
+    EXPECT_EQ(1, s->panel_mode.on);
+    EXPECT_EQ(lines, sim_.Requests().size());
+    // The client ends it with the next counter: polling resumes, and the
+    // voltage still low does not switch again within 1200 s.
+    tq241_panel_mode_t off = {0, 6};
+    AsciiCall end(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 13);
+    end.With(ascii_wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &off);
+    ASSERT_EQ(0, end.Run());
+    ASSERT_TRUE(ascii_eventually([&] {
+        return Status(s.get()) && s->panel_mode.on == 0 && s->body.values.t1 == 2150;
+    }));
+    EXPECT_EQ(6, s->panel_mode.counter);
+    EXPECT_EQ(1, s->body.flags[TQ241_LOW_VOLTAGE]);
+    const uint32_t st = sim_.Count("ST");
+    ASSERT_TRUE(ascii_eventually([&] { return sim_.Count("ST") >= st + 2; }));
+    ASSERT_TRUE(Status(s.get()));
+    EXPECT_EQ(0, s->panel_mode.on);
+}
+
+TEST_F(Tq241Driver, LogThroughTheServerEqualsTheSeeds) {
+    std::vector<Block> blocks = {
+        {1, 0, true, true, 1690000000, 60, {}},
+        {2, 1, false, false, 1690100000, 10, {}},
+    };
+    for (int i = 0; i < 200; ++i)
+        blocks[0].samples.push_back({static_cast<int16_t>(-300 + 7 * i), static_cast<int16_t>(-500 + i),
+                                     static_cast<int16_t>(300 + i)});
+    for (int i = 0; i < 300; ++i) blocks[1].samples.push_back({static_cast<int16_t>(2000 - 3 * i), 0, 0});
+    sim_.SetMemory(image_of(blocks));
+    OpenPolled();
+
+    AsciiCall call(132, QVXS_RIGHT_READ, 1, 8);
+    ASSERT_EQ(0, call.Run());
+    auto log = std::make_unique<tq241_log_t>();
+    ASSERT_EQ(0, call.Read(ascii_wrap<tq241_log_t, marshal_tq241_log_records>, log.get()));
+    ASSERT_EQ(500, log->t1_count);
+    ASSERT_EQ(200, log->t2_count);
+    ASSERT_EQ(200, log->rh_count);
+    ASSERT_EQ(500, log->event_count);
+    uint32_t n = 0;
+    for (const Block &b : blocks) {
+        for (size_t i = 0; i < b.samples.size(); ++i, ++n) {
+            SCOPED_TRACE(n);
+            const uint32_t at = b.time + b.interval * static_cast<uint32_t>(i);
+            ASSERT_EQ(at, log->t1[n].time);
+            ASSERT_EQ(b.samples[i][0], log->t1[n].value);
+            ASSERT_EQ(b.code, log->events[n].code);
+            ASSERT_EQ(b.flag, log->events[n].flag);
+            if (b.t2) {
+                ASSERT_EQ(b.samples[i][1], log->t2[n].value);
+                ASSERT_EQ(b.samples[i][2], log->rh[n].value);
+                ASSERT_EQ(at, log->rh[n].time);
+            }
+        }
+    }
+    // The read-out's progress reached the client.
+    EXPECT_FALSE(call.progress.Values().empty());
+}
+
+TEST_F(Tq241Driver, RequestsPassWithTheRightsTheyNeed) {
+    OpenPolled();
+    const uint32_t read = QVXS_RIGHT_READ, write = QVXS_RIGHT_READ | QVXS_RIGHT_WRITE;
+
+    // Log settings: refused without write and never sent, then set and read back.
+    tq241_log_settings_t in = {300, 0, 0, 1, 1, 0};
+    AsciiCall refused(132, read | QVXS_RIGHT_SERVICE, 1, 12);
+    refused.With(ascii_wrap<tq241_log_settings_t, marshal_tq241_log_settings>, &in);
+    EXPECT_EQ(int(QVXS_ERR_ACCESS_DENIED), refused.Run());
+    EXPECT_EQ(0u, sim_.Count("IW"));
+    AsciiCall set(132, write, 1, 12);
+    set.With(ascii_wrap<tq241_log_settings_t, marshal_tq241_log_settings>, &in);
+    ASSERT_EQ(0, set.Run());
+    EXPECT_EQ(1u, sim_.Count("IW"));
+    AsciiCall get(132, read, 1, 11);
+    ASSERT_EQ(0, get.Run());
+    tq241_log_settings_t back = {};
+    ASSERT_EQ(0, get.Read(ascii_wrap<tq241_log_settings_t, marshal_tq241_log_settings>, &back));
+    EXPECT_EQ(300, back.interval);
+    EXPECT_EQ(1, back.logging_on);
+
+    // The version answer of request 1, and the power-off settings round trip.
+    AsciiCall version(132, read, 1, 1);
+    ASSERT_EQ(0, version.Run());
+    tq241_version_t v = {};
+    ASSERT_EQ(0, version.Read(ascii_wrap<tq241_version_t, marshal_tq241_status_head>, &v));
+    EXPECT_EQ('H', v.variant);
+    tq241_turn_off_t off = {1, 20};
+    AsciiCall set_off(132, write, 1, 20);
+    set_off.With(ascii_wrap<tq241_turn_off_t, marshal_tq241_turn_off>, &off);
+    ASSERT_EQ(0, set_off.Run());
+    AsciiCall get_off(132, read, 1, 19);
+    ASSERT_EQ(0, get_off.Run());
+    tq241_turn_off_t off_back = {};
+    ASSERT_EQ(0, get_off.Read(ascii_wrap<tq241_turn_off_t, marshal_tq241_turn_off>, &off_back));
+    EXPECT_EQ(1, off_back.enabled);
+    EXPECT_EQ(20, off_back.minutes);
+
+    // Reads need read, changes write, service work service; codes the
+    // meter does not serve give 87 without traffic, undeclared ones need
+    // every right first.
+    struct row_t {
+        uint32_t code, rights;
+        int result;
+    };
+    const row_t rows[] = {
+        {2, read, QVXS_ERR_ACCESS_DENIED},             // clock
+        {4, read, QVXS_ERR_ACCESS_DENIED},             // alarms
+        {9, read, QVXS_ERR_ACCESS_DENIED},             // memory erase
+        {10, read, QVXS_ERR_ACCESS_DENIED},            // statistics reset
+        {13, read, QVXS_ERR_ACCESS_DENIED},            // panel mode
+        {14, write, QVXS_ERR_ACCESS_DENIED},           // service settings
+        {17, write, QVXS_ERR_ACCESS_DENIED},           // panel calibration
+        {18, write, QVXS_ERR_ACCESS_DENIED},           // checksum
+        {24, write, QVXS_ERR_ACCESS_DENIED},           // memory test
+        {6, write, QVXS_ERR_ACCESS_DENIED},            // not declared
+        {6, QVXS_RIGHTS_ALL, ERR_INVALID_PARAMETER},   // not served
+        {7, QVXS_RIGHTS_ALL, ERR_INVALID_PARAMETER},
+        {21, QVXS_RIGHTS_ALL, ERR_INVALID_PARAMETER},
+        {25, QVXS_RIGHTS_ALL, ERR_INVALID_PARAMETER},
+        {3, read, 0},
+        {5, read, 0},
+        {15, read, 0},
+        {16, read, 0},
+        {22, read, 0},
+    };
+    const size_t lines = sim_.Requests().size();
+    for (const row_t &row : rows) {
+        SCOPED_TRACE(row.code);
+        AsciiCall call(132, row.rights, 1, row.code);
+        EXPECT_EQ(row.result, call.Run());
+    }
+    // Only the reads reached the meter (the poll adds its own lines).
+    for (const char *never : {"TW", "A1", "MZ", "SS", "SW", "CW", "MT"}) EXPECT_EQ(0u, sim_.Count(never)) << never;
+    EXPECT_GT(sim_.Requests().size(), lines);
+    // A request with a short input record fails before any exchange.
+    AsciiCall bad(132, write, 1, 2);
+    bbuf_alloc(&bad.input, 2);
+    bad.request.input = &bad.input;
+    EXPECT_NE(0, bad.Run());
+    EXPECT_EQ(0u, sim_.Count("TW"));
+}
+
+// A group that is not polled: detection, the raw call and the line set-up
+// of function 19 on their own.
+class Tq241Detect : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ascii_fast_timing();
+        comm_registry_init();
+        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
+        ASSERT_EQ(0, line_.Open());
+        ASSERT_EQ(0, line_.Start(&sim_));
+    }
+    void TearDown() override {
+        if (group_open_) qvxs_group_destroy(&group_);
+        line_.Stop();
+        comm_registry_free();
+        ascii_default_timing();
+    }
+    qvxs_device_t *Add() {
+        if (group_open_) qvxs_group_destroy(&group_);
+        EXPECT_EQ(0, qvxs_group_create(&group_, line_.ChannelPath().c_str()));
+        group_open_ = true;
+        qvxs_device_t *device = nullptr;
+        EXPECT_EQ(0, qvxs_device_create(1, "meter", "TQ241", &device));
+        qvxs_device_create_args_t args = {"TQ241", nullptr, nullptr, &group_.queue, &group_.channel,
+                                          group_.path, nullptr};
+        bool claimed = false;
+        EXPECT_EQ(0, qvxs_driver_offer(device, &args, &claimed));
+        EXPECT_TRUE(claimed);
+        EXPECT_EQ(0, qvxs_group_attach(&group_, device));
+        return device;
+    }
+
+    SimLine line_;
+    WatchedTq241 sim_;
+    qvxs_group_t group_;
+    bool group_open_ = false;
+};
+
+TEST_F(Tq241Detect, AnswersForAMeterAndMarksAnIncompatibleOne) {
+    // A firmware too new: state 19 and 120, then taken as communicating.
+    sim_.SetFirmware("TQ-241H 12", 11);
+    qvxs_device_t *device = Add();
+    qvxs_device_detect_args_t detect = {7, 0};
+    EXPECT_EQ(ERR_CALL_NOT_IMPLEMENTED, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
+    EXPECT_EQ(0, detect.answered);
+    EXPECT_EQ(QVXS_STATE_FIRMWARE, qvxs_device_get_state(device));
+    EXPECT_EQ(115200u, line_.Baud());
+    const uint32_t versions = sim_.Count("VR");
+    EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
+    EXPECT_EQ(1, detect.answered);
+    EXPECT_EQ(versions, sim_.Count("VR"));
+
+    // A meter of a known firmware answers; the raw call reaches it too.
+    sim_.SetFirmware("TQ-241H 12", 3);
+    sim_.SetHighSpeed(false);
+    device = Add();
+    detect = {7, 0};
+    EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
+    EXPECT_EQ(1, detect.answered);
+    uint16_t serial = 0;
+    qvxs_device_call_args_t call = {&group_.queue, &device->waiter, nullptr, nullptr,
+                                    TQ241_CMD_GET_SERIAL, nullptr, &serial};
+    ASSERT_EQ(0, qvxs_device_call(device, QVXS_FN_CALL, &call));
+    EXPECT_EQ(1234, serial);
+    // Function 19 switches the line again, also when the meter runs fast.
+    const uint32_t switches = sim_.Count("BH");
+    EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_SPECIFIC, nullptr));
+    EXPECT_EQ(switches, sim_.Count("BH"));  // not heard at the high speed
+    EXPECT_EQ(115200u, line_.Baud());
+    ASSERT_EQ(0, qvxs_device_call(device, QVXS_FN_CALL, &call));
+}
+
+TEST(Tq241DriverEntry, DeclinesOtherTypesAndUnknownFunctions) {
+    qvxs_device_t *device = nullptr;
+    ASSERT_EQ(0, qvxs_device_create(1, "m", "TQ246", &device));
+    qvxs_device_create_args_t args = {"TQ246", nullptr, nullptr, nullptr, nullptr, "/dev/null", nullptr};
+    device->context = reinterpret_cast<void *>(1);
+    EXPECT_EQ(0, tq241_model_driver(device, QVXS_FN_CREATE, &args));
+    EXPECT_EQ(nullptr, device->context);
+    for (uint32_t f : {0u, 8u, 17u, 21u}) EXPECT_EQ(ERR_INVALID_PARAMETER, tq241_model_driver(device, f, nullptr));
+    qvxs_device_rights_args_t rights = {14, 0};
+    ASSERT_EQ(0, tq241_model_driver(device, QVXS_FN_RIGHTS, &rights));
+    EXPECT_EQ(QVXS_RIGHT_SERVICE, rights.needed);
+    qvxs_device_free(device);
+    free(device);
+}
+
+}  // namespace
