@@ -47,6 +47,9 @@ protected:
         return device;
     }
 
+    // Members: the line's thread uses them until TearDown.
+    SimTq251 v1_;
+    SimTq251v2 v2_;
     SimLine line_;
     std::string path_;
     cfg_tree_t settings_;
@@ -54,7 +57,7 @@ protected:
 };
 
 TEST_F(Tq251Driver, DetectionAnswersForItsOwnGeneration) {
-    SimTq251 sim;
+    SimTq251 &sim = v1_;
     bool claimed = false;
     qvxs_device_t *device = Add(&sim, "TQ251", &claimed);
     ASSERT_TRUE(claimed);
@@ -81,7 +84,7 @@ TEST_F(Tq251Driver, DetectionAnswersForItsOwnGeneration) {
 }
 
 TEST_F(Tq251Driver, DetectionRefusesTheOtherGenerationAndNewerFirmware) {
-    SimTq251v2 sim;
+    SimTq251v2 &sim = v2_;
     bool claimed = false;
     qvxs_device_t *device = Add(&sim, "TQ251", &claimed);
     ASSERT_TRUE(claimed);
@@ -91,7 +94,7 @@ TEST_F(Tq251Driver, DetectionRefusesTheOtherGenerationAndNewerFirmware) {
 }
 
 TEST_F(Tq251Driver, DetectionOfNewerFirmwareMarksTheState) {
-    SimTq251v2 sim;
+    SimTq251v2 &sim = v2_;
     sim.SetGeneration(21);
     bool claimed = false;
     qvxs_device_t *device = Add(&sim, "TQ251v2", &claimed);

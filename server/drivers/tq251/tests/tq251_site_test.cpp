@@ -292,11 +292,9 @@ TEST_F(RecorderSite, RequestsWithTheirRightsAndLogs) {
 }
 
 TEST_F(RecorderSite, TheOtherGenerationOnThePathGives22) {
-    SimTq251v2 v2_on_v1_path;
-    SimTq251 v1_on_v2_path;
     type_[0] = "TQ251";
     type_[1] = "TQ251v2";
-    Start(&v2_on_v1_path, "TQ251", &v1_on_v2_path, "TQ251v2");
+    Start(&v2_, "TQ251", &v1_, "TQ251v2");
     EXPECT_TRUE(eventually([&] { return StateIs(1, QVXS_STATE_OTHER_TYPE); }));
     EXPECT_TRUE(eventually([&] { return StateIs(2, QVXS_STATE_OTHER_TYPE); }));
 }

@@ -168,6 +168,7 @@ protected:
     }
 
     SimTq251 sim_;
+    SimTq251v2 v2_;  // the other generation on the line
     tq251_comm_t c_;
 };
 
@@ -545,8 +546,7 @@ TEST_F(Tq251Test, LogPageFaults) {
 }
 
 TEST_F(Tq251Test, CheckForTheSecondGeneration) {
-    SimTq251v2 v2;
-    Open(&v2);
+    Open(&v2_);
     // The TQ251 line set-up left the line at 115200: nothing answers there.
     tq251_version_t v{};
     c_.base.attempts = 1;

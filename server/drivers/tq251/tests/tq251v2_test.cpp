@@ -173,6 +173,7 @@ protected:
     }
 
     SimTq251v2 sim_;
+    SimTq251 v1_;  // the other generation on the line
     tq251v2_comm_t c_;
 };
 
@@ -521,8 +522,7 @@ TEST_F(Tq251v2Test, LogReadJumpsOverEmptyGroups) {
 }
 
 TEST_F(Tq251v2Test, CheckForTheFirstGeneration) {
-    SimTq251 v1;
-    Open(&v1);
+    Open(&v1_);
     tq251v2_version_t v{};
     c_.base.attempts = 1;
     EXPECT_EQ(ERR_TIMEOUT, Call(TQ251V2_CMD_GET_VERSION, nullptr, &v));
