@@ -11,11 +11,14 @@
 #include "common/err.h"
 #include "common/sys.h"
 #include "server/drivers/tq251/tq251_comm.h"
+#include "server/drivers/tq251/tq251_util.h"
 
 static_assert(std::is_standard_layout_v<tq251_comm_t>, "the framing hands back its first member");
 static_assert(sizeof(tq251_log_area_t) == TQ251_LOG_AREA_SIZE, "six parts of 32768 entries");
 
 namespace {
+
+using namespace tq251_util;
 
 tq251_timing_t g_timing = {500};
 
@@ -49,27 +52,6 @@ int query(tq251_comm_t *c, const char *command, char *data, uint32_t request_len
           uint32_t answer_length, uint32_t timeout_ms = 0, bool crc16 = false) {
     return tq251_comm_query(c, command, data, request_length, answer_length,
                             timeout_ms == 0 ? c->base.timeout_ms : timeout_ms, crc16);
-}
-
-uint8_t hex2(const char *text) { return static_cast<uint8_t>(ascii_hex(text, 2)); }
-uint16_t hex4(const char *text) { return static_cast<uint16_t>(ascii_hex(text, 4)); }
-void put_s16(char *out, int32_t v) { ascii_put_hex(out, conv_int_to_nbits(v, 16), 4); }
-
-// Two decimal digits; false when they are not.
-bool decimal2(const char *text, uint8_t *out) {
-    if (text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') return false;
-    *out = static_cast<uint8_t>((text[0] - '0') * 10 + (text[1] - '0'));
-    return true;
-}
-
-uint32_t now_seconds() {
-    sys_time_t t{};
-    sys_time_now(&t);
-    return static_cast<uint32_t>(t.sec);
-}
-
-bool fresh(uint8_t valid, uint64_t since, uint64_t life) {
-    return valid && sys_uptime_seconds() - since < life;
 }
 
 bool is_setting(const char *command) {
@@ -700,17 +682,6 @@ int32_t value14(const uint8_t *p, bool is_signed) {
     const uint32_t raw = conv_get_u16_be(p);
     if (raw & 0x4000) return kNone;
     return is_signed ? conv_nbits_to_int(raw & 0x3FFF, 14) : static_cast<int32_t>(raw & 0x3FFF);
-}
-
-int32_t temperature3(const uint8_t *p) {
-    const uint32_t raw = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-    if (raw & 0x400000) return kNone;
-    return conv_nbits_to_int(raw & 0x3FFFFF, 22);
-}
-
-int32_t temperature2(const uint8_t *p) {
-    const int32_t v = conv_nbits_to_int(conv_get_u16_be(p) & 0x7FFF, 15);
-    return v >= 15000 ? kNone : v;
 }
 
 }  // namespace
