@@ -132,6 +132,8 @@ void SimTq205::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
     case 'U':
         if (n != 27) return;
         ++upgrade_requests;
+        upgrade_text.assign(reinterpret_cast<const char *>(payload), 27);
+        if (on_upgrade) on_upgrade();
         answer.assign(payload, payload + 27);
         break;
     default:

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "sim/sim_line.h"
@@ -42,6 +44,11 @@ public:
     uint32_t clock = 0;         // seconds since 2018 from the last QT
     std::vector<uint8_t> memory_commands;  // QM bytes in order
     uint32_t upgrade_requests = 0;
+    std::string upgrade_text;   // of the last upgrade request
+    // Runs on the line's thread when an upgrade request is taken, with
+    // Lock() held: the device restarts into its boot loader, which is on
+    // the bus by the time the answer arrives.
+    std::function<void()> on_upgrade;
     uint32_t frames = 0;        // request frames taken
 
     // Faults on the next answers.

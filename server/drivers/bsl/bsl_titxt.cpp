@@ -1,9 +1,11 @@
 #include "server/drivers/bsl/bsl_titxt.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 
 #include "common/err.h"
 
@@ -68,18 +70,26 @@ int bsl_titxt_parse(const char *text, size_t length, std::vector<bsl_block_t> *b
 }
 
 int bsl_titxt_read_file(const char *path, std::vector<bsl_block_t> *blocks) {
-    if (path == nullptr) return ERR_INVALID_PARAMETER;
-    FILE *f = std::fopen(path, "rb");
-    if (f == nullptr) return ERR_FILE_NOT_FOUND;
+    blocks->clear();
+    if (path == nullptr || *path == '\0') return ERR_INVALID_PARAMETER;
+    // Non-blocking, so that a pipe does not hang the open; only a regular
+    // file is read: not a device, a pipe or a folder.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERR_FILE_NOT_FOUND : err_from_errno(errno);
     struct stat st;
-    // Only a regular file: not a device, a pipe or a directory.
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kFileLimit) {
-        std::fclose(f);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kFileLimit) {
+        close(fd);
         return ERR_INVALID_DATA;
     }
     std::vector<char> text(static_cast<size_t>(st.st_size));
-    size_t n = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    size_t n = 0;
+    while (n < text.size()) {
+        ssize_t got = read(fd, text.data() + n, text.size() - n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        n += static_cast<size_t>(got);
+    }
+    close(fd);
     if (n != text.size()) return ERR_INVALID_DATA;
     return bsl_titxt_parse(text.data(), text.size(), blocks);
 }

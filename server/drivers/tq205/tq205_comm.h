@@ -7,6 +7,7 @@
 #include "common/comm/comm.h"
 #include "common/lock.h"
 #include "common/records/tq205_records.h"
+#include "server/drivers/bsl/msp430_bsl.h"
 #include "server/drivers/proto_util.h"
 #include "server/qvx700s.h"
 #include "server/qvxs_comm_queue.h"
@@ -71,6 +72,8 @@ struct tq205_comm_t {
     uint8_t current[TQ205_PAGE_SIZE];
     uint8_t cache_valid;
     lock_t cache_lock;
+    msp430_bsl_settings_t bsl;  // the boot loader's password and flash
+    uint8_t bsl_setting_bad;    // "bsl_password" is set but not 32 hex bytes
 };
 
 // CRC-16/CCITT-FALSE over bytes.
@@ -84,7 +87,8 @@ void tq205_frame_report(const uint8_t *frame, uint32_t length, uint32_t index,
                         uint8_t report[TQ205_REPORT_SIZE]);
 
 // Link setup on an already created channel (opened here on path, not shared);
-// model 205 or 226.
+// model 205 or 226. The context keeps the channel also when this open fails
+// (one its group opened already serves as well): the code is the open state.
 int tq205_comm_open(tq205_comm_t *c, comm_channel_t *channel, const char *path, bool quick);
 int tq205_comm_open_model(tq205_comm_t *c, uint16_t model, comm_channel_t *channel,
                           const char *path, bool quick);

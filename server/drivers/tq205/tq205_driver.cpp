@@ -5,7 +5,9 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "common/cfg_tree.h"
 #include "common/err.h"
 #include "common/sys.h"
 #include "server/drivers/tq205/tq205_comm.h"
@@ -87,6 +89,29 @@ int run(tq205_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
                            progress, context);
 }
 
+// The boot loader's password, when the device's entry (or the "device"
+// section for all) gives one: 32 bytes in hex, the vector area of the
+// firmware the device runs. Never logged.
+void read_bsl_password(cfg_tree_t *settings, const char *section, tq205_comm_t *c) {
+    if (settings == nullptr) return;
+    qvxs_settings_lock();
+    const char *text = nullptr;
+    if (section != nullptr) {
+        std::string own = std::string("device/") + section;
+        text = cfg_get(settings, own.c_str(), "bsl_password");
+    }
+    if (text == nullptr) text = cfg_get(settings, "device", "bsl_password");
+    if (text != nullptr && *text != '\0') {
+        if (msp430_bsl_parse_password(text, c->bsl.password) == 0) {
+            c->bsl.password_set = 1;
+        } else {
+            c->bsl_setting_bad = 1;
+            qvxs_log(LOG_LEVEL_ERROR, "  bsl_password: not 32 bytes in hex");
+        }
+    }
+    qvxs_settings_unlock();
+}
+
 int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) {
     if (a == nullptr || a->type == nullptr || strcmp(a->type, m.type) != 0) {
         device->context = nullptr;
@@ -108,6 +133,7 @@ int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) 
                                &d->proto.trace.log_level};
     d->proto.trace.log_level = -1;
     qvxs_driver_read_tuning(a->settings, keys, values, std::size(keys));
+    read_bsl_password(a->settings, a->section, &d->proto);
     if (d->proto.attempts < 1) d->proto.attempts = 1;
     d->proto.trace.log = qvxs_log_get();
     d->proto.trace.module = m.type;

@@ -135,17 +135,15 @@ int tq205_comm_open_model(tq205_comm_t *c, uint16_t model, comm_channel_t *chann
         tq205_comm_close(c);
         return ERR_NOT_ENOUGH_MEMORY;
     }
+    // A channel its group has opened already (code 5) serves the device all
+    // the same: the context keeps it and the failure is only the open state.
     rc = comm_open(channel, path, false);
-    if (rc != 0) {
-        tq205_comm_close(c);
-        return rc;
-    }
     // The first exchange waits the full time-out: a device just opened may be
     // slower than the short wait after a time-out.
     c->timed_out = 0;
     tq205_comm_reset_link(c);
     c->link_resets = 0;
-    return 0;
+    return rc;
 }
 
 void tq205_comm_reset_link(tq205_comm_t *c) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/err.h"
@@ -72,6 +74,42 @@ TEST_F(Tq205Link, Tq226HeadLayout) {
     EXPECT_EQ(226, head.model);
     EXPECT_EQ(1, head.channel_fault[0]);
     EXPECT_EQ(1, head.derived_fault);
+}
+
+// The firmware command asks the recorder to restart into its boot loader
+// with its model's text; with no loader coming up the update fails, and
+// the context starts the link anew.
+TEST_F(Tq205Link, Tq226FirmwareRequest) {
+    tq205_comm_close(&comm_);
+    comm_close(&channel_);
+    ASSERT_EQ(0, tq205_comm_open_model(&comm_, 226, &channel_, kPath, false));
+    msp430_bsl_set_pause_percent(0);
+    std::string image = ::testing::TempDir() + "tq226_firmware.txt";
+    {
+        FILE *f = std::fopen(image.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        std::fputs("@4400\r\n01 02 03 04\r\nq\r\n", f);
+        std::fclose(f);
+    }
+    tq205_firmware_path_t path{};
+    std::snprintf(path.path, sizeof path.path, "%s", image.c_str());
+    uint32_t resets = comm_.link_resets;
+    EXPECT_EQ(ERR_INTERNAL, Call(TQ205_CMD_FIRMWARE, &path, nullptr));
+    EXPECT_EQ(resets + 1, comm_.link_resets);
+    {
+        std::lock_guard<std::mutex> guard(device_.Lock());
+        EXPECT_EQ(1u, device_.upgrade_requests);
+        EXPECT_EQ("TQ-226 USB Firmware Upgrade", device_.upgrade_text);
+    }
+    // A path that is not a regular file: the recorder is left alone.
+    std::snprintf(path.path, sizeof path.path, "/dev/null");
+    EXPECT_EQ(ERR_INVALID_DATA, Call(TQ205_CMD_FIRMWARE, &path, nullptr));
+    tq205_firmware_path_t empty{};
+    EXPECT_EQ(ERR_INVALID_PARAMETER, Call(TQ205_CMD_FIRMWARE, &empty, nullptr));
+    std::lock_guard<std::mutex> guard(device_.Lock());
+    EXPECT_EQ(1u, device_.upgrade_requests);
+    msp430_bsl_set_pause_percent(100);
+    std::remove(image.c_str());
 }
 
 TEST_F(Tq205Link, SettingsWrittenAreReadBack) {

@@ -1,0 +1,223 @@
+// A firmware update of a TQ205 through the server library's single entry:
+// a site whose recorder sits behind the libusb simulator, a device request
+// 11 with the service right, the recorder restarting into its simulated
+// USB boot loader, and the flash compared with what srec_cat reads from
+// the same image.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/comm/comm_usb.h"
+#include "common/err.h"
+#include "common/records/tq205_records.h"
+#include "server/drivers/bsl/msp430_bsl.h"
+#include "server/drivers/bsl/tests/bsl_fixture.h"
+#include "server/drivers/tq205/tq205_driver.h"
+#include "server/qvxs.h"
+#include "server/qvxs_group.h"
+#include "sim/sim_line.h"
+#include "sim/sim_tq205.h"
+#include "sim/usb/libusb_sim.h"
+
+namespace {
+
+bool eventually(const std::function<bool()> &done) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+constexpr const char *kUsbPath = "usb:libusb/2047/0A46////1/0/1/129/0";
+
+class FirmwareSite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qvxsim_usb_clear();
+        comm_usb_set_delays(0, 0);
+        msp430_bsl_set_pause_percent(0);
+        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
+        qvxs_group_set_timing(&fast);
+        SimTq205Head h;
+        h.type[0] = 1;
+        h.value[0] = 2150;
+        tq205_.SetHead(h);
+        // The recorder restarts into its boot loader on the upgrade request.
+        tq205_.on_upgrade = [this] {
+            if (bsl_.number < 0) bsl_.Plug();
+            else bsl_.sim.EnterBsl();
+        };
+        // The old firmware: its vectors are the password the entry gives.
+        for (uint32_t i = 0; i < 32; ++i) bsl_.sim.memory[0xFFE0 + i] = static_cast<uint8_t>(0xA0 + i);
+        std::fill(bsl_.sim.memory.begin() + 0x4400, bsl_.sim.memory.begin() + 0x4800, 0x00);
+        ASSERT_EQ(0, line_.Open());
+        ASSERT_EQ(0, line_.Start(&tq205_));
+        // The texts the site puts into the path of a TQ205.
+        qvxsim_usb_config config{0x2047, 0x0A46, "QELTRO", "QELTRO TQ-205", nullptr, 1, 5, 1, 0, 1, 0x81,
+                                 line_.SlavePath()};
+        ASSERT_LE(0, qvxsim_usb_add(&config));
+
+        char name[] = "/tmp/qvxs_tq205_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(name));
+        dir_ = name;
+        std::string password;
+        for (uint32_t i = 0; i < 32; ++i) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, "%02X", 0xA0 + i);
+            password += byte;
+        }
+        std::ofstream cfg(dir_ + "/qvxs.cfg");
+        cfg << "/site\nname firmware\n"
+            << "/device\ntimeout 2000\nerror_retries 2\n"
+            << "/device/1\nname recorder\ntype TQ205\npath " << kUsbPath << "\nbsl_password " << password
+            << "\n";
+        cfg.close();
+        ASSERT_EQ(0, qvxs_open(dir_.c_str(), dir_.c_str(), dir_.c_str()));
+        opened_ = true;
+    }
+    void TearDown() override {
+        if (opened_) qvxs_close();
+        line_.Stop();
+        bsl_.Stop();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+        qvxs_group_set_timing(nullptr);
+        msp430_bsl_set_pause_percent(100);
+        qvxsim_usb_clear();
+        comm_usb_set_delays(1000, 500);
+    }
+    // Request 11 for the recorder with the path and the caller's rights.
+    int Firmware(const std::string &path, uint32_t rights) {
+        tq205_firmware_path_t record{};
+        std::snprintf(record.path, sizeof record.path, "%s", path.c_str());
+        bbuf_t input, answer;
+        bbuf_zero(&input);
+        bbuf_zero(&answer);
+        bbuf_alloc(&input, static_cast<uint32_t>(marshal_tq205_firmware_path(&input, MARSHAL_SIZE, &record)));
+        EXPECT_EQ(0, marshal_tq205_firmware_path(&input, MARSHAL_WRITE, &record));
+        qvxs_request_t request{};
+        request.command = 132;
+        request.device = 1;
+        request.argument = 11;
+        request.input = &input;
+        request.answer = &answer;
+        request.progress = BslProgress::Callback;
+        request.progress_context = &progress_;
+        request.rights = rights;
+        int rc = qvxs_call(&request);
+        bbuf_free(&input);
+        bbuf_free(&answer);
+        return rc;
+    }
+    // The recorder's state from the 133 answer, -1 when there is none.
+    int64_t State() {
+        bbuf_t answer;
+        bbuf_zero(&answer);
+        qvxs_request_t request{};
+        request.command = 133;
+        request.answer = &answer;
+        request.rights = QVXS_RIGHT_READ;
+        int64_t state = -1;
+        uint32_t number = 0, value = 0;
+        if (qvxs_call(&request) == 0) {
+            bbuf_rewind(&answer);
+            bbuf_read_u32(&answer, &number);
+            bbuf_read_u32(&answer, &value);
+            if (bbuf_error(&answer) == 0 && number == 1) state = value;
+        }
+        bbuf_free(&answer);
+        return state;
+    }
+    uint32_t UpgradeRequests() {
+        std::lock_guard<std::mutex> guard(tq205_.Lock());
+        return tq205_.upgrade_requests;
+    }
+
+    SimTq205 tq205_;
+    SimLine line_;
+    BslDevice bsl_;
+    BslProgress progress_;
+    std::string dir_;
+    bool opened_ = false;
+};
+
+TEST_F(FirmwareSite, UpdateLeavesTheFlashAsSrecCatReadsTheImage) {
+    if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "srec_cat (srecord) is not installed";
+    std::vector<uint8_t> vectors(32);
+    for (uint32_t i = 0; i < 32; ++i) vectors[i] = static_cast<uint8_t>(0x80 + i);
+    std::string image = WriteImage("tq205_firmware.txt", {{0x4400, Pattern(1000, 3)},
+                                                          {0x8000, Pattern(300, 8)},
+                                                          {0x85F0, Pattern(40, 9)},
+                                                          {0xFFE0, vectors}});
+    // Only the service right may update the firmware.
+    EXPECT_EQ(static_cast<int>(QVXS_ERR_ACCESS_DENIED),
+              Firmware(image, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE | QVXS_RIGHT_ADMIN));
+    EXPECT_EQ(0u, UpgradeRequests());
+
+    ASSERT_TRUE(eventually([&] { return State() == QVXS_STATE_OK; }));
+    ASSERT_EQ(0, Firmware(image, QVXS_RIGHT_READ | QVXS_RIGHT_SERVICE));
+    EXPECT_EQ(1u, UpgradeRequests());
+
+    std::string bin = ::testing::TempDir() + "tq205_firmware.bin";
+    std::string command = "srec_cat " + image +
+                          " -ti_txt -fill 0xFF 0x4400 0x24400 -crop 0x4400 0x24400 -offset -0x4400 -o " + bin +
+                          " -binary";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    std::ifstream in(bin, std::ios::binary);
+    std::vector<uint8_t> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(0x24400u - 0x4400u, expected.size());
+    {
+        std::lock_guard<std::mutex> guard(bsl_.sim.Lock());
+        std::vector<uint8_t> flash(bsl_.sim.memory.begin() + 0x4400, bsl_.sim.memory.begin() + 0x24400);
+        EXPECT_TRUE(expected == flash);
+        EXPECT_EQ(0u, bsl_.sim.mass_erases);  // the entry's password opened it
+    }
+    EXPECT_TRUE(bsl_.WaitResets(1));
+    std::remove(bin.c_str());
+
+    std::lock_guard<std::mutex> guard(progress_.mutex);
+    ASSERT_FALSE(progress_.messages.empty());
+    EXPECT_EQ(0, progress_.messages.front().first);
+    EXPECT_EQ(100, progress_.messages.back().first);
+    EXPECT_EQ("Done!", progress_.messages.back().second);
+    for (size_t i = 1; i < progress_.messages.size(); ++i)
+        EXPECT_LE(progress_.messages[i - 1].first, progress_.messages[i].first) << i;
+}
+
+// The recorder is not sent into its boot loader for an image path that
+// names no regular file.
+TEST_F(FirmwareSite, ImagePathMustNameARegularFile) {
+    struct Case {
+        std::string path;
+        int expected;
+    } cases[] = {
+        {"/dev/null", ERR_INVALID_DATA},
+        {::testing::TempDir(), ERR_INVALID_DATA},
+        {"/nonexistent/firmware.txt", ERR_FILE_NOT_FOUND},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.expected, Firmware(c.path, QVXS_RIGHT_READ | QVXS_RIGHT_SERVICE)) << c.path;
+        int code = 0, inner = 0;
+        const char *text = nullptr;
+        qvxs_get_error(&code, &inner, &text);
+        ASSERT_NE(nullptr, text);
+        EXPECT_NE(nullptr, std::strstr(text, "firmware image")) << text;
+    }
+    EXPECT_EQ(0u, UpgradeRequests());
+    EXPECT_TRUE(progress_.messages.empty());
+}
+
+}  // namespace
