@@ -13,6 +13,7 @@
 #include "sim/sim_onewire.h"
 #include "sim/sim_tq211.h"
 #include "sim/sim_tq217.h"
+#include "sim/sim_tq231.h"
 #include "sim/sim_tq241.h"
 #include "sim/sim_tq246.h"
 #include "sim/sim_tq421a.h"
@@ -29,7 +30,7 @@ void on_signal(int) { g_stop = 1; }
 void usage() {
     fprintf(stderr,
             "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced]\n"
-            "                  [echo|ds1921|tq211|tq212|tq217|tq241|tq246|tq421a]\n");
+            "                  [echo|ds1921|tq211|tq212|tq217|tq231|tq241|tq246|tq421a]\n");
     fprintf(stderr, "                  [tq224|tq414]\n");
     fprintf(stderr, "                  [tq251|tq251v2]\n");
 }
@@ -60,7 +61,7 @@ int main(int argc, char **argv) {
         else if (strcmp(a, "--paced") == 0) paced = true;
         else if (strcmp(a, "echo") == 0 || strcmp(a, "ds1921") == 0 || strcmp(a, "tq211") == 0 ||
                  strcmp(a, "tq212") == 0 || strcmp(a, "tq217") == 0 || strcmp(a, "tq241") == 0 ||
-                 strcmp(a, "tq421a") == 0 || strcmp(a, "tq246") == 0)
+                 strcmp(a, "tq421a") == 0 || strcmp(a, "tq246") == 0 || strcmp(a, "tq231") == 0)
             device = a;
         else if (strcmp(a, "tq224") == 0 || strcmp(a, "tq414") == 0)
             device = a;
@@ -102,6 +103,9 @@ int main(int argc, char **argv) {
     SimTq246 tq246;
     tq246.SetClock(static_cast<uint32_t>(time(nullptr)), 0);
     if (strcmp(device, "tq246") == 0) sim = &tq246;
+    SimTq231 tq231;
+    tq231.SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+    if (strcmp(device, "tq231") == 0) sim = &tq231;
     // A serial 1-Wire line master (no reader) with one DS1921 on its line.
     SimOneWireMaster master;
     SimDs1921 ds1921;

@@ -42,9 +42,8 @@ public:
     void SetCalibration(const std::vector<uint8_t> &bytes);
 
 protected:
+    // The TQ231 panel answers most commands alike and derives from this one.
     bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override;
-
-private:
     std::string Page(uint32_t page, bool full);
 
     SimTq241Faults faults_;

@@ -13,9 +13,11 @@
 #include "server/drivers/tq212/tq212_driver.h"
 #include "server/drivers/tq217/tq217_driver.h"
 #include "server/drivers/tq224/tq224_driver.h"
+#include "server/drivers/tq231/tq231_driver.h"
 #include "server/drivers/tq241/tq241_driver.h"
 #include "server/drivers/tq246/tq246_driver.h"
 #include "server/drivers/tq251/tq251_driver.h"
+#include "server/drivers/tq423/tq423_driver.h"
 
 // Filled in model by model, in the order CREATE is offered: "TQ205",
 // "TQ211", "TQ212", "TQ217", "TQ226", "TQ237", "KAPSEL_21", "KAPSEL_22",
@@ -27,11 +29,14 @@ const qvxs_driver_entry qvxs_device_types[] = {
     tq212_model_driver,
     tq217_model_driver,
     tq226_model_driver,
+    tq237_model_driver,
     kapsel21_model_driver,
     kapsel22_model_driver,
     kapsel23_model_driver,
     tq421a_model_driver,
+    tq423_model_driver,
     tq224_model_driver,
+    tq231_model_driver,
     tq241_model_driver,
     tq246_model_driver,
     tq251_model_driver,

@@ -190,11 +190,12 @@ int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_
     crc_state_t crc8;
     crc8_init(&crc8, 0xFF);
     uint16_t crc = 0xFFFF;
-    bool any = false;
+    // Whether the answer has begun: stray bytes before its '+' (the last
+    // answer's line end) do not make a silent device a faulty one.
+    bool begun = false;
     auto next = [&](uint8_t *b) {
         int rc = ascii_comm_rx_byte(c, b, timeout_ms);
-        if (rc == ERR_TIMEOUT && any && c->member->late_byte_invalid) rc = ERR_INVALID_DATA;
-        if (rc == 0) any = true;
+        if (rc == ERR_TIMEOUT && begun && c->member->late_byte_invalid) rc = ERR_INVALID_DATA;
         return rc;
     };
     auto add = [&](uint8_t b) {
@@ -208,6 +209,7 @@ int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_
         if (++count > ASCII_NOISE_MAX) return ERR_INVALID_DATA;
         if (b == '+') break;
     }
+    begun = true;
     if (!binary) add(b);
     for (int i = 0; i < 2; ++i) {
         if ((rc = next(&b)) != 0) return rc;

@@ -511,3 +511,26 @@ void msp430_bsl_set_library(const char *name) {
     std::lock_guard<std::mutex> guard(g_library_lock);
     g_library_name = name != nullptr ? name : "";
 }
+
+int msp430_bsl_read_password_setting(cfg_tree_t *tree, const char *section,
+                                     msp430_bsl_settings_t *settings) {
+    if (tree == nullptr) return 0;
+    qvxs_settings_lock();
+    const char *text = nullptr;
+    if (section != nullptr) {
+        std::string own = std::string("device/") + section;
+        text = cfg_get(tree, own.c_str(), "bsl_password");
+    }
+    if (text == nullptr) text = cfg_get(tree, "device", "bsl_password");
+    int rc = 0;
+    if (text != nullptr && *text != '\0') {
+        rc = msp430_bsl_parse_password(text, settings->password);
+        if (rc == 0) {
+            settings->password_set = 1;
+        } else {
+            qvxs_log(LOG_LEVEL_ERROR, "  bsl_password: not 32 bytes in hex");
+        }
+    }
+    qvxs_settings_unlock();
+    return rc;
+}

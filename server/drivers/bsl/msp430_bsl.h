@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/cfg_tree.h"
 #include "common/dll.h"
 #include "common/lock.h"
 #include "server/drivers/bsl/bsl430/bsl430.h"
@@ -98,6 +99,12 @@ int msp430_bsl_update(const char *path, qvxs_progress_fn progress, void *progres
 // Parses 32 bytes given as 64 hex digits (blanks allowed between bytes):
 // 13 for anything else. For a device's "bsl_password" setting.
 int msp430_bsl_parse_password(const char *text, uint8_t password[BSL430_PASSWORD_SIZE]);
+
+// A device's "bsl_password" from its own entry (device/<section>), else from
+// the "device" section, into settings; never logged. 0 when none is set or it
+// parsed, 13 (logged) when it is not 32 bytes in hex.
+int msp430_bsl_read_password_setting(cfg_tree_t *tree, const char *section,
+                                     msp430_bsl_settings_t *settings);
 
 // The update's pauses (and a driver's wait for its device to restart)
 // scaled by percent: 100 normally, 0 in tests.

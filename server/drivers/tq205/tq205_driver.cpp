@@ -89,27 +89,8 @@ int run(tq205_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
                            progress, context);
 }
 
-// The boot loader's password, when the device's entry (or the "device"
-// section for all) gives one: 32 bytes in hex, the vector area of the
-// firmware the device runs. Never logged.
 void read_bsl_password(cfg_tree_t *settings, const char *section, tq205_comm_t *c) {
-    if (settings == nullptr) return;
-    qvxs_settings_lock();
-    const char *text = nullptr;
-    if (section != nullptr) {
-        std::string own = std::string("device/") + section;
-        text = cfg_get(settings, own.c_str(), "bsl_password");
-    }
-    if (text == nullptr) text = cfg_get(settings, "device", "bsl_password");
-    if (text != nullptr && *text != '\0') {
-        if (msp430_bsl_parse_password(text, c->bsl.password) == 0) {
-            c->bsl.password_set = 1;
-        } else {
-            c->bsl_setting_bad = 1;
-            qvxs_log(LOG_LEVEL_ERROR, "  bsl_password: not 32 bytes in hex");
-        }
-    }
-    qvxs_settings_unlock();
+    if (msp430_bsl_read_password_setting(settings, section, &c->bsl) != 0) c->bsl_setting_bad = 1;
 }
 
 int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) {

@@ -305,10 +305,22 @@ uint32_t tq224_clock_of(const uint8_t *p) {
     return t < 0 || t > 0xFFFFFFFFll ? 0 : static_cast<uint32_t>(t);
 }
 
+namespace {
+
+// A read of working memory addressed by memory address: m[a] is address a.
+struct ram_view_t {
+    const uint8_t *bytes;
+    uint32_t base;
+    uint8_t operator[](uint32_t a) const { return bytes[a - base]; }
+    const uint8_t *operator+(uint32_t a) const { return bytes + (a - base); }
+};
+
+}  // namespace
+
 int tq224_comm_read_config(tq224_comm_t *c, tq224_config_t *out) {
     uint8_t b[TQ224_QUERY_BUFFER] = {};
     TRY(tq224_comm_read_ram(c, 880, 954, b));
-    const uint8_t *m = b - 880;  // m[a] is working-memory address a
+    ram_view_t m = {b, 880};
     for (int i = 0; i < 4; ++i) out->measured[i] = s16(m + 904 + 2 * i);
     for (int i = 0; i < 4; ++i) out->flags_930[i] = bit(m[930], 4 + i);
     for (int i = 0; i < 3; ++i) {
@@ -327,14 +339,14 @@ int tq224_comm_read_config(tq224_comm_t *c, tq224_config_t *out) {
 
     memset(b, 0, sizeof b);
     TRY(tq224_comm_read_ram(c, 1024, 1040, b));
-    m = b - 1024;
+    m = {b, 1024};
     out->clock = tq224_clock_of(m + 1030);
     out->log_address = u16(m + 1038);
     out->block_samples = m[1040];
 
     memset(b, 0, sizeof b);
     TRY(tq224_comm_read_ram(c, 1152, 1177, b));
-    m = b - 1152;
+    m = {b, 1152};
     out->interval = m[1152];
     out->measure_period = m[1153];
     for (int i = 0; i < 6; ++i) out->report[i] = bit(m[1154], i);

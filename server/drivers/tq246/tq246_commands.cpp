@@ -13,6 +13,7 @@
 #include "common/conv.h"
 #include "common/err.h"
 #include "common/sys.h"
+#include "server/drivers/ascii/ascii_handlers.h"
 #include "server/drivers/humid.h"
 #include "server/drivers/tq246/tq246_comm.h"
 
@@ -29,7 +30,6 @@ void clear_caches_cb(ascii_comm_t *base) { tq246_clear_caches(reinterpret_cast<t
 
 constexpr uint32_t kChecksumTimeout = 5000;
 constexpr uint32_t kProbeChecksumTimeout = 7000;
-constexpr uint32_t kMemoryTestTimeout = 200000;
 constexpr uint64_t kShortLife = 30;
 // Empty pages in a row before the read jumps to the next group, and before it ends.
 constexpr uint32_t kEmptyJump = 3;
@@ -37,33 +37,16 @@ constexpr uint32_t kEmptyEnd = 6;
 
 tq246_comm_t *of(ascii_comm_t *base) { return reinterpret_cast<tq246_comm_t *>(base); }
 
-using Data = char[ASCII_DATA_ROOM_FORM2];
+using Data = ascii_data_t;
 
 int query(tq246_comm_t *c, const char *command, char *data, uint32_t request_length,
           uint32_t answer_length, uint32_t timeout_ms = 0) {
-    return ascii_comm_query(&c->base, command, data, request_length, answer_length, answer_length,
-                            timeout_ms == 0 ? c->base.timeout_ms : timeout_ms, false);
+    return ascii_ask(&c->base, command, data, request_length, answer_length, timeout_ms);
 }
 
-int16_t s16(const char *text) { return static_cast<int16_t>(conv_nbits_to_int(ascii_hex(text, 4), 16)); }
-void put_s16(char *out, int16_t v) { ascii_put_hex(out, conv_int_to_nbits(v, 16), 4); }
-uint8_t hex2(const char *text) { return static_cast<uint8_t>(ascii_hex(text, 2)); }
-uint16_t hex4(const char *text) { return static_cast<uint16_t>(ascii_hex(text, 4)); }
-
-uint32_t decimal2(const char *text) {
-    auto digit = [](char ch) { return ch >= '0' && ch <= '9' ? static_cast<uint32_t>(ch - '0') : 0u; };
-    return digit(text[0]) * 10 + digit(text[1]);
-}
-
-uint32_t now_seconds() {
-    sys_time_t t{};
-    sys_time_now(&t);
-    return static_cast<uint32_t>(t.sec);
-}
-
-bool fresh(uint8_t valid, uint64_t since, uint64_t life) {
-    return valid && sys_uptime_seconds() - since < life;
-}
+int16_t s16(const char *text) { return ascii_s16(text); }
+uint8_t hex2(const char *text) { return ascii_hex2(text); }
+uint16_t hex4(const char *text) { return ascii_hex4(text); }
 
 // New firmware sends the longer answers; an unread version counts as old.
 bool new_firmware(const tq246_comm_t *c) {
@@ -79,7 +62,7 @@ tq246_date_t date_of(const char *text) {
 }
 
 int read_alarms(tq246_comm_t *c, tq246_alarms_t *out) {
-    if (fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
+    if (ascii_fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
         *out = c->alarms;
         return 0;
     }
@@ -106,7 +89,7 @@ int read_alarms(tq246_comm_t *c, tq246_alarms_t *out) {
 }
 
 int read_settings(tq246_comm_t *c, tq246_settings_t *out) {
-    if (fresh(c->settings_valid, c->settings_time, kShortLife)) {
+    if (ascii_fresh(c->settings_valid, c->settings_time, kShortLife)) {
         *out = c->settings;
         return 0;
     }
@@ -132,8 +115,7 @@ int read_settings(tq246_comm_t *c, tq246_settings_t *out) {
 
 int read_log_settings(tq246_comm_t *c, tq246_log_settings_t *out) {
     if (c->log_settings_valid) {
-        uint64_t life = c->log_settings.interval >= 30 ? 60 : 20;
-        if (fresh(1, c->log_settings_time, life)) {
+        if (ascii_fresh(1, c->log_settings_time, ascii_log_settings_life(c->log_settings.interval))) {
             *out = c->log_settings;
             return 0;
         }
@@ -164,7 +146,7 @@ int read_probe(tq246_comm_t *c, int n, bool connected, tq246_probe_settings_t *o
         *out = {};
         return 0;
     }
-    if (fresh(c->probe_valid[n], c->probe_time[n], kShortLife)) {
+    if (ascii_fresh(c->probe_valid[n], c->probe_time[n], kShortLife)) {
         *out = c->probe[n];
         return 0;
     }
@@ -217,19 +199,12 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
 }
 
 int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq246_comm_t *c = of(base);
-    LOG(c, "call: set time");
-    auto *in = static_cast<const tq246_clock_t *>(r->input);
+    LOG(of(base), "call: set time");
+    auto *in = ascii_in<tq246_clock_t>(r);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int64_t t = in->time;
-    if (in->time == 0 || in->time == 0xFFFFFFFFu) t = static_cast<int64_t>(now_seconds()) + 1;
-    if (t < TQ246_EPOCH_2000) return ERR_INVALID_PARAMETER;
-    struct tm tm{};
-    time_localtime(&tm, &t);
-    Data d;
-    ascii_put_hex(d, static_cast<uint32_t>(t - TQ246_EPOCH_2000), 8);
-    d[8] = tm.tm_isdst > 0 ? '1' : '0';
-    return query(c, "TW", d, 9, 9);
+    int64_t t = ascii_clock_time(in->time);
+    if (t == 0) return ERR_INVALID_PARAMETER;
+    return ascii_write_clock(base, t, ascii_dst_digit(t));
 }
 
 int h_get_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -248,8 +223,8 @@ int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
     Data d;
     ascii_put_hex(d, in->active ? 1 : 0, 2);
     for (uint32_t ch = 0; ch < 14; ++ch) {
-        put_s16(d + 2 + 8 * ch, in->lower[ch]);
-        put_s16(d + 6 + 8 * ch, in->upper[ch]);
+        ascii_put_s16(d + 2 + 8 * ch, in->lower[ch]);
+        ascii_put_s16(d + 6 + 8 * ch, in->upper[ch]);
     }
     int rc = query(c, "A1", d, 114, 122);
     c->alarms_valid = 0;
@@ -294,7 +269,7 @@ int h_get_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
     int rc = query(c, "BR", d, 0, fresh_fw ? 22 : 18);
     if (rc != 0) return rc;
     tq246_bluetooth_t b{};
-    b.on = decimal2(d) != 0;
+    b.on = ascii_decimal2(d) != 0;
     b.pin = hex4(d + 2);
     uint32_t at = 6;
     if (fresh_fw) {
@@ -304,7 +279,7 @@ int h_get_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
     }
     memcpy(b.address, d + at, sizeof b.address);
     if ((rc = query(c, "B1", d, 0, 2)) != 0) return rc;
-    b.after_power_off = decimal2(d) != 0;
+    b.after_power_off = ascii_decimal2(d) != 0;
     *out = b;
     return 0;
 }
@@ -389,11 +364,7 @@ int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
     if ((rc = read_probe(c, 1, f[TQ246_FLAG_PROBE2] != 0, &out->probe2)) != 0) return rc;
     if ((rc = read_alarms(c, &out->alarms)) != 0) return rc;
     if ((rc = read_log_settings(c, &out->log_settings)) != 0) return rc;
-    if ((rc = query(c, "TR", d, 0, 9)) != 0) return rc;
-    out->clock.time = ascii_hex(d, 8) + TQ246_EPOCH_2000;
-    out->clock.difference = static_cast<int32_t>(static_cast<int64_t>(now_seconds()) - out->clock.time);
-    out->clock.digit = conv_hex_nibble(d[8]);
-    return 0;
+    return ascii_read_clock(base, &out->clock);
 }
 
 int h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
@@ -403,13 +374,6 @@ int h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
     int rc = query(c, "MZ", d, 0, 0, c->base.long_timeout_ms);
     c->log_settings_valid = 0;
     return rc;
-}
-
-int h_reset_statistics(ascii_comm_t *base, qvxs_comm_request_t *) {
-    tq246_comm_t *c = of(base);
-    LOG(c, "call: reset statistics");
-    Data d;
-    return query(c, "TZ", d, 0, 0);
 }
 
 int h_set_defaults(ascii_comm_t *base, qvxs_comm_request_t *) {
@@ -494,19 +458,8 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     if (rc != 0) return rc;
     ascii_put_hex(d, v.serial, 4);
     if ((rc = query(c, "SW", d, 4, 4)) != 0) return rc;
-    put_s16(d, in->clock_correction);
+    ascii_put_s16(d, in->clock_correction);
     return query(c, "CW", d, 4, 4);
-}
-
-int h_clock_correction(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq246_comm_t *c = of(base);
-    LOG(c, "call: get clock correction");
-    auto *out = static_cast<int16_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    int rc = query(c, "CR", d, 0, 4);
-    if (rc == 0) *out = s16(d);
-    return rc;
 }
 
 int h_service_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -523,42 +476,12 @@ int h_service_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-// A calibration block read as hex digits, byte i from digits 2i and 2i + 1.
-int read_block(tq246_comm_t *c, const char *command, uint8_t *bytes, uint32_t size) {
-    Data d;
-    int rc = query(c, command, d, 0, 2 * size);
-    if (rc != 0) return rc;
-    for (uint32_t i = 0; i < size; ++i) bytes[i] = hex2(d + 2 * i);
-    return 0;
-}
-
-// Writes address i with byte size - 1 - i, sharing the progress.
-int write_block(tq246_comm_t *c, const char *command, const uint8_t *bytes, uint32_t size) {
-    for (uint32_t i = 0; i < size; ++i) {
-        Data d;
-        ascii_put_hex(d, i, 2);
-        ascii_put_hex(d + 2, bytes[size - 1 - i], 2);
-        int rc = query(c, command, d, 4, 4);
-        if (rc != 0) return rc;
-        ascii_comm_progress(&c->base, i, size);
-    }
-    return 0;
-}
-
-int h_get_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq246_comm_t *c = of(base);
-    LOG(c, "call: get calibration");
-    auto *out = static_cast<tq246_panel_calibration_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_block(c, "M0", out->bytes, 64);
-}
-
 int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq246_comm_t *c = of(base);
     LOG(c, "call: set calibration");
     auto *in = static_cast<const tq246_panel_calibration_t *>(r->input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = write_block(c, "M2", in->bytes, 64);
+    int rc = ascii_write_block(&c->base, "M2", in->bytes, 64);
     if (rc != 0) {
         clear_probe(c, 0);
         clear_probe(c, 1);
@@ -576,22 +499,6 @@ int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
     clear_probe(c, 0);
     clear_probe(c, 1);
     return rc;
-}
-
-int h_clear_caches(ascii_comm_t *base, qvxs_comm_request_t *) {
-    tq246_comm_t *c = of(base);
-    LOG(c, "call: clear caches");
-    tq246_clear_caches(c);
-    return 0;
-}
-
-int h_memory_test(ascii_comm_t *base, qvxs_comm_request_t *) {
-    tq246_comm_t *c = of(base);
-    LOG(c, "call: memory test");
-    Data d;
-    int rc = query(c, "MT", d, 0, 1, kMemoryTestTimeout);
-    if (rc != 0) return rc;
-    return d[0] == 'P' ? 0 : ERR_UNKNOWN;
 }
 
 // Probe service settings: kind and NTC number, then the serial number.
@@ -612,14 +519,14 @@ int get_probe_calibration(tq246_comm_t *c, int n, qvxs_comm_request_t *r) {
     LOG(c, "call: get probe %d calibration", n + 1);
     auto *out = static_cast<tq246_probe_calibration_t *>(r->output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_block(c, n == 0 ? "M1" : "M6", out->bytes, 48);
+    return ascii_read_block(&c->base, n == 0 ? "M1" : "M6", out->bytes, 48);
 }
 
 int set_probe_calibration(tq246_comm_t *c, int n, qvxs_comm_request_t *r) {
     LOG(c, "call: set probe %d calibration", n + 1);
     auto *in = static_cast<const tq246_probe_calibration_t *>(r->input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = write_block(c, n == 0 ? "M3" : "M7", in->bytes, 48);
+    int rc = ascii_write_block(&c->base, n == 0 ? "M3" : "M7", in->bytes, 48);
     clear_probe(c, n);
     if (rc == 0) c->alarms_valid = c->log_settings_valid = c->flags_valid = 0;
     return rc;
@@ -703,20 +610,20 @@ const ascii_command_t kCommands[] = {
     {TQ246_CMD_GET_STATUS, h_status},
     {TQ246_CMD_GET_LOG, h_log},
     {TQ246_CMD_CLEAR_MEMORY, h_clear_memory},
-    {TQ246_CMD_RESET_STATISTICS, h_reset_statistics},
+    {TQ246_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
     {TQ246_CMD_SET_DEFAULTS, h_set_defaults},
     {TQ246_CMD_GET_LOG_SETTINGS, h_get_log_settings},
     {TQ246_CMD_SET_LOG_SETTINGS, h_set_log_settings},
     {TQ246_CMD_GET_DISPLAY, h_get_display},
     {TQ246_CMD_SET_DISPLAY, h_set_display},
     {TQ246_CMD_SET_SERVICE, h_set_service},
-    {TQ246_CMD_GET_CLOCK_CORRECTION, h_clock_correction},
+    {TQ246_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
     {TQ246_CMD_GET_SERVICE_BLUETOOTH, h_service_bluetooth},
-    {TQ246_CMD_GET_CALIBRATION, h_get_calibration},
+    {TQ246_CMD_GET_CALIBRATION, ascii_h_get_calibration},
     {TQ246_CMD_SET_CALIBRATION, h_set_calibration},
     {TQ246_CMD_STORE_CHECKSUM, h_store_checksum},
-    {TQ246_CMD_CLEAR_CACHES, h_clear_caches},
-    {TQ246_CMD_MEMORY_TEST, h_memory_test},
+    {TQ246_CMD_CLEAR_CACHES, ascii_h_clear_caches},
+    {TQ246_CMD_MEMORY_TEST, ascii_h_memory_test},
     {TQ246_CMD_SET_PROBE1, h_set_probe1},
     {TQ246_CMD_GET_PROBE1_CALIBRATION, h_get_probe1_cal},
     {TQ246_CMD_SET_PROBE1_CALIBRATION, h_set_probe1_cal},
@@ -799,18 +706,7 @@ int tq246_comm_call(tq246_comm_t *c, qvxs_comm_request_t *request) {
 
 int tq246_log_decode(const uint8_t *image, const uint8_t logged[TQ246_CHANNELS], tq246_log_t *out) {
     // The oldest block starts the ring.
-    uint32_t first = 0, oldest = 0;
-    bool found = false;
-    for (uint32_t p = 0; p < TQ246_PAGES; ++p) {
-        const uint8_t *page = image + p * TQ246_PAGE_SIZE;
-        if (page[0] == 0xFF || !(page[1] & 0x80)) continue;
-        uint32_t t = conv_get_u32_be(page + 3);
-        if (!found || t < oldest) {
-            found = true;
-            oldest = t;
-            first = p;
-        }
-    }
+    const uint32_t first = ascii_oldest_page(image, TQ246_PAGES, TQ246_PAGE_SIZE, 3);
     uint32_t time = 0, interval = 0, index = 0;
     uint8_t code = 0, flag = 0;
     bool present[TQ246_CHANNELS] = {};

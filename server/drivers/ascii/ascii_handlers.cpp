@@ -1,0 +1,390 @@
+// Steps and handlers shared by the command sets of the ASCII family.
+#include "server/drivers/ascii/ascii_handlers.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "common/conv.h"
+#include "common/err.h"
+#include "common/sys.h"
+
+namespace {
+
+#define LOG(c, ...) ascii_comm_log((c), PROTO_TRACE_COMMAND, __VA_ARGS__)
+
+// Probes of one memory search: a consistent memory needs at most 10.
+constexpr uint32_t kSearchProbes = 64;
+
+// "MN": whether the page holds data. 13 after five wrong answers.
+int probe_page(ascii_comm_t *c, uint32_t page, uint32_t echo_pause_ms, bool *empty) {
+    for (uint32_t k = 1;; ++k) {
+        ascii_data_t d;
+        ascii_put_hex(d, page, 2);
+        int rc = ascii_ask(c, "MN", d, 2, 5);
+        if (rc != 0) return rc;
+        if (ascii_hex(d, 2) != page) {
+            if (k >= ASCII_PAGE_TRIES) return ERR_INVALID_DATA;
+            proto_pause(echo_pause_ms);
+            continue;
+        }
+        if (d[4] != 'P') {
+            if (k >= ASCII_PAGE_TRIES) return ERR_INVALID_DATA;
+            continue;
+        }
+        *empty = ascii_hex(d + 2, 2) == 0xFF;
+        return 0;
+    }
+}
+
+// A probe that fails with 13 is made again on the same page, a bounded
+// number of times.
+int probe_again(ascii_comm_t *c, uint32_t page, uint32_t echo_pause_ms, bool *empty) {
+    int rc = ERR_INVALID_DATA;
+    for (uint32_t k = 0; k < ASCII_PAGE_TRIES && rc == ERR_INVALID_DATA; ++k)
+        rc = probe_page(c, page, echo_pause_ms, empty);
+    return rc;
+}
+
+uint16_t fill_of(uint32_t pages) { return static_cast<uint16_t>((pages * 1000) >> 8); }
+
+// Last non-empty page and the fill in 0.1 %. 0, or 13 when the probes keep
+// failing; another failure ends the search with what was found.
+int memory_fill(ascii_comm_t *c, uint16_t *boundary, uint32_t echo_pause_ms, uint16_t *fill) {
+    uint32_t b = *boundary > 255 ? 0 : *boundary;
+    bool empty = false;
+    int rc;
+    *fill = 0xFFFF;
+    auto failed = [&](int code) {
+        if (code == ERR_INVALID_DATA) return code;
+        *boundary = 0xFFFF;
+        return 0;
+    };
+    auto probe = [&](uint32_t page) { return probe_again(c, page, echo_pause_ms, &empty); };
+    if (b >= 1 && b <= 254) {
+        if ((rc = probe(b)) != 0) return failed(rc);
+        if (!empty) {
+            if ((rc = probe(b + 1)) != 0) return failed(rc);
+            if (empty) {
+                *fill = fill_of(b + 1);
+                return 0;
+            }
+        }
+    } else {
+        if (b == 0) {
+            if ((rc = probe(0)) != 0) return failed(rc);
+            if (empty) {
+                *boundary = 0;
+                *fill = 0;
+                return 0;
+            }
+        }
+        if ((rc = probe(255)) != 0) return failed(rc);
+        if (!empty) {
+            *boundary = 255;
+            *fill = 1000;
+            return 0;
+        }
+    }
+    int32_t low = 0, high = 255, m = 127;
+    for (uint32_t probes = 0; probes < kSearchProbes; ++probes) {
+        if ((rc = probe(static_cast<uint32_t>(m))) != 0) return failed(rc);
+        if (!empty) {
+            low = m + 1;
+            *fill = fill_of(static_cast<uint32_t>(m + 1));
+            if (m == 255) {
+                *boundary = 255;
+                *fill = 1000;
+                return 0;
+            }
+        } else {
+            high = m - 1;
+            *fill = fill_of(static_cast<uint32_t>(m));
+            if (m == 0) {
+                *boundary = 0;
+                *fill = 0;
+                return 0;
+            }
+        }
+        if (low > high && m <= high) {
+            *boundary = static_cast<uint16_t>(m);
+            return 0;
+        }
+        m = (low + high) >> 1;
+    }
+    // Pages that change under the search: give up rather than probe forever.
+    return ERR_INVALID_DATA;
+}
+
+// "MR" of one page into image; 0 also when the page is skipped.
+int read_text_page(ascii_comm_t *c, uint32_t page, uint32_t echo_pause_ms, uint8_t *image, bool *empty) {
+    *empty = false;
+    for (uint32_t k = 1;; ++k) {
+        ascii_data_t d;
+        ascii_put_hex(d, page, 2);
+        int rc = ascii_ask(c, "MR", d, 2, 3 + 2 * ASCII_TEXT_PAGE_SIZE, 0, true);
+        if (rc != 0) return rc;
+        if (ascii_hex(d, 2) != page) {
+            if (k >= ASCII_PAGE_TRIES) return ERR_INVALID_DATA;
+            proto_pause(echo_pause_ms);
+            continue;
+        }
+        if (d[2 + 2 * ASCII_TEXT_PAGE_SIZE] != 'P') {
+            if (k >= ASCII_PAGE_TRIES) return 0;  // skipped: stays 0xFF
+            continue;
+        }
+        uint8_t bytes[ASCII_TEXT_PAGE_SIZE];
+        for (uint32_t i = 0; i < ASCII_TEXT_PAGE_SIZE; ++i) bytes[i] = ascii_hex2(d + 2 + 2 * i);
+        if (bytes[0] == 0xFF) {
+            *empty = true;
+            return 0;
+        }
+        memcpy(image + page * ASCII_TEXT_PAGE_SIZE, bytes, ASCII_TEXT_PAGE_SIZE);
+        return 0;
+    }
+}
+
+}  // namespace
+
+int ascii_ask(ascii_comm_t *c, const char *command, char *data, uint32_t request_length,
+              uint32_t answer_length, uint32_t timeout_ms, bool crc16) {
+    return ascii_comm_query(c, command, data, request_length, answer_length, answer_length,
+                            timeout_ms == 0 ? c->timeout_ms : timeout_ms, crc16);
+}
+
+int ascii_ask_plain(ascii_comm_t *c, const char *command, uint32_t timeout_ms) {
+    ascii_data_t d;
+    return ascii_ask(c, command, d, 0, 0, timeout_ms);
+}
+
+int16_t ascii_s16(const char *text) { return static_cast<int16_t>(conv_nbits_to_int(ascii_hex(text, 4), 16)); }
+
+void ascii_put_s16(char *out, int32_t v) { ascii_put_hex(out, conv_int_to_nbits(v, 16), 4); }
+
+uint8_t ascii_hex2(const char *text) { return static_cast<uint8_t>(ascii_hex(text, 2)); }
+
+uint16_t ascii_hex4(const char *text) { return static_cast<uint16_t>(ascii_hex(text, 4)); }
+
+uint32_t ascii_decimal2(const char *text) {
+    auto digit = [](char ch) { return ch >= '0' && ch <= '9' ? static_cast<uint32_t>(ch - '0') : 0u; };
+    return digit(text[0]) * 10 + digit(text[1]);
+}
+
+uint32_t ascii_now_seconds() {
+    sys_time_t t{};
+    sys_time_now(&t);
+    return static_cast<uint32_t>(t.sec);
+}
+
+bool ascii_fresh(uint8_t valid, uint64_t since, uint64_t life) {
+    return valid && sys_uptime_seconds() - since < life;
+}
+
+uint8_t ascii_accept_any(const qvxs_comm_request_t *r) {
+    return r->input != nullptr ? *static_cast<const uint8_t *>(r->input) : 0;
+}
+
+int64_t ascii_clock_time(uint32_t time) {
+    int64_t t = time;
+    if (time == 0 || time == 0xFFFFFFFFu) t = static_cast<int64_t>(ascii_now_seconds()) + 1;
+    return t < ASCII_EPOCH_2000 ? 0 : t;
+}
+
+char ascii_dst_digit(int64_t t) {
+    struct tm tm{};
+    time_localtime(&tm, &t);
+    return tm.tm_isdst > 0 ? '1' : '0';
+}
+
+int ascii_write_clock(ascii_comm_t *c, int64_t t, char digit) {
+    ascii_data_t d;
+    ascii_put_hex(d, static_cast<uint32_t>(t - ASCII_EPOCH_2000), 8);
+    d[8] = digit;
+    return ascii_ask(c, "TW", d, 9, 9);
+}
+
+int ascii_read_clock(ascii_comm_t *c, tq241_clock_t *out) {
+    ascii_data_t d;
+    int rc = ascii_ask(c, "TR", d, 0, 9);
+    if (rc != 0) return rc;
+    out->time = ascii_hex(d, 8) + ASCII_EPOCH_2000;
+    out->difference = static_cast<int32_t>(static_cast<int64_t>(ascii_now_seconds()) - out->time);
+    out->digit = conv_hex_nibble(d[8]);
+    return 0;
+}
+
+int ascii_read_date(ascii_comm_t *c, tq241_date_t *out) {
+    ascii_data_t d;
+    int rc = ascii_ask(c, "DR", d, 0, 4);
+    if (rc != 0) return rc;
+    out->year = static_cast<uint16_t>(2000 + ascii_hex2(d));
+    out->month = ascii_hex2(d + 2);
+    return 0;
+}
+
+int ascii_read_turn_off(ascii_comm_t *c, tq241_turn_off_t *out) {
+    ascii_data_t d;
+    int rc = ascii_ask(c, "OR", d, 0, 2);
+    if (rc != 0) return rc;
+    uint8_t v = ascii_hex2(d);
+    out->enabled = v != 0;
+    out->minutes = v;
+    return 0;
+}
+
+int ascii_write_turn_off(ascii_comm_t *c, const tq241_turn_off_t *in) { return ascii_write_byte(c, "OW", in->minutes); }
+
+int ascii_write_byte(ascii_comm_t *c, const char *command, uint8_t value) {
+    ascii_data_t d;
+    ascii_put_hex(d, value, 2);
+    return ascii_ask(c, command, d, 2, 2);
+}
+
+int ascii_read_block(ascii_comm_t *c, const char *command, uint8_t *bytes, uint32_t size) {
+    ascii_data_t d;
+    int rc = ascii_ask(c, command, d, 0, 2 * size);
+    if (rc != 0) return rc;
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = ascii_hex2(d + 2 * i);
+    return 0;
+}
+
+int ascii_write_block(ascii_comm_t *c, const char *command, const uint8_t *bytes, uint32_t size) {
+    for (uint32_t i = 0; i < size; ++i) {
+        ascii_data_t d;
+        ascii_put_hex(d, i, 2);
+        ascii_put_hex(d + 2, bytes[size - 1 - i], 2);
+        int rc = ascii_ask(c, command, d, 4, 4);
+        if (rc != 0) return rc;
+        ascii_comm_progress(c, i, size);
+    }
+    return 0;
+}
+
+int ascii_read_log_settings8(ascii_comm_t *c, uint16_t *boundary, uint32_t echo_pause_ms,
+                             tq241_log_settings_t *out) {
+    uint16_t fill = 0xFFFF;
+    int rc = memory_fill(c, boundary, echo_pause_ms, &fill);
+    if (rc != 0) return rc;
+    ascii_data_t d;
+    if ((rc = ascii_ask(c, "IR", d, 0, 8)) != 0) return rc;
+    tq241_log_settings_t s{};
+    s.interval = ascii_hex4(d);
+    s.group = ascii_hex2(d + 4);
+    uint8_t bits = conv_hex_nibble(d[7]);
+    s.logging_on = bits & 1;
+    s.overwrite = (bits >> 1) & 1;
+    s.sound = (conv_hex_nibble(d[6]) >> 3) & 1;
+    s.memory_fill = fill;
+    *out = s;
+    return 0;
+}
+
+int ascii_write_log_settings8(ascii_comm_t *c, const tq241_log_settings_t *in) {
+    ascii_data_t d;
+    ascii_put_hex(d, in->interval, 4);
+    ascii_put_hex(d + 4, in->group, 2);
+    d[6] = '0';
+    d[7] = '0';
+    if (in->logging_on) d[7] |= 1;
+    if (in->overwrite) d[7] |= 2;
+    if (in->sound) d[6] |= 8;
+    return ascii_ask(c, "IW", d, 8, 8);
+}
+
+uint64_t ascii_log_settings_life(uint16_t interval) { return interval >= 30 ? 60 : 20; }
+
+int ascii_read_text_pages(ascii_comm_t *c, uint8_t *image, uint32_t echo_pause_ms) {
+    uint32_t empty_run = 0;
+    for (uint32_t page = 0; page < ASCII_TEXT_PAGES; ++page) {
+        int answer = ascii_comm_progress(c, page, ASCII_TEXT_PAGES);
+        if (answer != 0) return answer;
+        bool empty = false;
+        int rc = read_text_page(c, page, echo_pause_ms, image, &empty);
+        if (rc != 0) return rc;
+        empty_run = empty ? empty_run + 1 : 0;
+        if (empty_run == 3) break;
+    }
+    return 0;
+}
+
+uint32_t ascii_oldest_page(const uint8_t *image, uint32_t pages, uint32_t page_size, uint32_t time_at) {
+    uint32_t first = 0, oldest = 0;
+    bool found = false;
+    for (uint32_t p = 0; p < pages; ++p) {
+        const uint8_t *page = image + static_cast<size_t>(p) * page_size;
+        if (page[0] == 0xFF || !(page[1] & 0x80)) continue;
+        uint32_t t = conv_get_u32_be(page + time_at);
+        if (!found || t < oldest) {
+            found = true;
+            oldest = t;
+            first = p;
+        }
+    }
+    return first;
+}
+
+int ascii_h_reset_statistics(ascii_comm_t *c, qvxs_comm_request_t *) {
+    LOG(c, "call: reset statistics");
+    return ascii_ask_plain(c, "TZ");
+}
+
+int ascii_h_memory_test(ascii_comm_t *c, qvxs_comm_request_t *) {
+    LOG(c, "call: memory test");
+    ascii_data_t d;
+    int rc = ascii_ask(c, "MT", d, 0, 1, 200000);
+    if (rc != 0) return rc;
+    return d[0] == 'P' ? 0 : ERR_UNKNOWN;
+}
+
+int ascii_h_clock_correction(ascii_comm_t *c, qvxs_comm_request_t *r) {
+    LOG(c, "call: get clock correction");
+    auto *out = ascii_out<int16_t>(r);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    ascii_data_t d;
+    int rc = ascii_ask(c, "CR", d, 0, 4);
+    if (rc == 0) *out = ascii_s16(d);
+    return rc;
+}
+
+int ascii_h_serial(ascii_comm_t *c, qvxs_comm_request_t *r) {
+    LOG(c, "call: get serial number");
+    auto *out = ascii_out<uint16_t>(r);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    ascii_data_t d;
+    int rc = ascii_ask(c, "SR", d, 0, 4);
+    if (rc == 0) *out = ascii_hex4(d);
+    return rc;
+}
+
+int ascii_h_date(ascii_comm_t *c, qvxs_comm_request_t *r) {
+    LOG(c, "call: get calibration date");
+    auto *out = ascii_out<tq241_date_t>(r);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return ascii_read_date(c, out);
+}
+
+int ascii_h_get_turn_off(ascii_comm_t *c, qvxs_comm_request_t *r) {
+    LOG(c, "call: get turn off");
+    auto *out = ascii_out<tq241_turn_off_t>(r);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return ascii_read_turn_off(c, out);
+}
+
+int ascii_h_set_turn_off(ascii_comm_t *c, qvxs_comm_request_t *r) {
+    LOG(c, "call: set turn off");
+    auto *in = ascii_in<tq241_turn_off_t>(r);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    return ascii_write_turn_off(c, in);
+}
+
+int ascii_h_get_calibration(ascii_comm_t *c, qvxs_comm_request_t *r) {
+    LOG(c, "call: get calibration");
+    auto *out = ascii_out<tq241_calibration_t>(r);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return ascii_read_block(c, "M0", out->bytes, sizeof out->bytes);
+}
+
+int ascii_h_clear_caches(ascii_comm_t *c, qvxs_comm_request_t *) {
+    LOG(c, "call: clear caches");
+    c->member->clear_caches(c);
+    return 0;
+}

@@ -1,0 +1,199 @@
+// Steps and handlers that the command sets of the ASCII family share: the
+// number conversions of the answers, the clock, the calibration blocks,
+// the 64 KiB log memory in text pages with its fill search, and the
+// handlers that work alike on every member. A member keeps its caches and
+// calls these around them.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "common/conv.h"
+#include "common/err.h"
+#include "common/records/tq241_records.h"
+#include "common/sys.h"
+#include "server/drivers/ascii/ascii_frame.h"
+
+enum : uint32_t {
+    ASCII_EPOCH_2000 = 946684800,  // the devices count seconds from 2000
+    ASCII_TEXT_PAGES = 256,        // the 64 KiB log memory read in text pages
+    ASCII_TEXT_PAGE_SIZE = 256,
+    ASCII_PAGE_TRIES = 5,
+};
+
+// Room for an answer of either form.
+using ascii_data_t = char[ASCII_DATA_ROOM_FORM2];
+
+// One query with a single answer length; timeout_ms 0 is the normal one.
+int ascii_ask(ascii_comm_t *c, const char *command, char *data, uint32_t request_length,
+              uint32_t answer_length, uint32_t timeout_ms = 0, bool crc16 = false);
+// A query without data and without answer data.
+int ascii_ask_plain(ascii_comm_t *c, const char *command, uint32_t timeout_ms = 0);
+
+int16_t ascii_s16(const char *text);  // 4 digits, signed 16-bit
+void ascii_put_s16(char *out, int32_t v);  // 4 digits of the 16-bit two's complement
+uint8_t ascii_hex2(const char *text);
+uint16_t ascii_hex4(const char *text);
+// Two decimal digits; a character that is no digit counts 0.
+uint32_t ascii_decimal2(const char *text);
+uint32_t ascii_now_seconds();
+// A cache flag that was set less than life seconds ago.
+bool ascii_fresh(uint8_t valid, uint64_t since, uint64_t life);
+
+template <typename T>
+T *ascii_out(qvxs_comm_request_t *r) { return static_cast<T *>(r->output); }
+template <typename T>
+const T *ascii_in(qvxs_comm_request_t *r) { return static_cast<const T *>(r->input); }
+// The one-byte input of the version commands: accept any firmware.
+uint8_t ascii_accept_any(const qvxs_comm_request_t *r);
+
+// The clock input's time (0 or -1: the computer's time plus one second),
+// 0 when it lies before 2000.
+int64_t ascii_clock_time(uint32_t time);
+// '1' when t falls in daylight-saving time of the local time zone, else '0'.
+char ascii_dst_digit(int64_t t);
+// "TW" with "%08X" of the time since 2000 and the digit; answer 9.
+int ascii_write_clock(ascii_comm_t *c, int64_t t, char digit);
+// "TR": the device time, its difference to the computer's and the digit.
+int ascii_read_clock(ascii_comm_t *c, tq241_clock_t *out);
+// "DR": year and month.
+int ascii_read_date(ascii_comm_t *c, tq241_date_t *out);
+// "OR" / "OW": the automatic power-off.
+int ascii_read_turn_off(ascii_comm_t *c, tq241_turn_off_t *out);
+int ascii_write_turn_off(ascii_comm_t *c, const tq241_turn_off_t *in);
+// "%02X" of value, answer 2.
+int ascii_write_byte(ascii_comm_t *c, const char *command, uint8_t value);
+
+// A calibration block as 2 * size hex digits.
+int ascii_read_block(ascii_comm_t *c, const char *command, uint8_t *bytes, uint32_t size);
+// Writes address i with block byte size - 1 - i, reporting the progress.
+int ascii_write_block(ascii_comm_t *c, const char *command, const uint8_t *bytes, uint32_t size);
+
+// Log settings of 8 characters ("IR"), with the fill of the 64 KiB memory
+// searched from the last known boundary page; echo_pause_ms after a wrong
+// page echo.
+int ascii_read_log_settings8(ascii_comm_t *c, uint16_t *boundary, uint32_t echo_pause_ms,
+                             tq241_log_settings_t *out);
+int ascii_write_log_settings8(ascii_comm_t *c, const tq241_log_settings_t *in);
+// The lifetime of cached log settings: 60 s for intervals of 30 s or more.
+uint64_t ascii_log_settings_life(uint16_t interval);
+
+// Reads the 64 KiB log memory in "MR" text pages into image (0xFF where
+// nothing was read); three empty pages in a row end the reading.
+int ascii_read_text_pages(ascii_comm_t *c, uint8_t *image, uint32_t echo_pause_ms);
+// The page whose block time (4 bytes from time_at, most significant first)
+// is the smallest among the pages that begin with a block header; 0 without.
+uint32_t ascii_oldest_page(const uint8_t *image, uint32_t pages, uint32_t page_size, uint32_t time_at);
+
+// Walks the blocks of a log image from page first on, wrapping, with the
+// position at byte 1 of each page (byte 0 marks a used page). A byte with
+// bit 7 set begins a header of header_size bytes that ends with the block
+// time (4 bytes) and the sampling interval (2 bytes), most significant
+// first; samples follow while their first byte has bit 7 clear, and a page
+// ends at a 0xFF byte or at what does not fit. on_header(header) answers
+// the size of the block's samples (0: none); on_sample(sample, time)
+// answers 0 or an error that ends the walk.
+template <class OnHeader, class OnSample>
+int ascii_walk_log(const uint8_t *image, uint32_t pages, uint32_t page_size, uint32_t first,
+                   uint32_t header_size, OnHeader on_header, OnSample on_sample) {
+    uint32_t time = 0, interval = 0, index = 0, size = 0;
+    bool header = false;
+    for (uint32_t n = 0; n < pages; ++n) {
+        const uint8_t *page = image + static_cast<size_t>((first + n) % pages) * page_size;
+        if (page[0] == 0xFF) continue;
+        uint32_t pos = 1;
+        while (pos < page_size) {
+            const uint8_t b = page[pos];
+            if (b == 0xFF) break;
+            if (b & 0x80) {
+                if (pos + header_size > page_size) break;
+                size = on_header(page + pos);
+                time = conv_get_u32_be(page + pos + header_size - 6) + ASCII_EPOCH_2000;
+                interval = conv_get_u16_be(page + pos + header_size - 2);
+                index = 0;
+                header = true;
+                pos += header_size;
+                continue;
+            }
+            if (!header || size == 0 || pos + size > page_size) break;
+            int rc = on_sample(page + pos, time + interval * index++);
+            if (rc != 0) return rc;
+            pos += size;
+        }
+    }
+    return 0;
+}
+
+// The log settings of the members that keep them in the fields
+// log_settings_valid, log_settings_time, log_settings and boundary of their
+// context (TQ241, TQ231): from the cache while younger than life seconds.
+template <class C>
+int ascii_cached_log_settings(C *c, uint64_t life, uint32_t echo_pause_ms, tq241_log_settings_t *out) {
+    if (ascii_fresh(c->log_settings_valid, c->log_settings_time, life)) {
+        *out = c->log_settings;
+        return 0;
+    }
+    tq241_log_settings_t s{};
+    int rc = ascii_read_log_settings8(&c->base, &c->boundary, echo_pause_ms, &s);
+    if (rc != 0) return rc;
+    c->log_settings = s;
+    c->log_settings_valid = 1;
+    c->log_settings_time = sys_uptime_seconds();
+    *out = s;
+    return 0;
+}
+
+// A handler that traces text and answers the record that read fills.
+template <class C, class T, int (*read)(C *, T *), const char *text>
+int ascii_h_get(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    ascii_comm_log(base, PROTO_TRACE_COMMAND, "%s", text);
+    auto *out = ascii_out<T>(r);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return read(reinterpret_cast<C *>(base), out);
+}
+
+// The log read-out of the members with the 64 KiB memory in text pages:
+// the alarm record, the pages, then the member's decoding.
+template <class C, class Log, int (*read_alarms)(C *, decltype(Log::alarms) *),
+          void (*decode)(const uint8_t *, Log *), uint32_t (*echo_pause_ms)()>
+int ascii_h_text_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: get log data");
+    auto *out = ascii_out<Log>(r);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = read_alarms(reinterpret_cast<C *>(base), &out->alarms);
+    if (rc != 0) return rc;
+    std::vector<uint8_t> image(ASCII_TEXT_PAGES * ASCII_TEXT_PAGE_SIZE, 0xFF);
+    if ((rc = ascii_read_text_pages(base, image.data(), echo_pause_ms())) != 0) return rc;
+    decode(image.data(), out);
+    return 0;
+}
+
+// Handlers of those members that change the log settings and drop their cache.
+template <class C>
+int ascii_h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: set log settings");
+    auto *in = ascii_in<tq241_log_settings_t>(r);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = ascii_write_log_settings8(base, in);
+    reinterpret_cast<C *>(base)->log_settings_valid = 0;
+    return rc;
+}
+
+template <class C>
+int ascii_h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
+    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: clear memory");
+    int rc = ascii_ask_plain(base, "MZ", 25000);
+    reinterpret_cast<C *>(base)->log_settings_valid = 0;
+    return rc;
+}
+
+// Handlers that every member that has the command runs alike.
+int ascii_h_reset_statistics(ascii_comm_t *c, qvxs_comm_request_t *r);  // "TZ"
+int ascii_h_memory_test(ascii_comm_t *c, qvxs_comm_request_t *r);       // "MT": 'P' or 0x20000004
+int ascii_h_clock_correction(ascii_comm_t *c, qvxs_comm_request_t *r);  // "CR": out int16_t
+int ascii_h_serial(ascii_comm_t *c, qvxs_comm_request_t *r);            // "SR": out uint16_t
+int ascii_h_date(ascii_comm_t *c, qvxs_comm_request_t *r);              // "DR": out tq241_date_t
+int ascii_h_get_turn_off(ascii_comm_t *c, qvxs_comm_request_t *r);      // out tq241_turn_off_t
+int ascii_h_set_turn_off(ascii_comm_t *c, qvxs_comm_request_t *r);      // in tq241_turn_off_t
+int ascii_h_get_calibration(ascii_comm_t *c, qvxs_comm_request_t *r);   // "M0": out 64 bytes
+// A handler that clears the member's caches and talks to no device.
+int ascii_h_clear_caches(ascii_comm_t *c, qvxs_comm_request_t *r);

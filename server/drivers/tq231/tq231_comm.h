@@ -1,0 +1,109 @@
+// TQ231 protocol driver: the ASCII command framing (form 1, CRC-8 answers,
+// the log memory in CRC-16 text pages) and the command set of the
+// thermometer and psychrometer, for both firmware generations, with the
+// answers it keeps for a while.
+#pragma once
+#include <cstdint>
+
+#include "common/records/tq231_records.h"
+#include "server/drivers/ascii/ascii_frame.h"
+
+// Commands of tq231_comm_call.
+enum : uint32_t {
+    TQ231_CMD_GET_VERSION = 1,        // in: uint8_t accept any VS; out: tq231_version_t
+    TQ231_CMD_SET_TIME = 2,           // in: tq231_clock_t
+    TQ231_CMD_GET_ALARMS = 3,         // out: tq231_alarms_t
+    TQ231_CMD_SET_ALARMS = 4,         // in: tq231_alarms_t
+    TQ231_CMD_GET_STATUS = 5,         // out: tq231_status_body_t (all but the serial number)
+    TQ231_CMD_GET_DATE = 6,           // out: tq231_date_t
+    TQ231_CMD_GET_SERIAL = 7,         // out: uint16_t
+    TQ231_CMD_GET_LOG = 8,            // out: tq231_log_t
+    TQ231_CMD_CLEAR_MEMORY = 9,
+    TQ231_CMD_RESET_STATISTICS = 10,
+    TQ231_CMD_GET_LOG_SETTINGS = 11,  // out: tq231_log_settings_t
+    TQ231_CMD_SET_LOG_SETTINGS = 12,  // in: tq231_log_settings_t
+    TQ231_CMD_SET_SERVICE = 14,       // in: tq231_service_settings_t
+    TQ231_CMD_GET_CLOCK_CORRECTION = 15,  // out: int16_t
+    TQ231_CMD_GET_CALIBRATION = 16,   // out: tq231_panel_calibration_t
+    TQ231_CMD_SET_CALIBRATION = 17,   // in: tq231_panel_calibration_t
+    TQ231_CMD_SET_PROBE_CALIBRATION = 18,  // in: tq231_probe_calibration_t
+    TQ231_CMD_STORE_CHECKSUM = 19,
+    TQ231_CMD_STORE_PROBE_CHECKSUM = 20,
+    TQ231_CMD_GET_PROBE_CALIBRATION = 21,  // out: tq231_probe_calibration_t
+    TQ231_CMD_SET_PROBE = 22,         // in: tq231_probe_settings_t
+    TQ231_CMD_GET_PSYCHRO = 23,       // out: tq231_psychro_t
+    TQ231_CMD_SET_PSYCHRO = 24,       // in: tq231_psychro_t
+    TQ231_CMD_GET_SETTINGS = 25,      // out: tq231_settings_t
+    TQ231_CMD_SET_SETTINGS = 26,      // in: tq231_settings_t
+    TQ231_CMD_CLEAR_CACHES = 27,
+    TQ231_CMD_MEMORY_TEST = 28,
+    TQ231_CMD_SET_RESOLUTION = 29,    // in: uint8_t
+    TQ231_CMD_SET_DAYLIGHT = 30,      // in: uint8_t digit 0 to 9
+};
+
+enum : uint32_t {
+    TQ231_PAGES = 256,
+    TQ231_PAGE_SIZE = 256,
+    TQ231_NEW_FIRMWARE = 20,  // VS number from which the device answers in the new forms
+    TQ231_EPOCH_2000 = 946684800,
+};
+
+// Status flags (indexes of tq231_status_body_t::flags).
+enum : uint32_t {
+    TQ231_FLAG_MEMORY_ERROR = 0,
+    TQ231_FLAG_CIRCUIT_ERROR = 1,
+    TQ231_FLAG_LOW_VOLTAGE = 2,
+    TQ231_FLAG_CALIBRATION_ERROR = 3,
+    TQ231_FLAG_PROBE_ERROR = 4,
+    TQ231_FLAG_CLOCK_ERROR = 5,
+    TQ231_FLAG_PROBE_CONNECTED = 6,
+    TQ231_FLAG_RESOLUTION = 7,
+};
+
+// No value in the log lists.
+constexpr int32_t TQ231_NO_TEMPERATURE = 0x7FFFFFFF;
+constexpr int32_t TQ231_NO_RH = 0x7FFF;
+
+struct tq231_comm_t {
+    ascii_comm_t base;  // first: the framing's callbacks get it back
+    uint8_t version_valid;
+    tq231_version_t version;
+    uint8_t alarms_valid;
+    uint64_t alarms_time;
+    tq231_alarms_t alarms;
+    uint8_t log_settings_valid;
+    uint64_t log_settings_time;
+    tq231_log_settings_t log_settings;
+    uint16_t boundary;  // last non-empty log page found; kept when the caches go
+    uint8_t flags_valid;
+    uint8_t flags[8];
+    uint8_t probe_valid;
+    uint64_t probe_time;
+    tq231_probe_settings_t probe;
+    uint8_t psychro_valid;
+    uint8_t psychro_active;
+};
+
+// Waits of the command set; tests shorten them.
+struct tq231_timing_t {
+    uint32_t page_echo_pause_ms;  // after a wrong page echo (500)
+};
+void tq231_get_timing(tq231_timing_t *timing);
+void tq231_set_timing(const tq231_timing_t *timing);
+
+extern const ascii_member_t tq231_member;
+
+int tq231_comm_open(tq231_comm_t *c, comm_channel_t *channel, const char *path, bool quick);
+int tq231_comm_close(tq231_comm_t *c);
+int tq231_comm_line_setup(tq231_comm_t *c, bool full);
+int tq231_comm_call(tq231_comm_t *c, qvxs_comm_request_t *request);
+int tq231_comm_query(tq231_comm_t *c, const char *command, char *data, uint32_t request_length,
+                     uint32_t answer_length, uint32_t timeout_ms, bool crc16);
+int tq231_comm_baud_high(tq231_comm_t *c);
+void tq231_clear_caches(tq231_comm_t *c);
+// Old firmware: the version is cached and its VS number is below 20.
+bool tq231_old_firmware(const tq231_comm_t *c);
+
+// Decodes a 64 KiB log image into out (counts from 0, alarms untouched).
+// Never reads past a page; each list stops at TQ231_LOG_ROOM entries.
+void tq231_log_decode(const uint8_t *image, tq231_log_t *out);

@@ -1,0 +1,244 @@
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "common/crc16.h"
+#include "common/err.h"
+#include "common/sys.h"
+#include "server/drivers/tq423/tq423_comm.h"
+
+namespace {
+
+constexpr int32_t kDrainTimeoutMs = 20;
+constexpr int kDrainReads = 102;
+// Whole reports of the longest answer, and one more report of slack.
+constexpr uint32_t kAnswerRoom =
+    (TQ423_ANSWER_MAX + TQ423_REPORT_DATA - 1) / TQ423_REPORT_DATA * TQ423_REPORT_DATA +
+    TQ423_REPORT_DATA;
+
+// Reads one whole 64-byte report, gathering pieces a transfer may split.
+int read_report(tq423_comm_t *c, uint8_t report[TQ423_REPORT_SIZE], int32_t timeout_ms) {
+    uint32_t have = 0;
+    uint64_t deadline = sys_tick_count64() + static_cast<uint64_t>(timeout_ms);
+    while (have < TQ423_REPORT_SIZE) {
+        uint64_t now = sys_tick_count64();
+        int32_t left = now >= deadline ? 0 : static_cast<int32_t>(deadline - now);
+        if (have > 0 && left == 0) return ERR_TIMEOUT;
+        uint32_t n = TQ423_REPORT_SIZE - have;
+        int rc = comm_read(c->channel, &n, report + have, have == 0 ? timeout_ms : left);
+        have += n;
+        if (rc != 0) return rc;
+        if (n == 0 && left == 0) return ERR_TIMEOUT;
+    }
+    return 0;
+}
+
+int send_frame(tq423_comm_t *c, const uint8_t *frame, uint32_t length) {
+    if (tq423_crc(frame, length) != 0) return ERR_INVALID_DATA;
+    uint32_t reports = (length + TQ423_REPORT_DATA - 1) / TQ423_REPORT_DATA;
+    for (uint32_t i = 0; i < reports; ++i) {
+        uint8_t report[TQ423_REPORT_SIZE];
+        tq423_frame_report(frame, length, i, report);
+        uint32_t n = TQ423_REPORT_SIZE;
+        int rc = comm_write(c->channel, &n, report, c->timeout_ms);
+        if (rc != 0) return rc;
+        if (n != TQ423_REPORT_SIZE) return ERR_TIMEOUT;
+    }
+    return 0;
+}
+
+// Gathers the answer frame of m bytes into frame (kAnswerRoom bytes).
+int receive_frame(tq423_comm_t *c, uint32_t m, uint8_t *frame, int32_t timeout_ms,
+                  uint32_t *have) {
+    *have = 0;
+    while (*have < m) {
+        uint8_t report[TQ423_REPORT_SIZE];
+        int rc = read_report(c, report, timeout_ms);
+        if (rc != 0) return rc;
+        std::memcpy(frame + *have, report + 2, TQ423_REPORT_DATA);
+        *have += TQ423_REPORT_DATA;
+    }
+    return 0;
+}
+
+}  // namespace
+
+uint16_t tq423_crc(const uint8_t *data, uint32_t length) {
+    uint16_t state;
+    crc16_init(&state, 0xFFFF);
+    for (uint32_t i = 0; i < length; ++i) crc16_ccitt_update(&state, data[i]);
+    return state;
+}
+
+int tq423_frame_build(const char *letters, uint16_t sequence, const uint8_t *payload, uint32_t n,
+                      uint8_t *out, uint32_t *length) {
+    if (letters == nullptr || std::strlen(letters) != 2 || n > TQ423_PAYLOAD_MAX)
+        return ERR_INVALID_PARAMETER;
+    uint32_t l = n + TQ423_REQUEST_OVERHEAD;
+    out[0] = static_cast<uint8_t>(letters[0]);
+    out[1] = static_cast<uint8_t>(letters[1]);
+    out[2] = static_cast<uint8_t>(l);
+    out[3] = static_cast<uint8_t>(l >> 8);
+    out[4] = static_cast<uint8_t>(sequence);
+    out[5] = static_cast<uint8_t>(sequence >> 8);
+    if (n > 0) std::memcpy(out + 6, payload, n);
+    uint16_t crc = tq423_crc(out, l - 2);
+    out[l - 2] = static_cast<uint8_t>(crc >> 8);
+    out[l - 1] = static_cast<uint8_t>(crc);
+    *length = l;
+    return 0;
+}
+
+void tq423_frame_report(const uint8_t *frame, uint32_t length, uint32_t index,
+                        uint8_t report[TQ423_REPORT_SIZE]) {
+    std::memset(report, 0, TQ423_REPORT_SIZE);
+    uint32_t start = index * TQ423_REPORT_DATA;
+    uint32_t n = start >= length ? 0 : length - start;
+    if (n > TQ423_REPORT_DATA) n = TQ423_REPORT_DATA;
+    report[0] = 0x3F;
+    report[1] = static_cast<uint8_t>(n);
+    if (n > 0) std::memcpy(report + 2, frame + start, n);
+}
+
+int tq423_answer_check(const uint8_t *frame, uint32_t have, uint32_t m, char letters[2],
+                       uint16_t *sequence) {
+    if (m < TQ423_ANSWER_OVERHEAD || have < m) return ERR_INVALID_DATA;
+    if (frame[0] != '+') return ERR_INVALID_DATA;
+    if (static_cast<uint32_t>(frame[3] | (frame[4] << 8)) != m) return ERR_INVALID_DATA;
+    if (tq423_crc(frame, m) != 0) return ERR_INVALID_DATA;
+    letters[0] = static_cast<char>(frame[1]);
+    letters[1] = static_cast<char>(frame[2]);
+    *sequence = static_cast<uint16_t>(frame[5] | (frame[6] << 8));
+    return 0;
+}
+
+namespace {
+
+int open_model(tq423_comm_t *c, uint16_t model, comm_channel_t *channel, const char *path,
+               bool quick) {
+    std::memset(c, 0, sizeof(*c));
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    c->sequence = static_cast<uint16_t>(std::rand());
+    c->model = model;
+    c->identity = 0xFFFF;
+    c->change_counter = 0xFFFF;
+    c->channel = channel;
+    c->attempts = quick ? 2 : 3;
+    c->timeout_ms = quick ? TQ423_QUICK_TIMEOUT_MS : TQ423_TIMEOUT_MS;
+    c->trace.log_level = -1;
+    c->trace.module = model == 237 ? "TQ-237" : "TQ-423";
+    list_zero(&c->records);
+    lock_zero(&c->cache_lock);
+    int rc = list_init(&c->records, 1);
+    if (rc == 0) rc = lock_init(&c->cache_lock);
+    if (rc != 0) {
+        tq423_comm_close(c);
+        return rc;
+    }
+    c->flash = static_cast<uint8_t *>(std::calloc(TQ423_PAGES, TQ423_PAGE_SIZE));
+    if (c->flash == nullptr) {
+        tq423_comm_close(c);
+        return ERR_NOT_ENOUGH_MEMORY;
+    }
+    rc = comm_open(channel, path, false);
+    if (rc == 0) c->timed_out = 1;
+    return rc;
+}
+
+}  // namespace
+
+int tq423_comm_open(tq423_comm_t *c, comm_channel_t *channel, const char *path, bool quick) {
+    return open_model(c, 423, channel, path, quick);
+}
+
+int tq237_comm_open(tq237_comm_t *c, comm_channel_t *channel, const char *path, bool quick) {
+    return open_model(c, 237, channel, path, quick);
+}
+
+int tq423_comm_close(tq423_comm_t *c) {
+    list_dispose(&c->records);
+    lock_destroy(&c->cache_lock);
+    std::free(c->flash);
+    c->flash = nullptr;
+    c->channel = nullptr;
+    return 0;
+}
+
+int tq237_comm_close(tq237_comm_t *c) { return tq423_comm_close(c); }
+
+int tq423_comm_notify(tq423_comm_t *c, int32_t value) {
+    return proto_progress(c->progress, c->progress_context, value, 0, nullptr);
+}
+
+void tq423_comm_forget(tq423_comm_t *c) {
+    c->status_cached = 0;
+    ++c->resets;
+    std::memset(&c->cache, 0, sizeof(c->cache));
+    c->change_counter = 0xFFFF;
+}
+
+void tq423_comm_drain(tq423_comm_t *c) {
+    for (int i = 0; i < kDrainReads; ++i) {
+        uint8_t report[TQ423_REPORT_SIZE];
+        uint32_t n = TQ423_REPORT_SIZE;
+        if (comm_read(c->channel, &n, report, kDrainTimeoutMs) != 0) break;
+    }
+    comm_flush(c->channel);
+}
+
+int tq423_comm_query(tq423_comm_t *c, const char *letters, uint8_t *buffer, uint32_t size,
+                     uint32_t payload, uint32_t m, int32_t timeout_ms) {
+    if (m > TQ423_ANSWER_MAX) return ERR_INTERNAL;
+    if (payload > size || m < TQ423_ANSWER_OVERHEAD) return ERR_INVALID_PARAMETER;
+    int result = ERR_TIMEOUT;
+    int32_t wait = timeout_ms;
+    for (int32_t k = 0; k < c->attempts; ++k) {
+        if (k >= 1) {
+            int answer = tq423_comm_notify(c, -(((k * 1000) / c->attempts + 5) / 10));
+            if (answer != 0) return answer;
+            proto_pause(result == ERR_INVALID_DATA ? 50 : 200);
+            tq423_comm_drain(c);
+            c->timed_out = result == ERR_TIMEOUT ? 1 : 0;
+        }
+        bool last = k + 1 >= c->attempts;
+        uint8_t frame[TQ423_PAYLOAD_MAX + TQ423_REQUEST_OVERHEAD];
+        uint32_t length = 0;
+        uint16_t sequence = c->sequence++;
+        int rc = tq423_frame_build(letters, sequence, buffer, payload, frame, &length);
+        if (rc != 0) return rc;
+        proto_trace(&c->trace, PROTO_TRACE_FRAME, "send %s seq %u length %u", letters, sequence,
+                    length);
+        rc = send_frame(c, frame, length);
+        if (rc != 0) {
+            result = rc;
+            tq423_comm_forget(c);
+            continue;
+        }
+        if (c->timed_out && timeout_ms == c->timeout_ms) wait = TQ423_TIMED_OUT_MS;
+        uint8_t answer[kAnswerRoom];
+        uint32_t have = 0;
+        rc = receive_frame(c, m, answer, wait, &have);
+        char echo[2] = {};
+        uint16_t echo_sequence = 0;
+        if (rc == 0) rc = tq423_answer_check(answer, have, m, echo, &echo_sequence);
+        if (rc != 0) {
+            result = rc;
+            if (last && rc != ERR_RETRY) tq423_comm_forget(c);
+            proto_trace(&c->trace, PROTO_TRACE_FRAME, "receive %s: %d", letters, rc);
+            continue;
+        }
+        if (echo[0] != letters[0] || echo[1] != letters[1] || echo_sequence != sequence) {
+            tq423_comm_forget(c);
+            tq423_comm_drain(c);
+            result = ERR_INVALID_DATA;
+            continue;
+        }
+        c->timed_out = 0;
+        std::memset(buffer, 0, size);
+        uint32_t n = m - TQ423_ANSWER_OVERHEAD;
+        std::memcpy(buffer, answer + 7, n < size ? n : size);
+        return 0;
+    }
+    c->timed_out = result == ERR_TIMEOUT ? 1 : 0;
+    return result;
+}
