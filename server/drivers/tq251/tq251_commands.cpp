@@ -10,6 +10,7 @@
 #include "common/conv.h"
 #include "common/err.h"
 #include "common/sys.h"
+#include "server/drivers/ascii/ascii_handlers.h"
 #include "server/drivers/tq251/tq251_comm.h"
 #include "server/drivers/tq251/tq251_util.h"
 
@@ -80,7 +81,7 @@ bool unsigned_threshold(uint32_t channel) {
 }
 
 int read_alarms(tq251_comm_t *c, tq251_alarms_t *out) {
-    if (fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
+    if (ascii_fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
         *out = c->alarms;
         return 0;
     }
@@ -88,13 +89,13 @@ int read_alarms(tq251_comm_t *c, tq251_alarms_t *out) {
     int rc = query(c, "A0", d, 0, 60);
     if (rc != 0) return rc;
     tq251_alarms_t a{};
-    uint16_t flags = hex4(d);
+    uint16_t flags = ascii_hex4(d);
     a.active = flags & 1;
     for (uint32_t w = 0; w < TQ251_CHANNELS; ++w) {
         const uint32_t k = kChannelOf[w];
         a.low_triggered[k] = (flags >> (2 * w + 1)) & 1;
         a.high_triggered[k] = (flags >> (2 * w + 2)) & 1;
-        uint32_t low = hex4(d + 4 * (2 * w + 1)), high = hex4(d + 4 * (2 * w + 2));
+        uint32_t low = ascii_hex4(d + 4 * (2 * w + 1)), high = ascii_hex4(d + 4 * (2 * w + 2));
         a.low[k] = unsigned_threshold(k) ? static_cast<int32_t>(low) : conv_nbits_to_int(low, 16);
         a.high[k] = unsigned_threshold(k) ? static_cast<int32_t>(high) : conv_nbits_to_int(high, 16);
     }
@@ -106,7 +107,7 @@ int read_alarms(tq251_comm_t *c, tq251_alarms_t *out) {
 }
 
 int read_log_settings(tq251_comm_t *c, tq251_log_settings_t *out) {
-    if (fresh(c->log_settings_valid, c->log_settings_time, kLogSettingsLife)) {
+    if (ascii_fresh(c->log_settings_valid, c->log_settings_time, kLogSettingsLife)) {
         *out = c->log_settings;
         return 0;
     }
@@ -114,19 +115,19 @@ int read_log_settings(tq251_comm_t *c, tq251_log_settings_t *out) {
     int rc = query(c, "IR", d, 0, 16);
     if (rc != 0) return rc;
     tq251_log_settings_t s{};
-    s.interval = hex4(d);
-    s.group = hex2(d + 4);
+    s.interval = ascii_hex4(d);
+    s.group = ascii_hex2(d + 4);
     s.sound = (conv_hex_nibble(d[6]) >> 3) & 1;
     uint8_t bits = conv_hex_nibble(d[7]);
     s.logging_on = bits & 1;
     s.overwrite = (bits >> 1) & 1;
-    uint16_t logged = hex4(d + 8);
+    uint16_t logged = ascii_hex4(d + 8);
     s.log_flow = (logged >> 7) & 1;
     s.log_humidity = (logged >> 9) & 1;
     s.log_temperature = (logged >> 11) & 1;
     s.log_pressure = (logged >> 12) & 1;
     s.log_internal = (logged >> 13) & 1;
-    s.memory_fill = hex4(d + 12);
+    s.memory_fill = ascii_hex4(d + 12);
     c->log_settings = s;
     c->log_settings_valid = 1;
     c->log_settings_time = sys_uptime_seconds();
@@ -139,7 +140,7 @@ int read_flags(tq251_comm_t *c, tq251_flags_t *out) {
     Data d;
     int rc = query(c, "ST", d, 0, 4);
     if (rc != 0) return rc;
-    const uint16_t w = hex4(d);
+    const uint16_t w = ascii_hex4(d);
     tq251_flags_t f{};
     f.memory_error = w & 1;
     f.pressure_sensor_error = (w >> 1) & 1;
@@ -168,7 +169,7 @@ int read_probe(tq251_comm_t *c, tq251_probe_t *out) {
         *out = c->probe;
         return 0;
     }
-    if (fresh(c->probe_valid, c->probe_time, kShortLife)) {
+    if (ascii_fresh(c->probe_valid, c->probe_time, kShortLife)) {
         *out = c->probe;
         return 0;
     }
@@ -176,10 +177,10 @@ int read_probe(tq251_comm_t *c, tq251_probe_t *out) {
     int rc = query(c, "S1", d, 0, 14);
     if (rc != 0) return rc;
     tq251_probe_t p{};
-    p.serial = hex4(d);
-    p.temperature_calibration = {static_cast<uint16_t>(2000 + hex2(d + 4)), hex2(d + 6)};
-    p.flow_calibration = {static_cast<uint16_t>(2000 + hex2(d + 8)), hex2(d + 10)};
-    p.type = hex2(d + 12);
+    p.serial = ascii_hex4(d);
+    p.temperature_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 4)), ascii_hex2(d + 6)};
+    p.flow_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 8)), ascii_hex2(d + 10)};
+    p.type = ascii_hex2(d + 12);
     p.present = 1;
     c->probe = p;
     c->probe_valid = 1;
@@ -204,7 +205,7 @@ int read_values(tq251_comm_t *c, tq251_values_t *v) {
     Data d;
     int rc = query(c, "TA", d, 0, 34);
     if (rc != 0) return rc;
-    const uint16_t errors = hex4(d);
+    const uint16_t errors = ascii_hex4(d);
     for (uint32_t b = 0; b < TQ251_CHANNELS; ++b) v->error[kErrorChannel[b]] = (errors >> b) & 1;
     uint32_t pos = 4;
     for (uint32_t w = 0; w < TQ251_CHANNELS; ++w) {
@@ -224,7 +225,7 @@ int read_values(tq251_comm_t *c, tq251_values_t *v) {
         pos += 3 * n;
     }
     v->reset_time = ascii_hex(d + pos, 8) + TQ251_EPOCH_2000;
-    v->auto_stop = hex4(d + pos + 8);
+    v->auto_stop = ascii_hex4(d + pos + 8);
     return 0;
 }
 
@@ -233,7 +234,7 @@ int read_clock(tq251_comm_t *c, tq251_clock_t *out) {
     int rc = query(c, "TR", d, 0, 9);
     if (rc != 0) return rc;
     out->time = ascii_hex(d, 8) + TQ251_EPOCH_2000;
-    out->difference = static_cast<int32_t>(static_cast<int64_t>(now_seconds()) - out->time);
+    out->difference = static_cast<int32_t>(static_cast<int64_t>(ascii_now_seconds()) - out->time);
     out->digit = conv_hex_nibble(d[8]);
     return 0;
 }
@@ -289,7 +290,7 @@ int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
     auto *in = static_cast<const tq251_clock_t *>(r->input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     int64_t t = in->time;
-    if (in->time == 0 || in->time == 0xFFFFFFFFu) t = static_cast<int64_t>(now_seconds()) + 1;
+    if (in->time == 0 || in->time == 0xFFFFFFFFu) t = static_cast<int64_t>(ascii_now_seconds()) + 1;
     if (t < TQ251_EPOCH_2000) return ERR_INVALID_PARAMETER;
     return send_time(c, static_cast<uint32_t>(t - TQ251_EPOCH_2000), 2);
 }
@@ -324,8 +325,8 @@ int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
     ascii_put_hex(d, in->active ? 1 : 0, 4);
     for (uint32_t w = 0; w < TQ251_CHANNELS; ++w) {
         const uint32_t k = kChannelOf[w];
-        put_s16(d + 4 * (2 * w + 1), in->low[k]);
-        put_s16(d + 4 * (2 * w + 2), in->high[k]);
+        ascii_put_s16(d + 4 * (2 * w + 1), in->low[k]);
+        ascii_put_s16(d + 4 * (2 * w + 2), in->high[k]);
     }
     int rc = query(c, "A1", d, 60, 60);
     c->alarms_valid = 0;
@@ -354,8 +355,8 @@ int h_serial(ascii_comm_t *base, qvxs_comm_request_t *r) {
     Data d;
     int rc = query(c, "SR", d, 0, 8);
     if (rc != 0) return rc;
-    out->serial = hex4(d);
-    out->panel_calibration = {static_cast<uint16_t>(2000 + hex2(d + 4)), hex2(d + 6)};
+    out->serial = ascii_hex4(d);
+    out->panel_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 4)), ascii_hex2(d + 6)};
     return 0;
 }
 
@@ -377,7 +378,7 @@ int read_page(tq251_comm_t *c, uint32_t page, uint8_t *image, bool *empty) {
             continue;
         }
         uint8_t bytes[TQ251_PAGE_SIZE];
-        for (uint32_t i = 0; i < TQ251_PAGE_SIZE; ++i) bytes[i] = hex2(d + 2 + 2 * i);
+        for (uint32_t i = 0; i < TQ251_PAGE_SIZE; ++i) bytes[i] = ascii_hex2(d + 2 + 2 * i);
         if (bytes[0] == 0xFF) {
             *empty = true;
             return 0;
@@ -467,7 +468,7 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     if (rc != 0) return rc;
     ascii_put_hex(d, in->serial, 4);
     if ((rc = query(c, "SW", d, 4, 4)) != 0) return rc;
-    put_s16(d, in->clock_correction);
+    ascii_put_s16(d, in->clock_correction);
     return query(c, "CW", d, 4, 4);
 }
 
@@ -478,7 +479,7 @@ int h_clock_correction(ascii_comm_t *base, qvxs_comm_request_t *r) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     Data d;
     int rc = query(c, "CR", d, 0, 4);
-    if (rc == 0) *out = static_cast<int16_t>(conv_nbits_to_int(hex4(d), 16));
+    if (rc == 0) *out = static_cast<int16_t>(conv_nbits_to_int(ascii_hex4(d), 16));
     return rc;
 }
 
@@ -488,7 +489,7 @@ int read_block(tq251_comm_t *c, const char *command, qvxs_comm_request_t *r) {
     Data d;
     int rc = query(c, command, d, 0, 128);
     if (rc != 0) return rc;
-    for (uint32_t i = 0; i < 64; ++i) out->bytes[i] = hex2(d + 2 * i);
+    for (uint32_t i = 0; i < 64; ++i) out->bytes[i] = ascii_hex2(d + 2 * i);
     return 0;
 }
 
@@ -570,7 +571,7 @@ int h_get_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
     Data d;
     int rc = query(c, "OR", d, 0, 2);
     if (rc != 0) return rc;
-    const uint8_t v = hex2(d);
+    const uint8_t v = ascii_hex2(d);
     out->enabled = v != 0;
     out->minutes = v;
     return 0;

@@ -1,35 +1,18 @@
-// Small steps both TQ251 generations' command sets share: hex and decimal
-// fields of the answers, cache ages, and the temperature forms of the log.
+// Small steps both TQ251 generations' command sets share beyond the
+// family's: the strict decimal field and the temperature forms of the log.
 #pragma once
 #include <cstdint>
 
 #include "common/conv.h"
-#include "common/sys.h"
-#include "server/drivers/ascii/ascii_frame.h"
 
 namespace tq251_util {
 
-inline uint8_t hex2(const char *text) { return static_cast<uint8_t>(ascii_hex(text, 2)); }
-inline uint16_t hex4(const char *text) { return static_cast<uint16_t>(ascii_hex(text, 4)); }
-// A signed value as its 16-bit two's complement in four digits.
-inline void put_s16(char *out, int32_t v) { ascii_put_hex(out, conv_int_to_nbits(v, 16), 4); }
-
-// Two decimal digits; false when they are not.
+// Two decimal digits; false when they are not (the family's reader counts
+// a stray character as 0: a generation must not be taken from noise).
 inline bool decimal2(const char *text, uint8_t *out) {
     if (text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') return false;
     *out = static_cast<uint8_t>((text[0] - '0') * 10 + (text[1] - '0'));
     return true;
-}
-
-inline uint32_t now_seconds() {
-    sys_time_t t{};
-    sys_time_now(&t);
-    return static_cast<uint32_t>(t.sec);
-}
-
-// A cache entry is served while it is younger than life seconds of uptime.
-inline bool fresh(uint8_t valid, uint64_t since, uint64_t life) {
-    return valid && sys_uptime_seconds() - since < life;
 }
 
 constexpr int32_t kLogNone = 0x7FFFFFFF;

@@ -13,6 +13,7 @@
 #include "common/conv.h"
 #include "common/err.h"
 #include "common/sys.h"
+#include "server/drivers/ascii/ascii_handlers.h"
 #include "server/drivers/humid.h"
 #include "server/drivers/tq251/tq251_util.h"
 #include "server/drivers/tq251/tq251v2_comm.h"
@@ -67,7 +68,7 @@ int32_t value16(uint32_t j, uint32_t raw) {
 #define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
 
 int read_alarms(tq251v2_comm_t *c, tq251v2_alarms_t *out) {
-    if (fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
+    if (ascii_fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
         *out = c->alarms;
         return 0;
     }
@@ -75,13 +76,13 @@ int read_alarms(tq251v2_comm_t *c, tq251v2_alarms_t *out) {
     int rc = query(c, "A0", d, 0, 98);
     if (rc != 0) return rc;
     tq251v2_alarms_t a{};
-    a.active = hex2(d) & 1;
-    const uint16_t low = hex4(d + 2), high = hex4(d + 6);
+    a.active = ascii_hex2(d) & 1;
+    const uint16_t low = ascii_hex4(d + 2), high = ascii_hex4(d + 6);
     for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) {
         a.low_triggered[j] = (low >> j) & 1;
         a.high_triggered[j] = (high >> j) & 1;
-        a.low[j] = value16(j, hex4(d + 10 + 8 * j));
-        a.high[j] = value16(j, hex4(d + 14 + 8 * j));
+        a.low[j] = value16(j, ascii_hex4(d + 10 + 8 * j));
+        a.high[j] = value16(j, ascii_hex4(d + 14 + 8 * j));
     }
     c->alarms = a;
     c->alarms_valid = 1;
@@ -91,7 +92,7 @@ int read_alarms(tq251v2_comm_t *c, tq251v2_alarms_t *out) {
 }
 
 int read_settings(tq251v2_comm_t *c, tq251v2_settings_t *out) {
-    if (fresh(c->settings_valid, c->settings_time, kShortLife)) {
+    if (ascii_fresh(c->settings_valid, c->settings_time, kShortLife)) {
         *out = c->settings;
         return 0;
     }
@@ -99,13 +100,13 @@ int read_settings(tq251v2_comm_t *c, tq251v2_settings_t *out) {
     int rc = query(c, "OR", d, 0, 14);
     if (rc != 0) return rc;
     tq251v2_settings_t s{};
-    s.power_off_minutes = hex2(d);
+    s.power_off_minutes = ascii_hex2(d);
     s.power_off = s.power_off_minutes != 0;
-    s.resolution = hex2(d + 2);
-    s.backlight_minutes = hex2(d + 4);
+    s.resolution = ascii_hex2(d + 2);
+    s.backlight_minutes = ascii_hex2(d + 4);
     s.backlight_off = s.backlight_minutes != 0;
-    s.sea_level_pressure = hex4(d + 6);
-    s.cross_section = hex4(d + 10);
+    s.sea_level_pressure = ascii_hex4(d + 6);
+    s.cross_section = ascii_hex4(d + 10);
     c->settings = s;
     c->settings_valid = 1;
     c->settings_time = sys_uptime_seconds();
@@ -116,7 +117,7 @@ int read_settings(tq251v2_comm_t *c, tq251v2_settings_t *out) {
 int read_log_settings(tq251v2_comm_t *c, tq251v2_log_settings_t *out) {
     if (c->log_settings_valid) {
         const uint64_t life = c->log_settings.interval >= 30 ? 60 : 20;
-        if (fresh(1, c->log_settings_time, life)) {
+        if (ascii_fresh(1, c->log_settings_time, life)) {
             *out = c->log_settings;
             return 0;
         }
@@ -125,15 +126,15 @@ int read_log_settings(tq251v2_comm_t *c, tq251v2_log_settings_t *out) {
     int rc = query(c, "IR", d, 0, 16);
     if (rc != 0) return rc;
     tq251v2_log_settings_t s{};
-    s.interval = hex4(d);
-    s.group = hex2(d + 4);
+    s.interval = ascii_hex4(d);
+    s.group = ascii_hex2(d + 4);
     s.sound = (conv_hex_nibble(d[6]) >> 3) & 1;
     const uint8_t bits = conv_hex_nibble(d[7]);
     s.logging_on = bits & 1;
     s.overwrite = (bits >> 1) & 1;
-    const uint16_t logged = hex4(d + 8);
+    const uint16_t logged = ascii_hex4(d + 8);
     for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) s.logged[j] = (logged >> j) & 1;
-    s.memory_fill = hex4(d + 12);
+    s.memory_fill = ascii_hex4(d + 12);
     c->log_settings = s;
     c->log_settings_valid = 1;
     c->log_settings_time = sys_uptime_seconds();
@@ -150,7 +151,7 @@ int read_flags(tq251v2_comm_t *c, tq251v2_flags_t *out) {
     static const uint8_t kBit[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13, 15, 16, 17};
     tq251v2_flags_t f{};
     for (uint32_t i = 0; i < 15; ++i) f.flag[i] = (w >> kBit[i]) & 1;
-    f.status = hex2(d + 8);
+    f.status = ascii_hex2(d + 8);
     if (!f.flag[TQ251V2_PROBE_CONNECTED]) f.flag[TQ251V2_PROBE_CALIBRATION_ERROR] = 0;
     c->flags = f;
     c->flags_valid = 1;
@@ -165,7 +166,7 @@ int read_probe(tq251v2_comm_t *c, tq251v2_probe_t *out) {
         *out = {};
         return 0;
     }
-    if (fresh(c->probe_valid, c->probe_time, kShortLife)) {
+    if (ascii_fresh(c->probe_valid, c->probe_time, kShortLife)) {
         *out = c->probe;
         return 0;
     }
@@ -173,13 +174,13 @@ int read_probe(tq251v2_comm_t *c, tq251v2_probe_t *out) {
     int rc = query(c, "S1", d, 0, 16);
     if (rc != 0) return rc;
     tq251v2_probe_t p{};
-    p.serial = hex4(d);
-    p.temperature_year = static_cast<uint16_t>(2000 + hex2(d + 4));
-    p.temperature_month = hex2(d + 6);
-    p.speed_year = static_cast<uint16_t>(2000 + hex2(d + 8));
-    p.speed_month = hex2(d + 10);
-    p.type = hex2(d + 12);
-    p.subversion = hex2(d + 14);
+    p.serial = ascii_hex4(d);
+    p.temperature_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 4));
+    p.temperature_month = ascii_hex2(d + 6);
+    p.speed_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 8));
+    p.speed_month = ascii_hex2(d + 10);
+    p.type = ascii_hex2(d + 12);
+    p.subversion = ascii_hex2(d + 14);
     p.present = 1;
     c->probe = p;
     c->probe_valid = 1;
@@ -201,7 +202,7 @@ int read_values(tq251v2_comm_t *c, tq251v2_values_t *v) {
         v->error[j] = (errors >> j) & 1;
     }
     v->reset_time = ascii_hex(d + 16, 8) + TQ251V2_EPOCH_2000;
-    v->further = hex4(d + 24);
+    v->further = ascii_hex4(d + 24);
     uint32_t pos = 28;
     for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) {
         int32_t *fields[4] = {&v->current[j], &v->min[j], &v->average[j], &v->max[j]};
@@ -216,16 +217,6 @@ int read_values(tq251v2_comm_t *c, tq251v2_values_t *v) {
             }
         }
     }
-    return 0;
-}
-
-int read_clock(tq251v2_comm_t *c, tq251v2_clock_t *out) {
-    Data d;
-    int rc = query(c, "TR", d, 0, 9);
-    if (rc != 0) return rc;
-    out->time = ascii_hex(d, 8) + TQ251V2_EPOCH_2000;
-    out->difference = static_cast<int32_t>(static_cast<int64_t>(now_seconds()) - out->time);
-    out->digit = conv_hex_nibble(d[8]);
     return 0;
 }
 
@@ -244,15 +235,15 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
     if (generation > kNewerGeneration && accept == 0) return ERR_FIRMWARE_VERSION;
     if ((rc = query(c, "SR", d, 0, 26)) != 0) return rc;
     tq251v2_version_t v{};
-    v.serial = hex4(d);
-    v.panel_year = static_cast<uint16_t>(2000 + hex2(d + 4));
-    v.panel_month = hex2(d + 6);
-    v.year2 = static_cast<uint16_t>(2000 + hex2(d + 8));
-    v.month2 = hex2(d + 10);
-    v.model = hex4(d + 12);
-    v.bluetooth = (hex2(d + 16) >> 3) & 1;
-    v.firmware = hex4(d + 18);
-    v.generation = hex4(d + 22);
+    v.serial = ascii_hex4(d);
+    v.panel_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 4));
+    v.panel_month = ascii_hex2(d + 6);
+    v.year2 = static_cast<uint16_t>(2000 + ascii_hex2(d + 8));
+    v.month2 = ascii_hex2(d + 10);
+    v.model = ascii_hex4(d + 12);
+    v.bluetooth = (ascii_hex2(d + 16) >> 3) & 1;
+    v.firmware = ascii_hex4(d + 18);
+    v.generation = ascii_hex4(d + 22);
     c->version = v;
     c->version_valid = 1;
     *out = v;
@@ -262,19 +253,12 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
 }
 
 int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: set time");
-    auto *in = static_cast<const tq251v2_clock_t *>(r->input);
+    LOG(of(base), "call: set time");
+    auto *in = ascii_in<tq251v2_clock_t>(r);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int64_t t = in->time;
-    if (in->time == 0 || in->time == 0xFFFFFFFFu) t = static_cast<int64_t>(now_seconds()) + 1;
-    if (t < TQ251V2_EPOCH_2000) return ERR_INVALID_PARAMETER;
-    struct tm tm{};
-    time_localtime(&tm, &t);
-    Data d;
-    ascii_put_hex(d, static_cast<uint32_t>(t - TQ251V2_EPOCH_2000), 8);
-    d[8] = tm.tm_isdst > 0 ? '1' : '0';
-    return query(c, "TW", d, 9, 9);
+    const int64_t t = ascii_clock_time(in->time);
+    if (t == 0) return ERR_INVALID_PARAMETER;
+    return ascii_write_clock(base, t, ascii_dst_digit(t));
 }
 
 int h_get_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -293,8 +277,8 @@ int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
     Data d;
     ascii_put_hex(d, in->active ? 1 : 0, 2);
     for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) {
-        put_s16(d + 2 + 8 * j, in->low[j]);
-        put_s16(d + 6 + 8 * j, in->high[j]);
+        ascii_put_s16(d + 2 + 8 * j, in->low[j]);
+        ascii_put_s16(d + 6 + 8 * j, in->high[j]);
     }
     int rc = query(c, "A1", d, 90, 98);
     c->alarms_valid = 0;
@@ -345,8 +329,8 @@ int h_get_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq251v2_bluetooth_t b{};
     uint8_t on = 0;
     b.on = decimal2(d, &on) && on != 0;
-    b.pin = hex4(d + 2);
-    b.printer_pin = hex4(d + 6);
+    b.pin = ascii_hex4(d + 2);
+    b.printer_pin = ascii_hex4(d + 6);
     memcpy(b.address, d + 10, sizeof b.address);
     if ((rc = query(c, "B1", d, 0, 2)) != 0) return rc;
     uint8_t after = 0;
@@ -386,7 +370,7 @@ int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
     if ((rc = read_probe(c, &out->probe)) != 0) return rc;
     if ((rc = read_alarms(c, &out->alarms)) != 0) return rc;
     if ((rc = read_log_settings(c, &out->log_settings)) != 0) return rc;
-    return read_clock(c, &out->clock);
+    return ascii_read_clock(&c->base, &out->clock);
 }
 
 int h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
@@ -396,13 +380,6 @@ int h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
     int rc = query(c, "MZ", d, 0, 0, kClearTimeout);
     c->log_settings_valid = 0;
     return rc;
-}
-
-int h_reset_statistics(ascii_comm_t *base, qvxs_comm_request_t *) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: reset statistics");
-    Data d;
-    return query(c, "TZ", d, 0, 0);
 }
 
 int h_set_defaults(ascii_comm_t *base, qvxs_comm_request_t *) {
@@ -449,7 +426,7 @@ int h_get_display(ascii_comm_t *base, qvxs_comm_request_t *r) {
     Data d;
     int rc = query(c, "ER", d, 0, 60);
     if (rc != 0) return rc;
-    for (int i = 0; i < 30; ++i) out->codes[i / 3][i % 3] = hex2(d + 2 * i);
+    for (int i = 0; i < 30; ++i) out->codes[i / 3][i % 3] = ascii_hex2(d + 2 * i);
     return 0;
 }
 
@@ -480,19 +457,8 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     c->version_valid = 0;
     ascii_put_hex(d, v.serial, 4);
     if ((rc = query(c, "SW", d, 4, 4)) != 0) return rc;
-    put_s16(d, in->clock_correction);
+    ascii_put_s16(d, in->clock_correction);
     return query(c, "CW", d, 4, 4);
-}
-
-int h_clock_correction(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: get clock correction");
-    auto *out = static_cast<int16_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    int rc = query(c, "CR", d, 0, 4);
-    if (rc == 0) *out = static_cast<int16_t>(conv_nbits_to_int(hex4(d), 16));
-    return rc;
 }
 
 int h_service_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -509,36 +475,11 @@ int h_service_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int read_block(tq251v2_comm_t *c, const char *command, uint8_t *bytes, uint32_t size) {
-    Data d;
-    int rc = query(c, command, d, 0, 2 * size);
-    if (rc != 0) return rc;
-    for (uint32_t i = 0; i < size; ++i) bytes[i] = hex2(d + 2 * i);
-    return 0;
-}
-
 // Address i gets byte size - 1 - i; a failure drops the probe cache.
 int write_block(tq251v2_comm_t *c, const char *command, const uint8_t *bytes, uint32_t size) {
-    for (uint32_t i = 0; i < size; ++i) {
-        Data d;
-        ascii_put_hex(d, i, 2);
-        ascii_put_hex(d + 2, bytes[size - 1 - i], 2);
-        int rc = query(c, command, d, 4, 4);
-        if (rc != 0) {
-            c->probe_valid = 0;
-            return rc;
-        }
-        ascii_comm_progress(&c->base, i, size);
-    }
-    return 0;
-}
-
-int h_get_panel_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: get panel calibration");
-    auto *out = static_cast<tq251v2_panel_calibration_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_block(c, "M0", out->bytes, sizeof out->bytes);
+    int rc = ascii_write_block(&c->base, command, bytes, size);
+    if (rc != 0) c->probe_valid = 0;
+    return rc;
 }
 
 int h_set_panel_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -556,7 +497,7 @@ int h_get_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(c, "call: get probe calibration");
     auto *out = static_cast<tq251v2_probe_calibration_t *>(r->output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_block(c, "M1", out->bytes, sizeof out->bytes);
+    return ascii_read_block(&c->base, "M1", out->bytes, sizeof out->bytes);
 }
 
 int h_set_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -584,21 +525,6 @@ int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
 int h_store_probe_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
     LOG(of(base), "call: store probe checksum");
     return service(of(base), "S3", kProbeChecksumTimeout);
-}
-
-int h_clear_caches(ascii_comm_t *base, qvxs_comm_request_t *) {
-    LOG(of(base), "call: clear caches");
-    tq251v2_clear_caches(of(base));
-    return 0;
-}
-
-int h_memory_test(ascii_comm_t *base, qvxs_comm_request_t *) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: memory test");
-    Data d;
-    int rc = query(c, "MT", d, 0, 1, kMemoryTestTimeout);
-    if (rc != 0) return rc;
-    return d[0] == 'P' ? 0 : ERR_UNKNOWN;
 }
 
 int h_set_probe(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -697,20 +623,20 @@ const ascii_command_t kCommands[] = {
     {TQ251V2_CMD_GET_STATUS, h_status},
     {TQ251V2_CMD_GET_LOG, h_log},
     {TQ251V2_CMD_CLEAR_MEMORY, h_clear_memory},
-    {TQ251V2_CMD_RESET_STATISTICS, h_reset_statistics},
+    {TQ251V2_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
     {TQ251V2_CMD_SET_DEFAULTS, h_set_defaults},
     {TQ251V2_CMD_GET_LOG_SETTINGS, h_get_log_settings},
     {TQ251V2_CMD_SET_LOG_SETTINGS, h_set_log_settings},
     {TQ251V2_CMD_GET_DISPLAY, h_get_display},
     {TQ251V2_CMD_SET_DISPLAY, h_set_display},
     {TQ251V2_CMD_SET_SERVICE, h_set_service},
-    {TQ251V2_CMD_GET_CLOCK_CORRECTION, h_clock_correction},
+    {TQ251V2_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
     {TQ251V2_CMD_GET_SERVICE_BLUETOOTH, h_service_bluetooth},
-    {TQ251V2_CMD_GET_PANEL_CALIBRATION, h_get_panel_calibration},
+    {TQ251V2_CMD_GET_PANEL_CALIBRATION, ascii_h_get_calibration},
     {TQ251V2_CMD_SET_PANEL_CALIBRATION, h_set_panel_calibration},
     {TQ251V2_CMD_STORE_CHECKSUM, h_store_checksum},
-    {TQ251V2_CMD_CLEAR_CACHES, h_clear_caches},
-    {TQ251V2_CMD_MEMORY_TEST, h_memory_test},
+    {TQ251V2_CMD_CLEAR_CACHES, ascii_h_clear_caches},
+    {TQ251V2_CMD_MEMORY_TEST, ascii_h_memory_test},
     {TQ251V2_CMD_SET_PROBE, h_set_probe},
     {TQ251V2_CMD_GET_PROBE_CALIBRATION, h_get_probe_calibration},
     {TQ251V2_CMD_SET_PROBE_CALIBRATION, h_set_probe_calibration},
