@@ -798,58 +798,43 @@ void tq251_log_decode(const uint8_t *image, tq251_log_t *out) {
             first = p;
         }
     }
-    uint32_t time = 0, interval = 0;
     int8_t group = 0, flag = 0;
     bool internal = false, pressure = false, temperature = false, wide = false, humidity = false,
          flow = false;
-    for (uint32_t n = 0; n < TQ251_PAGES; ++n) {
-        const uint8_t *page = image + ((first + n) % TQ251_PAGES) * TQ251_PAGE_SIZE;
-        if (page[0] == 0xFF) continue;
-        uint32_t pos = 1;
-        while (pos < TQ251_PAGE_SIZE) {
-            const uint8_t b = page[pos];
-            if (b == 0xFF) break;
-            if (b & 0x80) {
-                if (pos + 8 > TQ251_PAGE_SIZE) break;
-                const uint8_t e = page[pos + 1];
-                internal = (b >> 5) & 1;
-                pressure = (b >> 4) & 1;
-                temperature = (b >> 3) & 1;
-                wide = (b >> 2) & 1;
-                humidity = (b >> 1) & 1;
-                flag = static_cast<int8_t>((b >> 6) & 1);
-                flow = (e >> 7) & 1;
-                group = static_cast<int8_t>(e & 0x07);
-                time = conv_get_u32_be(page + pos + 2) + TQ251_EPOCH_2000;
-                interval = conv_get_u16_be(page + pos + 6);
-                pos += 8;
-                continue;
-            }
-            const uint32_t size = (internal ? 2 : 0) + (pressure ? 2 : 0) + (temperature ? (wide ? 3 : 2) : 0) +
-                                  (humidity ? 2 : 0) + (flow ? 2 : 0);
-            // A set without quantities reads nothing: leave the page.
-            if (size == 0 || pos + size > TQ251_PAGE_SIZE) break;
-            if (out->record_count < TQ251_LOG_ROOM) area->records[out->record_count++] = {time, group, flag};
-            const uint8_t *s = page + pos;
-            if (internal) {
-                add_sample(area->internal, &out->internal_count, time, value14(s, true));
-                s += 2;
-            }
-            if (pressure) {
-                add_sample(area->pressure, &out->pressure_count, time, value14(s, false));
-                s += 2;
-            }
-            if (temperature) {
-                add_sample(area->temperature, &out->temperature_count, time, wide ? temperature3(s) : temperature2(s));
-                s += wide ? 3 : 2;
-            }
-            if (humidity) {
-                add_sample(area->humidity, &out->humidity_count, time, value14(s, false));
-                s += 2;
-            }
-            if (flow) add_sample(area->flow, &out->flow_count, time, value14(s, true));
-            time += interval;
-            pos += size;
+    // The family's walk keeps every header and sample set inside its page.
+    auto on_header = [&](const uint8_t *h) -> uint32_t {
+        const uint8_t d = h[0], e = h[1];
+        internal = (d >> 5) & 1;
+        pressure = (d >> 4) & 1;
+        temperature = (d >> 3) & 1;
+        wide = (d >> 2) & 1;
+        humidity = (d >> 1) & 1;
+        flag = static_cast<int8_t>((d >> 6) & 1);
+        flow = (e >> 7) & 1;
+        group = static_cast<int8_t>(e & 0x07);
+        return (internal ? 2 : 0) + (pressure ? 2 : 0) + (temperature ? (wide ? 3 : 2) : 0) + (humidity ? 2 : 0) +
+               (flow ? 2 : 0);
+    };
+    auto on_sample = [&](const uint8_t *s, uint32_t time) {
+        if (out->record_count < TQ251_LOG_ROOM) area->records[out->record_count++] = {time, group, flag};
+        if (internal) {
+            add_sample(area->internal, &out->internal_count, time, value14(s, true));
+            s += 2;
         }
-    }
+        if (pressure) {
+            add_sample(area->pressure, &out->pressure_count, time, value14(s, false));
+            s += 2;
+        }
+        if (temperature) {
+            add_sample(area->temperature, &out->temperature_count, time, wide ? temperature3(s) : temperature2(s));
+            s += wide ? 3 : 2;
+        }
+        if (humidity) {
+            add_sample(area->humidity, &out->humidity_count, time, value14(s, false));
+            s += 2;
+        }
+        if (flow) add_sample(area->flow, &out->flow_count, time, value14(s, true));
+        return 0;
+    };
+    ascii_walk_log(image, TQ251_PAGES, TQ251_PAGE_SIZE, first, 8, on_header, on_sample);
 }

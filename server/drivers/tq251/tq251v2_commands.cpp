@@ -674,7 +674,7 @@ int32_t altitude(const uint8_t *p) {
 
 // What a header says is logged.
 struct Header {
-    uint32_t time = 0, interval = 0;
+    uint32_t time = 0;  // of the sample set being decoded
     int8_t group = 0, flag = 0;
     bool temperature = false, wide = false, pressure = false, altitude = false, humidity = false,
          speed = false, flow = false;
@@ -801,61 +801,46 @@ int tq251v2_log_decode(const uint8_t *image, const uint8_t logged[TQ251V2_CHANNE
         }
     }
     Header h;
-    for (uint32_t n = 0; n < TQ251V2_PAGES; ++n) {
-        const uint8_t *page = image + ((first + n) % TQ251V2_PAGES) * TQ251V2_PAGE_SIZE;
-        if (page[0] == 0xFF) continue;
-        uint32_t pos = 1;
-        while (pos < TQ251V2_PAGE_SIZE) {
-            const uint8_t b = page[pos];
-            if (b == 0xFF) break;
-            if (b & 0x80) {
-                if (pos + 8 > TQ251V2_PAGE_SIZE) break;
-                const uint32_t word = conv_get_u16_be(page + pos);
-                h.group = static_cast<int8_t>(word & 0x07);
-                h.flow = (word >> 5) & 1;
-                h.speed = (word >> 7) & 1;
-                h.humidity = (word >> 9) & 1;
-                h.wide = (word >> 10) & 1;
-                h.altitude = (word >> 11) & 1;
-                h.pressure = (word >> 12) & 1;
-                h.temperature = (word >> 13) & 1;
-                h.flag = static_cast<int8_t>((word >> 14) & 1);
-                h.time = conv_get_u32_be(page + pos + 2) + TQ251V2_EPOCH_2000;
-                h.interval = conv_get_u16_be(page + pos + 6);
-                pos += 8;
-                continue;
+    // The family's walk keeps every header and sample set inside its page.
+    auto on_header = [&](const uint8_t *p) -> uint32_t {
+        const uint32_t word = conv_get_u16_be(p);
+        h.group = static_cast<int8_t>(word & 0x07);
+        h.flow = (word >> 5) & 1;
+        h.speed = (word >> 7) & 1;
+        h.humidity = (word >> 9) & 1;
+        h.wide = (word >> 10) & 1;
+        h.altitude = (word >> 11) & 1;
+        h.pressure = (word >> 12) & 1;
+        h.temperature = (word >> 13) & 1;
+        h.flag = static_cast<int8_t>((word >> 14) & 1);
+        return h.size();
+    };
+    auto on_sample = [&](const uint8_t *s, uint32_t time) {
+        h.time = time;
+        int rc = add(&out->records, tq251_record_entry_t{time, h.group, h.flag});
+        if (rc != 0) return rc;
+        int32_t v[TQ251V2_CHANNELS];
+        for (int32_t &x : v) x = kNone;
+        struct Field {
+            bool logged;
+            uint32_t channel;
+        } fields[] = {{h.temperature, kTemperature}, {h.pressure, kPressure}, {h.altitude, kAltitude},
+                      {h.humidity, kHumidity},       {h.speed, kSpeed},       {h.flow, kFlow}};
+        for (const Field &f : fields) {
+            if (!f.logged) continue;
+            if (f.channel == kTemperature) {
+                v[f.channel] = h.wide ? temperature3(s) : temperature2(s);
+                s += h.wide ? 3 : 2;
+            } else {
+                v[f.channel] = f.channel == kAltitude ? altitude(s) : value16_log(s);
+                s += 2;
             }
-            // A set without quantities reads nothing: leave the page.
-            const uint32_t size = h.size();
-            if (size == 0 || pos + size > TQ251V2_PAGE_SIZE) break;
-            int rc = add(&out->records, tq251_record_entry_t{h.time, h.group, h.flag});
-            if (rc != 0) return rc;
-            int32_t v[TQ251V2_CHANNELS];
-            for (int32_t &x : v) x = kNone;
-            const uint8_t *s = page + pos;
-            struct Field {
-                bool logged;
-                uint32_t channel;
-            } fields[] = {{h.temperature, kTemperature}, {h.pressure, kPressure}, {h.altitude, kAltitude},
-                          {h.humidity, kHumidity},       {h.speed, kSpeed},       {h.flow, kFlow}};
-            for (const Field &f : fields) {
-                if (!f.logged) continue;
-                if (f.channel == kTemperature) {
-                    v[f.channel] = h.wide ? temperature3(s) : temperature2(s);
-                    s += h.wide ? 3 : 2;
-                } else {
-                    v[f.channel] = f.channel == kAltitude ? altitude(s) : value16_log(s);
-                    s += 2;
-                }
-                if ((rc = add(&out->channels[f.channel], tq251_sample_t{h.time, v[f.channel]})) != 0) return rc;
-            }
-            // The conversions take 0.01 degrees; the short form stores 0.1.
-            int32_t t = v[kTemperature];
-            if (t != kNone && !h.wide) t *= 10;
-            if ((rc = derive(h, logged, v, t, out)) != 0) return rc;
-            h.time += h.interval;
-            pos += size;
+            if ((rc = add(&out->channels[f.channel], tq251_sample_t{time, v[f.channel]})) != 0) return rc;
         }
-    }
-    return 0;
+        // The conversions take 0.01 degrees; the short form stores 0.1.
+        int32_t t = v[kTemperature];
+        if (t != kNone && !h.wide) t *= 10;
+        return derive(h, logged, v, t, out);
+    };
+    return ascii_walk_log(image, TQ251V2_PAGES, TQ251V2_PAGE_SIZE, first, 8, on_header, on_sample);
 }
