@@ -33,7 +33,6 @@ void clear_caches_cb(ascii_comm_t *base) { tq251v2_clear_caches(reinterpret_cast
 constexpr uint32_t kClearTimeout = 50000;
 constexpr uint32_t kChecksumTimeout = 5000;
 constexpr uint32_t kProbeChecksumTimeout = 7000;
-constexpr uint32_t kMemoryTestTimeout = 200000;
 constexpr uint64_t kShortLife = 30;
 // Empty pages in a row from which the read jumps to the next group, and at which it ends.
 constexpr uint32_t kEmptyJump = 3;
