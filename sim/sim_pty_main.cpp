@@ -19,6 +19,7 @@
 #include "sim/sim_tq421a.h"
 #include "sim/sim_tq224.h"
 #include "sim/sim_tq414.h"
+#include "sim/sim_tq251.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void usage() {
             "usage: qvxsim-pty [--drop N] [--corrupt N] [--delay MS] [--silent] [--paced]\n"
             "                  [echo|ds1921|tq211|tq212|tq217|tq231|tq241|tq246|tq421a]\n");
     fprintf(stderr, "                  [tq224|tq414]\n");
+    fprintf(stderr, "                  [tq251|tq251v2]\n");
 }
 
 bool number_arg(int argc, char **argv, int *i, uint32_t *out) {
@@ -62,6 +64,8 @@ int main(int argc, char **argv) {
                  strcmp(a, "tq421a") == 0 || strcmp(a, "tq246") == 0 || strcmp(a, "tq231") == 0)
             device = a;
         else if (strcmp(a, "tq224") == 0 || strcmp(a, "tq414") == 0)
+            device = a;
+        else if (strcmp(a, "tq251") == 0 || strcmp(a, "tq251v2") == 0)
             device = a;
         else ok = false;
         if (!ok) {
@@ -118,5 +122,11 @@ int main(int argc, char **argv) {
     SimTq414 tq414;
     tq414.SetSerial(414);
     if (strcmp(device, "tq414") == 0) sim = &tq414;
+    SimTq251 tq251;
+    tq251.SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+    if (strcmp(device, "tq251") == 0) sim = &tq251;
+    SimTq251v2 tq251v2;
+    tq251v2.SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+    if (strcmp(device, "tq251v2") == 0) sim = &tq251v2;
     return line.Run(sim, &g_stop) == 0 ? 0 : 1;
 }

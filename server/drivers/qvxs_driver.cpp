@@ -16,6 +16,7 @@
 #include "server/drivers/tq231/tq231_driver.h"
 #include "server/drivers/tq241/tq241_driver.h"
 #include "server/drivers/tq246/tq246_driver.h"
+#include "server/drivers/tq251/tq251_driver.h"
 #include "server/drivers/tq423/tq423_driver.h"
 
 // Filled in model by model, in the order CREATE is offered: "TQ205",
@@ -38,6 +39,8 @@ const qvxs_driver_entry qvxs_device_types[] = {
     tq231_model_driver,
     tq241_model_driver,
     tq246_model_driver,
+    tq251_model_driver,
+    tq251v2_model_driver,
     tq414_model_driver,
     nullptr,
 };

@@ -1,0 +1,128 @@
+// The TQ251 and TQ251v2 model drivers on a device group of their own:
+// creation for their type names only, detection, the line set-up again,
+// and the rights of their requests.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/cfg_tree.h"
+#include "common/comm/comm_serial.h"
+#include "common/err.h"
+#include "server/drivers/ascii/tests/ascii_fixture.h"
+#include "server/drivers/tq251/tq251_driver.h"
+#include "server/qvxs_group.h"
+#include "sim/sim_tq251.h"
+
+namespace {
+
+class Tq251Driver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ascii_fast_timing();
+        comm_registry_init();
+        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
+        cfg_zero(&settings_);
+        ASSERT_EQ(0, cfg_init(&settings_));
+        for (auto &kv : {std::pair{"timeout", "300"}, std::pair{"error_retries", "1"}})
+            ASSERT_EQ(0, cfg_set(&settings_, "device", kv.first, kv.second));
+        ASSERT_EQ(0, line_.Open());
+        path_ = line_.ChannelPath();
+        ASSERT_EQ(0, qvxs_group_create(&group_, path_.c_str()));
+    }
+    void TearDown() override {
+        qvxs_group_destroy(&group_);
+        line_.Stop();
+        cfg_free(&settings_);
+        comm_registry_free();
+        ascii_default_timing();
+    }
+    qvxs_device_t *Add(SimDevice *sim, const char *type, bool *claimed) {
+        EXPECT_EQ(0, line_.Start(sim));
+        qvxs_device_t *device = nullptr;
+        EXPECT_EQ(0, qvxs_device_create(1, "recorder", type, &device));
+        qvxs_device_create_args_t args = {type, &settings_, "d1", &group_.queue, &group_.channel,
+                                          group_.path, nullptr};
+        EXPECT_EQ(0, qvxs_driver_offer(device, &args, claimed));
+        EXPECT_EQ(0, qvxs_group_attach(&group_, device));
+        return device;
+    }
+
+    // Members: the line's thread uses them until TearDown.
+    SimTq251 v1_;
+    SimTq251v2 v2_;
+    SimLine line_;
+    std::string path_;
+    cfg_tree_t settings_;
+    qvxs_group_t group_;
+};
+
+TEST_F(Tq251Driver, DetectionAnswersForItsOwnGeneration) {
+    SimTq251 &sim = v1_;
+    bool claimed = false;
+    qvxs_device_t *device = Add(&sim, "TQ251", &claimed);
+    ASSERT_TRUE(claimed);
+    qvxs_device_detect_args_t detect = {7, 0};
+    ASSERT_EQ(0, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
+    EXPECT_EQ(1, detect.answered);
+    EXPECT_EQ(1u, sim.Count("BH"));
+    // Function 19: the line set-up with the baud switch once more; the
+    // device, at its high speed already, does not hear the switch.
+    const uint32_t ignored = sim.Ignored();
+    EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_SPECIFIC, nullptr));
+    EXPECT_LT(ignored, sim.Ignored());
+    EXPECT_EQ(115200u, line_.Baud());
+    EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_VARIABLES, nullptr));
+    EXPECT_EQ(ERR_INVALID_PARAMETER, qvxs_device_call(device, 8, nullptr));
+    struct Case {
+        uint32_t code, rights;
+    } rights[] = {{5, QVXS_RIGHT_READ}, {4, QVXS_RIGHT_WRITE}, {16, QVXS_RIGHT_SERVICE}, {24, QVXS_RIGHTS_UNDECLARED}};
+    for (const Case &k : rights) {
+        qvxs_device_rights_args_t r = {k.code, 0};
+        ASSERT_EQ(0, qvxs_device_call(device, QVXS_FN_RIGHTS, &r));
+        EXPECT_EQ(k.rights, r.needed) << k.code;
+    }
+}
+
+TEST_F(Tq251Driver, DetectionRefusesTheOtherGenerationAndNewerFirmware) {
+    SimTq251v2 &sim = v2_;
+    bool claimed = false;
+    qvxs_device_t *device = Add(&sim, "TQ251", &claimed);
+    ASSERT_TRUE(claimed);
+    qvxs_device_detect_args_t detect = {7, 0};
+    EXPECT_EQ(ERR_CALL_NOT_IMPLEMENTED, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
+    EXPECT_EQ(0, detect.answered);
+}
+
+TEST_F(Tq251Driver, DetectionOfNewerFirmwareMarksTheState) {
+    SimTq251v2 &sim = v2_;
+    sim.SetGeneration(21);
+    bool claimed = false;
+    qvxs_device_t *device = Add(&sim, "TQ251v2", &claimed);
+    ASSERT_TRUE(claimed);
+    qvxs_device_detect_args_t detect = {7, 0};
+    EXPECT_EQ(ERR_CALL_NOT_IMPLEMENTED, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
+    EXPECT_EQ(QVXS_STATE_FIRMWARE, qvxs_device_get_state(device));
+    // Marked as communicating: the next detection answers without asking.
+    const uint32_t asked = sim.Count("VS");
+    EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
+    EXPECT_EQ(1, detect.answered);
+    EXPECT_EQ(asked, sim.Count("VS"));
+}
+
+TEST_F(Tq251Driver, OtherTypesAreDeclined) {
+    qvxs_device_t *device = nullptr;
+    ASSERT_EQ(0, qvxs_device_create(1, "x", "TQ251", &device));
+    for (const char *type : {"TQ241", "tq251", "TQ251V2", "TQ251v"}) {
+        qvxs_device_create_args_t args = {type, &settings_, "d1", &group_.queue, &group_.channel,
+                                          group_.path, nullptr};
+        for (qvxs_driver_entry entry : {tq251_model_driver, tq251v2_model_driver}) {
+            device->context = nullptr;
+            EXPECT_EQ(0, entry(device, QVXS_FN_CREATE, &args)) << type;
+            EXPECT_EQ(nullptr, device->context) << type;
+        }
+    }
+    qvxs_device_free(device);
+    free(device);
+}
+
+}  // namespace

@@ -1,0 +1,840 @@
+// TQ251 command set over the ASCII framing in form 1: version with model
+// check, clock, alarms, status body with the probe, log settings, service
+// and probe settings, calibration blocks, and the 64 KiB log read-out with
+// its decoding.
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "common/conv.h"
+#include "common/err.h"
+#include "common/sys.h"
+#include "server/drivers/ascii/ascii_handlers.h"
+#include "server/drivers/tq251/tq251_comm.h"
+#include "server/drivers/tq251/tq251_util.h"
+
+static_assert(std::is_standard_layout_v<tq251_comm_t>, "the framing hands back its first member");
+static_assert(sizeof(tq251_log_area_t) == TQ251_LOG_AREA_SIZE, "six parts of 32768 entries");
+
+namespace {
+
+using namespace tq251_util;
+
+tq251_timing_t g_timing = {500};
+
+const char *const kSettingCommands[] = {"A1", "SW", "TW", "DW", "IW", "BH", "CW",
+                                        "M2", "M3", "SS", "SP", "S3", "S0"};
+
+void clear_caches_cb(ascii_comm_t *base) { tq251_clear_caches(reinterpret_cast<tq251_comm_t *>(base)); }
+
+constexpr uint32_t kClearTimeout = 25000;
+constexpr uint32_t kChecksumTimeout = 5000;
+constexpr uint32_t kProbeChecksumTimeout = 7000;
+constexpr uint32_t kMemoryTestTimeout = 200000;
+constexpr uint64_t kShortLife = 30;
+constexpr uint64_t kLogSettingsLife = 60;
+constexpr uint32_t kEmptyEnd = 3;
+constexpr uint8_t kNewerGeneration = 10;
+constexpr uint8_t kV2Generation = 20;
+
+// Wire position of a value -> channel of the records.
+constexpr uint32_t kChannelOf[TQ251_CHANNELS] = {4, 2, 1, 5, 0, 3, 6};
+// Bit of the TA error word -> channel: internal temperature, pressure,
+// temperature, humidity, air flow, dew point, wet bulb.
+constexpr uint32_t kErrorChannel[TQ251_CHANNELS] = {2, 4, 1, 0, 5, 3, 6};
+enum : uint32_t { kHumidity = 0, kTemperature = 1, kInternal = 2, kDewPoint = 3, kPressure = 4, kFlow = 5, kWetBulb = 6 };
+
+tq251_comm_t *of(ascii_comm_t *base) { return reinterpret_cast<tq251_comm_t *>(base); }
+
+using Data = char[ASCII_DATA_ROOM_FORM1];
+
+int query(tq251_comm_t *c, const char *command, char *data, uint32_t request_length,
+          uint32_t answer_length, uint32_t timeout_ms = 0, bool crc16 = false) {
+    return tq251_comm_query(c, command, data, request_length, answer_length,
+                            timeout_ms == 0 ? c->base.timeout_ms : timeout_ms, crc16);
+}
+
+bool is_setting(const char *command) {
+    for (const char *s : kSettingCommands)
+        if (strncmp(command, s, 2) == 0) return true;
+    return false;
+}
+
+#define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
+
+void drop_identity(tq251_comm_t *c) { c->version_valid = c->probe_valid = 0; }
+
+// Values of TA and TM: humidity and pressure unsigned, the others signed;
+// the temperature has 6 digits, the others 4.
+int32_t value_of(uint32_t channel, const char *text, unsigned digits) {
+    uint32_t raw = ascii_hex(text, digits);
+    if (channel == kHumidity || channel == kPressure) return static_cast<int32_t>(raw);
+    return conv_nbits_to_int(raw, 4 * digits);
+}
+
+unsigned digits_of(uint32_t channel) { return channel == kTemperature ? 6 : 4; }
+
+// Alarm thresholds: humidity, pressure and air flow unsigned.
+bool unsigned_threshold(uint32_t channel) {
+    return channel == kHumidity || channel == kPressure || channel == kFlow;
+}
+
+int read_alarms(tq251_comm_t *c, tq251_alarms_t *out) {
+    if (ascii_fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
+        *out = c->alarms;
+        return 0;
+    }
+    Data d;
+    int rc = query(c, "A0", d, 0, 60);
+    if (rc != 0) return rc;
+    tq251_alarms_t a{};
+    uint16_t flags = ascii_hex4(d);
+    a.active = flags & 1;
+    for (uint32_t w = 0; w < TQ251_CHANNELS; ++w) {
+        const uint32_t k = kChannelOf[w];
+        a.low_triggered[k] = (flags >> (2 * w + 1)) & 1;
+        a.high_triggered[k] = (flags >> (2 * w + 2)) & 1;
+        uint32_t low = ascii_hex4(d + 4 * (2 * w + 1)), high = ascii_hex4(d + 4 * (2 * w + 2));
+        a.low[k] = unsigned_threshold(k) ? static_cast<int32_t>(low) : conv_nbits_to_int(low, 16);
+        a.high[k] = unsigned_threshold(k) ? static_cast<int32_t>(high) : conv_nbits_to_int(high, 16);
+    }
+    c->alarms = a;
+    c->alarms_valid = 1;
+    c->alarms_time = sys_uptime_seconds();
+    *out = a;
+    return 0;
+}
+
+int read_log_settings(tq251_comm_t *c, tq251_log_settings_t *out) {
+    if (ascii_fresh(c->log_settings_valid, c->log_settings_time, kLogSettingsLife)) {
+        *out = c->log_settings;
+        return 0;
+    }
+    Data d;
+    int rc = query(c, "IR", d, 0, 16);
+    if (rc != 0) return rc;
+    tq251_log_settings_t s{};
+    s.interval = ascii_hex4(d);
+    s.group = ascii_hex2(d + 4);
+    s.sound = (conv_hex_nibble(d[6]) >> 3) & 1;
+    uint8_t bits = conv_hex_nibble(d[7]);
+    s.logging_on = bits & 1;
+    s.overwrite = (bits >> 1) & 1;
+    uint16_t logged = ascii_hex4(d + 8);
+    s.log_flow = (logged >> 7) & 1;
+    s.log_humidity = (logged >> 9) & 1;
+    s.log_temperature = (logged >> 11) & 1;
+    s.log_pressure = (logged >> 12) & 1;
+    s.log_internal = (logged >> 13) & 1;
+    s.memory_fill = ascii_hex4(d + 12);
+    c->log_settings = s;
+    c->log_settings_valid = 1;
+    c->log_settings_time = sys_uptime_seconds();
+    *out = s;
+    return 0;
+}
+
+// "ST" and "RR"; cached for the probe and value steps, never served.
+int read_flags(tq251_comm_t *c, tq251_flags_t *out) {
+    Data d;
+    int rc = query(c, "ST", d, 0, 4);
+    if (rc != 0) return rc;
+    const uint16_t w = ascii_hex4(d);
+    tq251_flags_t f{};
+    f.memory_error = w & 1;
+    f.pressure_sensor_error = (w >> 1) & 1;
+    f.low_voltage = (w >> 2) & 1;
+    f.panel_calibration_error = (w >> 3) & 1;
+    f.probe_calibration_error = (w >> 4) & 1;
+    f.clock_error = (w >> 5) & 1;
+    f.probe_connected = (w >> 6) & 1;
+    f.humidity_sensor_error = (w >> 7) & 1;
+    f.probe_type_valid = (w >> 10) & 1;
+    if ((rc = query(c, "RR", d, 0, 2)) != 0) return rc;
+    f.resolution_001 = conv_hex_nibble(d[1]) & 1;
+    c->flags = f;
+    c->flags_valid = 1;
+    c->flags_time = sys_uptime_seconds();
+    *out = f;
+    return 0;
+}
+
+// "S1" while a probe is connected; cleared (and cached) without one.
+int read_probe(tq251_comm_t *c, tq251_probe_t *out) {
+    if (!c->flags.probe_connected) {
+        c->probe = {};
+        c->probe_valid = 1;
+        c->probe_time = sys_uptime_seconds();
+        *out = c->probe;
+        return 0;
+    }
+    if (ascii_fresh(c->probe_valid, c->probe_time, kShortLife)) {
+        *out = c->probe;
+        return 0;
+    }
+    Data d;
+    int rc = query(c, "S1", d, 0, 14);
+    if (rc != 0) return rc;
+    tq251_probe_t p{};
+    p.serial = ascii_hex4(d);
+    p.temperature_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 4)), ascii_hex2(d + 6)};
+    p.flow_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 8)), ascii_hex2(d + 10)};
+    p.type = ascii_hex2(d + 12);
+    p.present = 1;
+    c->probe = p;
+    c->probe_valid = 1;
+    c->probe_time = sys_uptime_seconds();
+    *out = p;
+    return 0;
+}
+
+// Which channels the probe type brings (besides internal temperature and pressure).
+void set_present(const tq251_comm_t *c, tq251_values_t *v) {
+    memset(v->present, 0, sizeof v->present);
+    v->present[kInternal] = v->present[kPressure] = 1;
+    if (!(c->flags.probe_connected && c->probe_valid && c->probe.present)) return;
+    const uint8_t type = c->probe.type;
+    const bool humidity = type == 3 || type == 4;
+    v->present[kTemperature] = type >= 1 && type <= 4;
+    v->present[kFlow] = type == 2 || type == 4;
+    v->present[kHumidity] = v->present[kDewPoint] = v->present[kWetBulb] = humidity;
+}
+
+int read_values(tq251_comm_t *c, tq251_values_t *v) {
+    Data d;
+    int rc = query(c, "TA", d, 0, 34);
+    if (rc != 0) return rc;
+    const uint16_t errors = ascii_hex4(d);
+    for (uint32_t b = 0; b < TQ251_CHANNELS; ++b) v->error[kErrorChannel[b]] = (errors >> b) & 1;
+    uint32_t pos = 4;
+    for (uint32_t w = 0; w < TQ251_CHANNELS; ++w) {
+        const uint32_t k = kChannelOf[w];
+        v->current[k] = value_of(k, d + pos, digits_of(k));
+        pos += digits_of(k);
+    }
+    set_present(c, v);
+    if ((rc = query(c, "TM", d, 0, 102)) != 0) return rc;
+    pos = 0;
+    for (uint32_t w = 0; w < TQ251_CHANNELS; ++w) {
+        const uint32_t k = kChannelOf[w];
+        const unsigned n = digits_of(k);
+        v->max[k] = value_of(k, d + pos, n);
+        v->min[k] = value_of(k, d + pos + n, n);
+        v->average[k] = value_of(k, d + pos + 2 * n, n);
+        pos += 3 * n;
+    }
+    v->reset_time = ascii_hex(d + pos, 8) + TQ251_EPOCH_2000;
+    v->auto_stop = ascii_hex4(d + pos + 8);
+    return 0;
+}
+
+int read_clock(tq251_comm_t *c, tq251_clock_t *out) {
+    Data d;
+    int rc = query(c, "TR", d, 0, 9);
+    if (rc != 0) return rc;
+    out->time = ascii_hex(d, 8) + TQ251_EPOCH_2000;
+    out->difference = static_cast<int32_t>(static_cast<int64_t>(ascii_now_seconds()) - out->time);
+    out->digit = conv_hex_nibble(d[8]);
+    return 0;
+}
+
+int read_version(tq251_comm_t *c, uint8_t accept, tq251_version_t *out) {
+    Data d;
+    int rc = query(c, "VS", d, 0, 2);
+    if (rc != 0) return rc;
+    uint8_t generation = 0;
+    if (!decimal2(d, &generation)) return ERR_INVALID_DATA;
+    if (generation == kV2Generation) return ERR_OTHER_TYPE;
+    if (generation > kNewerGeneration && accept == 0) return ERR_FIRMWARE_VERSION;
+    if ((rc = query(c, "VR", d, 0, 10)) != 0) return rc;
+    if (memcmp(d, "TQ-251", 6) != 0) return ERR_WRONG_DEVICE;
+    tq251_version_t v{};
+    v.variant = d[6];
+    v.major = static_cast<uint8_t>(d[8] - '0');
+    v.minor = static_cast<uint8_t>(d[9] - '0');
+    v.vs = generation;
+    *out = v;
+    return 0;
+}
+
+int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: get version");
+    auto *out = static_cast<tq251_version_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    if (c->version_valid) {
+        *out = c->version;
+        return 0;
+    }
+    uint8_t accept = r->input != nullptr ? *static_cast<const uint8_t *>(r->input) : 0;
+    tq251_version_t v{};
+    int rc = read_version(c, accept, &v);
+    if (rc != 0) return rc;
+    c->version = v;
+    c->version_valid = 1;
+    *out = v;
+    return 0;
+}
+
+int send_time(tq251_comm_t *c, uint32_t since_2000, uint32_t digit) {
+    Data d;
+    ascii_put_hex(d, since_2000, 8);
+    d[8] = static_cast<char>('0' + digit);
+    return query(c, "TW", d, 9, 9);
+}
+
+int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: set time");
+    auto *in = static_cast<const tq251_clock_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    int64_t t = in->time;
+    if (in->time == 0 || in->time == 0xFFFFFFFFu) t = static_cast<int64_t>(ascii_now_seconds()) + 1;
+    if (t < TQ251_EPOCH_2000) return ERR_INVALID_PARAMETER;
+    return send_time(c, static_cast<uint32_t>(t - TQ251_EPOCH_2000), 2);
+}
+
+int h_set_clock_mode(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: set clock mode");
+    auto *in = static_cast<const uint8_t *>(r->input);
+    // One digit goes on the wire.
+    if (in == nullptr || *in > 9) return ERR_INVALID_PARAMETER;
+    tq251_clock_t clock{};
+    int rc = read_clock(c, &clock);
+    if (rc != 0) return rc;
+    return send_time(c, clock.time - TQ251_EPOCH_2000 + 1, *in);
+}
+
+int h_get_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: get alarms");
+    auto *out = static_cast<tq251_alarms_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return read_alarms(c, out);
+}
+
+int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: set alarms");
+    auto *in = static_cast<const tq251_alarms_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    // The triggered flags are the device's own: only alarming active is sent.
+    ascii_put_hex(d, in->active ? 1 : 0, 4);
+    for (uint32_t w = 0; w < TQ251_CHANNELS; ++w) {
+        const uint32_t k = kChannelOf[w];
+        ascii_put_s16(d + 4 * (2 * w + 1), in->low[k]);
+        ascii_put_s16(d + 4 * (2 * w + 2), in->high[k]);
+    }
+    int rc = query(c, "A1", d, 60, 60);
+    c->alarms_valid = 0;
+    return rc;
+}
+
+int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: get status");
+    auto *out = static_cast<tq251_status_body_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    int rc;
+    if ((rc = read_flags(c, &out->flags)) != 0) return rc;
+    if ((rc = read_probe(c, &out->probe)) != 0) return rc;
+    if ((rc = read_values(c, &out->values)) != 0) return rc;
+    if ((rc = read_alarms(c, &out->alarms)) != 0) return rc;
+    if ((rc = read_log_settings(c, &out->log_settings)) != 0) return rc;
+    return read_clock(c, &out->clock);
+}
+
+int h_serial(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: get serial number");
+    auto *out = static_cast<tq251_status_body_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    int rc = query(c, "SR", d, 0, 8);
+    if (rc != 0) return rc;
+    out->serial = ascii_hex4(d);
+    out->panel_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 4)), ascii_hex2(d + 6)};
+    return 0;
+}
+
+// "MR" of one page; 0 also when the page is given up (it stays 0xFF).
+int read_page(tq251_comm_t *c, uint32_t page, uint8_t *image, bool *empty) {
+    *empty = false;
+    for (uint32_t k = 1;; ++k) {
+        Data d;
+        ascii_put_hex(d, page, 2);
+        int rc = query(c, "MR", d, 2, 515, 0, true);
+        if (rc != 0) return rc;
+        if (ascii_hex(d, 2) != page) {
+            if (k >= TQ251_PAGE_TRIES) return ERR_INVALID_DATA;
+            proto_pause(g_timing.page_echo_pause_ms);
+            continue;
+        }
+        if (d[514] != 'P') {
+            if (k >= TQ251_PAGE_TRIES) return 0;
+            continue;
+        }
+        uint8_t bytes[TQ251_PAGE_SIZE];
+        for (uint32_t i = 0; i < TQ251_PAGE_SIZE; ++i) bytes[i] = ascii_hex2(d + 2 + 2 * i);
+        if (bytes[0] == 0xFF) {
+            *empty = true;
+            return 0;
+        }
+        memcpy(image + page * TQ251_PAGE_SIZE, bytes, TQ251_PAGE_SIZE);
+        return 0;
+    }
+}
+
+int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: get log data");
+    auto *out = static_cast<tq251_log_t *>(r->output);
+    if (out == nullptr || out->area == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = read_alarms(c, &out->alarms);
+    if (rc != 0) return rc;
+    std::vector<uint8_t> image(TQ251_PAGES * TQ251_PAGE_SIZE, 0xFF);
+    uint32_t empty_run = 0;
+    for (uint32_t page = 0; page < TQ251_PAGES; ++page) {
+        int answer = ascii_comm_progress(&c->base, page, TQ251_PAGES);
+        if (answer != 0) return answer;
+        bool empty = false;
+        if ((rc = read_page(c, page, image.data(), &empty)) != 0) return rc;
+        if (empty) {
+            if (++empty_run >= kEmptyEnd) break;
+        } else if (image[page * TQ251_PAGE_SIZE] != 0xFF) {
+            empty_run = 0;
+        }
+    }
+    tq251_log_decode(image.data(), out);
+    return 0;
+}
+
+int h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: clear memory");
+    Data d;
+    int rc = query(c, "MZ", d, 0, 0, kClearTimeout);
+    c->log_settings_valid = 0;
+    return rc;
+}
+
+int h_reset_statistics(ascii_comm_t *base, qvxs_comm_request_t *) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: reset statistics");
+    Data d;
+    return query(c, "TZ", d, 0, 0);
+}
+
+int h_get_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: get log settings");
+    auto *out = static_cast<tq251_log_settings_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return read_log_settings(c, out);
+}
+
+int h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: set log settings");
+    auto *in = static_cast<const tq251_log_settings_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    uint32_t logged = (in->log_flow ? 1u << 7 : 0) | (in->log_humidity ? 1u << 9 : 0) |
+                      (in->log_temperature ? 1u << 11 : 0) | (in->log_pressure ? 1u << 12 : 0) |
+                      (in->log_internal ? 1u << 13 : 0);
+    Data d;
+    ascii_put_hex(d, in->interval, 4);
+    ascii_put_hex(d + 4, in->group, 2);
+    ascii_put_hex(d + 6, in->sound ? 8 : 0, 1);
+    ascii_put_hex(d + 7, (in->logging_on ? 1u : 0u) | (in->overwrite ? 2u : 0u), 1);
+    ascii_put_hex(d + 8, logged, 4);
+    int rc = query(c, "IW", d, 12, 12);
+    c->log_settings_valid = 0;
+    return rc;
+}
+
+int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: set service settings");
+    auto *in = static_cast<const tq251_service_settings_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    drop_identity(c);
+    Data d;
+    ascii_put_hex(d, static_cast<uint32_t>(in->date.year - 2000) & 0xFF, 2);
+    ascii_put_hex(d + 2, in->date.month, 2);
+    int rc = query(c, "DW", d, 4, 4);
+    if (rc != 0) return rc;
+    ascii_put_hex(d, in->serial, 4);
+    if ((rc = query(c, "SW", d, 4, 4)) != 0) return rc;
+    ascii_put_s16(d, in->clock_correction);
+    return query(c, "CW", d, 4, 4);
+}
+
+int h_clock_correction(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: get clock correction");
+    auto *out = static_cast<int16_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    int rc = query(c, "CR", d, 0, 4);
+    if (rc == 0) *out = static_cast<int16_t>(conv_nbits_to_int(ascii_hex4(d), 16));
+    return rc;
+}
+
+int read_block(tq251_comm_t *c, const char *command, qvxs_comm_request_t *r) {
+    auto *out = static_cast<tq251_calibration_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    int rc = query(c, command, d, 0, 128);
+    if (rc != 0) return rc;
+    for (uint32_t i = 0; i < 64; ++i) out->bytes[i] = ascii_hex2(d + 2 * i);
+    return 0;
+}
+
+// Address i gets byte 63 - i, one command each, with the progress.
+int write_block(tq251_comm_t *c, const char *command, qvxs_comm_request_t *r) {
+    auto *in = static_cast<const tq251_calibration_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    for (uint32_t i = 0; i < 64; ++i) {
+        Data d;
+        ascii_put_hex(d, i, 2);
+        ascii_put_hex(d + 2, in->bytes[63 - i], 2);
+        int rc = query(c, command, d, 4, 4);
+        if (rc != 0) {
+            drop_identity(c);
+            return rc;
+        }
+        ascii_comm_progress(&c->base, i, 64);
+    }
+    tq251_clear_caches(c);
+    return 0;
+}
+
+int h_get_panel_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    LOG(of(base), "call: get panel calibration");
+    return read_block(of(base), "M0", r);
+}
+
+int h_get_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    LOG(of(base), "call: get probe calibration");
+    return read_block(of(base), "M1", r);
+}
+
+int h_set_panel_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    LOG(of(base), "call: set panel calibration");
+    return write_block(of(base), "M2", r);
+}
+
+int h_set_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    LOG(of(base), "call: set probe calibration");
+    return write_block(of(base), "M3", r);
+}
+
+int service(tq251_comm_t *c, const char *command, uint32_t timeout_ms) {
+    Data d;
+    int rc = query(c, command, d, 0, 0, timeout_ms);
+    drop_identity(c);
+    return rc;
+}
+
+int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
+    LOG(of(base), "call: store checksum");
+    return service(of(base), "SS", kChecksumTimeout);
+}
+
+int h_store_probe_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
+    LOG(of(base), "call: store probe checksum");
+    return service(of(base), "SP", kProbeChecksumTimeout);
+}
+
+int h_set_probe(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: set probe settings");
+    auto *in = static_cast<const tq251_probe_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    snprintf(d, sizeof d, "%02d", in->type % 100);
+    int rc = query(c, "S3", d, 2, 2);
+    drop_identity(c);
+    if (rc != 0) return rc;
+    ascii_put_hex(d, in->serial, 4);
+    return query(c, "S0", d, 4, 4);
+}
+
+int h_get_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: get switch-off settings");
+    auto *out = static_cast<tq251_settings_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    int rc = query(c, "OR", d, 0, 2);
+    if (rc != 0) return rc;
+    const uint8_t v = ascii_hex2(d);
+    out->enabled = v != 0;
+    out->minutes = v;
+    return 0;
+}
+
+int h_set_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: set switch-off settings");
+    auto *in = static_cast<const tq251_settings_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    ascii_put_hex(d, in->minutes, 2);
+    return query(c, "OW", d, 2, 2);
+}
+
+int h_clear_caches(ascii_comm_t *base, qvxs_comm_request_t *) {
+    LOG(of(base), "call: clear caches");
+    tq251_clear_caches(of(base));
+    return 0;
+}
+
+int h_memory_test(ascii_comm_t *base, qvxs_comm_request_t *) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: memory test");
+    Data d;
+    int rc = query(c, "MT", d, 0, 1, kMemoryTestTimeout);
+    if (rc != 0) return rc;
+    return d[0] == 'P' ? 0 : ERR_UNKNOWN;
+}
+
+int h_set_resolution(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: set resolution");
+    auto *in = static_cast<const uint8_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    ascii_put_hex(d, *in, 2);
+    int rc = query(c, "RW", d, 2, 2);
+    c->flags_valid = 0;
+    return rc;
+}
+
+int h_set_auto_stop(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: set auto-stop time");
+    auto *in = static_cast<const uint16_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    ascii_put_hex(d, *in, 4);
+    return query(c, "TS", d, 4, 4);
+}
+
+// A TQ251v2 listens at 460800 baud without parity; the line is left so.
+int h_check_v2(ascii_comm_t *base, qvxs_comm_request_t *) {
+    tq251_comm_t *c = of(base);
+    LOG(c, "call: check for a TQ251v2");
+    int rc = comm_flush(c->base.channel);
+    if (rc != 0) return rc;
+    comm_serial_settings_t line = {460800, 3, 0, 0, 3};
+    if ((rc = comm_control(c->base.channel, COMM_CONTROL_SET_SETTINGS, 0, &line)) != 0) return rc;
+    Data d;
+    if ((rc = query(c, "VS", d, 0, 2)) != 0) return rc;
+    uint8_t generation = 0;
+    return decimal2(d, &generation) && generation == kV2Generation ? ERR_OTHER_TYPE : 0;
+}
+
+const ascii_command_t kCommands[] = {
+    {TQ251_CMD_GET_VERSION, h_version},
+    {TQ251_CMD_SET_TIME, h_set_time},
+    {TQ251_CMD_GET_ALARMS, h_get_alarms},
+    {TQ251_CMD_SET_ALARMS, h_set_alarms},
+    {TQ251_CMD_GET_STATUS, h_status},
+    {TQ251_CMD_GET_SERIAL, h_serial},
+    {TQ251_CMD_GET_LOG, h_log},
+    {TQ251_CMD_CLEAR_MEMORY, h_clear_memory},
+    {TQ251_CMD_RESET_STATISTICS, h_reset_statistics},
+    {TQ251_CMD_GET_LOG_SETTINGS, h_get_log_settings},
+    {TQ251_CMD_SET_LOG_SETTINGS, h_set_log_settings},
+    {TQ251_CMD_SET_SERVICE, h_set_service},
+    {TQ251_CMD_GET_CLOCK_CORRECTION, h_clock_correction},
+    {TQ251_CMD_GET_PANEL_CALIBRATION, h_get_panel_calibration},
+    {TQ251_CMD_SET_PANEL_CALIBRATION, h_set_panel_calibration},
+    {TQ251_CMD_SET_PROBE_CALIBRATION, h_set_probe_calibration},
+    {TQ251_CMD_STORE_CHECKSUM, h_store_checksum},
+    {TQ251_CMD_STORE_PROBE_CHECKSUM, h_store_probe_checksum},
+    {TQ251_CMD_GET_PROBE_CALIBRATION, h_get_probe_calibration},
+    {TQ251_CMD_SET_PROBE, h_set_probe},
+    {TQ251_CMD_GET_SETTINGS, h_get_settings},
+    {TQ251_CMD_SET_SETTINGS, h_set_settings},
+    {TQ251_CMD_CLEAR_CACHES, h_clear_caches},
+    {TQ251_CMD_MEMORY_TEST, h_memory_test},
+    {TQ251_CMD_SET_RESOLUTION, h_set_resolution},
+    {TQ251_CMD_SET_CLOCK_MODE, h_set_clock_mode},
+    {TQ251_CMD_SET_AUTO_STOP, h_set_auto_stop},
+    {TQ251_CMD_CHECK_V2, h_check_v2},
+};
+
+// Log decoding.
+constexpr int32_t kNone = 0x7FFFFFFF;
+
+void add_sample(tq251_sample_t *part, uint16_t *count, uint32_t time, int32_t value) {
+    if (*count >= TQ251_LOG_ROOM) return;
+    part[*count] = {time, value};
+    ++*count;
+}
+
+// Bit 14: no value; else the low 14 bits, signed or not.
+int32_t value14(const uint8_t *p, bool is_signed) {
+    const uint32_t raw = conv_get_u16_be(p);
+    if (raw & 0x4000) return kNone;
+    return is_signed ? conv_nbits_to_int(raw & 0x3FFF, 14) : static_cast<int32_t>(raw & 0x3FFF);
+}
+
+}  // namespace
+
+const ascii_member_t tq251_member = {
+    "tq251comm",
+    ASCII_FORM1,
+    kSettingCommands,
+    sizeof kSettingCommands / sizeof kSettingCommands[0],
+    {9600, 3, 2, 0, 1},
+    {115200, 3, 2, 0, 3},
+    25000,
+    false,
+    clear_caches_cb,
+};
+
+void tq251_get_timing(tq251_timing_t *timing) { *timing = g_timing; }
+void tq251_set_timing(const tq251_timing_t *timing) { g_timing = *timing; }
+
+void tq251_clear_caches(tq251_comm_t *c) {
+    c->version_valid = 0;
+    c->alarms_valid = 0;
+    c->log_settings_valid = 0;
+    c->flags_valid = 0;
+    c->probe_valid = 0;
+}
+
+int tq251_comm_open(tq251_comm_t *c, comm_channel_t *channel, const char *path, bool quick) {
+    tq251_clear_caches(c);
+    c->flags = {};
+    c->probe = {};
+    c->base.panel_mode = 0;
+    c->base.panel_mode_value = 1;
+    return ascii_comm_open(&c->base, &tq251_member, channel, path, quick);
+}
+
+int tq251_comm_close(tq251_comm_t *c) { return ascii_comm_close(&c->base); }
+
+int tq251_comm_line_setup(tq251_comm_t *c, bool full) {
+    if (!c->base.panel_mode) return ascii_comm_line_setup(&c->base, full);
+    // As a panel the device talks at 9600 baud with RTS cleared.
+    comm_serial_settings_t line = tq251_member.line_low;
+    int rc = comm_control(c->base.channel, COMM_CONTROL_SET_SETTINGS, 0, &line);
+    if (rc != 0) return rc;
+    ascii_timing_t t;
+    ascii_get_timing(&t);
+    proto_pause(t.line_step_ms);
+    return comm_control(c->base.channel, COMM_CONTROL_RTS_OFF, 0, nullptr);
+}
+
+int tq251_comm_call(tq251_comm_t *c, qvxs_comm_request_t *request) {
+    return ascii_comm_call(&c->base, kCommands, sizeof kCommands / sizeof kCommands[0], request);
+}
+
+int tq251_comm_query(tq251_comm_t *c, const char *command, char *data, uint32_t request_length,
+                     uint32_t answer_length, uint32_t timeout_ms, bool crc16) {
+    ascii_comm_t *b = &c->base;
+    if (request_length > ASCII_REQUEST_MAX) return ERR_INVALID_PARAMETER;
+    const bool bh = strncmp(command, "BH", 2) == 0;
+    const uint32_t attempts = bh ? 2 : (b->attempts == 0 ? 1 : b->attempts);
+    ascii_timing_t timing;
+    ascii_get_timing(&timing);
+    proto_pause(is_setting(command) ? timing.setting_delay_ms : timing.form1_delay_ms);
+    ascii_frame_t frame;
+    int rc = 0;
+    for (uint32_t k = 1; k <= attempts; ++k) {
+        ascii_comm_log(b, PROTO_TRACE_FRAME, "  query: attempt #%u/%u", k, attempts);
+        if (k > 1) {
+            int32_t value = -static_cast<int32_t>(((k - 1) * 1000 / attempts + 5) / 10);
+            int answer = ascii_comm_notify(b, value);
+            if (answer != 0) return answer;
+            if (rc == ERR_INVALID_DATA) proto_pause(b->error_pause_ms);
+            b->timed_out = rc == ERR_TIMEOUT;
+        }
+        memset(frame.name, 0, sizeof frame.name);
+        frame.name[0] = command[0];
+        frame.name[1] = command[1];
+        frame.length = static_cast<uint16_t>(request_length);
+        memcpy(frame.data, data, request_length);
+        if ((rc = ascii_comm_tx_frame(b, &frame)) != 0) continue;
+        if (b->timed_out && timeout_ms == b->timeout_ms) timeout_ms = b->retry_timeout_ms;
+        rc = ascii_comm_rx_frame(b, &frame, timeout_ms, crc16);
+        if (rc == 0 && frame.length == answer_length) {
+            b->timed_out = 0;
+            memcpy(data, frame.data, frame.length);
+            return 0;
+        }
+        if (rc == 0) rc = ERR_INVALID_DATA;
+        // What is left of a bad answer must not open the next one.
+        if (k < attempts) comm_flush(b->channel);
+    }
+    tq251_clear_caches(c);
+    b->timed_out = rc == ERR_TIMEOUT;
+    return rc;
+}
+
+void tq251_log_decode(const uint8_t *image, tq251_log_t *out) {
+    out->internal_count = out->temperature_count = out->pressure_count = 0;
+    out->humidity_count = out->flow_count = out->record_count = 0;
+    tq251_log_area_t *area = out->area;
+    if (area == nullptr) return;
+    // The oldest header page starts the ring.
+    uint32_t first = 0;
+    int32_t oldest = 0;
+    bool found = false;
+    for (uint32_t p = 0; p < TQ251_PAGES; ++p) {
+        const uint8_t *page = image + p * TQ251_PAGE_SIZE;
+        if (page[0] == 0xFF || !(page[1] & 0x80)) continue;
+        const int32_t t = static_cast<int32_t>(conv_get_u32_be(page + 3) + TQ251_EPOCH_2000);
+        if (!found || t < oldest) {
+            found = true;
+            oldest = t;
+            first = p;
+        }
+    }
+    int8_t group = 0, flag = 0;
+    bool internal = false, pressure = false, temperature = false, wide = false, humidity = false,
+         flow = false;
+    // The family's walk keeps every header and sample set inside its page.
+    auto on_header = [&](const uint8_t *h) -> uint32_t {
+        const uint8_t d = h[0], e = h[1];
+        internal = (d >> 5) & 1;
+        pressure = (d >> 4) & 1;
+        temperature = (d >> 3) & 1;
+        wide = (d >> 2) & 1;
+        humidity = (d >> 1) & 1;
+        flag = static_cast<int8_t>((d >> 6) & 1);
+        flow = (e >> 7) & 1;
+        group = static_cast<int8_t>(e & 0x07);
+        return (internal ? 2 : 0) + (pressure ? 2 : 0) + (temperature ? (wide ? 3 : 2) : 0) + (humidity ? 2 : 0) +
+               (flow ? 2 : 0);
+    };
+    auto on_sample = [&](const uint8_t *s, uint32_t time) {
+        if (out->record_count < TQ251_LOG_ROOM) area->records[out->record_count++] = {time, group, flag};
+        if (internal) {
+            add_sample(area->internal, &out->internal_count, time, value14(s, true));
+            s += 2;
+        }
+        if (pressure) {
+            add_sample(area->pressure, &out->pressure_count, time, value14(s, false));
+            s += 2;
+        }
+        if (temperature) {
+            add_sample(area->temperature, &out->temperature_count, time, wide ? temperature3(s) : temperature2(s));
+            s += wide ? 3 : 2;
+        }
+        if (humidity) {
+            add_sample(area->humidity, &out->humidity_count, time, value14(s, false));
+            s += 2;
+        }
+        if (flow) add_sample(area->flow, &out->flow_count, time, value14(s, true));
+        return 0;
+    };
+    ascii_walk_log(image, TQ251_PAGES, TQ251_PAGE_SIZE, first, 8, on_header, on_sample);
+}

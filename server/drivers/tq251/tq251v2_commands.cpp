@@ -1,0 +1,845 @@
+// TQ251v2 command set over the ASCII framing in form 2: version record
+// with model check, clock, alarms, user and Bluetooth settings, status body
+// with the probe, log settings, display, service and probe settings, the
+// calibration blocks, and the 2 MiB log read-out whose decoding derives
+// dew point, wet bulb, air density, mixing ratio and wind chill.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+#include <type_traits>
+
+#include "common/conv.h"
+#include "common/err.h"
+#include "common/sys.h"
+#include "server/drivers/ascii/ascii_handlers.h"
+#include "server/drivers/humid.h"
+#include "server/drivers/tq251/tq251_util.h"
+#include "server/drivers/tq251/tq251v2_comm.h"
+
+static_assert(std::is_standard_layout_v<tq251v2_comm_t>, "the framing hands back its first member");
+
+namespace {
+
+using namespace tq251_util;
+
+tq251v2_timing_t g_timing = {500};
+
+const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW", "BH", "CW", "M2", "SS", "S0"};
+
+void clear_caches_cb(ascii_comm_t *base) { tq251v2_clear_caches(reinterpret_cast<tq251v2_comm_t *>(base)); }
+
+constexpr uint32_t kClearTimeout = 50000;
+constexpr uint32_t kChecksumTimeout = 5000;
+constexpr uint32_t kProbeChecksumTimeout = 7000;
+constexpr uint64_t kShortLife = 30;
+// Empty pages in a row from which the read jumps to the next group, and at which it ends.
+constexpr uint32_t kEmptyJump = 3;
+constexpr uint32_t kEmptyEnd = 6;
+constexpr uint8_t kV1Generation = 10;
+constexpr uint8_t kNewerGeneration = 20;
+constexpr uint16_t kModel = 251;
+
+enum : uint32_t {
+    kPressure = 0, kTemperature = 1, kSpeed = 2, kFlow = 3, kHumidity = 4, kDewPoint = 5,
+    kWetBulb = 6, kDensity = 7, kMixingRatio = 8, kAltitude = 9, kWindChill = 10,
+};
+
+tq251v2_comm_t *of(ascii_comm_t *base) { return reinterpret_cast<tq251v2_comm_t *>(base); }
+
+using Data = char[ASCII_DATA_ROOM_FORM2];
+
+int query(tq251v2_comm_t *c, const char *command, char *data, uint32_t request_length,
+          uint32_t answer_length, uint32_t timeout_ms = 0) {
+    return ascii_comm_query(&c->base, command, data, request_length, answer_length, answer_length,
+                            timeout_ms == 0 ? c->base.timeout_ms : timeout_ms, false);
+}
+
+bool signed_channel(uint32_t j) {
+    return j == kTemperature || j == kDewPoint || j == kWetBulb || j == kAltitude || j == kWindChill;
+}
+
+int32_t value16(uint32_t j, uint32_t raw) {
+    return signed_channel(j) ? conv_nbits_to_int(raw, 16) : static_cast<int32_t>(raw);
+}
+
+#define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
+
+int read_alarms(tq251v2_comm_t *c, tq251v2_alarms_t *out) {
+    if (ascii_fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
+        *out = c->alarms;
+        return 0;
+    }
+    Data d;
+    int rc = query(c, "A0", d, 0, 98);
+    if (rc != 0) return rc;
+    tq251v2_alarms_t a{};
+    a.active = ascii_hex2(d) & 1;
+    const uint16_t low = ascii_hex4(d + 2), high = ascii_hex4(d + 6);
+    for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) {
+        a.low_triggered[j] = (low >> j) & 1;
+        a.high_triggered[j] = (high >> j) & 1;
+        a.low[j] = value16(j, ascii_hex4(d + 10 + 8 * j));
+        a.high[j] = value16(j, ascii_hex4(d + 14 + 8 * j));
+    }
+    c->alarms = a;
+    c->alarms_valid = 1;
+    c->alarms_time = sys_uptime_seconds();
+    *out = a;
+    return 0;
+}
+
+int read_settings(tq251v2_comm_t *c, tq251v2_settings_t *out) {
+    if (ascii_fresh(c->settings_valid, c->settings_time, kShortLife)) {
+        *out = c->settings;
+        return 0;
+    }
+    Data d;
+    int rc = query(c, "OR", d, 0, 14);
+    if (rc != 0) return rc;
+    tq251v2_settings_t s{};
+    s.power_off_minutes = ascii_hex2(d);
+    s.power_off = s.power_off_minutes != 0;
+    s.resolution = ascii_hex2(d + 2);
+    s.backlight_minutes = ascii_hex2(d + 4);
+    s.backlight_off = s.backlight_minutes != 0;
+    s.sea_level_pressure = ascii_hex4(d + 6);
+    s.cross_section = ascii_hex4(d + 10);
+    c->settings = s;
+    c->settings_valid = 1;
+    c->settings_time = sys_uptime_seconds();
+    *out = s;
+    return 0;
+}
+
+int read_log_settings(tq251v2_comm_t *c, tq251v2_log_settings_t *out) {
+    if (c->log_settings_valid) {
+        const uint64_t life = c->log_settings.interval >= 30 ? 60 : 20;
+        if (ascii_fresh(1, c->log_settings_time, life)) {
+            *out = c->log_settings;
+            return 0;
+        }
+    }
+    Data d;
+    int rc = query(c, "IR", d, 0, 16);
+    if (rc != 0) return rc;
+    tq251v2_log_settings_t s{};
+    s.interval = ascii_hex4(d);
+    s.group = ascii_hex2(d + 4);
+    s.sound = (conv_hex_nibble(d[6]) >> 3) & 1;
+    const uint8_t bits = conv_hex_nibble(d[7]);
+    s.logging_on = bits & 1;
+    s.overwrite = (bits >> 1) & 1;
+    const uint16_t logged = ascii_hex4(d + 8);
+    for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) s.logged[j] = (logged >> j) & 1;
+    s.memory_fill = ascii_hex4(d + 12);
+    c->log_settings = s;
+    c->log_settings_valid = 1;
+    c->log_settings_time = sys_uptime_seconds();
+    *out = s;
+    return 0;
+}
+
+int read_flags(tq251v2_comm_t *c, tq251v2_flags_t *out) {
+    Data d;
+    int rc = query(c, "ST", d, 0, 10);
+    if (rc != 0) return rc;
+    const uint32_t w = ascii_hex(d, 8);
+    // Record flag i <- status bit kBit[i].
+    static const uint8_t kBit[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13, 15, 16, 17};
+    tq251v2_flags_t f{};
+    for (uint32_t i = 0; i < 15; ++i) f.flag[i] = (w >> kBit[i]) & 1;
+    f.status = ascii_hex2(d + 8);
+    if (!f.flag[TQ251V2_PROBE_CONNECTED]) f.flag[TQ251V2_PROBE_CALIBRATION_ERROR] = 0;
+    c->flags = f;
+    c->flags_valid = 1;
+    c->flags_time = sys_uptime_seconds();
+    *out = f;
+    return 0;
+}
+
+int read_probe(tq251v2_comm_t *c, tq251v2_probe_t *out) {
+    if (!c->flags.flag[TQ251V2_PROBE_CONNECTED]) {
+        c->probe_valid = 0;
+        *out = {};
+        return 0;
+    }
+    if (ascii_fresh(c->probe_valid, c->probe_time, kShortLife)) {
+        *out = c->probe;
+        return 0;
+    }
+    Data d;
+    int rc = query(c, "S1", d, 0, 16);
+    if (rc != 0) return rc;
+    tq251v2_probe_t p{};
+    p.serial = ascii_hex4(d);
+    p.temperature_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 4));
+    p.temperature_month = ascii_hex2(d + 6);
+    p.speed_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 8));
+    p.speed_month = ascii_hex2(d + 10);
+    p.type = ascii_hex2(d + 12);
+    p.subversion = ascii_hex2(d + 14);
+    p.present = 1;
+    c->probe = p;
+    c->probe_valid = 1;
+    c->probe_time = sys_uptime_seconds();
+    *out = p;
+    return 0;
+}
+
+int read_values(tq251v2_comm_t *c, tq251v2_values_t *v) {
+    Data d;
+    int rc = query(c, "TA", d, 0, 284);
+    if (rc != 0) return rc;
+    const uint32_t present = ascii_hex(d, 8);
+    uint32_t errors = ascii_hex(d + 8, 8);
+    if (c->flags_valid && c->flags.flag[TQ251V2_LOW_VOLTAGE]) errors = 0x7FF;
+    *v = {};
+    for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) {
+        v->present[j] = (present >> j) & 1;
+        v->error[j] = (errors >> j) & 1;
+    }
+    v->reset_time = ascii_hex(d + 16, 8) + TQ251V2_EPOCH_2000;
+    v->further = ascii_hex4(d + 24);
+    uint32_t pos = 28;
+    for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) {
+        int32_t *fields[4] = {&v->current[j], &v->min[j], &v->average[j], &v->max[j]};
+        for (int32_t *f : fields) {
+            if (j == kTemperature) {
+                // Low word first, then the high word.
+                *f = static_cast<int32_t>(ascii_hex(d + pos + 4, 4) << 16 | ascii_hex(d + pos, 4));
+                pos += 8;
+            } else {
+                *f = value16(j, ascii_hex(d + pos, 4));
+                pos += 4;
+            }
+        }
+    }
+    return 0;
+}
+
+int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: get version");
+    auto *out = static_cast<tq251v2_version_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    const uint8_t accept = r->input != nullptr ? *static_cast<const uint8_t *>(r->input) : 0;
+    Data d;
+    int rc = query(c, "VS", d, 0, 2);
+    if (rc != 0) return rc;
+    uint8_t generation = 0;
+    if (!decimal2(d, &generation)) return ERR_INVALID_DATA;
+    if (generation == kV1Generation) return ERR_OTHER_TYPE;
+    if (generation > kNewerGeneration && accept == 0) return ERR_FIRMWARE_VERSION;
+    if ((rc = query(c, "SR", d, 0, 26)) != 0) return rc;
+    tq251v2_version_t v{};
+    v.serial = ascii_hex4(d);
+    v.panel_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 4));
+    v.panel_month = ascii_hex2(d + 6);
+    v.year2 = static_cast<uint16_t>(2000 + ascii_hex2(d + 8));
+    v.month2 = ascii_hex2(d + 10);
+    v.model = ascii_hex4(d + 12);
+    v.bluetooth = (ascii_hex2(d + 16) >> 3) & 1;
+    v.firmware = ascii_hex4(d + 18);
+    v.generation = ascii_hex4(d + 22);
+    c->version = v;
+    c->version_valid = 1;
+    *out = v;
+    if (v.model != kModel) return ERR_WRONG_DEVICE;
+    if (v.generation > kNewerGeneration && accept == 0) return ERR_FIRMWARE_VERSION;
+    return 0;
+}
+
+int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    LOG(of(base), "call: set time");
+    auto *in = ascii_in<tq251v2_clock_t>(r);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    const int64_t t = ascii_clock_time(in->time);
+    if (t == 0) return ERR_INVALID_PARAMETER;
+    return ascii_write_clock(base, t, ascii_dst_digit(t));
+}
+
+int h_get_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: get alarms");
+    auto *out = static_cast<tq251v2_alarms_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return read_alarms(c, out);
+}
+
+int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: set alarms");
+    auto *in = static_cast<const tq251v2_alarms_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    ascii_put_hex(d, in->active ? 1 : 0, 2);
+    for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) {
+        ascii_put_s16(d + 2 + 8 * j, in->low[j]);
+        ascii_put_s16(d + 6 + 8 * j, in->high[j]);
+    }
+    int rc = query(c, "A1", d, 90, 98);
+    c->alarms_valid = 0;
+    return rc;
+}
+
+int h_get_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: get user settings");
+    auto *out = static_cast<tq251v2_settings_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return read_settings(c, out);
+}
+
+int h_set_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: set user settings");
+    auto *in = static_cast<const tq251v2_settings_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    struct Step {
+        const char *command;
+        uint32_t value, digits;
+    } steps[] = {
+        {"RW", in->resolution, 2},
+        {"OW", in->power_off_minutes, 2},
+        {"OL", in->backlight_minutes, 2},
+        {"WP", in->sea_level_pressure & 0xFFFF, 4},
+        {"WK", in->cross_section & 0xFFFF, 4},
+    };
+    int rc = 0;
+    for (const Step &s : steps) {
+        Data d;
+        ascii_put_hex(d, s.value, s.digits);
+        if ((rc = query(c, s.command, d, s.digits, s.digits)) != 0) break;
+    }
+    c->settings_valid = 0;
+    return rc;
+}
+
+int h_get_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: get bluetooth");
+    auto *out = static_cast<tq251v2_bluetooth_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    int rc = query(c, "BR", d, 0, 22);
+    if (rc != 0) return rc;
+    tq251v2_bluetooth_t b{};
+    uint8_t on = 0;
+    b.on = decimal2(d, &on) && on != 0;
+    b.pin = ascii_hex4(d + 2);
+    b.printer_pin = ascii_hex4(d + 6);
+    memcpy(b.address, d + 10, sizeof b.address);
+    if ((rc = query(c, "B1", d, 0, 2)) != 0) return rc;
+    uint8_t after = 0;
+    b.after_power_off = decimal2(d, &after) && after != 0;
+    *out = b;
+    return 0;
+}
+
+int h_set_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: set bluetooth");
+    auto *in = static_cast<const tq251v2_bluetooth_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    int rc;
+    // The module takes no settings while status flag 13 is up.
+    if (!(c->flags_valid && c->flags.flag[TQ251V2_STATUS_BIT16])) {
+        char text[16];
+        snprintf(text, sizeof text, "%02u%04X%04X", in->on ? 1u : 0u, static_cast<unsigned>(in->pin & 0xFFFF),
+                 static_cast<unsigned>(in->printer_pin & 0xFFFF));
+        memcpy(d, text, 10);
+        if ((rc = query(c, "BW", d, 10, 22)) != 0) return rc;
+    }
+    snprintf(d, sizeof d, "%02u", in->after_power_off ? 1u : 0u);
+    return query(c, "B2", d, 2, 2);
+}
+
+int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: get status");
+    auto *out = static_cast<tq251v2_status_body_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    int rc;
+    if ((rc = read_flags(c, &out->flags)) != 0) return rc;
+    if ((rc = read_values(c, &out->values)) != 0) return rc;
+    if ((rc = read_settings(c, &out->settings)) != 0) return rc;
+    if ((rc = read_probe(c, &out->probe)) != 0) return rc;
+    if ((rc = read_alarms(c, &out->alarms)) != 0) return rc;
+    if ((rc = read_log_settings(c, &out->log_settings)) != 0) return rc;
+    return ascii_read_clock(&c->base, &out->clock);
+}
+
+int h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: clear memory");
+    Data d;
+    int rc = query(c, "MZ", d, 0, 0, kClearTimeout);
+    c->log_settings_valid = 0;
+    return rc;
+}
+
+int h_set_defaults(ascii_comm_t *base, qvxs_comm_request_t *) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: set defaults");
+    Data d;
+    int rc = query(c, "DF", d, 0, 0);
+    if (rc == 0) tq251v2_clear_caches(c);
+    return rc;
+}
+
+int h_get_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: get log settings");
+    auto *out = static_cast<tq251v2_log_settings_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return read_log_settings(c, out);
+}
+
+int h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: set log settings");
+    auto *in = static_cast<const tq251v2_log_settings_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    const uint32_t bits = (in->logging_on ? 1u : 0u) | (in->overwrite ? 2u : 0u) | (in->sound ? 0x80u : 0u);
+    uint32_t logged = 0;
+    for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j)
+        if (in->logged[j]) logged |= 1u << j;
+    Data d;
+    ascii_put_hex(d, in->interval, 4);
+    ascii_put_hex(d + 4, in->group, 2);
+    ascii_put_hex(d + 6, bits, 2);
+    ascii_put_hex(d + 8, logged, 4);
+    int rc = query(c, "IW", d, 12, 12);
+    c->log_settings_valid = 0;
+    return rc;
+}
+
+int h_get_display(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: get display");
+    auto *out = static_cast<tq251v2_display_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    int rc = query(c, "ER", d, 0, 60);
+    if (rc != 0) return rc;
+    for (int i = 0; i < 30; ++i) out->codes[i / 3][i % 3] = ascii_hex2(d + 2 * i);
+    return 0;
+}
+
+int h_set_display(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: set display");
+    auto *in = static_cast<const tq251v2_display_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    for (int i = 0; i < 30; ++i) ascii_put_hex(d + 2 * i, in->codes[i / 3][i % 3], 2);
+    return query(c, "EW", d, 60, 60);
+}
+
+int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: set service settings");
+    auto *in = static_cast<const tq251v2_service_settings_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    const tq251v2_version_t &v = in->version;
+    Data d;
+    ascii_put_hex(d, v.bluetooth ? 8 : 0, 2);
+    int rc = query(c, "VW", d, 2, 2);
+    c->probe_valid = 0;
+    if (rc != 0) return rc;
+    ascii_put_hex(d, static_cast<uint32_t>(v.panel_year - 2000) & 0xFF, 2);
+    ascii_put_hex(d + 2, v.panel_month, 2);
+    if ((rc = query(c, "DW", d, 4, 4)) != 0) return rc;
+    c->version_valid = 0;
+    ascii_put_hex(d, v.serial, 4);
+    if ((rc = query(c, "SW", d, 4, 4)) != 0) return rc;
+    ascii_put_s16(d, in->clock_correction);
+    return query(c, "CW", d, 4, 4);
+}
+
+int h_service_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: get bluetooth service data");
+    auto *out = static_cast<tq251v2_bt_service_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    int rc = query(c, "BI", d, 0, 121);
+    if (rc != 0) return rc;
+    *out = {};
+    memcpy(out->text, d, sizeof out->text);
+    out->serial = c->version.serial;
+    return 0;
+}
+
+// Address i gets byte size - 1 - i; a failure drops the probe cache.
+int write_block(tq251v2_comm_t *c, const char *command, const uint8_t *bytes, uint32_t size) {
+    int rc = ascii_write_block(&c->base, command, bytes, size);
+    if (rc != 0) c->probe_valid = 0;
+    return rc;
+}
+
+int h_set_panel_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: set panel calibration");
+    auto *in = static_cast<const tq251v2_panel_calibration_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = write_block(c, "M2", in->bytes, sizeof in->bytes);
+    if (rc == 0) tq251v2_clear_caches(c);
+    return rc;
+}
+
+int h_get_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: get probe calibration");
+    auto *out = static_cast<tq251v2_probe_calibration_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return ascii_read_block(&c->base, "M1", out->bytes, sizeof out->bytes);
+}
+
+int h_set_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: set probe calibration");
+    auto *in = static_cast<const tq251v2_probe_calibration_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = write_block(c, "M3", in->bytes, sizeof in->bytes);
+    if (rc == 0) c->alarms_valid = c->log_settings_valid = c->flags_valid = c->probe_valid = 0;
+    return rc;
+}
+
+int service(tq251v2_comm_t *c, const char *command, uint32_t timeout_ms) {
+    Data d;
+    int rc = query(c, command, d, 0, 0, timeout_ms);
+    c->probe_valid = 0;
+    return rc;
+}
+
+int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
+    LOG(of(base), "call: store checksum");
+    return service(of(base), "SS", kChecksumTimeout);
+}
+
+int h_store_probe_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
+    LOG(of(base), "call: store probe checksum");
+    return service(of(base), "S3", kProbeChecksumTimeout);
+}
+
+int h_set_probe(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: set probe settings");
+    auto *in = static_cast<const tq251v2_probe_settings_t *>(r->input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    Data d;
+    snprintf(d, sizeof d, "%02d%02X", in->type % 100, static_cast<unsigned>(in->subversion));
+    int rc = query(c, "S2", d, 4, 4);
+    c->probe_valid = 0;
+    if (rc != 0) return rc;
+    ascii_put_hex(d, in->serial, 4);
+    return query(c, "S0", d, 4, 4);
+}
+
+// A TQ251 listens at 115200 baud with odd parity; the line is left so.
+int h_check_v1(ascii_comm_t *base, qvxs_comm_request_t *) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: check for a TQ251");
+    int rc = comm_flush(c->base.channel);
+    if (rc != 0) return rc;
+    comm_serial_settings_t line = {115200, 3, 2, 0, 3};
+    if ((rc = comm_control(c->base.channel, COMM_CONTROL_SET_SETTINGS, 0, &line)) != 0) return rc;
+    Data d;
+    if ((rc = query(c, "VS", d, 0, 2)) != 0) return rc;
+    uint8_t generation = 0;
+    return decimal2(d, &generation) && generation == kV1Generation ? ERR_OTHER_TYPE : 0;
+}
+
+// Reads the memory into image (2 MiB of 0xFF); 0, 13 after five wrong
+// page numbers, or the first failure.
+int read_memory(tq251v2_comm_t *c, uint8_t *image) {
+    uint32_t empty_run = 0, wrong = 0;
+    for (uint32_t page = 0; page < TQ251V2_PAGES;) {
+        int answer = ascii_comm_progress(&c->base, page, TQ251V2_PAGES);
+        if (answer != 0) return answer;
+        Data d;
+        ascii_put_hex(d, page, 4);
+        int rc = ascii_comm_query(&c->base, "MR", d, 4, ASCII_BINARY_FULL, ASCII_BINARY_EMPTY,
+                                  c->base.timeout_ms, true);
+        if (rc != 0) return rc;
+        const auto *bytes = reinterpret_cast<const uint8_t *>(d);
+        if ((static_cast<uint32_t>(bytes[0]) << 8 | bytes[1]) != page) {
+            if (++wrong >= TQ251V2_PAGE_TRIES) return ERR_INVALID_DATA;
+            proto_pause(g_timing.page_echo_pause_ms);
+            continue;
+        }
+        wrong = 0;
+        if (bytes[2] == 0xFF) {
+            if (++empty_run >= kEmptyEnd) break;
+            // From the third empty page in a row on, go on at the next group.
+            if (empty_run >= kEmptyJump) page |= TQ251V2_GROUP_PAGES - 1;
+            ++page;
+            continue;
+        }
+        memcpy(image + page * TQ251V2_PAGE_SIZE, bytes + 2, TQ251V2_PAGE_SIZE);
+        empty_run = 0;
+        ++page;
+    }
+    return 0;
+}
+
+void empty_log(tq251v2_log_t *out) {
+    for (auto &l : out->channels) list_free_nodes(&l);
+    list_free_nodes(&out->records);
+}
+
+int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
+    tq251v2_comm_t *c = of(base);
+    LOG(c, "call: get log data");
+    auto *out = static_cast<tq251v2_log_t *>(r->output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    empty_log(out);
+    int rc = read_alarms(c, &out->alarms);
+    if (rc != 0) return rc;
+    const size_t size = static_cast<size_t>(TQ251V2_PAGES) * TQ251V2_PAGE_SIZE;
+    auto *image = static_cast<uint8_t *>(malloc(size));
+    if (image == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    memset(image, 0xFF, size);
+    rc = read_memory(c, image);
+    if (rc == 0) rc = tq251v2_log_decode(image, c->log_settings.logged, out);
+    free(image);
+    return rc;
+}
+
+const ascii_command_t kCommands[] = {
+    {TQ251V2_CMD_GET_VERSION, h_version},
+    {TQ251V2_CMD_SET_TIME, h_set_time},
+    {TQ251V2_CMD_GET_ALARMS, h_get_alarms},
+    {TQ251V2_CMD_SET_ALARMS, h_set_alarms},
+    {TQ251V2_CMD_GET_SETTINGS, h_get_settings},
+    {TQ251V2_CMD_SET_SETTINGS, h_set_settings},
+    {TQ251V2_CMD_GET_BLUETOOTH, h_get_bluetooth},
+    {TQ251V2_CMD_SET_BLUETOOTH, h_set_bluetooth},
+    {TQ251V2_CMD_GET_STATUS, h_status},
+    {TQ251V2_CMD_GET_LOG, h_log},
+    {TQ251V2_CMD_CLEAR_MEMORY, h_clear_memory},
+    {TQ251V2_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
+    {TQ251V2_CMD_SET_DEFAULTS, h_set_defaults},
+    {TQ251V2_CMD_GET_LOG_SETTINGS, h_get_log_settings},
+    {TQ251V2_CMD_SET_LOG_SETTINGS, h_set_log_settings},
+    {TQ251V2_CMD_GET_DISPLAY, h_get_display},
+    {TQ251V2_CMD_SET_DISPLAY, h_set_display},
+    {TQ251V2_CMD_SET_SERVICE, h_set_service},
+    {TQ251V2_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
+    {TQ251V2_CMD_GET_SERVICE_BLUETOOTH, h_service_bluetooth},
+    {TQ251V2_CMD_GET_PANEL_CALIBRATION, ascii_h_get_calibration},
+    {TQ251V2_CMD_SET_PANEL_CALIBRATION, h_set_panel_calibration},
+    {TQ251V2_CMD_STORE_CHECKSUM, h_store_checksum},
+    {TQ251V2_CMD_CLEAR_CACHES, ascii_h_clear_caches},
+    {TQ251V2_CMD_MEMORY_TEST, ascii_h_memory_test},
+    {TQ251V2_CMD_SET_PROBE, h_set_probe},
+    {TQ251V2_CMD_GET_PROBE_CALIBRATION, h_get_probe_calibration},
+    {TQ251V2_CMD_SET_PROBE_CALIBRATION, h_set_probe_calibration},
+    {TQ251V2_CMD_STORE_PROBE_CHECKSUM, h_store_probe_checksum},
+    {TQ251V2_CMD_CHECK_V1, h_check_v1},
+};
+
+// Log decoding.
+constexpr int32_t kNone = 0x7FFFFFFF;
+
+template <typename T>
+int add(list_t *list, const T &entry) {
+    // A full list takes no more; the memory cannot hold more sets anyway.
+    if (list_count(list) >= TQ251V2_LOG_CAP) return 0;
+    auto *copy = static_cast<T *>(malloc(sizeof(T)));
+    if (copy == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    *copy = entry;
+    if (list_append(list, copy) == nullptr) {
+        free(copy);
+        return ERR_NOT_ENOUGH_MEMORY;
+    }
+    return 0;
+}
+
+// Bit 14: no value; else the 16-bit value, or 14 bits sign-extended.
+int32_t value16_log(const uint8_t *p) {
+    const uint32_t raw = conv_get_u16_be(p);
+    return (raw & 0x4000) ? kNone : static_cast<int32_t>(raw);
+}
+
+int32_t altitude(const uint8_t *p) {
+    const uint32_t raw = conv_get_u16_be(p);
+    return (raw & 0x4000) ? kNone : conv_nbits_to_int(raw & 0x3FFF, 14);
+}
+
+// What a header says is logged.
+struct Header {
+    uint32_t time = 0;  // of the sample set being decoded
+    int8_t group = 0, flag = 0;
+    bool temperature = false, wide = false, pressure = false, altitude = false, humidity = false,
+         speed = false, flow = false;
+
+    uint32_t size() const {
+        return (temperature ? (wide ? 3 : 2) : 0) + 2 * (pressure + altitude + humidity + speed + flow);
+    }
+};
+
+// Derived quantities of one sample set; the temperature t in 0.01 degrees.
+int derive(const Header &h, const uint8_t logged[TQ251V2_CHANNELS], const int32_t v[TQ251V2_CHANNELS],
+           int32_t t, tq251v2_log_t *out) {
+    auto none = [&](std::initializer_list<uint32_t> inputs) {
+        for (uint32_t j : inputs)
+            if (v[j] == kNone) return true;
+        return false;
+    };
+    int rc;
+    auto put = [&](uint32_t j, int32_t value) { return add(&out->channels[j], tq251_sample_t{h.time, value}); };
+    if (logged[kDewPoint] && h.temperature && h.humidity) {
+        int32_t dp = kNone;
+        if (!none({kTemperature, kHumidity})) humid_dew_point(t / 10, v[kHumidity], &dp, nullptr, nullptr);
+        if ((rc = put(kDewPoint, dp)) != 0) return rc;
+    }
+    if (logged[kWetBulb] && h.temperature && h.humidity) {
+        int32_t wb = kNone;
+        if (!none({kTemperature, kHumidity})) {
+            // Out of the conversion's range there is no temperature to give.
+            const double w = humid_wet_bulb(t, v[kHumidity] * 10);
+            if (humid_wet_bulb_valid(w)) wb = static_cast<int32_t>(w * 10 + (w < 0 ? -0.5 : 0.5));
+        }
+        if ((rc = put(kWetBulb, wb)) != 0) return rc;
+    }
+    if (logged[kDensity] && h.temperature && h.pressure) {
+        int32_t density = kNone;
+        const bool humidity_missing = h.humidity && v[kHumidity] == kNone;
+        if (!none({kTemperature, kPressure}) && !humidity_missing) {
+            const uint32_t rh = h.humidity ? static_cast<uint32_t>(v[kHumidity]) : 500;
+            density = humid_air_density(t, rh * 10, static_cast<uint32_t>(v[kPressure]));
+        }
+        if ((rc = put(kDensity, density)) != 0) return rc;
+    }
+    if (logged[kMixingRatio] && h.temperature && h.humidity && h.pressure) {
+        int32_t ratio = kNone;
+        if (!none({kTemperature, kHumidity, kPressure}))
+            ratio = humid_mixing_ratio(t, static_cast<uint32_t>(v[kHumidity]) * 10, static_cast<uint32_t>(v[kPressure]));
+        if ((rc = put(kMixingRatio, ratio)) != 0) return rc;
+    }
+    if (logged[kWindChill] && h.temperature && h.speed) {
+        int32_t chill = kNone;
+        if (!none({kTemperature, kSpeed})) chill = humid_wind_chill(t, static_cast<uint32_t>(v[kSpeed]));
+        if ((rc = put(kWindChill, chill)) != 0) return rc;
+    }
+    return 0;
+}
+
+}  // namespace
+
+const ascii_member_t tq251v2_member = {
+    "tq251v2comm",
+    ASCII_FORM2,
+    kSettingCommands,
+    sizeof kSettingCommands / sizeof kSettingCommands[0],
+    {9600, 3, 2, 0, 1},
+    {460800, 3, 0, 0, 3},
+    50000,
+    false,
+    clear_caches_cb,
+};
+
+void tq251v2_get_timing(tq251v2_timing_t *timing) { *timing = g_timing; }
+void tq251v2_set_timing(const tq251v2_timing_t *timing) { g_timing = *timing; }
+
+void tq251v2_clear_caches(tq251v2_comm_t *c) {
+    c->alarms_valid = 0;
+    c->log_settings_valid = 0;
+    c->flags_valid = 0;
+    c->probe_valid = 0;
+    c->settings_valid = 0;
+}
+
+int tq251v2_comm_open(tq251v2_comm_t *c, comm_channel_t *channel, const char *path, bool quick) {
+    c->version_valid = 0;
+    c->version = {};
+    tq251v2_clear_caches(c);
+    c->flags = {};
+    c->log_settings = {};
+    c->base.panel_mode = 0;
+    c->base.panel_mode_value = 1;
+    return ascii_comm_open(&c->base, &tq251v2_member, channel, path, quick);
+}
+
+int tq251v2_comm_close(tq251v2_comm_t *c) { return ascii_comm_close(&c->base); }
+
+int tq251v2_comm_line_setup(tq251v2_comm_t *c, bool full) {
+    if (!c->base.panel_mode) return ascii_comm_line_setup(&c->base, full);
+    // As a panel the device talks at 9600 baud with RTS cleared.
+    comm_serial_settings_t line = tq251v2_member.line_low;
+    int rc = comm_control(c->base.channel, COMM_CONTROL_SET_SETTINGS, 0, &line);
+    if (rc != 0) return rc;
+    ascii_timing_t t;
+    ascii_get_timing(&t);
+    proto_pause(t.line_step_ms);
+    return comm_control(c->base.channel, COMM_CONTROL_RTS_OFF, 0, nullptr);
+}
+
+int tq251v2_comm_call(tq251v2_comm_t *c, qvxs_comm_request_t *request) {
+    return ascii_comm_call(&c->base, kCommands, sizeof kCommands / sizeof kCommands[0], request);
+}
+
+int tq251v2_log_decode(const uint8_t *image, const uint8_t logged[TQ251V2_CHANNELS], tq251v2_log_t *out) {
+    // The oldest header page starts the ring.
+    uint32_t first = 0;
+    int32_t oldest = 0;
+    bool found = false;
+    for (uint32_t p = 0; p < TQ251V2_PAGES; ++p) {
+        const uint8_t *page = image + p * TQ251V2_PAGE_SIZE;
+        if (page[0] == 0xFF || !(page[1] & 0x80)) continue;
+        const int32_t t = static_cast<int32_t>(conv_get_u32_be(page + 3) + TQ251V2_EPOCH_2000);
+        if (!found || t < oldest) {
+            found = true;
+            oldest = t;
+            first = p;
+        }
+    }
+    Header h;
+    // The family's walk keeps every header and sample set inside its page.
+    auto on_header = [&](const uint8_t *p) -> uint32_t {
+        const uint32_t word = conv_get_u16_be(p);
+        h.group = static_cast<int8_t>(word & 0x07);
+        h.flow = (word >> 5) & 1;
+        h.speed = (word >> 7) & 1;
+        h.humidity = (word >> 9) & 1;
+        h.wide = (word >> 10) & 1;
+        h.altitude = (word >> 11) & 1;
+        h.pressure = (word >> 12) & 1;
+        h.temperature = (word >> 13) & 1;
+        h.flag = static_cast<int8_t>((word >> 14) & 1);
+        return h.size();
+    };
+    auto on_sample = [&](const uint8_t *s, uint32_t time) {
+        h.time = time;
+        int rc = add(&out->records, tq251_record_entry_t{time, h.group, h.flag});
+        if (rc != 0) return rc;
+        int32_t v[TQ251V2_CHANNELS];
+        for (int32_t &x : v) x = kNone;
+        struct Field {
+            bool logged;
+            uint32_t channel;
+        } fields[] = {{h.temperature, kTemperature}, {h.pressure, kPressure}, {h.altitude, kAltitude},
+                      {h.humidity, kHumidity},       {h.speed, kSpeed},       {h.flow, kFlow}};
+        for (const Field &f : fields) {
+            if (!f.logged) continue;
+            if (f.channel == kTemperature) {
+                v[f.channel] = h.wide ? temperature3(s) : temperature2(s);
+                s += h.wide ? 3 : 2;
+            } else {
+                v[f.channel] = f.channel == kAltitude ? altitude(s) : value16_log(s);
+                s += 2;
+            }
+            if ((rc = add(&out->channels[f.channel], tq251_sample_t{time, v[f.channel]})) != 0) return rc;
+        }
+        // The conversions take 0.01 degrees; the short form stores 0.1.
+        int32_t t = v[kTemperature];
+        if (t != kNone && !h.wide) t *= 10;
+        return derive(h, logged, v, t, out);
+    };
+    return ascii_walk_log(image, TQ251V2_PAGES, TQ251V2_PAGE_SIZE, first, 8, on_header, on_sample);
+}

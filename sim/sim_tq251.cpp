@@ -1,0 +1,289 @@
+#include "sim/sim_tq251.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t kEpoch2000 = 946684800;
+
+bool take(int &counter) {
+    if (counter == 0) return false;
+    if (counter > 0) --counter;
+    return true;
+}
+
+std::string hex(uint32_t v, int digits) {
+    char text[16];
+    snprintf(text, sizeof text, "%0*X", digits, v);
+    std::string s(text);
+    return s.substr(s.size() - static_cast<size_t>(digits));
+}
+
+uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 16)); }
+
+std::string put(std::string r, size_t at, const std::string &part) { return r.replace(at, part.size(), part); }
+
+}  // namespace
+
+SimTq251Base::SimTq251Base(uint32_t high_baud, size_t memory_size, uint32_t page_size)
+    : SimAscii(9600, high_baud), memory_(memory_size, 0xFF), page_size_(page_size) {}
+
+void SimTq251Base::SetFaults251(const SimTq251Faults &faults) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_ = faults;
+}
+
+void SimTq251Base::SetGeneration(uint32_t generation) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    generation_ = generation;
+}
+
+void SimTq251Base::SetClock(uint32_t time, uint8_t digit) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clock_ = time;
+    digit_ = digit;
+}
+
+uint32_t SimTq251Base::Clock() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clock_;
+}
+
+uint8_t SimTq251Base::ClockDigit() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return digit_;
+}
+
+void SimTq251Base::SetMemory(const std::vector<uint8_t> &image) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t size = memory_.size();
+    memory_ = image;
+    memory_.resize(size, 0xFF);
+}
+
+std::vector<uint32_t> SimTq251Base::PagesRead() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pages_read_;
+}
+
+void SimTq251Base::SetMemoryTest(char result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    memory_test_ = result;
+}
+
+std::string SimTq251Base::Register(const std::string &name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = registers_.find(name);
+    return it == registers_.end() ? std::string() : it->second;
+}
+
+void SimTq251Base::SetRegister(const std::string &name, const std::string &value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    registers_[name] = value;
+}
+
+std::vector<uint8_t> SimTq251Base::Calibration(int block) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calibration_[block % 2];
+}
+
+bool SimTq251Base::Common(const std::string &command, const std::string &data, std::string *a) {
+    if (command == "VS" && data.empty()) {
+        char text[8];
+        snprintf(text, sizeof text, "%02u", generation_ % 100);
+        *a = text;
+    } else if (command == "TW" && data.size() == 9) {
+        clock_ = parse(data.substr(0, 8)) + kEpoch2000;
+        digit_ = static_cast<uint8_t>(parse(data.substr(8)));
+        *a = data;
+    } else if (command == "TR" && data.empty()) {
+        *a = hex(clock_ - kEpoch2000, 8) + hex(digit_, 1);
+    } else if ((command == "A0" || command == "IR" || command == "OR" || command == "ST" || command == "CR" ||
+                command == "S1") &&
+               data.empty()) {
+        *a = Reg(command);
+    } else if (command == "IW" && data.size() == 12) {
+        // The memory fill is the device's own.
+        Reg("IR") = data + Reg("IR").substr(12);
+        *a = data;
+    } else if ((command == "SW" || command == "CW") && data.size() == 4) {
+        if (command == "SW") Reg("SR") = put(Reg("SR"), 0, data);
+        else Reg("CR") = data;
+        *a = data;
+    } else if (command == "DW" && data.size() == 4) {
+        Reg("SR") = put(Reg("SR"), 4, data);
+        *a = data;
+    } else if (command == "S0" && data.size() == 4) {
+        Reg("S1") = put(Reg("S1"), 0, data);
+        *a = data;
+    } else if ((command == "M0" || command == "M1") && data.empty()) {
+        for (uint8_t b : calibration_[command == "M0" ? 0 : 1]) *a += hex(b, 2);
+    } else if ((command == "M2" || command == "M3") && data.size() == 4) {
+        std::vector<uint8_t> &block = calibration_[command == "M2" ? 0 : 1];
+        block[parse(data.substr(0, 2)) % block.size()] = static_cast<uint8_t>(parse(data.substr(2)));
+        *a = data;
+    } else if (command == "MZ" && data.empty()) {
+        memory_.assign(memory_.size(), 0xFF);
+        a->clear();
+    } else if (command == "MT" && data.empty()) {
+        *a = std::string(1, memory_test_);
+    } else if ((command == "TZ" || command == "SS") && data.empty()) {
+        a->clear();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+SimTq251::SimTq251() : SimTq251Base(115200, kMemorySize, 256) {
+    generation_ = 10;
+    registers_["VR"] = "TQ-251P.12";
+    // Alarming active, low alarm of the pressure; pressure 950.0-1050.0 hPa,
+    // internal temperature -10.0..40.0, the rest 0.
+    registers_["A0"] = "0003" "251C" "2904" "FF9C" "0190" + std::string(40, '0');
+    registers_["ST"] = "0440";  // probe connected, probe type valid
+    registers_["RR"] = "01";
+    registers_["S1"] = "0123" "1703" "1805" "04";
+    registers_["SR"] = "04D2" "1603";
+    registers_["IR"] = "003C" "01" "01" "3A80" "0064";
+    registers_["CR"] = "FFF6";
+    registers_["OR"] = "0A";
+    registers_["TS"] = "0000";
+    registers_["TA"] = "0000";  // value error flags
+    calibration_[0].assign(64, 0);
+    calibration_[1].assign(64, 0);
+    for (uint32_t w = 0; w < 7; ++w)
+        for (uint32_t k = 0; k < 4; ++k) values_[w][k] = 100 * (w + 1) + k;
+}
+
+void SimTq251::SetValues(uint32_t wire, uint32_t current, uint32_t max, uint32_t min, uint32_t average) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint32_t *v = values_[wire % 7];
+    v[0] = current;
+    v[1] = max;
+    v[2] = min;
+    v[3] = average;
+}
+
+bool SimTq251::Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) {
+    std::string &a = out->data;
+    auto digits = [](uint32_t w) { return w == 2 ? 6 : 4; };
+    if (Common(command, data, &a)) return true;
+    if (command == "VR" && data.empty()) a = Reg("VR");
+    else if (command == "SR" && data.empty()) a = Reg("SR");
+    else if (command == "RR" && data.empty()) a = Reg("RR");
+    else if (command == "A1" && data.size() == 60) {
+        // The triggered flags stay the device's.
+        const uint32_t flags = (parse(Reg("A0").substr(0, 4)) & 0x7FFE) | (parse(data.substr(0, 4)) & 1);
+        a = Reg("A0") = hex(flags, 4) + data.substr(4);
+    } else if (command == "TA" && data.empty()) {
+        a = Reg("TA");
+        for (uint32_t w = 0; w < 7; ++w) a += hex(values_[w][0], digits(w));
+    } else if (command == "TM" && data.empty()) {
+        for (uint32_t w = 0; w < 7; ++w)
+            for (uint32_t k = 1; k < 4; ++k) a += hex(values_[w][k], digits(w));
+        a += hex(clock_ - kEpoch2000, 8) + Reg("TS");
+    } else if (command == "TS" && data.size() == 4) a = Reg("TS") = data;
+    else if (command == "OW" && data.size() == 2) a = Reg("OR") = data;
+    else if (command == "RW" && data.size() == 2) a = Reg("RR") = data;
+    else if (command == "S3" && data.size() == 2) {
+        Reg("S1") = put(Reg("S1"), 12, hex(static_cast<uint32_t>(strtoul(data.c_str(), nullptr, 10)), 2));
+        a = data;
+    } else if (command == "SP" && data.empty()) a.clear();
+    else if (command == "MR" && data.size() == 2) {
+        const uint32_t page = parse(data) % 256;
+        pages_read_.push_back(page);
+        const uint32_t echo = take(faults_.page_echo) ? (page + 1) % 256 : page;
+        a = hex(echo, 2);
+        for (uint32_t i = 0; i < 256; ++i) a += hex(Page(page)[i], 2);
+        a += take(faults_.page_status) ? "F" : "P";
+        out->crc16 = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+SimTq251v2::SimTq251v2() : SimTq251Base(460800, kMemorySize, 1024) {
+    generation_ = 20;
+    // Serial 1234, dates 2022-03 and 2023-05, model 251, Bluetooth version,
+    // firmware 2.005, generation 20.
+    registers_["SR"] = "04D2" "1603" "1705" "00FB" "08" "07D5" "0014";
+    registers_["A0"] = "01" "0003" "0000" + std::string(88, '0');
+    registers_["OR"] = "0A" "01" "05" "27A1" "0064";
+    registers_["BR"] = "01" "04D2" "1234" "0011AABBCCDD";
+    registers_["B1"] = "00";
+    registers_["ST"] = "00002000" "00";  // probe connected
+    registers_["S1"] = "0123" "1703" "1805" "04" "02";
+    registers_["IR"] = "003C" "01" "01" "07FF" "0064";
+    registers_["ER"] = std::string(60, '0');
+    registers_["CR"] = "FFF6";
+    registers_["BI"] = std::string(121, 'b');
+    registers_["VW"] = "08";
+    registers_["TA"] = "000007FF" "00000000";  // present and error words
+    registers_["TA+"] = "0102";
+    calibration_[0].assign(64, 0);
+    calibration_[1].assign(128, 0);
+    for (uint32_t j = 0; j < 11; ++j)
+        for (uint32_t k = 0; k < 4; ++k) values_[j][k] = 1000 + 100 * j + k;
+}
+
+void SimTq251v2::SetValues(uint32_t j, uint32_t current, uint32_t min, uint32_t average, uint32_t max) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint32_t *v = values_[j % 11];
+    v[0] = current;
+    v[1] = min;
+    v[2] = average;
+    v[3] = max;
+}
+
+bool SimTq251v2::Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) {
+    std::string &a = out->data;
+    if (Common(command, data, &a)) return true;
+    if (command == "SR" && data.empty()) {
+        a = put(Reg("SR"), 22, hex(generation_, 4));
+    } else if (command == "A1" && data.size() == 90) {
+        a = Reg("A0") = data.substr(0, 2) + Reg("A0").substr(2, 8) + data.substr(2);
+    } else if ((command == "RW" || command == "OW" || command == "OL") && data.size() == 2) {
+        Reg("OR") = put(Reg("OR"), command == "OW" ? 0 : command == "RW" ? 2 : 4, data);
+        a = data;
+    } else if ((command == "WP" || command == "WK") && data.size() == 4) {
+        Reg("OR") = put(Reg("OR"), command == "WP" ? 6 : 10, data);
+        a = data;
+    } else if ((command == "BR" || command == "B1" || command == "ER" || command == "BI") && data.empty()) {
+        a = Reg(command);
+    } else if (command == "BW" && data.size() == 10) {
+        a = Reg("BR") = data + Reg("BR").substr(10);
+    } else if (command == "B2" && data.size() == 2) {
+        a = Reg("B1") = data;
+    } else if (command == "EW" && data.size() == 60) {
+        a = Reg("ER") = data;
+    } else if (command == "VW" && data.size() == 2) {
+        Reg("SR") = put(Reg("SR"), 16, data);
+        a = data;
+    } else if (command == "S2" && data.size() == 4) {
+        Reg("S1") = put(Reg("S1"), 12,
+                        hex(static_cast<uint32_t>(strtoul(data.substr(0, 2).c_str(), nullptr, 10)), 2) + data.substr(2));
+        a = data;
+    } else if (command == "TA" && data.empty()) {
+        a = Reg("TA") + hex(clock_ - kEpoch2000, 8) + Reg("TA+");
+        for (uint32_t j = 0; j < 11; ++j)
+            for (uint32_t v : values_[j]) a += j == 1 ? hex(v & 0xFFFF, 4) + hex(v >> 16, 4) : hex(v, 4);
+        a += std::string(64, '0');
+    } else if ((command == "DF" || command == "S3") && data.empty()) {
+        a.clear();
+    } else if (command == "MR" && data.size() == 4) {
+        const uint32_t page = parse(data) % 2048;
+        pages_read_.push_back(page);
+        const uint32_t echo = take(faults_.page_echo) ? (page + 1) % 2048 : page;
+        a = {static_cast<char>(echo >> 8), static_cast<char>(echo & 0xFF)};
+        const uint8_t *bytes = Page(page);
+        if (bytes[0] == 0xFF) a += '\xFF';
+        else a.append(reinterpret_cast<const char *>(bytes), 1024);
+        out->binary = true;
+    } else {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,91 @@
+// TQ251 and TQ251v2 recorders on the simulator line. The TQ251 speaks the
+// ASCII command set in form 1 at 9600 baud until the baud switch and 115200
+// after it, with a 64 KiB log memory of 256 CRC-16 text pages; the TQ251v2
+// speaks form 2 at 460800 after the switch, with Bluetooth, display and a
+// 2 MiB log memory of 2048 binary pages. Registers hold the answers of the
+// reading commands and take what the writing commands send.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/sim_ascii.h"
+
+struct SimTq251Faults {
+    int page_echo = 0;   // "MR" answers naming another page
+    int page_status = 0; // "MR" answers whose status character is not 'P' (TQ251)
+};
+
+// What both generations share: registers, clock, calibration, log memory.
+class SimTq251Base : public SimAscii {
+public:
+    SimTq251Base(uint32_t high_baud, size_t memory_size, uint32_t page_size);
+
+    void SetFaults251(const SimTq251Faults &faults);
+    // "VS": the generation (10: TQ251, 20: TQ251v2).
+    void SetGeneration(uint32_t generation);
+    void SetClock(uint32_t time, uint8_t digit);  // seconds since 1970
+    uint32_t Clock() const;
+    uint8_t ClockDigit() const;
+    void SetMemory(const std::vector<uint8_t> &image);  // up to the memory size
+    std::vector<uint32_t> PagesRead() const;
+    void SetMemoryTest(char result);
+    // The answer of a reading command by its letters ("A0", "IR", "ST", ...),
+    // or a writing command's record by the letters that set it.
+    std::string Register(const std::string &name) const;
+    void SetRegister(const std::string &name, const std::string &value);
+    // Calibration blocks by device address: 0 panel, 1 probe.
+    std::vector<uint8_t> Calibration(int block) const;
+
+protected:
+    // Commands both generations know; false for the others.
+    bool Common(const std::string &command, const std::string &data, std::string *a);
+    std::string &Reg(const std::string &name) { return registers_[name]; }
+    uint8_t *Page(uint32_t page) { return memory_.data() + page * page_size_; }
+
+    SimTq251Faults faults_;
+    uint32_t generation_;
+    uint32_t clock_ = 946684800;
+    uint8_t digit_ = 0;
+    std::vector<uint8_t> memory_;
+    uint32_t page_size_;
+    std::vector<uint32_t> pages_read_;
+    char memory_test_ = 'P';
+    std::map<std::string, std::string> registers_;
+    std::vector<uint8_t> calibration_[2];
+};
+
+class SimTq251 : public SimTq251Base {
+public:
+    static constexpr size_t kMemorySize = 256 * 256;
+    SimTq251();
+
+    // The current value, maximum, minimum and average of a wire position
+    // (0 pressure, 1 internal temperature, 2 temperature, 3 air flow,
+    // 4 humidity, 5 dew point, 6 wet bulb), as sent (16 or 24 bits).
+    void SetValues(uint32_t wire, uint32_t current, uint32_t max, uint32_t min, uint32_t average);
+
+protected:
+    bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override;
+
+private:
+    uint32_t values_[7][4] = {};
+};
+
+class SimTq251v2 : public SimTq251Base {
+public:
+    static constexpr size_t kMemorySize = 2048 * 1024;
+    SimTq251v2();
+
+    // Current, minimum, average and maximum of channel j (0..10), as sent
+    // (16 bits; 32 for the temperature, channel 1).
+    void SetValues(uint32_t j, uint32_t current, uint32_t min, uint32_t average, uint32_t max);
+
+protected:
+    bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override;
+
+private:
+    uint32_t values_[11][4] = {};
+};
