@@ -33,6 +33,7 @@ struct Script {
     std::condition_variable cond;
     bool blocking_read = false;
     bool cancelled = false;
+    bool reading = false;  // a blocking read has reached the driver
 };
 Script *g_script;
 
@@ -70,6 +71,8 @@ int fake_close(void *) {
 int fake_read(void *, uint32_t *length, void *, int32_t) {
     if (g_script->blocking_read) {
         std::unique_lock<std::mutex> lock(g_script->mutex);
+        g_script->reading = true;
+        g_script->cond.notify_all();
         g_script->cond.wait(lock, [] { return g_script->cancelled; });
         *length = 0;
         return ERR_IO_DEVICE;
@@ -241,7 +244,10 @@ TEST_F(CommChannel, ControlWaitsForARunningRead) {
         uint32_t length = sizeof buf;
         comm_read(&channel_, &length, buf, -1);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        std::unique_lock<std::mutex> lock(script_.mutex);
+        script_.cond.wait(lock, [&] { return script_.reading; });
+    }
     std::atomic<bool> done{false};
     std::thread control([&] {
         comm_control(&channel_, COMM_CONTROL_DTR_ON, 0, nullptr);

@@ -159,6 +159,13 @@ int tq224_comm_set_time(tq224_comm_t *c, const void *input);
 int tq224_comm_get_sn(tq224_comm_t *c, void *output);
 int tq224_comm_stop_mission(tq224_comm_t *c);
 uint32_t tq224_clock_of(const uint8_t *second_to_year);
+// A read of working memory addressed by memory address: m[a] is address a.
+struct tq224_ram_view_t {
+    const uint8_t *bytes;
+    uint32_t base;
+    uint8_t operator[](uint32_t a) const { return bytes[a - base]; }
+    const uint8_t *operator+(uint32_t a) const { return bytes + (a - base); }
+};
 uint32_t tq224_block_samples(const uint8_t *block);
 uint32_t tq224_oldest_block(const uint8_t *memory);
 uint32_t tq224_block_time(const uint8_t *header);

@@ -305,22 +305,10 @@ uint32_t tq224_clock_of(const uint8_t *p) {
     return t < 0 || t > 0xFFFFFFFFll ? 0 : static_cast<uint32_t>(t);
 }
 
-namespace {
-
-// A read of working memory addressed by memory address: m[a] is address a.
-struct ram_view_t {
-    const uint8_t *bytes;
-    uint32_t base;
-    uint8_t operator[](uint32_t a) const { return bytes[a - base]; }
-    const uint8_t *operator+(uint32_t a) const { return bytes + (a - base); }
-};
-
-}  // namespace
-
 int tq224_comm_read_config(tq224_comm_t *c, tq224_config_t *out) {
     uint8_t b[TQ224_QUERY_BUFFER] = {};
     TRY(tq224_comm_read_ram(c, 880, 954, b));
-    ram_view_t m = {b, 880};
+    tq224_ram_view_t m = {b, 880};
     for (int i = 0; i < 4; ++i) out->measured[i] = s16(m + 904 + 2 * i);
     for (int i = 0; i < 4; ++i) out->flags_930[i] = bit(m[930], 4 + i);
     for (int i = 0; i < 3; ++i) {

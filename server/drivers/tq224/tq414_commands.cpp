@@ -126,7 +126,7 @@ const proto_command_t kCommands[] = {
 int tq414_comm_read_config(tq414_comm_t *c, tq414_config_t *out) {
     uint8_t b[TQ224_QUERY_BUFFER] = {};
     TRY(tq224_comm_read_ram(c, 880, 954, b));
-    const uint8_t *m = b - 880;  // m[a] is working-memory address a
+    tq224_ram_view_t m = {b, 880};
     for (int i = 0; i < 3; ++i) out->measured[i] = static_cast<int16_t>(u16(m + 904 + 2 * i));
     for (int i = 0; i < 7; ++i) out->flags_910[i] = bit(m[910], i);
     out->flag_911 = bit(m[911], 2);
@@ -136,14 +136,14 @@ int tq414_comm_read_config(tq414_comm_t *c, tq414_config_t *out) {
 
     memset(b, 0, sizeof b);
     TRY(tq224_comm_read_ram(c, 1024, 1040, b));
-    m = b - 1024;
+    m = {b, 1024};
     out->clock = tq224_clock_of(m + 1030);
     out->log_address = u16(m + 1038);
     out->block_samples = m[1040];
 
     memset(b, 0, sizeof b);
     TRY(tq224_comm_read_ram(c, 1152, 1177, b));
-    m = b - 1152;
+    m = {b, 1152};
     const uint32_t from[7] = {1166, 1168, 1162, 1164, 1170, 1172, 1174};
     for (int i = 0; i < 7; ++i) out->alarms.a[i] = s16(m + from[i]);
 

@@ -129,6 +129,10 @@ protected:
 
     SimLine line_;
     SimOneWireMaster master_;
+    // Parts live as long as the line thread that answers for them.
+    SimDs1921 ds1921_;
+    SimDs1922 ds1922_;
+    SimDs1923 ds1923_;
     std::string path_;
     cfg_tree_t settings_;
     qvxs_group_t group_;
@@ -140,7 +144,7 @@ int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
 }
 
 TEST_F(KapselDriver, Ds1922NoPresenceThenPolledMissionAndFullLog) {
-    SimDs1922 part;
+    SimDs1922 &part = ds1922_;
     const uint32_t samples = 9000;
     part.SetMemory(0x200, Registers(samples, 0x11, 0x40));
     std::vector<uint8_t> log(8192);
@@ -213,7 +217,7 @@ TEST_F(KapselDriver, Ds1922NoPresenceThenPolledMissionAndFullLog) {
 }
 
 TEST_F(KapselDriver, Ds1923HumidityAndModelCheck) {
-    SimDs1923 part;
+    SimDs1923 &part = ds1923_;
     part.SetMemory(0x200, Registers(3, 0x03, 0x20));
     part.SetMemory(0x1000, {122, 123, 124});
     part.SetMemory(0x1000 + 4096, {100, 48, 127});
@@ -238,7 +242,7 @@ TEST_F(KapselDriver, Ds1923HumidityAndModelCheck) {
 }
 
 TEST_F(KapselDriver, Ds1921PolledAndWrongFamily) {
-    SimDs1921 part;
+    SimDs1921 &part = ds1921_;
     const char names[] = "Truck 7\0Rear";
     part.SetMemory(0, std::vector<uint8_t>(names, names + sizeof names));
     part.SetMemory(0x211, {120});  // 20.0 on a DS1921G
@@ -262,7 +266,7 @@ TEST_F(KapselDriver, Ds1921PolledAndWrongFamily) {
 }
 
 TEST_F(KapselDriver, Ds1922OnTheDs1921EntryIsTheWrongDevice) {
-    SimDs1922 part;
+    SimDs1922 &part = ds1922_;
     master_.AddPart(&part);
     qvxs_device_t *device = Add("KAPSEL_21");
     ASSERT_TRUE(WaitState(device, QVXS_STATE_WRONG_DEVICE));
