@@ -5,35 +5,22 @@
 
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "server/drivers/qvxs_driver.h"
 #include "server/qvxs.h"
 #include "server/qvxs_group.h"
 #include "server/tests/test_driver.h"
+#include "server/tests/test_util.h"
 
 inline std::string read_file(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
-}
-
-// Waits for a condition that another thread brings about; the bound only
-// keeps a broken build from hanging.
-inline bool eventually(const std::function<bool()> &done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 class SiteFixture : public ::testing::Test {

@@ -1,0 +1,26 @@
+// Small helpers shared by the tests of the server library and its drivers.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "common/bbuf.h"
+#include "common/marshal.h"
+
+// Waits for a condition that another thread brings about; the bound only
+// keeps a broken build from hanging, so it is generous for a loaded machine.
+inline bool eventually(const std::function<bool()> &done, int seconds = 60) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A record's typed marshaller as the untyped marshal_fn_t.
+template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
+int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
+    return F(s, m, static_cast<T *>(r));
+}
