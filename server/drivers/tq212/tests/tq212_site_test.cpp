@@ -4,24 +4,17 @@
 // requests (132).
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/err.h"
 #include "server/drivers/humid.h"
 #include "server/drivers/tq212/dev_tq212.h"
 #include "server/drivers/tq212/tq212_driver.h"
-#include "server/qvxs.h"
-#include "server/qvxs_group.h"
+#include "server/tests/sim_site.h"
 #include "sim/sim_tq212.h"
 
 namespace {
@@ -29,55 +22,11 @@ namespace {
 constexpr uint32_t kT0 = 1700000000;  // the recorder's clock (2023-11-14 22:13:20 UTC)
 constexpr uint32_t kMinute0 = (kT0 - SimTq212::kEpoch2000) / 60;
 
-bool eventually(const std::function<bool()> &done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
-
 constexpr auto kLogMarshal = wrap<tq212_log_t, marshal_tq212_log_records>;
 
-// One request through qvxs_call and its answer.
-struct Call {
-    qvxs_request_t request{};
-    bbuf_t input;
-    bbuf_t answer;
-    Call(uint32_t command, uint32_t rights, uint32_t code = 0) {
-        bbuf_zero(&input);
-        bbuf_zero(&answer);
-        request.command = command;
-        request.device = 1;
-        request.argument = code;
-        request.rights = rights;
-        request.answer = &answer;
-    }
-    ~Call() {
-        bbuf_free(&input);
-        bbuf_free(&answer);
-    }
-    Call(const Call &) = delete;
-    Call &operator=(const Call &) = delete;
-    template <typename T>
-    Call &With(marshal_fn_t write, T *record) {
-        bbuf_alloc(&input, static_cast<uint32_t>(write(&input, MARSHAL_SIZE, record)));
-        EXPECT_EQ(0, write(&input, MARSHAL_WRITE, record));
-        request.input = &input;
-        return *this;
-    }
-    int Run() { return qvxs_call(&request); }
-    template <typename T>
-    int Read(marshal_fn_t read, T *record) {
-        bbuf_rewind(&answer);
-        return read(&answer, MARSHAL_READ, record);
-    }
+// One request to the recorder, device 1.
+struct Call : SiteCall<> {
+    Call(uint32_t command, uint32_t rights, uint32_t code = 0) : SiteCall(command, rights, 1, code) {}
 };
 
 // A log read-out with room for its records.
@@ -158,13 +107,12 @@ std::vector<uint8_t> user_text(const char *text1, const char *text2, const char 
     return text;
 }
 
-class Tq212Site : public ::testing::Test {
+class Tq212Site : public SimSiteTest {
 protected:
     void SetUp() override {
+        SimSiteTest::SetUp();
         tq212_driver_timing_t waits = {200, 5};
         tq212_driver_set_timing(&waits);
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
         sim_.SetClock(kT0);
         sim_.SetFloat(12, 45.5f);
         sim_.SetFloat(14, -12.34f);
@@ -178,28 +126,15 @@ protected:
         ASSERT_EQ(0, line_.Start(&sim_));
     }
     void TearDown() override {
-        Close();
+        SimSiteTest::TearDown();
         line_.Stop();
-        qvxs_group_set_timing(nullptr);
         tq212_driver_set_timing(nullptr);
     }
     void Open() {
-        char name[] = "/tmp/qvxs_tq212_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(name));
-        dir_ = name;
-        std::ofstream cfg(dir_ + "/qvxs.cfg");
-        cfg << "/site\nname recorders\n"
-            << "/device/1\nname cold room\ntype TQ212\npath " << line_.ChannelPath() << "\n";
-        cfg.close();
-        ASSERT_EQ(0, qvxs_open(dir_.c_str(), dir_.c_str(), dir_.c_str()));
-        opened_ = true;
+        OpenSite(std::string("/site\nname recorders\n") +
+                 "/device/1\nname cold room\ntype TQ212\npath " + line_.ChannelPath() + "\n");
     }
-    void Close() {
-        if (opened_) qvxs_close();
-        opened_ = false;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-        dir_.clear();
-    }
+    void Close() { CloseSite(); }
     void SetUserText(const std::vector<uint8_t> &text) {
         sim_.SetBlock(0x8002, std::vector<uint8_t>(text.begin(), text.begin() + 128));
         sim_.SetBlock(0x8003, std::vector<uint8_t>(text.begin() + 128, text.end()));
@@ -212,19 +147,17 @@ protected:
     }
     // The device's state from 133, and its status record when it is 0.
     int32_t State(tq212_status_t *status = nullptr) {
-        Call call(133, QVXS_RIGHT_READ);
-        if (call.Run() != 0) return -1;
-        bbuf_rewind(&call.answer);
-        uint32_t number = 0, state = 0;
-        uint8_t bytes[3] = {};
-        bbuf_read_u32(&call.answer, &number);
-        bbuf_read_u32(&call.answer, &state);
-        bbuf_read_bytes(&call.answer, bytes, 3);
-        if (bbuf_error(&call.answer) != 0 || number != 1) return -1;
-        if (state == QVXS_STATE_OK && status != nullptr &&
-            marshal_tq212_status(&call.answer, MARSHAL_READ, status) != 0)
-            return -1;
-        return static_cast<int32_t>(state);
+        int32_t state = -1;
+        bool ok = site_states([&](const SiteEntryHead &head, bbuf_t *answer) {
+            if (head.number != 1) return false;
+            if (head.state == QVXS_STATE_OK && status != nullptr &&
+                marshal_tq212_status(answer, MARSHAL_READ, status) != 0)
+                return false;
+            site_rest(answer);  // the only device: the rest is its own
+            state = static_cast<int32_t>(head.state);
+            return true;
+        });
+        return ok ? state : -1;
     }
     bool WaitState(int32_t state) {
         return eventually([&] { return State() == state; });
@@ -233,8 +166,6 @@ protected:
     Seed seed_;
     SimTq212 sim_;
     SimLine line_;
-    std::string dir_;
-    bool opened_ = false;
 };
 
 TEST_F(Tq212Site, PolledToStateZeroWithTheRecordersValues) {

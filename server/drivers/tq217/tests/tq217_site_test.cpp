@@ -4,80 +4,22 @@
 // (132) with the callers' rights.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/err.h"
 #include "common/time_calendar.h"
 #include "server/drivers/tq217/tq217_driver.h"
 #include "server/drivers/tq217/tq421a_comm.h"
-#include "server/qvxs.h"
-#include "server/qvxs_group.h"
+#include "server/tests/sim_site.h"
 #include "sim/sim_tq217.h"
 #include "sim/sim_tq421a.h"
 #include "tq217_fixture.h"
 
 namespace {
 
-bool eventually(const std::function<bool()> &done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
-
-// One request through qvxs_call and its answer.
-struct Call {
-    qvxs_request_t request{};
-    bbuf_t input;
-    bbuf_t answer;
-    ProgressLog progress;
-    Call(uint32_t command, uint32_t rights, uint32_t device = 0, uint32_t code = 0) {
-        bbuf_zero(&input);
-        bbuf_zero(&answer);
-        request.command = command;
-        request.device = device;
-        request.argument = code;
-        request.rights = rights;
-        request.answer = &answer;
-        request.progress = ProgressLog::Callback;
-        request.progress_context = &progress;
-    }
-    ~Call() {
-        bbuf_free(&input);
-        bbuf_free(&answer);
-    }
-    Call(const Call &) = delete;
-    Call &operator=(const Call &) = delete;
-    template <typename T>
-    Call &With(marshal_fn_t write, T *record) {
-        bbuf_alloc(&input, static_cast<uint32_t>(write(&input, MARSHAL_SIZE, record)));
-        EXPECT_EQ(0, write(&input, MARSHAL_WRITE, record));
-        request.input = &input;
-        return *this;
-    }
-    int Run() { return qvxs_call(&request); }
-    template <typename T>
-    int Read(marshal_fn_t read, T *record) {
-        bbuf_rewind(&answer);
-        return read(&answer, MARSHAL_READ, record);
-    }
-};
+using Call = SiteCall<ProgressLog>;
 
 // One device's part of the 133 answer.
 struct Entry {
@@ -88,14 +30,13 @@ struct Entry {
     std::unique_ptr<tq421a_status_t> tq421a;
 };
 
-class LoggerSite : public ::testing::Test {
+class LoggerSite : public SimSiteTest {
 protected:
     void SetUp() override {
+        SimSiteTest::SetUp();
         tq217_fast_timing();
         tq217_driver_timing_t reads = {10000, 1000};
         tq217_driver_set_timing(&reads);
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
 
         tq217_.SetEcho(true);
         tq217_.SetFirmware(3, 1, 0);
@@ -126,61 +67,44 @@ protected:
         ASSERT_EQ(0, line217_.Start(&tq217_));
         ASSERT_EQ(0, line421_.Start(&tq421a_));
 
-        char name[] = "/tmp/qvxs_tq217_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(name));
-        dir_ = name;
         // No pauses, and a long time-out for a loaded machine: these tests
         // inject no fault, so it never runs out.
-        std::ofstream cfg_file(dir_ + "/qvxs.cfg");
-        cfg_file << "/site\nname loggers\n"
-                 << "/device\ntimeout 2000\nerror_retries 2\ndata_error_delay 1\n"
-                 << "before_8b_delay 0\nafter_write_delay 0\nmem_clear_timeout 600\n"
-                 << "/device/1\nname cellar\ntype TQ217\npath " << line217_.ChannelPath() << "\n"
-                 << "/device/2\nname freezer\ntype TQ421A\npath " << line421_.ChannelPath()
-                 << "\n";
-        cfg_file.close();
-        ASSERT_EQ(0, qvxs_open(dir_.c_str(), dir_.c_str(), dir_.c_str()));
-        opened_ = true;
+        OpenSite(std::string("/site\nname loggers\n") +
+                 "/device\ntimeout 2000\nerror_retries 2\ndata_error_delay 1\n" +
+                 "before_8b_delay 0\nafter_write_delay 0\nmem_clear_timeout 600\n" +
+                 "/device/1\nname cellar\ntype TQ217\npath " + line217_.ChannelPath() + "\n" +
+                 "/device/2\nname freezer\ntype TQ421A\npath " + line421_.ChannelPath() + "\n");
     }
     void TearDown() override {
-        if (opened_) qvxs_close();
+        SimSiteTest::TearDown();
         line217_.Stop();
         line421_.Stop();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-        qvxs_group_set_timing(nullptr);
         tq217_driver_set_timing(nullptr);
         tq217_default_timing();
     }
 
     // The 133 answer, each status decoded by its model's marshaller.
     bool States(std::vector<Entry> *entries) {
-        Call call(133, QVXS_RIGHT_READ);
-        if (call.Run() != 0) return false;
         entries->clear();
-        bbuf_rewind(&call.answer);
-        while (bbuf_left(&call.answer) > 0) {
+        return site_states([&](const SiteEntryHead &head, bbuf_t *answer) {
             Entry e;
-            uint8_t flag = 0;
-            bbuf_read_u32(&call.answer, &e.number);
-            bbuf_read_u32(&call.answer, &e.state);
-            bbuf_read_u8(&call.answer, &e.model);
-            bbuf_read_u8(&call.answer, &flag);
-            bbuf_read_u8(&call.answer, &flag);
-            if (bbuf_error(&call.answer) != 0) return false;
+            e.number = head.number;
+            e.state = head.state;
+            e.model = head.model;
             if (e.state == QVXS_STATE_OK) {
                 int rc;
                 if (e.number == 1) {
                     e.tq217 = std::make_unique<tq217_status_t>();
-                    rc = marshal_tq217_status(&call.answer, MARSHAL_READ, e.tq217.get());
+                    rc = marshal_tq217_status(answer, MARSHAL_READ, e.tq217.get());
                 } else {
                     e.tq421a = std::make_unique<tq421a_status_t>();
-                    rc = marshal_tq421a_status(&call.answer, MARSHAL_READ, e.tq421a.get());
+                    rc = marshal_tq421a_status(answer, MARSHAL_READ, e.tq421a.get());
                 }
                 if (rc != 0) return false;
             }
             entries->push_back(std::move(e));
-        }
-        return true;
+            return true;
+        });
     }
     bool AllOk() {
         std::vector<Entry> entries;
@@ -193,8 +117,6 @@ protected:
     SimTq217 tq217_;
     SimTq421a tq421a_;
     SimLine line217_, line421_;
-    std::string dir_;
-    bool opened_ = false;
 };
 
 TEST_F(LoggerSite, StatesReachZeroWithTheSimulatorsValues) {

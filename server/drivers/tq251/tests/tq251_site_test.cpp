@@ -4,14 +4,9 @@
 // (132) with the callers' rights.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,62 +16,14 @@
 #include "server/drivers/ascii/tests/ascii_fixture.h"
 #include "server/drivers/tq251/tq251_comm.h"
 #include "server/drivers/tq251/tq251v2_comm.h"
-#include "server/qvxs.h"
-#include "server/qvxs_group.h"
+#include "server/tests/sim_site.h"
 #include "sim/sim_tq251.h"
 
 namespace {
 
 constexpr uint32_t kEpoch2000 = 946684800;
 
-bool eventually(const std::function<bool()> &done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
-
-// One request through qvxs_call and its answer.
-struct Call {
-    qvxs_request_t request{};
-    bbuf_t input;
-    bbuf_t answer;
-    Call(uint32_t command, uint32_t rights, uint32_t device = 0, uint32_t code = 0) {
-        bbuf_zero(&input);
-        bbuf_zero(&answer);
-        request.command = command;
-        request.device = device;
-        request.argument = code;
-        request.rights = rights;
-        request.answer = &answer;
-    }
-    ~Call() {
-        bbuf_free(&input);
-        bbuf_free(&answer);
-    }
-    Call(const Call &) = delete;
-    Call &operator=(const Call &) = delete;
-    template <typename T>
-    Call &With(marshal_fn_t write, T *record) {
-        bbuf_alloc(&input, static_cast<uint32_t>(write(&input, MARSHAL_SIZE, record)));
-        EXPECT_EQ(0, write(&input, MARSHAL_WRITE, record));
-        request.input = &input;
-        return *this;
-    }
-    int Run() { return qvxs_call(&request); }
-    template <typename T>
-    int Read(marshal_fn_t read, T *record) {
-        bbuf_rewind(&answer);
-        return read(&answer, MARSHAL_READ, record);
-    }
-};
+using Call = SiteCall<>;
 
 struct Entry {
     uint32_t number = 0;
@@ -86,16 +33,15 @@ struct Entry {
 };
 
 // Device 1 on the first line, device 2 on the second, of the given types.
-class RecorderSite : public ::testing::Test {
+class RecorderSite : public SimSiteTest {
 protected:
     void SetUp() override {
+        SimSiteTest::SetUp();
         ascii_fast_timing();
         tq251_timing_t t1 = {1};
         tq251_set_timing(&t1);
         tq251v2_timing_t t2 = {1};
         tq251v2_set_timing(&t2);
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
         v1_.SetClock(1700000000, 0);
         v2_.SetClock(1700000000, 0);
         ASSERT_EQ(0, line1_.Open());
@@ -104,25 +50,16 @@ protected:
     void Start(SimDevice *one, const char *type1, SimDevice *two, const char *type2) {
         ASSERT_EQ(0, line1_.Start(one));
         ASSERT_EQ(0, line2_.Start(two));
-        char name[] = "/tmp/qvxs_tq251_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(name));
-        dir_ = name;
-        std::ofstream cfg(dir_ + "/qvxs.cfg");
-        cfg << "/site\nname recorders\n"
-            << "/device\ntimeout 2000\nerror_retries 2\ndata_error_delay 1\nafter_write_delay 0\n"
-            << "mem_clear_timeout 600\n"
-            << "/device/1\nname hall\ntype " << type1 << "\npath " << line1_.ChannelPath() << "\n"
-            << "/device/2\nname duct\ntype " << type2 << "\npath " << line2_.ChannelPath() << "\n";
-        cfg.close();
-        ASSERT_EQ(0, qvxs_open(dir_.c_str(), dir_.c_str(), dir_.c_str()));
-        opened_ = true;
+        OpenSite(std::string("/site\nname recorders\n") +
+                 "/device\ntimeout 2000\nerror_retries 2\ndata_error_delay 1\nafter_write_delay 0\n" +
+                 "mem_clear_timeout 600\n" +
+                 "/device/1\nname hall\ntype " + type1 + "\npath " + line1_.ChannelPath() + "\n" +
+                 "/device/2\nname duct\ntype " + type2 + "\npath " + line2_.ChannelPath() + "\n");
     }
     void TearDown() override {
-        if (opened_) qvxs_close();
+        SimSiteTest::TearDown();
         line1_.Stop();
         line2_.Stop();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-        qvxs_group_set_timing(nullptr);
         tq251_timing_t t1 = {500};
         tq251_set_timing(&t1);
         tq251v2_timing_t t2 = {500};
@@ -130,31 +67,25 @@ protected:
         ascii_default_timing();
     }
     bool States(std::vector<Entry> *entries) {
-        Call call(133, QVXS_RIGHT_READ);
-        if (call.Run() != 0) return false;
         entries->clear();
-        bbuf_rewind(&call.answer);
-        while (bbuf_left(&call.answer) > 0) {
+        return site_states([&](const SiteEntryHead &head, bbuf_t *answer) {
             Entry e;
-            uint8_t byte = 0;
-            bbuf_read_u32(&call.answer, &e.number);
-            bbuf_read_u32(&call.answer, &e.state);
-            for (int i = 0; i < 3; ++i) bbuf_read_u8(&call.answer, &byte);
-            if (bbuf_error(&call.answer) != 0) return false;
+            e.number = head.number;
+            e.state = head.state;
             if (e.state == QVXS_STATE_OK) {
                 int rc;
                 if (type_[e.number - 1] == "TQ251") {
                     e.v1 = std::make_unique<tq251_status_t>();
-                    rc = marshal_tq251_status(&call.answer, MARSHAL_READ, e.v1.get());
+                    rc = marshal_tq251_status(answer, MARSHAL_READ, e.v1.get());
                 } else {
                     e.v2 = std::make_unique<tq251v2_status_t>();
-                    rc = marshal_tq251v2_status(&call.answer, MARSHAL_READ, e.v2.get());
+                    rc = marshal_tq251v2_status(answer, MARSHAL_READ, e.v2.get());
                 }
                 if (rc != 0) return false;
             }
             entries->push_back(std::move(e));
-        }
-        return true;
+            return true;
+        });
     }
     bool StateIs(uint32_t number, uint32_t state) {
         std::vector<Entry> entries;
@@ -170,8 +101,6 @@ protected:
     SimTq251v2 v2_;
     SimLine line1_, line2_;
     std::string type_[2];
-    std::string dir_;
-    bool opened_ = false;
 };
 
 TEST_F(RecorderSite, PolledToStateZeroWithTheSimulatorsValues) {

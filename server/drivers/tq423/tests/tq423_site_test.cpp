@@ -4,13 +4,8 @@
 // requests (132) with the callers' rights.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,8 +15,7 @@
 #include "common/err.h"
 #include "server/drivers/tq423/tq423_comm.h"
 #include "server/drivers/tq423/tq423_driver.h"
-#include "server/qvxs.h"
-#include "server/qvxs_group.h"
+#include "server/tests/sim_site.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq423.h"
 #include "sim/usb/libusb_sim.h"
@@ -31,54 +25,7 @@ namespace {
 constexpr const char *k423Path = "usb:libusb/2047/0A46/QELTRO/QELTRO TQ-423//1/0/1/129/0";
 constexpr const char *k237Path = "usb:libusb/2047/0A46/QELTRO/QELTRO TQ-237//1/0/1/129/0";
 
-bool eventually(const std::function<bool()> &done, int seconds = 60) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
-
-// One request through qvxs_call and its answer.
-struct Call {
-    qvxs_request_t request{};
-    bbuf_t input;
-    bbuf_t answer;
-    Call(uint32_t command, uint32_t rights, uint32_t device = 0, uint32_t code = 0) {
-        bbuf_zero(&input);
-        bbuf_zero(&answer);
-        request.command = command;
-        request.device = device;
-        request.argument = code;
-        request.rights = rights;
-        request.answer = &answer;
-    }
-    ~Call() {
-        bbuf_free(&input);
-        bbuf_free(&answer);
-    }
-    Call(const Call &) = delete;
-    Call &operator=(const Call &) = delete;
-    template <typename T>
-    Call &With(marshal_fn_t write, T *record) {
-        bbuf_alloc(&input, static_cast<uint32_t>(write(&input, MARSHAL_SIZE, record)));
-        EXPECT_EQ(0, write(&input, MARSHAL_WRITE, record));
-        request.input = &input;
-        return *this;
-    }
-    int Run() { return qvxs_call(&request); }
-    template <typename T>
-    int Read(marshal_fn_t read, T *record) {
-        bbuf_rewind(&answer);
-        return read(&answer, MARSHAL_READ, record);
-    }
-};
+using Call = SiteCall<>;
 
 struct Entry {
     uint32_t number = 0;
@@ -87,14 +34,13 @@ struct Entry {
     std::unique_ptr<tq237_status_t> tq237;
 };
 
-class RecorderSite : public ::testing::Test {
+class RecorderSite : public SimSiteTest {
 protected:
     RecorderSite() : tq423_(423), tq237_(237) {}
     void SetUp() override {
+        SimSiteTest::SetUp();
         qvxsim_usb_clear();
         comm_usb_set_delays(0, 0);
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
         tq423_driver_timing_t timing = {50, 0};
         tq423_driver_set_timing(&timing);
 
@@ -130,59 +76,40 @@ protected:
         ASSERT_LE(0, qvxsim_usb_add(&c423));
         ASSERT_LE(0, qvxsim_usb_add(&c237));
 
-        char name[] = "/tmp/qvxs_tq423_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(name));
-        dir_ = name;
         // A long time-out for a loaded machine: these tests inject no fault.
-        std::ofstream cfg(dir_ + "/qvxs.cfg");
-        cfg << "/site\nname recorders\n"
-            << "/device\ntimeout 3000\nerror_retries 2\n"
-            << "/device/1\nname hub\ntype TQ423\npath " << k423Path << "\n"
-            << "/device/2\nname desk\ntype TQ237\npath " << k237Path << "\n";
-        cfg.close();
-    }
-    // The server starts polling at once: tests prepare the devices first.
-    void Open() {
-        ASSERT_EQ(0, qvxs_open(dir_.c_str(), dir_.c_str(), dir_.c_str()));
-        opened_ = true;
+        WriteSite(std::string("/site\nname recorders\n") + "/device\ntimeout 3000\nerror_retries 2\n" +
+                  "/device/1\nname hub\ntype TQ423\npath " + k423Path + "\n" +
+                  "/device/2\nname desk\ntype TQ237\npath " + k237Path + "\n");
     }
     void TearDown() override {
-        if (opened_) qvxs_close();
+        SimSiteTest::TearDown();
         line423_.Stop();
         line237_.Stop();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-        qvxs_group_set_timing(nullptr);
         tq423_driver_set_timing(nullptr);
         qvxsim_usb_clear();
         comm_usb_set_delays(1000, 500);
     }
 
     bool States(std::vector<Entry> *entries) {
-        Call call(133, QVXS_RIGHT_READ);
-        if (call.Run() != 0) return false;
         entries->clear();
-        bbuf_rewind(&call.answer);
-        while (bbuf_left(&call.answer) > 0) {
+        return site_states([&](const SiteEntryHead &head, bbuf_t *answer) {
             Entry e;
-            uint8_t byte = 0;
-            bbuf_read_u32(&call.answer, &e.number);
-            bbuf_read_u32(&call.answer, &e.state);
-            for (int i = 0; i < 3; ++i) bbuf_read_u8(&call.answer, &byte);
-            if (bbuf_error(&call.answer) != 0) return false;
+            e.number = head.number;
+            e.state = head.state;
             if (e.state == QVXS_STATE_OK) {
                 int rc;
                 if (e.number == 1) {
                     e.tq423 = std::make_unique<tq423_status_t>();
-                    rc = marshal_tq423_status(&call.answer, MARSHAL_READ, e.tq423.get());
+                    rc = marshal_tq423_status(answer, MARSHAL_READ, e.tq423.get());
                 } else {
                     e.tq237 = std::make_unique<tq237_status_t>();
-                    rc = marshal_tq237_status(&call.answer, MARSHAL_READ, e.tq237.get());
+                    rc = marshal_tq237_status(answer, MARSHAL_READ, e.tq237.get());
                 }
                 if (rc != 0) return false;
             }
             entries->push_back(std::move(e));
-        }
-        return true;
+            return true;
+        });
     }
     uint32_t State(uint32_t number) {
         std::vector<Entry> entries;
@@ -207,12 +134,10 @@ protected:
     SimTq423 tq423_;
     SimTq423 tq237_;
     SimLine line423_, line237_;
-    std::string dir_;
-    bool opened_ = false;
 };
 
 TEST_F(RecorderSite, PollsToStateZeroWithTheSimulatorsValues) {
-    Open();
+    OpenSite();
     ASSERT_TRUE(eventually([&] { return AllOk(); }));
     std::vector<Entry> entries;
     ASSERT_TRUE(States(&entries));
@@ -251,7 +176,7 @@ TEST_F(RecorderSite, PollsToStateZeroWithTheSimulatorsValues) {
 }
 
 TEST_F(RecorderSite, RequestsAndTheirRights) {
-    Open();
+    OpenSite();
     ASSERT_TRUE(eventually([&] { return AllOk(); }));
     const uint32_t read = QVXS_RIGHT_READ, write = QVXS_RIGHT_READ | QVXS_RIGHT_WRITE;
     auto settings = std::make_unique<tq423_settings_t>();
@@ -307,7 +232,7 @@ TEST_F(RecorderSite, RequestsAndTheirRights) {
 }
 
 TEST_F(RecorderSite, OtherModelAndUnknownFirmwareGiveTheirStates) {
-    Open();
+    OpenSite();
     ASSERT_TRUE(eventually([&] { return AllOk(); }));
     auto change = [&](uint16_t model, uint16_t firmware) {
         std::lock_guard<std::mutex> guard(tq423_.Lock());
@@ -384,7 +309,7 @@ TEST_F(RecorderSite, FullWrappedReadOutEqualsTheSeeds) {
     }
     std::vector<SimTq423Sample> held = tq423_.Held();
     ASSERT_GT(held.size(), 2048u * 20);
-    Open();
+    OpenSite();
     tq423_log_progress_t progress{};
     ASSERT_TRUE(eventually(
         [&] { return Progress(1, &progress) && progress.valid && progress.count == held.size(); },
@@ -416,7 +341,7 @@ TEST_F(RecorderSite, IdentityChangeDuringAReadOutStartsItAgain) {
         }
         tq237_.LogSample({v % 100000, v % 3, v % 500, 9});
     }
-    Open();
+    OpenSite();
     tq423_log_progress_t progress{};
     ASSERT_TRUE(eventually([&] { return Progress(2, &progress) && progress.percent >= 6; }, 120));
     // Another device on the same path: new identity, other settings, a
