@@ -3,7 +3,6 @@
 // requests through the server library's entry.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,26 +15,6 @@
 #include "sim/sim_tq231.h"
 
 namespace {
-
-// The simulator, noting the device's state whenever the version is asked
-// for while watching is on.
-class WatchedTq231 : public SimTq231 {
-public:
-    std::atomic<qvxs_device_t *> device{nullptr};
-    std::vector<int32_t> states;  // under mutex_
-
-    std::vector<int32_t> States() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return states;
-    }
-
-protected:
-    bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override {
-        qvxs_device_t *d = device.load();
-        if (command == "VR" && d != nullptr) states.push_back(qvxs_device_get_state(d));
-        return SimTq231::Answer(command, data, out);
-    }
-};
 
 class Tq231Driver : public AsciiSiteTest {
 protected:
@@ -57,7 +36,7 @@ protected:
         ASSERT_TRUE(WaitState(QVXS_STATE_OK));
     }
 
-    WatchedTq231 sim_;
+    WatchedSim<SimTq231> sim_{"VR"};
 };
 
 TEST_F(Tq231Driver, PolledToStateZeroWithTheMetersValues) {
@@ -99,11 +78,11 @@ TEST_F(Tq231Driver, AnotherSerialNumberGivesStateEightAndANewIdentity) {
     sim_.SetFirmware("TQ-231D 41", 20);
     sim_.device = Device();
     sim_.SetRegister("S", "1A2B");
-    ASSERT_TRUE(ascii_eventually([&] { return !sim_.States().empty(); }));
+    ASSERT_TRUE(eventually([&] { return !sim_.States().empty(); }));
     EXPECT_EQ(QVXS_STATE_ESTABLISHING, sim_.States().front());
     EXPECT_TRUE(WaitState(QVXS_STATE_OK));
     auto s = std::make_unique<tq231_status_t>();
-    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->version.variant == 'D'; }));
+    ASSERT_TRUE(eventually([&] { return Status(s.get()) && s->version.variant == 'D'; }));
     EXPECT_EQ(4, s->version.major);
     EXPECT_EQ(1, s->version.minor);
     EXPECT_EQ(0x1A2B, s->body.serial);
@@ -115,7 +94,7 @@ TEST_F(Tq231Driver, LowVoltagePutsThePanelMode) {
     OpenPolled();
     sim_.SetStatus(0, 4);  // low supply voltage
     auto s = std::make_unique<tq231_status_t>();
-    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->panel_mode.on == 1 && s->body.values.t1 == 0; }));
+    ASSERT_TRUE(eventually([&] { return Status(s.get()) && s->panel_mode.on == 1 && s->body.values.t1 == 0; }));
     EXPECT_EQ('E', s->version.variant);
     EXPECT_EQ(2022, s->date.year);
     EXPECT_EQ(0, s->body.serial);
@@ -126,9 +105,9 @@ TEST_F(Tq231Driver, LowVoltagePutsThePanelMode) {
     // The client ends it with the next counter: polling resumes.
     tq231_panel_mode_t off = {0, 2};
     AsciiCall end(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 13);
-    end.With(ascii_wrap<tq231_panel_mode_t, marshal_tq231_panel_mode>, &off);
+    end.With(wrap<tq231_panel_mode_t, marshal_tq231_panel_mode>, &off);
     ASSERT_EQ(0, end.Run());
-    ASSERT_TRUE(ascii_eventually([&] {
+    ASSERT_TRUE(eventually([&] {
         return Status(s.get()) && s->panel_mode.on == 0 && s->body.values.t1 == 21500;
     }));
     EXPECT_EQ(2, s->panel_mode.counter);
@@ -145,7 +124,7 @@ TEST_F(Tq231Driver, LogThroughTheServerEqualsTheSeeds) {
     AsciiCall call(132, QVXS_RIGHT_READ, 1, 8);
     ASSERT_EQ(0, call.Run());
     auto log = std::make_unique<tq231_log_t>();
-    ASSERT_EQ(0, call.Read(ascii_wrap<tq231_log_t, marshal_tq231_log_records>, log.get()));
+    ASSERT_EQ(0, call.Read(wrap<tq231_log_t, marshal_tq231_log_records>, log.get()));
     tq231_expect_log(blocks, *log);
     EXPECT_FALSE(call.progress.Values().empty());
 }
@@ -156,22 +135,22 @@ TEST_F(Tq231Driver, RequestsPassWithTheRightsTheyNeed) {
     // The psychrometer: refused without write and never sent, then set and read back.
     tq231_psychro_t in = {1, 0x0321};
     AsciiCall refused(132, read | QVXS_RIGHT_SERVICE, 1, 24);
-    refused.With(ascii_wrap<tq231_psychro_t, marshal_tq231_psychro>, &in);
+    refused.With(wrap<tq231_psychro_t, marshal_tq231_psychro>, &in);
     EXPECT_EQ(int(QVXS_ERR_ACCESS_DENIED), refused.Run());
     EXPECT_EQ(0u, sim_.Count("PS"));
     AsciiCall set(132, write, 1, 24);
-    set.With(ascii_wrap<tq231_psychro_t, marshal_tq231_psychro>, &in);
+    set.With(wrap<tq231_psychro_t, marshal_tq231_psychro>, &in);
     ASSERT_EQ(0, set.Run());
     AsciiCall get(132, read, 1, 23);
     ASSERT_EQ(0, get.Run());
     tq231_psychro_t back = {};
-    ASSERT_EQ(0, get.Read(ascii_wrap<tq231_psychro_t, marshal_tq231_psychro>, &back));
+    ASSERT_EQ(0, get.Read(wrap<tq231_psychro_t, marshal_tq231_psychro>, &back));
     EXPECT_EQ(1, back.active);
     EXPECT_EQ(0x0321, back.constant);
     // The daylight digit reaches the clock.
     uint8_t digit = 1;
     AsciiCall daylight(132, write, 1, 30);
-    daylight.With(ascii_wrap<uint8_t, marshal_tq231_byte>, &digit);
+    daylight.With(wrap<uint8_t, marshal_tq231_byte>, &digit);
     ASSERT_EQ(0, daylight.Run());
     EXPECT_EQ(1, sim_.ClockDigit());
 

@@ -3,7 +3,6 @@
 // requests through the server library's entry.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -18,26 +17,6 @@
 namespace {
 
 constexpr uint32_t kEpoch2000 = 946684800;
-
-// The simulator, noting the device's state whenever the version is asked
-// for while watching is on.
-class WatchedTq241 : public SimTq241 {
-public:
-    std::atomic<qvxs_device_t *> device{nullptr};
-    std::vector<int32_t> states;  // under mutex_
-
-    std::vector<int32_t> States() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return states;
-    }
-
-protected:
-    bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override {
-        qvxs_device_t *d = device.load();
-        if (command == "VR" && d != nullptr) states.push_back(qvxs_device_get_state(d));
-        return SimTq241::Answer(command, data, out);
-    }
-};
 
 // A log block: code, flag, whether T2 and RH are stored, start, interval,
 // and samples {T1, T2, RH}.
@@ -104,7 +83,7 @@ protected:
         ASSERT_TRUE(WaitState(QVXS_STATE_OK));
     }
 
-    WatchedTq241 sim_;
+    WatchedSim<SimTq241> sim_{"VR"};
 };
 
 TEST_F(Tq241Driver, PolledToStateZeroWithTheMetersValues) {
@@ -149,11 +128,11 @@ TEST_F(Tq241Driver, AnotherSerialNumberGivesStateEightAndANewIdentity) {
     sim_.SetRegister("S", "1A2B");
     // The next exchanging poll finds the new number, marks the device
     // establishing, reads the identity again and is back to 0.
-    ASSERT_TRUE(ascii_eventually([&] { return !sim_.States().empty(); }));
+    ASSERT_TRUE(eventually([&] { return !sim_.States().empty(); }));
     EXPECT_EQ(QVXS_STATE_ESTABLISHING, sim_.States().front());
     EXPECT_TRUE(WaitState(QVXS_STATE_OK));
     auto s = std::make_unique<tq241_status_t>();
-    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->version.variant == 'P'; }));
+    ASSERT_TRUE(eventually([&] { return Status(s.get()) && s->version.variant == 'P'; }));
     EXPECT_EQ(3, s->version.major);
     EXPECT_EQ(4, s->version.minor);
     EXPECT_EQ(versions + 1, sim_.Count("VR"));
@@ -165,7 +144,7 @@ TEST_F(Tq241Driver, LowVoltagePutsThePanelModeUntilTheClientEndsIt) {
     sim_.SetStatus(0, 4);  // low supply voltage
     auto s = std::make_unique<tq241_status_t>();
     // The polls after the switching one store the identity and an empty body.
-    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->panel_mode.on == 1 && s->body.values.t1 == 0; }));
+    ASSERT_TRUE(eventually([&] { return Status(s.get()) && s->panel_mode.on == 1 && s->body.values.t1 == 0; }));
     EXPECT_EQ('H', s->version.variant);
     EXPECT_EQ(2022, s->date.year);  // "16" in hex
     EXPECT_EQ(1, s->panel_mode.counter);
@@ -180,31 +159,31 @@ TEST_F(Tq241Driver, LowVoltagePutsThePanelModeUntilTheClientEndsIt) {
     // The same mode and counter again change nothing.
     tq241_panel_mode_t same = {1, 1};
     AsciiCall repeat(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 13);
-    repeat.With(ascii_wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &same);
+    repeat.With(wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &same);
     ASSERT_EQ(0, repeat.Run());
     ASSERT_TRUE(Status(s.get()));
     EXPECT_EQ(1, s->panel_mode.counter);
     // A new counter with the same mode is taken.
     tq241_panel_mode_t counted = {1, 5};
     AsciiCall count(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 13);
-    count.With(ascii_wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &counted);
+    count.With(wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &counted);
     ASSERT_EQ(0, count.Run());
-    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->panel_mode.counter == 5; }));
+    ASSERT_TRUE(eventually([&] { return Status(s.get()) && s->panel_mode.counter == 5; }));
     EXPECT_EQ(1, s->panel_mode.on);
     EXPECT_EQ(lines, sim_.Requests().size());
     // The client ends it with the next counter: polling resumes, and the
     // voltage still low does not switch again within 1200 s.
     tq241_panel_mode_t off = {0, 6};
     AsciiCall end(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 13);
-    end.With(ascii_wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &off);
+    end.With(wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &off);
     ASSERT_EQ(0, end.Run());
-    ASSERT_TRUE(ascii_eventually([&] {
+    ASSERT_TRUE(eventually([&] {
         return Status(s.get()) && s->panel_mode.on == 0 && s->body.values.t1 == 2150;
     }));
     EXPECT_EQ(6, s->panel_mode.counter);
     EXPECT_EQ(1, s->body.flags[TQ241_LOW_VOLTAGE]);
     const uint32_t st = sim_.Count("ST");
-    ASSERT_TRUE(ascii_eventually([&] { return sim_.Count("ST") >= st + 2; }));
+    ASSERT_TRUE(eventually([&] { return sim_.Count("ST") >= st + 2; }));
     ASSERT_TRUE(Status(s.get()));
     EXPECT_EQ(0, s->panel_mode.on);
 }
@@ -224,7 +203,7 @@ TEST_F(Tq241Driver, LogThroughTheServerEqualsTheSeeds) {
     AsciiCall call(132, QVXS_RIGHT_READ, 1, 8);
     ASSERT_EQ(0, call.Run());
     auto log = std::make_unique<tq241_log_t>();
-    ASSERT_EQ(0, call.Read(ascii_wrap<tq241_log_t, marshal_tq241_log_records>, log.get()));
+    ASSERT_EQ(0, call.Read(wrap<tq241_log_t, marshal_tq241_log_records>, log.get()));
     ASSERT_EQ(500, log->t1_count);
     ASSERT_EQ(200, log->t2_count);
     ASSERT_EQ(200, log->rh_count);
@@ -256,17 +235,17 @@ TEST_F(Tq241Driver, RequestsPassWithTheRightsTheyNeed) {
     // Log settings: refused without write and never sent, then set and read back.
     tq241_log_settings_t in = {300, 0, 0, 1, 1, 0};
     AsciiCall refused(132, read | QVXS_RIGHT_SERVICE, 1, 12);
-    refused.With(ascii_wrap<tq241_log_settings_t, marshal_tq241_log_settings>, &in);
+    refused.With(wrap<tq241_log_settings_t, marshal_tq241_log_settings>, &in);
     EXPECT_EQ(int(QVXS_ERR_ACCESS_DENIED), refused.Run());
     EXPECT_EQ(0u, sim_.Count("IW"));
     AsciiCall set(132, write, 1, 12);
-    set.With(ascii_wrap<tq241_log_settings_t, marshal_tq241_log_settings>, &in);
+    set.With(wrap<tq241_log_settings_t, marshal_tq241_log_settings>, &in);
     ASSERT_EQ(0, set.Run());
     EXPECT_EQ(1u, sim_.Count("IW"));
     AsciiCall get(132, read, 1, 11);
     ASSERT_EQ(0, get.Run());
     tq241_log_settings_t back = {};
-    ASSERT_EQ(0, get.Read(ascii_wrap<tq241_log_settings_t, marshal_tq241_log_settings>, &back));
+    ASSERT_EQ(0, get.Read(wrap<tq241_log_settings_t, marshal_tq241_log_settings>, &back));
     EXPECT_EQ(300, back.interval);
     EXPECT_EQ(1, back.logging_on);
 
@@ -274,16 +253,16 @@ TEST_F(Tq241Driver, RequestsPassWithTheRightsTheyNeed) {
     AsciiCall version(132, read, 1, 1);
     ASSERT_EQ(0, version.Run());
     tq241_version_t v = {};
-    ASSERT_EQ(0, version.Read(ascii_wrap<tq241_version_t, marshal_tq241_status_head>, &v));
+    ASSERT_EQ(0, version.Read(wrap<tq241_version_t, marshal_tq241_status_head>, &v));
     EXPECT_EQ('H', v.variant);
     tq241_turn_off_t off = {1, 20};
     AsciiCall set_off(132, write, 1, 20);
-    set_off.With(ascii_wrap<tq241_turn_off_t, marshal_tq241_turn_off>, &off);
+    set_off.With(wrap<tq241_turn_off_t, marshal_tq241_turn_off>, &off);
     ASSERT_EQ(0, set_off.Run());
     AsciiCall get_off(132, read, 1, 19);
     ASSERT_EQ(0, get_off.Run());
     tq241_turn_off_t off_back = {};
-    ASSERT_EQ(0, get_off.Read(ascii_wrap<tq241_turn_off_t, marshal_tq241_turn_off>, &off_back));
+    ASSERT_EQ(0, get_off.Read(wrap<tq241_turn_off_t, marshal_tq241_turn_off>, &off_back));
     EXPECT_EQ(1, off_back.enabled);
     EXPECT_EQ(20, off_back.minutes);
 
@@ -365,7 +344,7 @@ protected:
     }
 
     SimLine line_;
-    WatchedTq241 sim_;
+    WatchedSim<SimTq241> sim_{"VR"};
     qvxs_group_t group_;
     bool group_open_ = false;
 };

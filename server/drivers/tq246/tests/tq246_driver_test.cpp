@@ -3,7 +3,6 @@
 // requests through the server library's entry.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,26 +16,6 @@
 namespace {
 
 constexpr uint32_t kEpoch2000 = 946684800;
-
-// The simulator, noting the device's state whenever the version record is
-// asked for while watching is on.
-class WatchedTq246 : public SimTq246 {
-public:
-    std::atomic<qvxs_device_t *> device{nullptr};
-    std::vector<int32_t> states;  // under mutex_
-
-    std::vector<int32_t> States() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return states;
-    }
-
-protected:
-    bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override {
-        qvxs_device_t *d = device.load();
-        if (command == "SR" && d != nullptr) states.push_back(qvxs_device_get_state(d));
-        return SimTq246::Answer(command, data, out);
-    }
-};
 
 // One log block of T1 and RH samples from page 0 on.
 std::vector<uint8_t> image_of(uint32_t time, uint16_t interval,
@@ -98,10 +77,10 @@ protected:
         ASSERT_TRUE(WaitState(QVXS_STATE_OK));
     }
     AsciiCall &Panel(AsciiCall &call, tq246_panel_mode_t *mode) {
-        return call.With(ascii_wrap<tq246_panel_mode_t, marshal_tq246_panel_mode>, mode);
+        return call.With(wrap<tq246_panel_mode_t, marshal_tq246_panel_mode>, mode);
     }
 
-    WatchedTq246 sim_;
+    WatchedSim<SimTq246> sim_{"SR"};
 };
 
 TEST_F(Tq246Driver, PolledToStateZeroWithTheMetersValues) {
@@ -128,30 +107,30 @@ TEST_F(Tq246Driver, AnotherSerialNumberGivesStateEight) {
     sim_.SetIdentity(5555, 246, 12);
     // The version read that finds the new number marks the device
     // establishing; the pass that follows reads the version again.
-    ASSERT_TRUE(ascii_eventually([&] {
+    ASSERT_TRUE(eventually([&] {
         for (int32_t state : sim_.States())
             if (state == QVXS_STATE_ESTABLISHING) return true;
         return false;
     }));
     auto s = std::make_unique<tq246_status_t>();
-    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->version.serial == 5555; }));
+    ASSERT_TRUE(eventually([&] { return Status(s.get()) && s->version.serial == 5555; }));
 }
 
 TEST_F(Tq246Driver, LowVoltagePutsThePanelModeUnlessTheModuleIsBusy) {
     OpenPolled();
     sim_.SetStatus("00016004");  // low voltage, the Bluetooth module busy
     auto s = std::make_unique<tq246_status_t>();
-    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->body.flags[TQ246_FLAG_LOW_VOLTAGE] == 1; }));
+    ASSERT_TRUE(eventually([&] { return Status(s.get()) && s->body.flags[TQ246_FLAG_LOW_VOLTAGE] == 1; }));
     EXPECT_EQ(1, s->body.flags[TQ246_FLAG_BLUETOOTH_BUSY]);
     EXPECT_EQ(0, s->panel_mode.on);
     const uint32_t st = sim_.Count("ST");
-    ASSERT_TRUE(ascii_eventually([&] { return sim_.Count("ST") >= st + 2; }));
+    ASSERT_TRUE(eventually([&] { return sim_.Count("ST") >= st + 2; }));
     ASSERT_TRUE(Status(s.get()));
     EXPECT_EQ(0, s->panel_mode.on);
 
     sim_.SetStatus("00006004");  // low voltage alone
     // The polls after the switching one store the identity and an empty body.
-    ASSERT_TRUE(ascii_eventually([&] {
+    ASSERT_TRUE(eventually([&] {
         return Status(s.get()) && s->panel_mode.on == 1 && s->body.values.value[0][0] == 0;
     }));
     EXPECT_EQ(4321, s->version.serial);
@@ -162,7 +141,7 @@ TEST_F(Tq246Driver, LowVoltagePutsThePanelModeUnlessTheModuleIsBusy) {
     tq246_panel_mode_t off = {0, 2};
     AsciiCall end(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 12);
     ASSERT_EQ(0, Panel(end, &off).Run());
-    ASSERT_TRUE(ascii_eventually([&] {
+    ASSERT_TRUE(eventually([&] {
         return Status(s.get()) && s->panel_mode.on == 0 && s->body.values.value[0][0] == 2150;
     }));
     EXPECT_EQ(2, s->panel_mode.counter);
@@ -171,7 +150,7 @@ TEST_F(Tq246Driver, LowVoltagePutsThePanelModeUnlessTheModuleIsBusy) {
     tq246_panel_mode_t on = {1, 3};
     AsciiCall start(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 12);
     ASSERT_EQ(0, Panel(start, &on).Run());
-    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->panel_mode.on == 1; }));
+    ASSERT_TRUE(eventually([&] { return Status(s.get()) && s->panel_mode.on == 1; }));
     EXPECT_EQ(3, s->panel_mode.counter);
 }
 
@@ -192,7 +171,7 @@ TEST_F(Tq246Driver, ABusyMeterThatFallsSilentGetsItsChannelReopened) {
     const uint32_t versions = sim_.Count("SR");
     // Several failed polls later (each sends a few lines) the count is untouched.
     const uint64_t heard = line_.BytesReceived();
-    ASSERT_TRUE(ascii_eventually([&] { return line_.BytesReceived() > heard + 40; }, 60));
+    ASSERT_TRUE(eventually([&] { return line_.BytesReceived() > heard + 40; }, 60));
     EXPECT_EQ(QVXS_FAILURES_START, qvxs_device_get_failures(device));
     line_.SetFaults(SimFaults());
     ASSERT_TRUE(WaitState(QVXS_STATE_OK));
@@ -200,11 +179,11 @@ TEST_F(Tq246Driver, ABusyMeterThatFallsSilentGetsItsChannelReopened) {
 
     sim_.SetStatus("00016000");  // the module busy
     auto s = std::make_unique<tq246_status_t>();
-    ASSERT_TRUE(ascii_eventually([&] { return Status(s.get()) && s->body.flags[TQ246_FLAG_BLUETOOTH_BUSY] == 1; }));
+    ASSERT_TRUE(eventually([&] { return Status(s.get()) && s->body.flags[TQ246_FLAG_BLUETOOTH_BUSY] == 1; }));
     EXPECT_EQ(QVXS_FAILURES_START, qvxs_device_get_failures(device));
     line_.SetFaults(silent);
     // The group takes the raised count, reopens and starts it from 0.
-    ASSERT_TRUE(ascii_eventually([&] { return qvxs_device_get_failures(device) == 0; }, 60));
+    ASSERT_TRUE(eventually([&] { return qvxs_device_get_failures(device) == 0; }, 60));
     line_.SetFaults(SimFaults());
     sim_.SetStatus("00006000");
     EXPECT_TRUE(WaitState(QVXS_STATE_OK));
@@ -227,7 +206,7 @@ TEST_F(Tq246Driver, LogThroughTheServerEqualsTheSeeds) {
     tq246_log_t log{};
     list_init(&log.events, 1);
     for (list_t &l : log.channels) list_init(&l, 1);
-    ASSERT_EQ(0, call.Read(ascii_wrap<tq246_log_t, marshal_tq246_log_records>, &log));
+    ASSERT_EQ(0, call.Read(wrap<tq246_log_t, marshal_tq246_log_records>, &log));
     auto t1 = entries(log.channels[0]);
     auto rh = entries(log.channels[4]);
     auto wet = entries(log.channels[6]);
@@ -259,23 +238,23 @@ TEST_F(Tq246Driver, RequestsPassWithTheRightsTheyNeed) {
     display.codes[0][0] = 4;
     display.codes[9][2] = 11;
     AsciiCall refused(132, read | QVXS_RIGHT_SERVICE, 1, 33);
-    refused.With(ascii_wrap<tq246_display_t, marshal_tq246_display>, &display);
+    refused.With(wrap<tq246_display_t, marshal_tq246_display>, &display);
     EXPECT_EQ(int(QVXS_ERR_ACCESS_DENIED), refused.Run());
     EXPECT_EQ(0u, sim_.Count("DW"));
     AsciiCall set(132, write, 1, 33);
-    set.With(ascii_wrap<tq246_display_t, marshal_tq246_display>, &display);
+    set.With(wrap<tq246_display_t, marshal_tq246_display>, &display);
     ASSERT_EQ(0, set.Run());
     AsciiCall get(132, read, 1, 32);
     ASSERT_EQ(0, get.Run());
     tq246_display_t back = {};
-    ASSERT_EQ(0, get.Read(ascii_wrap<tq246_display_t, marshal_tq246_display>, &back));
+    ASSERT_EQ(0, get.Read(wrap<tq246_display_t, marshal_tq246_display>, &back));
     EXPECT_EQ(4, back.codes[0][0]);
     EXPECT_EQ(11, back.codes[9][2]);
 
     AsciiCall version(132, read, 1, 1);
     ASSERT_EQ(0, version.Run());
     tq246_version_t v = {};
-    ASSERT_EQ(0, version.Read(ascii_wrap<tq246_version_t, marshal_tq246_status_head>, &v));
+    ASSERT_EQ(0, version.Read(wrap<tq246_version_t, marshal_tq246_status_head>, &v));
     EXPECT_EQ(4321, v.serial);
 
     struct row_t {
