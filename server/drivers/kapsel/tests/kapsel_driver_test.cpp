@@ -3,20 +3,15 @@
 // through the group's queue.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
-#include "common/cfg_tree.h"
-#include "common/comm/comm_serial.h"
 #include "common/err.h"
 #include "common/time_calendar.h"
 #include "server/drivers/kapsel/kapsel_driver.h"
 #include "server/drivers/kapsel/kapsel_ds1923_comm.h"
-#include "server/qvxs_group.h"
+#include "server/tests/group_fixture.h"
 #include "sim/sim_ds1921.h"
 #include "sim/sim_ds1922.h"
 #include "sim/sim_ds1923.h"
@@ -26,15 +21,6 @@
 namespace {
 
 uint8_t bcd(int v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
-
-bool eventually(const std::function<bool()> &done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 const uint32_t kStart = time_make_utc(2026, 3, 1, 12, 30, 0);
 
@@ -63,85 +49,27 @@ std::vector<uint8_t> Registers(uint32_t samples, uint8_t mission_control, uint8_
     return r;
 }
 
-class KapselDriver : public ::testing::Test {
+class KapselDriver : public GroupTest {
 protected:
     void SetUp() override {
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
-        cfg_zero(&settings_);
-        ASSERT_EQ(0, cfg_init(&settings_));
-        ASSERT_EQ(0, cfg_set(&settings_, "device", "timeout", "2000"));
+        GroupTest::SetUp();
+        if (HasFatalFailure()) return;
+        Tune({{"timeout", "2000"}});
         master_.SetReader(true, 0x4711);
-        ASSERT_EQ(0, line_.Open());
-        path_ = line_.ChannelPath();
-        ASSERT_EQ(0, qvxs_group_create(&group_, path_.c_str()));
         ASSERT_EQ(0, line_.Start(&master_));
     }
-    void TearDown() override {
-        qvxs_group_stop(&group_);
-        qvxs_group_destroy(&group_);
-        line_.Stop();
-        cfg_free(&settings_);
-        qvxs_group_set_timing(nullptr);
-        comm_registry_free();
-    }
     qvxs_device_t *Add(const char *type) {
-        qvxs_device_t *device = nullptr;
-        EXPECT_EQ(0, qvxs_device_create(1, "logger", type, &device));
-        qvxs_device_create_args_t args = {type, &settings_, "d1", &group_.queue, &group_.channel,
-                                          group_.path, nullptr};
-        bool claimed = false;
-        EXPECT_EQ(0, qvxs_driver_offer(device, &args, &claimed));
-        EXPECT_TRUE(claimed);
-        EXPECT_EQ(0, qvxs_group_attach(&group_, device));
+        qvxs_device_t *device = Attach(type);
         EXPECT_EQ(0, qvxs_group_start(&group_));
         return device;
     }
-    bool WaitState(qvxs_device_t *device, int32_t state) {
-        return eventually([&] { return qvxs_device_get_state(device) == state; });
-    }
-    int Request(qvxs_device_t *device, uint32_t code, marshal_fn_t in_fn, void *in, bbuf_t *answer) {
-        bbuf_t input;
-        bbuf_zero(&input);
-        if (in_fn != nullptr) {
-            bbuf_alloc(&input, static_cast<uint32_t>(in_fn(&input, MARSHAL_SIZE, in)));
-            EXPECT_EQ(0, in_fn(&input, MARSHAL_WRITE, in));
-        }
-        qvxs_device_request_args_t args = {code,    &input,  answer,        nullptr,
-                                           nullptr, nullptr, &group_.queue, QVXS_RIGHTS_ALL};
-        int rc = qvxs_device_call(device, QVXS_FN_REQUEST, &args);
-        bbuf_free(&input);
-        return rc;
-    }
-    template <typename T>
-    int Answer(qvxs_device_t *device, uint32_t code, int (*read)(bbuf_t *, marshal_mode_t, T *),
-               T *out) {
-        bbuf_t answer;
-        bbuf_zero(&answer);
-        int rc = Request(device, code, nullptr, nullptr, &answer);
-        bbuf_rewind(&answer);
-        if (rc == 0) rc = read(&answer, MARSHAL_READ, out);
-        bbuf_free(&answer);
-        return rc;
-    }
 
-    SimLine line_;
     SimOneWireMaster master_;
     // Parts live as long as the line thread that answers for them.
     SimDs1921 ds1921_;
     SimDs1922 ds1922_;
     SimDs1923 ds1923_;
-    std::string path_;
-    cfg_tree_t settings_;
-    qvxs_group_t group_;
 };
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
 
 TEST_F(KapselDriver, Ds1922NoPresenceThenPolledMissionAndFullLog) {
     SimDs1922 &part = ds1922_;

@@ -2,113 +2,48 @@
 // pseudo-terminal, its poll thread, requests through the group's queue.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <thread>
 
-#include "common/cfg_tree.h"
 #include "common/err.h"
 #include "common/time_calendar.h"
 #include "server/drivers/tq217/tq217_driver.h"
 #include "server/drivers/tq217/tq421a_comm.h"
-#include "server/qvxs_group.h"
+#include "server/tests/group_fixture.h"
 #include "sim/sim_tq217.h"
 #include "sim/sim_tq421a.h"
 #include "tq217_fixture.h"
 
 namespace {
 
-bool eventually(const std::function<bool()> &done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
-
-class LoggerDriver : public ::testing::Test {
+class LoggerDriver : public GroupTest {
 protected:
     void SetUp() override {
+        GroupTest::SetUp();
         tq217_fast_timing();
         tq217_driver_timing_t reads = {10000, 1000};
         tq217_driver_set_timing(&reads);
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
-        cfg_zero(&settings_);
-        ASSERT_EQ(0, cfg_init(&settings_));
         // One attempt and a line that echoes: a failure shows at once.
-        const char *tuning[][2] = {{"timeout", "400"},         {"error_retries", "1"},
-                                   {"data_error_delay", "1"},  {"before_8b_delay", "0"},
-                                   {"after_write_delay", "0"}, {"mem_clear_timeout", "600"}};
-        for (auto &kv : tuning) ASSERT_EQ(0, cfg_set(&settings_, "device", kv[0], kv[1]));
-        ASSERT_EQ(0, line_.Open());
-        path_ = line_.ChannelPath();
-        ASSERT_EQ(0, qvxs_group_create(&group_, path_.c_str()));
+        Tune({{"timeout", "400"},
+              {"error_retries", "1"},
+              {"data_error_delay", "1"},
+              {"before_8b_delay", "0"},
+              {"after_write_delay", "0"},
+              {"mem_clear_timeout", "600"}});
     }
     void TearDown() override {
-        qvxs_group_stop(&group_);
-        qvxs_group_destroy(&group_);
-        line_.Stop();
-        cfg_free(&settings_);
-        qvxs_group_set_timing(nullptr);
+        GroupTest::TearDown();
         tq217_driver_set_timing(nullptr);
-        comm_registry_free();
         tq217_default_timing();
     }
     qvxs_device_t *Add(SimDevice *sim, const char *type) {
         EXPECT_EQ(0, line_.Start(sim));
-        qvxs_device_t *device = nullptr;
-        EXPECT_EQ(0, qvxs_device_create(1, "logger", type, &device));
-        qvxs_device_create_args_t args = {type, &settings_, "d1", &group_.queue, &group_.channel,
-                                          group_.path, nullptr};
-        bool claimed = false;
-        EXPECT_EQ(0, qvxs_driver_offer(device, &args, &claimed));
-        EXPECT_TRUE(claimed);
-        EXPECT_EQ(0, qvxs_group_attach(&group_, device));
-        return device;
+        return Attach(type);
     }
-    bool WaitState(qvxs_device_t *device, int32_t state) {
-        return eventually([&] { return qvxs_device_get_state(device) == state; });
-    }
-    // Request with an input record (or none); answer stream out.
+    using GroupTest::Request;
     int Request(qvxs_device_t *device, uint32_t code, marshal_fn_t in_fn, void *in, bbuf_t *answer,
-                ProgressLog *progress = nullptr) {
-        bbuf_t input;
-        bbuf_zero(&input);
-        if (in_fn != nullptr) {
-            bbuf_alloc(&input, static_cast<uint32_t>(in_fn(&input, MARSHAL_SIZE, in)));
-            EXPECT_EQ(0, in_fn(&input, MARSHAL_WRITE, in));
-        }
-        qvxs_device_request_args_t args = {code,
-                                           &input,
-                                           answer,
-                                           progress != nullptr ? ProgressLog::Callback : nullptr,
-                                           progress,
-                                           nullptr,
-                                           &group_.queue,
-                                           QVXS_RIGHTS_ALL};
-        int rc = qvxs_device_call(device, QVXS_FN_REQUEST, &args);
-        bbuf_free(&input);
-        return rc;
+                ProgressLog *progress) {
+        return GroupTest::Request(device, code, in_fn, in, answer, ProgressLog::Callback, progress);
     }
-    int Poll(qvxs_device_t *device, qvxs_device_poll_args_t *args) {
-        *args = {&group_.queue, &group_.poll_waiter, 1, 0, &group_.channel};
-        return qvxs_device_call(device, QVXS_FN_POLL, args);
-    }
-
-    SimLine line_;
-    std::string path_;
-    cfg_tree_t settings_;
-    qvxs_group_t group_;
 };
 
 class Tq217Driver : public LoggerDriver {
@@ -125,13 +60,7 @@ protected:
         sim_.SetUserMemory(reinterpret_cast<const uint8_t *>(names), sizeof names);
     }
     bool ReadStatus(qvxs_device_t *device, tq217_status_t *status) {
-        bbuf_t out;
-        bbuf_zero(&out);
-        int rc = qvxs_device_call(device, QVXS_FN_GET_DATA, &out);
-        bbuf_rewind(&out);
-        if (rc == 0) rc = out.length == 0 ? ERR_NOT_FOUND : marshal_tq217_status(&out, MARSHAL_READ, status);
-        bbuf_free(&out);
-        return rc == 0;
+        return GroupTest::ReadStatus(device, marshal_tq217_status, status);
     }
     SimTq217 sim_;
 };
