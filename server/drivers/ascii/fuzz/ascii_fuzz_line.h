@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "common/comm/comm.h"
+#include "common/comm/fuzz/fuzz_line.h"
 #include "server/drivers/ascii/ascii_frame.h"
-#include "server/drivers/tq211/fuzz/fuzz_line.h"
 
 namespace ascii_fuzz {
 
@@ -15,8 +15,7 @@ namespace ascii_fuzz {
 // channel layer's error.
 inline int open_line(comm_channel_t *channel, const uint8_t *data, size_t size) {
     static bool registered = [] {
-        comm_registry_init();
-        comm_register_driver(&fuzz_line::driver);
+        fuzz_line::register_driver();
         ascii_timing_t none = {0, 0, 0, 0};
         ascii_set_timing(&none);
         return true;

@@ -5,13 +5,12 @@
 #include <cstring>
 #include <memory>
 
+#include "common/comm/fuzz/fuzz_line.h"
 #include "server/drivers/kapsel/kapsel_ds1921_comm.h"
-#include "server/drivers/tq211/fuzz/fuzz_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool registered = [] {
-        comm_registry_init();
-        comm_register_driver(&fuzz_line::driver);
+        fuzz_line::register_driver();
         return true;
     }();
     (void)registered;
@@ -19,12 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kapsel_ds1921_log_range_t range;
     memcpy(&range.from, data + 1, 4);
     memcpy(&range.to, data + 5, 4);
-    fuzz_line::feed(data + 9, size - 9);
-    comm_channel_t channel;
-    comm_zero(&channel);
-    if (comm_create(&channel, "fuzz:line") != 0) return 0;
+    fuzz_line::Line line(data + 9, size - 9);
+    if (!line.ok()) return 0;
     ow_context_t c;
-    kapsel_ds1921_comm_open(&c, &channel, "fuzz:line", true);
+    kapsel_ds1921_comm_open(&c, line.channel(), "fuzz:line", true);
     c.attempts = 1;
     c.found = 1;
     c.rom[0] = 0x21;
@@ -44,7 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     qvxs_comm_request_t request = {commands[pick], &range, outputs[pick], nullptr, nullptr};
     kapsel_ds1921_comm_call(&c, &request);
     if (pick == 4 && log->count > KAPSEL_DS1921_SAMPLES_MAX) __builtin_trap();
-    comm_close(&channel);
-    comm_destroy(&channel);
     return 0;
 }

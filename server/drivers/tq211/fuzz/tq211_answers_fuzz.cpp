@@ -4,13 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "server/drivers/tq211/fuzz/fuzz_line.h"
+#include "common/comm/fuzz/fuzz_line.h"
 #include "server/drivers/tq211/tq211_comm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool registered = [] {
-        comm_registry_init();
-        comm_register_driver(&fuzz_line::driver);
+        fuzz_line::register_driver();
         return true;
     }();
     (void)registered;
@@ -18,12 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     tq211_log_range_t range;
     memcpy(&range.from, data + 1, 4);
     memcpy(&range.to, data + 5, 4);
-    fuzz_line::feed(data + 9, size - 9);
-    comm_channel_t channel;
-    comm_zero(&channel);
-    if (comm_create(&channel, "fuzz:line") != 0) return 0;
+    fuzz_line::Line line(data + 9, size - 9);
+    if (!line.ok()) return 0;
     tq211_comm_t c;
-    tq211_comm_open(&c, &channel, "fuzz:line", true, 0);
+    tq211_comm_open(&c, line.channel(), "fuzz:line", true, 0);
     c.attempts = 1;
     const uint32_t commands[] = {TQ211_CMD_SERIAL, TQ211_CMD_GET_NVRAM, TQ211_CMD_STATUS,
                                  TQ211_CMD_ALARMS, TQ211_CMD_HISTOGRAM, TQ211_CMD_LOG};
@@ -38,7 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     qvxs_comm_request_t request = {commands[pick], &range, outputs[pick], nullptr, nullptr};
     tq211_comm_call(&c, &request);
     if (pick == 5 && log->count > TQ211_SAMPLES_MAX) __builtin_trap();
-    comm_close(&channel);
-    comm_destroy(&channel);
     return 0;
 }

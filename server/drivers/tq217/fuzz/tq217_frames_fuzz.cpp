@@ -6,54 +6,25 @@
 #include <cstring>
 #include <memory>
 
-#include "common/comm/comm.h"
+#include "common/comm/fuzz/fuzz_line.h"
 #include "server/drivers/tq217/tq217_comm.h"
 #include "server/drivers/tq217/tq421a_comm.h"
 
-namespace {
-
-const uint8_t *g_data;
-size_t g_size, g_pos;
-
-int op_ok(void *, const char *) { return 0; }
-int op_ok0(void *) { return 0; }
-int op_read(void *, uint32_t *length, void *buffer, int32_t) {
-    uint32_t n = 0;
-    auto *out = static_cast<uint8_t *>(buffer);
-    while (n < *length && g_pos < g_size) out[n++] = g_data[g_pos++];
-    const bool short_read = n < *length;
-    *length = n;
-    return short_read ? 1460 : 0;
-}
-int op_write(void *, uint32_t *, const void *, int32_t) { return 0; }
-int op_control(void *, uint32_t, uint32_t, void *) { return 0; }
-
-const comm_driver_t kFuzzDriver = {"fuzz:",  0,       op_ok,   op_ok0,   nullptr,  nullptr,
-                                   op_ok,    op_ok0,  nullptr, nullptr,  nullptr,  nullptr,
-                                   nullptr,  op_read, op_write, op_ok0,  op_control, nullptr};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool registered = [] {
-        comm_registry_init();
-        comm_register_driver(&kFuzzDriver);
+        fuzz_line::register_driver();
         tq217_timing_t none = {0, 0, 0, 0, 0, 0};
         tq217_set_timing(&none);
         return true;
     }();
     (void)registered;
     if (size < 1) return 0;
-    g_data = data + 1;
-    g_size = size - 1;
-    g_pos = 0;
-    comm_channel_t channel;
-    comm_zero(&channel);
-    if (comm_create(&channel, "fuzz:line") != 0) return 0;
+    fuzz_line::Line line(data + 1, size - 1);
+    if (!line.ok()) return 0;
     if (data[0] & 1) {
         tq217_comm_t c;
         memset(&c, 0, sizeof c);
-        tq217_comm_open(&c, &channel, "fuzz:line", true);
+        tq217_comm_open(&c, line.channel(), "fuzz:line", true);
         c.data_error_delay_ms = c.before_write_delay_ms = c.after_write_delay_ms = 0;
         c.block_pause_ms = 0;
         c.echo_state = (data[0] & 2) ? TQ217_ECHO_NONE : TQ217_ECHO_UNKNOWN;
@@ -73,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } else {
         tq421A_comm_t c;
         memset(&c, 0, sizeof c);
-        tq421A_comm_open(&c, &channel, "fuzz:line", true);
+        tq421A_comm_open(&c, line.channel(), "fuzz:line", true);
         c.data_error_delay_ms = 0;
         tq421a_config_t config;
         qvxs_comm_request_t status = {TQ421A_CMD_GET_STATUS, nullptr, &config, nullptr, nullptr};
@@ -88,7 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         qvxs_comm_request_t progress = {TQ421A_CMD_MEMORY_PROGRESS, nullptr, &percent, nullptr, nullptr};
         tq421A_comm_call(&c, &progress);
     }
-    comm_close(&channel);
-    comm_destroy(&channel);
     return 0;
 }

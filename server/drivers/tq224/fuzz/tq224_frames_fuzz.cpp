@@ -7,30 +7,10 @@
 #include <cstring>
 #include <memory>
 
-#include "common/comm/comm.h"
+#include "common/comm/fuzz/fuzz_line.h"
 #include "server/drivers/tq224/tq224_comm.h"
 
 namespace {
-
-const uint8_t *g_data;
-size_t g_size, g_pos;
-
-int op_ok(void *, const char *) { return 0; }
-int op_ok0(void *) { return 0; }
-int op_read(void *, uint32_t *length, void *buffer, int32_t) {
-    uint32_t n = 0;
-    auto *out = static_cast<uint8_t *>(buffer);
-    while (n < *length && g_pos < g_size) out[n++] = g_data[g_pos++];
-    const bool short_read = n < *length;
-    *length = n;
-    return short_read ? 1460 : 0;
-}
-int op_write(void *, uint32_t *, const void *, int32_t) { return 0; }
-int op_control(void *, uint32_t, uint32_t, void *) { return 0; }
-
-const comm_driver_t kFuzzDriver = {"fuzz:",  0,       op_ok,   op_ok0,   nullptr,  nullptr,
-                                   op_ok,    op_ok0,  nullptr, nullptr,  nullptr,  nullptr,
-                                   nullptr,  op_read, op_write, op_ok0,  op_control, nullptr};
 
 template <typename Body, typename Log>
 void run_commands(tq224_comm_t *c, int (*call)(void *, qvxs_comm_request_t *), uint32_t version,
@@ -60,28 +40,23 @@ void run_commands(tq224_comm_t *c, int (*call)(void *, qvxs_comm_request_t *), u
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool registered = [] {
-        comm_registry_init();
-        comm_register_driver(&kFuzzDriver);
+        fuzz_line::register_driver();
         tq224_timing_t none = {0, 0, 0};
         tq224_set_timing(&none);
         return true;
     }();
     (void)registered;
     if (size < 1) return 0;
-    g_data = data + 1;
-    g_size = size - 1;
-    g_pos = 0;
-    comm_channel_t channel;
-    comm_zero(&channel);
-    if (comm_create(&channel, "fuzz:line") != 0) return 0;
+    fuzz_line::Line line(data + 1, size - 1);
+    if (!line.ok()) return 0;
     // Selector: bit 0 the model, bit 1 a TQ414 line known to have no echo.
     tq224_comm_t c;
     memset(&c, 0, sizeof c);
     if (data[0] & 1) {
-        tq414_comm_open(&c, &channel, "fuzz:line", true);
+        tq414_comm_open(&c, line.channel(), "fuzz:line", true);
         if (data[0] & 2) c.echo_state = TQ414_ECHO_NONE;
     } else {
-        tq224_comm_open(&c, &channel, "fuzz:line", true);
+        tq224_comm_open(&c, line.channel(), "fuzz:line", true);
     }
     c.data_error_delay_ms = 0;
     c.after_write_delay_ms = 0;
@@ -93,7 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         run_commands<tq224_status_body_t, tq224_log_t>(
             &c, tq224_comm_call, TQ224_CMD_GET_VERSION, TQ224_CMD_GET_USER_DATA,
             TQ224_CMD_GET_STATUS, TQ224_CMD_GET_SN, TQ224_CMD_GET_LOG);
-    comm_close(&channel);
-    comm_destroy(&channel);
     return 0;
 }

@@ -7,31 +7,11 @@
 #include <cstring>
 #include <memory>
 
-#include "common/comm/comm.h"
+#include "common/comm/fuzz/fuzz_line.h"
 #include "server/drivers/tq251/tq251_comm.h"
 #include "server/drivers/tq251/tq251v2_comm.h"
 
 namespace {
-
-const uint8_t *g_data;
-size_t g_size, g_pos;
-
-int op_ok(void *, const char *) { return 0; }
-int op_ok0(void *) { return 0; }
-int op_read(void *, uint32_t *length, void *buffer, int32_t) {
-    uint32_t n = 0;
-    auto *out = static_cast<uint8_t *>(buffer);
-    while (n < *length && g_pos < g_size) out[n++] = g_data[g_pos++];
-    const bool short_read = n < *length;
-    *length = n;
-    return short_read ? 1460 : 0;
-}
-int op_write(void *, uint32_t *, const void *, int32_t) { return 0; }
-int op_control(void *, uint32_t, uint32_t, void *) { return 0; }
-
-const comm_driver_t kFuzzDriver = {"fuzz:",  0,       op_ok,   op_ok0,   nullptr,  nullptr,
-                                   op_ok,    op_ok0,  nullptr, nullptr,  nullptr,  nullptr,
-                                   nullptr,  op_read, op_write, op_ok0,  op_control, nullptr};
 
 void run_v1(comm_channel_t *channel) {
     static std::unique_ptr<tq251_comm_t> c(new tq251_comm_t);
@@ -87,8 +67,7 @@ void run_v2(comm_channel_t *channel) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool registered = [] {
-        comm_registry_init();
-        comm_register_driver(&kFuzzDriver);
+        fuzz_line::register_driver();
         ascii_timing_t none = {0, 0, 0, 0};
         ascii_set_timing(&none);
         tq251_timing_t page = {0};
@@ -99,15 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }();
     (void)registered;
     if (size < 1) return 0;
-    g_data = data + 1;
-    g_size = size - 1;
-    g_pos = 0;
-    comm_channel_t channel;
-    comm_zero(&channel);
-    if (comm_create(&channel, "fuzz:line") != 0) return 0;
-    if (data[0] & 1) run_v2(&channel);
-    else run_v1(&channel);
-    comm_close(&channel);
-    comm_destroy(&channel);
+    fuzz_line::Line line(data + 1, size - 1);
+    if (!line.ok()) return 0;
+    if (data[0] & 1) run_v2(line.channel());
+    else run_v1(line.channel());
     return 0;
 }
