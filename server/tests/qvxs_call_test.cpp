@@ -10,7 +10,7 @@
 
 #include "common/comm/comm_serial.h"
 #include "common/err.h"
-#include "common/md5.h"
+#include "common/tests/login_util.h"
 #include "server/qvxs_site.h"
 #include "server/tests/site_fixture.h"
 
@@ -97,21 +97,6 @@ TEST_F(CallTest, CommandsAndTheRightsTheyNeed) {
     call_t banner(129, 0);
     ASSERT_EQ(0, banner.run());
     EXPECT_EQ(with_nul("QVX server V2.1.41 P1.2"), banner.bytes());
-}
-
-std::string md5_hex(const std::string &text) {
-    md5_ctx_t context;
-    uint8_t digest[MD5_DIGEST_SIZE];
-    md5_init(&context);
-    md5_update(&context, text.data(), text.size());
-    md5_final(digest, &context);
-    std::string hex;
-    char pair[3];
-    for (uint8_t byte : digest) {
-        snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
 }
 
 TEST_F(CallTest, LoginStoresTheRights) {

@@ -16,39 +16,10 @@
 
 #include "common/comm/comm_tcp.h"
 #include "common/err.h"
-#include "common/md5.h"
+#include "common/tests/login_util.h"
 #include "server/tests/site_fixture.h"
 
 namespace {
-
-int free_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), size) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
-
-std::string md5_hex(const std::string &text) {
-    md5_ctx_t context;
-    uint8_t digest[MD5_DIGEST_SIZE];
-    md5_init(&context);
-    md5_update(&context, text.data(), text.size());
-    md5_final(digest, &context);
-    std::string hex;
-    char pair[3];
-    for (uint8_t byte : digest) {
-        snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
-}
 
 std::string u32(uint32_t v) {
     std::string s(4, '\0');

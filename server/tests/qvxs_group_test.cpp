@@ -4,27 +4,15 @@
 
 #include <dirent.h>
 
-#include <chrono>
-#include <functional>
 #include <thread>
 #include <vector>
 
 #include "common/err.h"
 #include "server/drivers/qvxs_driver.h"
 #include "server/tests/test_driver.h"
+#include "server/tests/test_util.h"
 
 namespace {
-
-// Waits for a condition that the poll thread brings about; the bound only
-// keeps a broken build from hanging.
-bool eventually(const std::function<bool()> &done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 TEST(PollTime, MicrosecondsCarryIntoSeconds) {
     struct row_t {

@@ -7,25 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "common/md5.h"
+#include "common/tests/login_util.h"
 #include "server/tests/site_fixture.h"
 
 namespace {
-
-std::string md5_hex(const std::string &text) {
-    md5_ctx_t context;
-    uint8_t digest[MD5_DIGEST_SIZE];
-    md5_init(&context);
-    md5_update(&context, text.data(), text.size());
-    md5_final(digest, &context);
-    std::string hex;
-    char pair[3];
-    for (uint8_t byte : digest) {
-        snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
-}
 
 std::string upper(std::string text) {
     for (char &c : text) c = char(toupper(static_cast<unsigned char>(c)));

@@ -5,26 +5,13 @@
 
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "common/err.h"
 #include "qvxcwin/client/qvxc.h"
-
-// Waits for what another thread brings about; the bound only keeps a broken
-// build from hanging.
-inline bool eventually(const std::function<bool()> &done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+#include "server/tests/test_util.h"
 
 struct LastError {
     int code = 0;

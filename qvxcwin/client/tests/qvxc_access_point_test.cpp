@@ -10,39 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "common/md5.h"
+#include "common/tests/login_util.h"
 #include "qvxcwin/client/tests/client_fixture.h"
 
 namespace {
-
-int free_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), size) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
-
-std::string md5_hex(const std::string &text) {
-    md5_ctx_t context;
-    uint8_t digest[MD5_DIGEST_SIZE];
-    md5_init(&context);
-    md5_update(&context, text.data(), text.size());
-    md5_final(digest, &context);
-    std::string hex;
-    char two[3];
-    for (uint8_t b : digest) {
-        snprintf(two, sizeof two, "%02x", b);
-        hex += two;
-    }
-    return hex;
-}
 
 class RemoteAccessPoint : public UserFolder {};
 
