@@ -21,7 +21,7 @@
 
 // Fixtures keep the simulators the line answers with as their own members:
 // this TearDown stops the line's thread before any member goes.
-class GroupTest : public ::testing::Test {
+class DeviceGroupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         comm_registry_init();

@@ -49,10 +49,10 @@ std::vector<uint8_t> Registers(uint32_t samples, uint8_t mission_control, uint8_
     return r;
 }
 
-class KapselDriver : public GroupTest {
+class KapselDriver : public DeviceGroupTest {
 protected:
     void SetUp() override {
-        GroupTest::SetUp();
+        DeviceGroupTest::SetUp();
         if (HasFatalFailure()) return;
         Tune({{"timeout", "2000"}});
         master_.SetReader(true, 0x4711);

@@ -15,10 +15,10 @@
 
 namespace {
 
-class Tq211Driver : public GroupTest {
+class Tq211Driver : public DeviceGroupTest {
 protected:
     void SetUp() override {
-        GroupTest::SetUp();
+        DeviceGroupTest::SetUp();
         if (HasFatalFailure()) return;
         Tune({{"timeout", "300"}});
         chip_.SetMemory(0x218, {23});

@@ -15,10 +15,10 @@
 
 namespace {
 
-class LoggerDriver : public GroupTest {
+class LoggerDriver : public DeviceGroupTest {
 protected:
     void SetUp() override {
-        GroupTest::SetUp();
+        DeviceGroupTest::SetUp();
         tq217_fast_timing();
         tq217_driver_timing_t reads = {10000, 1000};
         tq217_driver_set_timing(&reads);
@@ -31,7 +31,7 @@ protected:
               {"mem_clear_timeout", "600"}});
     }
     void TearDown() override {
-        GroupTest::TearDown();
+        DeviceGroupTest::TearDown();
         tq217_driver_set_timing(nullptr);
         tq217_default_timing();
     }
@@ -39,10 +39,10 @@ protected:
         EXPECT_EQ(0, line_.Start(sim));
         return Attach(type);
     }
-    using GroupTest::Request;
+    using DeviceGroupTest::Request;
     int Request(qvxs_device_t *device, uint32_t code, marshal_fn_t in_fn, void *in, bbuf_t *answer,
                 ProgressLog *progress) {
-        return GroupTest::Request(device, code, in_fn, in, answer, ProgressLog::Callback, progress);
+        return DeviceGroupTest::Request(device, code, in_fn, in, answer, ProgressLog::Callback, progress);
     }
 };
 
@@ -60,7 +60,7 @@ protected:
         sim_.SetUserMemory(reinterpret_cast<const uint8_t *>(names), sizeof names);
     }
     bool ReadStatus(qvxs_device_t *device, tq217_status_t *status) {
-        return GroupTest::ReadStatus(device, marshal_tq217_status, status);
+        return DeviceGroupTest::ReadStatus(device, marshal_tq217_status, status);
     }
     SimTq217 sim_;
 };
