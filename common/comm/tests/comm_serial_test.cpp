@@ -17,6 +17,7 @@
 #include "common/err.h"
 #include "comm_log_helper.h"
 #include "sim/sim_line.h"
+#include "sim/tests/sim_channel.h"
 
 namespace {
 
@@ -26,24 +27,11 @@ public:
     void OnReceive(SimLine &, const uint8_t *, size_t) override {}
 };
 
-class CommSerial : public ::testing::Test {
+class CommSerial : public SimChannelTest {
 protected:
-    void SetUp() override {
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        comm_zero(&channel_);
-        ASSERT_EQ(0, line_.Open());
-    }
-    void TearDown() override {
-        comm_close(&channel_);
-        comm_destroy(&channel_);
-        line_.Stop();
-        comm_registry_free();
-    }
     void OpenChannel(SimDevice *device, const char *settings = "9600/8/N/1/N") {
-        ASSERT_EQ(0, line_.Start(device));
-        path_ = line_.ChannelPath(settings);
-        ASSERT_EQ(0, comm_create(&channel_, path_.c_str()));
+        CreateChannel(device, settings);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(0, comm_open(&channel_, path_.c_str(), false));
     }
     // Bytes waiting at the system's end.
@@ -60,9 +48,6 @@ protected:
     // The devices outlive the line's thread, which TearDown stops.
     Quiet quiet_;
     SimEcho echo_;
-    SimLine line_;
-    comm_channel_t channel_;
-    std::string path_;
 };
 
 TEST_F(CommSerial, EchoOf64KiBIsByteExact) {

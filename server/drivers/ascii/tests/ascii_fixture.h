@@ -13,6 +13,7 @@
 #include "server/drivers/ascii/ascii_frame.h"
 #include "sim/sim_ascii.h"
 #include "sim/sim_line.h"
+#include "sim/tests/sim_channel.h"
 
 // Progress values seen; answers 995 to the value cancel_at.
 struct AsciiProgress {
@@ -49,27 +50,21 @@ inline void ascii_default_timing() {
     ascii_set_timing(&t);
 }
 
-class AsciiLineTest : public ::testing::Test {
+class AsciiLineTest : public SimChannelTest {
 protected:
     void SetUp() override {
+        SimChannelTest::SetUp();
+        if (HasFatalFailure()) return;
         ascii_fast_timing();
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        comm_zero(&channel_);
-        ASSERT_EQ(0, line_.Open());
     }
     void TearDown() override {
-        comm_close(&channel_);
-        comm_destroy(&channel_);
-        line_.Stop();
-        comm_registry_free();
+        SimChannelTest::TearDown();
         ascii_default_timing();
     }
     // Opens the context c (a member's context begins with ascii_comm_t).
     void Connect(SimDevice *device, ascii_comm_t *c, const ascii_member_t *member, bool setup = true) {
-        ASSERT_EQ(0, line_.Start(device));
-        path_ = line_.ChannelPath();
-        ASSERT_EQ(0, comm_create(&channel_, path_.c_str()));
+        CreateChannel(device);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(0, ascii_comm_open(c, member, &channel_, path_.c_str(), false));
         EXPECT_EQ(1, c->timed_out);
         c->timeout_ms = 300;
@@ -93,8 +88,5 @@ protected:
         return s.baud;
     }
 
-    SimLine line_;
-    comm_channel_t channel_;
-    std::string path_;
     AsciiProgress progress_;
 };

@@ -18,6 +18,7 @@
 #include "sim/sim_ds1921.h"
 #include "sim/sim_line.h"
 #include "sim/sim_onewire.h"
+#include "sim/tests/sim_channel.h"
 
 namespace {
 
@@ -29,25 +30,16 @@ const uint32_t kStart = time_make_utc(2026, 3, 1, 12, 30, 0);
 
 uint8_t SampleRaw(uint32_t s) { return static_cast<uint8_t>(s * 7 + 3); }
 
-class Ds1921Test : public ::testing::Test {
+class Ds1921Test : public SimChannelTest {
 protected:
     void SetUp() override {
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        comm_zero(&channel_);
-        ASSERT_EQ(0, line_.Open());
+        SimChannelTest::SetUp();
+        if (HasFatalFailure()) return;
         master_.AddPart(&part_);
     }
-    void TearDown() override {
-        comm_close(&channel_);
-        comm_destroy(&channel_);
-        line_.Stop();
-        comm_registry_free();
-    }
     void Connect(int32_t interface_mode = OW_INTERFACE_ADAPTER, bool search = true) {
-        ASSERT_EQ(0, line_.Start(&master_));
-        path_ = line_.ChannelPath();
-        ASSERT_EQ(0, comm_create(&channel_, path_.c_str()));
+        CreateChannel(&master_);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(0, kapsel_ds1921_comm_open(&c_, &channel_, path_.c_str(), false));
         c_.interface_mode = interface_mode;
         c_.timeout_ms = 300;
@@ -109,13 +101,10 @@ protected:
         }
     }
 
-    SimLine line_;
     SimOneWireMaster master_;
     SimDs1921 part_;
-    comm_channel_t channel_;
     ow_context_t c_;
     kapsel_ds1921_rom_id_t rom_ = {};
-    std::string path_;
 };
 
 TEST(Ds1921Conversions, VariantsAndThresholdRange) {

@@ -14,6 +14,7 @@
 #include "sim/sim_ds1923.h"
 #include "sim/sim_line.h"
 #include "sim/sim_onewire.h"
+#include "sim/tests/sim_channel.h"
 
 namespace {
 
@@ -63,26 +64,13 @@ std::vector<uint8_t> Registers(uint32_t samples, uint8_t mission_control, uint8_
     return r;
 }
 
-class Ds1922Test : public ::testing::Test {
+class Ds1922Test : public SimChannelTest {
 protected:
-    void SetUp() override {
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        comm_zero(&channel_);
-        ASSERT_EQ(0, line_.Open());
-    }
-    void TearDown() override {
-        comm_close(&channel_);
-        comm_destroy(&channel_);
-        line_.Stop();
-        comm_registry_free();
-    }
     void Connect(SimDs1922 *part, bool ds1923) {
         ds1923_ = ds1923;
         master_.AddPart(part);
-        ASSERT_EQ(0, line_.Start(&master_));
-        path_ = line_.ChannelPath();
-        ASSERT_EQ(0, comm_create(&channel_, path_.c_str()));
+        CreateChannel(&master_);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(0, ds1923 ? kapsel_ds1923_comm_open(&c_, &channel_, path_.c_str(), false)
                             : kapsel_ds1922_comm_open(&c_, &channel_, path_.c_str(), false));
         c_.interface_mode = OW_INTERFACE_ADAPTER;
@@ -98,14 +86,11 @@ protected:
                        : kapsel_ds1922_comm_call(&c_, &request);
     }
 
-    SimLine line_;
     SimOneWireMaster master_;
-    comm_channel_t channel_;
     ow_context_t c_;
     bool ds1923_ = false;
     SimDs1922 ds1922_;
     SimDs1923 ds1923_part_;
-    std::string path_;
 };
 
 TEST(Ds1922Conversions, TemperatureAndThresholds) {

@@ -14,6 +14,7 @@
 #include "common/err.h"
 #include "server/drivers/modbus/modbus_client.h"
 #include "sim/sim_line.h"
+#include "sim/tests/sim_channel.h"
 
 namespace {
 
@@ -60,27 +61,18 @@ private:
     std::vector<Bytes> requests_;
 };
 
-class ModbusFrames : public ::testing::Test {
+class ModbusFrames : public SimChannelTest {
 protected:
     void SetUp() override {
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        comm_zero(&channel_);
-        ASSERT_EQ(0, line_.Open());
-        ASSERT_EQ(0, line_.Start(&device_));
-        path_ = line_.ChannelPath();
-        ASSERT_EQ(0, comm_create(&channel_, path_.c_str()));
+        SimChannelTest::SetUp();
+        if (HasFatalFailure()) return;
+        CreateChannel(&device_);
+        if (HasFatalFailure()) return;
         modbus_open_t open = {&channel_, path_.c_str(), 1, nullptr};
         ASSERT_EQ(0, modbus_open(&client_, &open));
         ASSERT_EQ(0, comm_open(&channel_, path_.c_str(), false));
         client_.timeout_ms = 200;
         client_.pause_ms = 1;
-    }
-    void TearDown() override {
-        comm_close(&channel_);
-        comm_destroy(&channel_);
-        line_.Stop();
-        comm_registry_free();
     }
     int ReadOne() {
         modbus_block_t block = {};
@@ -89,9 +81,6 @@ protected:
         return modbus_read_block(&client_, 4, &block);
     }
     Scripted device_;
-    SimLine line_;
-    comm_channel_t channel_;
-    std::string path_;
     modbus_client_t client_ = {};
 };
 

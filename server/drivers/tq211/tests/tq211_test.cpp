@@ -11,6 +11,7 @@
 #include "server/drivers/tq211/tq211_comm.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq211.h"
+#include "sim/tests/sim_channel.h"
 
 namespace {
 
@@ -21,24 +22,11 @@ const uint32_t kStart = time_make_utc(2025, 11, 20, 8, 15, 0);
 
 uint8_t SampleRaw(uint32_t s) { return static_cast<uint8_t>(s * 11 + 1); }
 
-class Tq211Test : public ::testing::Test {
+class Tq211Test : public SimChannelTest {
 protected:
-    void SetUp() override {
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        comm_zero(&channel_);
-        ASSERT_EQ(0, line_.Open());
-    }
-    void TearDown() override {
-        comm_close(&channel_);
-        comm_destroy(&channel_);
-        line_.Stop();
-        comm_registry_free();
-    }
     void Connect(uint8_t special = 0) {
-        ASSERT_EQ(0, line_.Start(&chip_));
-        path_ = line_.ChannelPath();
-        ASSERT_EQ(0, comm_create(&channel_, path_.c_str()));
+        CreateChannel(&chip_);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(0, tq211_comm_open(&c_, &channel_, path_.c_str(), false, special));
         c_.timeout_ms = 200;
     }
@@ -89,11 +77,8 @@ protected:
         }
     }
 
-    SimLine line_;
     SimTq211 chip_;
-    comm_channel_t channel_;
     tq211_comm_t c_;
-    std::string path_;
 };
 
 TEST_F(Tq211Test, HandshakeWithEitherCommandSet) {

@@ -12,6 +12,7 @@
 #include "common/comm/comm_serial.h"
 #include "server/drivers/tq217/tq217_comm.h"
 #include "sim/sim_line.h"
+#include "sim/tests/sim_channel.h"
 
 // Progress values a protocol call reported; answers `cancel_at` with 995.
 struct ProgressLog {
@@ -43,27 +44,21 @@ inline void tq217_default_timing() {
     tq217_set_timing(&t);
 }
 
-class Tq217LineTest : public ::testing::Test {
+class Tq217LineTest : public SimChannelTest {
 protected:
     void SetUp() override {
+        SimChannelTest::SetUp();
+        if (HasFatalFailure()) return;
         tq217_fast_timing();
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        comm_zero(&channel_);
         memset(&c_, 0, sizeof c_);
-        ASSERT_EQ(0, line_.Open());
     }
     void TearDown() override {
-        comm_close(&channel_);
-        comm_destroy(&channel_);
-        line_.Stop();
-        comm_registry_free();
+        SimChannelTest::TearDown();
         tq217_default_timing();
     }
     void Connect(SimDevice *device, bool setup = true) {
-        ASSERT_EQ(0, line_.Start(device));
-        path_ = line_.ChannelPath();
-        ASSERT_EQ(0, comm_create(&channel_, path_.c_str()));
+        CreateChannel(device);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(0, tq217_comm_open(&c_, &channel_, path_.c_str(), false));
         c_.timeout_ms = 400;
         c_.retry_timeout_ms = 400;
@@ -79,9 +74,6 @@ protected:
         }
     }
 
-    SimLine line_;
-    comm_channel_t channel_;
-    std::string path_;
     tq217_comm_t c_;
     ProgressLog progress_;
 };

@@ -8,6 +8,7 @@
 #include "server/drivers/humid.h"
 #include "server/drivers/tq217/tq421a_comm.h"
 #include "sim/sim_tq421a.h"
+#include "sim/tests/sim_channel.h"
 #include "tq217_fixture.h"
 
 namespace {
@@ -41,25 +42,16 @@ private:
     std::vector<uint8_t> received_;
 };
 
-class Tq421a : public ::testing::Test {
+class Tq421a : public SimChannelTest {
 protected:
     void SetUp() override {
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        comm_zero(&channel_);
+        SimChannelTest::SetUp();
+        if (HasFatalFailure()) return;
         memset(&c_, 0, sizeof c_);
-        ASSERT_EQ(0, line_.Open());
-    }
-    void TearDown() override {
-        comm_close(&channel_);
-        comm_destroy(&channel_);
-        line_.Stop();
-        comm_registry_free();
     }
     void Connect(SimDevice *device) {
-        ASSERT_EQ(0, line_.Start(device));
-        path_ = line_.ChannelPath();
-        ASSERT_EQ(0, comm_create(&channel_, path_.c_str()));
+        CreateChannel(device);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(0, tq421A_comm_open(&c_, &channel_, path_.c_str(), false));
         ASSERT_EQ(0, tq421A_comm_line_setup(&c_));
         EXPECT_EQ(38400u, line_.Baud());
@@ -77,9 +69,6 @@ protected:
                 static_cast<uint8_t>(b & 0xFF)};
     }
 
-    SimLine line_;
-    comm_channel_t channel_;
-    std::string path_;
     tq421A_comm_t c_;
     ProgressLog progress_;
     SimTq421a dev_;
