@@ -50,14 +50,7 @@ class Tq217Driver : public LoggerDriver {
 protected:
     void SetUp() override {
         LoggerDriver::SetUp();
-        sim_.SetEcho(true);
-        sim_.SetFirmware(3, 1, 0);  // variant 4, 128-byte log blocks
-        sim_.SetClock(time_make_utc(2026, 4, 1, 9, 30, 20));
-        sim_.SetMeasurement(2010 + 234, 0);
-        sim_.SetSerial(777);
-        sim_.SetConfigByte(12, 12);  // 120 s: kept by the poll
-        const char names[] = "Cellar\0North wall";
-        sim_.SetUserMemory(reinterpret_cast<const uint8_t *>(names), sizeof names);
+        seed_tq217(&sim_);
     }
     bool ReadStatus(qvxs_device_t *device, tq217_status_t *status) {
         return DeviceGroupTest::ReadStatus(device, marshal_tq217_status, status);
@@ -88,12 +81,7 @@ TEST_F(Tq217Driver, FullLogReadOutOfAWrappedMemory) {
     const uint32_t start = time_make_utc(2026, 3, 1, 0, 0, 0);
     const uint32_t capacity = (TQ217_LOG_LAST - TQ217_LOG_FIRST + 1) / 2;
     const uint32_t count = capacity + 12345;
-    std::vector<std::vector<uint8_t>> records;
-    for (int32_t v = -300; v < 700; ++v) {
-        const int32_t raw = v + 2010;
-        records.push_back({static_cast<uint8_t>(((raw >> 8) & 0x3F) | ((raw & 0x80) ? 0x40 : 0)),
-                           static_cast<uint8_t>(raw & 0x7F)});
-    }
+    const std::vector<std::vector<uint8_t>> records = tq217_log_records();
     sim_.SetMission(start, count, TQ217_LOG_FIRST, 2, records);
     sim_.SetConfigByte(13, 0x18);
     sim_.SetConfigByte(14, 1);
@@ -277,19 +265,7 @@ protected:
 };
 
 TEST_F(Tq421aDriver, PolledStatusAndLogReadOut) {
-    tq421a_alarms_t cfg = {};
-    cfg.type_a = 0x00;
-    cfg.type_b = 0xFF;
-    cfg.interval_min = 5;
-    cfg.serial = 4242;
-    uint8_t image[128];
-    tq421A_config_encode(&cfg, image);
-    sim_.SetMemory(0, std::vector<uint8_t>(image, image + 128));
-    const char names[] = "Freezer\0Door";
-    sim_.SetMemory(128, std::vector<uint8_t>(names, names + sizeof names));
-    const int16_t a[8] = {-183, 0, 0, 0, 0, 0, 0, 0}, b[8] = {};
-    sim_.SetValues(a, b);
-    sim_.SetState(0, 0, 384, 0);
+    seed_tq421a(&sim_);
     std::vector<uint8_t> recs;
     for (int i = 0; i < 40; ++i) {
         const int32_t v = i - 2010 + 2010 + 2010;  // raw of value i

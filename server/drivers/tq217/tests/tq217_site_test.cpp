@@ -38,28 +38,8 @@ protected:
         tq217_driver_timing_t reads = {10000, 1000};
         tq217_driver_set_timing(&reads);
 
-        tq217_.SetEcho(true);
-        tq217_.SetFirmware(3, 1, 0);
-        tq217_.SetClock(time_make_utc(2026, 4, 1, 9, 30, 20));
-        tq217_.SetMeasurement(2010 + 234, 0);
-        tq217_.SetSerial(777);
-        tq217_.SetConfigByte(12, 12);  // 120 s
-        const char names217[] = "Cellar\0North wall";
-        tq217_.SetUserMemory(reinterpret_cast<const uint8_t *>(names217), sizeof names217);
-
-        tq421a_alarms_t cfg = {};
-        cfg.type_a = 0x00;
-        cfg.type_b = 0xFF;
-        cfg.interval_min = 5;
-        cfg.serial = 4242;
-        uint8_t image[128];
-        tq421A_config_encode(&cfg, image);
-        tq421a_.SetMemory(0, std::vector<uint8_t>(image, image + 128));
-        const char names421[] = "Freezer\0Door";
-        tq421a_.SetMemory(128, std::vector<uint8_t>(names421, names421 + sizeof names421));
-        const int16_t a[8] = {-183, 0, 0, 0, 0, 0, 0, 0}, b[8] = {};
-        tq421a_.SetValues(a, b);
-        tq421a_.SetState(0, 0, 384, 0);
+        seed_tq217(&tq217_);
+        seed_tq421a(&tq421a_);
         tq421a_.SetClock(time_make_local(2026, 2, 10, 8, 0, 0));
 
         ASSERT_EQ(0, line217_.Open());
@@ -156,12 +136,7 @@ TEST_F(LoggerSite, StatesReachZeroWithTheSimulatorsValues) {
 TEST_F(LoggerSite, LogReadOutWithProgress) {
     const uint32_t start = time_make_utc(2026, 3, 1, 0, 0, 0);
     const uint32_t count = 700;
-    std::vector<std::vector<uint8_t>> records;
-    for (int32_t v = -300; v < 700; ++v) {
-        const int32_t raw = v + 2010;
-        records.push_back({static_cast<uint8_t>(((raw >> 8) & 0x3F) | ((raw & 0x80) ? 0x40 : 0)),
-                           static_cast<uint8_t>(raw & 0x7F)});
-    }
+    const std::vector<std::vector<uint8_t>> records = tq217_log_records();
     tq217_.SetMission(start, count, TQ217_LOG_FIRST, 2, records);
     tq217_.SetConfigByte(13, 0x18);
     tq217_.SetConfigByte(14, 1);
