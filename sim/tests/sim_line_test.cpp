@@ -14,29 +14,21 @@
 #include "common/comm/comm_serial.h"
 #include "common/err.h"
 #include "sim/sim_line.h"
+#include "sim/tests/sim_channel.h"
 
 extern char **environ;
 
 namespace {
 
 // The system's end of the line is an ordinary "serial:" channel.
-class SimLineTest : public ::testing::Test {
+class SimLineTest : public SimChannelTest {
 protected:
     void SetUp() override {
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        comm_zero(&channel_);
-        ASSERT_EQ(0, line_.Open());
-        ASSERT_EQ(0, line_.Start(&echo_));
-        std::string path = line_.ChannelPath("9600/8/N/1/N");
-        ASSERT_EQ(0, comm_create(&channel_, path.c_str()));
-        ASSERT_EQ(0, comm_open(&channel_, path.c_str(), false));
-    }
-    void TearDown() override {
-        comm_close(&channel_);
-        comm_destroy(&channel_);
-        line_.Stop();
-        comm_registry_free();
+        SimChannelTest::SetUp();
+        if (HasFatalFailure()) return;
+        CreateChannel(&echo_, "9600/8/N/1/N");
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(0, comm_open(&channel_, path_.c_str(), false));
     }
     // Sends bytes and reads what comes back within the time-out.
     std::vector<uint8_t> Exchange(const std::vector<uint8_t> &out, uint32_t want, int32_t timeout) {
@@ -49,8 +41,6 @@ protected:
         return in;
     }
     SimEcho echo_;  // outlives the line's thread
-    SimLine line_;
-    comm_channel_t channel_;
 };
 
 const std::vector<uint8_t> kNine = {1, 2, 3, 4, 5, 6, 7, 8, 9};

@@ -16,21 +16,19 @@
 #include "server/drivers/humid.h"
 #include "server/drivers/tq212/dev_tq212.h"
 #include "sim/sim_tq212.h"
+#include "sim/tests/sim_channel.h"
 
 namespace {
 
 constexpr uint32_t kT0 = 1700000000;  // device clock of the tests (2023-11-14 22:13:20 UTC)
 
-class DevTq212 : public ::testing::Test {
+class DevTq212 : public SimChannelTest {
 protected:
     void SetUp() override {
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        comm_zero(&channel_);
-        ASSERT_EQ(0, line_.Open());
-        ASSERT_EQ(0, line_.Start(&sim_));
-        path_ = line_.ChannelPath();
-        ASSERT_EQ(0, comm_create(&channel_, path_.c_str()));
+        SimChannelTest::SetUp();
+        if (HasFatalFailure()) return;
+        CreateChannel(&sim_);
+        if (HasFatalFailure()) return;
         context_.reset(new dev_tq212_t());
         ASSERT_EQ(0, dev_tq212_open(context_.get(), &channel_, path_.c_str()));
         ASSERT_EQ(0, comm_open(&channel_, path_.c_str(), false));
@@ -41,10 +39,7 @@ protected:
     void TearDown() override {
         EXPECT_EQ(0, dev_tq212_close(context_.get()));
         EXPECT_EQ(nullptr, context_->modbus);
-        comm_close(&channel_);
-        comm_destroy(&channel_);
-        line_.Stop();
-        comm_registry_free();
+        SimChannelTest::TearDown();
     }
     int Call(uint32_t command, void *input = nullptr, void *output = nullptr) {
         qvxs_comm_request_t request = {command, input, output, &DevTq212::OnProgress, this};
@@ -73,9 +68,6 @@ protected:
     }
 
     SimTq212 sim_;
-    SimLine line_;
-    comm_channel_t channel_;
-    std::string path_;
     std::unique_ptr<dev_tq212_t> context_;
     std::vector<int32_t> progress_;
 };
