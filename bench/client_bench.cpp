@@ -20,42 +20,13 @@
 #include <thread>
 #include <vector>
 
-#include "common/md5.h"
+#include "common/tests/login_util.h"
 #include "server/qvx700s.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRequestsPerSession = 2000;
-
-std::string md5_hex(const std::string &text) {
-    md5_ctx_t context;
-    uint8_t digest[MD5_DIGEST_SIZE];
-    md5_init(&context);
-    md5_update(&context, text.data(), text.size());
-    md5_final(digest, &context);
-    std::string hex;
-    char pair[3];
-    for (uint8_t byte : digest) {
-        snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
-}
-
-int free_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), size) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
 
 int connect_to(int port) {
     for (int i = 0; i < 2000; ++i) {
