@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/err.h"
+#include "common/tests/trace_file.h"
 #include "server/drivers/ascii/tests/ascii_fixture.h"
 
 namespace {
@@ -306,20 +307,15 @@ TEST_F(AsciiFrameTest, Form2BinaryPagesAndTwoLengths) {
 
 // The time-out of each reception, from the trace.
 TEST_F(AsciiFrameTest, RetryTimeoutAfterATimeOutOnlyForNormalQueries) {
-    char dir[] = "/tmp/asciitraceXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    const std::string path = std::string(dir) + "/trace.log";
-    log_t log;
-    memset(&log, 0, sizeof log);
-    ASSERT_EQ(0, log_open(&log, path.c_str(), "qvxs"));
-    log_set_level(&log, LOG_LEVEL_DEBUG);
+    TraceFile trace;
+    ASSERT_TRUE(trace.ok());
     Open(&kForm1, false);
-    c_.log = &log;
+    c_.log = trace.log();
     c_.log_level = 2;
     c_.timeout_ms = 400;
     c_.retry_timeout_ms = 200;
     auto timeouts = [&] {
-        std::ifstream in(path);
+        std::ifstream in(trace.path());
         std::string line;
         std::vector<int> out;
         while (std::getline(in, line)) {
@@ -344,9 +340,6 @@ TEST_F(AsciiFrameTest, RetryTimeoutAfterATimeOutOnlyForNormalQueries) {
     ASSERT_EQ(0, ascii_comm_query(&c_, "VR", data, 0, 10, 10, 500, false));
     EXPECT_EQ((std::vector<int>{200, 400, 400, 200, 500, 500}), timeouts());
     c_.log = nullptr;
-    log_close(&log);
-    remove(path.c_str());
-    rmdir(dir);
 }
 
 int g_handled = 0;

@@ -12,6 +12,7 @@
 #include "common/comm/comm_serial.h"
 #include "common/err.h"
 #include "common/log.h"
+#include "common/tests/trace_file.h"
 #include "server/qvxs_comm_queue.h"
 #include "common/time_calendar.h"
 #include "server/drivers/kapsel/kapsel_ds1921_comm.h"
@@ -350,14 +351,9 @@ TEST_F(Ds1921Test, ThroughTheRequestQueueWithTrace) {
     SetMission(40, false);
     Connect();
     EXPECT_EQ(9600u, line_.Baud());
-    char dir[] = "/tmp/ds1921traceXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    const std::string path = std::string(dir) + "/trace.log";
-    log_t log;
-    memset(&log, 0, sizeof log);
-    ASSERT_EQ(0, log_open(&log, path.c_str(), "qvxs"));
-    log_set_level(&log, LOG_LEVEL_DEBUG);
-    c_.trace.log = &log;
+    TraceFile trace;
+    ASSERT_TRUE(trace.ok());
+    c_.trace.log = trace.log();
     c_.trace.log_level = 2;
 
     qvxs_comm_queue_t queue;
@@ -381,19 +377,14 @@ TEST_F(Ds1921Test, ThroughTheRequestQueueWithTrace) {
     qvxs_comm_queue_free(&queue);
 
     c_.trace.log = nullptr;
-    log_close(&log);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string lines = text.str();
+    trace.Close();
+    const std::string lines = trace.Text();
     for (const char *want : {"kapsel_ds1921_comm", "call: command 4", "call: get status",
                              "call: status 0", "  query: attempt #1/2", "call: command 77",
                              "call: unknown command"}) {
         EXPECT_NE(std::string::npos, lines.find(want)) << want;
     }
     EXPECT_EQ(std::string::npos, lines.find("    tx: 0x"));
-    remove(path.c_str());
-    rmdir(dir);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "common/err.h"
+#include "common/tests/trace_file.h"
 #include "common/time_calendar.h"
 #include "server/drivers/humid.h"
 #include "sim/sim_tq217.h"
@@ -327,39 +328,25 @@ TEST_F(Tq217Commands, OversizedRecordCountWithoutRolloverStopsAtTheCapacity) {
 }
 
 TEST_F(Tq217Commands, TraceLinesFollowTheDriversLevel) {
-    char dir[] = "/tmp/tq217traceXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    const std::string path = std::string(dir) + "/trace.log";
-    log_t log;
-    memset(&log, 0, sizeof log);
-    ASSERT_EQ(0, log_open(&log, path.c_str(), "qvxs"));
-    log_set_level(&log, LOG_LEVEL_DEBUG);
+    TraceFile trace;
+    ASSERT_TRUE(trace.ok());
     Start(1, 5);
-    c_.log = &log;
+    c_.log = trace.log();
     uint32_t t;
-    auto text = [&] {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
     c_.log_level = 1;
     ASSERT_EQ(0, Call(TQ217_CMD_GET_TIME, nullptr, &t));
-    std::string lines = text();
+    std::string lines = trace.Text();
     EXPECT_NE(std::string::npos, lines.find("tq217comm"));
     EXPECT_NE(std::string::npos, lines.find("call: get time"));
     EXPECT_NE(std::string::npos, lines.find("call: status 0"));
     EXPECT_EQ(std::string::npos, lines.find("query: attempt"));
     c_.log_level = 2;
     ASSERT_EQ(0, Call(TQ217_CMD_GET_TIME, nullptr, &t));
-    lines = text();
+    lines = trace.Text();
     EXPECT_NE(std::string::npos, lines.find("  query: attempt #1/4"));
     EXPECT_NE(std::string::npos, lines.find("  rx frame: type 0x32, size 0x0c bytes"));
     EXPECT_EQ(std::string::npos, lines.find("    rx: 0x"));
     c_.log = nullptr;
-    log_close(&log);
-    remove(path.c_str());
-    rmdir(dir);
 }
 
 }  // namespace

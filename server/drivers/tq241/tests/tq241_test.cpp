@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/err.h"
+#include "common/tests/trace_file.h"
 #include "server/drivers/ascii/tests/ascii_fixture.h"
 #include "server/drivers/humid.h"
 #include "server/drivers/tq241/tq241_comm.h"
@@ -584,26 +585,15 @@ TEST_F(Tq241Test, CalibrationBlockGoesOutInReverse) {
 }
 
 TEST_F(Tq241Test, TraceLinesFollowTheDriversLevel) {
-    char dir[] = "/tmp/tq241traceXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    const std::string path = std::string(dir) + "/trace.log";
-    log_t log;
-    memset(&log, 0, sizeof log);
-    ASSERT_EQ(0, log_open(&log, path.c_str(), "qvxs"));
-    log_set_level(&log, LOG_LEVEL_DEBUG);
+    TraceFile trace;
+    ASSERT_TRUE(trace.ok());
     Open();
-    c_.base.log = &log;
-    auto text = [&] {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
+    c_.base.log = trace.log();
     c_.base.log_level = 1;
     uint16_t serial = 0;
     ASSERT_EQ(0, Call(TQ241_CMD_GET_SERIAL, nullptr, &serial));
     EXPECT_EQ(ERR_INVALID_PARAMETER, Call(77, nullptr, nullptr));
-    std::string lines = text();
+    std::string lines = trace.Text();
     for (const char *line : {"tq241comm: ", "call: command 7", "call: get serial number", "call: status 0",
                              "call: command 77", "call: unknown command"})
         EXPECT_NE(std::string::npos, lines.find(line)) << line;
@@ -613,20 +603,17 @@ TEST_F(Tq241Test, TraceLinesFollowTheDriversLevel) {
     lower.lower_crc = 1;
     sim_.SetFaults(lower);
     ASSERT_EQ(0, Call(TQ241_CMD_GET_SERIAL, nullptr, &serial));  // "+SR04D2:" has the CRC-8 0xB0
-    lines = text();
+    lines = trace.Text();
     for (const char *line : {"  query: attempt #1/4", "  query: attempt #2/4", "  rx frame: timeout 300 ms",
                              "  rx frame: checksum error"})
         EXPECT_NE(std::string::npos, lines.find(line)) << line;
     EXPECT_EQ(std::string::npos, lines.find("    rx: 0x"));
     c_.base.log_level = 5;
     ASSERT_EQ(0, Call(TQ241_CMD_GET_SERIAL, nullptr, &serial));
-    lines = text();
+    lines = trace.Text();
     EXPECT_NE(std::string::npos, lines.find("    tx: 0x53"));
     EXPECT_NE(std::string::npos, lines.find("    rx: 0x2b"));
     c_.base.log = nullptr;
-    log_close(&log);
-    remove(path.c_str());
-    rmdir(dir);
 }
 
 }  // namespace
