@@ -46,15 +46,19 @@ protected:
     void Tune(std::initializer_list<std::pair<const char *, const char *>> settings) {
         for (const auto &kv : settings) ASSERT_EQ(0, cfg_set(&settings_, "device", kv.first, kv.second));
     }
-    // Device 1 of the type, claimed by its driver and in the group.
-    qvxs_device_t *Attach(const char *type) {
+    // A device of the type offered to the drivers and put in the group:
+    // claimed, or whether it was in *claimed.
+    qvxs_device_t *Attach(const char *type, bool *claimed = nullptr, uint32_t number = 1,
+                          const char *name = "logger") {
         qvxs_device_t *device = nullptr;
-        EXPECT_EQ(0, qvxs_device_create(1, "logger", type, &device));
+        EXPECT_EQ(0, qvxs_device_create(number, name, type, &device));
         qvxs_device_create_args_t args = {type, &settings_, "d1", &group_.queue, &group_.channel,
                                           group_.path, nullptr};
-        bool claimed = false;
-        EXPECT_EQ(0, qvxs_driver_offer(device, &args, &claimed));
-        EXPECT_TRUE(claimed);
+        bool own = false;
+        EXPECT_EQ(0, qvxs_driver_offer(device, &args, claimed != nullptr ? claimed : &own));
+        if (claimed == nullptr) {
+            EXPECT_TRUE(own);
+        }
         EXPECT_EQ(0, qvxs_group_attach(&group_, device));
         return device;
     }

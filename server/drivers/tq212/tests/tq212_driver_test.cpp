@@ -12,40 +12,27 @@
 #include "common/comm/comm_serial.h"
 #include "common/err.h"
 #include "server/drivers/tq212/tq212_driver.h"
-#include "server/qvxs_group.h"
+#include "server/tests/group_fixture.h"
 #include "sim/sim_tq212.h"
 
 namespace {
 
-class Tq212Driver : public ::testing::Test {
+class Tq212Driver : public DeviceGroupTest {
 protected:
     void SetUp() override {
+        DeviceGroupTest::SetUp();
+        if (HasFatalFailure()) return;
         tq212_driver_timing_t waits = {200, 5};
         tq212_driver_set_timing(&waits);
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        cfg_zero(&settings_);
-        ASSERT_EQ(0, cfg_init(&settings_));
-        ASSERT_EQ(0, line_.Open());
         ASSERT_EQ(0, line_.Start(&sim_));
-        path_ = line_.ChannelPath();
-        ASSERT_EQ(0, qvxs_group_create(&group_, path_.c_str()));
     }
     void TearDown() override {
-        qvxs_group_destroy(&group_);
-        line_.Stop();
-        cfg_free(&settings_);
-        comm_registry_free();
+        DeviceGroupTest::TearDown();
         tq212_driver_set_timing(nullptr);
     }
     // The device as the scan makes it: created, then its channel opened.
     qvxs_device_t *Add(uint32_t number, const char *type, bool *claimed) {
-        qvxs_device_t *device = nullptr;
-        EXPECT_EQ(0, qvxs_device_create(number, "recorder", type, &device));
-        qvxs_device_create_args_t args = {type, &settings_, "d1", &group_.queue, &group_.channel,
-                                          group_.path, nullptr};
-        EXPECT_EQ(0, qvxs_driver_offer(device, &args, claimed));
-        EXPECT_EQ(0, qvxs_group_attach(&group_, device));
+        qvxs_device_t *device = Attach(type, claimed, number, "recorder");
         if (!open_) {
             EXPECT_EQ(0, comm_open(&group_.channel, path_.c_str(), false));
             open_ = true;
@@ -54,10 +41,6 @@ protected:
     }
 
     SimTq212 sim_;
-    SimLine line_;
-    std::string path_;
-    cfg_tree_t settings_;
-    qvxs_group_t group_;
     bool open_ = false;
 };
 

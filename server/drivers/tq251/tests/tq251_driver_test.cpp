@@ -5,55 +5,34 @@
 
 #include <string>
 
-#include "common/cfg_tree.h"
-#include "common/comm/comm_serial.h"
 #include "common/err.h"
 #include "server/drivers/ascii/tests/ascii_fixture.h"
 #include "server/drivers/tq251/tq251_driver.h"
-#include "server/qvxs_group.h"
+#include "server/tests/group_fixture.h"
 #include "sim/sim_tq251.h"
 
 namespace {
 
-class Tq251Driver : public ::testing::Test {
+class Tq251Driver : public DeviceGroupTest {
 protected:
     void SetUp() override {
+        DeviceGroupTest::SetUp();
+        if (HasFatalFailure()) return;
         ascii_fast_timing();
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        cfg_zero(&settings_);
-        ASSERT_EQ(0, cfg_init(&settings_));
-        for (auto &kv : {std::pair{"timeout", "300"}, std::pair{"error_retries", "1"}})
-            ASSERT_EQ(0, cfg_set(&settings_, "device", kv.first, kv.second));
-        ASSERT_EQ(0, line_.Open());
-        path_ = line_.ChannelPath();
-        ASSERT_EQ(0, qvxs_group_create(&group_, path_.c_str()));
+        Tune({{"timeout", "300"}, {"error_retries", "1"}});
     }
     void TearDown() override {
-        qvxs_group_destroy(&group_);
-        line_.Stop();
-        cfg_free(&settings_);
-        comm_registry_free();
+        DeviceGroupTest::TearDown();
         ascii_default_timing();
     }
     qvxs_device_t *Add(SimDevice *sim, const char *type, bool *claimed) {
         EXPECT_EQ(0, line_.Start(sim));
-        qvxs_device_t *device = nullptr;
-        EXPECT_EQ(0, qvxs_device_create(1, "recorder", type, &device));
-        qvxs_device_create_args_t args = {type, &settings_, "d1", &group_.queue, &group_.channel,
-                                          group_.path, nullptr};
-        EXPECT_EQ(0, qvxs_driver_offer(device, &args, claimed));
-        EXPECT_EQ(0, qvxs_group_attach(&group_, device));
-        return device;
+        return Attach(type, claimed, 1, "recorder");
     }
 
     // Members: the line's thread uses them until TearDown.
     SimTq251 v1_;
     SimTq251v2 v2_;
-    SimLine line_;
-    std::string path_;
-    cfg_tree_t settings_;
-    qvxs_group_t group_;
 };
 
 TEST_F(Tq251Driver, DetectionAnswersForItsOwnGeneration) {
