@@ -11,34 +11,10 @@
 #include "common/comm/comm.h"
 #include "common/comm/comm_serial.h"
 #include "server/drivers/ascii/ascii_frame.h"
+#include "server/tests/progress_log.h"
 #include "sim/sim_ascii.h"
 #include "sim/sim_line.h"
 #include "sim/tests/sim_channel.h"
-
-// Progress values seen; answers 995 to the value cancel_at.
-struct AsciiProgress {
-    std::mutex mutex;
-    std::vector<int32_t> values;
-    int32_t cancel_at = 0x7FFFFFFF;
-
-    static int Callback(void *context, int32_t value, uint32_t, const void *) {
-        auto *self = static_cast<AsciiProgress *>(context);
-        std::lock_guard<std::mutex> lock(self->mutex);
-        self->values.push_back(value);
-        return value == self->cancel_at ? 995 : 0;
-    }
-    std::vector<int32_t> Values() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return values;
-    }
-    std::vector<int32_t> Negatives() {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::vector<int32_t> out;
-        for (int32_t v : values)
-            if (v < 0) out.push_back(v);
-        return out;
-    }
-};
 
 inline void ascii_fast_timing() {
     ascii_timing_t t = {0, 0, 0, 1};
@@ -70,7 +46,7 @@ protected:
         c->timeout_ms = 300;
         c->retry_timeout_ms = 300;
         c->error_pause_ms = 1;
-        c->progress = AsciiProgress::Callback;
+        c->progress = ProgressLog::Callback;
         c->progress_context = &progress_;
         if (setup) {
             ASSERT_EQ(0, ascii_comm_line_setup(c, true));
@@ -88,5 +64,5 @@ protected:
         return s.baud;
     }
 
-    AsciiProgress progress_;
+    ProgressLog progress_;
 };

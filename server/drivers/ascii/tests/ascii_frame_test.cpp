@@ -345,7 +345,7 @@ TEST_F(AsciiFrameTest, RetryTimeoutAfterATimeOutOnlyForNormalQueries) {
 int g_handled = 0;
 int handler(ascii_comm_t *c, qvxs_comm_request_t *request) {
     ++g_handled;
-    *static_cast<int *>(request->output) = c->progress == AsciiProgress::Callback ? 7 : -1;
+    *static_cast<int *>(request->output) = c->progress == ProgressLog::Callback ? 7 : -1;
     return 42;
 }
 
@@ -353,9 +353,9 @@ TEST(AsciiDispatch, KnownAndUnknownCommands) {
     const ascii_command_t table[] = {{3, handler}, {5, handler}};
     ascii_comm_t c{};
     c.member = &kForm1;
-    AsciiProgress progress;
+    ProgressLog progress;
     int out = 0;
-    qvxs_comm_request_t request{5, nullptr, &out, AsciiProgress::Callback, &progress};
+    qvxs_comm_request_t request{5, nullptr, &out, ProgressLog::Callback, &progress};
     EXPECT_EQ(42, ascii_comm_call(&c, table, 2, &request));
     EXPECT_EQ(7, out);
     EXPECT_EQ(&progress, c.progress_context);
@@ -366,8 +366,8 @@ TEST(AsciiDispatch, KnownAndUnknownCommands) {
 
 TEST(AsciiProgressShare, RoundsAndClamps) {
     ascii_comm_t c{};
-    AsciiProgress p;
-    c.progress = AsciiProgress::Callback;
+    ProgressLog p;
+    c.progress = ProgressLog::Callback;
     c.progress_context = &p;
     ascii_comm_progress(&c, 1, 0);
     ascii_comm_progress(&c, 0, 256);

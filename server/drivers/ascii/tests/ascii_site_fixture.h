@@ -18,7 +18,7 @@
 #include "sim/sim_ascii.h"
 #include "sim/sim_line.h"
 
-using AsciiCall = SiteCall<AsciiProgress>;
+using AsciiCall = SiteCall<ProgressLog>;
 
 // A meter simulator that notes the device's state whenever `command` comes
 // in while a device is being watched.

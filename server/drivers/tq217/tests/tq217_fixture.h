@@ -13,30 +13,11 @@
 #include "common/time_calendar.h"
 #include "server/drivers/tq217/tq217_comm.h"
 #include "server/drivers/tq217/tq421a_comm.h"
+#include "server/tests/progress_log.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq217.h"
 #include "sim/sim_tq421a.h"
 #include "sim/tests/sim_channel.h"
-
-// Progress values a protocol call reported; answers `cancel_at` with 995.
-struct ProgressLog {
-    std::mutex mutex;
-    std::vector<int32_t> values;
-    std::vector<int32_t> percents;  // data of value 2
-    int32_t cancel_at = 0x7FFFFFFF;
-
-    static int Callback(void *context, int32_t value, uint32_t length, const void *data) {
-        auto *self = static_cast<ProgressLog *>(context);
-        std::lock_guard<std::mutex> lock(self->mutex);
-        self->values.push_back(value);
-        if (value == 2 && length == 4) {
-            int32_t p;
-            memcpy(&p, data, 4);
-            self->percents.push_back(p);
-        }
-        return value == self->cancel_at ? 995 : 0;
-    }
-};
 
 inline void tq217_fast_timing() {
     tq217_timing_t t = {1, 1, 1, 1, 0, 0};

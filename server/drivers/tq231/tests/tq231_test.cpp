@@ -32,7 +32,7 @@ protected:
         ASSERT_EQ(0, tq231_comm_line_setup(&c_, true));
     }
     int Call(uint32_t command, const void *in, void *out) {
-        qvxs_comm_request_t r{command, const_cast<void *>(in), out, AsciiProgress::Callback, &progress_};
+        qvxs_comm_request_t r{command, const_cast<void *>(in), out, ProgressLog::Callback, &progress_};
         return tq231_comm_call(&c_, &r);
     }
     std::vector<std::string> Of(const char *command) {

@@ -144,7 +144,7 @@ protected:
         }
     }
     int Call(uint32_t command, const void *in, void *out) {
-        qvxs_comm_request_t r{command, const_cast<void *>(in), out, AsciiProgress::Callback, &progress_};
+        qvxs_comm_request_t r{command, const_cast<void *>(in), out, ProgressLog::Callback, &progress_};
         return tq241_comm_call(&c_, &r);
     }
     std::vector<std::string> Of(const char *command) {

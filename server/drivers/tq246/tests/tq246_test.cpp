@@ -101,7 +101,7 @@ protected:
         Connect(&sim_, &c_.base, &tq246_member, true);
     }
     int Call(uint32_t command, const void *in, void *out) {
-        qvxs_comm_request_t r{command, const_cast<void *>(in), out, AsciiProgress::Callback, &progress_};
+        qvxs_comm_request_t r{command, const_cast<void *>(in), out, ProgressLog::Callback, &progress_};
         return tq246_comm_call(&c_, &r);
     }
     std::vector<std::string> Of(const char *command) {

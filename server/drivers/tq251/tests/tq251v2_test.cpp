@@ -162,7 +162,7 @@ protected:
         Connect(device != nullptr ? device : &sim_, &c_.base, &tq251v2_member, true);
     }
     int Call(uint32_t command, const void *in, void *out) {
-        qvxs_comm_request_t r{command, const_cast<void *>(in), out, AsciiProgress::Callback, &progress_};
+        qvxs_comm_request_t r{command, const_cast<void *>(in), out, ProgressLog::Callback, &progress_};
         return tq251v2_comm_call(&c_, &r);
     }
     std::vector<std::string> Of(const char *command) {

@@ -11,30 +11,18 @@
 #include "common/comm/comm_serial.h"
 #include "common/comm/comm_usb.h"
 #include "server/drivers/tq423/tq423_comm.h"
+#include "server/tests/progress_log.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq423.h"
 #include "sim/usb/libusb_sim.h"
 
 constexpr const char *kTq423Path = "usb:libusb/2047/0A46////1/0/1/129/0";
 
-// Progress values a protocol call reported; cancel_at is answered 995.
-struct Tq423Progress {
-    std::mutex mutex;
-    std::vector<int32_t> values;
-    int32_t cancel_at = 0x7FFFFFFF;
-    static int Callback(void *context, int32_t value, uint32_t, const void *) {
-        auto *self = static_cast<Tq423Progress *>(context);
-        std::lock_guard<std::mutex> lock(self->mutex);
-        self->values.push_back(value);
-        return value == self->cancel_at ? 995 : 0;
-    }
-};
-
 class Tq423Link : public ::testing::Test {
 public:
     explicit Tq423Link(uint16_t model = 423) : device_(model) {}
     int Call(uint32_t command, void *input, void *output) {
-        qvxs_comm_request_t request{command, input, output, Tq423Progress::Callback, &progress_};
+        qvxs_comm_request_t request{command, input, output, ProgressLog::Callback, &progress_};
         return tq423_comm_call(&comm_, &request);
     }
 
@@ -70,7 +58,7 @@ protected:
     SimLine line_;
     comm_channel_t channel_;
     tq423_comm_t comm_;
-    Tq423Progress progress_;
+    ProgressLog progress_;
 };
 
 class Tq237Link : public Tq423Link {
