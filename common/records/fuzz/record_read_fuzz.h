@@ -47,4 +47,16 @@ void check_read(marshal_of<T> fn, const uint8_t *data, size_t size, void (*init)
     bbuf_free(&in);
 }
 
+// The first byte picks one of the records by its place (modulo their
+// number), the rest is the stream that record is read from.
+template <typename... T>
+void check_one_of(const uint8_t *data, size_t size, marshal_of<T>... fns)
+{
+    if (size == 0)
+        return;
+    const size_t pick = data[0] % sizeof...(T);
+    size_t at = 0;
+    ((at++ == pick ? check_read(fns, data + 1, size - 1) : void()), ...);
+}
+
 }  // namespace record_read_fuzz
