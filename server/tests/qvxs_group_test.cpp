@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <thread>
 #include <vector>
 
@@ -266,15 +264,6 @@ TEST_F(GroupTest, CancelOnActiveCausesNoTraffic) {
     // The line is free again.
     EXPECT_EQ(0, request(device, TEST_REQ_STATUS, 0, &answer));
     EXPECT_EQ(1u, answer);
-}
-
-int thread_count() {
-    int n = 0;
-    DIR *dir = opendir("/proc/self/task");
-    while (dirent *e = readdir(dir))
-        if (e->d_name[0] != '.') ++n;
-    closedir(dir);
-    return n;
 }
 
 TEST_F(GroupTest, PollingReachesStateZeroAndPublishesTheStatus) {

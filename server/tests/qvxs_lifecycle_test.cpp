@@ -15,6 +15,7 @@
 #include "common/err.h"
 #include "common/qdb/qdb.h"
 #include "server/qvx700s.h"
+#include "server/tests/test_util.h"
 
 namespace {
 
@@ -78,15 +79,6 @@ bool exists(const std::string &path) {
 ino_t inode(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-int thread_count() {
-    int n = 0;
-    DIR *dir = opendir("/proc/self/task");
-    while (dirent *e = readdir(dir))
-        if (e->d_name[0] != '.') ++n;
-    closedir(dir);
-    return n;
 }
 
 class LifecycleTest : public ::testing::Test {

@@ -1,6 +1,8 @@
 // Small helpers shared by the tests of the server library and its drivers.
 #pragma once
 
+#include <dirent.h>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -17,6 +19,16 @@ inline bool eventually(const std::function<bool()> &done, int seconds = 60) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// The threads of this process now.
+inline int thread_count() {
+    int n = 0;
+    DIR *dir = opendir("/proc/self/task");
+    while (dirent *e = readdir(dir))
+        if (e->d_name[0] != '.') ++n;
+    closedir(dir);
+    return n;
 }
 
 // A record's typed marshaller as the untyped marshal_fn_t.
