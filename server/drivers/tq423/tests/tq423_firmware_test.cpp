@@ -4,17 +4,10 @@
 // holding the image afterwards.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/comm/comm_usb.h"
@@ -23,8 +16,7 @@
 #include "server/drivers/bsl/msp430_bsl.h"
 #include "server/drivers/bsl/tests/bsl_fixture.h"
 #include "server/drivers/tq423/tq423_driver.h"
-#include "server/qvxs.h"
-#include "server/qvxs_group.h"
+#include "server/tests/sim_site.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq423.h"
 #include "sim/usb/libusb_sim.h"
@@ -33,23 +25,13 @@ namespace {
 
 constexpr const char *kPath = "usb:libusb/2047/0A46/QELTRO/QELTRO TQ-237//1/0/1/129/0";
 
-bool eventually(const std::function<bool()> &done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-class RecorderFirmware : public ::testing::Test {
+class RecorderFirmware : public SimSiteTest {
 protected:
     void SetUp() override {
+        SimSiteTest::SetUp();
         qvxsim_usb_clear();
         comm_usb_set_delays(0, 0);
         msp430_bsl_set_pause_percent(0);
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
         tq423_driver_timing_t timing = {50, 0};
         tq423_driver_set_timing(&timing);
         for (int i = 0; i < 16; ++i) tq237_.identity_block[i] = static_cast<uint8_t>(0x50 + i);
@@ -66,29 +48,19 @@ protected:
                                  line_.SlavePath()};
         ASSERT_LE(0, qvxsim_usb_add(&config));
 
-        char name[] = "/tmp/qvxs_tq237_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(name));
-        dir_ = name;
         std::string password;
         for (uint32_t i = 0; i < 32; ++i) {
             char byte[4];
             std::snprintf(byte, sizeof byte, "%02X", 0xC0 + i);
             password += byte;
         }
-        std::ofstream cfg(dir_ + "/qvxs.cfg");
-        cfg << "/site\nname firmware\n"
-            << "/device\ntimeout 2000\nerror_retries 2\nbsl_password " << password << "\n"
-            << "/device/1\nname desk\ntype TQ237\npath " << kPath << "\n";
-        cfg.close();
-        ASSERT_EQ(0, qvxs_open(dir_.c_str(), dir_.c_str(), dir_.c_str()));
-        opened_ = true;
+        OpenSite(std::string("/site\nname firmware\n") + "/device\ntimeout 2000\nerror_retries 2\nbsl_password " +
+                 password + "\n" + "/device/1\nname desk\ntype TQ237\npath " + kPath + "\n");
     }
     void TearDown() override {
-        if (opened_) qvxs_close();
+        SimSiteTest::TearDown();
         line_.Stop();
         bsl_.Stop();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-        qvxs_group_set_timing(nullptr);
         tq423_driver_set_timing(nullptr);
         msp430_bsl_set_pause_percent(100);
         qvxsim_usb_clear();
@@ -97,50 +69,26 @@ protected:
     int Firmware(const std::string &path, uint32_t rights) {
         tq423_firmware_path_t record{};
         std::snprintf(record.path, sizeof record.path, "%s", path.c_str());
-        bbuf_t input, answer;
-        bbuf_zero(&input);
-        bbuf_zero(&answer);
-        bbuf_alloc(&input, static_cast<uint32_t>(marshal_tq237_firmware_path(&input, MARSHAL_SIZE, &record)));
-        EXPECT_EQ(0, marshal_tq237_firmware_path(&input, MARSHAL_WRITE, &record));
-        qvxs_request_t request{};
-        request.command = 132;
-        request.device = 1;
-        request.argument = 13;
-        request.input = &input;
-        request.answer = &answer;
-        request.progress = BslProgress::Callback;
-        request.progress_context = &progress_;
-        request.rights = rights;
-        int rc = qvxs_call(&request);
-        bbuf_free(&input);
-        bbuf_free(&answer);
-        return rc;
+        SiteCall<> call(132, rights, 1, 13);
+        call.With(wrap<tq423_firmware_path_t, marshal_tq237_firmware_path>, &record);
+        call.request.progress = BslProgress::Callback;
+        call.request.progress_context = &progress_;
+        return call.Run();
     }
     int64_t State() {
-        bbuf_t answer;
-        bbuf_zero(&answer);
-        qvxs_request_t request{};
-        request.command = 133;
-        request.answer = &answer;
-        request.rights = QVXS_RIGHT_READ;
         int64_t state = -1;
-        uint32_t number = 0, value = 0;
-        if (qvxs_call(&request) == 0) {
-            bbuf_rewind(&answer);
-            bbuf_read_u32(&answer, &number);
-            bbuf_read_u32(&answer, &value);
-            if (bbuf_error(&answer) == 0 && number == 1) state = value;
-        }
-        bbuf_free(&answer);
-        return state;
+        bool ok = site_states([&](const SiteEntryHead &head, bbuf_t *answer) {
+            if (head.number == 1) state = head.state;
+            site_rest(answer);  // the only device: the rest is its own
+            return true;
+        });
+        return ok ? state : -1;
     }
 
     SimTq423 tq237_{237};
     SimLine line_;
     BslDevice bsl_;
     BslProgress progress_;
-    std::string dir_;
-    bool opened_ = false;
 };
 
 TEST_F(RecorderFirmware, UpdateWritesTheImageThroughTheLoader) {
