@@ -6,8 +6,10 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "common/bbuf.h"
+#include "common/list.h"
 #include "common/marshal.h"
 
 // Waits for a condition that another thread brings about; the bound only
@@ -35,4 +37,13 @@ inline int thread_count() {
 template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
 int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
     return F(s, m, static_cast<T *>(r));
+}
+
+// The items of a list, copied in order.
+template <typename T>
+std::vector<T> list_items(const list_t &list) {
+    std::vector<T> out;
+    list_node_t *cursor = list_begin(&list);
+    while (void *d = list_next_data(&list, &cursor)) out.push_back(*static_cast<T *>(d));
+    return out;
 }

@@ -49,13 +49,6 @@ std::vector<uint8_t> image_of(uint32_t time, uint16_t interval,
     return image;
 }
 
-std::vector<tq246_channel_entry_t> entries(const list_t &list) {
-    std::vector<tq246_channel_entry_t> out;
-    list_node_t *cursor = list_begin(&list);
-    while (void *d = list_next_data(&list, &cursor)) out.push_back(*static_cast<tq246_channel_entry_t *>(d));
-    return out;
-}
-
 class Tq246Driver : public AsciiSiteTest {
 protected:
     void SetUp() override {
@@ -207,9 +200,9 @@ TEST_F(Tq246Driver, LogThroughTheServerEqualsTheSeeds) {
     list_init(&log.events, 1);
     for (list_t &l : log.channels) list_init(&l, 1);
     ASSERT_EQ(0, call.Read(wrap<tq246_log_t, marshal_tq246_log_records>, &log));
-    auto t1 = entries(log.channels[0]);
-    auto rh = entries(log.channels[4]);
-    auto wet = entries(log.channels[6]);
+    auto t1 = list_items<tq246_channel_entry_t>(log.channels[0]);
+    auto rh = list_items<tq246_channel_entry_t>(log.channels[4]);
+    auto wet = list_items<tq246_channel_entry_t>(log.channels[6]);
     ASSERT_EQ(samples.size(), t1.size());
     ASSERT_EQ(samples.size(), rh.size());
     ASSERT_EQ(samples.size(), wet.size());

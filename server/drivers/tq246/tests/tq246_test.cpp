@@ -9,6 +9,7 @@
 #include "server/drivers/ascii/tests/ascii_fixture.h"
 #include "server/drivers/humid.h"
 #include "server/drivers/tq246/tq246_comm.h"
+#include "server/tests/test_util.h"
 #include "sim/sim_tq246.h"
 
 namespace {
@@ -62,13 +63,6 @@ std::vector<uint8_t> image_of(const std::vector<Block> &blocks, uint32_t first_p
         }
     }
     return image;
-}
-
-std::vector<tq246_channel_entry_t> entries(const list_t &list) {
-    std::vector<tq246_channel_entry_t> out;
-    list_node_t *cursor = list_begin(&list);
-    while (void *d = list_next_data(&list, &cursor)) out.push_back(*static_cast<tq246_channel_entry_t *>(d));
-    return out;
 }
 
 struct Log {
@@ -392,7 +386,7 @@ TEST_F(Tq246Test, LogReadJumpsOverEmptyGroups) {
     ASSERT_EQ(0, Call(TQ246_CMD_GET_LOG, nullptr, &log.log));
     std::vector<uint32_t> want = {0, 1, 2, 3, 4, 64, 65, 66, 67, 128, 129, 130};
     EXPECT_EQ(want, sim_.PagesRead());
-    auto t1 = entries(log.log.channels[0]);
+    auto t1 = list_items<tq246_channel_entry_t>(log.log.channels[0]);
     ASSERT_EQ(602u, t1.size());
     EXPECT_EQ(1000u + kEpoch2000, t1[0].time);
     EXPECT_EQ(599, t1[599].value);
@@ -432,7 +426,7 @@ TEST(Tq246Decode, DerivedChannelsAndMissingValues) {
     for (int ch : {5, 6, 9, 10, 11, 12, 13}) logged[ch] = 1;
     Log log;
     ASSERT_EQ(0, tq246_log_decode(image.data(), logged, &log.log));
-    auto ch = [&](int n) { return entries(log.log.channels[n]); };
+    auto ch = [&](int n) { return list_items<tq246_channel_entry_t>(log.log.channels[n]); };
     ASSERT_EQ(3u, ch(0).size());
     EXPECT_EQ(0x7FFF, ch(0)[1].value);  // 15000 and above: no value
     EXPECT_EQ(10130, ch(3)[0].value);
@@ -483,7 +477,7 @@ TEST(Tq246Decode, WetBulbChannelAgainstHandWorkedValues) {
     logged[6] = 1;
     Log log;
     ASSERT_EQ(0, tq246_log_decode(image.data(), logged, &log.log));
-    auto wet = entries(log.log.channels[6]);
+    auto wet = list_items<tq246_channel_entry_t>(log.log.channels[6]);
     ASSERT_EQ(std::size(rows), wet.size());
     for (size_t i = 0; i < wet.size(); ++i) {
         SCOPED_TRACE(i);

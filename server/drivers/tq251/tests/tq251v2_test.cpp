@@ -11,6 +11,7 @@
 #include "common/err.h"
 #include "server/drivers/ascii/tests/ascii_fixture.h"
 #include "server/drivers/tq251/tq251v2_comm.h"
+#include "server/tests/test_util.h"
 #include "sim/sim_tq251.h"
 
 namespace {
@@ -79,20 +80,6 @@ std::vector<uint8_t> image_of(const std::vector<Block> &blocks, uint32_t first_p
     return image;
 }
 
-std::vector<tq251_sample_t> samples(const list_t &list) {
-    std::vector<tq251_sample_t> out;
-    list_node_t *cursor = list_begin(&list);
-    while (void *d = list_next_data(&list, &cursor)) out.push_back(*static_cast<tq251_sample_t *>(d));
-    return out;
-}
-
-std::vector<tq251_record_entry_t> records(const list_t &list) {
-    std::vector<tq251_record_entry_t> out;
-    list_node_t *cursor = list_begin(&list);
-    while (void *d = list_next_data(&list, &cursor)) out.push_back(*static_cast<tq251_record_entry_t *>(d));
-    return out;
-}
-
 struct Log {
     tq251v2_log_t log{};
     Log() {
@@ -103,7 +90,7 @@ struct Log {
         list_dispose(&log.records);
         for (auto &l : log.channels) list_dispose(&l);
     }
-    std::vector<tq251_sample_t> Channel(int j) const { return samples(log.channels[j]); }
+    std::vector<tq251_sample_t> Channel(int j) const { return list_items<tq251_sample_t>(log.channels[j]); }
 };
 
 // Independent references for moist air, from the published formulas, not
@@ -473,7 +460,7 @@ TEST_F(Tq251v2Test, LogEqualsTheSeedsWithDerivedChannels) {
     sim_.SetMemory(image);
     Log log;
     ASSERT_EQ(0, Call(TQ251V2_CMD_GET_LOG, nullptr, &log.log));
-    auto recs = records(log.log.records);
+    auto recs = list_items<tq251_record_entry_t>(log.log.records);
     ASSERT_EQ(2400u, recs.size());
     const int order[6] = {T, P, ALT, RH, V, F};
     std::vector<tq251_sample_t> channel[6];
