@@ -69,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         {TQ246_CMD_GET_LOG, nullptr, &log.log, nullptr, nullptr},
     };
     for (auto &call : calls) tq246_comm_call(c.get(), &call);
-    // Every stored sample belongs to a sample row, which has its event.
-    if (list_count(&log.log.channels[0]) > list_count(&log.log.events)) __builtin_trap();
+    // Every stored value belongs to a sample row, which has its event.
+    for (const list_t &l : log.log.channels)
+        if (list_count(&l) > list_count(&log.log.events)) __builtin_trap();
     ascii_fuzz::close_line(&channel);
     return 0;
 }
