@@ -235,10 +235,11 @@ int tq224_comm_query(tq224_comm_t *c, uint8_t type, uint8_t *data, uint32_t coun
                                     -static_cast<int32_t>((k * 1000 / attempts + 5) / 10), 0, nullptr);
             if (cb != 0) return cb;
             if (rc == ERR_INVALID_DATA) proto_pause(static_cast<uint32_t>(c->data_error_delay_ms));
-            // The rest of a refused answer must not be read as the next one.
-            comm_flush(c->port);
             c->timed_out = rc == ERR_TIMEOUT;
         }
+        // The rest of a refused answer, of this query or of the last one,
+        // must not be read as this answer.
+        comm_flush(c->port);
         rc = tq224_comm_tx_frame(c, type, data, count);
         if (rc != 0) {
             if (is_414(c)) tq224_comm_reset_link(c);
