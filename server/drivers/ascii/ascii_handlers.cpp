@@ -283,6 +283,22 @@ int ascii_write_serial_correction(ascii_comm_t *c, uint32_t serial, int32_t corr
     return ascii_ask(c, "CW", d, 4, 4);
 }
 
+int ascii_read_alarms8(ascii_comm_t *c, uint32_t n, ascii_alarms8_t *out) {
+    if (n > 16) return ERR_INVALID_PARAMETER;
+    ascii_data_t d;
+    int rc = ascii_ask(c, "A0", d, 0, 10 + 8 * n);
+    if (rc != 0) return rc;
+    *out = {};
+    out->active = ascii_hex2(d) & 1;
+    out->flags1 = ascii_hex4(d + 2);
+    out->flags2 = ascii_hex4(d + 6);
+    for (uint32_t j = 0; j < n; ++j) {
+        out->lower[j] = ascii_hex4(d + 10 + 8 * j);
+        out->upper[j] = ascii_hex4(d + 14 + 8 * j);
+    }
+    return 0;
+}
+
 int ascii_write_block(ascii_comm_t *c, const char *command, const uint8_t *bytes, uint32_t size) {
     for (uint32_t i = 0; i < size; ++i) {
         ascii_data_t d;

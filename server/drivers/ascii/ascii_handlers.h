@@ -104,6 +104,28 @@ int ascii_write_log_settings8(ascii_comm_t *c, const tq241_log_settings_t *in);
 // The lifetime of cached log settings: 60 s for intervals of 30 s or more.
 uint64_t ascii_log_settings_life(uint16_t interval);
 
+// Alarms of the form with 8 characters a channel: the active bit, two
+// flag words and n pairs of 16-bit limits (n at most 16).
+struct ascii_alarms8_t {
+    uint8_t active;
+    uint16_t flags1, flags2;
+    uint16_t lower[16], upper[16];
+};
+// "A0": the answer has 10 + 8 * n characters.
+int ascii_read_alarms8(ascii_comm_t *c, uint32_t n, ascii_alarms8_t *out);
+// "A1": "%02X" of active, then the limits as 16-bit pairs; the answer has 8
+// characters more than the request.
+template <class V>
+int ascii_write_alarms8(ascii_comm_t *c, bool active, const V *lower, const V *upper, uint32_t n) {
+    ascii_data_t d;
+    ascii_put_hex(d, active ? 1 : 0, 2);
+    for (uint32_t j = 0; j < n; ++j) {
+        ascii_put_s16(d + 2 + 8 * j, lower[j]);
+        ascii_put_s16(d + 6 + 8 * j, upper[j]);
+    }
+    return ascii_ask(c, "A1", d, 2 + 8 * n, 10 + 8 * n);
+}
+
 // Log settings of 16 characters ("IR"): interval, group, sound, logging
 // and overwrite bits, the word of logged channels and the memory fill.
 template <class S>
