@@ -172,24 +172,17 @@ int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(c, "call: set time");
     auto *in = ascii_in<tq231_clock_t>(r);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int64_t t = ascii_clock_time(in->time);
-    if (t == 0) return ERR_INVALID_PARAMETER;
     char digit = '2';
     // The oldest panels keep a summer-time digit of their own.
     if (c->version_valid && c->version.vs <= 10)
         digit = static_cast<uint16_t>(time_utc_offset()) <= 3600 ? '1' : '0';
-    return ascii_write_clock(base, t, digit);
+    return ascii_set_time(base, in, digit);
 }
 
 int h_set_daylight(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq231_comm_t *c = of(base);
     LOG(c, "call: set time");
-    auto *in = ascii_in<uint8_t>(r);
-    if (in == nullptr || *in > 9) return ERR_INVALID_PARAMETER;
-    tq231_clock_t now{};
-    int rc = ascii_read_clock(base, &now);
-    if (rc != 0) return rc;
-    return ascii_write_clock(base, static_cast<int64_t>(now.time) + 1, static_cast<char>('0' + *in));
+    return ascii_write_clock_mode(base, ascii_in<uint8_t>(r));
 }
 
 int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -341,25 +334,14 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
         drop_version_and_probe(c);
         if (rc != 0) return rc;
     }
-    ascii_put_hex(d, static_cast<uint32_t>(in->date.year - 2000) & 0xFF, 2);
-    ascii_put_hex(d + 2, in->date.month, 2);
-    if ((rc = query(c, "DW", d, 4, 4)) != 0) return rc;
-    ascii_put_hex(d, in->serial, 4);
-    if ((rc = query(c, "SW", d, 4, 4)) != 0) return rc;
-    ascii_put_s16(d, in->clock_correction);
-    return query(c, "CW", d, 4, 4);
+    if ((rc = ascii_write_date(base, in->date.year, in->date.month)) != 0) return rc;
+    return ascii_write_serial_correction(base, in->serial, in->clock_correction);
 }
 
 // A calibration writing: a failure drops the version and the probe, a
 // completed one every cache.
 int write_calibration(tq231_comm_t *c, const char *command, const uint8_t *bytes, uint32_t size) {
-    int rc = ascii_write_block(&c->base, command, bytes, size);
-    if (rc != 0) {
-        drop_version_and_probe(c);
-        return rc;
-    }
-    tq231_clear_caches(c);
-    return 0;
+    return ascii_write_calibration(&c->base, command, bytes, size, [c] { drop_version_and_probe(c); });
 }
 
 int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -412,8 +394,7 @@ int h_set_probe(ascii_comm_t *base, qvxs_comm_request_t *r) {
     int rc = query(c, "S3", d, 2, 2);
     drop_version_and_probe(c);
     if (rc != 0) return rc;
-    ascii_put_hex(d, in->serial, 4);
-    return query(c, "S0", d, 4, 4);
+    return ascii_write_word(base, "S0", in->serial);
 }
 
 int h_get_psychro(ascii_comm_t *base, qvxs_comm_request_t *r) {

@@ -118,15 +118,6 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    LOG(of(base), "call: set time");
-    auto *in = ascii_in<tq241_clock_t>(r);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int64_t t = ascii_clock_time(in->time);
-    if (t == 0) return ERR_INVALID_PARAMETER;
-    return ascii_write_clock(base, t, ascii_dst_digit(t));
-}
-
 int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq241_comm_t *c = of(base);
     LOG(c, "call: set alarms");
@@ -217,13 +208,8 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     int rc = query(c, "VW", d, 1, 1);
     c->version_valid = 0;
     if (rc != 0) return rc;
-    ascii_put_hex(d, static_cast<uint32_t>(in->date.year - 2000) & 0xFF, 2);
-    ascii_put_hex(d + 2, in->date.month, 2);
-    if ((rc = query(c, "DW", d, 4, 4)) != 0) return rc;
-    ascii_put_hex(d, in->serial, 4);
-    if ((rc = query(c, "SW", d, 4, 4)) != 0) return rc;
-    ascii_put_s16(d, in->clock_correction);
-    return query(c, "CW", d, 4, 4);
+    if ((rc = ascii_write_date(base, in->date.year, in->date.month)) != 0) return rc;
+    return ascii_write_serial_correction(base, in->serial, in->clock_correction);
 }
 
 int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -231,13 +217,7 @@ int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(c, "call: set calibration");
     auto *in = ascii_in<tq241_calibration_t>(r);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = ascii_write_block(base, "M2", in->bytes, 64);
-    if (rc != 0) {
-        c->version_valid = 0;
-        return rc;
-    }
-    tq241_clear_caches(c);
-    return 0;
+    return ascii_write_calibration(base, "M2", in->bytes, 64, [c] { c->version_valid = 0; });
 }
 
 int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
@@ -250,7 +230,7 @@ int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
 
 const ascii_command_t kCommands[] = {
     {TQ241_CMD_GET_VERSION, h_version},
-    {TQ241_CMD_SET_TIME, h_set_time},
+    {TQ241_CMD_SET_TIME, ascii_h_set_time},
     {TQ241_CMD_GET_ALARMS, ascii_h_get<tq241_comm_t, tq241_alarms_t, read_alarms, kGetAlarms>},
     {TQ241_CMD_SET_ALARMS, h_set_alarms},
     {TQ241_CMD_GET_TURN_OFF, ascii_h_get_turn_off},
