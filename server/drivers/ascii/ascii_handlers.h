@@ -248,23 +248,33 @@ int ascii_walk_log(const uint8_t *image, uint32_t pages, uint32_t page_size, uin
     return 0;
 }
 
+// A member's cached answer: served while valid and younger than life
+// seconds (life 0: never served), else read(&value) and kept with its time.
+template <class T, class Read>
+int ascii_cached(uint8_t *valid, uint64_t *since, T *cache, uint64_t life, T *out, Read read) {
+    if (ascii_fresh(*valid, *since, life)) {
+        *out = *cache;
+        return 0;
+    }
+    T value{};
+    int rc = read(&value);
+    if (rc != 0) return rc;
+    *cache = value;
+    *valid = 1;
+    *since = sys_uptime_seconds();
+    *out = value;
+    return 0;
+}
+
 // The log settings of the members that keep them in the fields
 // log_settings_valid, log_settings_time, log_settings and boundary of their
 // context (TQ241, TQ231): from the cache while younger than life seconds.
 template <class C>
 int ascii_cached_log_settings(C *c, uint64_t life, uint32_t echo_pause_ms, tq241_log_settings_t *out) {
-    if (ascii_fresh(c->log_settings_valid, c->log_settings_time, life)) {
-        *out = c->log_settings;
-        return 0;
-    }
-    tq241_log_settings_t s{};
-    int rc = ascii_read_log_settings8(&c->base, &c->boundary, echo_pause_ms, &s);
-    if (rc != 0) return rc;
-    c->log_settings = s;
-    c->log_settings_valid = 1;
-    c->log_settings_time = sys_uptime_seconds();
-    *out = s;
-    return 0;
+    return ascii_cached(&c->log_settings_valid, &c->log_settings_time, &c->log_settings, life, out,
+                        [&](tq241_log_settings_t *s) {
+                            return ascii_read_log_settings8(&c->base, &c->boundary, echo_pause_ms, s);
+                        });
 }
 
 // A handler that traces text and answers the record that read fills.

@@ -87,32 +87,27 @@ int read_version(tq231_comm_t *c, uint8_t accept, tq231_version_t *out) {
 }
 
 int read_alarms(tq231_comm_t *c, tq231_alarms_t *out) {
-    if (ascii_fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
-        *out = c->alarms;
+    return ascii_cached(&c->alarms_valid, &c->alarms_time, &c->alarms,
+                        kShortLife, out, [&](tq231_alarms_t *fresh) {
+        ascii_data_t d;
+        tq231_alarms_t &a = *fresh;
+        int rc;
+        if (tq231_old_firmware(c)) {
+            if ((rc = query(c, "A0", d, 0, 34)) != 0) return rc;
+            a.active = conv_hex_nibble(d[1]) & 1;
+            int32_t *order[6] = {&a.t1_lower, &a.t1_upper, &a.t2_lower, &a.t2_upper, &a.t1_t2_lower, &a.t1_t2_upper};
+            for (int i = 0; i < 6; ++i) *order[i] = centi(d + 2 + 4 * i);
+            a.rh_lower = ascii_hex4(d + 26);
+            a.rh_upper = ascii_hex4(d + 30);
+        } else {
+            // The new form carries T1's limits only; the others stay 0.
+            if ((rc = query(c, "A0", d, 0, 16)) != 0) return rc;
+            a.active = conv_hex_nibble(d[3]) & 1;
+            a.t1_lower = conv_nbits_to_int(ascii_hex(d + 4, 6), 24);
+            a.t1_upper = conv_nbits_to_int(ascii_hex(d + 10, 6), 24);
+        }
         return 0;
-    }
-    ascii_data_t d;
-    tq231_alarms_t a{};
-    int rc;
-    if (tq231_old_firmware(c)) {
-        if ((rc = query(c, "A0", d, 0, 34)) != 0) return rc;
-        a.active = conv_hex_nibble(d[1]) & 1;
-        int32_t *order[6] = {&a.t1_lower, &a.t1_upper, &a.t2_lower, &a.t2_upper, &a.t1_t2_lower, &a.t1_t2_upper};
-        for (int i = 0; i < 6; ++i) *order[i] = centi(d + 2 + 4 * i);
-        a.rh_lower = ascii_hex4(d + 26);
-        a.rh_upper = ascii_hex4(d + 30);
-    } else {
-        // The new form carries T1's limits only; the others stay 0.
-        if ((rc = query(c, "A0", d, 0, 16)) != 0) return rc;
-        a.active = conv_hex_nibble(d[3]) & 1;
-        a.t1_lower = conv_nbits_to_int(ascii_hex(d + 4, 6), 24);
-        a.t1_upper = conv_nbits_to_int(ascii_hex(d + 10, 6), 24);
-    }
-    c->alarms = a;
-    c->alarms_valid = 1;
-    c->alarms_time = sys_uptime_seconds();
-    *out = a;
-    return 0;
+    });
 }
 
 int read_log_settings(tq231_comm_t *c, tq231_log_settings_t *out) {

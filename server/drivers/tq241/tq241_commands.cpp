@@ -54,36 +54,26 @@ int16_t *threshold(tq241_alarms_t *a, int i) {
 }
 
 int read_alarms(tq241_comm_t *c, tq241_alarms_t *out) {
-    if (ascii_fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
-        *out = c->alarms;
+    return ascii_cached(&c->alarms_valid, &c->alarms_time, &c->alarms,
+                        kShortLife, out, [&](tq241_alarms_t *fresh) {
+        ascii_data_t d;
+        int rc = query(c, "A0", d, 0, 42);
+        if (rc != 0) return rc;
+        tq241_alarms_t &a = *fresh;
+        a.active = conv_hex_nibble(d[1]) & 1;
+        for (int i = 0; i < 10; ++i) *threshold(&a, i) = s16(d + 2 + 4 * i);
         return 0;
-    }
-    ascii_data_t d;
-    int rc = query(c, "A0", d, 0, 42);
-    if (rc != 0) return rc;
-    tq241_alarms_t a{};
-    a.active = conv_hex_nibble(d[1]) & 1;
-    for (int i = 0; i < 10; ++i) *threshold(&a, i) = s16(d + 2 + 4 * i);
-    c->alarms = a;
-    c->alarms_valid = 1;
-    c->alarms_time = sys_uptime_seconds();
-    *out = a;
-    return 0;
+    });
 }
 
 int read_resolution(tq241_comm_t *c, uint8_t *out) {
-    if (ascii_fresh(c->resolution_valid, c->resolution_time, kShortLife)) {
-        *out = c->resolution;
+    return ascii_cached(&c->resolution_valid, &c->resolution_time, &c->resolution, kShortLife, out, [&](uint8_t *fresh) {
+        ascii_data_t d;
+        int rc = query(c, "RR", d, 0, 2);
+        if (rc != 0) return rc;
+        *fresh = ascii_hex2(d);
         return 0;
-    }
-    ascii_data_t d;
-    int rc = query(c, "RR", d, 0, 2);
-    if (rc != 0) return rc;
-    c->resolution = ascii_hex2(d);
-    c->resolution_valid = 1;
-    c->resolution_time = sys_uptime_seconds();
-    *out = c->resolution;
-    return 0;
+    });
 }
 
 int read_log_settings(tq241_comm_t *c, tq241_log_settings_t *out) {

@@ -77,75 +77,63 @@ bool unsigned_threshold(uint32_t channel) {
 }
 
 int read_alarms(tq251_comm_t *c, tq251_alarms_t *out) {
-    if (ascii_fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
-        *out = c->alarms;
+    return ascii_cached(&c->alarms_valid, &c->alarms_time, &c->alarms,
+                        kShortLife, out, [&](tq251_alarms_t *fresh) {
+        Data d;
+        int rc = query(c, "A0", d, 0, 60);
+        if (rc != 0) return rc;
+        tq251_alarms_t &a = *fresh;
+        uint16_t flags = ascii_hex4(d);
+        a.active = flags & 1;
+        for (uint32_t w = 0; w < TQ251_CHANNELS; ++w) {
+            const uint32_t k = kChannelOf[w];
+            a.low_triggered[k] = (flags >> (2 * w + 1)) & 1;
+            a.high_triggered[k] = (flags >> (2 * w + 2)) & 1;
+            uint32_t low = ascii_hex4(d + 4 * (2 * w + 1)), high = ascii_hex4(d + 4 * (2 * w + 2));
+            a.low[k] = unsigned_threshold(k) ? static_cast<int32_t>(low) : conv_nbits_to_int(low, 16);
+            a.high[k] = unsigned_threshold(k) ? static_cast<int32_t>(high) : conv_nbits_to_int(high, 16);
+        }
         return 0;
-    }
-    Data d;
-    int rc = query(c, "A0", d, 0, 60);
-    if (rc != 0) return rc;
-    tq251_alarms_t a{};
-    uint16_t flags = ascii_hex4(d);
-    a.active = flags & 1;
-    for (uint32_t w = 0; w < TQ251_CHANNELS; ++w) {
-        const uint32_t k = kChannelOf[w];
-        a.low_triggered[k] = (flags >> (2 * w + 1)) & 1;
-        a.high_triggered[k] = (flags >> (2 * w + 2)) & 1;
-        uint32_t low = ascii_hex4(d + 4 * (2 * w + 1)), high = ascii_hex4(d + 4 * (2 * w + 2));
-        a.low[k] = unsigned_threshold(k) ? static_cast<int32_t>(low) : conv_nbits_to_int(low, 16);
-        a.high[k] = unsigned_threshold(k) ? static_cast<int32_t>(high) : conv_nbits_to_int(high, 16);
-    }
-    c->alarms = a;
-    c->alarms_valid = 1;
-    c->alarms_time = sys_uptime_seconds();
-    *out = a;
-    return 0;
+    });
 }
 
 int read_log_settings(tq251_comm_t *c, tq251_log_settings_t *out) {
-    if (ascii_fresh(c->log_settings_valid, c->log_settings_time, kLogSettingsLife)) {
-        *out = c->log_settings;
+    return ascii_cached(&c->log_settings_valid, &c->log_settings_time, &c->log_settings,
+                        kLogSettingsLife, out, [&](tq251_log_settings_t *fresh) {
+        tq251_log_settings_t &s = *fresh;
+        uint16_t logged = 0;
+        int rc = ascii_read_log_settings16(&c->base, &s, &logged);
+        if (rc != 0) return rc;
+        s.log_flow = (logged >> 7) & 1;
+        s.log_humidity = (logged >> 9) & 1;
+        s.log_temperature = (logged >> 11) & 1;
+        s.log_pressure = (logged >> 12) & 1;
+        s.log_internal = (logged >> 13) & 1;
         return 0;
-    }
-    tq251_log_settings_t s{};
-    uint16_t logged = 0;
-    int rc = ascii_read_log_settings16(&c->base, &s, &logged);
-    if (rc != 0) return rc;
-    s.log_flow = (logged >> 7) & 1;
-    s.log_humidity = (logged >> 9) & 1;
-    s.log_temperature = (logged >> 11) & 1;
-    s.log_pressure = (logged >> 12) & 1;
-    s.log_internal = (logged >> 13) & 1;
-    c->log_settings = s;
-    c->log_settings_valid = 1;
-    c->log_settings_time = sys_uptime_seconds();
-    *out = s;
-    return 0;
+    });
 }
 
 // "ST" and "RR"; cached for the probe and value steps, never served.
 int read_flags(tq251_comm_t *c, tq251_flags_t *out) {
-    Data d;
-    int rc = query(c, "ST", d, 0, 4);
-    if (rc != 0) return rc;
-    const uint16_t w = ascii_hex4(d);
-    tq251_flags_t f{};
-    f.memory_error = w & 1;
-    f.pressure_sensor_error = (w >> 1) & 1;
-    f.low_voltage = (w >> 2) & 1;
-    f.panel_calibration_error = (w >> 3) & 1;
-    f.probe_calibration_error = (w >> 4) & 1;
-    f.clock_error = (w >> 5) & 1;
-    f.probe_connected = (w >> 6) & 1;
-    f.humidity_sensor_error = (w >> 7) & 1;
-    f.probe_type_valid = (w >> 10) & 1;
-    if ((rc = query(c, "RR", d, 0, 2)) != 0) return rc;
-    f.resolution_001 = conv_hex_nibble(d[1]) & 1;
-    c->flags = f;
-    c->flags_valid = 1;
-    c->flags_time = sys_uptime_seconds();
-    *out = f;
-    return 0;
+    return ascii_cached(&c->flags_valid, &c->flags_time, &c->flags, 0, out, [&](tq251_flags_t *fresh) {
+        Data d;
+        int rc = query(c, "ST", d, 0, 4);
+        if (rc != 0) return rc;
+        const uint16_t w = ascii_hex4(d);
+        tq251_flags_t &f = *fresh;
+        f.memory_error = w & 1;
+        f.pressure_sensor_error = (w >> 1) & 1;
+        f.low_voltage = (w >> 2) & 1;
+        f.panel_calibration_error = (w >> 3) & 1;
+        f.probe_calibration_error = (w >> 4) & 1;
+        f.clock_error = (w >> 5) & 1;
+        f.probe_connected = (w >> 6) & 1;
+        f.humidity_sensor_error = (w >> 7) & 1;
+        f.probe_type_valid = (w >> 10) & 1;
+        if ((rc = query(c, "RR", d, 0, 2)) != 0) return rc;
+        f.resolution_001 = conv_hex_nibble(d[1]) & 1;
+        return 0;
+    });
 }
 
 // "S1" while a probe is connected; cleared (and cached) without one.
@@ -157,24 +145,18 @@ int read_probe(tq251_comm_t *c, tq251_probe_t *out) {
         *out = c->probe;
         return 0;
     }
-    if (ascii_fresh(c->probe_valid, c->probe_time, kShortLife)) {
-        *out = c->probe;
+    return ascii_cached(&c->probe_valid, &c->probe_time, &c->probe, kShortLife, out, [&](tq251_probe_t *fresh) {
+        Data d;
+        int rc = query(c, "S1", d, 0, 14);
+        if (rc != 0) return rc;
+        tq251_probe_t &p = *fresh;
+        p.serial = ascii_hex4(d);
+        p.temperature_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 4)), ascii_hex2(d + 6)};
+        p.flow_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 8)), ascii_hex2(d + 10)};
+        p.type = ascii_hex2(d + 12);
+        p.present = 1;
         return 0;
-    }
-    Data d;
-    int rc = query(c, "S1", d, 0, 14);
-    if (rc != 0) return rc;
-    tq251_probe_t p{};
-    p.serial = ascii_hex4(d);
-    p.temperature_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 4)), ascii_hex2(d + 6)};
-    p.flow_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 8)), ascii_hex2(d + 10)};
-    p.type = ascii_hex2(d + 12);
-    p.present = 1;
-    c->probe = p;
-    c->probe_valid = 1;
-    c->probe_time = sys_uptime_seconds();
-    *out = p;
-    return 0;
+    });
 }
 
 // Which channels the probe type brings (besides internal temperature and pressure).

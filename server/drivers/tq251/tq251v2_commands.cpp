@@ -72,84 +72,67 @@ int32_t value16(uint32_t j, uint32_t raw) {
 #define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
 
 int read_alarms(tq251v2_comm_t *c, tq251v2_alarms_t *out) {
-    if (ascii_fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
-        *out = c->alarms;
+    return ascii_cached(&c->alarms_valid, &c->alarms_time, &c->alarms,
+                        kShortLife, out, [&](tq251v2_alarms_t *fresh) {
+        ascii_alarms8_t w;
+        int rc = ascii_read_alarms8(&c->base, TQ251V2_CHANNELS, &w);
+        if (rc != 0) return rc;
+        tq251v2_alarms_t &a = *fresh;
+        a.active = w.active;
+        for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) {
+            a.low_triggered[j] = (w.flags1 >> j) & 1;
+            a.high_triggered[j] = (w.flags2 >> j) & 1;
+            a.low[j] = value16(j, w.lower[j]);
+            a.high[j] = value16(j, w.upper[j]);
+        }
         return 0;
-    }
-    ascii_alarms8_t w;
-    int rc = ascii_read_alarms8(&c->base, TQ251V2_CHANNELS, &w);
-    if (rc != 0) return rc;
-    tq251v2_alarms_t a{};
-    a.active = w.active;
-    for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) {
-        a.low_triggered[j] = (w.flags1 >> j) & 1;
-        a.high_triggered[j] = (w.flags2 >> j) & 1;
-        a.low[j] = value16(j, w.lower[j]);
-        a.high[j] = value16(j, w.upper[j]);
-    }
-    c->alarms = a;
-    c->alarms_valid = 1;
-    c->alarms_time = sys_uptime_seconds();
-    *out = a;
-    return 0;
+    });
 }
 
 int read_settings(tq251v2_comm_t *c, tq251v2_settings_t *out) {
-    if (ascii_fresh(c->settings_valid, c->settings_time, kShortLife)) {
-        *out = c->settings;
+    return ascii_cached(&c->settings_valid, &c->settings_time, &c->settings,
+                        kShortLife, out, [&](tq251v2_settings_t *fresh) {
+        Data d;
+        int rc = query(c, "OR", d, 0, 14);
+        if (rc != 0) return rc;
+        tq251v2_settings_t &s = *fresh;
+        s.power_off_minutes = ascii_hex2(d);
+        s.power_off = s.power_off_minutes != 0;
+        s.resolution = ascii_hex2(d + 2);
+        s.backlight_minutes = ascii_hex2(d + 4);
+        s.backlight_off = s.backlight_minutes != 0;
+        s.sea_level_pressure = ascii_hex4(d + 6);
+        s.cross_section = ascii_hex4(d + 10);
         return 0;
-    }
-    Data d;
-    int rc = query(c, "OR", d, 0, 14);
-    if (rc != 0) return rc;
-    tq251v2_settings_t s{};
-    s.power_off_minutes = ascii_hex2(d);
-    s.power_off = s.power_off_minutes != 0;
-    s.resolution = ascii_hex2(d + 2);
-    s.backlight_minutes = ascii_hex2(d + 4);
-    s.backlight_off = s.backlight_minutes != 0;
-    s.sea_level_pressure = ascii_hex4(d + 6);
-    s.cross_section = ascii_hex4(d + 10);
-    c->settings = s;
-    c->settings_valid = 1;
-    c->settings_time = sys_uptime_seconds();
-    *out = s;
-    return 0;
+    });
 }
 
 int read_log_settings(tq251v2_comm_t *c, tq251v2_log_settings_t *out) {
-    if (ascii_fresh(c->log_settings_valid, c->log_settings_time, ascii_log_settings_life(c->log_settings.interval))) {
-        *out = c->log_settings;
+    return ascii_cached(&c->log_settings_valid, &c->log_settings_time, &c->log_settings,
+                        ascii_log_settings_life(c->log_settings.interval), out, [&](tq251v2_log_settings_t *fresh) {
+        tq251v2_log_settings_t &s = *fresh;
+        uint16_t logged = 0;
+        int rc = ascii_read_log_settings16(&c->base, &s, &logged);
+        if (rc != 0) return rc;
+        for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) s.logged[j] = (logged >> j) & 1;
         return 0;
-    }
-    tq251v2_log_settings_t s{};
-    uint16_t logged = 0;
-    int rc = ascii_read_log_settings16(&c->base, &s, &logged);
-    if (rc != 0) return rc;
-    for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) s.logged[j] = (logged >> j) & 1;
-    c->log_settings = s;
-    c->log_settings_valid = 1;
-    c->log_settings_time = sys_uptime_seconds();
-    *out = s;
-    return 0;
+    });
 }
 
 int read_flags(tq251v2_comm_t *c, tq251v2_flags_t *out) {
-    Data d;
-    int rc = query(c, "ST", d, 0, 10);
-    if (rc != 0) return rc;
-    const uint32_t w = ascii_hex(d, 8);
-    // Record flag i <- status bit kBit[i].
-    static const uint8_t kBit[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13, 15, 16, 17};
-    tq251v2_flags_t f{};
-    for (uint32_t i = 0; i < 15; ++i) f.flag[i] = (w >> kBit[i]) & 1;
-    f.status = ascii_hex2(d + 8);
-    if (!f.flag[TQ251V2_PROBE_CONNECTED]) f.flag[TQ251V2_PROBE_CALIBRATION_ERROR] = 0;
-    c->flags = f;
-    c->flags_valid = 1;
-    c->flags_time = sys_uptime_seconds();
-    *out = f;
-    return 0;
+    return ascii_cached(&c->flags_valid, &c->flags_time, &c->flags, 0, out, [&](tq251v2_flags_t *fresh) {
+        Data d;
+        int rc = query(c, "ST", d, 0, 10);
+        if (rc != 0) return rc;
+        const uint32_t w = ascii_hex(d, 8);
+        // Record flag i <- status bit kBit[i].
+        static const uint8_t kBit[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13, 15, 16, 17};
+        tq251v2_flags_t &f = *fresh;
+        for (uint32_t i = 0; i < 15; ++i) f.flag[i] = (w >> kBit[i]) & 1;
+        f.status = ascii_hex2(d + 8);
+        if (!f.flag[TQ251V2_PROBE_CONNECTED]) f.flag[TQ251V2_PROBE_CALIBRATION_ERROR] = 0;
+        return 0;
+    });
 }
 
 int read_probe(tq251v2_comm_t *c, tq251v2_probe_t *out) {
@@ -158,27 +141,21 @@ int read_probe(tq251v2_comm_t *c, tq251v2_probe_t *out) {
         *out = {};
         return 0;
     }
-    if (ascii_fresh(c->probe_valid, c->probe_time, kShortLife)) {
-        *out = c->probe;
+    return ascii_cached(&c->probe_valid, &c->probe_time, &c->probe, kShortLife, out, [&](tq251v2_probe_t *fresh) {
+        Data d;
+        int rc = query(c, "S1", d, 0, 16);
+        if (rc != 0) return rc;
+        tq251v2_probe_t &p = *fresh;
+        p.serial = ascii_hex4(d);
+        p.temperature_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 4));
+        p.temperature_month = ascii_hex2(d + 6);
+        p.speed_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 8));
+        p.speed_month = ascii_hex2(d + 10);
+        p.type = ascii_hex2(d + 12);
+        p.subversion = ascii_hex2(d + 14);
+        p.present = 1;
         return 0;
-    }
-    Data d;
-    int rc = query(c, "S1", d, 0, 16);
-    if (rc != 0) return rc;
-    tq251v2_probe_t p{};
-    p.serial = ascii_hex4(d);
-    p.temperature_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 4));
-    p.temperature_month = ascii_hex2(d + 6);
-    p.speed_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 8));
-    p.speed_month = ascii_hex2(d + 10);
-    p.type = ascii_hex2(d + 12);
-    p.subversion = ascii_hex2(d + 14);
-    p.present = 1;
-    c->probe = p;
-    c->probe_valid = 1;
-    c->probe_time = sys_uptime_seconds();
-    *out = p;
-    return 0;
+    });
 }
 
 int read_values(tq251v2_comm_t *c, tq251v2_values_t *v) {
