@@ -508,7 +508,7 @@ int ascii_get_bluetooth_service(ascii_comm_t *c, qvxs_comm_request_t *r, uint16_
 
 int ascii_line_setup_panel(ascii_comm_t *c, bool full) {
     if (!c->panel_mode) return ascii_comm_line_setup(c, full);
-    // As a panel the device talks at 9600 baud with RTS cleared.
+    // As a panel the device talks at the low line settings with RTS cleared.
     comm_serial_settings_t line = c->member->line_low;
     int rc = comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &line);
     if (rc != 0) return rc;

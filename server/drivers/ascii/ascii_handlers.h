@@ -1,8 +1,9 @@
 // Steps and handlers that the command sets of the ASCII family share: the
-// number conversions of the answers, the clock, the calibration blocks,
-// the 64 KiB log memory in text pages with its fill search, and the
-// handlers that work alike on every member. A member keeps its caches and
-// calls these around them.
+// number conversions of the answers, the cached answers, the clock, the
+// calibration blocks, alarms and log settings in their longer forms, the
+// 64 KiB log memory in text pages with its fill search, the binary pages of
+// the larger memories, and the handlers that work alike on every member. A
+// member keeps its caches and calls these around them.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "common/conv.h"
 #include "common/err.h"
+#include "common/list.h"
 #include "common/records/tq241_records.h"
 #include "common/records/tq246_records.h"
 #include "common/sys.h"
@@ -275,6 +277,21 @@ int ascii_cached_log_settings(C *c, uint64_t life, uint32_t echo_pause_ms, tq241
                         [&](tq241_log_settings_t *s) {
                             return ascii_read_log_settings8(&c->base, &c->boundary, echo_pause_ms, s);
                         });
+}
+
+// Appends a copy of entry to an owning list of decoded log entries; 8
+// without memory. A list that holds cap entries takes no more (0: no cap).
+template <typename T>
+int ascii_list_add(list_t *list, const T &entry, size_t cap = 0) {
+    if (cap != 0 && list_count(list) >= cap) return 0;
+    auto *copy = static_cast<T *>(malloc(sizeof(T)));
+    if (copy == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    *copy = entry;
+    if (list_append(list, copy) == nullptr) {
+        free(copy);
+        return ERR_NOT_ENOUGH_MEMORY;
+    }
+    return 0;
 }
 
 // A handler that traces text and answers the record that read fills.

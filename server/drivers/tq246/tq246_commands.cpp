@@ -513,14 +513,7 @@ constexpr int kPresentBit[TQ246_CHANNELS] = {13, 11, 7, 12, 9, -1, -1, 6, 10, -1
 
 template <typename T>
 int add(list_t *list, const T &entry) {
-    auto *copy = static_cast<T *>(malloc(sizeof(T)));
-    if (copy == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    *copy = entry;
-    if (list_append(list, copy) == nullptr) {
-        free(copy);
-        return ERR_NOT_ENOUGH_MEMORY;
-    }
-    return 0;
+    return ascii_list_add(list, entry);
 }
 
 int add_value(tq246_log_t *out, uint32_t ch, uint32_t time, int16_t value) {

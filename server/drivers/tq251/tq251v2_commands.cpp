@@ -449,15 +449,7 @@ constexpr int32_t kNone = 0x7FFFFFFF;
 template <typename T>
 int add(list_t *list, const T &entry) {
     // A full list takes no more; the memory cannot hold more sets anyway.
-    if (list_count(list) >= TQ251V2_LOG_CAP) return 0;
-    auto *copy = static_cast<T *>(malloc(sizeof(T)));
-    if (copy == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    *copy = entry;
-    if (list_append(list, copy) == nullptr) {
-        free(copy);
-        return ERR_NOT_ENOUGH_MEMORY;
-    }
-    return 0;
+    return ascii_list_add(list, entry, TQ251V2_LOG_CAP);
 }
 
 // Bit 14: no value; else the 16-bit value, or 14 bits sign-extended.
