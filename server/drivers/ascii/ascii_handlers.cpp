@@ -247,6 +247,15 @@ int ascii_read_block(ascii_comm_t *c, const char *command, uint8_t *bytes, uint3
     return 0;
 }
 
+int ascii_read_generation(ascii_comm_t *c, uint8_t *generation) {
+    ascii_data_t d;
+    int rc = ascii_ask(c, "VS", d, 0, 2);
+    if (rc != 0) return rc;
+    if (d[0] < '0' || d[0] > '9' || d[1] < '0' || d[1] > '9') return ERR_INVALID_DATA;
+    *generation = static_cast<uint8_t>(ascii_decimal2(d));
+    return 0;
+}
+
 int ascii_write_word(ascii_comm_t *c, const char *command, uint32_t value) {
     ascii_data_t d;
     ascii_put_hex(d, value, 4);

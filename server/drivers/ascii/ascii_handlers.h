@@ -65,6 +65,22 @@ int ascii_read_date(ascii_comm_t *c, tq241_date_t *out);
 // "OR" / "OW": the automatic power-off.
 int ascii_read_turn_off(ascii_comm_t *c, tq241_turn_off_t *out);
 int ascii_write_turn_off(ascii_comm_t *c, const tq241_turn_off_t *in);
+// "VR": the model's name in 6 characters (else 0x20000007), the variant
+// letter and the two version digits.
+template <class V>
+int ascii_read_model_version(ascii_comm_t *c, const char *model, V *v) {
+    ascii_data_t d;
+    int rc = ascii_ask(c, "VR", d, 0, 10);
+    if (rc != 0) return rc;
+    if (memcmp(d, model, 6) != 0) return ERR_WRONG_DEVICE;
+    v->minor = static_cast<uint8_t>(d[9] - '0');
+    v->major = static_cast<uint8_t>(d[8] - '0');
+    v->variant = d[6];
+    return 0;
+}
+// "VS": the firmware generation in two decimal digits; 13 when they are
+// not digits, so that no generation is taken from noise.
+int ascii_read_generation(ascii_comm_t *c, uint8_t *generation);
 // "%02X" of value, answer 2.
 int ascii_write_byte(ascii_comm_t *c, const char *command, uint8_t value);
 // "%04X" of value, answer 4.

@@ -61,21 +61,15 @@ int read_version(tq231_comm_t *c, uint8_t accept, tq231_version_t *out) {
         *out = c->version;
         return 0;
     }
-    ascii_data_t d;
-    int rc = query(c, "VR", d, 0, 10);
-    if (rc != 0) return rc;
-    if (memcmp(d, "TQ-231", 6) != 0) return ERR_WRONG_DEVICE;
     tq231_version_t v{};
-    v.minor = static_cast<uint8_t>(d[9] - '0');
-    v.major = static_cast<uint8_t>(d[8] - '0');
-    v.variant = d[6];
+    int rc = ascii_read_model_version(&c->base, "TQ-231", &v);
+    if (rc != 0) return rc;
     // Panels before 3.09 know neither the VS number nor the P mark.
     if (v.major * 100 + v.minor >= 309) {
-        if ((rc = query(c, "VS", d, 0, 2)) != 0) return rc;
-        if (d[0] < '0' || d[0] > '9' || d[1] < '0' || d[1] > '9') return ERR_INVALID_DATA;
-        v.vs = static_cast<uint8_t>(ascii_decimal2(d));
+        if ((rc = ascii_read_generation(&c->base, &v.vs)) != 0) return rc;
         if (v.vs > 20 && accept == 0) return ERR_FIRMWARE_VERSION;
         if (v.vs >= TQ231_NEW_FIRMWARE) {
+            ascii_data_t d;
             if ((rc = query(c, "FR", d, 0, 4)) != 0) return rc;
             v.precision = (static_cast<uint8_t>(d[3]) >> 1) & 1;
         }

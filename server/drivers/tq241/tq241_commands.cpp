@@ -90,17 +90,10 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
         *out = c->version;
         return 0;
     }
-    ascii_data_t d;
-    int rc = query(c, "VR", d, 0, 10);
-    if (rc != 0) return rc;
-    if (memcmp(d, "TQ-241", 6) != 0) return ERR_WRONG_DEVICE;
     tq241_version_t v{};
-    v.minor = static_cast<uint8_t>(d[9] - '0');
-    v.major = static_cast<uint8_t>(d[8] - '0');
-    v.variant = d[6];
-    if ((rc = query(c, "VS", d, 0, 2)) != 0) return rc;
-    if (d[0] < '0' || d[0] > '9' || d[1] < '0' || d[1] > '9') return ERR_INVALID_DATA;
-    v.vs = static_cast<uint8_t>(ascii_decimal2(d));
+    int rc = ascii_read_model_version(base, "TQ-241", &v);
+    if (rc != 0) return rc;
+    if ((rc = ascii_read_generation(base, &v.vs)) != 0) return rc;
     if (v.vs > 10 && ascii_accept_any(r) == 0) return ERR_FIRMWARE_VERSION;
     c->version = v;
     c->version_valid = 1;

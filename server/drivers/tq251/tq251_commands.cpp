@@ -203,13 +203,8 @@ int read_version(tq251_comm_t *c, uint8_t accept, tq251_version_t *out) {
     uint8_t generation = 0;
     int rc = read_generation(&c->base, kV2Generation, kNewerGeneration, accept, &generation);
     if (rc != 0) return rc;
-    Data d;
-    if ((rc = query(c, "VR", d, 0, 10)) != 0) return rc;
-    if (memcmp(d, "TQ-251", 6) != 0) return ERR_WRONG_DEVICE;
     tq251_version_t v{};
-    v.variant = d[6];
-    v.major = static_cast<uint8_t>(d[8] - '0');
-    v.minor = static_cast<uint8_t>(d[9] - '0');
+    if ((rc = ascii_read_model_version(&c->base, "TQ-251", &v)) != 0) return rc;
     v.vs = generation;
     *out = v;
     return 0;

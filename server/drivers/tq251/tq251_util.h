@@ -23,10 +23,8 @@ inline bool decimal2(const char *text, uint8_t *out) {
 // it is the other generation's, and a newer one than newest is refused
 // unless accept.
 inline int read_generation(ascii_comm_t *c, uint8_t other, uint8_t newest, uint8_t accept, uint8_t *generation) {
-    ascii_data_t d;
-    int rc = ascii_ask(c, "VS", d, 0, 2);
+    int rc = ascii_read_generation(c, generation);
     if (rc != 0) return rc;
-    if (!decimal2(d, generation)) return ERR_INVALID_DATA;
     if (*generation == other) return ERR_OTHER_TYPE;
     if (*generation > newest && accept == 0) return ERR_FIRMWARE_VERSION;
     return 0;
