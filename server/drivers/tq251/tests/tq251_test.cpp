@@ -516,16 +516,11 @@ TEST_F(Tq251Test, LogReadSkipsSingleEmptyPagesAndEndsAtTheThird) {
 
 TEST_F(Tq251Test, PageGivenUpKeepsTheRunOfEmptyPages) {
     Open();
-    Block a;
-    a.pressure = true;
-    a.time = 1600000000;
-    a.sets = {{0, 9000, 0, 0, 0}};
+    const Block a{.temperature = true, .time = 1650000000, .interval = 30, .sets = {{0, 0, 215, 0, 0}, {0, 0, -40, 0, 0}}};
     sim_.SetMemory(image_of({a}));
     // Page 2 is given up after its five tries between the empty pages 1 and
     // 3: it neither counts as empty nor ends the run, so page 4 is the last.
-    SimTq251Faults f;
-    f.bad_page = 2;
-    sim_.SetFaults251(f);
+    sim_.SetFaults251({.bad_page = 2});
     Log log;
     ASSERT_EQ(0, Call(TQ251_CMD_GET_LOG, nullptr, &log.log));
     const std::vector<uint32_t> want = {0, 1, 2, 2, 2, 2, 2, 3, 4};
