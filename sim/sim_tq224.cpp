@@ -36,6 +36,13 @@ void SimTq224::SetVersion(uint8_t build, uint8_t minor, uint8_t major) {
     version_[2] = major;
 }
 
+void SimTq224::SetHead(uint8_t h0, uint8_t h1, uint8_t h2) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    head_[0] = h0;
+    head_[1] = h1;
+    head_[2] = h2;
+}
+
 void SimTq224::SetFaults(const SimTq224Faults &faults) {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_ = faults;

@@ -25,6 +25,8 @@ public:
     void OnReceive(SimLine &line, const uint8_t *data, size_t size) override;
 
     void SetVersion(uint8_t build, uint8_t minor, uint8_t major);
+    // The three bytes that open the version answer (another model's head).
+    void SetHead(uint8_t h0, uint8_t h1, uint8_t h2);
     void SetFaults(const SimTq224Faults &faults);
     // Data bytes of the stop answer: the logger answers the stop inside
     // the memory clear with one byte, the plain stop with none.

@@ -197,7 +197,8 @@ bool SimTq251::Answer(const std::string &command, const std::string &data, SimAs
         const uint32_t echo = take(faults_.page_echo) ? (page + 1) % 256 : page;
         a = hex(echo, 2);
         for (uint32_t i = 0; i < 256; ++i) a += hex(Page(page)[i], 2);
-        a += take(faults_.page_status) ? "F" : "P";
+        const bool bad = take(faults_.page_status) || static_cast<int>(page) == faults_.bad_page;
+        a += bad ? "F" : "P";
         out->crc16 = true;
     } else {
         return false;

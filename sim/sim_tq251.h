@@ -16,6 +16,7 @@
 struct SimTq251Faults {
     int page_echo = 0;   // "MR" answers naming another page
     int page_status = 0; // "MR" answers whose status character is not 'P' (TQ251)
+    int bad_page = -1;   // a page whose "MR" answers never carry 'P' (TQ251)
 };
 
 // What both generations share: registers, clock, calibration, log memory.

@@ -288,13 +288,16 @@ int ascii_comm_query(ascii_comm_t *c, const char *command, char *data, uint32_t 
         memcpy(frame.data, data, request_length);
         if ((rc = ascii_comm_tx_frame(c, &frame)) != 0) continue;
         if (c->timed_out && timeout_ms == c->timeout_ms) timeout_ms = c->retry_timeout_ms;
-        if ((rc = ascii_comm_rx_frame(c, &frame, timeout_ms, crc16)) != 0) continue;
-        if (frame.length == answer_length || frame.length == other_length) {
-            c->timed_out = 0;
-            memcpy(data, frame.data, frame.length);
-            return 0;
+        if ((rc = ascii_comm_rx_frame(c, &frame, timeout_ms, crc16)) == 0) {
+            if (frame.length == answer_length || frame.length == other_length) {
+                c->timed_out = 0;
+                memcpy(data, frame.data, frame.length);
+                return 0;
+            }
+            rc = ERR_INVALID_DATA;
         }
-        rc = ERR_INVALID_DATA;
+        // What is left of a bad answer must not open the next one.
+        if (c->member->purge_after_bad_answer && k < attempts) comm_flush(c->channel);
     }
     if (c->member->clear_caches != nullptr) c->member->clear_caches(c);
     c->timed_out = rc == ERR_TIMEOUT;

@@ -43,6 +43,8 @@ struct ascii_member_t {
     bool late_byte_invalid;               // a byte missing within an answer gives 13, not 1460
     // Drops the member's cached answers (a query that failed for good).
     void (*clear_caches)(ascii_comm_t *c);
+    // The input is purged after an answer that failed, before the next attempt.
+    bool purge_after_bad_answer = false;
 };
 
 // The protocol driver's context; a member's context begins with it.

@@ -247,6 +247,67 @@ int ascii_read_block(ascii_comm_t *c, const char *command, uint8_t *bytes, uint3
     return 0;
 }
 
+int ascii_read_generation(ascii_comm_t *c, uint8_t *generation) {
+    ascii_data_t d;
+    int rc = ascii_ask(c, "VS", d, 0, 2);
+    if (rc != 0) return rc;
+    if (d[0] < '0' || d[0] > '9' || d[1] < '0' || d[1] > '9') return ERR_INVALID_DATA;
+    *generation = static_cast<uint8_t>(ascii_decimal2(d));
+    return 0;
+}
+
+int ascii_write_word(ascii_comm_t *c, const char *command, uint32_t value) {
+    ascii_data_t d;
+    ascii_put_hex(d, value, 4);
+    return ascii_ask(c, command, d, 4, 4);
+}
+
+int ascii_set_time(ascii_comm_t *c, const tq241_clock_t *in, char digit) {
+    const int64_t t = ascii_clock_time(in->time);
+    if (t == 0) return ERR_INVALID_PARAMETER;
+    return ascii_write_clock(c, t, digit != 0 ? digit : ascii_dst_digit(t));
+}
+
+int ascii_write_clock_mode(ascii_comm_t *c, const uint8_t *digit) {
+    // One digit goes on the wire.
+    if (digit == nullptr || *digit > 9) return ERR_INVALID_PARAMETER;
+    tq241_clock_t now{};
+    int rc = ascii_read_clock(c, &now);
+    if (rc != 0) return rc;
+    return ascii_write_clock(c, static_cast<int64_t>(now.time) + 1, static_cast<char>('0' + *digit));
+}
+
+int ascii_write_date(ascii_comm_t *c, uint32_t year, uint32_t month) {
+    ascii_data_t d;
+    ascii_put_hex(d, (year - 2000) & 0xFF, 2);
+    ascii_put_hex(d + 2, month, 2);
+    return ascii_ask(c, "DW", d, 4, 4);
+}
+
+int ascii_write_serial_correction(ascii_comm_t *c, uint32_t serial, int32_t correction) {
+    int rc = ascii_write_word(c, "SW", serial);
+    if (rc != 0) return rc;
+    ascii_data_t d;
+    ascii_put_s16(d, correction);
+    return ascii_ask(c, "CW", d, 4, 4);
+}
+
+int ascii_read_alarms8(ascii_comm_t *c, uint32_t n, ascii_alarms8_t *out) {
+    if (n > 16) return ERR_INVALID_PARAMETER;
+    ascii_data_t d;
+    int rc = ascii_ask(c, "A0", d, 0, 10 + 8 * n);
+    if (rc != 0) return rc;
+    *out = {};
+    out->active = ascii_hex2(d) & 1;
+    out->flags1 = ascii_hex4(d + 2);
+    out->flags2 = ascii_hex4(d + 6);
+    for (uint32_t j = 0; j < n; ++j) {
+        out->lower[j] = ascii_hex4(d + 10 + 8 * j);
+        out->upper[j] = ascii_hex4(d + 14 + 8 * j);
+    }
+    return 0;
+}
+
 int ascii_write_block(ascii_comm_t *c, const char *command, const uint8_t *bytes, uint32_t size) {
     for (uint32_t i = 0; i < size; ++i) {
         ascii_data_t d;
@@ -292,7 +353,7 @@ int ascii_write_log_settings8(ascii_comm_t *c, const tq241_log_settings_t *in) {
 
 uint64_t ascii_log_settings_life(uint16_t interval) { return interval >= 30 ? 60 : 20; }
 
-int ascii_read_text_pages(ascii_comm_t *c, uint8_t *image, uint32_t echo_pause_ms) {
+int ascii_read_text_pages(ascii_comm_t *c, uint8_t *image, uint32_t echo_pause_ms, bool skip_keeps_run) {
     uint32_t empty_run = 0;
     for (uint32_t page = 0; page < ASCII_TEXT_PAGES; ++page) {
         int answer = ascii_comm_progress(c, page, ASCII_TEXT_PAGES);
@@ -300,26 +361,44 @@ int ascii_read_text_pages(ascii_comm_t *c, uint8_t *image, uint32_t echo_pause_m
         bool empty = false;
         int rc = read_text_page(c, page, echo_pause_ms, image, &empty);
         if (rc != 0) return rc;
-        empty_run = empty ? empty_run + 1 : 0;
+        const bool skipped = !empty && image[page * ASCII_TEXT_PAGE_SIZE] == 0xFF;
+        if (empty)
+            ++empty_run;
+        else if (!(skipped && skip_keeps_run))
+            empty_run = 0;
         if (empty_run == 3) break;
     }
     return 0;
 }
 
-uint32_t ascii_oldest_page(const uint8_t *image, uint32_t pages, uint32_t page_size, uint32_t time_at) {
-    uint32_t first = 0, oldest = 0;
-    bool found = false;
-    for (uint32_t p = 0; p < pages; ++p) {
-        const uint8_t *page = image + static_cast<size_t>(p) * page_size;
-        if (page[0] == 0xFF || !(page[1] & 0x80)) continue;
-        uint32_t t = conv_get_u32_be(page + time_at);
-        if (!found || t < oldest) {
-            found = true;
-            oldest = t;
-            first = p;
+int ascii_read_binary_pages(ascii_comm_t *c, const ascii_binary_memory_t &m, uint32_t echo_pause_ms, uint8_t *image) {
+    uint32_t empty_run = 0, wrong = 0;
+    for (uint32_t page = 0; page < m.pages;) {
+        int answer = ascii_comm_progress(c, page, m.pages);
+        if (answer != 0) return answer;
+        ascii_data_t d;
+        ascii_put_hex(d, page, 4);
+        int rc = ascii_comm_query(c, "MR", d, 4, ASCII_BINARY_FULL, ASCII_BINARY_EMPTY, c->timeout_ms, true);
+        if (rc != 0) return rc;
+        const auto *bytes = reinterpret_cast<const uint8_t *>(d);
+        if ((static_cast<uint32_t>(bytes[0]) << 8 | bytes[1]) != page) {
+            if (++wrong >= m.tries) return ERR_INVALID_DATA;
+            proto_pause(echo_pause_ms);
+            continue;
         }
+        wrong = 0;
+        // The framing ends an answer at 3 bytes when the third is 0xFF.
+        if (bytes[2] == 0xFF) {
+            if (++empty_run >= m.empty_end) break;
+            if (m.jump_once ? empty_run == m.empty_jump : empty_run >= m.empty_jump) page |= m.group_pages - 1;
+            ++page;
+            continue;
+        }
+        memcpy(image + static_cast<size_t>(page) * m.page_size, bytes + 2, m.page_size);
+        empty_run = 0;
+        ++page;
     }
-    return first;
+    return 0;
 }
 
 int ascii_h_reset_statistics(ascii_comm_t *c, qvxs_comm_request_t *) {
@@ -387,4 +466,63 @@ int ascii_h_clear_caches(ascii_comm_t *c, qvxs_comm_request_t *) {
     LOG(c, "call: clear caches");
     c->member->clear_caches(c);
     return 0;
+}
+
+int ascii_h_set_time(ascii_comm_t *c, qvxs_comm_request_t *r) {
+    LOG(c, "call: set time");
+    auto *in = ascii_in<tq241_clock_t>(r);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    return ascii_set_time(c, in, 0);
+}
+
+int ascii_h_set_defaults(ascii_comm_t *c, qvxs_comm_request_t *) {
+    LOG(c, "call: set defaults");
+    int rc = ascii_ask_plain(c, "DF");
+    if (rc == 0) c->member->clear_caches(c);
+    return rc;
+}
+
+int ascii_h_get_display(ascii_comm_t *c, qvxs_comm_request_t *r) {
+    LOG(c, "call: get display");
+    auto *out = ascii_out<tq246_display_t>(r);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    ascii_data_t d;
+    int rc = ascii_ask(c, "ER", d, 0, 60);
+    if (rc != 0) return rc;
+    for (int i = 0; i < 30; ++i) out->codes[i / 3][i % 3] = ascii_hex2(d + 2 * i);
+    return 0;
+}
+
+int ascii_h_set_display(ascii_comm_t *c, qvxs_comm_request_t *r) {
+    LOG(c, "call: set display");
+    auto *in = ascii_in<tq246_display_t>(r);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    ascii_data_t d;
+    for (int i = 0; i < 30; ++i) ascii_put_hex(d + 2 * i, in->codes[i / 3][i % 3], 2);
+    return ascii_ask(c, "EW", d, 60, 60);
+}
+
+int ascii_get_bluetooth_service(ascii_comm_t *c, qvxs_comm_request_t *r, uint16_t serial) {
+    LOG(c, "call: get bluetooth service data");
+    auto *out = ascii_out<tq246_service_bluetooth_t>(r);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    ascii_data_t d;
+    int rc = ascii_ask(c, "BI", d, 0, 121);
+    if (rc != 0) return rc;
+    *out = {};
+    memcpy(out->text, d, sizeof out->text);
+    out->serial = serial;
+    return 0;
+}
+
+int ascii_line_setup_panel(ascii_comm_t *c, bool full) {
+    if (!c->panel_mode) return ascii_comm_line_setup(c, full);
+    // As a panel the device talks at the low line settings with RTS cleared.
+    comm_serial_settings_t line = c->member->line_low;
+    int rc = comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &line);
+    if (rc != 0) return rc;
+    ascii_timing_t t;
+    ascii_get_timing(&t);
+    proto_pause(t.line_step_ms);
+    return comm_control(c->channel, COMM_CONTROL_RTS_OFF, 0, nullptr);
 }

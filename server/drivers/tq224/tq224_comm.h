@@ -78,6 +78,7 @@ struct tq224_comm_t {
     uint8_t text_cached;
     int32_t echo_state;  // TQ414 only
     int32_t model;
+    uint8_t input_stale;  // the last query failed: the rest of its answer may wait
 };
 typedef tq224_comm_t tq414_comm_t;
 

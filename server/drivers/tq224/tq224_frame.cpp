@@ -19,6 +19,16 @@ int read_byte(tq224_comm_t *c, uint8_t *b, int32_t timeout_ms) {
 
 bool is_414(const tq224_comm_t *c) { return c->model == TQ224_MODEL_414; }
 
+// Discards what a failed query left in the input (at most one frame
+// buffer's worth, so that a chattering line cannot hold the query up).
+void drain_input(tq224_comm_t *c) {
+    uint8_t scrap[64];
+    for (uint32_t read = 0; read < TQ224_RX_MAX; read += sizeof scrap) {
+        uint32_t n = sizeof scrap;
+        if (comm_read(c->port, &n, scrap, 1) != 0 || n < sizeof scrap) return;
+    }
+}
+
 void after_write(tq224_comm_t *c) {
     if (is_414(c)) proto_pause(static_cast<uint32_t>(c->after_write_delay_ms));
 }
@@ -70,6 +80,7 @@ static int open_model(tq224_comm_t *c, comm_channel_t *port, const char *path, b
     c->log_level = -1;
     c->log = nullptr;
     c->text_length = TQ224_TEXT_MAX;
+    c->input_stale = 0;
     tq224_comm_reset_link(c);
     int rc = comm_open(port, path, false);
     if (rc == 0) c->timed_out = 1;
@@ -227,6 +238,11 @@ int tq224_comm_query(tq224_comm_t *c, uint8_t type, uint8_t *data, uint32_t coun
     int rc = ERR_INVALID_PARAMETER;
     const int32_t attempts = c->attempts > 0 ? c->attempts : 1;
     uint8_t answer[TQ224_RX_MAX];
+    // What a failed query left unread is no answer to this one. Only the
+    // input is emptied: a purge could take back the wake byte that the
+    // line set-up has just sent.
+    if (c->input_stale) drain_input(c);
+    c->input_stale = 1;
     for (int32_t k = 0; k < attempts; ++k) {
         TRACE(c, PROTO_TRACE_FRAME, "  query: attempt #%u/%u", static_cast<unsigned>(k + 1),
               static_cast<unsigned>(attempts));
@@ -261,6 +277,7 @@ int tq224_comm_query(tq224_comm_t *c, uint8_t type, uint8_t *data, uint32_t coun
             continue;
         }
         c->timed_out = 0;
+        c->input_stale = 0;
         if (got != 0) memcpy(data, answer, got);
         return 0;
     }

@@ -61,21 +61,15 @@ int read_version(tq231_comm_t *c, uint8_t accept, tq231_version_t *out) {
         *out = c->version;
         return 0;
     }
-    ascii_data_t d;
-    int rc = query(c, "VR", d, 0, 10);
-    if (rc != 0) return rc;
-    if (memcmp(d, "TQ-231", 6) != 0) return ERR_WRONG_DEVICE;
     tq231_version_t v{};
-    v.minor = static_cast<uint8_t>(d[9] - '0');
-    v.major = static_cast<uint8_t>(d[8] - '0');
-    v.variant = d[6];
+    int rc = ascii_read_model_version(&c->base, "TQ-231", &v);
+    if (rc != 0) return rc;
     // Panels before 3.09 know neither the VS number nor the P mark.
     if (v.major * 100 + v.minor >= 309) {
-        if ((rc = query(c, "VS", d, 0, 2)) != 0) return rc;
-        if (d[0] < '0' || d[0] > '9' || d[1] < '0' || d[1] > '9') return ERR_INVALID_DATA;
-        v.vs = static_cast<uint8_t>(ascii_decimal2(d));
+        if ((rc = ascii_read_generation(&c->base, &v.vs)) != 0) return rc;
         if (v.vs > 20 && accept == 0) return ERR_FIRMWARE_VERSION;
         if (v.vs >= TQ231_NEW_FIRMWARE) {
+            ascii_data_t d;
             if ((rc = query(c, "FR", d, 0, 4)) != 0) return rc;
             v.precision = (static_cast<uint8_t>(d[3]) >> 1) & 1;
         }
@@ -87,32 +81,27 @@ int read_version(tq231_comm_t *c, uint8_t accept, tq231_version_t *out) {
 }
 
 int read_alarms(tq231_comm_t *c, tq231_alarms_t *out) {
-    if (ascii_fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
-        *out = c->alarms;
+    return ascii_cached(&c->alarms_valid, &c->alarms_time, &c->alarms,
+                        kShortLife, out, [&](tq231_alarms_t *fresh) {
+        ascii_data_t d;
+        tq231_alarms_t &a = *fresh;
+        int rc;
+        if (tq231_old_firmware(c)) {
+            if ((rc = query(c, "A0", d, 0, 34)) != 0) return rc;
+            a.active = conv_hex_nibble(d[1]) & 1;
+            int32_t *order[6] = {&a.t1_lower, &a.t1_upper, &a.t2_lower, &a.t2_upper, &a.t1_t2_lower, &a.t1_t2_upper};
+            for (int i = 0; i < 6; ++i) *order[i] = centi(d + 2 + 4 * i);
+            a.rh_lower = ascii_hex4(d + 26);
+            a.rh_upper = ascii_hex4(d + 30);
+        } else {
+            // The new form carries T1's limits only; the others stay 0.
+            if ((rc = query(c, "A0", d, 0, 16)) != 0) return rc;
+            a.active = conv_hex_nibble(d[3]) & 1;
+            a.t1_lower = conv_nbits_to_int(ascii_hex(d + 4, 6), 24);
+            a.t1_upper = conv_nbits_to_int(ascii_hex(d + 10, 6), 24);
+        }
         return 0;
-    }
-    ascii_data_t d;
-    tq231_alarms_t a{};
-    int rc;
-    if (tq231_old_firmware(c)) {
-        if ((rc = query(c, "A0", d, 0, 34)) != 0) return rc;
-        a.active = conv_hex_nibble(d[1]) & 1;
-        int32_t *order[6] = {&a.t1_lower, &a.t1_upper, &a.t2_lower, &a.t2_upper, &a.t1_t2_lower, &a.t1_t2_upper};
-        for (int i = 0; i < 6; ++i) *order[i] = centi(d + 2 + 4 * i);
-        a.rh_lower = ascii_hex4(d + 26);
-        a.rh_upper = ascii_hex4(d + 30);
-    } else {
-        // The new form carries T1's limits only; the others stay 0.
-        if ((rc = query(c, "A0", d, 0, 16)) != 0) return rc;
-        a.active = conv_hex_nibble(d[3]) & 1;
-        a.t1_lower = conv_nbits_to_int(ascii_hex(d + 4, 6), 24);
-        a.t1_upper = conv_nbits_to_int(ascii_hex(d + 10, 6), 24);
-    }
-    c->alarms = a;
-    c->alarms_valid = 1;
-    c->alarms_time = sys_uptime_seconds();
-    *out = a;
-    return 0;
+    });
 }
 
 int read_log_settings(tq231_comm_t *c, tq231_log_settings_t *out) {
@@ -172,24 +161,17 @@ int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(c, "call: set time");
     auto *in = ascii_in<tq231_clock_t>(r);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int64_t t = ascii_clock_time(in->time);
-    if (t == 0) return ERR_INVALID_PARAMETER;
     char digit = '2';
     // The oldest panels keep a summer-time digit of their own.
     if (c->version_valid && c->version.vs <= 10)
         digit = static_cast<uint16_t>(time_utc_offset()) <= 3600 ? '1' : '0';
-    return ascii_write_clock(base, t, digit);
+    return ascii_set_time(base, in, digit);
 }
 
 int h_set_daylight(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq231_comm_t *c = of(base);
     LOG(c, "call: set time");
-    auto *in = ascii_in<uint8_t>(r);
-    if (in == nullptr || *in > 9) return ERR_INVALID_PARAMETER;
-    tq231_clock_t now{};
-    int rc = ascii_read_clock(base, &now);
-    if (rc != 0) return rc;
-    return ascii_write_clock(base, static_cast<int64_t>(now.time) + 1, static_cast<char>('0' + *in));
+    return ascii_write_clock_mode(base, ascii_in<uint8_t>(r));
 }
 
 int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -341,25 +323,14 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
         drop_version_and_probe(c);
         if (rc != 0) return rc;
     }
-    ascii_put_hex(d, static_cast<uint32_t>(in->date.year - 2000) & 0xFF, 2);
-    ascii_put_hex(d + 2, in->date.month, 2);
-    if ((rc = query(c, "DW", d, 4, 4)) != 0) return rc;
-    ascii_put_hex(d, in->serial, 4);
-    if ((rc = query(c, "SW", d, 4, 4)) != 0) return rc;
-    ascii_put_s16(d, in->clock_correction);
-    return query(c, "CW", d, 4, 4);
+    if ((rc = ascii_write_date(base, in->date.year, in->date.month)) != 0) return rc;
+    return ascii_write_serial_correction(base, in->serial, in->clock_correction);
 }
 
 // A calibration writing: a failure drops the version and the probe, a
 // completed one every cache.
 int write_calibration(tq231_comm_t *c, const char *command, const uint8_t *bytes, uint32_t size) {
-    int rc = ascii_write_block(&c->base, command, bytes, size);
-    if (rc != 0) {
-        drop_version_and_probe(c);
-        return rc;
-    }
-    tq231_clear_caches(c);
-    return 0;
+    return ascii_write_calibration(&c->base, command, bytes, size, [c] { drop_version_and_probe(c); });
 }
 
 int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -412,8 +383,7 @@ int h_set_probe(ascii_comm_t *base, qvxs_comm_request_t *r) {
     int rc = query(c, "S3", d, 2, 2);
     drop_version_and_probe(c);
     if (rc != 0) return rc;
-    ascii_put_hex(d, in->serial, 4);
-    return query(c, "S0", d, 4, 4);
+    return ascii_write_word(base, "S0", in->serial);
 }
 
 int h_get_psychro(ascii_comm_t *base, qvxs_comm_request_t *r) {

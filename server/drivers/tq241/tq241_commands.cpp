@@ -54,36 +54,26 @@ int16_t *threshold(tq241_alarms_t *a, int i) {
 }
 
 int read_alarms(tq241_comm_t *c, tq241_alarms_t *out) {
-    if (ascii_fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
-        *out = c->alarms;
+    return ascii_cached(&c->alarms_valid, &c->alarms_time, &c->alarms,
+                        kShortLife, out, [&](tq241_alarms_t *fresh) {
+        ascii_data_t d;
+        int rc = query(c, "A0", d, 0, 42);
+        if (rc != 0) return rc;
+        tq241_alarms_t &a = *fresh;
+        a.active = conv_hex_nibble(d[1]) & 1;
+        for (int i = 0; i < 10; ++i) *threshold(&a, i) = s16(d + 2 + 4 * i);
         return 0;
-    }
-    ascii_data_t d;
-    int rc = query(c, "A0", d, 0, 42);
-    if (rc != 0) return rc;
-    tq241_alarms_t a{};
-    a.active = conv_hex_nibble(d[1]) & 1;
-    for (int i = 0; i < 10; ++i) *threshold(&a, i) = s16(d + 2 + 4 * i);
-    c->alarms = a;
-    c->alarms_valid = 1;
-    c->alarms_time = sys_uptime_seconds();
-    *out = a;
-    return 0;
+    });
 }
 
 int read_resolution(tq241_comm_t *c, uint8_t *out) {
-    if (ascii_fresh(c->resolution_valid, c->resolution_time, kShortLife)) {
-        *out = c->resolution;
+    return ascii_cached(&c->resolution_valid, &c->resolution_time, &c->resolution, kShortLife, out, [&](uint8_t *fresh) {
+        ascii_data_t d;
+        int rc = query(c, "RR", d, 0, 2);
+        if (rc != 0) return rc;
+        *fresh = ascii_hex2(d);
         return 0;
-    }
-    ascii_data_t d;
-    int rc = query(c, "RR", d, 0, 2);
-    if (rc != 0) return rc;
-    c->resolution = ascii_hex2(d);
-    c->resolution_valid = 1;
-    c->resolution_time = sys_uptime_seconds();
-    *out = c->resolution;
-    return 0;
+    });
 }
 
 int read_log_settings(tq241_comm_t *c, tq241_log_settings_t *out) {
@@ -100,31 +90,15 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
         *out = c->version;
         return 0;
     }
-    ascii_data_t d;
-    int rc = query(c, "VR", d, 0, 10);
-    if (rc != 0) return rc;
-    if (memcmp(d, "TQ-241", 6) != 0) return ERR_WRONG_DEVICE;
     tq241_version_t v{};
-    v.minor = static_cast<uint8_t>(d[9] - '0');
-    v.major = static_cast<uint8_t>(d[8] - '0');
-    v.variant = d[6];
-    if ((rc = query(c, "VS", d, 0, 2)) != 0) return rc;
-    if (d[0] < '0' || d[0] > '9' || d[1] < '0' || d[1] > '9') return ERR_INVALID_DATA;
-    v.vs = static_cast<uint8_t>(ascii_decimal2(d));
+    int rc = ascii_read_model_version(base, "TQ-241", &v);
+    if (rc != 0) return rc;
+    if ((rc = ascii_read_generation(base, &v.vs)) != 0) return rc;
     if (v.vs > 10 && ascii_accept_any(r) == 0) return ERR_FIRMWARE_VERSION;
     c->version = v;
     c->version_valid = 1;
     *out = v;
     return 0;
-}
-
-int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    LOG(of(base), "call: set time");
-    auto *in = ascii_in<tq241_clock_t>(r);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int64_t t = ascii_clock_time(in->time);
-    if (t == 0) return ERR_INVALID_PARAMETER;
-    return ascii_write_clock(base, t, ascii_dst_digit(t));
 }
 
 int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -217,13 +191,8 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     int rc = query(c, "VW", d, 1, 1);
     c->version_valid = 0;
     if (rc != 0) return rc;
-    ascii_put_hex(d, static_cast<uint32_t>(in->date.year - 2000) & 0xFF, 2);
-    ascii_put_hex(d + 2, in->date.month, 2);
-    if ((rc = query(c, "DW", d, 4, 4)) != 0) return rc;
-    ascii_put_hex(d, in->serial, 4);
-    if ((rc = query(c, "SW", d, 4, 4)) != 0) return rc;
-    ascii_put_s16(d, in->clock_correction);
-    return query(c, "CW", d, 4, 4);
+    if ((rc = ascii_write_date(base, in->date.year, in->date.month)) != 0) return rc;
+    return ascii_write_serial_correction(base, in->serial, in->clock_correction);
 }
 
 int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -231,13 +200,7 @@ int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(c, "call: set calibration");
     auto *in = ascii_in<tq241_calibration_t>(r);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = ascii_write_block(base, "M2", in->bytes, 64);
-    if (rc != 0) {
-        c->version_valid = 0;
-        return rc;
-    }
-    tq241_clear_caches(c);
-    return 0;
+    return ascii_write_calibration(base, "M2", in->bytes, 64, [c] { c->version_valid = 0; });
 }
 
 int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
@@ -250,7 +213,7 @@ int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
 
 const ascii_command_t kCommands[] = {
     {TQ241_CMD_GET_VERSION, h_version},
-    {TQ241_CMD_SET_TIME, h_set_time},
+    {TQ241_CMD_SET_TIME, ascii_h_set_time},
     {TQ241_CMD_GET_ALARMS, ascii_h_get<tq241_comm_t, tq241_alarms_t, read_alarms, kGetAlarms>},
     {TQ241_CMD_SET_ALARMS, h_set_alarms},
     {TQ241_CMD_GET_TURN_OFF, ascii_h_get_turn_off},

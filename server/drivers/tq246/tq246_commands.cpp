@@ -34,6 +34,8 @@ constexpr uint64_t kShortLife = 30;
 // Empty pages in a row before the read jumps to the next group, and before it ends.
 constexpr uint32_t kEmptyJump = 3;
 constexpr uint32_t kEmptyEnd = 6;
+constexpr ascii_binary_memory_t kMemory = {TQ246_PAGES, TQ246_PAGE_SIZE, TQ246_GROUP_PAGES, TQ246_PAGE_TRIES,
+                                           kEmptyJump, kEmptyEnd, true};
 
 tq246_comm_t *of(ascii_comm_t *base) { return reinterpret_cast<tq246_comm_t *>(base); }
 
@@ -66,20 +68,17 @@ int read_alarms(tq246_comm_t *c, tq246_alarms_t *out) {
         *out = c->alarms;
         return 0;
     }
-    Data d;
-    int rc = query(c, "A0", d, 0, 122);
+    ascii_alarms8_t w;
+    // Channel 14 has no limits on the wire: they stay 0.
+    int rc = ascii_read_alarms8(&c->base, 14, &w);
     if (rc != 0) return rc;
     tq246_alarms_t a{};
-    a.active = hex2(d) & 1;
-    uint16_t enable = hex4(d + 2), second = hex4(d + 6);
+    a.active = w.active;
     for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) {
-        a.enable[ch] = (enable >> ch) & 1;
-        a.second[ch] = (second >> ch) & 1;
-    }
-    // Channel 14 has no limits on the wire: they stay 0.
-    for (uint32_t ch = 0; ch < 14; ++ch) {
-        a.lower[ch] = s16(d + 10 + 8 * ch);
-        a.upper[ch] = s16(d + 14 + 8 * ch);
+        a.enable[ch] = (w.flags1 >> ch) & 1;
+        a.second[ch] = (w.flags2 >> ch) & 1;
+        a.lower[ch] = static_cast<int16_t>(w.lower[ch]);
+        a.upper[ch] = static_cast<int16_t>(w.upper[ch]);
     }
     c->alarms = a;
     c->alarms_valid = 1;
@@ -120,19 +119,11 @@ int read_log_settings(tq246_comm_t *c, tq246_log_settings_t *out) {
             return 0;
         }
     }
-    Data d;
-    int rc = query(c, "IR", d, 0, 16);
-    if (rc != 0) return rc;
     tq246_log_settings_t s{};
-    s.interval = hex4(d);
-    s.group = hex2(d + 4);
-    uint8_t bits = conv_hex_nibble(d[7]);
-    s.logging_on = bits & 1;
-    s.overwrite = (bits >> 1) & 1;
-    s.sound = (conv_hex_nibble(d[6]) >> 3) & 1;
-    uint16_t logged = hex4(d + 8);
+    uint16_t logged = 0;
+    int rc = ascii_read_log_settings16(&c->base, &s, &logged);
+    if (rc != 0) return rc;
     for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) s.logged[ch] = (logged >> ch) & 1;
-    s.memory_fill = hex4(d + 12);
     c->log_settings = s;
     c->log_settings_valid = 1;
     c->log_settings_time = sys_uptime_seconds();
@@ -198,15 +189,6 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    LOG(of(base), "call: set time");
-    auto *in = ascii_in<tq246_clock_t>(r);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int64_t t = ascii_clock_time(in->time);
-    if (t == 0) return ERR_INVALID_PARAMETER;
-    return ascii_write_clock(base, t, ascii_dst_digit(t));
-}
-
 int h_get_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq246_comm_t *c = of(base);
     LOG(c, "call: get alarms");
@@ -220,13 +202,7 @@ int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(c, "call: set alarms");
     auto *in = static_cast<const tq246_alarms_t *>(r->input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    ascii_put_hex(d, in->active ? 1 : 0, 2);
-    for (uint32_t ch = 0; ch < 14; ++ch) {
-        ascii_put_s16(d + 2 + 8 * ch, in->lower[ch]);
-        ascii_put_s16(d + 6 + 8 * ch, in->upper[ch]);
-    }
-    int rc = query(c, "A1", d, 114, 122);
+    int rc = ascii_write_alarms8(&c->base, in->active != 0, in->lower, in->upper, 14);
     c->alarms_valid = 0;
     return rc;
 }
@@ -376,62 +352,12 @@ int h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
     return rc;
 }
 
-int h_set_defaults(ascii_comm_t *base, qvxs_comm_request_t *) {
-    tq246_comm_t *c = of(base);
-    LOG(c, "call: set defaults");
-    Data d;
-    int rc = query(c, "DF", d, 0, 0);
-    if (rc == 0) tq246_clear_caches(c);
-    return rc;
-}
-
 int h_get_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq246_comm_t *c = of(base);
     LOG(c, "call: get log settings");
     auto *out = static_cast<tq246_log_settings_t *>(r->output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return read_log_settings(c, out);
-}
-
-int h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq246_comm_t *c = of(base);
-    LOG(c, "call: set log settings");
-    auto *in = static_cast<const tq246_log_settings_t *>(r->input);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
-    uint32_t bits = (in->logging_on ? 1u : 0u) | (in->overwrite ? 2u : 0u) | (in->sound ? 0x80u : 0u);
-    uint32_t logged = 0;
-    for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch)
-        if (in->logged[ch]) logged |= 1u << ch;
-    Data d;
-    ascii_put_hex(d, in->interval, 4);
-    ascii_put_hex(d + 4, in->group, 2);
-    ascii_put_hex(d + 6, bits, 2);
-    ascii_put_hex(d + 8, logged, 4);
-    int rc = query(c, "IW", d, 12, 12);
-    c->log_settings_valid = 0;
-    return rc;
-}
-
-int h_get_display(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq246_comm_t *c = of(base);
-    LOG(c, "call: get display");
-    auto *out = static_cast<tq246_display_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    int rc = query(c, "ER", d, 0, 60);
-    if (rc != 0) return rc;
-    for (int i = 0; i < 30; ++i) out->codes[i / 3][i % 3] = hex2(d + 2 * i);
-    return 0;
-}
-
-int h_set_display(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq246_comm_t *c = of(base);
-    LOG(c, "call: set display");
-    auto *in = static_cast<const tq246_display_t *>(r->input);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    for (int i = 0; i < 30; ++i) ascii_put_hex(d + 2 * i, in->codes[i / 3][i % 3], 2);
-    return query(c, "EW", d, 60, 60);
 }
 
 void clear_probe(tq246_comm_t *c, int n) { c->probe_valid[n] = 0; }
@@ -451,29 +377,15 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     clear_probe(c, 0);
     clear_probe(c, 1);
     if (rc != 0) return rc;
-    ascii_put_hex(d, static_cast<uint32_t>(v.panel_calibration.year - 2000) & 0xFF, 2);
-    ascii_put_hex(d + 2, v.panel_calibration.month, 2);
-    rc = query(c, "DW", d, 4, 4);
+    rc = ascii_write_date(&c->base, v.panel_calibration.year, v.panel_calibration.month);
     c->version_valid = 0;
     if (rc != 0) return rc;
-    ascii_put_hex(d, v.serial, 4);
-    if ((rc = query(c, "SW", d, 4, 4)) != 0) return rc;
-    ascii_put_s16(d, in->clock_correction);
-    return query(c, "CW", d, 4, 4);
+    return ascii_write_serial_correction(&c->base, v.serial, in->clock_correction);
 }
 
 int h_service_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq246_comm_t *c = of(base);
-    LOG(c, "call: get bluetooth service data");
-    auto *out = static_cast<tq246_service_bluetooth_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    int rc = query(c, "BI", d, 0, 121);
-    if (rc != 0) return rc;
-    *out = {};
-    memcpy(out->text, d, sizeof out->text);
-    out->serial = c->version_valid ? c->version.serial : 0;
-    return 0;
+    return ascii_get_bluetooth_service(base, r, c->version_valid ? c->version.serial : 0);
 }
 
 int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -481,14 +393,10 @@ int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(c, "call: set calibration");
     auto *in = static_cast<const tq246_panel_calibration_t *>(r->input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = ascii_write_block(&c->base, "M2", in->bytes, 64);
-    if (rc != 0) {
+    return ascii_write_calibration(base, "M2", in->bytes, 64, [c] {
         clear_probe(c, 0);
         clear_probe(c, 1);
-        return rc;
-    }
-    tq246_clear_caches(c);
-    return 0;
+    });
 }
 
 int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
@@ -549,39 +457,6 @@ int h_set_probe2_cal(ascii_comm_t *b, qvxs_comm_request_t *r) { return set_probe
 int h_store_probe1(ascii_comm_t *b, qvxs_comm_request_t *) { return store_probe_checksum(of(b), 0); }
 int h_store_probe2(ascii_comm_t *b, qvxs_comm_request_t *) { return store_probe_checksum(of(b), 1); }
 
-// Reads the memory into image (2 MiB of 0xFF); 0, 13 after five wrong page
-// numbers in a row, or the first failure.
-int read_memory(tq246_comm_t *c, uint8_t *image) {
-    uint32_t empty_run = 0, wrong = 0;
-    for (uint32_t page = 0; page < TQ246_PAGES;) {
-        int answer = ascii_comm_progress(&c->base, page, TQ246_PAGES);
-        if (answer != 0) return answer;
-        Data d;
-        ascii_put_hex(d, page, 4);
-        int rc = ascii_comm_query(&c->base, "MR", d, 4, ASCII_BINARY_FULL, ASCII_BINARY_EMPTY,
-                                  c->base.timeout_ms, true);
-        if (rc != 0) return rc;
-        const auto *bytes = reinterpret_cast<const uint8_t *>(d);
-        if ((static_cast<uint32_t>(bytes[0]) << 8 | bytes[1]) != page) {
-            if (++wrong >= TQ246_PAGE_TRIES) return ERR_INVALID_DATA;
-            proto_pause(g_timing.page_echo_pause_ms);
-            continue;
-        }
-        wrong = 0;
-        // The framing ends an answer at 3 bytes when the third is 0xFF.
-        if (bytes[2] == 0xFF) {
-            if (++empty_run >= kEmptyEnd) break;
-            if (empty_run == kEmptyJump) page |= TQ246_GROUP_PAGES - 1;
-            ++page;
-            continue;
-        }
-        memcpy(image + page * TQ246_PAGE_SIZE, bytes + 2, TQ246_PAGE_SIZE);
-        empty_run = 0;
-        ++page;
-    }
-    return 0;
-}
-
 int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq246_comm_t *c = of(base);
     LOG(c, "call: get log data");
@@ -589,18 +464,14 @@ int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     int rc = read_alarms(c, &out->alarms);
     if (rc != 0) return rc;
-    auto *image = static_cast<uint8_t *>(malloc(static_cast<size_t>(TQ246_PAGES) * TQ246_PAGE_SIZE));
-    if (image == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    memset(image, 0xFF, static_cast<size_t>(TQ246_PAGES) * TQ246_PAGE_SIZE);
-    rc = read_memory(c, image);
-    if (rc == 0) rc = tq246_log_decode(image, c->log_settings.logged, out);
-    free(image);
-    return rc;
+    return ascii_read_binary_log(&c->base, kMemory, g_timing.page_echo_pause_ms, [&](const uint8_t *image) {
+        return tq246_log_decode(image, c->log_settings.logged, out);
+    });
 }
 
 const ascii_command_t kCommands[] = {
     {TQ246_CMD_GET_VERSION, h_version},
-    {TQ246_CMD_SET_TIME, h_set_time},
+    {TQ246_CMD_SET_TIME, ascii_h_set_time},
     {TQ246_CMD_GET_ALARMS, h_get_alarms},
     {TQ246_CMD_SET_ALARMS, h_set_alarms},
     {TQ246_CMD_GET_SETTINGS, h_get_settings},
@@ -611,11 +482,11 @@ const ascii_command_t kCommands[] = {
     {TQ246_CMD_GET_LOG, h_log},
     {TQ246_CMD_CLEAR_MEMORY, h_clear_memory},
     {TQ246_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
-    {TQ246_CMD_SET_DEFAULTS, h_set_defaults},
+    {TQ246_CMD_SET_DEFAULTS, ascii_h_set_defaults},
     {TQ246_CMD_GET_LOG_SETTINGS, h_get_log_settings},
-    {TQ246_CMD_SET_LOG_SETTINGS, h_set_log_settings},
-    {TQ246_CMD_GET_DISPLAY, h_get_display},
-    {TQ246_CMD_SET_DISPLAY, h_set_display},
+    {TQ246_CMD_SET_LOG_SETTINGS, ascii_h_set_log_settings16<tq246_comm_t, tq246_log_settings_t, TQ246_CHANNELS>},
+    {TQ246_CMD_GET_DISPLAY, ascii_h_get_display},
+    {TQ246_CMD_SET_DISPLAY, ascii_h_set_display},
     {TQ246_CMD_SET_SERVICE, h_set_service},
     {TQ246_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
     {TQ246_CMD_GET_SERVICE_BLUETOOTH, h_service_bluetooth},
@@ -642,14 +513,7 @@ constexpr int kPresentBit[TQ246_CHANNELS] = {13, 11, 7, 12, 9, -1, -1, 6, 10, -1
 
 template <typename T>
 int add(list_t *list, const T &entry) {
-    auto *copy = static_cast<T *>(malloc(sizeof(T)));
-    if (copy == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    *copy = entry;
-    if (list_append(list, copy) == nullptr) {
-        free(copy);
-        return ERR_NOT_ENOUGH_MEMORY;
-    }
-    return 0;
+    return ascii_list_add(list, entry);
 }
 
 int add_value(tq246_log_t *out, uint32_t ch, uint32_t time, int16_t value) {

@@ -28,13 +28,10 @@ const char *const kSettingCommands[] = {"A1", "SW", "TW", "DW", "IW", "BH", "CW"
 
 void clear_caches_cb(ascii_comm_t *base) { tq251_clear_caches(reinterpret_cast<tq251_comm_t *>(base)); }
 
-constexpr uint32_t kClearTimeout = 25000;
 constexpr uint32_t kChecksumTimeout = 5000;
 constexpr uint32_t kProbeChecksumTimeout = 7000;
-constexpr uint32_t kMemoryTestTimeout = 200000;
 constexpr uint64_t kShortLife = 30;
 constexpr uint64_t kLogSettingsLife = 60;
-constexpr uint32_t kEmptyEnd = 3;
 constexpr uint8_t kNewerGeneration = 10;
 constexpr uint8_t kV2Generation = 20;
 
@@ -47,19 +44,18 @@ enum : uint32_t { kHumidity = 0, kTemperature = 1, kInternal = 2, kDewPoint = 3,
 
 tq251_comm_t *of(ascii_comm_t *base) { return reinterpret_cast<tq251_comm_t *>(base); }
 
-using Data = char[ASCII_DATA_ROOM_FORM1];
+using Data = ascii_data_t;
 
 int query(tq251_comm_t *c, const char *command, char *data, uint32_t request_length,
-          uint32_t answer_length, uint32_t timeout_ms = 0, bool crc16 = false) {
-    return tq251_comm_query(c, command, data, request_length, answer_length,
-                            timeout_ms == 0 ? c->base.timeout_ms : timeout_ms, crc16);
+          uint32_t answer_length, uint32_t timeout_ms = 0) {
+    return ascii_ask(&c->base, command, data, request_length, answer_length, timeout_ms);
 }
 
-bool is_setting(const char *command) {
-    for (const char *s : kSettingCommands)
-        if (strncmp(command, s, 2) == 0) return true;
-    return false;
-}
+uint32_t echo_pause() { return g_timing.page_echo_pause_ms; }
+
+constexpr char kGetAlarms[] = "call: get alarms";
+constexpr char kGetLogSettings[] = "call: get log settings";
+constexpr char kGetSettings[] = "call: get switch-off settings";
 
 #define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
 
@@ -81,83 +77,63 @@ bool unsigned_threshold(uint32_t channel) {
 }
 
 int read_alarms(tq251_comm_t *c, tq251_alarms_t *out) {
-    if (ascii_fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
-        *out = c->alarms;
+    return ascii_cached(&c->alarms_valid, &c->alarms_time, &c->alarms,
+                        kShortLife, out, [&](tq251_alarms_t *fresh) {
+        Data d;
+        int rc = query(c, "A0", d, 0, 60);
+        if (rc != 0) return rc;
+        tq251_alarms_t &a = *fresh;
+        uint16_t flags = ascii_hex4(d);
+        a.active = flags & 1;
+        for (uint32_t w = 0; w < TQ251_CHANNELS; ++w) {
+            const uint32_t k = kChannelOf[w];
+            a.low_triggered[k] = (flags >> (2 * w + 1)) & 1;
+            a.high_triggered[k] = (flags >> (2 * w + 2)) & 1;
+            uint32_t low = ascii_hex4(d + 4 * (2 * w + 1)), high = ascii_hex4(d + 4 * (2 * w + 2));
+            a.low[k] = unsigned_threshold(k) ? static_cast<int32_t>(low) : conv_nbits_to_int(low, 16);
+            a.high[k] = unsigned_threshold(k) ? static_cast<int32_t>(high) : conv_nbits_to_int(high, 16);
+        }
         return 0;
-    }
-    Data d;
-    int rc = query(c, "A0", d, 0, 60);
-    if (rc != 0) return rc;
-    tq251_alarms_t a{};
-    uint16_t flags = ascii_hex4(d);
-    a.active = flags & 1;
-    for (uint32_t w = 0; w < TQ251_CHANNELS; ++w) {
-        const uint32_t k = kChannelOf[w];
-        a.low_triggered[k] = (flags >> (2 * w + 1)) & 1;
-        a.high_triggered[k] = (flags >> (2 * w + 2)) & 1;
-        uint32_t low = ascii_hex4(d + 4 * (2 * w + 1)), high = ascii_hex4(d + 4 * (2 * w + 2));
-        a.low[k] = unsigned_threshold(k) ? static_cast<int32_t>(low) : conv_nbits_to_int(low, 16);
-        a.high[k] = unsigned_threshold(k) ? static_cast<int32_t>(high) : conv_nbits_to_int(high, 16);
-    }
-    c->alarms = a;
-    c->alarms_valid = 1;
-    c->alarms_time = sys_uptime_seconds();
-    *out = a;
-    return 0;
+    });
 }
 
 int read_log_settings(tq251_comm_t *c, tq251_log_settings_t *out) {
-    if (ascii_fresh(c->log_settings_valid, c->log_settings_time, kLogSettingsLife)) {
-        *out = c->log_settings;
+    return ascii_cached(&c->log_settings_valid, &c->log_settings_time, &c->log_settings,
+                        kLogSettingsLife, out, [&](tq251_log_settings_t *fresh) {
+        tq251_log_settings_t &s = *fresh;
+        uint16_t logged = 0;
+        int rc = ascii_read_log_settings16(&c->base, &s, &logged);
+        if (rc != 0) return rc;
+        s.log_flow = (logged >> 7) & 1;
+        s.log_humidity = (logged >> 9) & 1;
+        s.log_temperature = (logged >> 11) & 1;
+        s.log_pressure = (logged >> 12) & 1;
+        s.log_internal = (logged >> 13) & 1;
         return 0;
-    }
-    Data d;
-    int rc = query(c, "IR", d, 0, 16);
-    if (rc != 0) return rc;
-    tq251_log_settings_t s{};
-    s.interval = ascii_hex4(d);
-    s.group = ascii_hex2(d + 4);
-    s.sound = (conv_hex_nibble(d[6]) >> 3) & 1;
-    uint8_t bits = conv_hex_nibble(d[7]);
-    s.logging_on = bits & 1;
-    s.overwrite = (bits >> 1) & 1;
-    uint16_t logged = ascii_hex4(d + 8);
-    s.log_flow = (logged >> 7) & 1;
-    s.log_humidity = (logged >> 9) & 1;
-    s.log_temperature = (logged >> 11) & 1;
-    s.log_pressure = (logged >> 12) & 1;
-    s.log_internal = (logged >> 13) & 1;
-    s.memory_fill = ascii_hex4(d + 12);
-    c->log_settings = s;
-    c->log_settings_valid = 1;
-    c->log_settings_time = sys_uptime_seconds();
-    *out = s;
-    return 0;
+    });
 }
 
 // "ST" and "RR"; cached for the probe and value steps, never served.
 int read_flags(tq251_comm_t *c, tq251_flags_t *out) {
-    Data d;
-    int rc = query(c, "ST", d, 0, 4);
-    if (rc != 0) return rc;
-    const uint16_t w = ascii_hex4(d);
-    tq251_flags_t f{};
-    f.memory_error = w & 1;
-    f.pressure_sensor_error = (w >> 1) & 1;
-    f.low_voltage = (w >> 2) & 1;
-    f.panel_calibration_error = (w >> 3) & 1;
-    f.probe_calibration_error = (w >> 4) & 1;
-    f.clock_error = (w >> 5) & 1;
-    f.probe_connected = (w >> 6) & 1;
-    f.humidity_sensor_error = (w >> 7) & 1;
-    f.probe_type_valid = (w >> 10) & 1;
-    if ((rc = query(c, "RR", d, 0, 2)) != 0) return rc;
-    f.resolution_001 = conv_hex_nibble(d[1]) & 1;
-    c->flags = f;
-    c->flags_valid = 1;
-    c->flags_time = sys_uptime_seconds();
-    *out = f;
-    return 0;
+    return ascii_cached(&c->flags_valid, &c->flags_time, &c->flags, 0, out, [&](tq251_flags_t *fresh) {
+        Data d;
+        int rc = query(c, "ST", d, 0, 4);
+        if (rc != 0) return rc;
+        const uint16_t w = ascii_hex4(d);
+        tq251_flags_t &f = *fresh;
+        f.memory_error = w & 1;
+        f.pressure_sensor_error = (w >> 1) & 1;
+        f.low_voltage = (w >> 2) & 1;
+        f.panel_calibration_error = (w >> 3) & 1;
+        f.probe_calibration_error = (w >> 4) & 1;
+        f.clock_error = (w >> 5) & 1;
+        f.probe_connected = (w >> 6) & 1;
+        f.humidity_sensor_error = (w >> 7) & 1;
+        f.probe_type_valid = (w >> 10) & 1;
+        if ((rc = query(c, "RR", d, 0, 2)) != 0) return rc;
+        f.resolution_001 = conv_hex_nibble(d[1]) & 1;
+        return 0;
+    });
 }
 
 // "S1" while a probe is connected; cleared (and cached) without one.
@@ -169,24 +145,18 @@ int read_probe(tq251_comm_t *c, tq251_probe_t *out) {
         *out = c->probe;
         return 0;
     }
-    if (ascii_fresh(c->probe_valid, c->probe_time, kShortLife)) {
-        *out = c->probe;
+    return ascii_cached(&c->probe_valid, &c->probe_time, &c->probe, kShortLife, out, [&](tq251_probe_t *fresh) {
+        Data d;
+        int rc = query(c, "S1", d, 0, 14);
+        if (rc != 0) return rc;
+        tq251_probe_t &p = *fresh;
+        p.serial = ascii_hex4(d);
+        p.temperature_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 4)), ascii_hex2(d + 6)};
+        p.flow_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 8)), ascii_hex2(d + 10)};
+        p.type = ascii_hex2(d + 12);
+        p.present = 1;
         return 0;
-    }
-    Data d;
-    int rc = query(c, "S1", d, 0, 14);
-    if (rc != 0) return rc;
-    tq251_probe_t p{};
-    p.serial = ascii_hex4(d);
-    p.temperature_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 4)), ascii_hex2(d + 6)};
-    p.flow_calibration = {static_cast<uint16_t>(2000 + ascii_hex2(d + 8)), ascii_hex2(d + 10)};
-    p.type = ascii_hex2(d + 12);
-    p.present = 1;
-    c->probe = p;
-    c->probe_valid = 1;
-    c->probe_time = sys_uptime_seconds();
-    *out = p;
-    return 0;
+    });
 }
 
 // Which channels the probe type brings (besides internal temperature and pressure).
@@ -229,30 +199,12 @@ int read_values(tq251_comm_t *c, tq251_values_t *v) {
     return 0;
 }
 
-int read_clock(tq251_comm_t *c, tq251_clock_t *out) {
-    Data d;
-    int rc = query(c, "TR", d, 0, 9);
-    if (rc != 0) return rc;
-    out->time = ascii_hex(d, 8) + TQ251_EPOCH_2000;
-    out->difference = static_cast<int32_t>(static_cast<int64_t>(ascii_now_seconds()) - out->time);
-    out->digit = conv_hex_nibble(d[8]);
-    return 0;
-}
-
 int read_version(tq251_comm_t *c, uint8_t accept, tq251_version_t *out) {
-    Data d;
-    int rc = query(c, "VS", d, 0, 2);
-    if (rc != 0) return rc;
     uint8_t generation = 0;
-    if (!decimal2(d, &generation)) return ERR_INVALID_DATA;
-    if (generation == kV2Generation) return ERR_OTHER_TYPE;
-    if (generation > kNewerGeneration && accept == 0) return ERR_FIRMWARE_VERSION;
-    if ((rc = query(c, "VR", d, 0, 10)) != 0) return rc;
-    if (memcmp(d, "TQ-251", 6) != 0) return ERR_WRONG_DEVICE;
+    int rc = read_generation(&c->base, kV2Generation, kNewerGeneration, accept, &generation);
+    if (rc != 0) return rc;
     tq251_version_t v{};
-    v.variant = d[6];
-    v.major = static_cast<uint8_t>(d[8] - '0');
-    v.minor = static_cast<uint8_t>(d[9] - '0');
+    if ((rc = ascii_read_model_version(&c->base, "TQ-251", &v)) != 0) return rc;
     v.vs = generation;
     *out = v;
     return 0;
@@ -267,9 +219,8 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
         *out = c->version;
         return 0;
     }
-    uint8_t accept = r->input != nullptr ? *static_cast<const uint8_t *>(r->input) : 0;
     tq251_version_t v{};
-    int rc = read_version(c, accept, &v);
+    int rc = read_version(c, ascii_accept_any(r), &v);
     if (rc != 0) return rc;
     c->version = v;
     c->version_valid = 1;
@@ -277,42 +228,16 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int send_time(tq251_comm_t *c, uint32_t since_2000, uint32_t digit) {
-    Data d;
-    ascii_put_hex(d, since_2000, 8);
-    d[8] = static_cast<char>('0' + digit);
-    return query(c, "TW", d, 9, 9);
-}
-
 int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251_comm_t *c = of(base);
-    LOG(c, "call: set time");
-    auto *in = static_cast<const tq251_clock_t *>(r->input);
+    LOG(of(base), "call: set time");
+    auto *in = ascii_in<tq251_clock_t>(r);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int64_t t = in->time;
-    if (in->time == 0 || in->time == 0xFFFFFFFFu) t = static_cast<int64_t>(ascii_now_seconds()) + 1;
-    if (t < TQ251_EPOCH_2000) return ERR_INVALID_PARAMETER;
-    return send_time(c, static_cast<uint32_t>(t - TQ251_EPOCH_2000), 2);
+    return ascii_set_time(base, in, '2');
 }
 
 int h_set_clock_mode(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251_comm_t *c = of(base);
-    LOG(c, "call: set clock mode");
-    auto *in = static_cast<const uint8_t *>(r->input);
-    // One digit goes on the wire.
-    if (in == nullptr || *in > 9) return ERR_INVALID_PARAMETER;
-    tq251_clock_t clock{};
-    int rc = read_clock(c, &clock);
-    if (rc != 0) return rc;
-    return send_time(c, clock.time - TQ251_EPOCH_2000 + 1, *in);
-}
-
-int h_get_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251_comm_t *c = of(base);
-    LOG(c, "call: get alarms");
-    auto *out = static_cast<tq251_alarms_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_alarms(c, out);
+    LOG(of(base), "call: set clock mode");
+    return ascii_write_clock_mode(base, ascii_in<uint8_t>(r));
 }
 
 int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -344,7 +269,7 @@ int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
     if ((rc = read_values(c, &out->values)) != 0) return rc;
     if ((rc = read_alarms(c, &out->alarms)) != 0) return rc;
     if ((rc = read_log_settings(c, &out->log_settings)) != 0) return rc;
-    return read_clock(c, &out->clock);
+    return ascii_read_clock(&c->base, &out->clock);
 }
 
 int h_serial(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -360,34 +285,6 @@ int h_serial(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-// "MR" of one page; 0 also when the page is given up (it stays 0xFF).
-int read_page(tq251_comm_t *c, uint32_t page, uint8_t *image, bool *empty) {
-    *empty = false;
-    for (uint32_t k = 1;; ++k) {
-        Data d;
-        ascii_put_hex(d, page, 2);
-        int rc = query(c, "MR", d, 2, 515, 0, true);
-        if (rc != 0) return rc;
-        if (ascii_hex(d, 2) != page) {
-            if (k >= TQ251_PAGE_TRIES) return ERR_INVALID_DATA;
-            proto_pause(g_timing.page_echo_pause_ms);
-            continue;
-        }
-        if (d[514] != 'P') {
-            if (k >= TQ251_PAGE_TRIES) return 0;
-            continue;
-        }
-        uint8_t bytes[TQ251_PAGE_SIZE];
-        for (uint32_t i = 0; i < TQ251_PAGE_SIZE; ++i) bytes[i] = ascii_hex2(d + 2 + 2 * i);
-        if (bytes[0] == 0xFF) {
-            *empty = true;
-            return 0;
-        }
-        memcpy(image + page * TQ251_PAGE_SIZE, bytes, TQ251_PAGE_SIZE);
-        return 0;
-    }
-}
-
 int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq251_comm_t *c = of(base);
     LOG(c, "call: get log data");
@@ -396,44 +293,10 @@ int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
     int rc = read_alarms(c, &out->alarms);
     if (rc != 0) return rc;
     std::vector<uint8_t> image(TQ251_PAGES * TQ251_PAGE_SIZE, 0xFF);
-    uint32_t empty_run = 0;
-    for (uint32_t page = 0; page < TQ251_PAGES; ++page) {
-        int answer = ascii_comm_progress(&c->base, page, TQ251_PAGES);
-        if (answer != 0) return answer;
-        bool empty = false;
-        if ((rc = read_page(c, page, image.data(), &empty)) != 0) return rc;
-        if (empty) {
-            if (++empty_run >= kEmptyEnd) break;
-        } else if (image[page * TQ251_PAGE_SIZE] != 0xFF) {
-            empty_run = 0;
-        }
-    }
+    // A page given up keeps the run of empty pages going.
+    if ((rc = ascii_read_text_pages(&c->base, image.data(), echo_pause(), true)) != 0) return rc;
     tq251_log_decode(image.data(), out);
     return 0;
-}
-
-int h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
-    tq251_comm_t *c = of(base);
-    LOG(c, "call: clear memory");
-    Data d;
-    int rc = query(c, "MZ", d, 0, 0, kClearTimeout);
-    c->log_settings_valid = 0;
-    return rc;
-}
-
-int h_reset_statistics(ascii_comm_t *base, qvxs_comm_request_t *) {
-    tq251_comm_t *c = of(base);
-    LOG(c, "call: reset statistics");
-    Data d;
-    return query(c, "TZ", d, 0, 0);
-}
-
-int h_get_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251_comm_t *c = of(base);
-    LOG(c, "call: get log settings");
-    auto *out = static_cast<tq251_log_settings_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_log_settings(c, out);
 }
 
 int h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -444,13 +307,7 @@ int h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
     uint32_t logged = (in->log_flow ? 1u << 7 : 0) | (in->log_humidity ? 1u << 9 : 0) |
                       (in->log_temperature ? 1u << 11 : 0) | (in->log_pressure ? 1u << 12 : 0) |
                       (in->log_internal ? 1u << 13 : 0);
-    Data d;
-    ascii_put_hex(d, in->interval, 4);
-    ascii_put_hex(d + 4, in->group, 2);
-    ascii_put_hex(d + 6, in->sound ? 8 : 0, 1);
-    ascii_put_hex(d + 7, (in->logging_on ? 1u : 0u) | (in->overwrite ? 2u : 0u), 1);
-    ascii_put_hex(d + 8, logged, 4);
-    int rc = query(c, "IW", d, 12, 12);
+    int rc = ascii_write_log_settings16(&c->base, in, logged);
     c->log_settings_valid = 0;
     return rc;
 }
@@ -461,80 +318,44 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     auto *in = static_cast<const tq251_service_settings_t *>(r->input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     drop_identity(c);
-    Data d;
-    ascii_put_hex(d, static_cast<uint32_t>(in->date.year - 2000) & 0xFF, 2);
-    ascii_put_hex(d + 2, in->date.month, 2);
-    int rc = query(c, "DW", d, 4, 4);
+    int rc = ascii_write_date(&c->base, in->date.year, in->date.month);
     if (rc != 0) return rc;
-    ascii_put_hex(d, in->serial, 4);
-    if ((rc = query(c, "SW", d, 4, 4)) != 0) return rc;
-    ascii_put_s16(d, in->clock_correction);
-    return query(c, "CW", d, 4, 4);
-}
-
-int h_clock_correction(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251_comm_t *c = of(base);
-    LOG(c, "call: get clock correction");
-    auto *out = static_cast<int16_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    int rc = query(c, "CR", d, 0, 4);
-    if (rc == 0) *out = static_cast<int16_t>(conv_nbits_to_int(ascii_hex4(d), 16));
-    return rc;
-}
-
-int read_block(tq251_comm_t *c, const char *command, qvxs_comm_request_t *r) {
-    auto *out = static_cast<tq251_calibration_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    int rc = query(c, command, d, 0, 128);
-    if (rc != 0) return rc;
-    for (uint32_t i = 0; i < 64; ++i) out->bytes[i] = ascii_hex2(d + 2 * i);
-    return 0;
-}
-
-// Address i gets byte 63 - i, one command each, with the progress.
-int write_block(tq251_comm_t *c, const char *command, qvxs_comm_request_t *r) {
-    auto *in = static_cast<const tq251_calibration_t *>(r->input);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
-    for (uint32_t i = 0; i < 64; ++i) {
-        Data d;
-        ascii_put_hex(d, i, 2);
-        ascii_put_hex(d + 2, in->bytes[63 - i], 2);
-        int rc = query(c, command, d, 4, 4);
-        if (rc != 0) {
-            drop_identity(c);
-            return rc;
-        }
-        ascii_comm_progress(&c->base, i, 64);
-    }
-    tq251_clear_caches(c);
-    return 0;
+    return ascii_write_serial_correction(&c->base, in->serial, in->clock_correction);
 }
 
 int h_get_panel_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(of(base), "call: get panel calibration");
-    return read_block(of(base), "M0", r);
+    auto *out = ascii_out<tq251_calibration_t>(r);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return ascii_read_block(base, "M0", out->bytes, sizeof out->bytes);
 }
 
 int h_get_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(of(base), "call: get probe calibration");
-    return read_block(of(base), "M1", r);
+    auto *out = ascii_out<tq251_calibration_t>(r);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return ascii_read_block(base, "M1", out->bytes, sizeof out->bytes);
+}
+
+// A failure drops the version and the probe, a completed writing every cache.
+int write_calibration(ascii_comm_t *base, const char *command, qvxs_comm_request_t *r) {
+    auto *in = ascii_in<tq251_calibration_t>(r);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    return ascii_write_calibration(base, command, in->bytes, sizeof in->bytes, [&] { drop_identity(of(base)); });
 }
 
 int h_set_panel_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(of(base), "call: set panel calibration");
-    return write_block(of(base), "M2", r);
+    return write_calibration(base, "M2", r);
 }
 
 int h_set_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(of(base), "call: set probe calibration");
-    return write_block(of(base), "M3", r);
+    return write_calibration(base, "M3", r);
 }
 
 int service(tq251_comm_t *c, const char *command, uint32_t timeout_ms) {
-    Data d;
-    int rc = query(c, command, d, 0, 0, timeout_ms);
+    int rc = ascii_ask_plain(&c->base, command, timeout_ms);
     drop_identity(c);
     return rc;
 }
@@ -559,47 +380,14 @@ int h_set_probe(ascii_comm_t *base, qvxs_comm_request_t *r) {
     int rc = query(c, "S3", d, 2, 2);
     drop_identity(c);
     if (rc != 0) return rc;
-    ascii_put_hex(d, in->serial, 4);
-    return query(c, "S0", d, 4, 4);
-}
-
-int h_get_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251_comm_t *c = of(base);
-    LOG(c, "call: get switch-off settings");
-    auto *out = static_cast<tq251_settings_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    int rc = query(c, "OR", d, 0, 2);
-    if (rc != 0) return rc;
-    const uint8_t v = ascii_hex2(d);
-    out->enabled = v != 0;
-    out->minutes = v;
-    return 0;
+    return ascii_write_word(&c->base, "S0", in->serial);
 }
 
 int h_set_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251_comm_t *c = of(base);
-    LOG(c, "call: set switch-off settings");
-    auto *in = static_cast<const tq251_settings_t *>(r->input);
+    LOG(of(base), "call: set switch-off settings");
+    auto *in = ascii_in<tq251_settings_t>(r);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    ascii_put_hex(d, in->minutes, 2);
-    return query(c, "OW", d, 2, 2);
-}
-
-int h_clear_caches(ascii_comm_t *base, qvxs_comm_request_t *) {
-    LOG(of(base), "call: clear caches");
-    tq251_clear_caches(of(base));
-    return 0;
-}
-
-int h_memory_test(ascii_comm_t *base, qvxs_comm_request_t *) {
-    tq251_comm_t *c = of(base);
-    LOG(c, "call: memory test");
-    Data d;
-    int rc = query(c, "MT", d, 0, 1, kMemoryTestTimeout);
-    if (rc != 0) return rc;
-    return d[0] == 'P' ? 0 : ERR_UNKNOWN;
+    return ascii_write_turn_off(base, in);
 }
 
 int h_set_resolution(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -607,9 +395,7 @@ int h_set_resolution(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(c, "call: set resolution");
     auto *in = static_cast<const uint8_t *>(r->input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    ascii_put_hex(d, *in, 2);
-    int rc = query(c, "RW", d, 2, 2);
+    int rc = ascii_write_byte(&c->base, "RW", *in);
     c->flags_valid = 0;
     return rc;
 }
@@ -619,39 +405,30 @@ int h_set_auto_stop(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(c, "call: set auto-stop time");
     auto *in = static_cast<const uint16_t *>(r->input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    ascii_put_hex(d, *in, 4);
-    return query(c, "TS", d, 4, 4);
+    return ascii_write_word(&c->base, "TS", *in);
 }
 
 // A TQ251v2 listens at 460800 baud without parity; the line is left so.
 int h_check_v2(ascii_comm_t *base, qvxs_comm_request_t *) {
     tq251_comm_t *c = of(base);
     LOG(c, "call: check for a TQ251v2");
-    int rc = comm_flush(c->base.channel);
-    if (rc != 0) return rc;
-    comm_serial_settings_t line = {460800, 3, 0, 0, 3};
-    if ((rc = comm_control(c->base.channel, COMM_CONTROL_SET_SETTINGS, 0, &line)) != 0) return rc;
-    Data d;
-    if ((rc = query(c, "VS", d, 0, 2)) != 0) return rc;
-    uint8_t generation = 0;
-    return decimal2(d, &generation) && generation == kV2Generation ? ERR_OTHER_TYPE : 0;
+    return check_other_generation(&c->base, {460800, 3, 0, 0, 3}, kV2Generation);
 }
 
 const ascii_command_t kCommands[] = {
     {TQ251_CMD_GET_VERSION, h_version},
     {TQ251_CMD_SET_TIME, h_set_time},
-    {TQ251_CMD_GET_ALARMS, h_get_alarms},
+    {TQ251_CMD_GET_ALARMS, ascii_h_get<tq251_comm_t, tq251_alarms_t, read_alarms, kGetAlarms>},
     {TQ251_CMD_SET_ALARMS, h_set_alarms},
     {TQ251_CMD_GET_STATUS, h_status},
     {TQ251_CMD_GET_SERIAL, h_serial},
     {TQ251_CMD_GET_LOG, h_log},
-    {TQ251_CMD_CLEAR_MEMORY, h_clear_memory},
-    {TQ251_CMD_RESET_STATISTICS, h_reset_statistics},
-    {TQ251_CMD_GET_LOG_SETTINGS, h_get_log_settings},
+    {TQ251_CMD_CLEAR_MEMORY, ascii_h_clear_memory<tq251_comm_t>},
+    {TQ251_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
+    {TQ251_CMD_GET_LOG_SETTINGS, ascii_h_get<tq251_comm_t, tq251_log_settings_t, read_log_settings, kGetLogSettings>},
     {TQ251_CMD_SET_LOG_SETTINGS, h_set_log_settings},
     {TQ251_CMD_SET_SERVICE, h_set_service},
-    {TQ251_CMD_GET_CLOCK_CORRECTION, h_clock_correction},
+    {TQ251_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
     {TQ251_CMD_GET_PANEL_CALIBRATION, h_get_panel_calibration},
     {TQ251_CMD_SET_PANEL_CALIBRATION, h_set_panel_calibration},
     {TQ251_CMD_SET_PROBE_CALIBRATION, h_set_probe_calibration},
@@ -659,10 +436,10 @@ const ascii_command_t kCommands[] = {
     {TQ251_CMD_STORE_PROBE_CHECKSUM, h_store_probe_checksum},
     {TQ251_CMD_GET_PROBE_CALIBRATION, h_get_probe_calibration},
     {TQ251_CMD_SET_PROBE, h_set_probe},
-    {TQ251_CMD_GET_SETTINGS, h_get_settings},
+    {TQ251_CMD_GET_SETTINGS, ascii_h_get<ascii_comm_t, tq251_settings_t, ascii_read_turn_off, kGetSettings>},
     {TQ251_CMD_SET_SETTINGS, h_set_settings},
-    {TQ251_CMD_CLEAR_CACHES, h_clear_caches},
-    {TQ251_CMD_MEMORY_TEST, h_memory_test},
+    {TQ251_CMD_CLEAR_CACHES, ascii_h_clear_caches},
+    {TQ251_CMD_MEMORY_TEST, ascii_h_memory_test},
     {TQ251_CMD_SET_RESOLUTION, h_set_resolution},
     {TQ251_CMD_SET_CLOCK_MODE, h_set_clock_mode},
     {TQ251_CMD_SET_AUTO_STOP, h_set_auto_stop},
@@ -697,6 +474,7 @@ const ascii_member_t tq251_member = {
     25000,
     false,
     clear_caches_cb,
+    true,
 };
 
 void tq251_get_timing(tq251_timing_t *timing) { *timing = g_timing; }
@@ -721,17 +499,7 @@ int tq251_comm_open(tq251_comm_t *c, comm_channel_t *channel, const char *path, 
 
 int tq251_comm_close(tq251_comm_t *c) { return ascii_comm_close(&c->base); }
 
-int tq251_comm_line_setup(tq251_comm_t *c, bool full) {
-    if (!c->base.panel_mode) return ascii_comm_line_setup(&c->base, full);
-    // As a panel the device talks at 9600 baud with RTS cleared.
-    comm_serial_settings_t line = tq251_member.line_low;
-    int rc = comm_control(c->base.channel, COMM_CONTROL_SET_SETTINGS, 0, &line);
-    if (rc != 0) return rc;
-    ascii_timing_t t;
-    ascii_get_timing(&t);
-    proto_pause(t.line_step_ms);
-    return comm_control(c->base.channel, COMM_CONTROL_RTS_OFF, 0, nullptr);
-}
+int tq251_comm_line_setup(tq251_comm_t *c, bool full) { return ascii_line_setup_panel(&c->base, full); }
 
 int tq251_comm_call(tq251_comm_t *c, qvxs_comm_request_t *request) {
     return ascii_comm_call(&c->base, kCommands, sizeof kCommands / sizeof kCommands[0], request);
@@ -739,44 +507,8 @@ int tq251_comm_call(tq251_comm_t *c, qvxs_comm_request_t *request) {
 
 int tq251_comm_query(tq251_comm_t *c, const char *command, char *data, uint32_t request_length,
                      uint32_t answer_length, uint32_t timeout_ms, bool crc16) {
-    ascii_comm_t *b = &c->base;
-    if (request_length > ASCII_REQUEST_MAX) return ERR_INVALID_PARAMETER;
-    const bool bh = strncmp(command, "BH", 2) == 0;
-    const uint32_t attempts = bh ? 2 : (b->attempts == 0 ? 1 : b->attempts);
-    ascii_timing_t timing;
-    ascii_get_timing(&timing);
-    proto_pause(is_setting(command) ? timing.setting_delay_ms : timing.form1_delay_ms);
-    ascii_frame_t frame;
-    int rc = 0;
-    for (uint32_t k = 1; k <= attempts; ++k) {
-        ascii_comm_log(b, PROTO_TRACE_FRAME, "  query: attempt #%u/%u", k, attempts);
-        if (k > 1) {
-            int32_t value = -static_cast<int32_t>(((k - 1) * 1000 / attempts + 5) / 10);
-            int answer = ascii_comm_notify(b, value);
-            if (answer != 0) return answer;
-            if (rc == ERR_INVALID_DATA) proto_pause(b->error_pause_ms);
-            b->timed_out = rc == ERR_TIMEOUT;
-        }
-        memset(frame.name, 0, sizeof frame.name);
-        frame.name[0] = command[0];
-        frame.name[1] = command[1];
-        frame.length = static_cast<uint16_t>(request_length);
-        memcpy(frame.data, data, request_length);
-        if ((rc = ascii_comm_tx_frame(b, &frame)) != 0) continue;
-        if (b->timed_out && timeout_ms == b->timeout_ms) timeout_ms = b->retry_timeout_ms;
-        rc = ascii_comm_rx_frame(b, &frame, timeout_ms, crc16);
-        if (rc == 0 && frame.length == answer_length) {
-            b->timed_out = 0;
-            memcpy(data, frame.data, frame.length);
-            return 0;
-        }
-        if (rc == 0) rc = ERR_INVALID_DATA;
-        // What is left of a bad answer must not open the next one.
-        if (k < attempts) comm_flush(b->channel);
-    }
-    tq251_clear_caches(c);
-    b->timed_out = rc == ERR_TIMEOUT;
-    return rc;
+    return ascii_comm_query(&c->base, command, data, request_length, answer_length, answer_length,
+                            timeout_ms, crc16);
 }
 
 void tq251_log_decode(const uint8_t *image, tq251_log_t *out) {
@@ -785,19 +517,7 @@ void tq251_log_decode(const uint8_t *image, tq251_log_t *out) {
     tq251_log_area_t *area = out->area;
     if (area == nullptr) return;
     // The oldest header page starts the ring.
-    uint32_t first = 0;
-    int32_t oldest = 0;
-    bool found = false;
-    for (uint32_t p = 0; p < TQ251_PAGES; ++p) {
-        const uint8_t *page = image + p * TQ251_PAGE_SIZE;
-        if (page[0] == 0xFF || !(page[1] & 0x80)) continue;
-        const int32_t t = static_cast<int32_t>(conv_get_u32_be(page + 3) + TQ251_EPOCH_2000);
-        if (!found || t < oldest) {
-            found = true;
-            oldest = t;
-            first = p;
-        }
-    }
+    const uint32_t first = ascii_oldest_page(image, TQ251_PAGES, TQ251_PAGE_SIZE, 3, oldest_key);
     int8_t group = 0, flag = 0;
     bool internal = false, pressure = false, temperature = false, wide = false, humidity = false,
          flow = false;

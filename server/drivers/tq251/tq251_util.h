@@ -1,9 +1,13 @@
 // Small steps both TQ251 generations' command sets share beyond the
-// family's: the strict decimal field and the temperature forms of the log.
+// family's: the strict decimal field, the generation check, the order of
+// the log pages and the temperature forms of the log.
 #pragma once
 #include <cstdint>
 
+#include "common/comm/comm.h"
 #include "common/conv.h"
+#include "common/err.h"
+#include "server/drivers/ascii/ascii_handlers.h"
 
 namespace tq251_util {
 
@@ -14,6 +18,33 @@ inline bool decimal2(const char *text, uint8_t *out) {
     *out = static_cast<uint8_t>((text[0] - '0') * 10 + (text[1] - '0'));
     return true;
 }
+
+// "VS": the firmware generation; 13 when it is no number, 0x2000000c when
+// it is the other generation's, and a newer one than newest is refused
+// unless accept.
+inline int read_generation(ascii_comm_t *c, uint8_t other, uint8_t newest, uint8_t accept, uint8_t *generation) {
+    int rc = ascii_read_generation(c, generation);
+    if (rc != 0) return rc;
+    if (*generation == other) return ERR_OTHER_TYPE;
+    if (*generation > newest && accept == 0) return ERR_FIRMWARE_VERSION;
+    return 0;
+}
+
+// Whether the other generation answers "VS" at its line settings (the line
+// is left so): 0x2000000c when it does.
+inline int check_other_generation(ascii_comm_t *c, comm_serial_settings_t line, uint8_t other) {
+    int rc = comm_flush(c->channel);
+    if (rc != 0) return rc;
+    if ((rc = comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &line)) != 0) return rc;
+    ascii_data_t d;
+    if ((rc = ascii_ask(c, "VS", d, 0, 2)) != 0) return rc;
+    uint8_t generation = 0;
+    return decimal2(d, &generation) && generation == other ? ERR_OTHER_TYPE : 0;
+}
+
+// The oldest header page starts the ring; the block times compare as
+// signed seconds since 1970.
+inline int32_t oldest_key(uint32_t since_2000) { return static_cast<int32_t>(since_2000 + ASCII_EPOCH_2000); }
 
 constexpr int32_t kLogNone = 0x7FFFFFFF;
 

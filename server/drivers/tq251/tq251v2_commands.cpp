@@ -40,6 +40,8 @@ constexpr uint32_t kEmptyEnd = 6;
 constexpr uint8_t kV1Generation = 10;
 constexpr uint8_t kNewerGeneration = 20;
 constexpr uint16_t kModel = 251;
+constexpr ascii_binary_memory_t kMemory = {TQ251V2_PAGES, TQ251V2_PAGE_SIZE, TQ251V2_GROUP_PAGES,
+                                           TQ251V2_PAGE_TRIES, kEmptyJump, kEmptyEnd, false};
 
 enum : uint32_t {
     kPressure = 0, kTemperature = 1, kSpeed = 2, kFlow = 3, kHumidity = 4, kDewPoint = 5,
@@ -48,13 +50,16 @@ enum : uint32_t {
 
 tq251v2_comm_t *of(ascii_comm_t *base) { return reinterpret_cast<tq251v2_comm_t *>(base); }
 
-using Data = char[ASCII_DATA_ROOM_FORM2];
+using Data = ascii_data_t;
 
 int query(tq251v2_comm_t *c, const char *command, char *data, uint32_t request_length,
           uint32_t answer_length, uint32_t timeout_ms = 0) {
-    return ascii_comm_query(&c->base, command, data, request_length, answer_length, answer_length,
-                            timeout_ms == 0 ? c->base.timeout_ms : timeout_ms, false);
+    return ascii_ask(&c->base, command, data, request_length, answer_length, timeout_ms);
 }
+
+constexpr char kGetAlarms[] = "call: get alarms";
+constexpr char kGetSettings[] = "call: get user settings";
+constexpr char kGetLogSettings[] = "call: get log settings";
 
 bool signed_channel(uint32_t j) {
     return j == kTemperature || j == kDewPoint || j == kWetBulb || j == kAltitude || j == kWindChill;
@@ -67,96 +72,67 @@ int32_t value16(uint32_t j, uint32_t raw) {
 #define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
 
 int read_alarms(tq251v2_comm_t *c, tq251v2_alarms_t *out) {
-    if (ascii_fresh(c->alarms_valid, c->alarms_time, kShortLife)) {
-        *out = c->alarms;
+    return ascii_cached(&c->alarms_valid, &c->alarms_time, &c->alarms,
+                        kShortLife, out, [&](tq251v2_alarms_t *fresh) {
+        ascii_alarms8_t w;
+        int rc = ascii_read_alarms8(&c->base, TQ251V2_CHANNELS, &w);
+        if (rc != 0) return rc;
+        tq251v2_alarms_t &a = *fresh;
+        a.active = w.active;
+        for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) {
+            a.low_triggered[j] = (w.flags1 >> j) & 1;
+            a.high_triggered[j] = (w.flags2 >> j) & 1;
+            a.low[j] = value16(j, w.lower[j]);
+            a.high[j] = value16(j, w.upper[j]);
+        }
         return 0;
-    }
-    Data d;
-    int rc = query(c, "A0", d, 0, 98);
-    if (rc != 0) return rc;
-    tq251v2_alarms_t a{};
-    a.active = ascii_hex2(d) & 1;
-    const uint16_t low = ascii_hex4(d + 2), high = ascii_hex4(d + 6);
-    for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) {
-        a.low_triggered[j] = (low >> j) & 1;
-        a.high_triggered[j] = (high >> j) & 1;
-        a.low[j] = value16(j, ascii_hex4(d + 10 + 8 * j));
-        a.high[j] = value16(j, ascii_hex4(d + 14 + 8 * j));
-    }
-    c->alarms = a;
-    c->alarms_valid = 1;
-    c->alarms_time = sys_uptime_seconds();
-    *out = a;
-    return 0;
+    });
 }
 
 int read_settings(tq251v2_comm_t *c, tq251v2_settings_t *out) {
-    if (ascii_fresh(c->settings_valid, c->settings_time, kShortLife)) {
-        *out = c->settings;
+    return ascii_cached(&c->settings_valid, &c->settings_time, &c->settings,
+                        kShortLife, out, [&](tq251v2_settings_t *fresh) {
+        Data d;
+        int rc = query(c, "OR", d, 0, 14);
+        if (rc != 0) return rc;
+        tq251v2_settings_t &s = *fresh;
+        s.power_off_minutes = ascii_hex2(d);
+        s.power_off = s.power_off_minutes != 0;
+        s.resolution = ascii_hex2(d + 2);
+        s.backlight_minutes = ascii_hex2(d + 4);
+        s.backlight_off = s.backlight_minutes != 0;
+        s.sea_level_pressure = ascii_hex4(d + 6);
+        s.cross_section = ascii_hex4(d + 10);
         return 0;
-    }
-    Data d;
-    int rc = query(c, "OR", d, 0, 14);
-    if (rc != 0) return rc;
-    tq251v2_settings_t s{};
-    s.power_off_minutes = ascii_hex2(d);
-    s.power_off = s.power_off_minutes != 0;
-    s.resolution = ascii_hex2(d + 2);
-    s.backlight_minutes = ascii_hex2(d + 4);
-    s.backlight_off = s.backlight_minutes != 0;
-    s.sea_level_pressure = ascii_hex4(d + 6);
-    s.cross_section = ascii_hex4(d + 10);
-    c->settings = s;
-    c->settings_valid = 1;
-    c->settings_time = sys_uptime_seconds();
-    *out = s;
-    return 0;
+    });
 }
 
 int read_log_settings(tq251v2_comm_t *c, tq251v2_log_settings_t *out) {
-    if (c->log_settings_valid) {
-        const uint64_t life = c->log_settings.interval >= 30 ? 60 : 20;
-        if (ascii_fresh(1, c->log_settings_time, life)) {
-            *out = c->log_settings;
-            return 0;
-        }
-    }
-    Data d;
-    int rc = query(c, "IR", d, 0, 16);
-    if (rc != 0) return rc;
-    tq251v2_log_settings_t s{};
-    s.interval = ascii_hex4(d);
-    s.group = ascii_hex2(d + 4);
-    s.sound = (conv_hex_nibble(d[6]) >> 3) & 1;
-    const uint8_t bits = conv_hex_nibble(d[7]);
-    s.logging_on = bits & 1;
-    s.overwrite = (bits >> 1) & 1;
-    const uint16_t logged = ascii_hex4(d + 8);
-    for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) s.logged[j] = (logged >> j) & 1;
-    s.memory_fill = ascii_hex4(d + 12);
-    c->log_settings = s;
-    c->log_settings_valid = 1;
-    c->log_settings_time = sys_uptime_seconds();
-    *out = s;
-    return 0;
+    return ascii_cached(&c->log_settings_valid, &c->log_settings_time, &c->log_settings,
+                        ascii_log_settings_life(c->log_settings.interval), out, [&](tq251v2_log_settings_t *fresh) {
+        tq251v2_log_settings_t &s = *fresh;
+        uint16_t logged = 0;
+        int rc = ascii_read_log_settings16(&c->base, &s, &logged);
+        if (rc != 0) return rc;
+        for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) s.logged[j] = (logged >> j) & 1;
+        return 0;
+    });
 }
 
 int read_flags(tq251v2_comm_t *c, tq251v2_flags_t *out) {
-    Data d;
-    int rc = query(c, "ST", d, 0, 10);
-    if (rc != 0) return rc;
-    const uint32_t w = ascii_hex(d, 8);
-    // Record flag i <- status bit kBit[i].
-    static const uint8_t kBit[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13, 15, 16, 17};
-    tq251v2_flags_t f{};
-    for (uint32_t i = 0; i < 15; ++i) f.flag[i] = (w >> kBit[i]) & 1;
-    f.status = ascii_hex2(d + 8);
-    if (!f.flag[TQ251V2_PROBE_CONNECTED]) f.flag[TQ251V2_PROBE_CALIBRATION_ERROR] = 0;
-    c->flags = f;
-    c->flags_valid = 1;
-    c->flags_time = sys_uptime_seconds();
-    *out = f;
-    return 0;
+    return ascii_cached(&c->flags_valid, &c->flags_time, &c->flags, 0, out, [&](tq251v2_flags_t *fresh) {
+        Data d;
+        int rc = query(c, "ST", d, 0, 10);
+        if (rc != 0) return rc;
+        const uint32_t w = ascii_hex(d, 8);
+        // Record flag i <- status bit kBit[i].
+        static const uint8_t kBit[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13, 15, 16, 17};
+        tq251v2_flags_t &f = *fresh;
+        for (uint32_t i = 0; i < 15; ++i) f.flag[i] = (w >> kBit[i]) & 1;
+        f.status = ascii_hex2(d + 8);
+        if (!f.flag[TQ251V2_PROBE_CONNECTED]) f.flag[TQ251V2_PROBE_CALIBRATION_ERROR] = 0;
+        return 0;
+    });
 }
 
 int read_probe(tq251v2_comm_t *c, tq251v2_probe_t *out) {
@@ -165,27 +141,21 @@ int read_probe(tq251v2_comm_t *c, tq251v2_probe_t *out) {
         *out = {};
         return 0;
     }
-    if (ascii_fresh(c->probe_valid, c->probe_time, kShortLife)) {
-        *out = c->probe;
+    return ascii_cached(&c->probe_valid, &c->probe_time, &c->probe, kShortLife, out, [&](tq251v2_probe_t *fresh) {
+        Data d;
+        int rc = query(c, "S1", d, 0, 16);
+        if (rc != 0) return rc;
+        tq251v2_probe_t &p = *fresh;
+        p.serial = ascii_hex4(d);
+        p.temperature_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 4));
+        p.temperature_month = ascii_hex2(d + 6);
+        p.speed_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 8));
+        p.speed_month = ascii_hex2(d + 10);
+        p.type = ascii_hex2(d + 12);
+        p.subversion = ascii_hex2(d + 14);
+        p.present = 1;
         return 0;
-    }
-    Data d;
-    int rc = query(c, "S1", d, 0, 16);
-    if (rc != 0) return rc;
-    tq251v2_probe_t p{};
-    p.serial = ascii_hex4(d);
-    p.temperature_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 4));
-    p.temperature_month = ascii_hex2(d + 6);
-    p.speed_year = static_cast<uint16_t>(2000 + ascii_hex2(d + 8));
-    p.speed_month = ascii_hex2(d + 10);
-    p.type = ascii_hex2(d + 12);
-    p.subversion = ascii_hex2(d + 14);
-    p.present = 1;
-    c->probe = p;
-    c->probe_valid = 1;
-    c->probe_time = sys_uptime_seconds();
-    *out = p;
-    return 0;
+    });
 }
 
 int read_values(tq251v2_comm_t *c, tq251v2_values_t *v) {
@@ -224,14 +194,11 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(c, "call: get version");
     auto *out = static_cast<tq251v2_version_t *>(r->output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
-    const uint8_t accept = r->input != nullptr ? *static_cast<const uint8_t *>(r->input) : 0;
-    Data d;
-    int rc = query(c, "VS", d, 0, 2);
-    if (rc != 0) return rc;
+    const uint8_t accept = ascii_accept_any(r);
     uint8_t generation = 0;
-    if (!decimal2(d, &generation)) return ERR_INVALID_DATA;
-    if (generation == kV1Generation) return ERR_OTHER_TYPE;
-    if (generation > kNewerGeneration && accept == 0) return ERR_FIRMWARE_VERSION;
+    int rc = read_generation(&c->base, kV1Generation, kNewerGeneration, accept, &generation);
+    if (rc != 0) return rc;
+    Data d;
     if ((rc = query(c, "SR", d, 0, 26)) != 0) return rc;
     tq251v2_version_t v{};
     v.serial = ascii_hex4(d);
@@ -251,45 +218,14 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    LOG(of(base), "call: set time");
-    auto *in = ascii_in<tq251v2_clock_t>(r);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
-    const int64_t t = ascii_clock_time(in->time);
-    if (t == 0) return ERR_INVALID_PARAMETER;
-    return ascii_write_clock(base, t, ascii_dst_digit(t));
-}
-
-int h_get_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: get alarms");
-    auto *out = static_cast<tq251v2_alarms_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_alarms(c, out);
-}
-
 int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq251v2_comm_t *c = of(base);
     LOG(c, "call: set alarms");
     auto *in = static_cast<const tq251v2_alarms_t *>(r->input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    ascii_put_hex(d, in->active ? 1 : 0, 2);
-    for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j) {
-        ascii_put_s16(d + 2 + 8 * j, in->low[j]);
-        ascii_put_s16(d + 6 + 8 * j, in->high[j]);
-    }
-    int rc = query(c, "A1", d, 90, 98);
+    int rc = ascii_write_alarms8(&c->base, in->active != 0, in->low, in->high, TQ251V2_CHANNELS);
     c->alarms_valid = 0;
     return rc;
-}
-
-int h_get_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: get user settings");
-    auto *out = static_cast<tq251v2_settings_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_settings(c, out);
 }
 
 int h_set_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -372,73 +308,6 @@ int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_read_clock(&c->base, &out->clock);
 }
 
-int h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: clear memory");
-    Data d;
-    int rc = query(c, "MZ", d, 0, 0, kClearTimeout);
-    c->log_settings_valid = 0;
-    return rc;
-}
-
-int h_set_defaults(ascii_comm_t *base, qvxs_comm_request_t *) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: set defaults");
-    Data d;
-    int rc = query(c, "DF", d, 0, 0);
-    if (rc == 0) tq251v2_clear_caches(c);
-    return rc;
-}
-
-int h_get_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: get log settings");
-    auto *out = static_cast<tq251v2_log_settings_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_log_settings(c, out);
-}
-
-int h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: set log settings");
-    auto *in = static_cast<const tq251v2_log_settings_t *>(r->input);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
-    const uint32_t bits = (in->logging_on ? 1u : 0u) | (in->overwrite ? 2u : 0u) | (in->sound ? 0x80u : 0u);
-    uint32_t logged = 0;
-    for (uint32_t j = 0; j < TQ251V2_CHANNELS; ++j)
-        if (in->logged[j]) logged |= 1u << j;
-    Data d;
-    ascii_put_hex(d, in->interval, 4);
-    ascii_put_hex(d + 4, in->group, 2);
-    ascii_put_hex(d + 6, bits, 2);
-    ascii_put_hex(d + 8, logged, 4);
-    int rc = query(c, "IW", d, 12, 12);
-    c->log_settings_valid = 0;
-    return rc;
-}
-
-int h_get_display(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: get display");
-    auto *out = static_cast<tq251v2_display_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    int rc = query(c, "ER", d, 0, 60);
-    if (rc != 0) return rc;
-    for (int i = 0; i < 30; ++i) out->codes[i / 3][i % 3] = ascii_hex2(d + 2 * i);
-    return 0;
-}
-
-int h_set_display(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: set display");
-    auto *in = static_cast<const tq251v2_display_t *>(r->input);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    for (int i = 0; i < 30; ++i) ascii_put_hex(d + 2 * i, in->codes[i / 3][i % 3], 2);
-    return query(c, "EW", d, 60, 60);
-}
-
 int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     tq251v2_comm_t *c = of(base);
     LOG(c, "call: set service settings");
@@ -450,35 +319,13 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     int rc = query(c, "VW", d, 2, 2);
     c->probe_valid = 0;
     if (rc != 0) return rc;
-    ascii_put_hex(d, static_cast<uint32_t>(v.panel_year - 2000) & 0xFF, 2);
-    ascii_put_hex(d + 2, v.panel_month, 2);
-    if ((rc = query(c, "DW", d, 4, 4)) != 0) return rc;
+    if ((rc = ascii_write_date(&c->base, v.panel_year, v.panel_month)) != 0) return rc;
     c->version_valid = 0;
-    ascii_put_hex(d, v.serial, 4);
-    if ((rc = query(c, "SW", d, 4, 4)) != 0) return rc;
-    ascii_put_s16(d, in->clock_correction);
-    return query(c, "CW", d, 4, 4);
+    return ascii_write_serial_correction(&c->base, v.serial, in->clock_correction);
 }
 
 int h_service_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq251v2_comm_t *c = of(base);
-    LOG(c, "call: get bluetooth service data");
-    auto *out = static_cast<tq251v2_bt_service_t *>(r->output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    Data d;
-    int rc = query(c, "BI", d, 0, 121);
-    if (rc != 0) return rc;
-    *out = {};
-    memcpy(out->text, d, sizeof out->text);
-    out->serial = c->version.serial;
-    return 0;
-}
-
-// Address i gets byte size - 1 - i; a failure drops the probe cache.
-int write_block(tq251v2_comm_t *c, const char *command, const uint8_t *bytes, uint32_t size) {
-    int rc = ascii_write_block(&c->base, command, bytes, size);
-    if (rc != 0) c->probe_valid = 0;
-    return rc;
+    return ascii_get_bluetooth_service(base, r, of(base)->version.serial);
 }
 
 int h_set_panel_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -486,9 +333,8 @@ int h_set_panel_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(c, "call: set panel calibration");
     auto *in = static_cast<const tq251v2_panel_calibration_t *>(r->input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = write_block(c, "M2", in->bytes, sizeof in->bytes);
-    if (rc == 0) tq251v2_clear_caches(c);
-    return rc;
+    // A failure drops the probe cache.
+    return ascii_write_calibration(base, "M2", in->bytes, sizeof in->bytes, [c] { c->probe_valid = 0; });
 }
 
 int h_get_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -504,14 +350,14 @@ int h_set_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
     LOG(c, "call: set probe calibration");
     auto *in = static_cast<const tq251v2_probe_calibration_t *>(r->input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = write_block(c, "M3", in->bytes, sizeof in->bytes);
-    if (rc == 0) c->alarms_valid = c->log_settings_valid = c->flags_valid = c->probe_valid = 0;
+    int rc = ascii_write_block(base, "M3", in->bytes, sizeof in->bytes);
+    c->probe_valid = 0;
+    if (rc == 0) c->alarms_valid = c->log_settings_valid = c->flags_valid = 0;
     return rc;
 }
 
 int service(tq251v2_comm_t *c, const char *command, uint32_t timeout_ms) {
-    Data d;
-    int rc = query(c, command, d, 0, 0, timeout_ms);
+    int rc = ascii_ask_plain(&c->base, command, timeout_ms);
     c->probe_valid = 0;
     return rc;
 }
@@ -536,55 +382,14 @@ int h_set_probe(ascii_comm_t *base, qvxs_comm_request_t *r) {
     int rc = query(c, "S2", d, 4, 4);
     c->probe_valid = 0;
     if (rc != 0) return rc;
-    ascii_put_hex(d, in->serial, 4);
-    return query(c, "S0", d, 4, 4);
+    return ascii_write_word(&c->base, "S0", in->serial);
 }
 
 // A TQ251 listens at 115200 baud with odd parity; the line is left so.
 int h_check_v1(ascii_comm_t *base, qvxs_comm_request_t *) {
     tq251v2_comm_t *c = of(base);
     LOG(c, "call: check for a TQ251");
-    int rc = comm_flush(c->base.channel);
-    if (rc != 0) return rc;
-    comm_serial_settings_t line = {115200, 3, 2, 0, 3};
-    if ((rc = comm_control(c->base.channel, COMM_CONTROL_SET_SETTINGS, 0, &line)) != 0) return rc;
-    Data d;
-    if ((rc = query(c, "VS", d, 0, 2)) != 0) return rc;
-    uint8_t generation = 0;
-    return decimal2(d, &generation) && generation == kV1Generation ? ERR_OTHER_TYPE : 0;
-}
-
-// Reads the memory into image (2 MiB of 0xFF); 0, 13 after five wrong
-// page numbers, or the first failure.
-int read_memory(tq251v2_comm_t *c, uint8_t *image) {
-    uint32_t empty_run = 0, wrong = 0;
-    for (uint32_t page = 0; page < TQ251V2_PAGES;) {
-        int answer = ascii_comm_progress(&c->base, page, TQ251V2_PAGES);
-        if (answer != 0) return answer;
-        Data d;
-        ascii_put_hex(d, page, 4);
-        int rc = ascii_comm_query(&c->base, "MR", d, 4, ASCII_BINARY_FULL, ASCII_BINARY_EMPTY,
-                                  c->base.timeout_ms, true);
-        if (rc != 0) return rc;
-        const auto *bytes = reinterpret_cast<const uint8_t *>(d);
-        if ((static_cast<uint32_t>(bytes[0]) << 8 | bytes[1]) != page) {
-            if (++wrong >= TQ251V2_PAGE_TRIES) return ERR_INVALID_DATA;
-            proto_pause(g_timing.page_echo_pause_ms);
-            continue;
-        }
-        wrong = 0;
-        if (bytes[2] == 0xFF) {
-            if (++empty_run >= kEmptyEnd) break;
-            // From the third empty page in a row on, go on at the next group.
-            if (empty_run >= kEmptyJump) page |= TQ251V2_GROUP_PAGES - 1;
-            ++page;
-            continue;
-        }
-        memcpy(image + page * TQ251V2_PAGE_SIZE, bytes + 2, TQ251V2_PAGE_SIZE);
-        empty_run = 0;
-        ++page;
-    }
-    return 0;
+    return check_other_generation(&c->base, {115200, 3, 2, 0, 3}, kV1Generation);
 }
 
 void empty_log(tq251v2_log_t *out) {
@@ -600,34 +405,29 @@ int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
     empty_log(out);
     int rc = read_alarms(c, &out->alarms);
     if (rc != 0) return rc;
-    const size_t size = static_cast<size_t>(TQ251V2_PAGES) * TQ251V2_PAGE_SIZE;
-    auto *image = static_cast<uint8_t *>(malloc(size));
-    if (image == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    memset(image, 0xFF, size);
-    rc = read_memory(c, image);
-    if (rc == 0) rc = tq251v2_log_decode(image, c->log_settings.logged, out);
-    free(image);
-    return rc;
+    return ascii_read_binary_log(&c->base, kMemory, g_timing.page_echo_pause_ms, [&](const uint8_t *image) {
+        return tq251v2_log_decode(image, c->log_settings.logged, out);
+    });
 }
 
 const ascii_command_t kCommands[] = {
     {TQ251V2_CMD_GET_VERSION, h_version},
-    {TQ251V2_CMD_SET_TIME, h_set_time},
-    {TQ251V2_CMD_GET_ALARMS, h_get_alarms},
+    {TQ251V2_CMD_SET_TIME, ascii_h_set_time},
+    {TQ251V2_CMD_GET_ALARMS, ascii_h_get<tq251v2_comm_t, tq251v2_alarms_t, read_alarms, kGetAlarms>},
     {TQ251V2_CMD_SET_ALARMS, h_set_alarms},
-    {TQ251V2_CMD_GET_SETTINGS, h_get_settings},
+    {TQ251V2_CMD_GET_SETTINGS, ascii_h_get<tq251v2_comm_t, tq251v2_settings_t, read_settings, kGetSettings>},
     {TQ251V2_CMD_SET_SETTINGS, h_set_settings},
     {TQ251V2_CMD_GET_BLUETOOTH, h_get_bluetooth},
     {TQ251V2_CMD_SET_BLUETOOTH, h_set_bluetooth},
     {TQ251V2_CMD_GET_STATUS, h_status},
     {TQ251V2_CMD_GET_LOG, h_log},
-    {TQ251V2_CMD_CLEAR_MEMORY, h_clear_memory},
+    {TQ251V2_CMD_CLEAR_MEMORY, ascii_h_clear_memory<tq251v2_comm_t, kClearTimeout>},
     {TQ251V2_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
-    {TQ251V2_CMD_SET_DEFAULTS, h_set_defaults},
-    {TQ251V2_CMD_GET_LOG_SETTINGS, h_get_log_settings},
-    {TQ251V2_CMD_SET_LOG_SETTINGS, h_set_log_settings},
-    {TQ251V2_CMD_GET_DISPLAY, h_get_display},
-    {TQ251V2_CMD_SET_DISPLAY, h_set_display},
+    {TQ251V2_CMD_SET_DEFAULTS, ascii_h_set_defaults},
+    {TQ251V2_CMD_GET_LOG_SETTINGS, ascii_h_get<tq251v2_comm_t, tq251v2_log_settings_t, read_log_settings, kGetLogSettings>},
+    {TQ251V2_CMD_SET_LOG_SETTINGS, ascii_h_set_log_settings16<tq251v2_comm_t, tq251v2_log_settings_t, TQ251V2_CHANNELS>},
+    {TQ251V2_CMD_GET_DISPLAY, ascii_h_get_display},
+    {TQ251V2_CMD_SET_DISPLAY, ascii_h_set_display},
     {TQ251V2_CMD_SET_SERVICE, h_set_service},
     {TQ251V2_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
     {TQ251V2_CMD_GET_SERVICE_BLUETOOTH, h_service_bluetooth},
@@ -649,15 +449,7 @@ constexpr int32_t kNone = 0x7FFFFFFF;
 template <typename T>
 int add(list_t *list, const T &entry) {
     // A full list takes no more; the memory cannot hold more sets anyway.
-    if (list_count(list) >= TQ251V2_LOG_CAP) return 0;
-    auto *copy = static_cast<T *>(malloc(sizeof(T)));
-    if (copy == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    *copy = entry;
-    if (list_append(list, copy) == nullptr) {
-        free(copy);
-        return ERR_NOT_ENOUGH_MEMORY;
-    }
-    return 0;
+    return ascii_list_add(list, entry, TQ251V2_LOG_CAP);
 }
 
 // Bit 14: no value; else the 16-bit value, or 14 bits sign-extended.
@@ -768,17 +560,7 @@ int tq251v2_comm_open(tq251v2_comm_t *c, comm_channel_t *channel, const char *pa
 
 int tq251v2_comm_close(tq251v2_comm_t *c) { return ascii_comm_close(&c->base); }
 
-int tq251v2_comm_line_setup(tq251v2_comm_t *c, bool full) {
-    if (!c->base.panel_mode) return ascii_comm_line_setup(&c->base, full);
-    // As a panel the device talks at 9600 baud with RTS cleared.
-    comm_serial_settings_t line = tq251v2_member.line_low;
-    int rc = comm_control(c->base.channel, COMM_CONTROL_SET_SETTINGS, 0, &line);
-    if (rc != 0) return rc;
-    ascii_timing_t t;
-    ascii_get_timing(&t);
-    proto_pause(t.line_step_ms);
-    return comm_control(c->base.channel, COMM_CONTROL_RTS_OFF, 0, nullptr);
-}
+int tq251v2_comm_line_setup(tq251v2_comm_t *c, bool full) { return ascii_line_setup_panel(&c->base, full); }
 
 int tq251v2_comm_call(tq251v2_comm_t *c, qvxs_comm_request_t *request) {
     return ascii_comm_call(&c->base, kCommands, sizeof kCommands / sizeof kCommands[0], request);
@@ -786,19 +568,7 @@ int tq251v2_comm_call(tq251v2_comm_t *c, qvxs_comm_request_t *request) {
 
 int tq251v2_log_decode(const uint8_t *image, const uint8_t logged[TQ251V2_CHANNELS], tq251v2_log_t *out) {
     // The oldest header page starts the ring.
-    uint32_t first = 0;
-    int32_t oldest = 0;
-    bool found = false;
-    for (uint32_t p = 0; p < TQ251V2_PAGES; ++p) {
-        const uint8_t *page = image + p * TQ251V2_PAGE_SIZE;
-        if (page[0] == 0xFF || !(page[1] & 0x80)) continue;
-        const int32_t t = static_cast<int32_t>(conv_get_u32_be(page + 3) + TQ251V2_EPOCH_2000);
-        if (!found || t < oldest) {
-            found = true;
-            oldest = t;
-            first = p;
-        }
-    }
+    const uint32_t first = ascii_oldest_page(image, TQ251V2_PAGES, TQ251V2_PAGE_SIZE, 3, oldest_key);
     Header h;
     // The family's walk keeps every header and sample set inside its page.
     auto on_header = [&](const uint8_t *p) -> uint32_t {

@@ -41,6 +41,8 @@ const ascii_member_t kForm1 = {"testcomm", ASCII_FORM1, kSettings, 2,
                                {9600, 3, 2, 0, 1}, {115200, 3, 2, 0, 3}, 25000, false, count_clear};
 const ascii_member_t kForm1Late = {"testcomm", ASCII_FORM1, kSettings, 2,
                                    {9600, 3, 2, 0, 1}, {115200, 3, 2, 0, 3}, 25000, true, count_clear};
+const ascii_member_t kForm1Purge = {"testcomm", ASCII_FORM1, kSettings, 2, {9600, 3, 2, 0, 1},
+                                    {115200, 3, 2, 0, 3}, 25000, false, count_clear, true};
 const ascii_member_t kForm2 = {"testcomm", ASCII_FORM2, kSettings, 2,
                                {9600, 3, 0, 0, 1}, {460800, 3, 0, 0, 3}, 50000, false, count_clear};
 
@@ -200,6 +202,38 @@ TEST_F(AsciiFrameTest, FaultsFailOneAttemptAndTheNextRecovers) {
         EXPECT_EQ(0, c_.timed_out);
         if (k.first_result != 0 && k.answer_length == 10) {
             EXPECT_EQ(std::vector<int32_t>{-25}, progress_.Negatives());
+        }
+    }
+}
+
+TEST_F(AsciiFrameTest, RestOfABadAnswerIsPurgedWhereTheMemberSaysSo) {
+    // 30 noise bytes fail the first attempt at the '+'; the rest of that
+    // answer (40 data characters, no '+') stays in the input. Left there, it
+    // is more noise than the second answer may follow.
+    const struct {
+        const char *name;
+        const ascii_member_t *member;
+        int result;
+    } cases[] = {
+        {"purged", &kForm1Purge, 0},
+        {"left", &kForm1, ERR_INVALID_DATA},
+    };
+    Open(&kForm1Purge);
+    const std::string data(40, 'A');
+    device_->Set("ZZ", text(data));
+    c_.attempts = 2;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        Drain();
+        c_.member = k.member;
+        SimAsciiFaults f;
+        f.noise = 1;
+        f.noise_count = 30;
+        device_->SetFaults(f);
+        std::string answer;
+        EXPECT_EQ(k.result, Query("ZZ", "", 40, &answer));
+        if (k.result == 0) {
+            EXPECT_EQ(data, answer);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "common/err.h"
 #include "common/list.h"
 #include "tq205_fixture.h"
+#include "tq205_log_seed.h"
 
 namespace {
 
@@ -186,29 +187,35 @@ TEST_F(Tq205Link, PageSamplesAndSkippedPages) {
     EXPECT_EQ(0, summary.valid);
 }
 
-TEST_F(Tq205Link, FullReadOutOfWrappedLog) {
-    SimTq205Head h = ThermoHygro();
-    h.flags = 1u << 4;  // wrapped
-    h.write_page = 40;
-    device_.SetHead(h);
-    // The oldest page is the write page; each page holds 4 samples of 10
-    // minutes, page after page in time.
-    std::vector<uint32_t> expected;
-    for (uint32_t k = 0; k < 128; ++k) {
-        uint32_t page = (40 + k) % 128;
-        uint32_t minutes = 1000 + k * 40;
-        std::vector<int16_t> values;
-        for (int16_t i = 0; i < 4; ++i) {
-            values.push_back(static_cast<int16_t>(k * 4 + i));
-            values.push_back(static_cast<int16_t>(i * 100));
-        }
-        bool bad = k == 77;
-        device_.SetPage(static_cast<int>(page), 0xFC, 10, minutes, values, 4, bad);
-        if (!bad)
-            for (uint32_t i = 0; i < 4; ++i) expected.push_back(k2018 + (minutes + i * 10) * 60);
+// The first exchange after opening waits the whole time-out; only after an
+// exchange that timed out do the next ones wait the short time, so a device
+// slower than that is heard first and not heard then.
+TEST_F(Tq205Link, SlowDeviceHeardFirstNotAfterATimeOut) {
+    SimFaults slow;
+    slow.delay_ms = 300;
+    line_.SetFaults(slow);
+    device_.SetHead(ThermoHygro());
+    uint8_t strict = 0;
+    tq205_status_head_t head;
+    ASSERT_EQ(0, Call(TQ205_CMD_STATUS, &strict, &head));
+    EXPECT_EQ(205, head.model);
+    {
+        std::lock_guard<std::mutex> guard(device_.Lock());
+        EXPECT_EQ(1u, device_.frames);  // no second attempt
+        device_.silent = 1;
     }
-    device_.SetPage(-1, 0xFC, 10, 1000 + 128 * 40, {9, 9}, 1);
-    expected.push_back(k2018 + (1000 + 128 * 40) * 60);
+    // One attempt per exchange: no retry meets a late answer.
+    comm_.attempts = 1;
+    EXPECT_EQ(ERR_TIMEOUT, Call(TQ205_CMD_STATUS, &strict, &head));
+    EXPECT_EQ(1, comm_.timed_out);
+    // The device answers this one, but later than the short wait.
+    EXPECT_EQ(ERR_TIMEOUT, Call(TQ205_CMD_STATUS, &strict, &head));
+    EXPECT_EQ(1, comm_.timed_out);
+}
+
+TEST_F(Tq205Link, FullReadOutOfWrappedLog) {
+    std::vector<tq205_seed::Sample> expected =
+        tq205_seed::SeedWrappedLog(device_, ThermoHygro(), 40, 77);
     uint8_t strict = 0;
     tq205_status_head_t head;
     ASSERT_EQ(0, Call(TQ205_CMD_STATUS, &strict, &head));
@@ -216,12 +223,7 @@ TEST_F(Tq205Link, FullReadOutOfWrappedLog) {
     tq205_log_t log;
     ASSERT_EQ(0, tq205_log_init(&log));
     ASSERT_EQ(0, Call(TQ205_CMD_READ_LOG, &all, &log));
-    ASSERT_EQ(expected.size(), list_count(&log.samples));
-    list_node_t *cursor = list_begin(&log.samples);
-    for (size_t i = 0; i < expected.size(); ++i) {
-        auto *s = static_cast<tq205_sample_t *>(list_next_data(&log.samples, &cursor));
-        ASSERT_EQ(expected[i], s->time) << i;
-    }
+    EXPECT_TRUE(tq205_seed::SameSamples(&log.samples, expected));
     tq205_log_free(&log);
     std::lock_guard<std::mutex> guard(device_.Lock());
     EXPECT_LE(129u, device_.frames);

@@ -20,6 +20,7 @@
 #include "sim/sim_line.h"
 #include "sim/sim_tq205.h"
 #include "sim/usb/libusb_sim.h"
+#include "tq205_log_seed.h"
 
 namespace {
 
@@ -119,6 +120,18 @@ protected:
             rc = out.length == 0 ? ERR_NOT_FOUND : marshal_tq205_status(&out, MARSHAL_READ, status);
         bbuf_free(&out);
         return rc == 0;
+    }
+    // Request 5: the samples and the interval of the log answer.
+    int ReadLog(qvxs_device_t *device, uint8_t read_all, tq205_log_t *log) {
+        tq205_log_request_t request{read_all};
+        bbuf_t answer;
+        bbuf_zero(&answer);
+        int rc = Request(device, 5, wrap<tq205_log_request_t, marshal_tq205_log_request>,
+                         &request, &answer);
+        bbuf_rewind(&answer);
+        if (rc == 0) rc = marshal_tq205_log_records(&answer, MARSHAL_READ, log);
+        bbuf_free(&answer);
+        return rc;
     }
     uint32_t Frames() {
         std::lock_guard<std::mutex> guard(sim_.Lock());
@@ -229,6 +242,65 @@ TEST_F(RecorderDriver, SettingsAndLogThroughRequests) {
     EXPECT_EQ(k2018 + 3600 + 300, last->time);
     EXPECT_EQ(410, last->value[1]);
     tq205_log_free(&log);
+}
+
+// A full memory that has wrapped: the polls keep its 128 pages in the cache,
+// and the read-out gives every sample back in time order, without those of
+// the page whose CRC is wrong.
+TEST_F(RecorderDriver, FullReadOutOfWrappedLog) {
+    std::vector<tq205_seed::Sample> expected = tq205_seed::SeedWrappedLog(sim_, head_, 40, 77);
+    tq205_settings_t settings{};
+    settings.interval_min = 10;
+    {
+        std::lock_guard<std::mutex> guard(sim_.Lock());
+        tq205_settings_encode(&settings, sim_.settings);
+    }
+    qvxs_device_t *device = Add("TQ205");
+    ASSERT_EQ(0, qvxs_group_start(&group_));
+    ASSERT_TRUE(WaitState(device, QVXS_STATE_OK));
+
+    // What the polls read.
+    tq205_log_t log;
+    ASSERT_EQ(0, tq205_log_init(&log));
+    ASSERT_EQ(0, ReadLog(device, 0, &log));
+    EXPECT_TRUE(tq205_seed::SameSamples(&log.samples, expected));
+    EXPECT_EQ(600, log.interval_s);
+    tq205_log_free(&log);
+    // The request makes the next poll copy the summary of the cache.
+    auto status = std::make_unique<tq205_status_t>();
+    ASSERT_TRUE(eventually([&] { return ReadStatus(device, status.get()) && status->memory.valid; }));
+    EXPECT_EQ(expected.size(), status->memory.samples);
+    EXPECT_EQ(expected.front().time, status->memory.first_time);
+    EXPECT_EQ(expected.back().time, status->memory.last_time);
+    EXPECT_EQ(10000, status->memory.fill);
+
+    // The whole memory read again.
+    uint32_t frames = Frames();
+    ASSERT_EQ(0, tq205_log_init(&log));
+    ASSERT_EQ(0, ReadLog(device, 1, &log));
+    EXPECT_TRUE(tq205_seed::SameSamples(&log.samples, expected));
+    EXPECT_EQ(600, log.interval_s);
+    tq205_log_free(&log);
+    EXPECT_LE(frames + 129, Frames());
+}
+
+// The first exchange after opening waits the whole time-out, so a device
+// slower than the short wait after a time-out still answers it at once.
+TEST_F(RecorderDriver, SlowDeviceAnswersTheFirstExchange) {
+    ASSERT_EQ(0, cfg_set(&settings_, "device", "timeout", "2000"));
+    SimFaults slow;
+    slow.delay_ms = 300;
+    line_.SetFaults(slow);
+    qvxs_device_t *device = Add("TQ205");
+    qvxs_device_detect_args_t detect{};
+    ASSERT_EQ(0, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
+    EXPECT_EQ(1, detect.answered);
+    EXPECT_EQ(1u, Frames());  // no second attempt
+    ASSERT_EQ(0, qvxs_group_start(&group_));
+    ASSERT_TRUE(WaitState(device, QVXS_STATE_OK));
+    auto status = std::make_unique<tq205_status_t>();
+    ASSERT_TRUE(eventually([&] { return ReadStatus(device, status.get()); }));
+    EXPECT_EQ(2150, status->head.value[0]);
 }
 
 TEST_F(RecorderDriver, RightsAndTypeTable) {

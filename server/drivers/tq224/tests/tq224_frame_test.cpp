@@ -116,6 +116,18 @@ TEST_F(Tq224Frame, BrokenAnswersGiveDataError) {
     }
 }
 
+TEST_F(Tq224Frame, RestOfARefusedAnswerIsNotReadAsTheNext) {
+    Connect(&dev);
+    c_.attempts = 1;
+    // Refused at its type byte: zeros and the frame end stay unread.
+    dev.Add(frame(3, {0, 0, 0, 0, 0, 0}));
+    dev.Add(frame(2, {5, 3, 0, 7, 0, 1}));
+    uint8_t buf[TQ224_QUERY_BUFFER] = {};
+    EXPECT_EQ(ERR_INVALID_DATA, tq224_comm_query(&c_, 2, buf, 0, 6, 300));
+    ASSERT_EQ(0, tq224_comm_query(&c_, 2, buf, 0, 6, 300));
+    EXPECT_EQ((std::vector<uint8_t>{5, 3, 0, 7, 0, 1}), std::vector<uint8_t>(buf, buf + 6));
+}
+
 TEST_F(Tq224Frame, SilentLoggerRetriesWithNegativeProgress) {
     Connect(&dev);
     uint8_t buf[TQ224_QUERY_BUFFER] = {};

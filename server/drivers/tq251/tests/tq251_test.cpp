@@ -514,6 +514,20 @@ TEST_F(Tq251Test, LogReadSkipsSingleEmptyPagesAndEndsAtTheThird) {
     expect_log({a, b}, log.log);
 }
 
+TEST_F(Tq251Test, PageGivenUpKeepsTheRunOfEmptyPages) {
+    Open();
+    const Block a{.temperature = true, .time = 1650000000, .interval = 30, .sets = {{0, 0, 215, 0, 0}, {0, 0, -40, 0, 0}}};
+    sim_.SetMemory(image_of({a}));
+    // Page 2 is given up after its five tries between the empty pages 1 and
+    // 3: it neither counts as empty nor ends the run, so page 4 is the last.
+    sim_.SetFaults251({.bad_page = 2});
+    Log log;
+    ASSERT_EQ(0, Call(TQ251_CMD_GET_LOG, nullptr, &log.log));
+    const std::vector<uint32_t> want = {0, 1, 2, 2, 2, 2, 2, 3, 4};
+    EXPECT_EQ(want, sim_.PagesRead());
+    expect_log({a}, log.log);
+}
+
 TEST_F(Tq251Test, LogPageFaults) {
     Open();
     Block a;
