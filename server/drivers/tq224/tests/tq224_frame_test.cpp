@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <deque>
-#include <thread>
+#include <mutex>
 
 #include "common/err.h"
+#include "server/tests/test_util.h"
 #include "sim/sim_tq224.h"
 #include "sim/sim_tq414.h"
 #include "tq224_fixture.h"
@@ -193,8 +193,7 @@ TEST_F(Tq224Frame, LogModeStopsAfterFourEmptyBlocks) {
 TEST_F(Tq224Frame, Tq414EchoAndWake) {
     Connect(&sim414, true);
     // The simulator reads the wake byte on its own thread: give it time.
-    for (int i = 0; i < 2000 && !sim414.Awake(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(sim414.Awake());
+    EXPECT_TRUE(eventually([&] { return sim414.Awake(); }));
     uint8_t buf[TQ224_QUERY_BUFFER] = {};
     ASSERT_EQ(0, tq224_comm_query(&c_, 2, buf, 0, 6, 300));
     EXPECT_EQ(TQ414_ECHO_PRESENT, c_.echo_state);

@@ -13,7 +13,7 @@ namespace {
 class Tq414Commands : public Tq224LineTest {
 protected:
     int Call(uint32_t command, void *input, void *output) {
-        qvxs_comm_request_t r = {command, input, output, Tq224Progress::Callback, &progress_};
+        qvxs_comm_request_t r = {command, input, output, ProgressLog::Callback, &progress_};
         return tq414_comm_call(&c_, &r);
     }
     SimTq414 sim;
