@@ -4,37 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "common/cfg_tree.h"
 #include "common/err.h"
 #include "common/time_calendar.h"
 #include "server/drivers/tq224/tq224_driver.h"
-#include "server/qvxs_group.h"
+#include "server/tests/group_fixture.h"
 #include "sim/sim_tq224.h"
 #include "sim/sim_tq414.h"
 #include "tq224_fixture.h"
 
 namespace {
-
-bool eventually(const std::function<bool()> &done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
 
 std::vector<uint8_t> tq224_block(int day, uint32_t samples, uint16_t raw) {
     std::vector<uint8_t> b(128, 0);
@@ -73,23 +57,17 @@ private:
     std::atomic<int32_t> state_{-1};
 };
 
-class Tq224Driver : public ::testing::Test {
+class Tq224Driver : public DeviceGroupTest {
 protected:
     void SetUp() override {
         tq224_fast_timing();
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
-        cfg_zero(&settings_);
-        ASSERT_EQ(0, cfg_init(&settings_));
-        const char *tuning[][2] = {{"timeout", "300"},          {"error_retries", "1"},
-                                   {"data_error_delay", "1"},   {"after_write_delay", "0"},
-                                   {"mem_clear_timeout", "600"}};
-        for (auto &kv : tuning) ASSERT_EQ(0, cfg_set(&settings_, "device", kv[0], kv[1]));
-        ASSERT_EQ(0, line_.Open());
-        path_ = line_.ChannelPath();
-        ASSERT_EQ(0, qvxs_group_create(&group_, path_.c_str()));
+        DeviceGroupTest::SetUp();
+        if (HasFatalFailure()) return;
+        Tune({{"timeout", "300"},
+              {"error_retries", "1"},
+              {"data_error_delay", "1"},
+              {"after_write_delay", "0"},
+              {"mem_clear_timeout", "600"}});
         const char text[] = "Freezer 2";
         std::vector<uint8_t> nv(256, 0xFF);
         memcpy(nv.data(), text, sizeof text - 1);
@@ -99,51 +77,16 @@ protected:
     void TearDown() override {
         sim224_.Watch(nullptr);
         sim414_.Watch(nullptr);
-        qvxs_group_stop(&group_);
-        qvxs_group_destroy(&group_);
-        line_.Stop();
-        cfg_free(&settings_);
-        qvxs_group_set_timing(nullptr);
-        comm_registry_free();
+        DeviceGroupTest::TearDown();
         tq224_default_timing();
     }
     qvxs_device_t *Add(SimDevice *sim, const char *type) {
         EXPECT_EQ(0, line_.Start(sim));
-        qvxs_device_t *device = nullptr;
-        EXPECT_EQ(0, qvxs_device_create(1, "logger", type, &device));
-        qvxs_device_create_args_t args = {type, &settings_, "d1", &group_.queue, &group_.channel,
-                                          group_.path, nullptr};
-        bool claimed = false;
-        EXPECT_EQ(0, qvxs_driver_offer(device, &args, &claimed));
-        EXPECT_TRUE(claimed);
-        EXPECT_EQ(0, qvxs_group_attach(&group_, device));
-        return device;
-    }
-    bool WaitState(qvxs_device_t *device, int32_t state) {
-        return eventually([&] { return qvxs_device_get_state(device) == state; });
-    }
-    int Request(qvxs_device_t *device, uint32_t code, marshal_fn_t in_fn, void *in, bbuf_t *answer) {
-        bbuf_t input;
-        bbuf_zero(&input);
-        if (in_fn != nullptr) {
-            bbuf_alloc(&input, static_cast<uint32_t>(in_fn(&input, MARSHAL_SIZE, in)));
-            EXPECT_EQ(0, in_fn(&input, MARSHAL_WRITE, in));
-        }
-        qvxs_device_request_args_t args = {code,    &input,        answer, nullptr, nullptr,
-                                           nullptr, &group_.queue, QVXS_RIGHTS_ALL};
-        int rc = qvxs_device_call(device, QVXS_FN_REQUEST, &args);
-        bbuf_free(&input);
-        return rc;
+        return Attach(type);
     }
     template <typename S, int (*F)(bbuf_t *, marshal_mode_t, S *)>
     bool ReadStatus(qvxs_device_t *device, S *status) {
-        bbuf_t out;
-        bbuf_zero(&out);
-        int rc = qvxs_device_call(device, QVXS_FN_GET_DATA, &out);
-        bbuf_rewind(&out);
-        if (rc == 0) rc = out.length == 0 ? ERR_NOT_FOUND : F(&out, MARSHAL_READ, status);
-        bbuf_free(&out);
-        return rc == 0;
+        return DeviceGroupTest::ReadStatus(device, F, status);
     }
 
     // Another logger takes the first one's place on the line: the driver
@@ -185,10 +128,6 @@ protected:
         EXPECT_EQ(QVXS_STATE_OK, qvxs_device_get_state(device));
     }
 
-    SimLine line_;
-    std::string path_;
-    cfg_tree_t settings_;
-    qvxs_group_t group_;
     Probed<SimTq224> sim224_;
     Probed<SimTq414> sim414_;
 };
