@@ -31,9 +31,13 @@ protected:
         cfg_zero(&settings_);
         ASSERT_EQ(0, cfg_init(&settings_));
         ASSERT_EQ(0, line_.Open());
-        path_ = line_.ChannelPath();
+        path_ = GroupPath();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(0, qvxs_group_create(&group_, path_.c_str()));
     }
+    // The path the group opens, asked once the line is open: the line's
+    // own, or that of a channel a fixture puts the line behind.
+    virtual std::string GroupPath() { return line_.ChannelPath(); }
     void TearDown() override {
         qvxs_group_stop(&group_);
         qvxs_group_destroy(&group_);

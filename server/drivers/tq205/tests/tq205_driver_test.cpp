@@ -3,65 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
-#include "common/cfg_tree.h"
-#include "common/comm/comm.h"
-#include "common/comm/comm_serial.h"
-#include "common/comm/comm_usb.h"
 #include "common/err.h"
 #include "common/list.h"
 #include "server/drivers/tq205/tq205_comm.h"
 #include "server/drivers/tq205/tq205_driver.h"
 #include "server/drivers/tq217/tq217_driver.h"
-#include "server/qvxs_group.h"
-#include "sim/sim_line.h"
+#include "server/tests/group_fixture.h"
 #include "sim/sim_tq205.h"
-#include "sim/usb/libusb_sim.h"
+#include "tq205_fixture.h"
 #include "tq205_log_seed.h"
 
 namespace {
 
-constexpr const char *kUsbPath = "usb:libusb/2047/0A46////1/0/1/129/0";
 constexpr uint32_t k2018 = 1514764800;
 
-bool eventually(const std::function<bool()> &done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
-
-class RecorderDriver : public ::testing::Test {
+class RecorderDriver : public DeviceGroupTest {
 protected:
     void SetUp() override {
-        qvxsim_usb_clear();
-        comm_usb_set_delays(0, 0);
-        comm_registry_init();
-        ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        ASSERT_EQ(0, comm_register_driver(&comm_usb_driver));
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
         tq205_driver_set_read_ms(60000);  // polls re-read only after a request
-        cfg_zero(&settings_);
-        ASSERT_EQ(0, cfg_init(&settings_));
-        ASSERT_EQ(0, cfg_set(&settings_, "device", "timeout", "400"));
-        ASSERT_EQ(0, cfg_set(&settings_, "device", "error_retries", "2"));
-        ASSERT_EQ(0, line_.Open());
-        ASSERT_EQ(0, line_.Start(&sim_));
-        qvxsim_usb_config config{0x2047, 0x0A46, nullptr, nullptr, nullptr, 1, 5, 1, 0, 1, 0x81,
-                                 line_.SlavePath()};
-        ASSERT_LE(0, qvxsim_usb_add(&config));
-        ASSERT_EQ(0, qvxs_group_create(&group_, kUsbPath));
+        DeviceGroupTest::SetUp();
+        if (HasFatalFailure()) return;
+        Tune({{"timeout", "400"}, {"error_retries", "2"}});
         SimTq205Head h;
         h.type[0] = 1;
         h.type[1] = 3;
@@ -72,54 +39,20 @@ protected:
         sim_.SetHead(h);
         sim_.SetPage(0, 0xFC, 5, 60, {2000, 400, 2010, 410}, 2);
     }
+    // The group reaches the recorder through its USB port.
+    std::string GroupPath() override {
+        EXPECT_EQ(0, comm_register_driver(&comm_usb_driver));
+        EXPECT_EQ(0, line_.Start(&sim_));
+        EXPECT_LE(0, tq205_plug(line_));
+        return kPath;
+    }
     void TearDown() override {
-        qvxs_group_stop(&group_);
-        qvxs_group_destroy(&group_);
-        line_.Stop();
-        cfg_free(&settings_);
-        qvxs_group_set_timing(nullptr);
+        DeviceGroupTest::TearDown();
         tq205_driver_set_read_ms(0);
-        comm_registry_free();
-        qvxsim_usb_clear();
-        comm_usb_set_delays(1000, 500);
     }
-    qvxs_device_t *Add(const char *type) {
-        qvxs_device_t *device = nullptr;
-        EXPECT_EQ(0, qvxs_device_create(1, "recorder", type, &device));
-        qvxs_device_create_args_t args = {type, &settings_, "d1", &group_.queue, &group_.channel,
-                                          group_.path, nullptr};
-        bool claimed = false;
-        EXPECT_EQ(0, qvxs_driver_offer(device, &args, &claimed));
-        EXPECT_TRUE(claimed);
-        EXPECT_EQ(0, qvxs_group_attach(&group_, device));
-        return device;
-    }
-    bool WaitState(qvxs_device_t *device, int32_t state) {
-        return eventually([&] { return qvxs_device_get_state(device) == state; });
-    }
-    int Request(qvxs_device_t *device, uint32_t code, marshal_fn_t in_fn, void *in,
-                bbuf_t *answer) {
-        bbuf_t input;
-        bbuf_zero(&input);
-        if (in_fn != nullptr) {
-            bbuf_alloc(&input, static_cast<uint32_t>(in_fn(&input, MARSHAL_SIZE, in)));
-            EXPECT_EQ(0, in_fn(&input, MARSHAL_WRITE, in));
-        }
-        qvxs_device_request_args_t args = {code,    &input,        answer,       nullptr,
-                                           nullptr, nullptr, &group_.queue, QVXS_RIGHTS_ALL};
-        int rc = qvxs_device_call(device, QVXS_FN_REQUEST, &args);
-        bbuf_free(&input);
-        return rc;
-    }
+    qvxs_device_t *Add(const char *type) { return Attach(type, nullptr, 1, "recorder"); }
     bool ReadStatus(qvxs_device_t *device, tq205_status_t *status) {
-        bbuf_t out;
-        bbuf_zero(&out);
-        int rc = qvxs_device_call(device, QVXS_FN_GET_DATA, &out);
-        bbuf_rewind(&out);
-        if (rc == 0)
-            rc = out.length == 0 ? ERR_NOT_FOUND : marshal_tq205_status(&out, MARSHAL_READ, status);
-        bbuf_free(&out);
-        return rc == 0;
+        return DeviceGroupTest::ReadStatus(device, marshal_tq205_status, status);
     }
     // Request 5: the samples and the interval of the log answer.
     int ReadLog(qvxs_device_t *device, uint8_t read_all, tq205_log_t *log) {
@@ -138,11 +71,9 @@ protected:
         return sim_.frames;
     }
 
+    Tq205UsbBus bus_;
     SimTq205 sim_;
     SimTq205Head head_;
-    SimLine line_;
-    cfg_tree_t settings_;
-    qvxs_group_t group_;
 };
 
 TEST_F(RecorderDriver, DetectsAndPollsToStateZero) {
