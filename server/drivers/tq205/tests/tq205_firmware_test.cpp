@@ -5,52 +5,33 @@
 // the same image.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <thread>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "common/comm/comm_usb.h"
 #include "common/err.h"
 #include "common/records/tq205_records.h"
 #include "server/drivers/bsl/msp430_bsl.h"
 #include "server/drivers/bsl/tests/bsl_fixture.h"
 #include "server/drivers/tq205/tq205_driver.h"
-#include "server/qvxs.h"
-#include "server/qvxs_group.h"
+#include "server/tests/sim_site.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq205.h"
-#include "sim/usb/libusb_sim.h"
+#include "tq205_fixture.h"
 
 namespace {
 
-bool eventually(const std::function<bool()> &done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-constexpr const char *kUsbPath = "usb:libusb/2047/0A46////1/0/1/129/0";
-
-class FirmwareSite : public ::testing::Test {
+class FirmwareSite : public SimSiteTest {
 protected:
     void SetUp() override {
-        qvxsim_usb_clear();
-        comm_usb_set_delays(0, 0);
+        SimSiteTest::SetUp();
         msp430_bsl_set_pause_percent(0);
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
         SimTq205Head h;
         h.type[0] = 1;
         h.value[0] = 2150;
@@ -66,91 +47,53 @@ protected:
         ASSERT_EQ(0, line_.Open());
         ASSERT_EQ(0, line_.Start(&tq205_));
         // The texts the site puts into the path of a TQ205.
-        qvxsim_usb_config config{0x2047, 0x0A46, "QELTRO", "QELTRO TQ-205", nullptr, 1, 5, 1, 0, 1, 0x81,
-                                 line_.SlavePath()};
-        ASSERT_LE(0, qvxsim_usb_add(&config));
+        ASSERT_LE(0, tq205_plug(line_, "QELTRO", "QELTRO TQ-205"));
 
-        char name[] = "/tmp/qvxs_tq205_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(name));
-        dir_ = name;
         std::string password;
         for (uint32_t i = 0; i < 32; ++i) {
             char byte[4];
             std::snprintf(byte, sizeof byte, "%02X", 0xA0 + i);
             password += byte;
         }
-        std::ofstream cfg(dir_ + "/qvxs.cfg");
-        cfg << "/site\nname firmware\n"
-            << "/device\ntimeout 2000\nerror_retries 2\n"
-            << "/device/1\nname recorder\ntype TQ205\npath " << kUsbPath << "\nbsl_password " << password
-            << "\n";
-        cfg.close();
-        ASSERT_EQ(0, qvxs_open(dir_.c_str(), dir_.c_str(), dir_.c_str()));
-        opened_ = true;
+        OpenSite(std::string("/site\nname firmware\n") + "/device\ntimeout 2000\nerror_retries 2\n" +
+                 "/device/1\nname recorder\ntype TQ205\npath " + kPath + "\nbsl_password " + password + "\n");
     }
     void TearDown() override {
-        if (opened_) qvxs_close();
+        SimSiteTest::TearDown();
         line_.Stop();
         bsl_.Stop();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-        qvxs_group_set_timing(nullptr);
         msp430_bsl_set_pause_percent(100);
-        qvxsim_usb_clear();
-        comm_usb_set_delays(1000, 500);
     }
     // Request 11 for the recorder with the path and the caller's rights.
     int Firmware(const std::string &path, uint32_t rights) {
         tq205_firmware_path_t record{};
         std::snprintf(record.path, sizeof record.path, "%s", path.c_str());
-        bbuf_t input, answer;
-        bbuf_zero(&input);
-        bbuf_zero(&answer);
-        bbuf_alloc(&input, static_cast<uint32_t>(marshal_tq205_firmware_path(&input, MARSHAL_SIZE, &record)));
-        EXPECT_EQ(0, marshal_tq205_firmware_path(&input, MARSHAL_WRITE, &record));
-        qvxs_request_t request{};
-        request.command = 132;
-        request.device = 1;
-        request.argument = 11;
-        request.input = &input;
-        request.answer = &answer;
-        request.progress = BslProgress::Callback;
-        request.progress_context = &progress_;
-        request.rights = rights;
-        int rc = qvxs_call(&request);
-        bbuf_free(&input);
-        bbuf_free(&answer);
-        return rc;
+        SiteCall<> call(132, rights, 1, 11);
+        call.With(wrap<tq205_firmware_path_t, marshal_tq205_firmware_path>, &record);
+        call.request.progress = BslProgress::Callback;
+        call.request.progress_context = &progress_;
+        return call.Run();
     }
     // The recorder's state from the 133 answer, -1 when there is none.
     int64_t State() {
-        bbuf_t answer;
-        bbuf_zero(&answer);
-        qvxs_request_t request{};
-        request.command = 133;
-        request.answer = &answer;
-        request.rights = QVXS_RIGHT_READ;
         int64_t state = -1;
-        uint32_t number = 0, value = 0;
-        if (qvxs_call(&request) == 0) {
-            bbuf_rewind(&answer);
-            bbuf_read_u32(&answer, &number);
-            bbuf_read_u32(&answer, &value);
-            if (bbuf_error(&answer) == 0 && number == 1) state = value;
-        }
-        bbuf_free(&answer);
-        return state;
+        bool ok = site_states([&](const SiteEntryHead &head, bbuf_t *answer) {
+            if (head.number == 1) state = head.state;
+            site_rest(answer);  // the only device: the rest is its own
+            return true;
+        });
+        return ok ? state : -1;
     }
     uint32_t UpgradeRequests() {
         std::lock_guard<std::mutex> guard(tq205_.Lock());
         return tq205_.upgrade_requests;
     }
 
+    Tq205UsbBus bus_;
     SimTq205 tq205_;
     SimLine line_;
     BslDevice bsl_;
     BslProgress progress_;
-    std::string dir_;
-    bool opened_ = false;
 };
 
 TEST_F(FirmwareSite, UpdateLeavesTheFlashAsSrecCatReadsTheImage) {
