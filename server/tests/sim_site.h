@@ -56,6 +56,12 @@ struct SiteCall {
         request.input = &input;
         return *this;
     }
+    // Progress to a callback the test keeps, in place of the Progress one.
+    SiteCall &Reporting(qvxs_progress_fn callback, void *context) {
+        request.progress = callback;
+        request.progress_context = context;
+        return *this;
+    }
     int Run() { return qvxs_call(&request); }
     template <typename T>
     int Read(marshal_fn_t read, T *record) {
@@ -97,6 +103,18 @@ inline bool site_states(const std::function<bool(const SiteEntryHead &, bbuf_t *
         if (!status(head, &call.answer)) return false;
     }
     return true;
+}
+
+// The state in the 133 answer of the device numbered, when it is the
+// site's only one; -1 when the answer has no such device or cannot be read.
+inline int64_t site_only_state(uint32_t number) {
+    int64_t state = -1;
+    bool ok = site_states([&](const SiteEntryHead &head, bbuf_t *answer) {
+        if (head.number == number) state = head.state;
+        site_rest(answer);  // the only device: the rest is its own
+        return true;
+    });
+    return ok ? state : -1;
 }
 
 // The server over a configuration in a folder of its own, with fast group

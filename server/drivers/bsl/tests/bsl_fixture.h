@@ -98,6 +98,24 @@ public:
         number = qvxsim_usb_add(&config);
         return number >= 0 ? 0 : -1;
     }
+    // The recorder restarts into its boot loader: the simulated BSL joins
+    // the bus the first time, starts again on it after that.
+    void Enter() {
+        if (number < 0) Plug();
+        else sim.EnterBsl();
+    }
+    // Old firmware whose 32 vectors count up from first: the password they
+    // make, as the hex text of a "bsl_password" setting.
+    std::string OldVectors(uint8_t first) {
+        std::string text;
+        for (uint32_t i = 0; i < 32; ++i) {
+            sim.memory[0xFFE0 + i] = static_cast<uint8_t>(first + i);
+            char byte[4];
+            std::snprintf(byte, sizeof byte, "%02X", first + i);
+            text += byte;
+        }
+        return text;
+    }
     void Stop() { line.Stop(); }
 
     SimBsl430 sim;

@@ -37,24 +37,15 @@ protected:
         h.value[0] = 2150;
         tq205_.SetHead(h);
         // The recorder restarts into its boot loader on the upgrade request.
-        tq205_.on_upgrade = [this] {
-            if (bsl_.number < 0) bsl_.Plug();
-            else bsl_.sim.EnterBsl();
-        };
+        tq205_.on_upgrade = [this] { bsl_.Enter(); };
         // The old firmware: its vectors are the password the entry gives.
-        for (uint32_t i = 0; i < 32; ++i) bsl_.sim.memory[0xFFE0 + i] = static_cast<uint8_t>(0xA0 + i);
+        const std::string password = bsl_.OldVectors(0xA0);
         std::fill(bsl_.sim.memory.begin() + 0x4400, bsl_.sim.memory.begin() + 0x4800, 0x00);
         ASSERT_EQ(0, line_.Open());
         ASSERT_EQ(0, line_.Start(&tq205_));
         // The texts the site puts into the path of a TQ205.
         ASSERT_LE(0, tq205_plug(line_, "QELTRO", "QELTRO TQ-205"));
 
-        std::string password;
-        for (uint32_t i = 0; i < 32; ++i) {
-            char byte[4];
-            std::snprintf(byte, sizeof byte, "%02X", 0xA0 + i);
-            password += byte;
-        }
         OpenSite(std::string("/site\nname firmware\n") + "/device\ntimeout 2000\nerror_retries 2\n" +
                  "/device/1\nname recorder\ntype TQ205\npath " + kPath + "\nbsl_password " + password + "\n");
     }
@@ -70,20 +61,10 @@ protected:
         std::snprintf(record.path, sizeof record.path, "%s", path.c_str());
         SiteCall<> call(132, rights, 1, 11);
         call.With(wrap<tq205_firmware_path_t, marshal_tq205_firmware_path>, &record);
-        call.request.progress = BslProgress::Callback;
-        call.request.progress_context = &progress_;
-        return call.Run();
+        return call.Reporting(BslProgress::Callback, &progress_).Run();
     }
     // The recorder's state from the 133 answer, -1 when there is none.
-    int64_t State() {
-        int64_t state = -1;
-        bool ok = site_states([&](const SiteEntryHead &head, bbuf_t *answer) {
-            if (head.number == 1) state = head.state;
-            site_rest(answer);  // the only device: the rest is its own
-            return true;
-        });
-        return ok ? state : -1;
-    }
+    int64_t State() { return site_only_state(1); }
     uint32_t UpgradeRequests() {
         std::lock_guard<std::mutex> guard(tq205_.Lock());
         return tq205_.upgrade_requests;

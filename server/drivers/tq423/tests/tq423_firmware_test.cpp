@@ -36,24 +36,15 @@ protected:
         tq423_driver_set_timing(&timing);
         for (int i = 0; i < 16; ++i) tq237_.identity_block[i] = static_cast<uint8_t>(0x50 + i);
         // The recorder restarts into its boot loader on "UP".
-        tq237_.on_upgrade = [this] {
-            if (bsl_.number < 0) bsl_.Plug();
-            else bsl_.sim.EnterBsl();
-        };
+        tq237_.on_upgrade = [this] { bsl_.Enter(); };
         // The old firmware: its vectors are the password the settings give.
-        for (uint32_t i = 0; i < 32; ++i) bsl_.sim.memory[0xFFE0 + i] = static_cast<uint8_t>(0xC0 + i);
+        const std::string password = bsl_.OldVectors(0xC0);
         ASSERT_EQ(0, line_.Open());
         ASSERT_EQ(0, line_.Start(&tq237_));
         qvxsim_usb_config config{0x2047, 0x0A46, "QELTRO", "QELTRO TQ-237", "", 1, 5, 1, 0, 1, 0x81,
                                  line_.SlavePath()};
         ASSERT_LE(0, qvxsim_usb_add(&config));
 
-        std::string password;
-        for (uint32_t i = 0; i < 32; ++i) {
-            char byte[4];
-            std::snprintf(byte, sizeof byte, "%02X", 0xC0 + i);
-            password += byte;
-        }
         OpenSite(std::string("/site\nname firmware\n") + "/device\ntimeout 2000\nerror_retries 2\nbsl_password " +
                  password + "\n" + "/device/1\nname desk\ntype TQ237\npath " + kPath + "\n");
     }
@@ -71,19 +62,9 @@ protected:
         std::snprintf(record.path, sizeof record.path, "%s", path.c_str());
         SiteCall<> call(132, rights, 1, 13);
         call.With(wrap<tq423_firmware_path_t, marshal_tq237_firmware_path>, &record);
-        call.request.progress = BslProgress::Callback;
-        call.request.progress_context = &progress_;
-        return call.Run();
+        return call.Reporting(BslProgress::Callback, &progress_).Run();
     }
-    int64_t State() {
-        int64_t state = -1;
-        bool ok = site_states([&](const SiteEntryHead &head, bbuf_t *answer) {
-            if (head.number == 1) state = head.state;
-            site_rest(answer);  // the only device: the rest is its own
-            return true;
-        });
-        return ok ? state : -1;
-    }
+    int64_t State() { return site_only_state(1); }
 
     SimTq423 tq237_{237};
     SimLine line_;
