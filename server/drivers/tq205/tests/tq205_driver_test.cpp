@@ -43,7 +43,7 @@ protected:
     std::string GroupPath() override {
         EXPECT_EQ(0, comm_register_driver(&comm_usb_driver));
         EXPECT_EQ(0, line_.Start(&sim_));
-        EXPECT_LE(0, tq205_plug(line_));
+        EXPECT_LE(0, usb_plug_recorder(line_));
         return kPath;
     }
     void TearDown() override {
@@ -71,7 +71,7 @@ protected:
         return sim_.frames;
     }
 
-    Tq205UsbBus bus_;
+    UsbBus bus_;
     SimTq205 sim_;
     SimTq205Head head_;
 };

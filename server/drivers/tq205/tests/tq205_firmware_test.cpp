@@ -44,7 +44,7 @@ protected:
         ASSERT_EQ(0, line_.Open());
         ASSERT_EQ(0, line_.Start(&tq205_));
         // The texts the site puts into the path of a TQ205.
-        ASSERT_LE(0, tq205_plug(line_, "QELTRO", "QELTRO TQ-205"));
+        ASSERT_LE(0, usb_plug_recorder(line_, "QELTRO", "QELTRO TQ-205"));
 
         OpenSite(std::string("/site\nname firmware\n") + "/device\ntimeout 2000\nerror_retries 2\n" +
                  "/device/1\nname recorder\ntype TQ205\npath " + kPath + "\nbsl_password " + password + "\n");
@@ -70,7 +70,7 @@ protected:
         return tq205_.upgrade_requests;
     }
 
-    Tq205UsbBus bus_;
+    UsbBus bus_;
     SimTq205 tq205_;
     SimLine line_;
     BslDevice bsl_;

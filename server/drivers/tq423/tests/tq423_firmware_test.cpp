@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "common/comm/comm_usb.h"
 #include "common/err.h"
 #include "common/records/tq423_records.h"
 #include "server/drivers/bsl/msp430_bsl.h"
@@ -19,7 +18,7 @@
 #include "server/tests/sim_site.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq423.h"
-#include "sim/usb/libusb_sim.h"
+#include "sim/tests/usb_port.h"
 
 namespace {
 
@@ -29,8 +28,6 @@ class RecorderFirmware : public SimSiteTest {
 protected:
     void SetUp() override {
         SimSiteTest::SetUp();
-        qvxsim_usb_clear();
-        comm_usb_set_delays(0, 0);
         msp430_bsl_set_pause_percent(0);
         tq423_driver_timing_t timing = {50, 0};
         tq423_driver_set_timing(&timing);
@@ -41,9 +38,7 @@ protected:
         const std::string password = bsl_.OldVectors(0xC0);
         ASSERT_EQ(0, line_.Open());
         ASSERT_EQ(0, line_.Start(&tq237_));
-        qvxsim_usb_config config{0x2047, 0x0A46, "QELTRO", "QELTRO TQ-237", "", 1, 5, 1, 0, 1, 0x81,
-                                 line_.SlavePath()};
-        ASSERT_LE(0, qvxsim_usb_add(&config));
+        ASSERT_LE(0, usb_plug_recorder(line_, "QELTRO", "QELTRO TQ-237", ""));
 
         OpenSite(std::string("/site\nname firmware\n") + "/device\ntimeout 2000\nerror_retries 2\nbsl_password " +
                  password + "\n" + "/device/1\nname desk\ntype TQ237\npath " + kPath + "\n");
@@ -54,8 +49,6 @@ protected:
         bsl_.Stop();
         tq423_driver_set_timing(nullptr);
         msp430_bsl_set_pause_percent(100);
-        qvxsim_usb_clear();
-        comm_usb_set_delays(1000, 500);
     }
     int Firmware(const std::string &path, uint32_t rights) {
         tq423_firmware_path_t record{};
@@ -66,6 +59,7 @@ protected:
     }
     int64_t State() { return site_only_state(1); }
 
+    UsbBus bus_;
     SimTq423 tq237_{237};
     SimLine line_;
     BslDevice bsl_;
