@@ -147,12 +147,8 @@ TEST_F(RecorderDriver, SettingsAndLogThroughRequests) {
     ASSERT_EQ(0, Request(device, 3, wrap<tq205_settings_t, marshal_tq205_mission_settings>,
                          &settings, &answer));
     bbuf_free(&answer);
-    bbuf_zero(&answer);
-    ASSERT_EQ(0, Request(device, 2, nullptr, nullptr, &answer));
     tq205_settings_t back{};
-    bbuf_rewind(&answer);
-    ASSERT_EQ(0, marshal_tq205_mission_settings(&answer, MARSHAL_READ, &back));
-    bbuf_free(&answer);
+    ASSERT_EQ(0, Answer(device, 2, marshal_tq205_mission_settings, &back));
     EXPECT_EQ(5, back.interval_min);
     EXPECT_EQ(424242u, back.w10);
 

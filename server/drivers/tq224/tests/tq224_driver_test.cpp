@@ -343,18 +343,14 @@ TEST_F(Tq224Driver, Tq414IdentifierRoundTrips) {
         memcpy(stored.data(), c.logger.data(), c.logger.size());
         // Read: the logger's text becomes the client's.
         sim414_.SetNv(256, stored);
-        bbuf_t answer;
-        bbuf_zero(&answer);
-        ASSERT_EQ(0, Request(device, 100, nullptr, nullptr, &answer));
         auto back = std::make_unique<tq414_ident_t>();
-        bbuf_rewind(&answer);
-        ASSERT_EQ(0, marshal_tq414_ident(&answer, MARSHAL_READ, back.get()));
-        bbuf_free(&answer);
+        ASSERT_EQ(0, Answer(device, 100, marshal_tq414_ident, back.get()));
         EXPECT_EQ(c.client, back->text);
         // Write: the client's text is stored in the logger's form.
         sim414_.SetNv(256, std::vector<uint8_t>(256, 0xFF));
         auto ident = std::make_unique<tq414_ident_t>();
         memcpy(ident->text, c.client.data(), c.client.size());
+        bbuf_t answer;
         bbuf_zero(&answer);
         ASSERT_EQ(0, Request(device, 101, wrap<tq414_ident_t, marshal_tq414_ident>, ident.get(),
                              &answer));
@@ -421,13 +417,8 @@ TEST_F(Tq224Driver, Tq414WrappedLogThroughTheServer) {
     qvxs_device_t *device = Add(&sim414_, "TQ414");
     ASSERT_EQ(0, qvxs_group_start(&group_));
     ASSERT_TRUE(WaitState(device, QVXS_STATE_OK));
-    bbuf_t answer;
-    bbuf_zero(&answer);
-    ASSERT_EQ(0, Request(device, 8, nullptr, nullptr, &answer));
     auto log = std::make_unique<tq414_log_t>();
-    bbuf_rewind(&answer);
-    ASSERT_EQ(0, marshal_tq414_log_records(&answer, MARSHAL_READ, log.get()));
-    bbuf_free(&answer);
+    ASSERT_EQ(0, Answer(device, 8, marshal_tq414_log_records, log.get()));
     auto at = [](int month, int day, int hour) {
         return static_cast<uint32_t>(time_make_local(2026, month, day, hour, 0, 0));
     };
