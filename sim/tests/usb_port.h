@@ -7,6 +7,7 @@
 
 #include "common/comm/comm_usb.h"
 #include "sim/sim_line.h"
+#include "sim/tests/sim_channel.h"
 #include "sim/usb/libusb_sim.h"
 
 // The bus without devices and the USB channel without its settling pauses
@@ -33,3 +34,20 @@ inline int usb_plug_recorder(SimLine &line, const char *manufacturer = nullptr, 
                              line.SlavePath()};
     return qvxsim_usb_add(&config);
 }
+
+// A channel through the USB driver to a simulator line on the bus.
+class UsbChannelTest : public SimChannelTest {
+protected:
+    // Starts the simulator on the line, puts the line on the bus as a
+    // recorder's port and creates the channel of the path to it, not yet
+    // open.
+    void CreateUsbChannel(SimDevice *device, const char *path) {
+        ASSERT_EQ(0, comm_register_driver(&comm_usb_driver));
+        ASSERT_EQ(0, line_.Start(device));
+        ASSERT_LE(0, usb_plug_recorder(line_));
+        path_ = path;
+        ASSERT_EQ(0, comm_create(&channel_, path));
+    }
+
+    UsbBus bus_;
+};

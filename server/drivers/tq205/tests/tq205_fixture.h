@@ -8,12 +8,11 @@
 #include "server/drivers/tq205/tq205_comm.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq205.h"
-#include "sim/tests/sim_channel.h"
 #include "sim/tests/usb_port.h"
 
 constexpr const char *kPath = "usb:libusb/2047/0A46////1/0/1/129/0";
 
-class Tq205Link : public SimChannelTest {
+class Tq205Link : public UsbChannelTest {
 public:
     int Call(uint32_t command, void *input, void *output) {
         qvxs_comm_request_t request{command, input, output, nullptr, nullptr};
@@ -22,19 +21,16 @@ public:
 
 protected:
     void SetUp() override {
-        SimChannelTest::SetUp();
+        UsbChannelTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(0, comm_register_driver(&comm_usb_driver));
-        ASSERT_EQ(0, line_.Start(&device_));
-        ASSERT_LE(0, usb_plug_recorder(line_));
-        ASSERT_EQ(0, comm_create(&channel_, kPath));
+        CreateUsbChannel(&device_, kPath);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(0, tq205_comm_open(&comm_, &channel_, kPath, false));
     }
     void TearDown() override {
         tq205_comm_close(&comm_);
-        SimChannelTest::TearDown();
+        UsbChannelTest::TearDown();
     }
-    UsbBus bus_;
     SimTq205 device_;
     tq205_comm_t comm_;
 };

@@ -12,12 +12,11 @@
 #include "server/tests/progress_log.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq423.h"
-#include "sim/tests/sim_channel.h"
 #include "sim/tests/usb_port.h"
 
 constexpr const char *kTq423Path = "usb:libusb/2047/0A46////1/0/1/129/0";
 
-class Tq423Link : public SimChannelTest {
+class Tq423Link : public UsbChannelTest {
 public:
     explicit Tq423Link(uint16_t model = 423) : device_(model) {}
     int Call(uint32_t command, void *input, void *output) {
@@ -27,12 +26,10 @@ public:
 
 protected:
     void SetUp() override {
-        SimChannelTest::SetUp();
+        UsbChannelTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(0, comm_register_driver(&comm_usb_driver));
-        ASSERT_EQ(0, line_.Start(&device_));
-        ASSERT_LE(0, usb_plug_recorder(line_));
-        ASSERT_EQ(0, comm_create(&channel_, kTq423Path));
+        CreateUsbChannel(&device_, kTq423Path);
+        if (HasFatalFailure()) return;
         int rc = device_.model == 237 ? tq237_comm_open(&comm_, &channel_, kTq423Path, false)
                                       : tq423_comm_open(&comm_, &channel_, kTq423Path, false);
         ASSERT_EQ(0, rc);
@@ -41,9 +38,8 @@ protected:
     }
     void TearDown() override {
         tq423_comm_close(&comm_);
-        SimChannelTest::TearDown();
+        UsbChannelTest::TearDown();
     }
-    UsbBus bus_;
     SimTq423 device_;
     tq423_comm_t comm_;
     ProgressLog progress_;
