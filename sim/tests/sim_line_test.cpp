@@ -1,22 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "common/comm/comm.h"
 #include "common/comm/comm_serial.h"
 #include "common/err.h"
 #include "sim/sim_line.h"
+#include "sim/tests/pty_program.h"
 #include "sim/tests/sim_channel.h"
-
-extern char **environ;
 
 namespace {
 
@@ -92,27 +86,11 @@ TEST_F(SimLineTest, PacedAnswerTakesTheLineTime) {
 
 #ifdef QVXSIM_PTY
 TEST(SimPtyProgram, PrintsThePortAndEchoes) {
-    int out[2];
-    ASSERT_EQ(0, pipe(out));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char program[] = QVXSIM_PTY;
-    char echo[] = "echo";
-    char *argv[] = {program, echo, nullptr};
-    pid_t pid;
-    ASSERT_EQ(0, posix_spawn(&pid, program, &actions, nullptr, argv, environ));
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    FILE *f = fdopen(out[0], "r");
-    char slave[256] = {};
-    ASSERT_NE(nullptr, fgets(slave, sizeof slave, f));
-    slave[strcspn(slave, "\n")] = '\0';
-
+    PtyProgram program;
+    ASSERT_EQ(0, program.Start(QVXSIM_PTY, "echo"));
     comm_registry_init();
     ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-    std::string path = std::string("serial:") + slave + ":19200/8/N/1/N";
+    std::string path = "serial:" + program.Port() + ":19200/8/N/1/N";
     comm_channel_t channel;
     ASSERT_EQ(0, comm_create(&channel, path.c_str()));
     ASSERT_EQ(0, comm_open(&channel, path.c_str(), false));
@@ -127,12 +105,10 @@ TEST(SimPtyProgram, PrintsThePortAndEchoes) {
     comm_destroy(&channel);
     comm_registry_free();
 
-    kill(pid, SIGTERM);
     int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(program.Stop(&status));
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
-    fclose(f);
 }
 #endif
 

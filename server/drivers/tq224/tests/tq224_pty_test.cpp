@@ -2,21 +2,14 @@
 // that the protocol drivers reach as a "serial:" path.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "common/comm/comm.h"
 #include "common/comm/comm_serial.h"
 #include "server/drivers/tq224/tq224_comm.h"
+#include "sim/tests/pty_program.h"
 #include "tq224_fixture.h"
-
-extern char **environ;
 
 namespace {
 
@@ -32,25 +25,9 @@ TEST(Tq224PtyProgram, ServesBothLoggers) {
     ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        int out[2];
-        ASSERT_EQ(0, pipe(out));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        char program[] = QVXSIM_PTY;
-        std::string model = c.name;
-        char *argv[] = {program, model.data(), nullptr};
-        pid_t pid;
-        ASSERT_EQ(0, posix_spawn(&pid, program, &actions, nullptr, argv, environ));
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        FILE *f = fdopen(out[0], "r");
-        char slave[256] = {};
-        ASSERT_NE(nullptr, fgets(slave, sizeof slave, f));
-        slave[strcspn(slave, "\n")] = '\0';
-
-        const std::string path = std::string("serial:") + slave;
+        PtyProgram program;
+        ASSERT_EQ(0, program.Start(QVXSIM_PTY, c.name));
+        const std::string path = "serial:" + program.Port();
         comm_channel_t channel;
         comm_zero(&channel);
         ASSERT_EQ(0, comm_create(&channel, path.c_str()));
@@ -73,12 +50,10 @@ TEST(Tq224PtyProgram, ServesBothLoggers) {
         comm_close(&channel);
         comm_destroy(&channel);
 
-        kill(pid, SIGTERM);
         int status = 0;
-        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(program.Stop(&status));
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(0, WEXITSTATUS(status));
-        fclose(f);
     }
     comm_registry_free();
     tq224_default_timing();
