@@ -83,10 +83,8 @@ struct tq246_comm_t {
     tq246_settings_t settings;
 };
 
-// Waits of the command set; tests shorten them.
-struct tq246_timing_t {
-    uint32_t page_echo_pause_ms;  // after a wrong page number (500)
-};
+// The wait of the command set; tests shorten it.
+using tq246_timing_t = ascii_page_timing_t;
 void tq246_get_timing(tq246_timing_t *timing);
 void tq246_set_timing(const tq246_timing_t *timing);
 

@@ -73,10 +73,8 @@ struct tq251v2_comm_t {
     tq251v2_settings_t settings;
 };
 
-// Waits of the command set; tests shorten them.
-struct tq251v2_timing_t {
-    uint32_t page_echo_pause_ms;  // after a wrong page number (500)
-};
+// The wait of the command set; tests shorten it.
+using tq251v2_timing_t = ascii_page_timing_t;
 void tq251v2_get_timing(tq251v2_timing_t *timing);
 void tq251v2_set_timing(const tq251v2_timing_t *timing);
 
