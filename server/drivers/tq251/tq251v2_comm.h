@@ -86,6 +86,11 @@ int tq251v2_comm_close(tq251v2_comm_t *c);
 // set-up (full: with the baud switch) ending at 460800 baud.
 int tq251v2_comm_line_setup(tq251v2_comm_t *c, bool full);
 int tq251v2_comm_call(tq251v2_comm_t *c, qvxs_comm_request_t *request);
+// One request with its answer and attempts; the answer is taken when its
+// length is either of the two.
+int tq251v2_comm_query(tq251v2_comm_t *c, const char *command, char *data, uint32_t request_length,
+                      uint32_t answer_length, uint32_t other_answer_length, uint32_t timeout_ms,
+                      bool crc16);
 // Every cache but the version flag.
 void tq251v2_clear_caches(tq251v2_comm_t *c);
 
