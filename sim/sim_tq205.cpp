@@ -46,9 +46,7 @@ void SimTq205::SetPage(int index, uint8_t absent, uint8_t interval, uint32_t min
         page[6 + 2 * i] = static_cast<uint8_t>(values[i]);
         page[7 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(values[i]) >> 8);
     }
-    uint16_t crc = SimCrcCcitt(page, 510);
-    page[510] = static_cast<uint8_t>(crc >> 8);
-    page[511] = static_cast<uint8_t>(crc);
+    SimCrcSeal(page, 512);
     if (bad_crc) page[511] ^= 0x5A;
 }
 
@@ -133,9 +131,7 @@ void SimTq205::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
     out[6] = 'A';
     out[7] = frame[7];
     std::memcpy(out.data() + 8, answer.data(), answer.size());
-    uint16_t crc = SimCrcCcitt(out.data(), l - 2);
-    out[l - 2] = static_cast<uint8_t>(crc >> 8);
-    out[l - 1] = static_cast<uint8_t>(crc);
+    SimCrcSeal(out.data(), l);
     if (bad_crc > 0) {
         --bad_crc;
         out[8] ^= 0xFF;

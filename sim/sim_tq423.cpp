@@ -117,9 +117,7 @@ void SimTq423::StartPage(uint32_t time) {
 }
 
 void SimTq423::FinishPage() {
-    uint16_t crc = SimCrcCcitt(current, kItemEnd);
-    current[kItemEnd] = static_cast<uint8_t>(crc >> 8);
-    current[kItemEnd + 1] = static_cast<uint8_t>(crc);
+    SimCrcSeal(current, kPageSize);
     std::memcpy(flash.data() + write_page * kPageSize, current, kPageSize);
     page_samples_[write_page] = std::move(current_samples_);
     current_samples_.clear();
@@ -376,9 +374,7 @@ void SimTq423::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
         out[5] ^= 0x01;
     }
     if (!data.empty()) std::memcpy(out.data() + 7, data.data(), data.size());
-    uint16_t crc = SimCrcCcitt(out.data(), m - 2);
-    out[m - 2] = static_cast<uint8_t>(crc >> 8);
-    out[m - 1] = static_cast<uint8_t>(crc);
+    SimCrcSeal(out.data(), m);
     if (bad_crc > 0) {
         --bad_crc;
         out[7] ^= 0xFF;

@@ -21,6 +21,12 @@ uint16_t usb_crc_ccitt(const uint8_t *data, uint32_t length) {
     return state;
 }
 
+void usb_crc_seal(uint8_t *frame, uint32_t length) {
+    uint16_t crc = usb_crc_ccitt(frame, length - 2);
+    frame[length - 2] = static_cast<uint8_t>(crc >> 8);
+    frame[length - 1] = static_cast<uint8_t>(crc);
+}
+
 void usb_report_of(const uint8_t *frame, uint32_t length, uint32_t index,
                    uint8_t report[USB_REPORT_SIZE]) {
     std::memset(report, 0, USB_REPORT_SIZE);

@@ -49,9 +49,7 @@ int tq205_frame_build(uint16_t sequence, uint8_t kind, uint8_t letter, const uin
     out[6] = kind;
     out[7] = letter;
     if (n > 0) std::memcpy(out + 8, payload, n);
-    uint16_t crc = tq205_crc(out, l - 2);
-    out[l - 2] = static_cast<uint8_t>(crc >> 8);
-    out[l - 1] = static_cast<uint8_t>(crc);
+    usb_crc_seal(out, l);
     *length = l;
     return 0;
 }

@@ -34,9 +34,7 @@ int tq423_frame_build(const char *letters, uint16_t sequence, const uint8_t *pay
     out[4] = static_cast<uint8_t>(sequence);
     out[5] = static_cast<uint8_t>(sequence >> 8);
     if (n > 0) std::memcpy(out + 6, payload, n);
-    uint16_t crc = tq423_crc(out, l - 2);
-    out[l - 2] = static_cast<uint8_t>(crc >> 8);
-    out[l - 1] = static_cast<uint8_t>(crc);
+    usb_crc_seal(out, l);
     *length = l;
     return 0;
 }
