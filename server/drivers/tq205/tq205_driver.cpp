@@ -163,11 +163,7 @@ void store(const Model &m, qvxs_device_t *device, tq205_device_t *d, const tq205
            bool marshal, int *rc) {
     qvxs_device_lock(device);
     d->status = work;
-    if (marshal) {
-        int size = m.status(&d->stream, MARSHAL_SIZE, &d->status);
-        *rc = bbuf_alloc(&d->stream, static_cast<uint32_t>(size));
-        if (*rc == 0) *rc = m.status(&d->stream, MARSHAL_WRITE, &d->status);
-    }
+    if (marshal) *rc = qvxs_driver_write_answer(&d->stream, m.status, &d->status);
     qvxs_device_unlock(device);
 }
 

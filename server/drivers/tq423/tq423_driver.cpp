@@ -252,9 +252,7 @@ int poll(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_p
         d->identity_seen = identity;
         qvxs_device_lock(device);
         d->status = work;
-        int size = m.status(&d->stream, MARSHAL_SIZE, &d->status);
-        rc = bbuf_alloc(&d->stream, static_cast<uint32_t>(size));
-        if (rc == 0) rc = m.status(&d->stream, MARSHAL_WRITE, &d->status);
+        rc = qvxs_driver_write_answer(&d->stream, m.status, &d->status);
         qvxs_device_unlock(device);
         if (rc != 0) return fail(device, d, rc);
         qvxs_device_set_state(device, QVXS_STATE_OK);
