@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/crc16.h"
 #include "sim/sim_usb_report.h"
 
 SimTq205::SimTq205() {
@@ -46,7 +47,7 @@ void SimTq205::SetPage(int index, uint8_t absent, uint8_t interval, uint32_t min
         page[6 + 2 * i] = static_cast<uint8_t>(values[i]);
         page[7 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(values[i]) >> 8);
     }
-    SimCrcSeal(page, 512);
+    crc16_ccitt_false_seal(page, 512);
     if (bad_crc) page[511] ^= 0x5A;
 }
 
@@ -62,7 +63,7 @@ void SimTq205::OnReceive(SimLine &line, const uint8_t *data, size_t size) {
 void SimTq205::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
     std::lock_guard<std::mutex> guard(mutex_);
     ++frames;
-    if (SimCrcCcitt(frame, length) != 0 || frame[6] != 'Q') return;
+    if (crc16_ccitt_false(frame, length) != 0 || frame[6] != 'Q') return;
     if (silent > 0) {
         --silent;
         return;
@@ -131,7 +132,7 @@ void SimTq205::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
     out[6] = 'A';
     out[7] = frame[7];
     std::memcpy(out.data() + 8, answer.data(), answer.size());
-    SimCrcSeal(out.data(), l);
+    crc16_ccitt_false_seal(out.data(), l);
     if (bad_crc > 0) {
         --bad_crc;
         out[8] ^= 0xFF;

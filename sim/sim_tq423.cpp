@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/crc16.h"
 #include "sim/sim_usb_report.h"
 
 namespace {
@@ -117,7 +118,7 @@ void SimTq423::StartPage(uint32_t time) {
 }
 
 void SimTq423::FinishPage() {
-    SimCrcSeal(current, kPageSize);
+    crc16_ccitt_false_seal(current, kPageSize);
     std::memcpy(flash.data() + write_page * kPageSize, current, kPageSize);
     page_samples_[write_page] = std::move(current_samples_);
     current_samples_.clear();
@@ -343,7 +344,7 @@ std::vector<uint8_t> SimTq423::Data(const char letters[2], const uint8_t *p, uin
 void SimTq423::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
     std::lock_guard<std::mutex> guard(mutex_);
     ++frames;
-    if (SimCrcCcitt(frame, length) != 0) return;
+    if (crc16_ccitt_false(frame, length) != 0) return;
     const char letters[2] = {static_cast<char>(frame[0]), static_cast<char>(frame[1])};
     commands.emplace_back(letters, 2);
     last_payload.assign(frame + 6, frame + length - 2);
@@ -374,7 +375,7 @@ void SimTq423::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
         out[5] ^= 0x01;
     }
     if (!data.empty()) std::memcpy(out.data() + 7, data.data(), data.size());
-    SimCrcSeal(out.data(), m);
+    crc16_ccitt_false_seal(out.data(), m);
     if (bad_crc > 0) {
         --bad_crc;
         out[7] ^= 0xFF;

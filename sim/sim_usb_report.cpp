@@ -2,21 +2,6 @@
 
 #include <cstring>
 
-#include "common/crc16.h"
-
-uint16_t SimCrcCcitt(const uint8_t *data, size_t length) {
-    uint16_t state;
-    crc16_init(&state, 0xFFFF);
-    for (size_t i = 0; i < length; ++i) crc16_ccitt_update(&state, data[i]);
-    return state;
-}
-
-void SimCrcSeal(uint8_t *data, size_t length) {
-    uint16_t crc = SimCrcCcitt(data, length - 2);
-    data[length - 2] = static_cast<uint8_t>(crc >> 8);
-    data[length - 1] = static_cast<uint8_t>(crc);
-}
-
 void SimReportFrames::Feed(const uint8_t *data, size_t size, const Plausible &plausible,
                            const Take &take) {
     reports_.insert(reports_.end(), data, data + size);

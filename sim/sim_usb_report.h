@@ -10,12 +10,6 @@
 
 #include "sim/sim_line.h"
 
-// CRC-16/CCITT-FALSE over bytes.
-uint16_t SimCrcCcitt(const uint8_t *data, size_t length);
-// Puts that CRC of the bytes before the last two into them, high byte
-// first: the CRC over all length bytes is 0 then.
-void SimCrcSeal(uint8_t *data, size_t length);
-
 class SimReportFrames {
 public:
     // Whether a frame that says it is length bytes long (bytes 2 and 3, low

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "common/crc16.h"
 #include "common/err.h"
 #include "common/sys.h"
 #include "server/drivers/proto_util.h"
@@ -13,19 +12,6 @@ constexpr int32_t kDrainTimeoutMs = 20;
 constexpr int kDrainReads = 102;
 
 }  // namespace
-
-uint16_t usb_crc_ccitt(const uint8_t *data, uint32_t length) {
-    uint16_t state;
-    crc16_init(&state, 0xFFFF);
-    for (uint32_t i = 0; i < length; ++i) crc16_ccitt_update(&state, data[i]);
-    return state;
-}
-
-void usb_crc_seal(uint8_t *frame, uint32_t length) {
-    uint16_t crc = usb_crc_ccitt(frame, length - 2);
-    frame[length - 2] = static_cast<uint8_t>(crc >> 8);
-    frame[length - 1] = static_cast<uint8_t>(crc);
-}
 
 void usb_report_of(const uint8_t *frame, uint32_t length, uint32_t index,
                    uint8_t report[USB_REPORT_SIZE]) {

@@ -13,12 +13,6 @@ enum : uint32_t {
     USB_REPORT_DATA = 62,  // frame bytes a report carries
 };
 
-// CRC-16/CCITT-FALSE over bytes.
-uint16_t usb_crc_ccitt(const uint8_t *data, uint32_t length);
-// Ends a frame of length bytes (at least 2) with that CRC of the bytes
-// before, high byte first, so that the CRC over the whole frame is 0.
-void usb_crc_seal(uint8_t *frame, uint32_t length);
-
 // Report index of a frame of length bytes, the unused rest zero.
 void usb_report_of(const uint8_t *frame, uint32_t length, uint32_t index,
                    uint8_t report[USB_REPORT_SIZE]);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/crc16.h"
 #include "common/err.h"
 #include "server/drivers/tq205/tq205_comm.h"
 #include "server/drivers/usb_report.h"
@@ -34,7 +35,7 @@ void drain(tq205_comm_t *c) { usb_reports_drain(c->channel, true); }
 
 }  // namespace
 
-uint16_t tq205_crc(const uint8_t *data, uint32_t length) { return usb_crc_ccitt(data, length); }
+uint16_t tq205_crc(const uint8_t *data, uint32_t length) { return crc16_ccitt_false(data, length); }
 
 int tq205_frame_build(uint16_t sequence, uint8_t kind, uint8_t letter, const uint8_t *payload,
                       uint32_t n, uint8_t *out, uint32_t cap, uint32_t *length) {
@@ -49,7 +50,7 @@ int tq205_frame_build(uint16_t sequence, uint8_t kind, uint8_t letter, const uin
     out[6] = kind;
     out[7] = letter;
     if (n > 0) std::memcpy(out + 8, payload, n);
-    usb_crc_seal(out, l);
+    crc16_ccitt_false_seal(out, l);
     *length = l;
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/crc16.h"
 #include "common/err.h"
 #include "server/drivers/tq423/tq423_comm.h"
 #include "server/drivers/usb_report.h"
@@ -20,7 +21,7 @@ int send_frame(tq423_comm_t *c, const uint8_t *frame, uint32_t length) {
 
 }  // namespace
 
-uint16_t tq423_crc(const uint8_t *data, uint32_t length) { return usb_crc_ccitt(data, length); }
+uint16_t tq423_crc(const uint8_t *data, uint32_t length) { return crc16_ccitt_false(data, length); }
 
 int tq423_frame_build(const char *letters, uint16_t sequence, const uint8_t *payload, uint32_t n,
                       uint8_t *out, uint32_t *length) {
@@ -34,7 +35,7 @@ int tq423_frame_build(const char *letters, uint16_t sequence, const uint8_t *pay
     out[4] = static_cast<uint8_t>(sequence);
     out[5] = static_cast<uint8_t>(sequence >> 8);
     if (n > 0) std::memcpy(out + 6, payload, n);
-    usb_crc_seal(out, l);
+    crc16_ccitt_false_seal(out, l);
     *length = l;
     return 0;
 }
