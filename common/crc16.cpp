@@ -46,3 +46,18 @@ uint16_t crc16_ccitt_update(uint16_t *state, uint8_t byte)
     *state = static_cast<uint16_t>(ccitt_table[((*state >> 8) ^ byte) & 0xFF] ^ (*state << 8));
     return *state;
 }
+
+uint16_t crc16_ccitt_false(const uint8_t *data, size_t length)
+{
+    uint16_t state = 0xFFFF;
+    for (size_t i = 0; i < length; i++)
+        crc16_ccitt_update(&state, data[i]);
+    return state;
+}
+
+void crc16_ccitt_false_seal(uint8_t *data, size_t length)
+{
+    uint16_t crc = crc16_ccitt_false(data, length - 2);
+    data[length - 2] = static_cast<uint8_t>(crc >> 8);
+    data[length - 1] = static_cast<uint8_t>(crc);
+}

@@ -2,6 +2,7 @@
 // start value; no final inversion is applied here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A state for protocols that use both CRCs: the CRC-16 in the first two
@@ -21,3 +22,9 @@ void crc16_1wire_update(uint16_t *state, uint8_t byte);
 // is CRC-16/CCITT-FALSE, from 0 CRC-16/XMODEM. Stores and returns the new
 // state.
 uint16_t crc16_ccitt_update(uint16_t *state, uint8_t byte);
+
+// CRC-16/CCITT-FALSE of length bytes.
+uint16_t crc16_ccitt_false(const uint8_t *data, size_t length);
+// Puts that CRC of the bytes before the last two into them, high byte
+// first: the CRC over all length bytes (at least 2) is 0 then.
+void crc16_ccitt_false_seal(uint8_t *data, size_t length);

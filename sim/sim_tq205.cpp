@@ -3,17 +3,7 @@
 #include <cstring>
 
 #include "common/crc16.h"
-
-namespace {
-
-uint16_t frame_crc(const uint8_t *data, size_t length) {
-    uint16_t state;
-    crc16_init(&state, 0xFFFF);
-    for (size_t i = 0; i < length; ++i) crc16_ccitt_update(&state, data[i]);
-    return state;
-}
-
-}  // namespace
+#include "sim/sim_usb_report.h"
 
 SimTq205::SimTq205() {
     std::memset(head, 0, sizeof(head));
@@ -57,35 +47,23 @@ void SimTq205::SetPage(int index, uint8_t absent, uint8_t interval, uint32_t min
         page[6 + 2 * i] = static_cast<uint8_t>(values[i]);
         page[7 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(values[i]) >> 8);
     }
-    uint16_t crc = frame_crc(page, 510);
-    page[510] = static_cast<uint8_t>(crc >> 8);
-    page[511] = static_cast<uint8_t>(crc);
+    crc16_ccitt_false_seal(page, 512);
     if (bad_crc) page[511] ^= 0x5A;
 }
 
 void SimTq205::OnReceive(SimLine &line, const uint8_t *data, size_t size) {
-    reports_.insert(reports_.end(), data, data + size);
-    while (reports_.size() >= 64) {
-        uint8_t count = reports_[1];
-        if (reports_[0] == 0x3F && count <= 62)
-            frame_.insert(frame_.end(), reports_.begin() + 2, reports_.begin() + 2 + count);
-        reports_.erase(reports_.begin(), reports_.begin() + 64);
-        if (frame_.size() >= 4) {
-            uint32_t length = frame_[2] | (frame_[3] << 8);
-            if (length < 10 || frame_[0] != 'U' || frame_[1] != '1') {
-                frame_.clear();
-            } else if (frame_.size() >= length) {
-                Answer(line, frame_.data(), length);
-                frame_.clear();
-            }
-        }
-    }
+    frames_.Feed(
+        data, size,
+        [](const uint8_t *head, uint32_t length) {
+            return length >= 10 && head[0] == 'U' && head[1] == '1';
+        },
+        [&](const uint8_t *frame, uint32_t length) { Answer(line, frame, length); });
 }
 
 void SimTq205::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
     std::lock_guard<std::mutex> guard(mutex_);
     ++frames;
-    if (frame_crc(frame, length) != 0 || frame[6] != 'Q') return;
+    if (crc16_ccitt_false(frame, length) != 0 || frame[6] != 'Q') return;
     if (silent > 0) {
         --silent;
         return;
@@ -154,19 +132,10 @@ void SimTq205::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
     out[6] = 'A';
     out[7] = frame[7];
     std::memcpy(out.data() + 8, answer.data(), answer.size());
-    uint16_t crc = frame_crc(out.data(), l - 2);
-    out[l - 2] = static_cast<uint8_t>(crc >> 8);
-    out[l - 1] = static_cast<uint8_t>(crc);
+    crc16_ccitt_false_seal(out.data(), l);
     if (bad_crc > 0) {
         --bad_crc;
         out[8] ^= 0xFF;
     }
-    for (uint32_t start = 0; start < l; start += 62) {
-        uint8_t report[64] = {};
-        uint32_t count = l - start < 62 ? l - start : 62;
-        report[0] = 0x3F;
-        report[1] = static_cast<uint8_t>(count);
-        std::memcpy(report + 2, out.data() + start, count);
-        line.Send(report, sizeof(report));
-    }
+    SimSendReports(line, out.data(), l);
 }

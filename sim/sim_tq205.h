@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/sim_line.h"
+#include "sim/sim_usb_report.h"
 
 // What the status answer says (a subset: the rest stays 0).
 struct SimTq205Head {
@@ -59,6 +60,5 @@ public:
 private:
     void Answer(SimLine &line, const uint8_t *frame, uint32_t length);
     std::mutex mutex_;
-    std::vector<uint8_t> reports_;  // bytes of an incomplete report
-    std::vector<uint8_t> frame_;    // frame bytes gathered so far
+    SimReportFrames frames_;
 };

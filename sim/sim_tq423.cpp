@@ -5,19 +5,13 @@
 #include <string>
 
 #include "common/crc16.h"
+#include "sim/sim_usb_report.h"
 
 namespace {
 
 constexpr uint32_t kPages = 2048;
 constexpr uint32_t kPageSize = 1024;
 constexpr uint32_t kItemEnd = 1022;  // the page's CRC follows
-
-uint16_t frame_crc(const uint8_t *data, size_t length) {
-    uint16_t state;
-    crc16_init(&state, 0xFFFF);
-    for (size_t i = 0; i < length; ++i) crc16_ccitt_update(&state, data[i]);
-    return state;
-}
 
 void put16(uint8_t *p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -124,9 +118,7 @@ void SimTq423::StartPage(uint32_t time) {
 }
 
 void SimTq423::FinishPage() {
-    uint16_t crc = frame_crc(current, kItemEnd);
-    current[kItemEnd] = static_cast<uint8_t>(crc >> 8);
-    current[kItemEnd + 1] = static_cast<uint8_t>(crc);
+    crc16_ccitt_false_seal(current, kPageSize);
     std::memcpy(flash.data() + write_page * kPageSize, current, kPageSize);
     page_samples_[write_page] = std::move(current_samples_);
     current_samples_.clear();
@@ -196,22 +188,10 @@ std::vector<SimTq423Sample> SimTq423::Held() {
 }
 
 void SimTq423::OnReceive(SimLine &line, const uint8_t *data, size_t size) {
-    reports_.insert(reports_.end(), data, data + size);
-    while (reports_.size() >= 64) {
-        uint8_t count = reports_[1];
-        if (reports_[0] == 0x3F && count <= 62)
-            frame_.insert(frame_.end(), reports_.begin() + 2, reports_.begin() + 2 + count);
-        reports_.erase(reports_.begin(), reports_.begin() + 64);
-        if (frame_.size() >= 4) {
-            uint32_t length = frame_[2] | (frame_[3] << 8);
-            if (length < 8) {
-                frame_.clear();
-            } else if (frame_.size() >= length) {
-                Answer(line, frame_.data(), length);
-                frame_.clear();
-            }
-        }
-    }
+    frames_.Feed(
+        data, size,
+        [](const uint8_t *, uint32_t length) { return length >= 8; },
+        [&](const uint8_t *frame, uint32_t length) { Answer(line, frame, length); });
 }
 
 std::vector<uint8_t> SimTq423::MeasureData() {
@@ -364,7 +344,7 @@ std::vector<uint8_t> SimTq423::Data(const char letters[2], const uint8_t *p, uin
 void SimTq423::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
     std::lock_guard<std::mutex> guard(mutex_);
     ++frames;
-    if (frame_crc(frame, length) != 0) return;
+    if (crc16_ccitt_false(frame, length) != 0) return;
     const char letters[2] = {static_cast<char>(frame[0]), static_cast<char>(frame[1])};
     commands.emplace_back(letters, 2);
     last_payload.assign(frame + 6, frame + length - 2);
@@ -395,19 +375,10 @@ void SimTq423::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
         out[5] ^= 0x01;
     }
     if (!data.empty()) std::memcpy(out.data() + 7, data.data(), data.size());
-    uint16_t crc = frame_crc(out.data(), m - 2);
-    out[m - 2] = static_cast<uint8_t>(crc >> 8);
-    out[m - 1] = static_cast<uint8_t>(crc);
+    crc16_ccitt_false_seal(out.data(), m);
     if (bad_crc > 0) {
         --bad_crc;
         out[7] ^= 0xFF;
     }
-    for (uint32_t start = 0; start < m; start += 62) {
-        uint8_t report[64] = {};
-        uint32_t count = m - start < 62 ? m - start : 62;
-        report[0] = 0x3F;
-        report[1] = static_cast<uint8_t>(count);
-        std::memcpy(report + 2, out.data() + start, count);
-        line.Send(report, sizeof(report));
-    }
+    SimSendReports(line, out.data(), m);
 }

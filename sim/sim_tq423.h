@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/sim_line.h"
+#include "sim/sim_usb_report.h"
 
 // One sample as the device logged it: its time (seconds since 2000) and
 // the values of its channels in the order of the wire.
@@ -109,8 +110,7 @@ private:
     void FinishPage();
 
     std::mutex mutex_;
-    std::vector<uint8_t> reports_;
-    std::vector<uint8_t> frame_;
+    SimReportFrames frames_;
     // Logging state.
     SimTq423LogFormat format_;
     uint32_t next_time_ = 0;

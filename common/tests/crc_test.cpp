@@ -88,6 +88,23 @@ TEST(Crc, Crc16AppendedLowByteFirstChecksToZero)
     EXPECT_EQ(0, crc16_ccitt_of(frame, 11, 0xFFFF));
 }
 
+TEST(Crc, CcittFalseOverBytesAndSealedFrames)
+{
+    const auto *digits = reinterpret_cast<const uint8_t *>(kCheck);
+    EXPECT_EQ(0x29B1, crc16_ccitt_false(digits, 9));
+    EXPECT_EQ(0xFFFF, crc16_ccitt_false(digits, 0));
+    uint8_t frame[11] = {};
+    std::memcpy(frame, kCheck, 9);
+    crc16_ccitt_false_seal(frame, sizeof frame);
+    EXPECT_EQ(0x29, frame[9]);
+    EXPECT_EQ(0xB1, frame[10]);
+    EXPECT_EQ(0, crc16_ccitt_false(frame, sizeof frame));
+    uint8_t empty[2] = {0x55, 0x55};  // nothing before the CRC
+    crc16_ccitt_false_seal(empty, sizeof empty);
+    EXPECT_EQ(0xFF, empty[0]);
+    EXPECT_EQ(0xFF, empty[1]);
+}
+
 TEST(Crc, CcittReturnsTheStoredState)
 {
     uint16_t state = 0xFFFF;

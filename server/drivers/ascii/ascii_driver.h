@@ -45,19 +45,27 @@
 //           the next one)
 //   record  status_t has the members body (body_t) and panel_mode
 //           (tq241_panel_mode_t); the rest is the model's
-//   tables  kRequests/kRequestCount (ascii_request_row_t), kRights/
-//           kRightCount, kIdentityCodes/kIdentityCodeCount (served
-//           requests after which version and date are read again)
+//   tables  kRequests (ascii_request_row_t), kRights, kIdentityCodes
+//           (served requests after which version and date are read
+//           again): arrays, or references to them
+//
+// ascii_model_base gives what most models have: no date, other-model or
+// serial command, no expiry, busy flag or late panel mode; the version
+// and date stored into status_t's members version and date, the serial
+// number taken from the version's member serial and put into the body's.
+// A model says again only what it has otherwise.
 #pragma once
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
 #include "common/bbuf.h"
 #include "common/err.h"
+#include "common/list.h"
 #include "common/marshal.h"
 #include "common/records/tq241_records.h"
 #include "server/drivers/ascii/ascii_frame.h"
@@ -79,6 +87,64 @@ struct ascii_request_row_t {
     int (*prepare)(void *answer);   // 8 without memory
     void (*release)(void *answer);  // also after a failed call
 };
+
+// The record a marshaller takes.
+template <typename F>
+struct ascii_record_of;
+template <typename T>
+struct ascii_record_of<int (*)(bbuf_t *, marshal_mode_t, T *)> {
+    using type = T;
+};
+template <auto F>
+using ascii_record_t = typename ascii_record_of<decltype(F)>::type;
+
+// A record's marshaller behind the untyped pointer of a request row.
+template <auto F>
+int ascii_marshal(bbuf_t *s, marshal_mode_t m, void *r) {
+    return F(s, m, static_cast<ascii_record_t<F> *>(r));
+}
+
+// Rows whose request code is the command id, by the marshaller of their
+// record: an input record, an answer record, neither.
+template <auto F>
+constexpr ascii_request_row_t ascii_row_in(uint32_t code) {
+    return {code, code, ascii_marshal<F>, sizeof(ascii_record_t<F>), nullptr, 0, nullptr, nullptr};
+}
+template <auto F>
+constexpr ascii_request_row_t ascii_row_out(uint32_t code) {
+    return {code, code, nullptr, 0, ascii_marshal<F>, sizeof(ascii_record_t<F>), nullptr, nullptr};
+}
+constexpr ascii_request_row_t ascii_row_bare(uint32_t code) {
+    return {code, code, nullptr, 0, nullptr, 0, nullptr, nullptr};
+}
+// An answer that owns memory, with the steps around the call.
+template <auto F, int (*prepare)(void *), void (*release)(void *)>
+constexpr ascii_request_row_t ascii_row_owning(uint32_t code) {
+    return {code, code, nullptr, 0, ascii_marshal<F>, sizeof(ascii_record_t<F>), prepare, release};
+}
+// Request 1, the version: asked with the accept flag clear, a zeroed byte
+// that is not read.
+template <auto F>
+constexpr ascii_request_row_t ascii_row_version(uint32_t command) {
+    return {1, command, nullptr, 1, ascii_marshal<F>, sizeof(ascii_record_t<F>), nullptr, nullptr};
+}
+
+// A log answer of owning lists of small entries, empty: the list first
+// and every list of the member channels. 8 without memory.
+template <class L, list_t L::*first>
+int ascii_lists_prepare(void *answer) {
+    auto *log = static_cast<L *>(answer);
+    int rc = list_init(&(log->*first), 1);
+    for (list_t &l : log->channels)
+        if (rc == 0) rc = list_init(&l, 1);
+    return rc;
+}
+template <class L, list_t L::*first>
+void ascii_lists_release(void *answer) {
+    auto *log = static_cast<L *>(answer);
+    list_dispose(&(log->*first));
+    for (list_t &l : log->channels) list_dispose(&l);
+}
 
 const ascii_request_row_t *ascii_request_find(const ascii_request_row_t *table, size_t count,
                                               uint32_t code);
@@ -113,6 +179,34 @@ void ascii_driver_set_timing(const ascii_driver_timing_t *timing);
 uint64_t ascii_driver_now_ms();
 // Seconds since 1970.
 int64_t ascii_driver_second();
+
+// What most models share (see the top); the traits derive from it.
+struct ascii_model_base {
+    static constexpr uint32_t kDateCmd = 0;
+    static constexpr bool kVersionExpires = false;
+    static constexpr uint32_t kOtherModelCmd = 0;
+    static constexpr uint32_t kSerialCmd = 0;
+    static constexpr bool kSerialEveryPoll = false;
+    static constexpr bool kHasBusy = false;
+    static constexpr bool kPanelShownLater = false;
+    template <class S, class V>
+    static void store_identity(S &s, const V &v) {
+        s.version = v;
+    }
+    template <class S, class D>
+    static void store_date(S &s, const D &d) {
+        s.date = d;
+    }
+    template <class V>
+    static int32_t serial_of_version(const V &v) {
+        return v.serial;
+    }
+    static int32_t serial_of(const uint16_t &serial) { return serial; }
+    template <class B>
+    static void put_serial(B &b, int32_t serial) {
+        b.serial = static_cast<uint16_t>(serial);
+    }
+};
 
 template <typename M>
 struct ascii_driver_t {
@@ -218,8 +312,8 @@ int destroy(qvxs_device_t *device, D<M> *d) {
 
 template <typename M>
 bool is_identity_code(uint32_t code) {
-    for (size_t i = 0; i < M::kIdentityCodeCount; ++i)
-        if (M::kIdentityCodes[i] == code) return true;
+    for (uint32_t identity : M::kIdentityCodes)
+        if (identity == code) return true;
     return false;
 }
 
@@ -244,7 +338,7 @@ int request(qvxs_device_t *device, D<M> *d, qvxs_device_request_args_t *a) {
         d->refresh = true;
         return 0;
     }
-    const ascii_request_row_t *row = ascii_request_find(M::kRequests, M::kRequestCount, a->code);
+    const ascii_request_row_t *row = ascii_request_find(std::data(M::kRequests), std::size(M::kRequests), a->code);
     if (row == nullptr) return ERR_INVALID_PARAMETER;
     int rc = ascii_request_run(row, a, dispatch<M>, &d->proto);
     // Also after a failure: a write may have reached the device.
@@ -459,7 +553,7 @@ int ascii_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
     if (device == nullptr) return ERR_INVALID_PARAMETER;
     if (function == QVXS_FN_CREATE)
         return x::create<M>(device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(M::kRights, M::kRightCount, args);
+    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(std::data(M::kRights), std::size(M::kRights), args);
     auto *d = static_cast<ascii_driver_t<M> *>(device->context);
     if (d == nullptr) return ERR_INVALID_PARAMETER;
     switch (function) {

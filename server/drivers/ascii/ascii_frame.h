@@ -82,6 +82,10 @@ struct ascii_timing_t {
 };
 void ascii_get_timing(ascii_timing_t *timing);
 void ascii_set_timing(const ascii_timing_t *timing);
+// The wait of a member's command set, kept by each member; tests shorten it.
+struct ascii_page_timing_t {
+    uint32_t page_echo_pause_ms;  // after a wrong page echo or number (500)
+};
 
 // Defaults (quick mode: 2 attempts, 500 ms), then opens the channel.
 int ascii_comm_open(ascii_comm_t *c, const ascii_member_t *member, comm_channel_t *channel,

@@ -534,3 +534,18 @@ int msp430_bsl_read_password_setting(cfg_tree_t *tree, const char *section,
     qvxs_settings_unlock();
     return rc;
 }
+
+int msp430_bsl_firmware(const char *field, size_t size, bool setting_bad,
+                        const msp430_bsl_settings_t *settings, msp430_bsl_step_fn enter,
+                        msp430_bsl_step_fn restarted, void *context, qvxs_progress_fn progress,
+                        void *progress_context) {
+    const std::string path(field, strnlen(field, size));
+    if (path.empty()) return ERR_INVALID_PARAMETER;
+    if (setting_bad) return ERR_INVALID_DATA;
+    int rc = msp430_bsl_check_image(path.c_str(), settings, nullptr);
+    if (rc != 0) return rc;
+    enter(context);
+    rc = msp430_bsl_update(path.c_str(), progress, progress_context, settings);
+    restarted(context);
+    return rc;
+}

@@ -96,6 +96,18 @@ int msp430_bsl_close(msp430_bsl_t *b);
 int msp430_bsl_update(const char *path, qvxs_progress_fn progress, void *progress_context,
                       const msp430_bsl_settings_t *settings);
 
+// A recorder's firmware command: the image path of its request (a field of
+// size bytes, NUL-terminated unless full) must be set (87) and the password
+// setting good (13). The image is checked before enter asks the device to
+// restart into its loader: a device sent into its loader for an image that
+// cannot be written would stay there. Then msp430_bsl_update, and after it,
+// whatever came of it, restarted (the device starts anew).
+typedef void (*msp430_bsl_step_fn)(void *context);
+int msp430_bsl_firmware(const char *field, size_t size, bool setting_bad,
+                        const msp430_bsl_settings_t *settings, msp430_bsl_step_fn enter,
+                        msp430_bsl_step_fn restarted, void *context, qvxs_progress_fn progress,
+                        void *progress_context);
+
 // Parses 32 bytes given as 64 hex digits (blanks allowed between bytes):
 // 13 for anything else. For a device's "bsl_password" setting.
 int msp430_bsl_parse_password(const char *text, uint8_t password[BSL430_PASSWORD_SIZE]);

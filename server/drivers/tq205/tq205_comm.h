@@ -9,12 +9,13 @@
 #include "common/records/tq205_records.h"
 #include "server/drivers/bsl/msp430_bsl.h"
 #include "server/drivers/proto_util.h"
+#include "server/drivers/usb_report.h"
 #include "server/qvx700s.h"
 #include "server/qvxs_comm_queue.h"
 
 enum : uint32_t {
-    TQ205_REPORT_SIZE = 64,
-    TQ205_REPORT_DATA = 62,       // frame bytes a report carries
+    TQ205_REPORT_SIZE = USB_REPORT_SIZE,
+    TQ205_REPORT_DATA = USB_REPORT_DATA,
     TQ205_FRAME_OVERHEAD = 10,    // header of 8 bytes and the CRC
     TQ205_REQUEST_MAX = 256,      // longest request frame
     TQ205_ANSWER_PAYLOAD_MAX = 558,

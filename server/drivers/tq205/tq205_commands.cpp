@@ -370,31 +370,30 @@ int cmd_memory_summary(void *context, void *, void *output) {
 }
 
 // The device is told to restart into its boot loader, then the loader
-// writes the image. The image is checked first: a device sent into its
-// loader for an image that cannot be written would stay there.
-int cmd_firmware(void *context, void *input, void *) {
+// writes the image.
+void enter_loader(void *context) {
     auto *c = static_cast<tq205_comm_t *>(context);
-    if (input == nullptr) return ERR_INVALID_PARAMETER;
-    char path[TQ205_PATH_SIZE + 1] = {};
-    std::memcpy(path, static_cast<const tq205_firmware_path_t *>(input)->path, TQ205_PATH_SIZE);
-    if (path[0] == '\0') return ERR_INVALID_PARAMETER;
-    if (c->bsl_setting_bad) return ERR_INVALID_DATA;
-    int rc = msp430_bsl_check_image(path, &c->bsl, nullptr);
-    if (rc != 0) return rc;
     if (c->channel != nullptr && std::atomic_ref<uint8_t>(c->channel->connected).load()) {
         const char *text = c->model == 226 ? "TQ-226 USB Firmware Upgrade" : "TQ-205 USB Firmware Upgrade";
         uint8_t buffer[27];
         std::memcpy(buffer, text, sizeof buffer);
         // A device that restarts before its answer is gone: the loader
         // finds out whether it came up in its boot loader.
-        rc = tq205_comm_query(c, "QU", buffer, sizeof buffer, sizeof buffer, sizeof buffer, c->timeout_ms);
+        int rc = tq205_comm_query(c, "QU", buffer, sizeof buffer, sizeof buffer, sizeof buffer,
+                                  c->timeout_ms);
         proto_trace(&c->trace, PROTO_TRACE_COMMAND, "upgrade request: status %d", rc);
         msp430_bsl_pause(1000);
     }
-    rc = msp430_bsl_update(path, c->progress, c->progress_context, &c->bsl);
-    // Whatever came of it, the device starts anew.
-    tq205_comm_reset_link(c);
-    return rc;
+}
+
+void restarted(void *context) { tq205_comm_reset_link(static_cast<tq205_comm_t *>(context)); }
+
+int cmd_firmware(void *context, void *input, void *) {
+    auto *c = static_cast<tq205_comm_t *>(context);
+    if (input == nullptr) return ERR_INVALID_PARAMETER;
+    return msp430_bsl_firmware(static_cast<const tq205_firmware_path_t *>(input)->path,
+                               TQ205_PATH_SIZE, c->bsl_setting_bad != 0, &c->bsl, enter_loader,
+                               restarted, c, c->progress, c->progress_context);
 }
 
 const proto_command_t kCommands[] = {

@@ -13,6 +13,7 @@
 #include "server/drivers/tq205/tq205_comm.h"
 #include "server/drivers/tq205/tq205_driver.h"
 #include "server/drivers/tq217/tq217_driver.h"
+#include "server/drivers/usb_recorder.h"
 #include "server/qvxs.h"
 
 namespace {
@@ -36,10 +37,7 @@ struct tq205_device_t {
 static_assert(sizeof(tq205_status_head_t) == 136 && sizeof(tq226_status_head_t) == 136 &&
               sizeof(tq205_status_t) == sizeof(tq226_status_t));
 
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
+using usb_recorder::wrap;
 
 constexpr auto kU32 = wrap<uint32_t, marshal_u32>;
 
@@ -52,6 +50,7 @@ struct Model {
     marshal_fn_t log_request;
     marshal_fn_t log;
     marshal_fn_t status;
+    qvxs_comm_handler_fn call;
 };
 
 int marshal_226_status(bbuf_t *s, marshal_mode_t m, void *r) {
@@ -65,7 +64,8 @@ const Model kTq205 = {205,
                       wrap<tq205_firmware_path_t, marshal_tq205_firmware_path>,
                       wrap<tq205_log_request_t, marshal_tq205_log_request>,
                       wrap<tq205_log_t, marshal_tq205_log_records>,
-                      wrap<tq205_status_t, marshal_tq205_status>};
+                      wrap<tq205_status_t, marshal_tq205_status>,
+                      tq205_comm_call};
 const Model kTq226 = {226,
                       "TQ226",
                       wrap<tq226_status_head_t, marshal_tq226_status_head>,
@@ -73,7 +73,8 @@ const Model kTq226 = {226,
                       wrap<tq205_firmware_path_t, marshal_tq226_firmware_path>,
                       wrap<tq205_log_request_t, marshal_tq226_log_request>,
                       wrap<tq205_log_t, marshal_tq226_log_records>,
-                      marshal_226_status};
+                      marshal_226_status,
+                      tq205_comm_call};
 
 const qvxs_request_right_t kRights[] = {
     {1, QVXS_RIGHT_READ},     {2, QVXS_RIGHT_READ},     {3, QVXS_RIGHT_WRITE},
@@ -89,15 +90,8 @@ int run(tq205_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
                            progress, context);
 }
 
-void read_bsl_password(cfg_tree_t *settings, const char *section, tq205_comm_t *c) {
-    if (msp430_bsl_read_password_setting(settings, section, &c->bsl) != 0) c->bsl_setting_bad = 1;
-}
-
 int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) {
-    if (a == nullptr || a->type == nullptr || strcmp(a->type, m.type) != 0) {
-        device->context = nullptr;
-        return 0;
-    }
+    if (!usb_recorder::offered(device, a, m.type)) return 0;
     auto *d = new (std::nothrow) tq205_device_t();
     if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
     d->model = m.number;
@@ -105,29 +99,12 @@ int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) 
     d->last_identity = -1;
     bbuf_zero(&d->stream);
     device->context = d;
-    qvxs_log(LOG_LEVEL_INFO, "  type: %s", m.type);
-    qvxs_log(LOG_LEVEL_INFO, "  port: %s", a->path != nullptr ? a->path : "");
+    usb_recorder::log_created(a, m.type);
     qvxs_device_set_open_state(
         device, tq205_comm_open_model(&d->proto, m.number, a->channel, a->path, device->quick));
-    static const char *const keys[] = {"error_retries", "timeout", "log_level"};
-    int32_t *const values[] = {&d->proto.attempts, &d->proto.timeout_ms,
-                               &d->proto.trace.log_level};
     d->proto.trace.log_level = -1;
-    qvxs_driver_read_tuning(a->settings, keys, values, std::size(keys));
-    read_bsl_password(a->settings, a->section, &d->proto);
-    if (d->proto.attempts < 1) d->proto.attempts = 1;
-    d->proto.trace.log = qvxs_log_get();
+    usb_recorder::read_settings(a, &d->proto);
     d->proto.trace.module = m.type;
-    return 0;
-}
-
-int destroy(qvxs_device_t *device) {
-    auto *d = static_cast<tq205_device_t *>(device->context);
-    if (d == nullptr) return 0;
-    tq205_comm_close(&d->proto);
-    bbuf_free(&d->stream);
-    delete d;
-    device->context = nullptr;
     return 0;
 }
 
@@ -186,11 +163,7 @@ void store(const Model &m, qvxs_device_t *device, tq205_device_t *d, const tq205
            bool marshal, int *rc) {
     qvxs_device_lock(device);
     d->status = work;
-    if (marshal) {
-        int size = m.status(&d->stream, MARSHAL_SIZE, &d->status);
-        *rc = bbuf_alloc(&d->stream, static_cast<uint32_t>(size));
-        if (*rc == 0) *rc = m.status(&d->stream, MARSHAL_WRITE, &d->status);
-    }
+    if (marshal) *rc = qvxs_driver_write_answer(&d->stream, m.status, &d->status);
     qvxs_device_unlock(device);
 }
 
@@ -252,7 +225,8 @@ int poll(const Model &m, qvxs_device_t *device, tq205_device_t *d, qvxs_device_p
     return 0;
 }
 
-int detect(qvxs_device_t *device, tq205_device_t *d, qvxs_device_detect_args_t *a) {
+int detect(const Model &, qvxs_device_t *device, tq205_device_t *d,
+           qvxs_device_detect_args_t *a) {
     a->answered = 0;
     if (!d->status_valid) {
         uint8_t accept = 0;
@@ -269,43 +243,17 @@ int detect(qvxs_device_t *device, tq205_device_t *d, qvxs_device_detect_args_t *
     return 0;
 }
 
-int entry(const Model &m, qvxs_device_t *device, uint32_t function, void *args) {
-    if (device == nullptr) return ERR_INVALID_PARAMETER;
-    if (function == QVXS_FN_CREATE)
-        return create(m, device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(kRights, std::size(kRights), args);
-    auto *d = static_cast<tq205_device_t *>(device->context);
-    if (d == nullptr) return ERR_INVALID_PARAMETER;
-    switch (function) {
-    case QVXS_FN_DESTROY:
-        return destroy(device);
-    case QVXS_FN_CALL:
-        return qvxs_driver_call(static_cast<qvxs_device_call_args_t *>(args), tq205_comm_call,
-                                &d->proto);
-    case QVXS_FN_REQUEST:
-        return request(m, device, d, static_cast<qvxs_device_request_args_t *>(args));
-    case QVXS_FN_POLL:
-        return poll(m, device, d, static_cast<qvxs_device_poll_args_t *>(args));
-    case QVXS_FN_VARIABLES:
-    case QVXS_FN_SPECIFIC:
-        return 0;
-    case QVXS_FN_GET_DATA:
-        return qvxs_driver_copy_status(device, &d->stream, static_cast<bbuf_t *>(args));
-    case QVXS_FN_DETECT:
-        return detect(device, d, static_cast<qvxs_device_detect_args_t *>(args));
-    default:
-        return ERR_INVALID_PARAMETER;
-    }
-}
+const usb_recorder::driver_t<tq205_device_t, Model> kDriver = {
+    create, request, poll, detect, tq205_comm_close, kRights, std::size(kRights)};
 
 }  // namespace
 
 int tq205_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return entry(kTq205, device, function, args);
+    return usb_recorder::entry(kDriver, kTq205, device, function, args);
 }
 
 int tq226_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return entry(kTq226, device, function, args);
+    return usb_recorder::entry(kDriver, kTq226, device, function, args);
 }
 
 void tq205_driver_set_read_ms(uint32_t ms) { g_read_ms.store(ms != 0 ? ms : 4000); }

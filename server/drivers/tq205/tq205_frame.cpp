@@ -4,43 +4,14 @@
 
 #include "common/crc16.h"
 #include "common/err.h"
-#include "common/sys.h"
 #include "server/drivers/tq205/tq205_comm.h"
+#include "server/drivers/usb_report.h"
 
 namespace {
 
-constexpr int32_t kDrainTimeoutMs = 20;
-constexpr int kDrainReads = 102;
-
-// Reads one whole 64-byte report, gathering pieces a transfer may split.
-int read_report(tq205_comm_t *c, uint8_t report[TQ205_REPORT_SIZE], int32_t timeout_ms) {
-    uint32_t have = 0;
-    uint64_t deadline = sys_tick_count64() + static_cast<uint64_t>(timeout_ms);
-    while (have < TQ205_REPORT_SIZE) {
-        uint64_t now = sys_tick_count64();
-        int32_t left = now >= deadline ? 0 : static_cast<int32_t>(deadline - now);
-        if (have > 0 && left == 0) return ERR_TIMEOUT;
-        uint32_t n = TQ205_REPORT_SIZE - have;
-        int rc = comm_read(c->channel, &n, report + have, have == 0 ? timeout_ms : left);
-        have += n;
-        if (rc != 0) return rc;
-        if (n == 0 && left == 0) return ERR_TIMEOUT;
-    }
-    return 0;
-}
-
 int send_frame(tq205_comm_t *c, const uint8_t *frame, uint32_t length) {
     if (tq205_crc(frame, length) != 0) return ERR_INVALID_DATA;
-    uint32_t reports = (length + TQ205_REPORT_DATA - 1) / TQ205_REPORT_DATA;
-    for (uint32_t i = 0; i < reports; ++i) {
-        uint8_t report[TQ205_REPORT_SIZE];
-        tq205_frame_report(frame, length, i, report);
-        uint32_t n = TQ205_REPORT_SIZE;
-        int rc = comm_write(c->channel, &n, report, c->timeout_ms);
-        if (rc != 0) return rc;
-        if (n != TQ205_REPORT_SIZE) return ERR_TIMEOUT;
-    }
-    return 0;
+    return usb_reports_send(c->channel, frame, length, c->timeout_ms);
 }
 
 // Collects the whole answer frame of payload length expected into frame
@@ -48,40 +19,23 @@ int send_frame(tq205_comm_t *c, const uint8_t *frame, uint32_t length) {
 int receive_frame(tq205_comm_t *c, uint32_t expected, uint8_t *frame, uint32_t *length,
                   int32_t timeout_ms) {
     if (expected > TQ205_ANSWER_PAYLOAD_MAX) return ERR_INTERNAL;
-    uint32_t want = expected + TQ205_FRAME_OVERHEAD;
     uint32_t have = 0;
-    while (have < want) {
-        uint8_t report[TQ205_REPORT_SIZE];
-        int rc = read_report(c, report, timeout_ms);
-        if (rc != 0) return rc;
-        std::memcpy(frame + have, report + 2, TQ205_REPORT_DATA);
-        have += TQ205_REPORT_DATA;
-    }
+    int rc = usb_reports_gather(c->channel, expected + TQ205_FRAME_OVERHEAD, frame, timeout_ms,
+                                &have);
+    if (rc != 0) return rc;
     if (frame[0] != 'U' || frame[1] != '1') return ERR_INVALID_DATA;
     uint32_t l = frame[2] | (frame[3] << 8);
-    if (l != want) return ERR_INVALID_DATA;
+    if (l != expected + TQ205_FRAME_OVERHEAD) return ERR_INVALID_DATA;
     if (tq205_crc(frame, l) != 0) return ERR_INVALID_DATA;
     *length = l;
     return 0;
 }
 
-void drain(tq205_comm_t *c) {
-    for (int i = 0; i < kDrainReads; ++i) {
-        uint8_t report[TQ205_REPORT_SIZE];
-        uint32_t n = TQ205_REPORT_SIZE;
-        if (comm_read(c->channel, &n, report, kDrainTimeoutMs) != 0 || n == 0) break;
-    }
-    comm_flush(c->channel);
-}
+void drain(tq205_comm_t *c) { usb_reports_drain(c->channel, true); }
 
 }  // namespace
 
-uint16_t tq205_crc(const uint8_t *data, uint32_t length) {
-    uint16_t state;
-    crc16_init(&state, 0xFFFF);
-    for (uint32_t i = 0; i < length; ++i) crc16_ccitt_update(&state, data[i]);
-    return state;
-}
+uint16_t tq205_crc(const uint8_t *data, uint32_t length) { return crc16_ccitt_false(data, length); }
 
 int tq205_frame_build(uint16_t sequence, uint8_t kind, uint8_t letter, const uint8_t *payload,
                       uint32_t n, uint8_t *out, uint32_t cap, uint32_t *length) {
@@ -96,22 +50,14 @@ int tq205_frame_build(uint16_t sequence, uint8_t kind, uint8_t letter, const uin
     out[6] = kind;
     out[7] = letter;
     if (n > 0) std::memcpy(out + 8, payload, n);
-    uint16_t crc = tq205_crc(out, l - 2);
-    out[l - 2] = static_cast<uint8_t>(crc >> 8);
-    out[l - 1] = static_cast<uint8_t>(crc);
+    crc16_ccitt_false_seal(out, l);
     *length = l;
     return 0;
 }
 
 void tq205_frame_report(const uint8_t *frame, uint32_t length, uint32_t index,
                         uint8_t report[TQ205_REPORT_SIZE]) {
-    std::memset(report, 0, TQ205_REPORT_SIZE);
-    uint32_t start = index * TQ205_REPORT_DATA;
-    uint32_t n = start >= length ? 0 : length - start;
-    if (n > TQ205_REPORT_DATA) n = TQ205_REPORT_DATA;
-    report[0] = 0x3F;
-    report[1] = static_cast<uint8_t>(n);
-    if (n > 0) std::memcpy(report + 2, frame + start, n);
+    usb_report_of(frame, length, index, report);
 }
 
 int tq205_comm_open(tq205_comm_t *c, comm_channel_t *channel, const char *path, bool quick) {
@@ -161,11 +107,9 @@ int tq205_comm_query(tq205_comm_t *c, const char letters[2], uint8_t *buffer, ui
     int result = ERR_TIMEOUT;
     for (int32_t i = 0; i < c->attempts; ++i) {
         if (i >= 1) {
-            int32_t value = -((1000 * i / c->attempts + 5) / 10);
-            int answer = proto_progress(c->progress, c->progress_context, value, 0, nullptr);
+            int answer = usb_retry_begin(c->progress, c->progress_context, i, c->attempts,
+                                         result, c->channel, true);
             if (answer != 0) return answer;
-            proto_pause(result == ERR_INVALID_DATA ? 50 : 200);
-            drain(c);
             c->timed_out = result == ERR_TIMEOUT ? 1 : 0;
         }
         uint8_t frame[TQ205_REQUEST_MAX];

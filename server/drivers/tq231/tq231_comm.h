@@ -84,10 +84,8 @@ struct tq231_comm_t {
     uint8_t psychro_active;
 };
 
-// Waits of the command set; tests shorten them.
-struct tq231_timing_t {
-    uint32_t page_echo_pause_ms;  // after a wrong page echo (500)
-};
+// The wait of the command set; tests shorten it.
+using tq231_timing_t = ascii_page_timing_t;
 void tq231_get_timing(tq231_timing_t *timing);
 void tq231_set_timing(const tq231_timing_t *timing);
 

@@ -59,10 +59,8 @@ struct tq241_comm_t {
     uint8_t resolution;
 };
 
-// Waits of the command set; tests shorten them.
-struct tq241_timing_t {
-    uint32_t page_echo_pause_ms;  // after a wrong page echo (500)
-};
+// The wait of the command set; tests shorten it.
+using tq241_timing_t = ascii_page_timing_t;
 void tq241_get_timing(tq241_timing_t *timing);
 void tq241_set_timing(const tq241_timing_t *timing);
 

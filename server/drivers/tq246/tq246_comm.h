@@ -83,10 +83,8 @@ struct tq246_comm_t {
     tq246_settings_t settings;
 };
 
-// Waits of the command set; tests shorten them.
-struct tq246_timing_t {
-    uint32_t page_echo_pause_ms;  // after a wrong page number (500)
-};
+// The wait of the command set; tests shorten it.
+using tq246_timing_t = ascii_page_timing_t;
 void tq246_get_timing(tq246_timing_t *timing);
 void tq246_set_timing(const tq246_timing_t *timing);
 
@@ -96,6 +94,11 @@ int tq246_comm_open(tq246_comm_t *c, comm_channel_t *channel, const char *path, 
 int tq246_comm_close(tq246_comm_t *c);
 int tq246_comm_line_setup(tq246_comm_t *c, bool full);
 int tq246_comm_call(tq246_comm_t *c, qvxs_comm_request_t *request);
+// One request with its answer and attempts; the answer is taken when its
+// length is either of the two.
+int tq246_comm_query(tq246_comm_t *c, const char *command, char *data, uint32_t request_length,
+                    uint32_t answer_length, uint32_t other_answer_length, uint32_t timeout_ms,
+                    bool crc16);
 // Every cache but the version record's.
 void tq246_clear_caches(tq246_comm_t *c);
 

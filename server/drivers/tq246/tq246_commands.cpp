@@ -43,7 +43,8 @@ using Data = ascii_data_t;
 
 int query(tq246_comm_t *c, const char *command, char *data, uint32_t request_length,
           uint32_t answer_length, uint32_t timeout_ms = 0) {
-    return ascii_ask(&c->base, command, data, request_length, answer_length, timeout_ms);
+    return tq246_comm_query(c, command, data, request_length, answer_length, answer_length,
+                            timeout_ms == 0 ? c->base.timeout_ms : timeout_ms, false);
 }
 
 int16_t s16(const char *text) { return ascii_s16(text); }
@@ -568,105 +569,96 @@ int tq246_comm_call(tq246_comm_t *c, qvxs_comm_request_t *request) {
     return ascii_comm_call(&c->base, kCommands, sizeof kCommands / sizeof kCommands[0], request);
 }
 
+int tq246_comm_query(tq246_comm_t *c, const char *command, char *data, uint32_t request_length,
+                    uint32_t answer_length, uint32_t other_answer_length, uint32_t timeout_ms,
+                    bool crc16) {
+    return ascii_comm_query(&c->base, command, data, request_length, answer_length,
+                            other_answer_length, timeout_ms, crc16);
+}
+
 int tq246_log_decode(const uint8_t *image, const uint8_t logged[TQ246_CHANNELS], tq246_log_t *out) {
     // The oldest block starts the ring.
     const uint32_t first = ascii_oldest_page(image, TQ246_PAGES, TQ246_PAGE_SIZE, 3);
-    uint32_t time = 0, interval = 0, index = 0;
     uint8_t code = 0, flag = 0;
     bool present[TQ246_CHANNELS] = {};
-    bool header = false;
-    for (uint32_t n = 0; n < TQ246_PAGES; ++n) {
-        const uint8_t *page = image + ((first + n) % TQ246_PAGES) * TQ246_PAGE_SIZE;
-        if (page[0] == 0xFF) continue;
-        uint32_t pos = 1;
-        while (pos < TQ246_PAGE_SIZE) {
-            const uint8_t b = page[pos];
-            if (b == 0xFF) break;
-            if (b & 0x80) {
-                if (pos + 8 > TQ246_PAGE_SIZE) break;
-                const uint32_t word = static_cast<uint32_t>(b) << 8 | page[pos + 1];
-                code = word & 0x07;
-                flag = (word >> 14) & 1;
-                for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch)
-                    present[ch] = kPresentBit[ch] >= 0 && ((word >> kPresentBit[ch]) & 1);
-                time = conv_get_u32_be(page + pos + 2) + TQ246_EPOCH_2000;
-                interval = conv_get_u16_be(page + pos + 6);
-                index = 0;
-                header = true;
-                pos += 8;
-                continue;
-            }
-            uint32_t size = 0;
-            for (bool p : present) size += p ? 2 : 0;
-            // A block without channels has no samples to step over.
-            if (!header || size == 0 || pos + size > TQ246_PAGE_SIZE) break;
-            const uint32_t at = time + interval * index++;
-            tq246_event_t e{at, static_cast<int8_t>(code), static_cast<int8_t>(flag)};
-            int rc = add(&out->events, e);
-            if (rc != 0) return rc;
-            int16_t v[TQ246_CHANNELS];
-            const uint8_t *s = page + pos;
-            for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) {
-                v[ch] = kNone;
-                if (!present[ch]) continue;
-                v[ch] = stored_value(ch, s);
-                s += 2;
-                if ((rc = add_value(out, ch, at, v[ch])) != 0) return rc;
-            }
-            pos += size;
-            auto any_none = [&](std::initializer_list<int> chs) {
-                for (int ch : chs)
-                    if (v[ch] == kNone) return true;
-                return false;
-            };
-            auto derive = [&](uint32_t ch, std::initializer_list<int> sources) {
-                if (!logged[ch]) return false;
-                for (int s2 : sources)
-                    if (!present[s2]) return false;
-                return true;
-            };
-            bool dew_done = false;
-            int16_t dew = kNone;
-            if (derive(5, {0, 4})) {
-                if (!any_none({0, 4})) {
-                    int32_t dp = 0;
-                    humid_dew_point(v[0] / 10, v[4], &dp, nullptr, nullptr);
-                    dew = static_cast<int16_t>(dp);
-                }
-                dew_done = true;
-                if ((rc = add_value(out, 5, at, dew)) != 0) return rc;
-            }
-            if (derive(6, {0, 4})) {
-                // RH is in 0.1 %, the conversion takes 0.01 %; out of its range, no value.
-                int16_t wet = kNone;
-                if (!any_none({0, 4})) {
-                    double wb = humid_wet_bulb(v[0], static_cast<int32_t>(v[4]) * 10);
-                    if (humid_wet_bulb_valid(wb)) wet = static_cast<int16_t>(std::lround(wb * 10.0));
-                }
-                if ((rc = add_value(out, 6, at, wet)) != 0) return rc;
-            }
-            if (derive(9, {7, 8})) {
-                int16_t w = any_none({7, 8}) ? kNone : static_cast<int16_t>((7 * v[7] + 3 * v[8]) / 10);
-                if ((rc = add_value(out, 9, at, w)) != 0) return rc;
-            }
-            if (derive(10, {7, 8, 0})) {
-                int16_t w = any_none({7, 8, 0}) ? kNone
-                                                : static_cast<int16_t>((7 * v[7] + 2 * v[8] + v[0]) / 10);
-                if ((rc = add_value(out, 10, at, w)) != 0) return rc;
-            }
-            if (derive(11, {0, 1})) {
-                int16_t d = any_none({0, 1}) ? kNone : static_cast<int16_t>(v[1] - v[0]);
-                if ((rc = add_value(out, 11, at, d)) != 0) return rc;
-            }
-            if (derive(12, {1}) && dew_done) {
-                int16_t d = (v[1] == kNone || dew == kNone) ? kNone : static_cast<int16_t>(v[1] - 10 * dew);
-                if ((rc = add_value(out, 12, at, d)) != 0) return rc;
-            }
-            if (derive(13, {1, 2})) {
-                int16_t d = any_none({1, 2}) ? kNone : static_cast<int16_t>(v[1] - v[2]);
-                if ((rc = add_value(out, 13, at, d)) != 0) return rc;
-            }
+    // The family's walk keeps every header and sample set inside its page.
+    auto on_header = [&](const uint8_t *p) -> uint32_t {
+        const uint32_t word = conv_get_u16_be(p);
+        code = word & 0x07;
+        flag = (word >> 14) & 1;
+        uint32_t size = 0;
+        for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) {
+            present[ch] = kPresentBit[ch] >= 0 && ((word >> kPresentBit[ch]) & 1);
+            size += present[ch] ? 2 : 0;
         }
-    }
-    return 0;
+        // A block without channels has no samples to step over.
+        return size;
+    };
+    auto on_sample = [&](const uint8_t *s, uint32_t at) {
+        tq246_event_t e{at, static_cast<int8_t>(code), static_cast<int8_t>(flag)};
+        int rc = add(&out->events, e);
+        if (rc != 0) return rc;
+        int16_t v[TQ246_CHANNELS];
+        for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) {
+            v[ch] = kNone;
+            if (!present[ch]) continue;
+            v[ch] = stored_value(ch, s);
+            s += 2;
+            if ((rc = add_value(out, ch, at, v[ch])) != 0) return rc;
+        }
+        auto any_none = [&](std::initializer_list<int> chs) {
+            for (int ch : chs)
+                if (v[ch] == kNone) return true;
+            return false;
+        };
+        auto derive = [&](uint32_t ch, std::initializer_list<int> sources) {
+            if (!logged[ch]) return false;
+            for (int s2 : sources)
+                if (!present[s2]) return false;
+            return true;
+        };
+        bool dew_done = false;
+        int16_t dew = kNone;
+        if (derive(5, {0, 4})) {
+            if (!any_none({0, 4})) {
+                int32_t dp = 0;
+                humid_dew_point(v[0] / 10, v[4], &dp, nullptr, nullptr);
+                dew = static_cast<int16_t>(dp);
+            }
+            dew_done = true;
+            if ((rc = add_value(out, 5, at, dew)) != 0) return rc;
+        }
+        if (derive(6, {0, 4})) {
+            // RH is in 0.1 %, the conversion takes 0.01 %; out of its range, no value.
+            int16_t wet = kNone;
+            if (!any_none({0, 4})) {
+                double wb = humid_wet_bulb(v[0], static_cast<int32_t>(v[4]) * 10);
+                if (humid_wet_bulb_valid(wb)) wet = static_cast<int16_t>(std::lround(wb * 10.0));
+            }
+            if ((rc = add_value(out, 6, at, wet)) != 0) return rc;
+        }
+        if (derive(9, {7, 8})) {
+            int16_t w = any_none({7, 8}) ? kNone : static_cast<int16_t>((7 * v[7] + 3 * v[8]) / 10);
+            if ((rc = add_value(out, 9, at, w)) != 0) return rc;
+        }
+        if (derive(10, {7, 8, 0})) {
+            int16_t w = any_none({7, 8, 0}) ? kNone
+                                            : static_cast<int16_t>((7 * v[7] + 2 * v[8] + v[0]) / 10);
+            if ((rc = add_value(out, 10, at, w)) != 0) return rc;
+        }
+        if (derive(11, {0, 1})) {
+            int16_t d = any_none({0, 1}) ? kNone : static_cast<int16_t>(v[1] - v[0]);
+            if ((rc = add_value(out, 11, at, d)) != 0) return rc;
+        }
+        if (derive(12, {1}) && dew_done) {
+            int16_t d = (v[1] == kNone || dew == kNone) ? kNone : static_cast<int16_t>(v[1] - 10 * dew);
+            if ((rc = add_value(out, 12, at, d)) != 0) return rc;
+        }
+        if (derive(13, {1, 2})) {
+            int16_t d = any_none({1, 2}) ? kNone : static_cast<int16_t>(v[1] - v[2]);
+            if ((rc = add_value(out, 13, at, d)) != 0) return rc;
+        }
+        return 0;
+    };
+    return ascii_walk_log(image, TQ246_PAGES, TQ246_PAGE_SIZE, first, 8, on_header, on_sample);
 }

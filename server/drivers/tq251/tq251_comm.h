@@ -66,10 +66,8 @@ struct tq251_comm_t {
     tq251_probe_t probe;
 };
 
-// Waits of the command set; tests shorten them.
-struct tq251_timing_t {
-    uint32_t page_echo_pause_ms;  // after a wrong page number (500)
-};
+// The wait of the command set; tests shorten it.
+using tq251_timing_t = ascii_page_timing_t;
 void tq251_get_timing(tq251_timing_t *timing);
 void tq251_set_timing(const tq251_timing_t *timing);
 

@@ -6,30 +6,12 @@
 #include "server/drivers/tq251/tq251_driver.h"
 
 #include <cstdlib>
-#include <iterator>
 
-#include "common/list.h"
 #include "server/drivers/ascii/ascii_driver.h"
 #include "server/drivers/tq251/tq251_comm.h"
 #include "server/drivers/tq251/tq251v2_comm.h"
 
 namespace {
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
-
-// Rows whose request code is the command id.
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-constexpr ascii_request_row_t in(uint32_t code) {
-    return {code, code, wrap<T, F>, sizeof(T), nullptr, 0, nullptr, nullptr};
-}
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-constexpr ascii_request_row_t out(uint32_t code) {
-    return {code, code, nullptr, 0, wrap<T, F>, sizeof(T), nullptr, nullptr};
-}
-constexpr ascii_request_row_t bare(uint32_t code) { return {code, code, nullptr, 0, nullptr, 0, nullptr, nullptr}; }
 
 // The TQ251 log answer: its 0x180000-byte area, cleared, for the request only.
 int log_prepare(void *answer) {
@@ -45,86 +27,70 @@ void log_release(void *answer) {
 }
 
 // The TQ251v2 log answer: owning lists, empty.
-int log2_prepare(void *answer) {
-    auto *log = static_cast<tq251v2_log_t *>(answer);
-    int rc = list_init(&log->records, 1);
-    for (list_t &l : log->channels)
-        if (rc == 0) rc = list_init(&l, 1);
-    return rc;
-}
+constexpr auto kLog2Prepare = ascii_lists_prepare<tq251v2_log_t, &tq251v2_log_t::records>;
+constexpr auto kLog2Release = ascii_lists_release<tq251v2_log_t, &tq251v2_log_t::records>;
 
-void log2_release(void *answer) {
-    auto *log = static_cast<tq251v2_log_t *>(answer);
-    list_dispose(&log->records);
-    for (list_t &l : log->channels) list_dispose(&l);
-}
-
-// Request 1 asks with the accept flag clear: a zeroed byte, not read. 12
-// is the panel mode, served by the driver; 6 and 24 are not served.
+// 12 is the panel mode, served by the driver; 6 and 24 are not served.
 const ascii_request_row_t kTq251Requests[] = {
-    {1, TQ251_CMD_GET_VERSION, nullptr, 1, wrap<tq251_version_t, marshal_tq251_status_head>,
-     sizeof(tq251_version_t), nullptr, nullptr},
-    in<tq251_clock_t, marshal_tq251_clock>(2),
-    out<tq251_alarms_t, marshal_tq251_alarms>(3),
-    in<tq251_alarms_t, marshal_tq251_alarms>(4),
-    out<tq251_status_body_t, marshal_tq251_status_body>(5),
-    {7, TQ251_CMD_GET_LOG, nullptr, 0, wrap<tq251_log_t, marshal_tq251_log_records>, sizeof(tq251_log_t),
-     log_prepare, log_release},
-    bare(8),
-    bare(9),
-    out<tq251_log_settings_t, marshal_tq251_log_settings>(10),
-    in<tq251_log_settings_t, marshal_tq251_log_settings>(11),
-    in<tq251_service_settings_t, marshal_tq251_service_settings>(13),
-    out<int16_t, marshal_s16>(14),
-    out<tq251_calibration_t, marshal_tq251_panel_calibration>(15),
-    in<tq251_calibration_t, marshal_tq251_panel_calibration>(16),
-    in<tq251_calibration_t, marshal_tq251_probe_calibration>(17),
-    bare(18),
-    bare(19),
-    out<tq251_calibration_t, marshal_tq251_probe_calibration>(20),
-    in<tq251_probe_t, marshal_tq251_probe_settings>(21),
-    out<tq251_settings_t, marshal_tq251_settings>(22),
-    in<tq251_settings_t, marshal_tq251_settings>(23),
-    bare(25),
-    in<uint8_t, marshal_tq251_setting_flag>(26),
-    in<uint8_t, marshal_tq251_byte>(27),
-    in<uint16_t, marshal_tq251_word>(28),
-    bare(29),
+    ascii_row_version<marshal_tq251_status_head>(TQ251_CMD_GET_VERSION),
+    ascii_row_in<marshal_tq251_clock>(2),
+    ascii_row_out<marshal_tq251_alarms>(3),
+    ascii_row_in<marshal_tq251_alarms>(4),
+    ascii_row_out<marshal_tq251_status_body>(5),
+    ascii_row_owning<marshal_tq251_log_records, log_prepare, log_release>(TQ251_CMD_GET_LOG),
+    ascii_row_bare(8),
+    ascii_row_bare(9),
+    ascii_row_out<marshal_tq251_log_settings>(10),
+    ascii_row_in<marshal_tq251_log_settings>(11),
+    ascii_row_in<marshal_tq251_service_settings>(13),
+    ascii_row_out<marshal_s16>(14),
+    ascii_row_out<marshal_tq251_panel_calibration>(15),
+    ascii_row_in<marshal_tq251_panel_calibration>(16),
+    ascii_row_in<marshal_tq251_probe_calibration>(17),
+    ascii_row_bare(18),
+    ascii_row_bare(19),
+    ascii_row_out<marshal_tq251_probe_calibration>(20),
+    ascii_row_in<marshal_tq251_probe_settings>(21),
+    ascii_row_out<marshal_tq251_settings>(22),
+    ascii_row_in<marshal_tq251_settings>(23),
+    ascii_row_bare(25),
+    ascii_row_in<marshal_tq251_setting_flag>(26),
+    ascii_row_in<marshal_tq251_byte>(27),
+    ascii_row_in<marshal_tq251_word>(28),
+    ascii_row_bare(29),
 };
 
 // 12 is the panel mode; 18 is the poll's own.
 const ascii_request_row_t kTq251v2Requests[] = {
-    {1, TQ251V2_CMD_GET_VERSION, nullptr, 1, wrap<tq251v2_version_t, marshal_tq251v2_status_head>,
-     sizeof(tq251v2_version_t), nullptr, nullptr},
-    in<tq251v2_clock_t, marshal_tq251v2_clock>(2),
-    out<tq251v2_alarms_t, marshal_tq251v2_alarms>(3),
-    in<tq251v2_alarms_t, marshal_tq251v2_alarms>(4),
-    out<tq251v2_status_body_t, marshal_tq251v2_status_body>(5),
-    {6, TQ251V2_CMD_GET_LOG, nullptr, 0, wrap<tq251v2_log_t, marshal_tq251v2_log_records>,
-     sizeof(tq251v2_log_t), log2_prepare, log2_release},
-    bare(7),
-    bare(8),
-    bare(9),
-    out<tq251v2_log_settings_t, marshal_tq251v2_log_settings>(10),
-    in<tq251v2_log_settings_t, marshal_tq251v2_log_settings>(11),
-    in<tq251v2_service_settings_t, marshal_tq251v2_service_settings>(13),
-    out<int16_t, marshal_s16>(14),
-    out<tq251v2_panel_calibration_t, marshal_tq251v2_panel_calibration>(15),
-    in<tq251v2_panel_calibration_t, marshal_tq251v2_panel_calibration>(16),
-    bare(17),
-    out<tq251v2_settings_t, marshal_tq251v2_settings>(19),
-    in<tq251v2_settings_t, marshal_tq251v2_settings>(20),
-    out<tq251v2_bluetooth_t, marshal_tq251v2_bluetooth>(21),
-    in<tq251v2_bluetooth_t, marshal_tq251v2_bluetooth>(22),
-    bare(23),
-    in<tq251v2_probe_settings_t, marshal_tq251v2_probe_settings>(24),
-    out<tq251v2_probe_calibration_t, marshal_tq251v2_probe_calibration>(25),
-    in<tq251v2_probe_calibration_t, marshal_tq251v2_probe_calibration>(26),
-    bare(27),
-    out<tq251v2_display_t, marshal_tq251v2_display>(28),
-    in<tq251v2_display_t, marshal_tq251v2_display>(29),
-    out<tq251v2_bt_service_t, marshal_tq251v2_service_bluetooth>(30),
-    bare(31),
+    ascii_row_version<marshal_tq251v2_status_head>(TQ251V2_CMD_GET_VERSION),
+    ascii_row_in<marshal_tq251v2_clock>(2),
+    ascii_row_out<marshal_tq251v2_alarms>(3),
+    ascii_row_in<marshal_tq251v2_alarms>(4),
+    ascii_row_out<marshal_tq251v2_status_body>(5),
+    ascii_row_owning<marshal_tq251v2_log_records, kLog2Prepare, kLog2Release>(TQ251V2_CMD_GET_LOG),
+    ascii_row_bare(7),
+    ascii_row_bare(8),
+    ascii_row_bare(9),
+    ascii_row_out<marshal_tq251v2_log_settings>(10),
+    ascii_row_in<marshal_tq251v2_log_settings>(11),
+    ascii_row_in<marshal_tq251v2_service_settings>(13),
+    ascii_row_out<marshal_s16>(14),
+    ascii_row_out<marshal_tq251v2_panel_calibration>(15),
+    ascii_row_in<marshal_tq251v2_panel_calibration>(16),
+    ascii_row_bare(17),
+    ascii_row_out<marshal_tq251v2_settings>(19),
+    ascii_row_in<marshal_tq251v2_settings>(20),
+    ascii_row_out<marshal_tq251v2_bluetooth>(21),
+    ascii_row_in<marshal_tq251v2_bluetooth>(22),
+    ascii_row_bare(23),
+    ascii_row_in<marshal_tq251v2_probe_settings>(24),
+    ascii_row_out<marshal_tq251v2_probe_calibration>(25),
+    ascii_row_in<marshal_tq251v2_probe_calibration>(26),
+    ascii_row_bare(27),
+    ascii_row_out<marshal_tq251v2_display>(28),
+    ascii_row_in<marshal_tq251v2_display>(29),
+    ascii_row_out<marshal_tq251v2_service_bluetooth>(30),
+    ascii_row_bare(31),
 };
 
 constexpr uint32_t R = QVXS_RIGHT_READ, W = QVXS_RIGHT_WRITE, S = QVXS_RIGHT_SERVICE;
@@ -163,7 +129,7 @@ int marshal_driver_status(bbuf_t *s, marshal_mode_t mode, tq251_driver_status_t 
     return marshal_tq251_status(s, mode, &status);
 }
 
-struct Tq251Model {
+struct Tq251Model : ascii_model_base {
     using comm_t = tq251_comm_t;
     using version_t = tq251_version_t;
     using body_t = tq251_status_body_t;
@@ -182,26 +148,19 @@ struct Tq251Model {
     static constexpr uint32_t kClearCachesCmd = TQ251_CMD_CLEAR_CACHES;
     static constexpr uint32_t kPanelCode = 12;
     static constexpr uint32_t kDateCmd = TQ251_CMD_GET_SERIAL;
-    static constexpr bool kVersionExpires = false;
     static constexpr uint32_t kOtherModelCmd = TQ251_CMD_CHECK_V2;
     static constexpr uint32_t kSerialCmd = TQ251_CMD_GET_SERIAL;
     static constexpr bool kSerialEveryPoll = true;
-    static constexpr bool kHasBusy = false;
     static constexpr bool kPanelShownLater = true;
-    static void store_identity(status_t &s, const version_t &v) { s.version = v; }
     static void store_date(status_t &s, const date_t &d) { s.panel_calibration = d.panel_calibration; }
     static int32_t serial_of(const serial_t &b) { return b.serial; }
-    static void put_serial(body_t &b, int32_t serial) { b.serial = static_cast<uint16_t>(serial); }
     static bool low_voltage(const body_t &b) { return b.flags.low_voltage != 0; }
-    static constexpr const ascii_request_row_t *kRequests = kTq251Requests;
-    static constexpr size_t kRequestCount = std::size(kTq251Requests);
-    static constexpr const qvxs_request_right_t *kRights = kTq251Rights;
-    static constexpr size_t kRightCount = std::size(kTq251Rights);
-    static constexpr const uint32_t *kIdentityCodes = kTq251IdentityCodes;
-    static constexpr size_t kIdentityCodeCount = std::size(kTq251IdentityCodes);
+    static constexpr auto &kRequests = kTq251Requests;
+    static constexpr auto &kRights = kTq251Rights;
+    static constexpr auto &kIdentityCodes = kTq251IdentityCodes;
 };
 
-struct Tq251v2Model {
+struct Tq251v2Model : ascii_model_base {
     using comm_t = tq251v2_comm_t;
     using version_t = tq251v2_version_t;
     using body_t = tq251v2_status_body_t;
@@ -217,22 +176,15 @@ struct Tq251v2Model {
     static constexpr uint32_t kStatusCmd = TQ251V2_CMD_GET_STATUS;
     static constexpr uint32_t kClearCachesCmd = TQ251V2_CMD_CLEAR_CACHES;
     static constexpr uint32_t kPanelCode = 12;
-    static constexpr uint32_t kDateCmd = 0;
     static constexpr bool kVersionExpires = true;
     static constexpr uint32_t kOtherModelCmd = TQ251V2_CMD_CHECK_V1;
-    static constexpr uint32_t kSerialCmd = 0;
     static constexpr bool kHasBusy = true;
     static constexpr bool kPanelShownLater = true;
-    static void store_identity(status_t &s, const version_t &v) { s.version = v; }
-    static int32_t serial_of_version(const version_t &v) { return v.serial; }
     static bool low_voltage(const body_t &b) { return b.flags.flag[TQ251V2_LOW_VOLTAGE] != 0; }
     static bool busy(const body_t &b) { return b.flags.flag[TQ251V2_STATUS_BIT16] != 0; }
-    static constexpr const ascii_request_row_t *kRequests = kTq251v2Requests;
-    static constexpr size_t kRequestCount = std::size(kTq251v2Requests);
-    static constexpr const qvxs_request_right_t *kRights = kTq251v2Rights;
-    static constexpr size_t kRightCount = std::size(kTq251v2Rights);
-    static constexpr const uint32_t *kIdentityCodes = kTq251v2IdentityCodes;
-    static constexpr size_t kIdentityCodeCount = std::size(kTq251v2IdentityCodes);
+    static constexpr auto &kRequests = kTq251v2Requests;
+    static constexpr auto &kRights = kTq251v2Rights;
+    static constexpr auto &kIdentityCodes = kTq251v2IdentityCodes;
 };
 
 }  // namespace

@@ -73,10 +73,8 @@ struct tq251v2_comm_t {
     tq251v2_settings_t settings;
 };
 
-// Waits of the command set; tests shorten them.
-struct tq251v2_timing_t {
-    uint32_t page_echo_pause_ms;  // after a wrong page number (500)
-};
+// The wait of the command set; tests shorten it.
+using tq251v2_timing_t = ascii_page_timing_t;
 void tq251v2_get_timing(tq251v2_timing_t *timing);
 void tq251v2_set_timing(const tq251v2_timing_t *timing);
 
@@ -88,6 +86,11 @@ int tq251v2_comm_close(tq251v2_comm_t *c);
 // set-up (full: with the baud switch) ending at 460800 baud.
 int tq251v2_comm_line_setup(tq251v2_comm_t *c, bool full);
 int tq251v2_comm_call(tq251v2_comm_t *c, qvxs_comm_request_t *request);
+// One request with its answer and attempts; the answer is taken when its
+// length is either of the two.
+int tq251v2_comm_query(tq251v2_comm_t *c, const char *command, char *data, uint32_t request_length,
+                      uint32_t answer_length, uint32_t other_answer_length, uint32_t timeout_ms,
+                      bool crc16);
 // Every cache but the version flag.
 void tq251v2_clear_caches(tq251v2_comm_t *c);
 

@@ -54,7 +54,8 @@ using Data = ascii_data_t;
 
 int query(tq251v2_comm_t *c, const char *command, char *data, uint32_t request_length,
           uint32_t answer_length, uint32_t timeout_ms = 0) {
-    return ascii_ask(&c->base, command, data, request_length, answer_length, timeout_ms);
+    return tq251v2_comm_query(c, command, data, request_length, answer_length, answer_length,
+                              timeout_ms == 0 ? c->base.timeout_ms : timeout_ms, false);
 }
 
 constexpr char kGetAlarms[] = "call: get alarms";
@@ -564,6 +565,13 @@ int tq251v2_comm_line_setup(tq251v2_comm_t *c, bool full) { return ascii_line_se
 
 int tq251v2_comm_call(tq251v2_comm_t *c, qvxs_comm_request_t *request) {
     return ascii_comm_call(&c->base, kCommands, sizeof kCommands / sizeof kCommands[0], request);
+}
+
+int tq251v2_comm_query(tq251v2_comm_t *c, const char *command, char *data, uint32_t request_length,
+                      uint32_t answer_length, uint32_t other_answer_length, uint32_t timeout_ms,
+                      bool crc16) {
+    return ascii_comm_query(&c->base, command, data, request_length, answer_length,
+                            other_answer_length, timeout_ms, crc16);
 }
 
 int tq251v2_log_decode(const uint8_t *image, const uint8_t logged[TQ251V2_CHANNELS], tq251v2_log_t *out) {

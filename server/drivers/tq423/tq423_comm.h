@@ -12,12 +12,13 @@
 #include "common/records/tq423_records.h"
 #include "server/drivers/bsl/msp430_bsl.h"
 #include "server/drivers/proto_util.h"
+#include "server/drivers/usb_report.h"
 #include "server/qvx700s.h"
 #include "server/qvxs_comm_queue.h"
 
 enum : uint32_t {
-    TQ423_REPORT_SIZE = 64,
-    TQ423_REPORT_DATA = 62,       // frame bytes a report carries
+    TQ423_REPORT_SIZE = USB_REPORT_SIZE,
+    TQ423_REPORT_DATA = USB_REPORT_DATA,
     TQ423_REQUEST_OVERHEAD = 8,   // letters, length, sequence, CRC
     TQ423_ANSWER_OVERHEAD = 9,    // '+', letters, length, sequence, CRC
     TQ423_PAYLOAD_MAX = 240,

@@ -298,21 +298,19 @@ int cmd_clear_log(tq423_comm_t *c, void *, void *) {
 
 int cmd_df(tq423_comm_t *c, void *, void *) { return confirmed(c, "DF", 0); }
 
+void enter_loader(void *context) {
+    auto *c = static_cast<tq423_comm_t *>(context);
+    int rc = tq423_comm_enter_loader(c);
+    proto_trace(&c->trace, PROTO_TRACE_COMMAND, "UP: status %d", rc);
+}
+
+void restarted(void *context) { tq423_comm_forget(static_cast<tq423_comm_t *>(context)); }
+
 int cmd_firmware(tq423_comm_t *c, void *input, void *) {
     if (input == nullptr) return ERR_INVALID_PARAMETER;
-    char path[TQ423_PATH_SIZE + 1] = {};
-    std::memcpy(path, static_cast<const tq423_firmware_path_t *>(input)->path, TQ423_PATH_SIZE);
-    if (path[0] == '\0') return ERR_INVALID_PARAMETER;
-    if (c->bsl_setting_bad) return ERR_INVALID_DATA;
-    // An image the loader would refuse leaves the recorder running.
-    int rc = msp430_bsl_check_image(path, &c->bsl, nullptr);
-    if (rc != 0) return rc;
-    rc = tq423_comm_enter_loader(c);
-    proto_trace(&c->trace, PROTO_TRACE_COMMAND, "UP: status %d", rc);
-    rc = msp430_bsl_update(path, c->progress, c->progress_context, &c->bsl);
-    // Whatever came of it, the device starts anew.
-    tq423_comm_forget(c);
-    return rc;
+    return msp430_bsl_firmware(static_cast<const tq423_firmware_path_t *>(input)->path,
+                               TQ423_PATH_SIZE, c->bsl_setting_bad != 0, &c->bsl, enter_loader,
+                               restarted, c, c->progress, c->progress_context);
 }
 
 int cmd_log_records(tq423_comm_t *c, void *, void *output) {

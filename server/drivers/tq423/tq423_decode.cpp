@@ -24,6 +24,28 @@ void session(const Data &d, char out[64]) {
     out[63] = '\0';
 }
 
+// Bits 0 to count - 1 of value, one a flag.
+template <typename Flag>
+void bits(uint32_t value, uint32_t count, Flag *out) {
+    for (uint32_t b = 0; b < count; ++b) out[b] = (value >> b) & 1;
+}
+
+// What the settings of both models keep in the same places: bytes 6 to 13,
+// the session name and the alarm switches at 128 and 255.
+template <typename Settings>
+void settings_common(const Data &d, Settings *out) {
+    out->power_off = d.u8(6);
+    out->backlight_off = d.u8(7);
+    out->logging_on = d.u8(8);
+    out->sound = d.u8(9);
+    out->interval = d.u16(10);
+    out->overwrite = d.u8(12);
+    out->group = d.u8(13);
+    session(d, out->session);
+    out->alarms.on = d.u8(128);
+    out->alarms.sound = d.u8(255);
+}
+
 // The lowest of bits 0 to 3: the TQ237's channel of an alarm; 255 for none.
 uint32_t channel_bit(uint8_t a) {
     for (uint32_t b = 0; b < 4; ++b)
@@ -72,8 +94,7 @@ int tq237_decode_version(const uint8_t *data, uint32_t len, uint8_t accept_any,
 void tq423_decode_measure(const uint8_t *data, uint32_t len, tq423_measure_t *out) {
     Data d{data, len};
     std::memset(out, 0, sizeof(*out));
-    uint16_t flags = d.u16(0);
-    for (uint32_t b = 0; b < 10; ++b) out->flags[b] = (flags >> b) & 1;
+    bits(d.u16(0), 10, out->flags);
     out->change_counter = d.u16(2);
     for (uint32_t i = 0; i < 6; ++i) out->words[i] = d.u16(4 + 2 * i);
     out->log_page = d.u16(16);
@@ -83,11 +104,9 @@ void tq423_decode_measure(const uint8_t *data, uint32_t len, tq423_measure_t *ou
         out->input_word1[k] = d.u16(21 + 6 * k);
         out->input_word2[k] = d.u16(23 + 6 * k);
         out->input_word3[k] = d.u16(25 + 6 * k);
-        for (uint32_t b = 0; b < 8; ++b) {
-            out->flags_a[k][b] = (d.u8(39 + 4 * k) >> b) & 1;
-            out->flags_b[k][b] = (d.u8(40 + 4 * k) >> b) & 1;
-            out->flags_c[k][b] = (d.u8(41 + 4 * k) >> b) & 1;
-        }
+        bits(d.u8(39 + 4 * k), 8, out->flags_a[k]);
+        bits(d.u8(40 + 4 * k), 8, out->flags_b[k]);
+        bits(d.u8(41 + 4 * k), 8, out->flags_c[k]);
         uint8_t last = d.u8(42 + 4 * k);
         out->bit0[k] = last & 1;
         out->bit1[k] = (last >> 1) & 1;
@@ -123,8 +142,7 @@ void tq423_decode_measure(const uint8_t *data, uint32_t len, tq423_measure_t *ou
 void tq237_decode_measure(const uint8_t *data, uint32_t len, tq237_measure_t *out) {
     Data d{data, len};
     std::memset(out, 0, sizeof(*out));
-    uint32_t flags = d.u32(0);
-    for (uint32_t b = 0; b < 17; ++b) out->flags[b] = (flags >> b) & 1;
+    bits(d.u32(0), 17, out->flags);
     out->change_counter = d.u16(4);
     for (uint32_t i = 0; i < 8; ++i) out->words[i] = d.u16(6 + 2 * i);
     out->wrapped = d.u8(22);
@@ -141,7 +159,7 @@ void tq237_decode_measure(const uint8_t *data, uint32_t len, tq237_measure_t *ou
         out->group[g].value[3] = d.u16(at + 10);
     }
     for (uint32_t i = 0; i < 5; ++i)
-        for (uint32_t b = 0; b < 4; ++b) out->group_flags[i][b] = (d.u8(52 + i) >> b) & 1;
+        bits(d.u8(52 + i), 4, out->group_flags[i]);
     out->device_value = d.u32(105);
 }
 
@@ -149,15 +167,7 @@ void tq423_decode_settings(const uint8_t *data, uint32_t len, tq423_settings_t *
     Data d{data, len};
     std::memset(out, 0, sizeof(*out));
     for (uint32_t k = 0; k < TQ423_INPUTS; ++k) out->input_type[k] = d.u16(2 * k);
-    out->power_off = d.u8(6);
-    out->backlight_off = d.u8(7);
-    out->logging_on = d.u8(8);
-    out->sound = d.u8(9);
-    out->interval = d.u16(10);
-    out->overwrite = d.u8(12);
-    out->group = d.u8(13);
-    session(d, out->session);
-    out->alarms.on = d.u8(128);
+    settings_common(d, out);
     for (uint32_t i = 0; i < TQ423_ALARMS; ++i) {
         uint8_t a = d.u8(129 + 6 * i), b = d.u8(130 + 6 * i);
         tq423_alarm_t &e = out->alarms.alarm[i];
@@ -167,22 +177,13 @@ void tq423_decode_settings(const uint8_t *data, uint32_t len, tq423_settings_t *
         e.limit_side = (b & 0x10) ? 0 : 1;
         e.threshold = d.s32(131 + 6 * i);
     }
-    out->alarms.sound = d.u8(255);
 }
 
 void tq237_decode_settings(const uint8_t *data, uint32_t len, tq237_settings_t *out) {
     Data d{data, len};
     std::memset(out, 0, sizeof(*out));
     out->resolution = d.u8(0) & 1;
-    out->power_off = d.u8(6);
-    out->backlight_off = d.u8(7);
-    out->logging_on = d.u8(8);
-    out->sound = d.u8(9);
-    out->interval = d.u16(10);
-    out->overwrite = d.u8(12);
-    out->group = d.u8(13);
-    session(d, out->session);
-    out->alarms.on = d.u8(128);
+    settings_common(d, out);
     for (uint32_t i = 0; i < TQ237_ALARMS; ++i) {
         uint8_t a = d.u8(129 + 5 * i);
         tq237_alarm_t &e = out->alarms.alarm[i];
@@ -191,5 +192,4 @@ void tq237_decode_settings(const uint8_t *data, uint32_t len, tq237_settings_t *
         e.active = a >> 7;
         e.threshold = d.s32(130 + 5 * i);
     }
-    out->alarms.sound = d.u8(255);
 }

@@ -12,6 +12,7 @@
 #include "server/drivers/tq217/tq217_driver.h"
 #include "server/drivers/tq423/tq423_comm.h"
 #include "server/drivers/tq423/tq423_driver.h"
+#include "server/drivers/usb_recorder.h"
 #include "server/qvxs.h"
 
 namespace {
@@ -19,10 +20,7 @@ namespace {
 std::atomic<uint32_t> g_read_ms{1000};
 std::atomic<uint32_t> g_settle_ms{2500};
 
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
+using usb_recorder::wrap;
 
 struct Model {
     uint16_t number;
@@ -123,22 +121,14 @@ int run(const Model &m, tq423_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_w
                            context);
 }
 
-void read_bsl_password(cfg_tree_t *settings, const char *section, tq423_comm_t *c) {
-    if (msp430_bsl_read_password_setting(settings, section, &c->bsl) != 0) c->bsl_setting_bad = 1;
-}
-
 int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) {
-    if (a == nullptr || a->type == nullptr || std::strcmp(a->type, m.type) != 0) {
-        device->context = nullptr;
-        return 0;
-    }
+    if (!usb_recorder::offered(device, a, m.type)) return 0;
     auto *d = new (std::nothrow) tq423_device_t();
     if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
     d->queue = a->queue;
     d->identity_seen = -1;
     bbuf_zero(&d->stream);
-    qvxs_log(LOG_LEVEL_INFO, "  type: %s", m.type);
-    qvxs_log(LOG_LEVEL_INFO, "  port: %s", a->path != nullptr ? a->path : "");
+    usb_recorder::log_created(a, m.type);
     int rc = m.open(&d->proto, a->channel, a->path, device->quick != 0);
     // A channel that does not open yet is the group's to retry; a context
     // without its memory image is of no use.
@@ -151,24 +141,8 @@ int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) 
         return rc;
     }
     device->context = d;
-    static const char *const keys[] = {"error_retries", "timeout", "log_level"};
-    int32_t *const values[] = {&d->proto.attempts, &d->proto.timeout_ms,
-                               &d->proto.trace.log_level};
-    qvxs_driver_read_tuning(a->settings, keys, values, std::size(keys));
-    if (d->proto.attempts < 1) d->proto.attempts = 1;
+    usb_recorder::read_settings(a, &d->proto);
     if (d->proto.timeout_ms < 1) d->proto.timeout_ms = 1;
-    d->proto.trace.log = qvxs_log_get();
-    read_bsl_password(a->settings, a->section, &d->proto);
-    return 0;
-}
-
-int destroy(qvxs_device_t *device) {
-    auto *d = static_cast<tq423_device_t *>(device->context);
-    if (d == nullptr) return 0;
-    tq423_comm_close(&d->proto);
-    bbuf_free(&d->stream);
-    delete d;
-    device->context = nullptr;
     return 0;
 }
 
@@ -278,9 +252,7 @@ int poll(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_p
         d->identity_seen = identity;
         qvxs_device_lock(device);
         d->status = work;
-        int size = m.status(&d->stream, MARSHAL_SIZE, &d->status);
-        rc = bbuf_alloc(&d->stream, static_cast<uint32_t>(size));
-        if (rc == 0) rc = m.status(&d->stream, MARSHAL_WRITE, &d->status);
+        rc = qvxs_driver_write_answer(&d->stream, m.status, &d->status);
         qvxs_device_unlock(device);
         if (rc != 0) return fail(device, d, rc);
         qvxs_device_set_state(device, QVXS_STATE_OK);
@@ -309,42 +281,17 @@ int detect(const Model &m, qvxs_device_t *device, tq423_device_t *d,
     return 0;
 }
 
-int entry(const Model &m, qvxs_device_t *device, uint32_t function, void *args) {
-    if (device == nullptr) return ERR_INVALID_PARAMETER;
-    if (function == QVXS_FN_CREATE)
-        return create(m, device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(kRights, std::size(kRights), args);
-    auto *d = static_cast<tq423_device_t *>(device->context);
-    if (d == nullptr) return ERR_INVALID_PARAMETER;
-    switch (function) {
-    case QVXS_FN_DESTROY:
-        return destroy(device);
-    case QVXS_FN_CALL:
-        return qvxs_driver_call(static_cast<qvxs_device_call_args_t *>(args), m.call, &d->proto);
-    case QVXS_FN_REQUEST:
-        return request(m, device, d, static_cast<qvxs_device_request_args_t *>(args));
-    case QVXS_FN_POLL:
-        return poll(m, device, d, static_cast<qvxs_device_poll_args_t *>(args));
-    case QVXS_FN_VARIABLES:
-    case QVXS_FN_SPECIFIC:
-        return 0;
-    case QVXS_FN_GET_DATA:
-        return qvxs_driver_copy_status(device, &d->stream, static_cast<bbuf_t *>(args));
-    case QVXS_FN_DETECT:
-        return detect(m, device, d, static_cast<qvxs_device_detect_args_t *>(args));
-    default:
-        return ERR_INVALID_PARAMETER;
-    }
-}
+const usb_recorder::driver_t<tq423_device_t, Model> kDriver = {
+    create, request, poll, detect, tq423_comm_close, kRights, std::size(kRights)};
 
 }  // namespace
 
 int tq423_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return entry(kTq423, device, function, args);
+    return usb_recorder::entry(kDriver, kTq423, device, function, args);
 }
 
 int tq237_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return entry(kTq237, device, function, args);
+    return usb_recorder::entry(kDriver, kTq237, device, function, args);
 }
 
 void tq423_driver_set_timing(const tq423_driver_timing_t *timing) {

@@ -4,71 +4,24 @@
 
 #include "common/crc16.h"
 #include "common/err.h"
-#include "common/sys.h"
 #include "server/drivers/tq423/tq423_comm.h"
+#include "server/drivers/usb_report.h"
 
 namespace {
 
-constexpr int32_t kDrainTimeoutMs = 20;
-constexpr int kDrainReads = 102;
 // Whole reports of the longest answer, and one more report of slack.
 constexpr uint32_t kAnswerRoom =
     (TQ423_ANSWER_MAX + TQ423_REPORT_DATA - 1) / TQ423_REPORT_DATA * TQ423_REPORT_DATA +
     TQ423_REPORT_DATA;
 
-// Reads one whole 64-byte report, gathering pieces a transfer may split.
-int read_report(tq423_comm_t *c, uint8_t report[TQ423_REPORT_SIZE], int32_t timeout_ms) {
-    uint32_t have = 0;
-    uint64_t deadline = sys_tick_count64() + static_cast<uint64_t>(timeout_ms);
-    while (have < TQ423_REPORT_SIZE) {
-        uint64_t now = sys_tick_count64();
-        int32_t left = now >= deadline ? 0 : static_cast<int32_t>(deadline - now);
-        if (have > 0 && left == 0) return ERR_TIMEOUT;
-        uint32_t n = TQ423_REPORT_SIZE - have;
-        int rc = comm_read(c->channel, &n, report + have, have == 0 ? timeout_ms : left);
-        have += n;
-        if (rc != 0) return rc;
-        if (n == 0 && left == 0) return ERR_TIMEOUT;
-    }
-    return 0;
-}
-
 int send_frame(tq423_comm_t *c, const uint8_t *frame, uint32_t length) {
     if (tq423_crc(frame, length) != 0) return ERR_INVALID_DATA;
-    uint32_t reports = (length + TQ423_REPORT_DATA - 1) / TQ423_REPORT_DATA;
-    for (uint32_t i = 0; i < reports; ++i) {
-        uint8_t report[TQ423_REPORT_SIZE];
-        tq423_frame_report(frame, length, i, report);
-        uint32_t n = TQ423_REPORT_SIZE;
-        int rc = comm_write(c->channel, &n, report, c->timeout_ms);
-        if (rc != 0) return rc;
-        if (n != TQ423_REPORT_SIZE) return ERR_TIMEOUT;
-    }
-    return 0;
-}
-
-// Gathers the answer frame of m bytes into frame (kAnswerRoom bytes).
-int receive_frame(tq423_comm_t *c, uint32_t m, uint8_t *frame, int32_t timeout_ms,
-                  uint32_t *have) {
-    *have = 0;
-    while (*have < m) {
-        uint8_t report[TQ423_REPORT_SIZE];
-        int rc = read_report(c, report, timeout_ms);
-        if (rc != 0) return rc;
-        std::memcpy(frame + *have, report + 2, TQ423_REPORT_DATA);
-        *have += TQ423_REPORT_DATA;
-    }
-    return 0;
+    return usb_reports_send(c->channel, frame, length, c->timeout_ms);
 }
 
 }  // namespace
 
-uint16_t tq423_crc(const uint8_t *data, uint32_t length) {
-    uint16_t state;
-    crc16_init(&state, 0xFFFF);
-    for (uint32_t i = 0; i < length; ++i) crc16_ccitt_update(&state, data[i]);
-    return state;
-}
+uint16_t tq423_crc(const uint8_t *data, uint32_t length) { return crc16_ccitt_false(data, length); }
 
 int tq423_frame_build(const char *letters, uint16_t sequence, const uint8_t *payload, uint32_t n,
                       uint8_t *out, uint32_t *length) {
@@ -82,22 +35,14 @@ int tq423_frame_build(const char *letters, uint16_t sequence, const uint8_t *pay
     out[4] = static_cast<uint8_t>(sequence);
     out[5] = static_cast<uint8_t>(sequence >> 8);
     if (n > 0) std::memcpy(out + 6, payload, n);
-    uint16_t crc = tq423_crc(out, l - 2);
-    out[l - 2] = static_cast<uint8_t>(crc >> 8);
-    out[l - 1] = static_cast<uint8_t>(crc);
+    crc16_ccitt_false_seal(out, l);
     *length = l;
     return 0;
 }
 
 void tq423_frame_report(const uint8_t *frame, uint32_t length, uint32_t index,
                         uint8_t report[TQ423_REPORT_SIZE]) {
-    std::memset(report, 0, TQ423_REPORT_SIZE);
-    uint32_t start = index * TQ423_REPORT_DATA;
-    uint32_t n = start >= length ? 0 : length - start;
-    if (n > TQ423_REPORT_DATA) n = TQ423_REPORT_DATA;
-    report[0] = 0x3F;
-    report[1] = static_cast<uint8_t>(n);
-    if (n > 0) std::memcpy(report + 2, frame + start, n);
+    usb_report_of(frame, length, index, report);
 }
 
 int tq423_answer_check(const uint8_t *frame, uint32_t have, uint32_t m, char letters[2],
@@ -177,14 +122,7 @@ void tq423_comm_forget(tq423_comm_t *c) {
     c->change_counter = 0xFFFF;
 }
 
-void tq423_comm_drain(tq423_comm_t *c) {
-    for (int i = 0; i < kDrainReads; ++i) {
-        uint8_t report[TQ423_REPORT_SIZE];
-        uint32_t n = TQ423_REPORT_SIZE;
-        if (comm_read(c->channel, &n, report, kDrainTimeoutMs) != 0) break;
-    }
-    comm_flush(c->channel);
-}
+void tq423_comm_drain(tq423_comm_t *c) { usb_reports_drain(c->channel, false); }
 
 int tq423_comm_query(tq423_comm_t *c, const char *letters, uint8_t *buffer, uint32_t size,
                      uint32_t payload, uint32_t m, int32_t timeout_ms) {
@@ -194,10 +132,9 @@ int tq423_comm_query(tq423_comm_t *c, const char *letters, uint8_t *buffer, uint
     int32_t wait = timeout_ms;
     for (int32_t k = 0; k < c->attempts; ++k) {
         if (k >= 1) {
-            int answer = tq423_comm_notify(c, -(((k * 1000) / c->attempts + 5) / 10));
+            int answer = usb_retry_begin(c->progress, c->progress_context, k, c->attempts,
+                                         result, c->channel, false);
             if (answer != 0) return answer;
-            proto_pause(result == ERR_INVALID_DATA ? 50 : 200);
-            tq423_comm_drain(c);
             c->timed_out = result == ERR_TIMEOUT ? 1 : 0;
         }
         bool last = k + 1 >= c->attempts;
@@ -217,7 +154,7 @@ int tq423_comm_query(tq423_comm_t *c, const char *letters, uint8_t *buffer, uint
         if (c->timed_out && timeout_ms == c->timeout_ms) wait = TQ423_TIMED_OUT_MS;
         uint8_t answer[kAnswerRoom];
         uint32_t have = 0;
-        rc = receive_frame(c, m, answer, wait, &have);
+        rc = usb_reports_gather(c->channel, m, answer, wait, &have);
         char echo[2] = {};
         uint16_t echo_sequence = 0;
         if (rc == 0) rc = tq423_answer_check(answer, have, m, echo, &echo_sequence);
