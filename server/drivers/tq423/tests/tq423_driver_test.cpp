@@ -8,14 +8,13 @@
 #include "common/cfg_tree.h"
 #include "common/comm/comm.h"
 #include "common/comm/comm_serial.h"
-#include "common/comm/comm_usb.h"
 #include "common/err.h"
 #include "server/drivers/tq423/tq423_comm.h"
 #include "server/drivers/tq423/tq423_driver.h"
 #include "server/qvxs_group.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq423.h"
-#include "sim/usb/libusb_sim.h"
+#include "sim/tests/usb_port.h"
 
 namespace {
 
@@ -24,8 +23,6 @@ constexpr const char *kPath = "usb:libusb/2047/0A46////1/0/1/129/0";
 class Tq423Driver : public ::testing::Test {
 protected:
     void SetUp() override {
-        qvxsim_usb_clear();
-        comm_usb_set_delays(0, 0);
         comm_registry_init();
         ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
         ASSERT_EQ(0, comm_register_driver(&comm_usb_driver));
@@ -34,9 +31,7 @@ protected:
         ASSERT_EQ(0, cfg_set(&settings_, "device", "timeout", "2000"));
         ASSERT_EQ(0, line_.Open());
         ASSERT_EQ(0, line_.Start(&sim_));
-        qvxsim_usb_config config{0x2047, 0x0A46, nullptr, nullptr, nullptr, 1, 5, 1, 0, 1, 0x81,
-                                 line_.SlavePath()};
-        ASSERT_LE(0, qvxsim_usb_add(&config));
+        ASSERT_LE(0, usb_plug_recorder(line_));
         ASSERT_EQ(0, qvxs_group_create(&group_, kPath));
     }
     void TearDown() override {
@@ -49,8 +44,6 @@ protected:
         line_.Stop();
         cfg_free(&settings_);
         comm_registry_free();
-        qvxsim_usb_clear();
-        comm_usb_set_delays(1000, 500);
     }
     // Offers the type to one model driver; the device, claimed or not.
     qvxs_device_t *Offer(qvxs_driver_entry driver, const char *type) {
@@ -68,6 +61,7 @@ protected:
         return sim_.frames;
     }
 
+    UsbBus bus_;
     SimTq423 sim_{423};
     SimLine line_;
     cfg_tree_t settings_;
