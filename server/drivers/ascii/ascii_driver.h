@@ -145,6 +145,15 @@ void ascii_lists_release(void *answer) {
     list_dispose(&(log->*first));
     for (list_t &l : log->channels) list_dispose(&l);
 }
+// A log answer of lists that owns them for its lifetime.
+template <class L, list_t L::*first>
+struct ascii_owned_lists {
+    L log{};
+    ascii_owned_lists() { ascii_lists_prepare<L, first>(&log); }
+    ~ascii_owned_lists() { ascii_lists_release<L, first>(&log); }
+    ascii_owned_lists(const ascii_owned_lists &) = delete;
+    ascii_owned_lists &operator=(const ascii_owned_lists &) = delete;
+};
 
 const ascii_request_row_t *ascii_request_find(const ascii_request_row_t *table, size_t count,
                                               uint32_t code);

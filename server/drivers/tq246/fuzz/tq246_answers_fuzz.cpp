@@ -7,23 +7,14 @@
 #include <cstring>
 #include <memory>
 
+#include "server/drivers/ascii/ascii_driver.h"
 #include "server/drivers/ascii/fuzz/ascii_fuzz_line.h"
 #include "server/drivers/tq246/tq246_comm.h"
 
 namespace {
 
 // The log's lists, owned for one run.
-struct Log {
-    tq246_log_t log{};
-    Log() {
-        list_init(&log.events, 1);
-        for (auto &l : log.channels) list_init(&l, 1);
-    }
-    ~Log() {
-        list_dispose(&log.events);
-        for (auto &l : log.channels) list_dispose(&l);
-    }
-};
+using Log = ascii_owned_lists<tq246_log_t, &tq246_log_t::events>;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/err.h"
+#include "server/drivers/ascii/ascii_driver.h"
 #include "server/drivers/ascii/tests/ascii_fixture.h"
 #include "server/drivers/humid.h"
 #include "server/drivers/tq246/tq246_comm.h"
@@ -65,17 +66,7 @@ std::vector<uint8_t> image_of(const std::vector<Block> &blocks, uint32_t first_p
     return image;
 }
 
-struct Log {
-    tq246_log_t log{};
-    Log() {
-        list_init(&log.events, 1);
-        for (auto &l : log.channels) list_init(&l, 1);
-    }
-    ~Log() {
-        list_dispose(&log.events);
-        for (auto &l : log.channels) list_dispose(&l);
-    }
-};
+using Log = ascii_owned_lists<tq246_log_t, &tq246_log_t::events>;
 
 class Tq246Test : public AsciiLineTest {
 protected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/err.h"
+#include "server/drivers/ascii/ascii_driver.h"
 #include "server/drivers/ascii/tests/ascii_fixture.h"
 #include "server/drivers/tq251/tq251v2_comm.h"
 #include "server/tests/test_util.h"
@@ -80,16 +81,7 @@ std::vector<uint8_t> image_of(const std::vector<Block> &blocks, uint32_t first_p
     return image;
 }
 
-struct Log {
-    tq251v2_log_t log{};
-    Log() {
-        list_init(&log.records, 1);
-        for (auto &l : log.channels) list_init(&l, 1);
-    }
-    ~Log() {
-        list_dispose(&log.records);
-        for (auto &l : log.channels) list_dispose(&l);
-    }
+struct Log : ascii_owned_lists<tq251v2_log_t, &tq251v2_log_t::records> {
     std::vector<tq251_sample_t> Channel(int j) const { return list_items<tq251_sample_t>(log.channels[j]); }
 };
 
