@@ -152,13 +152,14 @@ int tq224_comm_call(void *context, qvxs_comm_request_t *request);
 int tq414_comm_call(void *context, qvxs_comm_request_t *request);
 int tq224_comm_read_config(tq224_comm_t *c, tq224_config_t *out);
 int tq414_comm_read_config(tq414_comm_t *c, tq414_config_t *out);
-// Steps both command sets share.
-int tq224_comm_get_version(tq224_comm_t *c, const void *input, void *output);
-int tq224_comm_get_user_data(tq224_comm_t *c, void *output);
-int tq224_comm_set_user_data(tq224_comm_t *c, const void *input);
-int tq224_comm_set_time(tq224_comm_t *c, const void *input);
-int tq224_comm_get_sn(tq224_comm_t *c, void *output);
-int tq224_comm_stop_mission(tq224_comm_t *c);
+// Commands both command sets share, in the command table's form (context,
+// input, output).
+int tq224_comm_get_version(void *context, void *input, void *output);
+int tq224_comm_get_user_data(void *context, void *input, void *output);
+int tq224_comm_set_user_data(void *context, void *input, void *output);
+int tq224_comm_set_time(void *context, void *input, void *output);
+int tq224_comm_get_sn(void *context, void *input, void *output);
+int tq224_comm_stop_mission(void *context, void *input, void *output);
 uint32_t tq224_clock_of(const uint8_t *second_to_year);
 // A read of working memory addressed by memory address: m[a] is address a.
 struct tq224_ram_view_t {

@@ -59,20 +59,6 @@ bool newer_firmware(const tq224_comm_t *c) {
     return c->version[2] * 10000 + c->version[1] * 100 + c->version[0] > 10007;
 }
 
-int cmd_get_version(void *p, void *input, void *output) {
-    return tq224_comm_get_version(ctx(p), input, output);
-}
-
-int cmd_get_user_data(void *p, void *, void *output) {
-    return tq224_comm_get_user_data(ctx(p), output);
-}
-
-int cmd_set_user_data(void *p, void *input, void *) {
-    return tq224_comm_set_user_data(ctx(p), input);
-}
-
-int cmd_set_time(void *p, void *input, void *) { return tq224_comm_set_time(ctx(p), input); }
-
 int cmd_set_settings(void *p, void *input, void *) {
     auto *c = ctx(p);
     if (input == nullptr) return ERR_INVALID_PARAMETER;
@@ -146,7 +132,6 @@ int cmd_get_status(void *p, void *, void *output) {
     return tq224_comm_progress(c, 3, 3);
 }
 
-int cmd_get_sn(void *p, void *, void *output) { return tq224_comm_get_sn(ctx(p), output); }
 
 int cmd_get_log(void *p, void *, void *output) {
     auto *c = ctx(p);
@@ -201,29 +186,29 @@ int cmd_set_start(void *p, void *input, void *) {
     return tq224_comm_progress(c, 4, 4);
 }
 
-int cmd_stop_mission(void *p, void *, void *) { return tq224_comm_stop_mission(ctx(p)); }
 
 const proto_command_t kCommands[] = {
-    {TQ224_CMD_GET_VERSION, "call: get version", cmd_get_version},
-    {TQ224_CMD_SET_USER_DATA, "call: set user data", cmd_set_user_data},
-    {TQ224_CMD_GET_USER_DATA, "call: get user data", cmd_get_user_data},
-    {TQ224_CMD_SET_TIME, "call: set time", cmd_set_time},
+    {TQ224_CMD_GET_VERSION, "call: get version", tq224_comm_get_version},
+    {TQ224_CMD_SET_USER_DATA, "call: set user data", tq224_comm_set_user_data},
+    {TQ224_CMD_GET_USER_DATA, "call: get user data", tq224_comm_get_user_data},
+    {TQ224_CMD_SET_TIME, "call: set time", tq224_comm_set_time},
     {TQ224_CMD_SET_SETTINGS, "call: set config", cmd_set_settings},
     {TQ224_CMD_SET_ALARMS, "call: set config", cmd_set_alarms},
     {TQ224_CMD_SET_DESC, "call: set config", cmd_set_desc},
     {TQ224_CMD_GET_STATUS, "call: get status", cmd_get_status},
-    {TQ224_CMD_GET_SN, "call: get sn", cmd_get_sn},
+    {TQ224_CMD_GET_SN, "call: get sn", tq224_comm_get_sn},
     {TQ224_CMD_GET_LOG, "call: get log data", cmd_get_log},
     {TQ224_CMD_CLEAR_MEMORY, "call: clear memory", cmd_clear_memory},
     {TQ224_CMD_SET_START, "call: set start", cmd_set_start},
-    {TQ224_CMD_STOP_MISSION, "call: stop mission", cmd_stop_mission},
+    {TQ224_CMD_STOP_MISSION, "call: stop mission", tq224_comm_stop_mission},
 };
 
 }  // namespace
 
 // Steps the TQ414 shares.
 
-int tq224_comm_get_version(tq224_comm_t *c, const void *input, void *output) {
+int tq224_comm_get_version(void *context, void *input, void *output) {
+    auto *c = ctx(context);
     if (output == nullptr) return 0;
     const bool m414 = c->model == TQ224_MODEL_414;
     uint8_t buf[TQ224_QUERY_BUFFER] = {};
@@ -241,7 +226,8 @@ int tq224_comm_get_version(tq224_comm_t *c, const void *input, void *output) {
     return 0;
 }
 
-int tq224_comm_get_user_data(tq224_comm_t *c, void *output) {
+int tq224_comm_get_user_data(void *context, void *, void *output) {
+    auto *c = ctx(context);
     if (output == nullptr && c->text_cached) return 0;
     uint8_t text[TQ224_QUERY_BUFFER] = {};
     TRY(tq224_comm_read_eeprom(c, TQ224_NV_TEXT, TQ224_NV_LOG - 1, text, false));
@@ -257,7 +243,8 @@ int tq224_comm_get_user_data(tq224_comm_t *c, void *output) {
     return 0;
 }
 
-int tq224_comm_set_user_data(tq224_comm_t *c, const void *input) {
+int tq224_comm_set_user_data(void *context, void *input, void *) {
+    auto *c = ctx(context);
     if (input == nullptr) return ERR_INVALID_PARAMETER;
     uint8_t text[TQ224_TEXT_MAX];
     memcpy(text, static_cast<const tq224_byte_list_t *>(input)->bytes, TQ224_TEXT_MAX);
@@ -267,7 +254,8 @@ int tq224_comm_set_user_data(tq224_comm_t *c, const void *input) {
     return 0;
 }
 
-int tq224_comm_set_time(tq224_comm_t *c, const void *input) {
+int tq224_comm_set_time(void *context, void *input, void *) {
+    auto *c = ctx(context);
     if (input == nullptr) return ERR_INVALID_PARAMETER;
     int64_t t = *static_cast<const uint32_t *>(input);
     struct tm tm;
@@ -282,7 +270,8 @@ int tq224_comm_set_time(tq224_comm_t *c, const void *input) {
     return tq224_comm_progress(c, 1, 1);
 }
 
-int tq224_comm_get_sn(tq224_comm_t *c, void *output) {
+int tq224_comm_get_sn(void *context, void *, void *output) {
+    auto *c = ctx(context);
     if (output == nullptr) return ERR_INVALID_PARAMETER;
     uint8_t buf[TQ224_QUERY_BUFFER] = {};
     TRY(tq224_comm_read_ram(c, 4096, 4097, buf));
@@ -290,7 +279,8 @@ int tq224_comm_get_sn(tq224_comm_t *c, void *output) {
     return 0;
 }
 
-int tq224_comm_stop_mission(tq224_comm_t *c) {
+int tq224_comm_stop_mission(void *context, void *, void *) {
+    auto *c = ctx(context);
     TRY(tq224_comm_progress(c, 1, 2));
     TRY(tq224_comm_set_write_mode(c));
     uint8_t buf[TQ224_QUERY_BUFFER] = {};

@@ -26,18 +26,6 @@ const uint32_t kThresholdByte[7] = {14, 16, 10, 12, 18, 20, 22};
 
 void after_write(tq414_comm_t *c) { proto_pause(static_cast<uint32_t>(c->after_write_delay_ms)); }
 
-int cmd_get_version(void *p, void *input, void *output) {
-    return tq224_comm_get_version(ctx(p), input, output);
-}
-int cmd_get_user_data(void *p, void *, void *output) {
-    return tq224_comm_get_user_data(ctx(p), output);
-}
-int cmd_set_user_data(void *p, void *input, void *) {
-    return tq224_comm_set_user_data(ctx(p), input);
-}
-int cmd_set_time(void *p, void *input, void *) { return tq224_comm_set_time(ctx(p), input); }
-int cmd_get_sn(void *p, void *, void *output) { return tq224_comm_get_sn(ctx(p), output); }
-int cmd_stop_mission(void *p, void *, void *) { return tq224_comm_stop_mission(ctx(p)); }
 
 int cmd_set_config(void *p, void *input, void *) {
     auto *c = ctx(p);
@@ -108,17 +96,17 @@ int cmd_set_start(void *p, void *, void *) {
 }
 
 const proto_command_t kCommands[] = {
-    {TQ414_CMD_GET_VERSION, "call: get version", cmd_get_version},
-    {TQ414_CMD_SET_USER_DATA, "call: set user data", cmd_set_user_data},
-    {TQ414_CMD_GET_USER_DATA, "call: get user data", cmd_get_user_data},
-    {TQ414_CMD_SET_TIME, "call: set time", cmd_set_time},
+    {TQ414_CMD_GET_VERSION, "call: get version", tq224_comm_get_version},
+    {TQ414_CMD_SET_USER_DATA, "call: set user data", tq224_comm_set_user_data},
+    {TQ414_CMD_GET_USER_DATA, "call: get user data", tq224_comm_get_user_data},
+    {TQ414_CMD_SET_TIME, "call: set time", tq224_comm_set_time},
     {TQ414_CMD_SET_CONFIG, "call: set config", cmd_set_config},
     {TQ414_CMD_GET_STATUS, "call: get status", cmd_get_status},
-    {TQ414_CMD_GET_SN, "call: get sn", cmd_get_sn},
+    {TQ414_CMD_GET_SN, "call: get sn", tq224_comm_get_sn},
     {TQ414_CMD_GET_LOG, "call: get log data", cmd_get_log},
     {TQ414_CMD_CLEAR_MEMORY, "call: clear memory", cmd_clear_memory},
     {TQ414_CMD_SET_START, "call: set start", cmd_set_start},
-    {TQ414_CMD_STOP_MISSION, "call: stop mission", cmd_stop_mission},
+    {TQ414_CMD_STOP_MISSION, "call: stop mission", tq224_comm_stop_mission},
 };
 
 }  // namespace
