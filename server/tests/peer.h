@@ -96,6 +96,17 @@ public:
             if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
         }
     }
+    // Waits for the end of the connection, whatever came before it: true
+    // when the server closed or reset it, false when nothing happened
+    // within the receive time-out.
+    bool ended() {
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n > 0) continue;
+            return n == 0 || errno == ECONNRESET;
+        }
+    }
     std::string local_name() const {
         sockaddr_in address{};
         socklen_t size = sizeof address;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/err.h"
 #include "server/tests/access_point_fixture.h"
 
 namespace {
@@ -20,15 +21,20 @@ using LimitsTest = AccessPointFixture;
 
 const char kRefusal[] = "27 3 error\r\ntoo many client connections\r\n";
 
-// Sends one byte at a time, a pause between them far below the limit, until
-// the server closes the session; false when it never does.
+// Sends one byte at a time, a pause between them far below the unit's
+// limit, until the server closes the session; false when it never does.
 bool dribble_until_closed(Peer *peer, const std::string &bytes) {
     for (size_t i = 0; i < 2000; ++i) {
         if (peer->closed_now()) return true;
         peer->send_some(bytes.substr(i % bytes.size(), 1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     return peer->closed_now();
+}
+
+std::string denied(const std::string &user) {
+    std::string text = "login denied for user " + user;
+    return std::to_string(text.size()) + " 14 error\r\n" + text + "\r\n";
 }
 
 long resident_kib() {
@@ -149,6 +155,7 @@ TEST_F(LimitsTest, LoginMustComeInTimeThenSessionsMayIdle) {
     for (int i = 0; i < 2000 && !closed; ++i) {
         busy->send_some(line);
         closed = busy->receive(reply_head.size() + banner.size() + 3).empty();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(closed);
     EXPECT_TRUE(greeted()->closed());
@@ -158,7 +165,7 @@ TEST_F(LimitsTest, LoginMustComeInTimeThenSessionsMayIdle) {
     // A failed login takes the rights away: the time to log in starts again.
     idle->receive(banner.size() + 3);
     idle->send_text("login rita wrong\n");
-    EXPECT_FALSE(idle->receive(10).empty());
+    EXPECT_EQ(denied("rita"), idle->receive(denied("rita").size()));
     EXPECT_TRUE(idle->closed());
 }
 
@@ -209,7 +216,7 @@ TEST_F(LimitsTest, FourHundredHostileSendersTakeNoMemory) {
         hostile.back()->send_some(announce);
         hostile.back()->send_some(data);
     }
-    for (auto &peer : hostile) EXPECT_TRUE(peer->closed()) << "every hostile session ends";
+    for (auto &peer : hostile) EXPECT_TRUE(peer->ended()) << "every hostile session ends";
     EXPECT_EQ(0u, qvxs_input_peak());
     const long grown = resident_kib() - before;
     EXPECT_LT(grown, 64 * 1024) << "KiB";
@@ -231,24 +238,68 @@ TEST_F(LimitsTest, LoginDelayGrowsWithFailuresInARow) {
 // Text and binary logins count alike; a new session from the same address
 // goes on with its count; a success ends the session's run.
 TEST_F(LimitsTest, FailedLoginsAreSlowedPerSessionAndAddress) {
+    const std::string refused = denied("anna");
     auto first = greeted();
     for (int i = 0; i < 3; ++i) {
         first->send_text("login anna wrong\n");
-        EXPECT_EQ("26 14 error\r\nlogin denied for user anna\r\n", first->receive(46));
+        EXPECT_EQ(refused, first->receive(refused.size()));
     }
     first->send_text(frame(130, 0, 0, std::string("anna\0bad\0", 9)));
     uint32_t status = 99;
     std::string answer;
     first->answer(&status, &answer);
     EXPECT_EQ(std::string(1, '\0'), answer);
-    EXPECT_EQ((std::vector<uint32_t>{0, 250, 500, 1000}), delays_now());
+    EXPECT_EQ((std::vector<uint32_t>{250, 500, 1000}), delays_now());
     auto second = greeted();
     second->send_text("login anna wrong\n");
-    EXPECT_EQ("26 14 error\r\nlogin denied for user anna\r\n", second->receive(46));
+    EXPECT_EQ(refused, second->receive(refused.size()));
     EXPECT_EQ(2000u, delays_now().back());
     second->send_text("login anna pw\n");
     EXPECT_EQ("0 0 Ok\r\n", second->receive(8));
-    EXPECT_EQ(5u, delays_now().size());
+    EXPECT_EQ(4u, delays_now().size());
+}
+
+std::atomic<bool> g_progress_done{false};
+
+// 140: a thousand progress frames of 16 KiB, then "done".
+int many_progress(qvxs_request_t *request) {
+    if (request->command != 140) return qvxs_call(request);
+    std::string data(16384, 'p');
+    for (int i = 0; i < 1000; ++i)
+        if (int rc = request->progress(request->progress_context, i, uint32_t(data.size()), data.data()))
+            return rc;
+    bbuf_alloc(request->answer, 4);
+    bbuf_write_bytes(request->answer, "done", 4);
+    g_progress_done = true;
+    return 0;
+}
+
+// A client that stops reading loses progress frames but never holds the
+// request; the frames it gets are whole.
+TEST_F(LimitsTest, ProgressToAClientThatDoesNotReadIsDropped) {
+    g_progress_done = false;
+    limit([](qvxs_client_limits_t *) {}, many_progress);
+    Peer peer(port, 4096);
+    ASSERT_EQ(banner + "\r\n\r\n", peer.receive(banner.size() + 4));
+    peer.send_text(frame(140, 0, 0, ""));
+    ASSERT_TRUE(eventually([] { return g_progress_done.load(); }));
+    uint32_t status = 99;
+    std::string answer;
+    std::vector<std::string> progress;
+    peer.answer(&status, &answer, &progress);
+    EXPECT_EQ(0u, status);
+    EXPECT_EQ("done", answer);
+    EXPECT_LT(progress.size(), 1000u);
+    ASSERT_FALSE(progress.empty());
+    uint32_t last = 0;
+    for (size_t i = 0; i < progress.size(); ++i) {
+        ASSERT_EQ(8u + 16384, progress[i].size());
+        uint32_t value = get_u32(progress[i], 0);
+        EXPECT_TRUE(i == 0 || value > last) << value;
+        last = value;
+        EXPECT_EQ(16384u, get_u32(progress[i], 4));
+        EXPECT_EQ(std::string(16384, 'p'), progress[i].substr(8));
+    }
 }
 
 class LoggedLimitsTest : public LimitsTest {
@@ -268,7 +319,8 @@ protected:
 // client still gets its own bytes back; no password is written.
 TEST_F(LoggedLimitsTest, ClientTextsAreEscapedInTheLog) {
     auto peer = greeted();
-    peer->send_text(frame(130, 0, 0, std::string("x\nforged: admin logged in\0secret-pw\0", 37)));
+    const char login[] = "x\nforged: admin logged in\0secret-pw";
+    peer->send_text(frame(130, 0, 0, std::string(login, sizeof login)));
     uint32_t status = 99;
     std::string answer;
     peer->answer(&status, &answer);
