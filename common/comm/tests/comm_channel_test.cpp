@@ -474,8 +474,10 @@ TEST_F(CommChannel, ServeRefusesConnectionsOverTheLimit) {
         std::unique_lock<std::mutex> lock(listener.mutex);
         listener.to_accept = 4;
         listener.cond.notify_all();
-        listener.cond.wait(lock, [&] { return listener.to_accept == 0 && listener.clients_closed == 2; });
-        EXPECT_EQ(2, listener.handlers_running);
+        listener.cond.wait(lock, [&] {
+            return listener.to_accept == 0 && listener.clients_closed == 2 &&
+                   listener.handlers_running == 2;
+        });
     }
     EXPECT_EQ(2, g_refused.load());
     EXPECT_EQ(0, comm_stop_server(&channel_));
