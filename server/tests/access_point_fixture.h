@@ -15,6 +15,18 @@
 #include "server/tests/peer.h"
 #include "server/tests/site_fixture.h"
 
+// The client manager opened again with one access point on the loopback
+// port.
+inline void serve_on_port(int port, qvxs_call_fn handler) {
+    qvxs_client_manager_close();
+    cfg_tree_t settings;
+    cfg_zero(&settings);
+    cfg_init(&settings);
+    cfg_set(&settings, "server", ("tcp:" + std::to_string(port)).c_str(), "1");
+    ASSERT_EQ(0, qvxs_client_manager_open(&settings, handler));
+    cfg_free(&settings);
+}
+
 class AccessPointFixture : public SiteFixture {
 protected:
     void SetUp() override {
@@ -62,15 +74,7 @@ protected:
         qvxs_client_set_limits(&limits);
         open_manager(handler);
     }
-    void open_manager(qvxs_call_fn handler) {
-        qvxs_client_manager_close();
-        cfg_tree_t settings;
-        cfg_zero(&settings);
-        cfg_init(&settings);
-        cfg_set(&settings, "server", ("tcp:" + std::to_string(port)).c_str(), "1");
-        ASSERT_EQ(0, qvxs_client_manager_open(&settings, handler));
-        cfg_free(&settings);
-    }
+    void open_manager(qvxs_call_fn handler) { serve_on_port(port, handler); }
     // A connected peer past the greeting.
     std::unique_ptr<Peer> greeted() {
         auto peer = std::make_unique<Peer>(port);

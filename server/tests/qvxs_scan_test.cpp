@@ -24,10 +24,7 @@
 #include "common/comm/comm_tcp.h"
 #include "common/cstr.h"
 #include "common/err.h"
-#include "common/tests/login_util.h"
-#include "server/qvxs_client.h"
-#include "server/tests/peer.h"
-#include "server/tests/site_fixture.h"
+#include "server/tests/access_point_fixture.h"
 
 namespace {
 
@@ -308,13 +305,7 @@ TEST_F(ScanTest, CloseDuringARemoteScanEndsItWithoutPolling) {
     ASSERT_EQ(0, rebuild("/device/1\nname d1\ntype TEST\npath test:a\n/user/1\nlogin anna\npassword " +
                          md5_hex("pw") + "\nrights a\n"));
     int port = free_port();
-    qvxs_client_manager_close();
-    cfg_tree_t settings;
-    cfg_zero(&settings);
-    cfg_init(&settings);
-    cfg_set(&settings, "server", ("tcp:" + std::to_string(port)).c_str(), "1");
-    ASSERT_EQ(0, qvxs_client_manager_open(&settings, qvxs_call));
-    cfg_free(&settings);
+    serve_on_port(port, qvxs_call);
     Peer peer(port);
     ASSERT_TRUE(peer.connected());
     std::string banner = qvxs_get_banner();

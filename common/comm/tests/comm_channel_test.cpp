@@ -408,6 +408,13 @@ int session(comm_channel_t *child, void *) {
     return ERR_CLOSED;
 }
 
+// Stops the server; its accept loop ends with 0.
+void stop_serving(comm_channel_t *channel, std::thread *server, const std::atomic<int> &served) {
+    EXPECT_EQ(0, comm_stop_server(channel));
+    server->join();
+    EXPECT_EQ(0, served.load());
+}
+
 TEST_F(CommChannel, ServeRunsEachConnectionOnItsThreadUntilStop) {
     Listener listener;
     g_listener = &listener;
@@ -421,9 +428,7 @@ TEST_F(CommChannel, ServeRunsEachConnectionOnItsThreadUntilStop) {
         listener.cond.notify_all();
         listener.cond.wait(lock, [&] { return listener.handlers_running == 3; });
     }
-    EXPECT_EQ(0, comm_stop_server(&channel_));
-    server.join();
-    EXPECT_EQ(0, served.load());
+    stop_serving(&channel_, &server, served);
     std::lock_guard<std::mutex> lock(listener.mutex);
     EXPECT_EQ(3, listener.attached);
     EXPECT_EQ(3, listener.handlers_done);
@@ -445,9 +450,7 @@ TEST_F(CommChannel, ServeDropsAConnectionItCannotTakeOverAndGoesOn) {
         listener.cond.notify_all();
         listener.cond.wait(lock, [&] { return listener.handlers_running == 1; });
     }
-    EXPECT_EQ(0, comm_stop_server(&channel_));
-    server.join();
-    EXPECT_EQ(0, served.load());
+    stop_serving(&channel_, &server, served);
     EXPECT_NE(std::string::npos,
               log.Text().find("comm: error: dropping new client connection (out of system resources"));
 }
@@ -480,9 +483,7 @@ TEST_F(CommChannel, ServeRefusesConnectionsOverTheLimit) {
         });
     }
     EXPECT_EQ(2, g_refused.load());
-    EXPECT_EQ(0, comm_stop_server(&channel_));
-    server.join();
-    EXPECT_EQ(0, served.load());
+    stop_serving(&channel_, &server, served);
     std::lock_guard<std::mutex> lock(listener.mutex);
     EXPECT_EQ(4, listener.attached);
     EXPECT_EQ(2, listener.handlers_done);

@@ -137,12 +137,7 @@ TEST_F(RefusedSession, FullAccessPointSaysSo) {
     ASSERT_EQ(0, qvxc_session_open_file(&local, QVX_SERVER_LIBRARY, dir.c_str(), dir.c_str(), dir.c_str()));
     const std::string address = "tcp:127.0.0.1:" + std::to_string(port);
     qvxc_session_t first = {};
-    int rc = -1;
-    for (int i = 0; i < 200 && rc != 0; ++i) {
-        rc = qvxc_session_open_remote(&first, address.c_str(), "anna", "pw");
-        if (rc != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(0, rc);
+    ASSERT_EQ(0, open_remote_when_listening(&first, address, "anna", "pw"));
     qvxc_session_t second = {};
     EXPECT_EQ(QVXC_ERR_SERVER, qvxc_session_open_remote(&second, address.c_str(), "anna", "pw"));
     LastError e = LastError::Get();
