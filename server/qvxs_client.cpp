@@ -248,7 +248,6 @@ void give_input_back(qvxs_client_t *client) {
     if (client->input.capacity > kKeepCapacity) bbuf_free(&client->input);
     bbuf_alloc(&client->input, 0);
     client->input.length = 0;
-    if (client->answer.capacity > kKeepCapacity) bbuf_free(&client->answer);
 }
 
 // The rights a request or a login leaves; losing them starts the time in
@@ -329,6 +328,8 @@ int binary_frame(qvxs_client_t *client, uint8_t command, int64_t started) {
         client->end = 1;
         rc = 0;
     }
+    // The input is done with before a client that reads slowly is answered.
+    give_input_back(client);
     return write_answer(client, rc);
 }
 
@@ -444,6 +445,7 @@ int text_line(qvxs_client_t *client, uint8_t first, int64_t started) {
     }
     const char *word = "Ok";
     rc = run_command(client, &word);
+    give_input_back(client);
     return text_reply(client, rc, word);
 }
 
@@ -460,6 +462,7 @@ int serve_requests(qvxs_client_t *client) {
         int64_t started = now_ms();
         rc = (first & 0x80) ? binary_frame(client, first, started) : text_line(client, first, started);
         give_input_back(client);
+        if (client->answer.capacity > kKeepCapacity) bbuf_free(&client->answer);
     }
     return rc;
 }
