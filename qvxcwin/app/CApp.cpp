@@ -197,6 +197,9 @@ bool CApp::Start() {
     m_main_frame = new CMainFrame(m_doc_manager, FormatMainTitle());
     SetTopWindow(m_main_frame);
     m_main_frame->Show();
+    // Over the shown frame: without a window manager the last window shown
+    // is the top one.
+    CSplashScreen::ShowSplash(m_main_frame);
     m_main_frame->Update();
 
     if (GetClientConfig().Load(m_user_folder) != 0) return false;

@@ -4,7 +4,6 @@
 
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CommandIds.h"
-#include "qvxcwin/controls/CSplashScreen.h"
 
 namespace {
 
@@ -18,7 +17,6 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title)
     DragAcceptFiles(true);
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
     CentreOnScreen();
-    CSplashScreen::ShowSplash(this);
 }
 
 // The application's own commands; the frame's full menus, toolbar and

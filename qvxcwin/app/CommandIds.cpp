@@ -14,17 +14,26 @@ const int k_mapped[] = {
 
 constexpr int k_count = static_cast<int>(std::size(k_mapped));
 
-bool own_id(int n) { return n > 0 && n < 0x7FFF && !(n >= 4999 && n <= 5999) && !(n >= k_mapped_base && n < k_mapped_base + k_count); }
+bool in_block(int n, int base, int count) { return n >= base && n < base + count; }
+
+constexpr int k_device_count = k_device_last - k_device_first + 1;
+
+bool own_id(int n) {
+    return n > 0 && n < 0x7FFF && !(n >= 4999 && n <= 5999) && !in_block(n, k_mapped_base, k_count) &&
+           !in_block(n, k_device_base, k_device_count);
+}
 
 }  // namespace
 
 int MenuId(int command) {
     for (int i = 0; i < k_count; i++)
         if (k_mapped[i] == command) return k_mapped_base + i;
+    if (in_block(command, k_device_first, k_device_count)) return k_device_base + command - k_device_first;
     return own_id(command) ? command : -1;
 }
 
 int CommandOf(int menu_id) {
-    if (menu_id >= k_mapped_base && menu_id < k_mapped_base + k_count) return k_mapped[menu_id - k_mapped_base];
+    if (in_block(menu_id, k_mapped_base, k_count)) return k_mapped[menu_id - k_mapped_base];
+    if (in_block(menu_id, k_device_base, k_device_count)) return k_device_first + menu_id - k_device_base;
     return menu_id;
 }

@@ -40,7 +40,7 @@ TEST(Cp1250, PolishLettersRoundTrip) {
     ASSERT_TRUE(ToCp1250(text, bytes, &error)) << error;
     // ż is 0xBF, ł 0xB3, ° 0xB0 in CP1250.
     EXPECT_EQ('\xBF', bytes[2]);
-    EXPECT_EQ('\xB3', bytes[5]);
+    EXPECT_EQ('\xB3', bytes[4]);
     EXPECT_EQ(text.length(), bytes.size());
     EXPECT_EQ(text, FromCp1250(bytes));
 }
