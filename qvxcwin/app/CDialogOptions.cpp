@@ -139,22 +139,18 @@ wxWindow *CDialogOptions::BuildFormatsPage(wxWindow *book) {
         box->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, u(g.label)), 0, wxALL, 3);
         std::vector<wxRadioButton *> radios;
         for (size_t i = 0; i < g.radios.size(); i++) {
-            // The decimal group may show no choice (a separator of another
-            // character), which only radios of their own can.
-            long style = g.field == kDecimal ? wxRB_SINGLE : (i == 0 ? wxRB_GROUP : 0);
             auto *radio = new wxRadioButton(box->GetStaticBox(), g.field + static_cast<int>(i), u(g.radios[i]),
-                                            wxDefaultPosition, wxDefaultSize, style);
+                                            wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
             box->Add(radio, 0, wxLEFT | wxBOTTOM, 3);
             radios.push_back(radio);
         }
+        // A separator of another character selects none of the three.
+        wxRadioButton *none = nullptr;
         if (g.field == kDecimal) {
-            m_decimal = radios;
-            for (wxRadioButton *r : m_decimal)
-                r->Bind(wxEVT_RADIOBUTTON, [this, r](wxCommandEvent &) {
-                    for (wxRadioButton *other : m_decimal) other->SetValue(other == r);
-                });
+            none = new wxRadioButton(box->GetStaticBox(), wxID_ANY, wxString());
+            none->Hide();
         }
-        m_binder.BindRadios(g.field, radios);
+        m_binder.BindRadios(g.field, radios, none);
         column->Add(box, 0, wxEXPAND | wxALL, 5);
     }
     page->SetSizer(column);
@@ -193,7 +189,12 @@ void CDialogOptions::UpdateColourChoosers() {
 
 void CDialogOptions::OnPageChanging(wxBookCtrlEvent &event) {
     const int old = event.GetOldSelection();
-    if (old >= 0 && !m_binder.Exchange(old, this)) event.Veto();
+    if (old < 0 || m_binder.Exchange(old, this)) return;
+    event.Veto();
+    // GTK may have switched already: the page comes back.
+    CallAfter([this, old] {
+        if (GetBookCtrl()->GetSelection() != old) GetBookCtrl()->ChangeSelection(static_cast<size_t>(old));
+    });
 }
 
 void CDialogOptions::OnOK(wxCommandEvent &) {

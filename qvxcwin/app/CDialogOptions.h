@@ -34,7 +34,6 @@ private:
 
     FormBinder m_binder;
     std::vector<wxRadioButton *> m_scheme;
-    std::vector<wxRadioButton *> m_decimal;
     CColorSelectButton *m_bk = nullptr;
     CColorSelectButton *m_fg = nullptr;
     std::vector<CWndAttr> m_bold;

@@ -14,5 +14,6 @@ void CControlSeparator::Draw(wxGraphicsContext &gc, bool own) {
     const int x = r.x, w = r.width + 1, h = r.height + 1, d = w / 40 + 5;
     panel_draw::FillRect(gc, wxRect2DDouble(x, r.y, w, h), m_background);
     gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(m_line).Width(1)));
-    gc.StrokeLine(x + d, r.y + 0.5, x + w - d, r.y + 0.5);
+    // The context centres a one-pixel line on the pixel row itself.
+    gc.StrokeLine(x + d, r.y, x + w - d, r.y);
 }

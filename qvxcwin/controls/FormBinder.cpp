@@ -11,8 +11,9 @@ void FormBinder::BindText(int field, wxTextCtrl *control) { m_texts[field] = con
 
 void FormBinder::BindCheck(int field, wxCheckBox *control) { m_checks[field] = control; }
 
-void FormBinder::BindRadios(int field, std::vector<wxRadioButton *> radios) {
+void FormBinder::BindRadios(int field, std::vector<wxRadioButton *> radios, wxRadioButton *none) {
     m_radios[field] = std::move(radios);
+    if (none != nullptr) m_none[field] = none;
 }
 
 void FormBinder::BindColour(int field, CColorSelectButton *control) { m_colours[field] = control; }
@@ -22,8 +23,10 @@ void FormBinder::ToWindow() {
     for (auto &[field, c] : m_checks) c->SetValue(m_model.Value(field) != 0);
     for (auto &[field, radios] : m_radios) {
         long index = m_model.Value(field);
-        for (size_t i = 0; i < radios.size(); i++)
-            radios[i]->SetValue(static_cast<long>(i) == index);
+        if (index >= 0 && index < static_cast<long>(radios.size()))
+            radios[static_cast<size_t>(index)]->SetValue(true);
+        else if (auto none = m_none.find(field); none != m_none.end())
+            none->second->SetValue(true);
     }
     for (auto &[field, c] : m_colours) c->SetColor(static_cast<uint32_t>(m_model.Value(field)));
 }

@@ -21,8 +21,10 @@ public:
 
     void BindText(int field, wxTextCtrl *control);
     void BindCheck(int field, wxCheckBox *control);
-    // The selected radio's index is the field's value; -1 selects none.
-    void BindRadios(int field, std::vector<wxRadioButton *> radios);
+    // The selected radio's index is the field's value. A group that may
+    // show no choice (-1) needs a hidden radio of its own, since a shown
+    // group always has one selected.
+    void BindRadios(int field, std::vector<wxRadioButton *> radios, wxRadioButton *none = nullptr);
     void BindColour(int field, CColorSelectButton *control);
 
     void ToWindow();
@@ -41,6 +43,7 @@ private:
     std::map<int, wxTextCtrl *> m_texts;
     std::map<int, wxCheckBox *> m_checks;
     std::map<int, std::vector<wxRadioButton *>> m_radios;
+    std::map<int, wxRadioButton *> m_none;
     std::map<int, CColorSelectButton *> m_colours;
 };
 
