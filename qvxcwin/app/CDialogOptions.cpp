@@ -33,6 +33,9 @@ CDialogOptions::CDialogOptions(wxWindow *parent, OptionsForm &form, int start_pa
     buttons->AddButton(new wxButton(this, wxID_CANCEL, "Anuluj"));
     buttons->Realize();
     GetInnerSizer()->Add(buttons, 0, wxEXPAND | wxALL, 5);
+    // Bold only once the boxes' controls exist, which would otherwise take
+    // the boxes' font.
+    for (CWndAttr &box : m_bold) box.SetBold(true);
     LayoutDialog();
 
     m_binder.ToWindow();
@@ -49,7 +52,6 @@ wxWindow *CDialogOptions::BuildGraphPage(wxWindow *book) {
         auto *box = new wxStaticBoxSizer(wxVERTICAL, page, u(title));
         m_bold.emplace_back();
         m_bold.back().AttachTo(box->GetStaticBox());
-        m_bold.back().SetBold(true);
         column->Add(box, 0, wxEXPAND | wxALL, 5);
         return box;
     };
@@ -135,7 +137,6 @@ wxWindow *CDialogOptions::BuildFormatsPage(wxWindow *book) {
         auto *box = new wxStaticBoxSizer(wxVERTICAL, page, u(g.title));
         m_bold.emplace_back();
         m_bold.back().AttachTo(box->GetStaticBox());
-        m_bold.back().SetBold(true);
         box->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, u(g.label)), 0, wxALL, 3);
         std::vector<wxRadioButton *> radios;
         for (size_t i = 0; i < g.radios.size(); i++) {
@@ -163,7 +164,6 @@ wxWindow *CDialogOptions::BuildOtherPage(wxWindow *book) {
     auto *box = new wxStaticBoxSizer(wxVERTICAL, page, u("Średnia temperatura kinetyczna MKT"));
     m_bold.emplace_back();
     m_bold.back().AttachTo(box->GetStaticBox());
-    m_bold.back().SetBold(true);
     auto *grid = new wxFlexGridSizer(3, 5, 5);
     const std::tuple<int, const char *, const char *> rows[] = {
         {kActivation, "Energia aktywacji (83,144621):", "kJ mol-1"},

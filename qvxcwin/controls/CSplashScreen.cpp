@@ -4,8 +4,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/event.h>
-#include <wx/frame.h>
-#include <wx/timer.h>
+#include <wx/splash.h>
 
 #include "qvxcwin/client/qvxc.h"
 #include "qvxcwin/res/StringTable.h"
@@ -14,17 +13,11 @@ namespace {
 
 // The window: the picture, closed by its timer or by the first key or
 // mouse press of the program.
-class SplashWindow : public wxFrame {
+class SplashWindow : public wxSplashScreen {
 public:
     SplashWindow(wxWindow *parent, const wxBitmap &picture);
     ~SplashWindow() override;
     void CloseSplash();
-
-private:
-    void OnPaint(wxPaintEvent &event);
-
-    wxBitmap m_picture;
-    wxTimer m_timer;
 };
 
 bool g_enabled = false;
@@ -100,7 +93,6 @@ void CSplashScreen::ShowSplash(wxWindow *parent) {
     // Without a picture there is no splash; start-up goes on.
     if (!picture.IsOk()) return;
     auto *splash = new SplashWindow(parent, picture);
-    splash->Show();
     splash->Update();
 }
 
@@ -122,17 +114,10 @@ void CSplashScreen::Hide() {
 namespace {
 
 SplashWindow::SplashWindow(wxWindow *parent, const wxBitmap &picture)
-    : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, picture.GetSize(),
-              wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW),
-      m_picture(picture),
-      m_timer(this, 1) {
+    : wxSplashScreen(picture, wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, CSplashScreen::k_show_ms, parent,
+                     wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                     wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT) {
     g_current = this;
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetClientSize(picture.GetSize());
-    CentreOnScreen();
-    Bind(wxEVT_PAINT, &SplashWindow::OnPaint, this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent &) { CloseSplash(); });
-    m_timer.StartOnce(CSplashScreen::k_show_ms);
 }
 
 SplashWindow::~SplashWindow() {
@@ -140,17 +125,11 @@ SplashWindow::~SplashWindow() {
 }
 
 void SplashWindow::CloseSplash() {
-    m_timer.Stop();
     // From now on every event passes the filter.
     if (g_current == this) g_current = nullptr;
     wxWindow *main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
     Destroy();
     if (main != nullptr && main != this) main->Update();
-}
-
-void SplashWindow::OnPaint(wxPaintEvent &) {
-    wxAutoBufferedPaintDC dc(this);
-    dc.DrawBitmap(m_picture, 0, 0);
 }
 
 }  // namespace

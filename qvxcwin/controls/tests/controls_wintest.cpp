@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 #include <wx/graphics.h>
 #include <wx/settings.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include "qvxcwin/controls/CColorSelectButton.h"
@@ -339,4 +340,13 @@ TEST_F(ControlsTest, BoldAttributeSwitchesTheWeight) {
     EXPECT_EQ(wxFONTWEIGHT_BOLD, text->GetFont().GetWeight());
     attr.SetBold(false);
     EXPECT_EQ(wxFONTWEIGHT_NORMAL, text->GetFont().GetWeight());
+
+    // A group box turns bold alone, not the controls inside it.
+    auto *box = new wxStaticBox(frame, wxID_ANY, "Grupa");
+    auto *inside = new wxStaticText(box, wxID_ANY, "Legenda");
+    CWndAttr box_attr;
+    box_attr.AttachTo(box);
+    box_attr.SetBold(true);
+    EXPECT_EQ(wxFONTWEIGHT_BOLD, box->GetFont().GetWeight());
+    EXPECT_EQ(normal, inside->GetFont().GetWeight());
 }
