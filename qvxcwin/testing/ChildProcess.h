@@ -24,6 +24,7 @@ public:
     int Wait(int timeout_ms);
     bool Running();
     void Kill();
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

@@ -11,12 +11,15 @@ public:
     ~X11Windows();
     bool ok() const { return m_display != nullptr; }
 
-    // Titles of the mapped top-level windows.
-    std::vector<std::string> Titles();
-    // Waits (at most timeout_ms) until a mapped window has the title.
-    bool WaitForTitle(const std::string &title, int timeout_ms);
-    // Asks every window of the title to close, as a window manager would.
-    int Close(const std::string &title);
+    // Titles of the mapped top-level windows of a process (its
+    // _NET_WM_PID), so that tests sharing a display do not see each other's.
+    std::vector<std::string> Titles(long pid);
+    // Waits (at most timeout_ms) until a mapped window of the process has
+    // the title.
+    bool WaitForTitle(const std::string &title, long pid, int timeout_ms);
+    // Asks the process's windows of the title to close, as a window manager
+    // would.
+    int Close(const std::string &title, long pid);
 
 private:
     struct _XDisplay *m_display = nullptr;

@@ -35,9 +35,9 @@ protected:
         struct stat st;
         return stat(path.c_str(), &st) == 0;
     }
-    int Count(const std::string &title) {
+    int Count(const std::string &title, const ChildProcess &process) {
         int n = 0;
-        for (const std::string &t : windows.Titles()) n += t == title;
+        for (const std::string &t : windows.Titles(process.pid())) n += t == title;
         return n;
     }
 
@@ -50,9 +50,9 @@ protected:
 TEST_F(LoggerProcess, FreshHomeShowsTheMainWindowAndSavesOptionsOnClose) {
     ChildProcess logger;
     ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
-    ASSERT_TRUE(windows.WaitForTitle(k_title, k_start_ms));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
     EXPECT_FALSE(Exists(ConfigFolder() + "/qvxc.cfg"));
-    EXPECT_EQ(1, windows.Close(k_title));
+    EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
     EXPECT_EQ(0, logger.Wait(30000));
     // The in-process server ran on the user's folder.
     EXPECT_TRUE(Exists(ConfigFolder() + "/qvx.qdm"));
@@ -64,16 +64,16 @@ TEST_F(LoggerProcess, FreshHomeShowsTheMainWindowAndSavesOptionsOnClose) {
 TEST_F(LoggerProcess, SecondStartHandsItsFileOverAndEnds) {
     ChildProcess first;
     ASSERT_TRUE(first.Start(QVX_LOGGER, {}, Environment()));
-    ASSERT_TRUE(windows.WaitForTitle(k_title, k_start_ms));
-    ASSERT_EQ(0, Count("logger"));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, first.pid(), k_start_ms));
+    ASSERT_EQ(0, Count("logger", first));
 
     ChildProcess second;
     ASSERT_TRUE(second.Start(QVX_LOGGER, {folder / "pomiar.QDM"}, Environment()));
     EXPECT_EQ(0, second.Wait(k_start_ms));
     // The first one took the file: it tells that data files cannot be
     // opened yet, in a message box.
-    EXPECT_TRUE(windows.WaitForTitle("logger", 30000));
-    EXPECT_EQ(1, Count(k_title));
+    EXPECT_TRUE(windows.WaitForTitle("logger", first.pid(), 30000));
+    EXPECT_EQ(1, Count(k_title, first));
     EXPECT_TRUE(first.Running());
 }
 
@@ -81,7 +81,6 @@ TEST_F(LoggerProcess, TwoStartsAtOnceLeaveOneProgram) {
     ChildProcess a, b;
     ASSERT_TRUE(a.Start(QVX_LOGGER, {}, Environment()));
     ASSERT_TRUE(b.Start(QVX_LOGGER, {}, Environment()));
-    ASSERT_TRUE(windows.WaitForTitle(k_title, k_start_ms));
     // One hands over to the other and ends well; the other runs on.
     int ended = -1;
     for (int i = 0; i < 600 && ended < 0; i++) {
@@ -90,9 +89,11 @@ TEST_F(LoggerProcess, TwoStartsAtOnceLeaveOneProgram) {
     }
     ASSERT_GE(ended, 0);
     EXPECT_EQ(0, ended == 0 ? a.Wait(0) : b.Wait(0));
-    EXPECT_TRUE(ended == 0 ? b.Running() : a.Running());
-    EXPECT_EQ(1, Count(k_title));
-    EXPECT_EQ(0, Count("logger"));
+    ChildProcess &running = ended == 0 ? b : a;
+    EXPECT_TRUE(running.Running());
+    ASSERT_TRUE(windows.WaitForTitle(k_title, running.pid(), k_start_ms));
+    EXPECT_EQ(1, Count(k_title, running));
+    EXPECT_EQ(0, Count("logger", running));
 }
 
 TEST_F(LoggerProcess, AnInstanceThatCannotBeReachedGivesMessage412) {
@@ -101,7 +102,7 @@ TEST_F(LoggerProcess, AnInstanceThatCannotBeReachedGivesMessage412) {
     ASSERT_EQ(0, holder.Acquire());
     ChildProcess logger;
     ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
-    EXPECT_TRUE(windows.WaitForTitle("logger", k_start_ms));
-    EXPECT_EQ(0, Count(k_title));
+    EXPECT_TRUE(windows.WaitForTitle("logger", logger.pid(), k_start_ms));
+    EXPECT_EQ(0, Count(k_title, logger));
     EXPECT_TRUE(logger.Running());
 }
