@@ -11,6 +11,7 @@ packages=(
   libmodbus-dev
   owserver ow-shell
   srecord
+  tzdata
 )
 
 missing=()

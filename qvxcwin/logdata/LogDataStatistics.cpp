@@ -49,14 +49,15 @@ bool same_period(const struct tm &a, const struct tm &b, int period) {
     }
 }
 
-// The time of a period's point, made from the fields of its last record
-// with that record's daylight-saving flag, kept within [from, to].
+// The time of a period's point, made from the fields of its last record,
+// kept within [from, to]. That record's daylight-saving flag decides a
+// local time that occurs twice; where the flag does not hold at the point
+// (a day or month that changes to or from summer time), the system decides.
 int64_t period_time(const struct tm &p, int period, int32_t from, int32_t to) {
     struct tm m = {};
     m.tm_year = p.tm_year;
     m.tm_mon = p.tm_mon;
     m.tm_mday = p.tm_mday;
-    m.tm_isdst = p.tm_isdst;
     switch (period) {
     case kPeriodHour:
         m.tm_hour = p.tm_hour;
@@ -75,7 +76,14 @@ int64_t period_time(const struct tm &p, int period, int32_t from, int32_t to) {
         m.tm_mday = 15;
         break;
     }
-    int64_t t = static_cast<int64_t>(mktime(&m));
+    struct tm made = m;
+    made.tm_isdst = p.tm_isdst;
+    int64_t t = static_cast<int64_t>(mktime(&made));
+    if (made.tm_hour != m.tm_hour || made.tm_mday != m.tm_mday || made.tm_min != m.tm_min) {
+        made = m;
+        made.tm_isdst = -1;
+        t = static_cast<int64_t>(mktime(&made));
+    }
     if (t < from) t = from;
     if (t > to) t = to;
     return t;
