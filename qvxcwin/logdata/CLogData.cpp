@@ -73,7 +73,16 @@ void CLogData::Open(const char *path, uint32_t flags, const qdb_params_t *params
     m_open = true;
 }
 
-void CLogData::OpenNoFile() { Open(nullptr, QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, nullptr); }
+void CLogData::OpenNoFile() {
+    // Nothing outside sees the blocks of a log in memory: large ones keep
+    // the block work of a million records small.
+    qdb_params_t params;
+    qdb_params_default(&params);
+    params.block_size = 4096;
+    params.pool_chunk = 0x100000;
+    params.pool_limit = 0;
+    Open(nullptr, QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, &params);
+}
 
 bool CLogData::CreateWithDialog(const char *path, LogDataPrompt &prompt) {
     LogDataFileConfig config;
@@ -134,7 +143,7 @@ void CLogData::CopyRecords(CLogData &source, const qdb_entry_t *entry, int32_t f
 }
 
 void CLogData::ReadRecords(const qdb_entry_t *entry, std::vector<qdm_cell_t> *cells) {
-    if (entry == nullptr) Check(ERR_INVALID_PARAMETER);
+    if (entry == nullptr || entry->elem_size < 4 || entry->elem_size > 8) Check(ERR_INVALID_PARAMETER);
     try {
         cells->resize(entry->count);
     } catch (const std::bad_alloc &) {
@@ -179,6 +188,8 @@ void CLogData::ReadHistogramHeader(const qdb_entry_t *entry, qdm_histogram_heade
 
 void CLogData::ReadHistogram(const qdb_entry_t *entry, CLogDataHistogram *histogram) {
     ReadHistogramHeader(entry, &histogram->m_header);
+    // Without its bin size the entry's count says nothing about its data.
+    if (entry->elem_size != QDM_BIN_SIZE) Check(ERR_INVALID_DATA);
     try {
         histogram->SetSize(entry->count);
     } catch (const std::bad_alloc &) {

@@ -1,9 +1,11 @@
 // Merging a file or a read-out into the application's data set.
 //
 // The source is read whole first (every block checked, every descriptor and
-// histogram header parsed), so a damaged source changes nothing. Then the
-// device offset is chosen and the entries are merged under their new names;
-// the source's own directory is never renamed.
+// histogram header parsed), so a damaged source changes nothing; record
+// series are read again, a chunk at a time, as they are merged, the source
+// held locked in between. Then the device offset is chosen and the entries
+// are merged under their new names; the source's own directory is never
+// renamed.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -27,18 +29,24 @@ int64_t alarm_end(const qdm_alarm_t &a) { return int64_t{static_cast<int32_t>(a.
 // The keys that tell one device from another.
 const char *const kIdentity[] = {"domain", "name", "type", "sn"};
 
-// One entry of the source, read whole.
+// Record series pass through a buffer of this many bytes.
+constexpr uint32_t kChunkBytes = 0x10000;
+// Of a source whose blocks are costly to read again (enciphered, or checked
+// by a digest), the records are kept from the check to the merge up to
+// this many bytes; the rest are read again.
+constexpr uint64_t kKeepBytes = 64 << 20;
+
+// One entry of the source.
 struct SourceEntry {
     const qdb_entry_t *entry;
     uint32_t type;
     int device;
     std::string base;
     std::string text;                // type 1
-    std::vector<uint8_t> data;       // types 2, 3, 5: the elements as stored
+    std::vector<qdm_alarm_t> alarms; // types 3 and 5
+    int32_t last = -1;               // type 2: the last record's time
+    std::unique_ptr<uint8_t[]> kept; // type 2: the records, when kept
     CLogDataHistogram histogram;     // type 4
-
-    uint32_t Count() const { return static_cast<uint32_t>(data.size() / entry->elem_size); }
-    const uint8_t *Element(uint32_t i) const { return data.data() + size_t{i} * entry->elem_size; }
 };
 
 // What the clash test needs of one entry of either side.
@@ -60,7 +68,7 @@ public:
         qdb_entry_t *cursor = source_.GetFirstEntry();
         while (qdb_entry_t *e = source_.GetNextEntry(&cursor)) {
             if (e->type < QDM_TEXT || e->type > QDM_SOFT_ALARMS) continue;
-            SourceEntry s{e, e->type, 1, {}, {}, {}, {}};
+            SourceEntry s{e, e->type, 1, {}, {}, {}, -1, {}, {}};
             std::string_view base;
             SplitDeviceName(e->name, &s.device, &base);
             s.base = base;
@@ -73,8 +81,11 @@ public:
             case QDM_HISTOGRAM:
                 source_.ReadHistogram(e, &s.histogram);
                 break;
+            case QDM_RECORDS:
+                CheckRecords(&s);
+                break;
             default:
-                LoadElements(&s);
+                LoadAlarms(&s);
                 break;
             }
             entries_.push_back(std::move(s));
@@ -147,20 +158,51 @@ private:
         std::string base;
     };
 
-    void LoadElements(SourceEntry *s) {
+    // Reads a record series through once: every block checked, the last
+    // record's time noted.
+    void CheckRecords(SourceEntry *s) {
         const qdb_entry_t *e = s->entry;
-        bool records = e->type == QDM_RECORDS;
-        if (records ? e->elem_size < 4 : e->elem_size != QDM_ALARM_SIZE) source_.Check(ERR_INVALID_DATA);
-        if (records) {
-            qdm_descriptor_t d;
-            source_.Check(qdm_descriptor_parse(&d, e->text));
+        if (e->elem_size < 4 || e->elem_size > kChunkBytes) source_.Check(ERR_INVALID_DATA);
+        qdm_descriptor_t d;
+        source_.Check(qdm_descriptor_parse(&d, e->text));
+        const bool costly = source_.prefix.cipher_kind != 0 || source_.prefix.check_kind >= 4;
+        const uint32_t size = e->count * e->elem_size;
+        if (costly && size > 0 && kept_bytes_ + size <= kKeepBytes) {
+            s->kept.reset(new (std::nothrow) uint8_t[size]);
+            if (s->kept) {
+                source_.Check(qdb_read(&source_, e, 0, size, s->kept.get()));
+                kept_bytes_ += size;
+                s->last = time_at(s->kept.get() + size - e->elem_size);
+                return;
+            }
         }
-        try {
-            s->data.resize(size_t{e->count} * e->elem_size);
-        } catch (const std::bad_alloc &) {
-            source_.Check(ERR_NOT_ENOUGH_MEMORY);
+        ForEachChunk(*s, [&](const uint8_t *raw, uint32_t n) { s->last = time_at(raw + (n - 1) * e->elem_size); });
+    }
+
+    // Hands the stored records of a source entry to fn(raw, count), a chunk
+    // at a time.
+    template <class Fn>
+    void ForEachChunk(const SourceEntry &s, Fn fn) {
+        const qdb_entry_t *e = s.entry;
+        const uint32_t per = kChunkBytes / e->elem_size;
+        if (s.kept) {
+            for (uint32_t at = 0; at < e->count; at += per) fn(s.kept.get() + at * e->elem_size, std::min(per, e->count - at));
+            return;
         }
-        source_.Check(qdb_read(&source_, e, 0, static_cast<uint32_t>(s->data.size()), s->data.data()));
+        chunk_.resize(kChunkBytes);
+        for (uint32_t at = 0; at < e->count;) {
+            uint32_t n = std::min(per, e->count - at);
+            source_.Check(qdb_read(&source_, e, at * e->elem_size, n * e->elem_size, chunk_.data()));
+            fn(chunk_.data(), n);
+            at += n;
+        }
+    }
+
+    void LoadAlarms(SourceEntry *s) {
+        const qdb_entry_t *e = s->entry;
+        if (e->elem_size != QDM_ALARM_SIZE) source_.Check(ERR_INVALID_DATA);
+        s->alarms.resize(e->count);
+        for (uint32_t i = 0; i < e->count; i++) source_.ReadElement(e, i, &s->alarms[i]);
     }
 
     std::vector<SetEntry> SetEntries() {
@@ -220,14 +262,11 @@ private:
 
     Extent SourceExtent(const SourceEntry &s) const {
         Extent x;
-        uint32_t n = s.type == QDM_HISTOGRAM ? 0 : s.Count();
-        if (s.type == QDM_RECORDS && n > 0) {
+        if (s.type == QDM_RECORDS && s.entry->count > 0) {
             x.empty = false;
-            x.last = time_at(s.Element(n - 1));
+            x.last = s.last;
         } else if (s.type == QDM_ALARMS || s.type == QDM_SOFT_ALARMS) {
-            for (uint32_t i = 0; i < n; i++) {
-                qdm_alarm_t a;
-                qdm_alarm_decode(s.Element(i), &a);
+            for (const qdm_alarm_t &a : s.alarms) {
                 x.last = std::max(x.last, alarm_end(a));
                 x.empty = false;
             }
@@ -293,50 +332,48 @@ private:
         // copy from 0 to the largest time.
         int32_t after = -1;
         if (d->count > 0) set_.Check(qdm_last_time(&set_, d, &after));
-        uint32_t n = s.Count();
-        if (d->elem_size == src->elem_size) {
-            // Same layout: the kept elements go over as they are stored.
-            std::vector<uint8_t> kept;
-            kept.reserve(s.data.size());
-            for (uint32_t i = 0; i < n; i++) {
-                int32_t t = time_at(s.Element(i));
-                if (t > after) kept.insert(kept.end(), s.Element(i), s.Element(i) + src->elem_size);
-            }
-            if (!kept.empty()) set_.Check(qdb_write(&set_, d, d->size, static_cast<uint32_t>(kept.size()), kept.data()));
+        const uint32_t size = src->elem_size;
+        if (d->elem_size == size) {
+            // Same layout: the kept records go over as they are stored, a run
+            // of consecutive ones per write.
+            ForEachChunk(s, [&](const uint8_t *raw, uint32_t n) {
+                uint32_t run = 0;
+                for (uint32_t i = 0; i <= n; i++) {
+                    if (i < n && time_at(raw + i * size) > after) continue;
+                    if (i > run) set_.Check(qdb_write(&set_, d, d->size, (i - run) * size, raw + run * size));
+                    run = i + 1;
+                }
+            });
             return;
         }
-        if (src->elem_size > 8 || d->elem_size > 8) set_.Check(ERR_INVALID_PARAMETER);
+        if (size > 8 || d->elem_size > 8) set_.Check(ERR_INVALID_PARAMETER);
         std::vector<qdm_cell_t> cells;
-        int width = static_cast<int>(src->elem_size) - 4;
-        for (uint32_t i = 0; i < n; i++) {
-            const uint8_t *p = s.Element(i);
-            qdm_cell_t c{get32(p), 0};
-            for (int b = 0; b < width; b++) c.value |= uint32_t{p[4 + b]} << (8 * b);
-            int32_t t = static_cast<int32_t>(c.time);
-            if (t > after) cells.push_back(c);
-        }
-        set_.Check(qdm_record_append_cells(&set_, d, cells.data(), cells.size()));
+        ForEachChunk(s, [&](const uint8_t *raw, uint32_t n) {
+            cells.clear();
+            for (uint32_t i = 0; i < n; i++) {
+                const uint8_t *p = raw + i * size;
+                qdm_cell_t c{get32(p), 0};
+                for (uint32_t b = 4; b < size; b++) c.value |= uint32_t{p[b]} << (8 * (b - 4));
+                if (static_cast<int32_t>(c.time) > after) cells.push_back(c);
+            }
+            set_.Check(qdm_record_append_cells(&set_, d, cells.data(), cells.size()));
+        });
     }
 
     // Episodes: a running one (same start and text, now longer) is updated
     // in place; one that ends later than every episode seen is appended.
     void MergeAlarms(const SourceEntry &s, const char *name) {
         qdb_entry_t *d = set_.FindEntry(s.type, name);
-        uint32_t n = s.Count();
         if (d == nullptr) {
             set_.Check(qdb_entry_open(&set_, &d, s.type, name, s.entry->text, s.entry->user, QDM_ALARM_SIZE));
-            std::vector<uint8_t> kept;
-            for (uint32_t i = 0; i < n; i++) {
-                if (time_at(s.Element(i)) >= 0) kept.insert(kept.end(), s.Element(i), s.Element(i) + QDM_ALARM_SIZE);
+            for (const qdm_alarm_t &a : s.alarms) {
+                if (static_cast<int32_t>(a.start) >= 0) set_.WriteElement(d, d->count, a);
             }
-            if (!kept.empty()) set_.Check(qdb_write(&set_, d, d->size, static_cast<uint32_t>(kept.size()), kept.data()));
             return;
         }
         std::vector<qdm_alarm_t> have = SetAlarms(d);
         int64_t most = 0;
-        for (uint32_t i = 0; i < n; i++) {
-            qdm_alarm_t e;
-            qdm_alarm_decode(s.Element(i), &e);
+        for (const qdm_alarm_t &e : s.alarms) {
             size_t match = have.size();
             for (size_t j = 0; j < have.size(); j++) {
                 most = std::max(most, alarm_end(have[j]));
@@ -358,6 +395,8 @@ private:
     CLogData &set_;
     CLogData &source_;
     std::vector<SourceEntry> entries_;
+    std::vector<uint8_t> chunk_;
+    uint64_t kept_bytes_ = 0;
 };
 
 }  // namespace
@@ -374,9 +413,13 @@ std::optional<LogDataMessage> CLogData::ImportIntoGlobal(std::unique_ptr<CLogDat
             owned->Open(argument, QDB_OPEN_READ, nullptr, prompt);
             source = owned.get();
         }
-        Merge merge(*global, *source);
-        merge.Load();
-        merge.Apply(merge.FindOffset());
+        {
+            // Nobody changes the source between its check and its merge.
+            CLogDataLock lock(source);
+            Merge merge(*global, *source);
+            merge.Load();
+            merge.Apply(merge.FindOffset());
+        }
         source->Close();
     } catch (const CLogDataException &e) {
         return e.GetMessage();

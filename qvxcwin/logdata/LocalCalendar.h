@@ -1,7 +1,7 @@
 // Local calendar fields of many times in a row. The zone's offset is looked
-// up once per hour of times and the fields computed from it while the
-// offset stays the same over that hour; an hour with a change of offset is
-// converted time by time by the system.
+// up once per day of times (once per hour on a day with a change of offset)
+// and the fields computed from it, the date once per local hour; within an
+// hour that changes its offset each time is converted by the system.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,28 @@ class LocalCalendar {
 public:
     // False when the system cannot convert the time.
     bool Fields(int64_t t, struct tm *out);
+    // The fields of t's local hour (minutes and seconds not filled), NULL
+    // when the system cannot convert it. *serial changes whenever the hour,
+    // its date or its offset differ from the last call's, so a caller can
+    // skip the comparison of fields that cannot have changed.
+    const struct tm *Hour(int64_t t, uint64_t *serial);
+
+    // The time of local fields (year, month, day, hour, minute, second).
+    // Where the fields occur twice, the daylight-saving flag `isdst` picks
+    // one; where that flag does not hold at the fields, the system decides
+    // (as mktime with a flag of -1). -1 when there is no such time.
+    int64_t Make(const struct tm &fields, int isdst);
 
 private:
-    int64_t hour_ = INT64_MIN;
-    bool uniform_ = false;
+    // [start, end]: the times of one offset; start > end when none.
+    int64_t start_ = 1;
+    int64_t end_ = 0;
     long offset_ = 0;
     int isdst_ = 0;
+    int64_t local_hour_ = INT64_MIN;  // local hour of the fields below
+    struct tm fields_ = {};
+    uint64_t serial_ = 0;
+    struct tm scratch_ = {};
+
+    bool Uniform(int64_t first, int64_t last);
 };

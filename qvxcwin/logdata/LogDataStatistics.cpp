@@ -53,7 +53,7 @@ bool same_period(const struct tm &a, const struct tm &b, int period) {
 // kept within [from, to]. That record's daylight-saving flag decides a
 // local time that occurs twice; where the flag does not hold at the point
 // (a day or month that changes to or from summer time), the system decides.
-int64_t period_time(const struct tm &p, int period, int32_t from, int32_t to) {
+int64_t period_time(LocalCalendar &calendar, const struct tm &p, int period, int32_t from, int32_t to) {
     struct tm m = {};
     m.tm_year = p.tm_year;
     m.tm_mon = p.tm_mon;
@@ -76,17 +76,56 @@ int64_t period_time(const struct tm &p, int period, int32_t from, int32_t to) {
         m.tm_mday = 15;
         break;
     }
-    struct tm made = m;
-    made.tm_isdst = p.tm_isdst;
-    int64_t t = static_cast<int64_t>(mktime(&made));
-    if (made.tm_hour != m.tm_hour || made.tm_mday != m.tm_mday || made.tm_min != m.tm_min) {
-        made = m;
-        made.tm_isdst = -1;
-        t = static_cast<int64_t>(mktime(&made));
-    }
+    int64_t t = calendar.Make(m, p.tm_isdst);
     if (t < from) t = from;
     if (t > to) t = to;
     return t;
+}
+
+// Validity and scale of one series' values, set up once for a pass.
+class Values {
+public:
+    explicit Values(const qdm_descriptor_t &d) : check_(d.flags & QDM_HAS_INVALID) {
+        int size = qdm_value_size(d.type);
+        mask_ = size == 1 ? 0xFFu : size == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+        invalid_ = d.invalid & mask_;
+        scale_ = 1;
+        for (int i = qdm_type_decimals(d.type); i > 0; i--) scale_ *= 10;
+    }
+    bool Valid(uint32_t v) const { return !check_ || (v & mask_) != invalid_; }
+    double Scale() const { return scale_; }
+
+private:
+    bool check_;
+    uint32_t mask_;
+    uint32_t invalid_;
+    double scale_;
+};
+
+// Calls fn with the decoder of the series' letter (raw value to integer, as
+// qdm_value_to_int), so that a pass's loop is compiled once per letter.
+template <class Fn>
+void with_decoder(const char *type, Fn fn) {
+    switch (type[0]) {
+    case 'b':
+        return fn([](uint32_t v) -> int64_t { return static_cast<uint8_t>(v); });
+    case 'c':
+        return fn([](uint32_t v) -> int64_t { return static_cast<int8_t>(v); });
+    case 'w':
+        return fn([](uint32_t v) -> int64_t { return static_cast<uint16_t>(v); });
+    case 'x':
+        return fn([](uint32_t v) -> int64_t { return static_cast<int16_t>(v); });
+    case 'u':
+        return fn([](uint32_t v) -> int64_t { return v; });
+    case 's':
+        return fn([](uint32_t v) -> int64_t { return static_cast<int32_t>(v); });
+    default:
+        return fn([type](uint32_t v) -> int64_t {
+            int64_t out = 0;
+            qdm_value_to_int(v, type, &out);
+            return out;
+        });
+    }
 }
 
 struct Period {
@@ -131,30 +170,32 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
     float fmin = 0;
     float fmax = 0;
     double sum_e = 0;
-    log.ReadRecordChunks(entry, [&](const qdm_cell_t *cells, size_t n) {
-        for (size_t i = 0; i < n; i++) {
-            const qdm_cell_t &c = cells[i];
-            int32_t t = static_cast<int32_t>(c.time);
-            if (t < from || t > to || !qdm_value_is_valid(c.value, &d)) continue;
-            if (is_float) {
-                float f = bits_float(c.value);
-                fsum += f;
-                if (count == 0 || f < fmin) fmin = f;
-                if (count == 0 || f > fmax) fmax = f;
-            } else {
-                int64_t v = 0;
-                qdm_value_to_int(c.value, d.type, &v);
-                sum += v;
-                if (count == 0 || v < minimum) minimum = v;
-                if (count == 0 || v > maximum) maximum = v;
+    const Values values(d);
+    // The value in its unit (degrees for a temperature).
+    auto scaled = [&](uint32_t v, int64_t integer) {
+        return is_float ? static_cast<double>(bits_float(v)) : static_cast<double>(integer) / values.Scale();
+    };
+    with_decoder(d.type, [&](auto decode) {
+        log.ReadRecordChunks(entry, [&](const qdm_cell_t *cells, size_t n) {
+            for (size_t i = 0; i < n; i++) {
+                const qdm_cell_t &c = cells[i];
+                int32_t t = static_cast<int32_t>(c.time);
+                if (t < from || t > to || !values.Valid(c.value)) continue;
+                int64_t v = decode(c.value);
+                if (is_float) {
+                    float f = bits_float(c.value);
+                    fsum += f;
+                    if (count == 0 || f < fmin) fmin = f;
+                    if (count == 0 || f > fmax) fmax = f;
+                } else {
+                    sum += v;
+                    if (count == 0 || v < minimum) minimum = v;
+                    if (count == 0 || v > maximum) maximum = v;
+                }
+                count++;
+                if (with_mkt) sum_e += std::exp(-energy / (scaled(c.value, v) + kelvin) * ln_base);
             }
-            count++;
-            if (with_mkt) {
-                double x = 0;
-                qdm_value_to_double(c.value, d.type, &x, false);
-                sum_e += std::exp(-energy / (x + kelvin) * ln_base);
-            }
-        }
+        });
     });
     if (count == 0) return false;
     double mkt = 0;
@@ -224,6 +265,7 @@ void ComputePeriodStatistics(CLogData &log, const PeriodStatisticsRequest &reque
     const int period = request.period >= kPeriodHour && request.period <= kPeriodMonth ? request.period : kPeriodHour;
     const bool chosen[4] = {request.amplitude, request.minimum, request.maximum, request.average};
     LocalCalendar calendar;
+    LocalCalendar maker;  // apart, so that making a point keeps the other's day
     for (const std::string &name : request.series) {
         qdb_entry_t *entry = log.FindEntry(QDM_RECORDS, name.c_str());
         if (entry == nullptr) continue;
@@ -232,10 +274,11 @@ void ComputePeriodStatistics(CLogData &log, const PeriodStatisticsRequest &reque
         std::vector<qdm_cell_t> points[4];
         Period p;
         struct tm previous = {};
+        uint64_t previous_serial = 0;
         bool started = false;
         int64_t last_output = 0;
         auto close = [&]() {
-            int64_t t = period_time(previous, period, request.from, request.to);
+            int64_t t = period_time(maker, previous, period, request.from, request.to);
             if (t == last_output) return false;
             last_output = t;
             const uint32_t time = static_cast<uint32_t>(t);
@@ -246,27 +289,34 @@ void ComputePeriodStatistics(CLogData &log, const PeriodStatisticsRequest &reque
             points[3].push_back({time, float_bits(mean)});
             return true;
         };
-        log.ReadRecordChunks(entry, [&](const qdm_cell_t *cells, size_t n) {
-            for (size_t i = 0; i < n; i++) {
-                int32_t t = static_cast<int32_t>(cells[i].time);
-                if (!qdm_value_is_valid(cells[i].value, &d) || t < request.from || t > request.to) continue;
-                int64_t v = 0;
-                qdm_value_to_int(cells[i].value, d.type, &v);
-                struct tm c;
-                if (!calendar.Fields(t, &c)) continue;
-                if (!started) {
-                    p.Start(v);
-                    previous = c;
-                    started = true;
-                } else if (!same_period(c, previous, period)) {
-                    // A period that would land on the last point's time is
-                    // not closed: this record is left out and it goes on.
-                    if (!close()) continue;
-                    p.Start(v);
+        const Values values(d);
+        with_decoder(d.type, [&](auto decode) {
+            log.ReadRecordChunks(entry, [&](const qdm_cell_t *cells, size_t n) {
+                for (size_t i = 0; i < n; i++) {
+                    int32_t t = static_cast<int32_t>(cells[i].time);
+                    if (!values.Valid(cells[i].value) || t < request.from || t > request.to) continue;
+                    int64_t v = decode(cells[i].value);
+                    uint64_t serial = 0;
+                    const struct tm *c = calendar.Hour(t, &serial);
+                    if (c == nullptr) continue;
+                    if (!started) {
+                        p.Start(v);
+                        previous = *c;
+                        previous_serial = serial;
+                        started = true;
+                    } else if (serial != previous_serial) {
+                        if (!same_period(*c, previous, period)) {
+                            // A period that would land on the last point's
+                            // time is not closed: this record is left out.
+                            if (!close()) continue;
+                            p.Start(v);
+                        }
+                        previous = *c;
+                        previous_serial = serial;
+                    }
+                    p.Add(v);
                 }
-                p.Add(v);
-                previous = c;
-            }
+            });
         });
         // The last period is closed here, whatever the records after it.
         if (started && p.count > 0) close();

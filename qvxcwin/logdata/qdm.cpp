@@ -248,7 +248,14 @@ int qdm_record_read_cells(qdb_t *db, const qdb_entry_t *entry, uint32_t first, u
     if (width < 0 || width > 4) return ERR_INVALID_PARAMETER;
     const uint32_t size = entry->elem_size;
     return for_each_chunk(db, entry, first, count, [&](const uint8_t *raw, uint32_t n) {
-        for (uint32_t i = 0; i < n; i++) decode_cell(raw + i * size, width, cells++);
+        // The common widths decoded without a loop per byte.
+        if (width == 2) {
+            for (uint32_t i = 0; i < n; i++, raw += size) *cells++ = {get32(raw), uint32_t{raw[4]} | uint32_t{raw[5]} << 8};
+        } else if (width == 4) {
+            for (uint32_t i = 0; i < n; i++, raw += size) *cells++ = {get32(raw), get32(raw + 4)};
+        } else {
+            for (uint32_t i = 0; i < n; i++) decode_cell(raw + i * size, width, cells++);
+        }
         return 0;
     });
 }

@@ -62,6 +62,34 @@ TEST(LocalCalendar, MatchesTheSystemAcrossZoneChanges) {
     ExpectSystemFields("America/Santiago");     // changes at midnight
 }
 
+// Make equals mktime with the flag, or with -1 where the flag does not
+// hold at those fields.
+void ExpectSystemTimes(const char *tz) {
+    Zone zone(tz);
+    LocalCalendar calendar;
+    for (int64_t t = 1704067200; t < 1735689600; t += 37 * 60) {
+        time_t tt = static_cast<time_t>(t);
+        struct tm fields;
+        ASSERT_NE(nullptr, localtime_r(&tt, &fields));
+        for (int isdst : {0, 1}) {
+            struct tm made = fields;
+            made.tm_isdst = isdst;
+            time_t expected = mktime(&made);
+            if (made.tm_hour != fields.tm_hour || made.tm_mday != fields.tm_mday || made.tm_min != fields.tm_min) {
+                made = fields;
+                made.tm_isdst = -1;
+                expected = mktime(&made);
+            }
+            ASSERT_EQ(static_cast<int64_t>(expected), calendar.Make(fields, isdst)) << tz << " " << t << " " << isdst;
+        }
+    }
+}
+
+TEST(LocalCalendar, MakesTheSystemsTimes) {
+    ExpectSystemTimes("Europe/Warsaw");
+    ExpectSystemTimes("Australia/Lord_Howe");
+}
+
 TEST(LocalCalendar, TimesBefore1970) {
     LocalCalendar calendar;
     struct tm mine;
