@@ -150,6 +150,79 @@ TEST_F(Import, AMergedSetKeepsItsNumbersInAnotherSet) {
     EXPECT_EQ(3u, Records(*second, "2/t").size());
 }
 
+TEST_F(Import, LongSeriesContinueAcrossChunks) {
+    auto first = MemoryLog();
+    AddIdentity(*first, "QELTRO TQ205", "100");
+    std::vector<std::pair<uint32_t, uint32_t>> records;
+    for (uint32_t i = 0; i < 25000; i++) records.push_back({1000 + i, i & 0x7fff});
+    AddRecords(*first, "t", kX31, records);
+    Merge(std::move(first));
+    // The next read-out repeats the last 15000 and adds 10000.
+    auto next = MemoryLog();
+    AddIdentity(*next, "QELTRO TQ205", "100");
+    records.clear();
+    for (uint32_t i = 10000; i < 35000; i++) records.push_back({1000 + i, i & 0x7fff});
+    AddRecords(*next, "t", kX31, records);
+    Merge(std::move(next));
+    std::vector<qdm_cell_t> all = Records(*set, "t");
+    ASSERT_EQ(35000u, all.size());
+    for (uint32_t i = 0; i < all.size(); i++) {
+        ASSERT_EQ(1000 + i, all[i].time);
+        ASSERT_EQ(i & 0x7fff, all[i].value);
+    }
+}
+
+TEST_F(Import, RecordsTakeTheWidthOfTheDataSetsSeries) {
+    set = CLogData::CreateGlobal(options);
+    AddIdentity(*set, "QELTRO TQ205", "100");
+    AddRecords(*set, "t", "s3.1|\xb0" "C|888.8|6|4|||7fffffff|4", {{1000, 0xfffffff0}});
+    auto next = MemoryLog();
+    AddIdentity(*next, "QELTRO TQ205", "100");
+    AddRecords(*next, "t", kX31, {{1000, 1}, {1060, 0xfffe}, {1120, 0x7fff}});
+    Merge(std::move(next));
+    std::vector<qdm_cell_t> all = Records(*set, "t");
+    ASSERT_EQ(3u, all.size());
+    EXPECT_EQ(8u, set->FindEntry(QDM_RECORDS, "t")->elem_size);
+    EXPECT_EQ(0xfffeu, all[1].value);  // the raw bytes, zero above their width
+    EXPECT_EQ(0x7fffu, all[2].value);
+}
+
+TEST_F(Import, BrokenEntriesChangeNothing) {
+    // Each source holds a good series first, then one broken entry.
+    auto unit_too_long = [](CLogData &log) {
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_RECORDS, "x", "x3.1|012345678901234567890|8|6|4|||", 1, 6));
+    };
+    auto short_records = [](CLogData &log) {
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_RECORDS, "x", kX31, 1, 2));
+        ASSERT_EQ(0, qdb_write(&log, e, 0, 4, "abcd"));
+    };
+    auto odd_alarms = [](CLogData &log) {
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_ALARMS, "x", nullptr, 0, 80));
+    };
+    auto bins_without_size = [](CLogData &log) {
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_HISTOGRAM, "x", "x3.1||||||min|1|2|0", 0, 0));
+        ASSERT_EQ(0, qdb_write(&log, e, 0, 4, "abcd"));
+    };
+    for (auto broken : {+unit_too_long, +short_records, +odd_alarms, +bins_without_size}) {
+        set = CLogData::CreateGlobal(options);
+        AddIdentity(*set, "QELTRO TQ205", "100");
+        Names before = EntryNames(*set);
+        auto source = MemoryLog();
+        AddIdentity(*source, "QELTRO TQ226", "7");
+        AddRecords(*source, "t", kX31, {{1000, 1}});
+        broken(*source);
+        auto message = CLogData::ImportIntoGlobal(set, source->Argument(), nullptr, options);
+        ASSERT_TRUE(message.has_value());
+        EXPECT_EQ(1593, message->id);
+        EXPECT_EQ(before, EntryNames(*set));
+        EXPECT_EQ("100", Text(*set, "sn"));
+    }
+}
+
 TEST_F(Import, NoArgument) {
     auto message = CLogData::ImportIntoGlobal(set, nullptr, nullptr, options);
     ASSERT_TRUE(message.has_value());
