@@ -11,18 +11,6 @@
 
 namespace {
 
-uint32_t float_bits(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
-float bits_float(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 // Half away from zero, the direction taken from the sign of x.
 int64_t round_half_away(double x) { return static_cast<int64_t>(x > 0 ? x + 0.5 : x - 0.5); }
 
@@ -173,7 +161,7 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
     const Values values(d);
     // The value in its unit (degrees for a temperature).
     auto scaled = [&](uint32_t v, int64_t integer) {
-        return is_float ? static_cast<double>(bits_float(v)) : static_cast<double>(integer) / values.Scale();
+        return is_float ? static_cast<double>(qdm_bits_float(v)) : static_cast<double>(integer) / values.Scale();
     };
     with_decoder(d.type, [&](auto decode) {
         log.ReadRecordChunks(entry, [&](const qdm_cell_t *cells, size_t n) {
@@ -183,7 +171,7 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
                 if (t < from || t > to || !values.Valid(c.value)) continue;
                 int64_t v = decode(c.value);
                 if (is_float) {
-                    float f = bits_float(c.value);
+                    float f = qdm_bits_float(c.value);
                     fsum += f;
                     if (count == 0 || f < fmin) fmin = f;
                     if (count == 0 || f > fmax) fmax = f;
@@ -207,10 +195,10 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
         mkt += mkt >= 0 ? nudge : -nudge;
     }
     if (is_float) {
-        out->mean = float_bits(static_cast<float>(fsum / static_cast<double>(count)));
-        out->minimum = float_bits(fmin);
-        out->maximum = float_bits(fmax);
-        out->mkt = float_bits(static_cast<float>(mkt));
+        out->mean = qdm_float_bits(static_cast<float>(fsum / static_cast<double>(count)));
+        out->minimum = qdm_float_bits(fmin);
+        out->maximum = qdm_float_bits(fmax);
+        out->mkt = qdm_float_bits(static_cast<float>(mkt));
         return true;
     }
     int64_t mean = round_half_away(static_cast<double>(sum) / static_cast<double>(count));
@@ -252,8 +240,8 @@ qdm_descriptor_t DerivedDescriptor(const qdm_descriptor_t &source, bool mean) {
     d.type[0] = mean ? 'f' : 's';
     d.invalid = 0x7FFFFFFFu;
     if (mean) {
-        d.minimum = float_bits(static_cast<float>(static_cast<double>(lo) / source.scale));
-        d.maximum = float_bits(static_cast<float>(static_cast<double>(hi) / source.scale));
+        d.minimum = qdm_float_bits(static_cast<float>(static_cast<double>(lo) / source.scale));
+        d.maximum = qdm_float_bits(static_cast<float>(static_cast<double>(hi) / source.scale));
     } else {
         d.minimum = static_cast<uint32_t>(lo);
         d.maximum = static_cast<uint32_t>(hi);
@@ -286,7 +274,7 @@ void ComputePeriodStatistics(CLogData &log, const PeriodStatisticsRequest &reque
             points[0].push_back({time, static_cast<uint32_t>(p.maximum - p.minimum)});
             points[1].push_back({time, static_cast<uint32_t>(p.minimum)});
             points[2].push_back({time, static_cast<uint32_t>(p.maximum)});
-            points[3].push_back({time, float_bits(mean)});
+            points[3].push_back({time, qdm_float_bits(mean)});
             return true;
         };
         const Values values(d);

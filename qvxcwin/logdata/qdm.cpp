@@ -340,61 +340,6 @@ int qdm_histogram_create(qdb_t *db, qdb_entry_t **entry, const char *name, const
     return 0;
 }
 
-int qdm_histogram_header_format(std::string *text, int *width, const qdm_histogram_header_t *h) {
-    if (text == nullptr || h == nullptr) return ERR_INVALID_PARAMETER;
-    int w = qdm_value_size(h->type);
-    if (width != nullptr) *width = w;
-    if (w < 0) return ERR_INVALID_PARAMETER;
-    int hex = w > 4 ? 4 : w;
-    std::string s;
-    s.append(h->type, strnlen(h->type, QDM_FIELD_SIZE)).push_back('|');
-    s.append(h->unit, strnlen(h->unit, QDM_FIELD_SIZE)).push_back('|');
-    s.append(h->mask, strnlen(h->mask, QDM_FIELD_SIZE)).push_back('|');
-    if (h->flags & QDM_HAS_MIN) s += qdm_hex_format(h->minimum, hex);
-    s.push_back('|');
-    if (h->flags & QDM_HAS_MAX) s += qdm_hex_format(h->maximum, hex);
-    s.push_back('|');
-    if (h->flags & QDM_HAS_INVALID) s += qdm_hex_format(h->invalid, hex);
-    s.push_back('|');
-    s.append(h->amount_unit, strnlen(h->amount_unit, QDM_FIELD_SIZE)).push_back('|');
-    s += std::to_string(h->start) + '|' + std::to_string(h->stop) + '|' + std::to_string(h->flags);
-    if (s.size() > QDM_NAME_MAX) return ERR_INVALID_PARAMETER;
-    *text = std::move(s);
-    return 0;
-}
-
-int qdm_histogram_header_parse(qdm_histogram_header_t *h, const char *text) {
-    if (h == nullptr || text == nullptr) return ERR_INVALID_PARAMETER;
-    std::memset(h, 0, sizeof *h);
-    // The header shares its first fields with a descriptor; the amount unit
-    // and the two times follow the three hex fields.
-    std::string_view s(text);
-    size_t cursor = 0;
-    std::string_view fields[10];
-    for (auto &f : fields) f = qdm_split_field(s, &cursor);
-    auto copy = [](char *dst, std::string_view f) {
-        if (f.size() >= QDM_FIELD_SIZE) return static_cast<int>(ERR_INVALID_DATA);
-        std::memcpy(dst, f.data(), f.size());
-        dst[f.size()] = '\0';
-        return 0;
-    };
-    int rc = copy(h->type, fields[0]);
-    if (rc == 0) rc = copy(h->unit, fields[1]);
-    if (rc == 0) rc = copy(h->mask, fields[2]);
-    if (rc == 0) rc = qdm_hex_parse(fields[3], &h->minimum);
-    if (rc == 0) rc = qdm_hex_parse(fields[4], &h->maximum);
-    if (rc == 0) rc = qdm_hex_parse(fields[5], &h->invalid);
-    if (rc == 0) rc = copy(h->amount_unit, fields[6]);
-    if (rc != 0) return rc;
-    auto number = [](std::string_view f) {
-        return static_cast<int64_t>(std::strtoll(std::string(f.substr(0, 20)).c_str(), nullptr, 10));
-    };
-    h->start = static_cast<uint32_t>(number(fields[7]));
-    h->stop = static_cast<uint32_t>(number(fields[8]));
-    h->flags = static_cast<int32_t>(number(fields[9]));
-    return 0;
-}
-
 int qdm_histogram_read_bin(qdb_t *db, const qdb_entry_t *entry, uint32_t index, qdm_bin_t *bin) {
     if (db == nullptr || entry == nullptr || bin == nullptr) return ERR_INVALID_PARAMETER;
     if (entry->elem_size != QDM_BIN_SIZE || index >= entry->count) return ERR_INVALID_PARAMETER;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -153,6 +154,17 @@ bool qdm_value_is_valid(uint32_t value, const qdm_descriptor_t *descriptor);
 bool qdm_value_to_int(uint32_t value, const char *type, int64_t *out);
 bool qdm_value_to_double(uint32_t value, const char *type, double *out, bool raw);
 bool qdm_value_from_int64(int64_t value, const char *type, uint32_t *out);
+// A float's bits as a value cell holds them, and back.
+inline uint32_t qdm_float_bits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+inline float qdm_bits_float(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
 // Text of a cell's value with the given decimal separator; "?" for a
 // letter without a text.
 std::string qdm_format_value(const qdm_cell_t *cell, const char *type, char separator);

@@ -59,16 +59,32 @@ uint32_t value_mask(const char *type) {
     }
 }
 
-float bits_to_float(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+// The fields both a descriptor and a histogram header begin with: type
+// field, unit and mask.
+void append_head(std::string *s, const char *type, const char *unit, const char *mask) {
+    s->append(type, strnlen(type, QDM_FIELD_SIZE)).push_back('|');
+    s->append(unit, strnlen(unit, QDM_FIELD_SIZE)).push_back('|');
+    s->append(mask, strnlen(mask, QDM_FIELD_SIZE)).push_back('|');
 }
 
-uint32_t float_to_bits(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
+// The three raw values in hex at the type's width, each empty unless its
+// flag is set; "min|max|invalid".
+void append_limits(std::string *s, int32_t flags, uint32_t minimum, uint32_t maximum, uint32_t invalid, int width) {
+    int hex = width > 4 ? 4 : width;
+    if (flags & QDM_HAS_MIN) *s += qdm_hex_format(minimum, hex);
+    s->push_back('|');
+    if (flags & QDM_HAS_MAX) *s += qdm_hex_format(maximum, hex);
+    s->push_back('|');
+    if (flags & QDM_HAS_INVALID) *s += qdm_hex_format(invalid, hex);
+}
+
+// Parses "type|unit|mask" into the three text fields (13 for a field too
+// long for them).
+int parse_head(std::string_view s, size_t *cursor, char *type, char *unit, char *mask) {
+    int rc = copy_field(type, qdm_split_field(s, cursor));
+    if (rc == 0) rc = copy_field(unit, qdm_split_field(s, cursor));
+    if (rc == 0) rc = copy_field(mask, qdm_split_field(s, cursor));
+    return rc;
 }
 
 void append_time_field(std::string *out, int value, int width) {
@@ -160,15 +176,13 @@ int qdm_descriptor_parse(qdm_descriptor_t *d, const char *text) {
     std::memset(d, 0, sizeof *d);
     std::string_view s(text);
     size_t cursor = 0;
-    int rc = copy_field(d->type, qdm_split_field(s, &cursor));
+    int rc = parse_head(s, &cursor, d->type, d->unit, d->mask);
     // The decimals are one digit after the "."; anything else there would
     // make a scale nothing can hold.
     if (rc == 0 && d->type[0] != '\0' && d->type[1] != '\0' && d->type[2] == '.' &&
         d->type[3] != '\0' && (d->type[3] < '0' || d->type[3] > '9')) {
         rc = ERR_INVALID_DATA;
     }
-    if (rc == 0) rc = copy_field(d->unit, qdm_split_field(s, &cursor));
-    if (rc == 0) rc = copy_field(d->mask, qdm_split_field(s, &cursor));
     if (rc != 0) return rc;
     d->quantity = static_cast<uint32_t>(to_int32(atoi_rule(qdm_split_field(s, &cursor))));
     d->axis_mode = static_cast<uint32_t>(to_int32(atoi_rule(qdm_split_field(s, &cursor))));
@@ -189,18 +203,11 @@ int qdm_descriptor_format(std::string *text, int *width, const qdm_descriptor_t 
     int w = qdm_value_size(d->type);
     if (width != nullptr) *width = w;
     if (w < 0) return ERR_INVALID_PARAMETER;
-    int hex = w > 4 ? 4 : w;
     std::string s;
     s.reserve(QDM_NAME_MAX);
-    s.append(d->type, strnlen(d->type, QDM_FIELD_SIZE)).push_back('|');
-    s.append(d->unit, strnlen(d->unit, QDM_FIELD_SIZE)).push_back('|');
-    s.append(d->mask, strnlen(d->mask, QDM_FIELD_SIZE)).push_back('|');
+    append_head(&s, d->type, d->unit, d->mask);
     s += std::to_string(d->quantity) + '|' + std::to_string(d->axis_mode) + '|';
-    if (d->flags & QDM_HAS_MIN) s += qdm_hex_format(d->minimum, hex);
-    s.push_back('|');
-    if (d->flags & QDM_HAS_MAX) s += qdm_hex_format(d->maximum, hex);
-    s.push_back('|');
-    if (d->flags & QDM_HAS_INVALID) s += qdm_hex_format(d->invalid, hex);
+    append_limits(&s, d->flags, d->minimum, d->maximum, d->invalid, w);
     s += '|' + std::to_string(d->flags);
     // The descriptor is the entry's text: it must fit there whole.
     if (s.size() > QDM_NAME_MAX) return ERR_INVALID_PARAMETER;
@@ -237,7 +244,7 @@ bool qdm_value_to_int(uint32_t value, const char *type, int64_t *out) {
     case 'f': {
         // Truncated toward zero; outside the integers (NaN, huge) it is 0 or
         // the nearest bound, never undefined.
-        float f = bits_to_float(value);
+        float f = qdm_bits_float(value);
         if (std::isnan(f)) {
             *out = 0;
         } else if (f >= 9.2e18f) {
@@ -256,7 +263,7 @@ bool qdm_value_to_int(uint32_t value, const char *type, int64_t *out) {
 
 bool qdm_value_to_double(uint32_t value, const char *type, double *out, bool raw) {
     if (type != nullptr && type[0] == 'f') {
-        *out = bits_to_float(value);
+        *out = qdm_bits_float(value);
         return true;
     }
     int64_t v = 0;
@@ -285,7 +292,7 @@ bool qdm_value_from_int64(int64_t value, const char *type, uint32_t *out) {
         *out = static_cast<uint32_t>(value);
         return true;
     case 'f':
-        *out = float_to_bits(static_cast<float>(value));
+        *out = qdm_float_bits(static_cast<float>(value));
         return true;
     default:
         return false;
@@ -298,7 +305,7 @@ std::string qdm_format_value(const qdm_cell_t *cell, const char *type, char sepa
     if (letter == 'T') return qdm_format_time(static_cast<int32_t>(cell->time));
     if (letter == 'f') {
         char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(bits_to_float(cell->value)),
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(qdm_bits_float(cell->value)),
                                std::chars_format::fixed, 3);
         std::string s(buf, r.ptr);
         size_t dot = s.find('.');
@@ -350,4 +357,37 @@ std::string qdm_format_time(int64_t time) {
     s.push_back(':');
     append_time_field(&s, tm.tm_sec, 2);
     return s;
+}
+
+int qdm_histogram_header_format(std::string *text, int *width, const qdm_histogram_header_t *h) {
+    if (text == nullptr || h == nullptr) return ERR_INVALID_PARAMETER;
+    int w = qdm_value_size(h->type);
+    if (width != nullptr) *width = w;
+    if (w < 0) return ERR_INVALID_PARAMETER;
+    std::string s;
+    append_head(&s, h->type, h->unit, h->mask);
+    append_limits(&s, h->flags, h->minimum, h->maximum, h->invalid, w);
+    s.push_back('|');
+    s.append(h->amount_unit, strnlen(h->amount_unit, QDM_FIELD_SIZE)).push_back('|');
+    s += std::to_string(h->start) + '|' + std::to_string(h->stop) + '|' + std::to_string(h->flags);
+    if (s.size() > QDM_NAME_MAX) return ERR_INVALID_PARAMETER;
+    *text = std::move(s);
+    return 0;
+}
+
+int qdm_histogram_header_parse(qdm_histogram_header_t *h, const char *text) {
+    if (h == nullptr || text == nullptr) return ERR_INVALID_PARAMETER;
+    std::memset(h, 0, sizeof *h);
+    std::string_view s(text);
+    size_t cursor = 0;
+    int rc = parse_head(s, &cursor, h->type, h->unit, h->mask);
+    if (rc == 0) rc = qdm_hex_parse(qdm_split_field(s, &cursor), &h->minimum);
+    if (rc == 0) rc = qdm_hex_parse(qdm_split_field(s, &cursor), &h->maximum);
+    if (rc == 0) rc = qdm_hex_parse(qdm_split_field(s, &cursor), &h->invalid);
+    if (rc == 0) rc = copy_field(h->amount_unit, qdm_split_field(s, &cursor));
+    if (rc != 0) return rc;
+    h->start = static_cast<uint32_t>(atoi_rule(qdm_split_field(s, &cursor)));
+    h->stop = static_cast<uint32_t>(atoi_rule(qdm_split_field(s, &cursor)));
+    h->flags = to_int32(atoi_rule(qdm_split_field(s, &cursor)));
+    return 0;
 }

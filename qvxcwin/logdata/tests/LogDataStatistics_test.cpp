@@ -7,12 +7,6 @@
 
 namespace {
 
-float AsFloat(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 uint32_t Raw(int16_t v) { return static_cast<uint16_t>(v); }
 
 struct Point {
@@ -41,7 +35,7 @@ protected:
     }
     std::vector<float> Means(const char *name) {
         std::vector<float> out;
-        for (const qdm_cell_t &c : Records(*log, name)) out.push_back(AsFloat(c.value));
+        for (const qdm_cell_t &c : Records(*log, name)) out.push_back(qdm_bits_float(c.value));
         return out;
     }
 
@@ -206,7 +200,7 @@ TEST_F(Range, MeanKineticTemperature) {
     ASSERT_TRUE(Compute("x3.2|\xb0" "C|888.88|6|4|||7fff|4", {2500, 2500, 2500}, true, &s));
     EXPECT_EQ(2500u, s.mkt);
     ASSERT_TRUE(Compute("f3.2|\xb0" "C|888.88|6|4|||7fffffff|4", {0x41c80000u /* 25.0f */}, true, &s));
-    EXPECT_FLOAT_EQ(25.0001f, AsFloat(s.mkt));
+    EXPECT_FLOAT_EQ(25.0001f, qdm_bits_float(s.mkt));
     ASSERT_TRUE(Compute(kX31, {200, 300}, true, &s));
     EXPECT_EQ(263u, s.mkt);
     EXPECT_EQ("26,3\xb0" "C", Text("x3.1", s.mkt) + "\xb0" "C");
@@ -225,9 +219,9 @@ TEST_F(Range, FloatChannels) {
     SeriesStatistics s;
     ASSERT_TRUE(Compute("f3.1|%|888.8|5|4|||7fffffff|4", {0x41a40000u /* 20.5 */, 0x41b40000u /* 22.5 */, 0x7fffffff},
                         false, &s));
-    EXPECT_FLOAT_EQ(21.5f, AsFloat(s.mean));
-    EXPECT_FLOAT_EQ(20.5f, AsFloat(s.minimum));
-    EXPECT_FLOAT_EQ(22.5f, AsFloat(s.maximum));
+    EXPECT_FLOAT_EQ(21.5f, qdm_bits_float(s.mean));
+    EXPECT_FLOAT_EQ(20.5f, qdm_bits_float(s.minimum));
+    EXPECT_FLOAT_EQ(22.5f, qdm_bits_float(s.maximum));
     options.decimal_separator = '.';
     EXPECT_EQ("Min:20.500 Maks:22.500 \x8cr:21.500 %", FormatSeriesStatistics("f3.1", "%", s, false, options));
 }

@@ -8,12 +8,6 @@
 
 namespace {
 
-uint32_t bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
 std::string Format(const qdm_descriptor_t &d) {
     std::string s;
     EXPECT_EQ(0, qdm_descriptor_format(&s, nullptr, &d));
@@ -128,8 +122,8 @@ TEST(QdmValue, TextsWithEitherSeparator) {
         {"c3", 0x80, ',', "-128"},
         {"b3", 0xff, ',', "255"},
         {"w3.2", 0, '.', "0.00"},
-        {"f3.1", bits(21.5f), ',', "21,500"},
-        {"f3.1", bits(-0.0004f), '.', "-0.000"},
+        {"f3.1", qdm_float_bits(21.5f), ',', "21,500"},
+        {"f3.1", qdm_float_bits(-0.0004f), '.', "-0.000"},
         {"t8", 0, ',', "?"},
         {"q", 1, ',', "?"},
     };
@@ -168,7 +162,7 @@ TEST(QdmValue, ValidityByMarker) {
 
 TEST(QdmValue, Conversions) {
     int64_t v = 0;
-    EXPECT_TRUE(qdm_value_to_int(bits(-21.9f), "f3.1", &v));
+    EXPECT_TRUE(qdm_value_to_int(qdm_float_bits(-21.9f), "f3.1", &v));
     EXPECT_EQ(-21, v);
     EXPECT_TRUE(qdm_value_to_int(0xffffffffu, "u5", &v));
     EXPECT_EQ(4294967295, v);
@@ -182,7 +176,7 @@ TEST(QdmValue, Conversions) {
     EXPECT_TRUE(qdm_value_from_int64(-2, "x3.1", &cell));
     EXPECT_EQ(0xfffeu, cell);
     EXPECT_TRUE(qdm_value_from_int64(3, "f3.1", &cell));
-    EXPECT_EQ(bits(3.0f), cell);
+    EXPECT_EQ(qdm_float_bits(3.0f), cell);
     EXPECT_FALSE(qdm_value_from_int64(3, "t4", &cell));
 }
 
