@@ -115,7 +115,7 @@ void CGraphSeriesList::CopyFrom(const CGraphSeriesList &other) {
     }
 }
 
-void CGraphSeriesList::LoadPoints(CLogData &log, int32_t start_time) {
+void CGraphSeriesList::LoadPoints(CLogData &log, int64_t start_time) {
     for (auto &s : series) {
         if (s->kind != QDM_RECORDS) continue;
         std::lock_guard<std::mutex> hold(s->lock);
@@ -126,7 +126,7 @@ void CGraphSeriesList::LoadPoints(CLogData &log, int32_t start_time) {
         qdb_entry_t *entry = log.FindEntry(QDM_RECORDS, s->name.c_str());
         if (entry == nullptr) continue;
         log.ReadRecords(entry, &s->points);
-        for (const qdm_cell_t &c : s->points) s->last_time = std::max(s->last_time, static_cast<int32_t>(c.time));
+        for (const qdm_cell_t &c : s->points) s->last_time = std::max(s->last_time, qdm_time(c.time));
     }
 }
 

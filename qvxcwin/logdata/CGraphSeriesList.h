@@ -44,8 +44,8 @@ struct GraphSeries {
     // The records, in stored order; guarded by `lock` with the two times.
     std::vector<qdm_cell_t> points;
     bool loaded = false;
-    int32_t start_time = 0;
-    int32_t last_time = 0;
+    int64_t start_time = 0;
+    int64_t last_time = 0;
     float stat_avg = 0;
     float stat_min = 0;
     float stat_max = 0;
@@ -76,7 +76,7 @@ public:
     void RemoveAll();
     void CopyFrom(const CGraphSeriesList &other);
     // Loads every record of every series (whatever the start time).
-    void LoadPoints(CLogData &log, int32_t start_time);
+    void LoadPoints(CLogData &log, int64_t start_time);
     void AttachAxis(GraphSeries *series);
 
     std::vector<std::unique_ptr<GraphAxis>> axes;

@@ -138,7 +138,7 @@ void CLogData::AppendRecord(qdb_entry_t **cache, const char *name, const char *d
     Check(qdm_record_append(this, cache, name, descriptor, &cell));
 }
 
-void CLogData::CopyRecords(CLogData &source, const qdb_entry_t *entry, int32_t from, int32_t to) {
+void CLogData::CopyRecords(CLogData &source, const qdb_entry_t *entry, int64_t from, int64_t to) {
     Check(qdm_copy_records(this, &source, entry, from, to));
 }
 
@@ -169,7 +169,7 @@ void CLogData::AppendElement(qdb_entry_t **cache, const char *name, const qdm_al
     Check(qdm_append_alarm(this, cache, name, &alarm, soft));
 }
 
-void CLogData::CopyElements(CLogData &source, const qdb_entry_t *entry, int32_t from, int32_t to) {
+void CLogData::CopyElements(CLogData &source, const qdb_entry_t *entry, int64_t from, int64_t to) {
     Check(qdm_copy_alarms(this, &source, entry, from, to));
 }
 

@@ -68,13 +68,13 @@ public:
     void WriteText(const char *name, const char *format, ...) __attribute__((format(printf, 3, 4)));
     void ReadText(const qdb_entry_t *entry, std::string *key, std::string *value);
     void AppendRecord(qdb_entry_t **cache, const char *name, const char *descriptor, const qdm_cell_t &cell);
-    void CopyRecords(CLogData &source, const qdb_entry_t *entry, int32_t from, int32_t to);
+    void CopyRecords(CLogData &source, const qdb_entry_t *entry, int64_t from, int64_t to);
     // Every record of an entry, in stored order.
     void ReadRecords(const qdb_entry_t *entry, std::vector<qdm_cell_t> *cells);
     // The same a chunk at a time, for passes over long series.
     void ReadRecordChunks(const qdb_entry_t *entry, const std::function<void(const qdm_cell_t *, size_t)> &fn);
     void AppendElement(qdb_entry_t **cache, const char *name, const qdm_alarm_t &alarm, bool soft);
-    void CopyElements(CLogData &source, const qdb_entry_t *entry, int32_t from, int32_t to);
+    void CopyElements(CLogData &source, const qdb_entry_t *entry, int64_t from, int64_t to);
     void ReadElement(const qdb_entry_t *entry, uint32_t index, qdm_alarm_t *alarm);
     void WriteElement(qdb_entry_t *entry, uint32_t index, const qdm_alarm_t &alarm);
     void ReadHistogramHeader(const qdb_entry_t *entry, qdm_histogram_header_t *header);
@@ -89,7 +89,7 @@ public:
     static bool FormatHeaderLine(std::string *key, std::string *value, const LogDataOptions &options);
     // The range of time-range preset 0..13 at the given present; 0, or the
     // calendar's failure (87 for an invalid time).
-    int GetPresetRange(int preset, int32_t from, int32_t to, int32_t *from_out, int32_t *to_out, int64_t now);
+    int GetPresetRange(int preset, int64_t from, int64_t to, int64_t *from_out, int64_t *to_out, int64_t now);
 
     // The application's data set: an empty log in memory named by string
     // 1800, captions set by its producer.

@@ -69,12 +69,6 @@ int midnight_of(int64_t t, int64_t *out) {
     return 0;
 }
 
-int32_t clamp32(int64_t t) {
-    if (t > INT32_MAX) return INT32_MAX;
-    if (t < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(t);
-}
-
 }  // namespace
 
 void CLogData::ReadHeader(const LogDataOptions &options) {
@@ -169,19 +163,19 @@ bool CLogData::FormatHeaderLine(std::string *key, std::string *value, const LogD
     return true;
 }
 
-int CLogData::GetPresetRange(int preset, int32_t from, int32_t to, int32_t *from_out, int32_t *to_out, int64_t now) {
+int CLogData::GetPresetRange(int preset, int64_t from, int64_t to, int64_t *from_out, int64_t *to_out, int64_t now) {
     *from_out = from;
     *to_out = to;
     if (preset < 0 || preset > 13 || preset == 1) return 0;
     if (preset == 0 || preset == 2) return qdm_first_time(this, nullptr, from_out);
     if (preset == 3) {
-        if (to < now) *to_out = clamp32(now);
+        if (to < now) *to_out = (now);
         return 0;
     }
     static const int64_t spans[] = {0, 0, 0, 0, 3600, 21600, 43200, 86400, 604800, 0, 2419200};
     if (preset <= 10 && spans[preset] != 0) {
-        *from_out = clamp32(now - spans[preset]);
-        *to_out = clamp32(now);
+        *from_out = (now - spans[preset]);
+        *to_out = (now);
         return 0;
     }
     // Calendar presets: days are stepped from noon, where a whole number of
@@ -224,8 +218,8 @@ int CLogData::GetPresetRange(int preset, int32_t from, int32_t to, int32_t *from
         break;
     }
     if (rc != 0) return rc;
-    *from_out = clamp32(a);
-    *to_out = clamp32(b);
+    *from_out = (a);
+    *to_out = (b);
     return 0;
 }
 

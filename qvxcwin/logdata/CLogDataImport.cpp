@@ -22,9 +22,9 @@ uint32_t get32(const uint8_t *p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-int32_t time_at(const uint8_t *element) { return static_cast<int32_t>(get32(element)); }
+int64_t time_at(const uint8_t *element) { return qdm_time(get32(element)); }
 
-int64_t alarm_end(const qdm_alarm_t &a) { return int64_t{static_cast<int32_t>(a.start)} + a.duration; }
+int64_t alarm_end(const qdm_alarm_t &a) { return qdm_time(a.start) + a.duration; }
 
 // The keys that tell one device from another.
 const char *const kIdentity[] = {"domain", "name", "type", "sn"};
@@ -44,7 +44,7 @@ struct SourceEntry {
     std::string base;
     std::string text;                // type 1
     std::vector<qdm_alarm_t> alarms; // types 3 and 5
-    int32_t last = -1;               // type 2: the last record's time
+    int64_t last = -1;               // type 2: the last record's time
     std::unique_ptr<uint8_t[]> kept; // type 2: the records, when kept
     CLogDataHistogram histogram;     // type 4
 };
@@ -280,7 +280,7 @@ private:
     Extent SetExtent(const qdb_entry_t *e) {
         Extent x;
         if (e->type == QDM_RECORDS) {
-            int32_t last = -1;
+            int64_t last = -1;
             set_.Check(qdm_last_time(&set_, e, &last));
             x.empty = e->count == 0;
             x.last = last;
@@ -330,7 +330,7 @@ private:
         }
         // After the last record; an empty entry takes times from 0 on, like a
         // copy from 0 to the largest time.
-        int32_t after = -1;
+        int64_t after = -1;
         if (d->count > 0) set_.Check(qdm_last_time(&set_, d, &after));
         const uint32_t size = src->elem_size;
         if (d->elem_size == size) {
@@ -354,7 +354,7 @@ private:
                 const uint8_t *p = raw + i * size;
                 qdm_cell_t c{get32(p), 0};
                 for (uint32_t b = 4; b < size; b++) c.value |= uint32_t{p[b]} << (8 * (b - 4));
-                if (static_cast<int32_t>(c.time) > after) cells.push_back(c);
+                if (qdm_time(c.time) > after) cells.push_back(c);
             }
             set_.Check(qdm_record_append_cells(&set_, d, cells.data(), cells.size()));
         });
@@ -367,7 +367,7 @@ private:
         if (d == nullptr) {
             set_.Check(qdb_entry_open(&set_, &d, s.type, name, s.entry->text, s.entry->user, QDM_ALARM_SIZE));
             for (const qdm_alarm_t &a : s.alarms) {
-                if (static_cast<int32_t>(a.start) >= 0) set_.WriteElement(d, d->count, a);
+                if (qdm_time(a.start) >= 0) set_.WriteElement(d, d->count, a);
             }
             return;
         }

@@ -41,7 +41,7 @@ bool same_period(const struct tm &a, const struct tm &b, int period) {
 // kept within [from, to]. That record's daylight-saving flag decides a
 // local time that occurs twice; where the flag does not hold at the point
 // (a day or month that changes to or from summer time), the system decides.
-int64_t period_time(LocalCalendar &calendar, const struct tm &p, int period, int32_t from, int32_t to) {
+int64_t period_time(LocalCalendar &calendar, const struct tm &p, int period, int64_t from, int64_t to) {
     struct tm m = {};
     m.tm_year = p.tm_year;
     m.tm_mon = p.tm_mon;
@@ -142,8 +142,8 @@ const char *const kSuffixes[5][4] = {
 
 }  // namespace
 
-bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_descriptor_t &d, int32_t from,
-                             int32_t to, SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
+bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_descriptor_t &d, int64_t from,
+                             int64_t to, SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
     const double energy = options.mkt_activation_energy / (options.mkt_gas_constant / 1000);
     const double kelvin = kelvin_offset();
     // The Arrhenius factor as the program always computed it: a power of
@@ -167,7 +167,7 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
         log.ReadRecordChunks(entry, [&](const qdm_cell_t *cells, size_t n) {
             for (size_t i = 0; i < n; i++) {
                 const qdm_cell_t &c = cells[i];
-                int32_t t = static_cast<int32_t>(c.time);
+                int64_t t = qdm_time(c.time);
                 if (t < from || t > to || !values.Valid(c.value)) continue;
                 int64_t v = decode(c.value);
                 if (is_float) {
@@ -281,7 +281,7 @@ void ComputePeriodStatistics(CLogData &log, const PeriodStatisticsRequest &reque
         with_decoder(d.type, [&](auto decode) {
             log.ReadRecordChunks(entry, [&](const qdm_cell_t *cells, size_t n) {
                 for (size_t i = 0; i < n; i++) {
-                    int32_t t = static_cast<int32_t>(cells[i].time);
+                    int64_t t = qdm_time(cells[i].time);
                     if (!values.Valid(cells[i].value) || t < request.from || t > request.to) continue;
                     int64_t v = decode(cells[i].value);
                     uint64_t serial = 0;

@@ -20,7 +20,7 @@ struct SeriesStatistics {
 // Over the valid records with from <= t <= to. False when none counted
 // (*out is left as it was).
 bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_descriptor_t &descriptor,
-                             int32_t from, int32_t to, SeriesStatistics *out, bool with_mkt,
+                             int64_t from, int64_t to, SeriesStatistics *out, bool with_mkt,
                              const LogDataOptions &options);
 
 // "Min:%s Maks:%s Śr:%s MKT:%s %s" (string 206) with MKT, else string 19.
@@ -34,8 +34,8 @@ enum StatisticsPeriod { kPeriodHour = 0, kPeriod6Hours = 1, kPeriod12Hours = 2, 
 
 struct PeriodStatisticsRequest {
     std::vector<std::string> series;  // record entries of the log
-    int32_t from = 0;
-    int32_t to = QDM_TIME_MAX;
+    int64_t from = 0;
+    int64_t to = QDM_TIME_MAX;
     bool amplitude = false;
     bool minimum = false;
     bool maximum = false;

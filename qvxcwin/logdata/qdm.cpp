@@ -77,7 +77,7 @@ int for_each_chunk(qdb_t *db, const qdb_entry_t *e, uint32_t first, uint32_t cou
 
 // Copies the elements of a type-2, 3 or 5 entry whose time (at byte 0 of
 // the element) lies in the range.
-int copy_by_time(qdb_t *dst, qdb_t *src, const qdb_entry_t *e, int32_t from, int32_t to,
+int copy_by_time(qdb_t *dst, qdb_t *src, const qdb_entry_t *e, int64_t from, int64_t to,
                  const char *dst_name) {
     const char *name = dst_name != nullptr ? dst_name : e->name;
     if (!name_ok(name) || e->elem_size < 4) return ERR_INVALID_PARAMETER;
@@ -89,7 +89,7 @@ int copy_by_time(qdb_t *dst, qdb_t *src, const qdb_entry_t *e, int32_t from, int
     return for_each_chunk(src, e, 0, e->count, [&](uint8_t *raw, uint32_t n) {
         uint32_t kept = 0;
         for (uint32_t i = 0; i < n; i++) {
-            int32_t t = static_cast<int32_t>(get32(raw + i * size));
+            int64_t t = qdm_time(get32(raw + i * size));
             if ((from != -1 && t < from) || (to != -1 && t > to)) continue;
             if (kept != i) std::memmove(raw + kept * size, raw + i * size, size);
             kept++;
@@ -98,7 +98,7 @@ int copy_by_time(qdb_t *dst, qdb_t *src, const qdb_entry_t *e, int32_t from, int
     });
 }
 
-int record_time(qdb_t *db, const qdb_entry_t *e, bool last, int32_t *out) {
+int record_time(qdb_t *db, const qdb_entry_t *e, bool last, int64_t *out) {
     if (e->count == 0 || e->elem_size < 4) {
         *out = -1;
         return 0;
@@ -106,19 +106,19 @@ int record_time(qdb_t *db, const qdb_entry_t *e, bool last, int32_t *out) {
     uint8_t raw[4];
     uint32_t index = last ? e->count - 1 : 0;
     int rc = qdb_read(db, e, index * e->elem_size, 4, raw);
-    if (rc == 0) *out = static_cast<int32_t>(get32(raw));
+    if (rc == 0) *out = qdm_time(get32(raw));
     return rc;
 }
 
-int extreme_time(qdb_t *db, const qdb_entry_t *entry, bool last, int32_t *out) {
+int extreme_time(qdb_t *db, const qdb_entry_t *entry, bool last, int64_t *out) {
     if (db == nullptr || out == nullptr) return ERR_INVALID_PARAMETER;
     if (entry != nullptr) return record_time(db, entry, last, out);
-    int32_t result = 0;
+    int64_t result = 0;
     bool any = false;
     qdb_entry_t *cursor = qdb_entry_first(db);
     while (qdb_entry_t *e = qdb_entry_next(db, &cursor)) {
         if (e->type != QDM_RECORDS) continue;
-        int32_t t = -1;
+        int64_t t = -1;
         int rc = record_time(db, e, last, &t);
         if (rc != 0) return rc;
         if (t == -1) continue;
@@ -362,7 +362,7 @@ int qdm_histogram_write_bin(qdb_t *db, qdb_entry_t *entry, uint32_t index, const
     return qdb_write(db, entry, index * QDM_BIN_SIZE, QDM_BIN_SIZE, raw);
 }
 
-int qdm_copy_records(qdb_t *dst, qdb_t *src, const qdb_entry_t *entry, int32_t from, int32_t to,
+int qdm_copy_records(qdb_t *dst, qdb_t *src, const qdb_entry_t *entry, int64_t from, int64_t to,
                      const char *dst_name) {
     if (dst == nullptr || src == nullptr || entry == nullptr || entry->type != QDM_RECORDS) {
         return ERR_INVALID_PARAMETER;
@@ -370,7 +370,7 @@ int qdm_copy_records(qdb_t *dst, qdb_t *src, const qdb_entry_t *entry, int32_t f
     return copy_by_time(dst, src, entry, from, to, dst_name);
 }
 
-int qdm_copy_alarms(qdb_t *dst, qdb_t *src, const qdb_entry_t *entry, int32_t from, int32_t to,
+int qdm_copy_alarms(qdb_t *dst, qdb_t *src, const qdb_entry_t *entry, int64_t from, int64_t to,
                     const char *dst_name) {
     if (dst == nullptr || src == nullptr || entry == nullptr ||
         (entry->type != QDM_ALARMS && entry->type != QDM_SOFT_ALARMS)) {
@@ -379,10 +379,10 @@ int qdm_copy_alarms(qdb_t *dst, qdb_t *src, const qdb_entry_t *entry, int32_t fr
     return copy_by_time(dst, src, entry, from, to, dst_name);
 }
 
-int qdm_first_time(qdb_t *db, const qdb_entry_t *entry, int32_t *out) {
+int qdm_first_time(qdb_t *db, const qdb_entry_t *entry, int64_t *out) {
     return extreme_time(db, entry, false, out);
 }
 
-int qdm_last_time(qdb_t *db, const qdb_entry_t *entry, int32_t *out) {
+int qdm_last_time(qdb_t *db, const qdb_entry_t *entry, int64_t *out) {
     return extreme_time(db, entry, true, out);
 }

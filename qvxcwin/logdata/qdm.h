@@ -39,7 +39,7 @@ constexpr size_t QDM_NAME_MAX = 81;        // characters of an entry name or tex
 constexpr size_t QDM_ALARM_TEXT_SIZE = 80;
 constexpr uint32_t QDM_ALARM_SIZE = 88;
 constexpr uint32_t QDM_BIN_SIZE = 12;
-constexpr int32_t QDM_TIME_MAX = 0x7FFFFFFF;  // "to" that keeps everything
+constexpr int64_t QDM_TIME_MAX = 0x7FFFFFFF;  // "to" that keeps every stored time
 
 // One record in memory: its time, then the value bytes as a little-endian
 // word, zero above the value's width (a float's bits for f channels).
@@ -130,18 +130,22 @@ int qdm_histogram_header_parse(qdm_histogram_header_t *header, const char *text)
 int qdm_histogram_read_bin(qdb_t *db, const qdb_entry_t *entry, uint32_t index, qdm_bin_t *bin);
 int qdm_histogram_write_bin(qdb_t *db, qdb_entry_t *entry, uint32_t index, const qdm_bin_t *bin);
 
+// Stored times are 32-bit and read as signed (0x80000000 and above lie
+// before 1970); in memory and in arguments they are 64-bit.
+inline int64_t qdm_time(uint32_t stored) { return static_cast<int32_t>(stored); }
+
 // Copies an entry of src into dst (under dst_name, or its own name), keeping
 // the elements whose time t has (from == -1 || t >= from) and
-// (to == -1 || t <= to), compared signed, appended in source order.
-int qdm_copy_records(qdb_t *dst, qdb_t *src, const qdb_entry_t *entry, int32_t from, int32_t to,
+// (to == -1 || t <= to), appended in source order.
+int qdm_copy_records(qdb_t *dst, qdb_t *src, const qdb_entry_t *entry, int64_t from, int64_t to,
                      const char *dst_name = nullptr);
-int qdm_copy_alarms(qdb_t *dst, qdb_t *src, const qdb_entry_t *entry, int32_t from, int32_t to,
+int qdm_copy_alarms(qdb_t *dst, qdb_t *src, const qdb_entry_t *entry, int64_t from, int64_t to,
                     const char *dst_name = nullptr);
 
 // First (last) record time of an entry, -1 when it is empty; with a NULL
 // entry the earliest (latest) over every record entry, 0 when none.
-int qdm_first_time(qdb_t *db, const qdb_entry_t *entry, int32_t *out);
-int qdm_last_time(qdb_t *db, const qdb_entry_t *entry, int32_t *out);
+int qdm_first_time(qdb_t *db, const qdb_entry_t *entry, int64_t *out);
+int qdm_last_time(qdb_t *db, const qdb_entry_t *entry, int64_t *out);
 
 // Descriptors.
 int qdm_descriptor_parse(qdm_descriptor_t *descriptor, const char *text);

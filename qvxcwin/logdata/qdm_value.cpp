@@ -302,7 +302,7 @@ bool qdm_value_from_int64(int64_t value, const char *type, uint32_t *out) {
 std::string qdm_format_value(const qdm_cell_t *cell, const char *type, char separator) {
     if (type == nullptr) return "?";
     char letter = type[0];
-    if (letter == 'T') return qdm_format_time(static_cast<int32_t>(cell->time));
+    if (letter == 'T') return qdm_format_time(qdm_time(cell->time));
     if (letter == 'f') {
         char buf[64];
         auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(qdm_bits_float(cell->value)),

@@ -362,22 +362,22 @@ TEST(Presets, Ranges) {
         {"unknown", 14, now, 4, 5},
     };
     for (const Case &c : cases) {
-        int32_t from = 0;
-        int32_t to = 0;
+        int64_t from = 0;
+        int64_t to = 0;
         EXPECT_EQ(0, log->GetPresetRange(c.preset, 4, 5, &from, &to, c.now)) << c.what;
-        EXPECT_EQ(static_cast<int32_t>(c.from), from) << c.what;
-        EXPECT_EQ(static_cast<int32_t>(c.to), to) << c.what;
+        EXPECT_EQ(int64_t{c.from}, from) << c.what;
+        EXPECT_EQ(int64_t{c.to}, to) << c.what;
     }
     // The two daylight-saving days are 23 and 25 hours long.
-    int32_t from = 0;
-    int32_t to = 0;
+    int64_t from = 0;
+    int64_t to = 0;
     log->GetPresetRange(12, 0, 0, &from, &to, Local(2024, 3, 31, 10));
     EXPECT_EQ(23 * 3600, to - from);
     log->GetPresetRange(12, 0, 0, &from, &to, Local(2024, 10, 27, 10));
     EXPECT_EQ(25 * 3600, to - from);
     // "Until now" keeps a later end.
-    log->GetPresetRange(3, 4, static_cast<int32_t>(now + 10), &from, &to, now);
-    EXPECT_EQ(static_cast<int32_t>(now + 10), to);
+    log->GetPresetRange(3, 4, int64_t{now} + 10, &from, &to, now);
+    EXPECT_EQ(int64_t{now} + 10, to);
     EXPECT_EQ(ERR_INVALID_PARAMETER, log->GetPresetRange(12, 0, 0, &from, &to, -1));
 }
 

@@ -19,7 +19,7 @@ std::ostream &operator<<(std::ostream &os, const Point &p) { return os << "(" <<
 
 class Periods : public ::testing::Test {
 protected:
-    void Run(int period, int32_t from = 0, int32_t to = QDM_TIME_MAX) {
+    void Run(int period, int64_t from = 0, int64_t to = QDM_TIME_MAX) {
         PeriodStatisticsRequest r;
         r.series = {"t", "missing"};
         r.from = from;
@@ -155,7 +155,7 @@ TEST_F(Periods, OnlyTheChosenStatistics) {
 class Range : public ::testing::Test {
 protected:
     bool Compute(const char *descriptor, const std::vector<uint32_t> &values, bool mkt, SeriesStatistics *out,
-                 int32_t from = 0, int32_t to = QDM_TIME_MAX) {
+                 int64_t from = 0, int64_t to = QDM_TIME_MAX) {
         auto log = MemoryLog();
         std::vector<std::pair<uint32_t, uint32_t>> records;
         for (size_t i = 0; i < values.size(); i++) records.push_back({static_cast<uint32_t>(1000 + i), values[i]});

@@ -145,7 +145,7 @@ TEST(QdmEntry, CopyByTimeRange) {
 
 TEST(QdmEntry, FirstAndLastTimes) {
     auto log = MemoryLog();
-    int32_t t = 99;
+    int64_t t = 99;
     ASSERT_EQ(0, qdm_first_time(log.get(), nullptr, &t));
     EXPECT_EQ(0, t);
     AddRecords(*log, "empty", kX31, {});
