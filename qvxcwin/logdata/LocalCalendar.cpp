@@ -62,7 +62,7 @@ bool LocalCalendar::Uniform(int64_t first, int64_t last) {
     return true;
 }
 
-const struct tm *LocalCalendar::Hour(int64_t t, uint64_t *serial) {
+const struct tm *LocalCalendar::NewHour(int64_t t, uint64_t *serial) {
     if (t < start_ || t > end_) {
         int64_t day = floor_div(t, 86400) * 86400;
         int64_t hour = floor_div(t, 3600) * 3600;

@@ -15,7 +15,15 @@ public:
     // when the system cannot convert it. *serial changes whenever the hour,
     // its date or its offset differ from the last call's, so a caller can
     // skip the comparison of fields that cannot have changed.
-    const struct tm *Hour(int64_t t, uint64_t *serial);
+    const struct tm *Hour(int64_t t, uint64_t *serial) {
+        // Within the same local hour of the same offset: the fields at hand.
+        if (t >= start_ && t <= end_ && local_hour_ != INT64_MIN && t + offset_ - local_hour_ * 3600 >= 0 &&
+            t + offset_ - local_hour_ * 3600 < 3600) {
+            *serial = serial_;
+            return &fields_;
+        }
+        return NewHour(t, serial);
+    }
 
     // The time of local fields (year, month, day, hour, minute, second).
     // Where the fields occur twice, the daylight-saving flag `isdst` picks
@@ -35,4 +43,5 @@ private:
     struct tm scratch_ = {};
 
     bool Uniform(int64_t first, int64_t last);
+    const struct tm *NewHour(int64_t t, uint64_t *serial);
 };
