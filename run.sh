@@ -11,4 +11,4 @@ cmake --build build/release -j "$(nproc)"
 if [ -x build/release/qvxcwin/logger ]; then
   exec build/release/qvxcwin/logger "$@"
 fi
-echo "Built the server library, the client library and the simulators in build/release. The desktop program 'logger' is not there yet."
+echo "Built the server library, the client library, the log-data library and the simulators in build/release. The desktop program 'logger' is not there yet."
