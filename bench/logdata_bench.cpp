@@ -235,7 +235,7 @@ int main() {
         printf("%s records per series x %d series (medians):\n", f == &small ? "100,000" : "1,000,000", kSeries);
         printf("  %-36s %8.1f ms\n", "raw loop (decode+sum/min/max/exp)", f->raw * 1000);
         line("open into the global set", f->open, 3);
-        line("  of it, fresh memory for the set", f->fresh_memory, 0);
+        line("  the set's bytes of fresh memory alone", f->fresh_memory, 0);
         line("open, SHA-1 checked and Blowfish", f->open_protected, 0);
         line("range statistics with MKT", f->range, 2);
         line("hourly period statistics", f->hourly, 2);
