@@ -12,6 +12,7 @@ packages=(
   owserver ow-shell
   srecord
   libwxgtk3.2-dev libx11-dev xvfb xauth fonts-dejavu-core
+  tzdata
 )
 
 missing=()
