@@ -1,0 +1,27 @@
+// How one series becomes lines and squares on the plot: its time window,
+// gaps, invalid values, step and threshold series, clipping, and the
+// pixel-column runs that make a long series cost about one line per column.
+#pragma once
+
+#include "qvxcwin/logdata/GraphModel.h"
+
+// Where a series is drawn, in its own colour and pen.
+class GraphCanvas {
+public:
+    virtual ~GraphCanvas() = default;
+    virtual void Line(int x1, int y1, int x2, int y2) = 0;
+    // A filled square: left, top and side.
+    virtual void Square(int left, int top, int side) = 0;
+};
+
+struct SeriesTraceEnd {
+    int x = -1;  // the rightmost x drawn, -1 when nothing was
+    int y = 0;   // the y of the last end drawn
+};
+
+// Traces a series (the caller holds its lock) with the model's layout,
+// scroll position and options. With `merge_columns`, the vertical lines a
+// pixel column's run draws are joined into one line per column before they
+// reach the canvas; the picture is the same.
+SeriesTraceEnd TraceSeries(const GraphModel &model, const GraphSeries &series, GraphCanvas &canvas,
+                           bool merge_columns = true);
