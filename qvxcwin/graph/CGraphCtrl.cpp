@@ -140,6 +140,7 @@ void CGraphCtrl::SetMouseCapture(bool on) {
 void CGraphCtrl::OnPaint(wxPaintEvent &) {
     wxPaintDC dc(this);
     GraphModel &m = m_model;
+    m_paints++;
     if (m.m_suspendPaint) return;
     // After a change of the options' colours the picture is drawn afresh.
     const uint32_t fg = m.GetForegroundColour();
@@ -268,18 +269,19 @@ void CGraphCtrl::OnSetCursor(wxSetCursorEvent &event) { event.SetCursor(CursorOf
 
 std::unique_ptr<wxMenu> CGraphCtrl::BuildContextMenu() const {
     auto menu = std::make_unique<wxMenu>();
-    menu->Append(kGraphCmdCrosshair, "Celownik");
-    menu->Append(kGraphCmdZoomIn, wxString::FromUTF8("Przybliż"));
-    menu->Append(kGraphCmdZoomOut, "Oddal");
+    menu->Append(WindowIdOf(kGraphCmdCrosshair), "Celownik");
+    menu->Append(WindowIdOf(kGraphCmdZoomIn), wxString::FromUTF8("Przybliż"));
+    menu->Append(WindowIdOf(kGraphCmdZoomOut), "Oddal");
     if (m_model.m_shortMenu) return menu;
     menu->AppendSeparator();
-    menu->AppendCheckItem(kGraphCmdLegend, "Legenda")->Check(m_model.m_showLegend);
-    menu->AppendCheckItem(kGraphCmdInfo, "Informacje")->Check(m_model.m_showInfo);
-    menu->AppendCheckItem(kGraphCmdMinMax, wxString::FromUTF8("Min/Max/Średnia"))->Check(m_model.m_showMinMax);
+    menu->AppendCheckItem(WindowIdOf(kGraphCmdLegend), "Legenda")->Check(m_model.m_showLegend);
+    menu->AppendCheckItem(WindowIdOf(kGraphCmdInfo), "Informacje")->Check(m_model.m_showInfo);
+    menu->AppendCheckItem(WindowIdOf(kGraphCmdMinMax), wxString::FromUTF8("Min/Max/Średnia"))
+        ->Check(m_model.m_showMinMax);
     return menu;
 }
 
-void CGraphCtrl::OnMenu(wxCommandEvent &event) { OnCommand(event.GetId()); }
+void CGraphCtrl::OnMenu(wxCommandEvent &event) { OnCommand(CommandOf(event.GetId())); }
 
 void CGraphCtrl::OnCommand(int command) {
     switch (command) {

@@ -27,6 +27,12 @@ enum GraphCommand {
     kGraphCmdMinMax = 32979,
 };
 
+// The program's command numbers lie above what a wx menu or tool id may
+// be (a 16-bit signed number); windows carry them moved down by this much.
+constexpr int kCommandIdOffset = 30000;
+inline int WindowIdOf(int command) { return command - kCommandIdOffset; }
+inline int CommandOf(int window_id) { return window_id + kCommandIdOffset; }
+
 // Runs the graph settings dialog over a form; true on OK. Tests replace it
 // so that no modal window blocks them.
 using GraphSettingsRunner = std::function<bool(wxWindow *parent, GraphDialogForm &form)>;
@@ -62,7 +68,8 @@ public:
     // The cursor of a mouse mode.
     static wxCursor CursorOf(int mode);
 
-    // The cached image (tests: how many full draws there were).
+    // How many paints and how many full draws there were (tests).
+    int Paints() const { return m_paints; }
     int FullDraws() const { return m_fullDraws; }
 
 private:
@@ -99,4 +106,5 @@ private:
     int64_t m_trackPos = 0;
     wxBitmap m_cache;
     int m_fullDraws = 0;
+    int m_paints = 0;
 };

@@ -25,8 +25,8 @@ CGraphViewWindow::CGraphViewWindow(wxWindow *parent, CGraphCtrl *graph)
     m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS | wxTB_FLAT);
     const wxBitmap none(1, 1);
-    auto normal = [&](int id, unsigned text) { m_toolbar->AddTool(id, LoadString(text), none); };
-    auto check = [&](int id, unsigned text) { m_toolbar->AddCheckTool(id, LoadString(text), none); };
+    auto normal = [&](int id, unsigned text) { m_toolbar->AddTool(WindowIdOf(id), LoadString(text), none); };
+    auto check = [&](int id, unsigned text) { m_toolbar->AddCheckTool(WindowIdOf(id), LoadString(text), none); };
     normal(kSettings, 1136);
     normal(kOptions, 422);
     m_toolbar->AddSeparator();
@@ -46,7 +46,7 @@ CGraphViewWindow::CGraphViewWindow(wxWindow *parent, CGraphCtrl *graph)
     sizer->AddStretchSpacer(1);  // the graph's place, once it exists
     sizer->Add(m_status, 0, wxEXPAND);
     SetSizer(sizer);
-    m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent &e) { OnTool(e.GetId()); });
+    m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent &e) { OnTool(CommandOf(e.GetId())); });
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent &) { UpdateTools(); });
 }
 
@@ -125,7 +125,8 @@ bool CGraphViewWindow::IsChecked(int tool) const {
 
 void CGraphViewWindow::UpdateTools() {
     for (int tool : {kInfo, kLegend, kMinMax, kZoomIn, kZoomOut}) {
-        if (m_toolbar->GetToolState(tool) != IsChecked(tool)) m_toolbar->ToggleTool(tool, IsChecked(tool));
+        const int id = WindowIdOf(tool);
+        if (m_toolbar->GetToolState(id) != IsChecked(tool)) m_toolbar->ToggleTool(id, IsChecked(tool));
     }
 }
 

@@ -25,6 +25,14 @@ public:
     bool OnInit() override { return true; }
 };
 
+// A failed wxWidgets assertion fails the test instead of opening a dialog
+// that would wait for a click that never comes.
+void fail_on_assert(const wxString &file, int line, const wxString &func, const wxString &cond,
+                    const wxString &msg) {
+    ADD_FAILURE_AT(file.utf8_str(), line) << "wxWidgets assertion " << cond.utf8_str() << " in "
+                                          << func.utf8_str() << ": " << msg.utf8_str();
+}
+
 // Xvfb picks a free display itself (-displayfd), so parallel runs never
 // race for a number.
 class PrivateDisplay {
@@ -86,6 +94,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "wxWidgets could not start on %s\n", getenv("DISPLAY"));
         return 1;
     }
+    wxSetAssertHandler(fail_on_assert);
     wxTheApp->CallOnInit();
     int rc = RUN_ALL_TESTS();
     wxTheApp->OnExit();
