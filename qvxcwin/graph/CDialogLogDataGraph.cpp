@@ -98,7 +98,7 @@ CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form
     auto picker_row = [&](const char *label, int date_id, int time_id, wxDatePickerCtrl **date, wxTimePickerCtrl **time) {
         grid->Add(new wxStaticText(range->GetStaticBox(), wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL);
         *date = new wxDatePickerCtrl(range->GetStaticBox(), date_id, wxDefaultDateTime, wxDefaultPosition,
-                                     wxDefaultSize, wxDP_SPIN | wxDP_SHOWCENTURY);
+                                     wxDefaultSize, wxDP_DEFAULT | wxDP_SHOWCENTURY);
         *time = new wxTimePickerCtrl(range->GetStaticBox(), time_id);
         grid->Add(*date);
         grid->Add(*time);

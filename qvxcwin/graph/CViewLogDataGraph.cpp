@@ -39,7 +39,7 @@ CGraphViewWindow::CGraphViewWindow(wxWindow *parent, CGraphCtrl *graph)
     m_toolbar->AddSeparator();
     normal(kPrint, 1005);
     m_toolbar->Realize();
-    m_status = new wxStatusBar(this, 59393, wxSTB_SIZEGRIP);
+    m_status = new wxStatusBar(this, wxID_ANY, wxSTB_SIZEGRIP);
     m_status->SetFieldsCount(1);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_toolbar, 0, wxEXPAND);
