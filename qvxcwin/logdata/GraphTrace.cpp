@@ -1,6 +1,7 @@
 #include "qvxcwin/logdata/GraphTrace.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "qvxcwin/logdata/qdm_decode.h"
 
@@ -26,6 +27,9 @@ public:
         }
         return x_;
     }
+    // The times of the column found last.
+    bool Holds(int64_t t) const { return t >= lo_ && t <= hi_; }
+    int Current() const { return x_; }
 
 private:
     // The least d >= 0 with MulDiv(width, d, span) >= k, that is
@@ -133,7 +137,7 @@ void draw_segment(GraphCanvas &c, ColumnMerge &merge, const SegmentStyle &s, int
 }
 
 template <class Decode>
-SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas &canvas, bool merge_columns,
+SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas &canvas, TraceShortcuts shortcuts,
                      Decode decode) {
     const GraphLayout &l = m.m_layout;
     const GraphOptions options = m.Options();
@@ -164,8 +168,11 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
         return l.plot_bottom - static_cast<int>(h);
     };
 
+    // A flat axis draws nothing at all.
+    if (S < 1) return end;
+
     Columns columns(pos, span, l.plot_left, l.plot_width);
-    ColumnMerge merge(canvas, merge_columns);
+    ColumnMerge merge(canvas, shortcuts.merge_columns);
     int64_t last_time = 0;  // T
     Segment previous;
     bool have_previous = false;
@@ -173,9 +180,55 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
     int run_lo = 0, run_hi = 0;
     size_t p = 0;  // index of P
     bool have_p = false;
+    // The y of the point last converted, so that each point is converted once.
+    size_t cached_i = SIZE_MAX;
+    int cached_y = 0;
+    // Values of points taken the short way into the current run: their ys,
+    // and the ys of every value between them, lie within the run's range.
+    double hull_lo = INFINITY, hull_hi = -INFINITY;
+    // Long measured series are mostly segments within one pixel column: they
+    // take the short way below, with the same result as the steps after it.
+    const bool short_way = shortcuts.column_runs && !threshold && !step;
+    auto clamp_y = [&](int y) { return std::clamp(y, l.plot_top, l.plot_bottom); };
 
     for (size_t i = 0; i < n; i++) {
         const qdm_cell_t &c = points[i];
+        if (short_way && i > 0) {
+            const qdm_cell_t &P = points[i - 1];
+            const int64_t t1 = qdm_time(P.time), t2 = qdm_time(c.time);
+            if (t2 > t1 && t1 >= last_time && t1 >= pos && t2 <= pos + span && t2 - t1 <= gap_limit &&
+                columns.Holds(t1) && columns.Holds(t2) && values.Valid(P.value) && values.Valid(c.value)) {
+                p = i;
+                last_time = t2;
+                const double v1 = decode(P.value) * factor, v2 = decode(c.value) * factor;
+                // Between two values of the run's points both ends lie within
+                // the run (y falls as the value rises): nothing to draw.
+                if (v1 >= hull_lo && v1 <= hull_hi && v2 >= hull_lo && v2 <= hull_hi) continue;
+                const int y1 = cached_i == i - 1 ? cached_y : y_of(v1);
+                const int y2 = c.value == P.value ? y1 : y_of(v2);
+                cached_i = i;
+                cached_y = y2;
+                if ((y1 < l.plot_top && y2 < l.plot_top) || (y1 > l.plot_bottom && y2 > l.plot_bottom)) continue;
+                const int x = columns.Current();
+                const Segment segment{true, true, x, x, y1, y2};
+                if (have_previous && segment == previous) continue;
+                previous = segment;
+                have_previous = true;
+                if (!run) hull_lo = INFINITY, hull_hi = -INFINITY;
+                hull_lo = std::min({hull_lo, v1, v2});
+                hull_hi = std::max({hull_hi, v1, v2});
+                const int lo = std::min(y1, y2), hi = std::max(y1, y2);
+                if (run && lo >= run_lo && hi <= run_hi) continue;
+                run_lo = run ? std::min(run_lo, lo) : lo;
+                run_hi = run ? std::max(run_hi, hi) : hi;
+                run = true;
+                const int c1 = clamp_y(y1), c2 = clamp_y(y2);
+                if (!(x == end.x && c2 == end.y)) draw_segment(canvas, merge, style, x, x, c1, c2, false, true, true, false);
+                end.x = std::max(end.x, x);
+                end.y = c2;
+                continue;
+            }
+        }
         // 1. P: the point handled before; a threshold series stays on the
         // first point of a run of equal raw values (but not past the last).
         if (threshold && have_p && i + 1 < n && c.value == points[p].value) continue;
@@ -194,11 +247,12 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
         if ((t2 <= t1 && n > 1) || t1 < last_time || t2 < last_time) continue;
         last_time = t2;
         if (gap && t1 < pos && t2 > pos + span) continue;
-        if (S < 1) continue;
         // 6.
         const bool valid1 = values.Valid(P.value), valid2 = values.Valid(c.value);
-        int y1 = y_of(decode(P.value) * factor);
+        int y1 = cached_i == pi && pi != i ? cached_y : y_of(decode(P.value) * factor);
         int y2 = y_of(decode(c.value) * factor);
+        cached_i = i;
+        cached_y = y2;
         // 7.
         if ((y1 < l.plot_top && y2 < l.plot_top) || (y1 > l.plot_bottom && y2 > l.plot_bottom)) continue;
         // 8, 9.
@@ -242,9 +296,14 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
                 run = true;
                 run_lo = lo;
                 run_hi = hi;
+                // A run begun here has no values taken the short way yet.
+                hull_lo = INFINITY;
+                hull_hi = -INFINITY;
             }
         } else {
             run = false;
+            hull_lo = INFINITY;
+            hull_hi = -INFINITY;
         }
         // 12.
         draw_start = draw_start && valid1;
@@ -295,11 +354,11 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
 }  // namespace
 
 SeriesTraceEnd TraceSeries(const GraphModel &model, const GraphSeries &series, GraphCanvas &canvas,
-                           bool merge_columns) {
+                           TraceShortcuts shortcuts) {
     SeriesTraceEnd end;
     if (series.descriptor.type[0] == '\0') return end;
     with_raw_decoder(series.descriptor.type, [&](auto decode) {
-        end = trace(model, series, canvas, merge_columns, decode);
+        end = trace(model, series, canvas, shortcuts, decode);
     });
     return end;
 }

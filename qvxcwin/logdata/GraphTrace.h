@@ -19,9 +19,17 @@ struct SeriesTraceEnd {
     int y = 0;   // the y of the last end drawn
 };
 
+// How a trace may save work; each gives the same picture (tests turn them
+// off to compare).
+struct TraceShortcuts {
+    // The vertical lines a pixel column's run draws are joined into one
+    // line per column before they reach the canvas.
+    bool merge_columns = true;
+    // Points within the current pixel column skip the general steps.
+    bool column_runs = true;
+};
+
 // Traces a series (the caller holds its lock) with the model's layout,
-// scroll position and options. With `merge_columns`, the vertical lines a
-// pixel column's run draws are joined into one line per column before they
-// reach the canvas; the picture is the same.
+// scroll position and options.
 SeriesTraceEnd TraceSeries(const GraphModel &model, const GraphSeries &series, GraphCanvas &canvas,
-                           bool merge_columns = true);
+                           TraceShortcuts shortcuts = {});

@@ -163,7 +163,7 @@ TEST_F(GraphWindow, TheSamePictureFromOneLineAColumn) {
         if (wxGraphicsContext *gc = dc.GetGraphicsContext()) gc->SetAntialiasMode(wxANTIALIAS_NONE);
         dc.SetPen(wxPen(*wxBLUE, M().m_lineWidthMult));
         Plain canvas(dc);
-        TraceSeries(M(), *M().m_seriesList.series[0], canvas, false);
+        TraceSeries(M(), *M().m_seriesList.series[0], canvas, {false, false});
     }
     wxImage plain = bitmap.ConvertToImage();
     int red = 0, blue = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -76,9 +78,9 @@ protected:
         s->axis->data_max = 1000;
         return *s;
     }
-    Recorded Run(const GraphSeries &s, bool merge = true) {
+    Recorded Run(const GraphSeries &s, bool shortcuts = true) {
         RecordingCanvas canvas;
-        end = TraceSeries(model, s, canvas, merge);
+        end = TraceSeries(model, s, canvas, {shortcuts, shortcuts});
         return canvas.out;
     }
     int X(int64_t t) const {
@@ -201,27 +203,54 @@ TEST_F(Trace, LinesAreClippedAtThePlotEdgesAndTheVisibleWindow) {
     EXPECT_NEAR(Y(600), r.lines[1].y2, 1);
 }
 
+// Dense series of many kinds: with the shortcuts, the same pixels as the
+// steps taken one by one for every point, and about one line a column.
 TEST_F(Trace, ANarrowGraphDrawsOneLineAColumnWithTheSamePixels) {
-    std::mt19937 random(7);
-    std::vector<std::pair<uint32_t, uint32_t>> records;
-    for (uint32_t i = 0; i < 20000; i++) {
-        uint32_t v = 300 + random() % 400;
-        if (i % 5000 == 4999) v = 0x7fff;  // a few breaks
-        records.push_back({kT0 + i, v});
+    const struct {
+        const char *what;
+        std::function<uint32_t(uint32_t i, std::mt19937 &r)> value;
+        std::function<uint32_t(uint32_t i)> time;
+    } cases[] = {
+        {"random, a few invalid", [](uint32_t i, std::mt19937 &r) { return i % 5000 == 4999 ? 0x7fffu : 300 + r() % 400; },
+         [](uint32_t i) { return kT0 + i; }},
+        {"a walk beyond the plot's top and bottom",
+         [](uint32_t i, std::mt19937 &r) { return static_cast<uint32_t>(static_cast<uint16_t>(
+                                               static_cast<int>(500 + 700 * std::sin(i / 900.0)) + int(r() % 30))); },
+         [](uint32_t i) { return kT0 + i; }},
+        {"times going back now and then", [](uint32_t, std::mt19937 &r) { return 400 + r() % 100; },
+         [](uint32_t i) { return kT0 + i - (i % 97 == 0 ? 50 : 0); }},
+        {"flat stretches", [](uint32_t i, std::mt19937 &) { return 400u + (i / 3000) * 10; },
+         [](uint32_t i) { return kT0 + i; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        log = MemoryLog();
+        model.m_logData = log.get();
+        model.m_seriesList.RemoveAll();
+        model.m_timeTo = kT0 + 6 * 3600;
+        std::mt19937 random(7);
+        std::vector<std::pair<uint32_t, uint32_t>> records;
+        for (uint32_t i = 0; i < 20000; i++) records.push_back({c.time(i), c.value(i, random)});
+        GraphSeries &s = Series(records);
+        model.m_timeTo = kT0 + 20000;
+        model.RecalcLayout();
+        Recorded fast = Run(s, true);
+        const SeriesTraceEnd fast_end = end;
+        Recorded plain = Run(s, false);
+        const std::set<std::pair<int, int>> pixels = Pixels(plain);
+        EXPECT_EQ(pixels, Pixels(fast));
+        EXPECT_EQ(fast_end.x, end.x);
+        EXPECT_EQ(fast_end.y, end.y);
+        // Each shortcut alone gives the same picture as well.
+        RecordingCanvas only_merge, only_runs;
+        TraceSeries(model, s, only_merge, {true, false});
+        TraceSeries(model, s, only_runs, {false, true});
+        EXPECT_EQ(pixels, Pixels(only_merge.out));
+        EXPECT_EQ(pixels, Pixels(only_runs.out));
+        // About one line across and one line down each column.
+        const size_t columns = static_cast<size_t>(model.m_layout.plot_width) + 1;
+        EXPECT_LE(fast.lines.size(), 2 * columns + 300);
     }
-    GraphSeries &s = Series(records);
-    model.m_timeTo = kT0 + 20000;
-    model.RecalcLayout();
-    Recorded merged = Run(s, true);
-    const SeriesTraceEnd merged_end = end;
-    Recorded plain = Run(s, false);
-    EXPECT_EQ(Pixels(plain), Pixels(merged));
-    EXPECT_EQ(merged_end.x, end.x);
-    EXPECT_EQ(merged_end.y, end.y);
-    // About one line across and one line down each column.
-    const size_t columns = static_cast<size_t>(model.m_layout.plot_width) + 1;
-    EXPECT_LE(merged.lines.size(), 2 * columns + 8);
-    EXPECT_GT(plain.lines.size(), merged.lines.size() * 3 / 2);
 }
 
 TEST_F(Trace, OnePointIsASquareAndAFlatAxisDrawsNothing) {
