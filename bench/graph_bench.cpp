@@ -23,6 +23,7 @@
 #include "qvxcwin/controls/ColorRef.h"
 #include "qvxcwin/graph/CGraphCtrl.h"
 #include "qvxcwin/logdata/GraphTrace.h"
+#include "bench/bench_timing.h"
 
 namespace {
 
@@ -32,17 +33,6 @@ constexpr uint32_t kStart = 1700000000u;
 constexpr const char *kDescriptor = "x3.1|\xb0" "C|888.8|6|4|f830|157c|7fff|7";
 const wxSize kSize(1920, 1080);
 const uint32_t kColours[kSeries] = {0x0000FF, 0x00D800, 0xFF0000, 0x00FFFF};
-
-double seconds(const std::function<void()> &fn) {
-    auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // One pixel column of a series: its first and last y and its y range.
 struct Column {

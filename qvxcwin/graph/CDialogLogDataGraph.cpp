@@ -35,6 +35,15 @@ int64_t combine(const wxDateTime &date, const wxDateTime &time) {
     return v.IsValid() ? static_cast<int64_t>(v.GetTicks()) : 0;
 }
 
+// The row of a dialog's two closing buttons.
+wxSizer *closing_buttons(wxWindow *parent, const wxString &ok, const wxString &cancel) {
+    auto *buttons = new wxStdDialogButtonSizer;
+    buttons->AddButton(new wxButton(parent, wxID_OK, ok));
+    buttons->AddButton(new wxButton(parent, wxID_CANCEL, cancel));
+    buttons->Realize();
+    return buttons;
+}
+
 void fill_column(wxListCtrl *list, long row, int column, const std::string &text) {
     list->SetItem(row, column, FromCp1250(text));
 }
@@ -138,11 +147,9 @@ CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form
     bottom->Add(xaxis, 0, wxEXPAND);
     top->Add(bottom, 0, wxEXPAND | wxALL, 8);
 
-    auto *buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(this, wxID_OK, m_form.m_editMode ? wxString("Ok") : U("Pokaż")));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, m_form.m_editMode ? LoadString(1590) : U("Zamknij")));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    top->Add(closing_buttons(this, m_form.m_editMode ? wxString("Ok") : U("Pokaż"),
+                             m_form.m_editMode ? LoadString(1590) : U("Zamknij")),
+             0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
 
     binder().BindRadios(kGraphXAxisMode, {whole, length, step});
@@ -388,11 +395,7 @@ CDialogLogDataGraphAxisRange::CDialogLogDataGraphAxisRange(wxWindow *parent, Axi
     grid->Add(new wxStaticText(box, 1095, FromCp1250(form.m_unit)), 0, wxALIGN_CENTRE_VERTICAL);
     group->Add(grid);
     top->Add(group, 1, wxEXPAND | wxALL, 8);
-    auto *buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(this, wxID_OK, "OK"));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, LoadString(1590)));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    top->Add(closing_buttons(this, "OK", LoadString(1590)), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
     binder().BindCheck(AxisRangeForm::kAuto, m_auto);
     binder().BindText(AxisRangeForm::kMin, m_min);
@@ -429,11 +432,7 @@ CDialogLogDataProfileSave::CDialogLogDataProfileSave(wxWindow *parent, FormModel
     top->Add(new wxStaticText(this, wxID_ANY, U("Podaj nazwę schematu:")), 0, wxALL, 8);
     m_name = new wxTextCtrl(this, kName, wxEmptyString, wxDefaultPosition, wxSize(280, -1));
     top->Add(m_name, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    auto *buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(this, wxID_OK, "OK"));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, LoadString(1590)));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    top->Add(closing_buttons(this, "OK", LoadString(1590)), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
     binder().BindText(kName, m_name);
     m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent &) { UpdateOk(); });

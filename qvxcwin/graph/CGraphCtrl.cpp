@@ -194,35 +194,14 @@ void CGraphCtrl::OnScroll(wxScrollWinEvent &event) {
 }
 
 void CGraphCtrl::OnKeyDown(wxKeyEvent &event) {
+    static const struct {
+        int code;
+        GraphKey key;
+    } keys[] = {{WXK_PAGEUP, kKeyPageUp}, {WXK_PAGEDOWN, kKeyPageDown}, {WXK_END, kKeyEnd}, {WXK_HOME, kKeyHome},
+                {WXK_LEFT, kKeyLeft},     {WXK_RIGHT, kKeyRight},       {WXK_UP, kKeyUp},   {WXK_DOWN, kKeyDown}};
     GraphKey key = kKeyOther;
-    switch (event.GetKeyCode()) {
-    case WXK_PAGEUP:
-        key = kKeyPageUp;
-        break;
-    case WXK_PAGEDOWN:
-        key = kKeyPageDown;
-        break;
-    case WXK_END:
-        key = kKeyEnd;
-        break;
-    case WXK_HOME:
-        key = kKeyHome;
-        break;
-    case WXK_LEFT:
-        key = kKeyLeft;
-        break;
-    case WXK_RIGHT:
-        key = kKeyRight;
-        break;
-    case WXK_UP:
-        key = kKeyUp;
-        break;
-    case WXK_DOWN:
-        key = kKeyDown;
-        break;
-    default:
-        break;
-    }
+    for (const auto &k : keys)
+        if (k.code == event.GetKeyCode()) key = k.key;
     if (!m_model.OnKeyDown(key)) event.Skip();
 }
 

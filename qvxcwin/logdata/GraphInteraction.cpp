@@ -141,49 +141,16 @@ void GraphModel::SelectGridAxis(int x) {
     Invalidate();
 }
 
-void GraphModel::ZoomIn(int x, int y) {
-    const GraphLayout &l = m_layout;
-    if (x < l.plot_left || x > l.plot_right || l.plot_width < 1 || y < l.plot_top || y > l.plot_bottom) {
-        if (m_selectedAxis < 0 || m_selectedAxis >= static_cast<int>(m_seriesList.axes.size())) {
-            m_mouseMode = kModeCrosshair;
-            return;
-        }
-        GraphAxis &a = *m_seriesList.axes[static_cast<size_t>(m_selectedAxis)];
-        const float h = static_cast<float>(l.plot_bottom - l.plot_top);
-        int d = std::max(1, static_cast<int>(0.3f * static_cast<float>(a.data_max) - 0.3f * static_cast<float>(a.data_min)));
-        if (h > 0) {
-            // The value under the cursor stays while the range shrinks by 30 %.
-            a.data_max -= static_cast<int>(static_cast<float>(y - l.plot_top) / h * static_cast<float>(d) + 0.5f);
-            a.data_min -= static_cast<int>(static_cast<float>(y - l.plot_bottom) / h * static_cast<float>(d) - 0.5f);
-        }
-        clamp_zoomed(a);
-        Invalidate();
-        return;
-    }
-    if (m_zoomState == 2 && m_fixedStep != 0) {
-        m_fixedStep = 0;
-        m_windowSpan = l.span;
-    }
-    int64_t span = m_windowSpan < 1 ? m_timeTo - m_timeFrom : m_windowSpan;
-    if (span == 1) return;
-    m_windowSpan = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(span - 1) * 0.8));
-    const int64_t left_edge = m_scrollPos;
-    const int64_t old_span = l.span;
-    RecalcLayout();
-    UpdateScrollBar();
-    const double at = static_cast<double>(x - l.plot_left);
-    const double width = l.plot_width;
-    const double reach = l.plot_right - l.plot_left;
-    if (width > 0 && reach > 0) {
-        m_scrollPos = left_edge + static_cast<int64_t>(at / width * static_cast<double>(old_span)) -
-                      static_cast<int64_t>((at / reach * 19 + 0.5) / 20 * static_cast<double>(l.span) + 1.0);
-    }
-    Invalidate();
-}
+void GraphModel::ZoomIn(int x, int y) { Zoom(x, y, true); }
 
-void GraphModel::ZoomOut(int x, int y) {
+void GraphModel::ZoomOut(int x, int y) { Zoom(x, y, false); }
+
+void GraphModel::Zoom(int x, int y, bool in) {
     const GraphLayout &l = m_layout;
+    const int sign = in ? 1 : -1;
     if (x < l.plot_left || x > l.plot_right || l.plot_width < 1 || y < l.plot_top || y > l.plot_bottom) {
+        // Beside the plot: the selected value axis by 30 %, the value under
+        // the cursor staying in place.
         if (m_selectedAxis < 0 || m_selectedAxis >= static_cast<int>(m_seriesList.axes.size())) {
             m_mouseMode = kModeCrosshair;
             return;
@@ -192,19 +159,26 @@ void GraphModel::ZoomOut(int x, int y) {
         const float h = static_cast<float>(l.plot_bottom - l.plot_top);
         int d = std::max(1, static_cast<int>(0.3f * static_cast<float>(a.data_max) - 0.3f * static_cast<float>(a.data_min)));
         if (h > 0) {
-            a.data_max += static_cast<int>(static_cast<float>(y - l.plot_top) / h * static_cast<float>(d) + 0.5f);
-            a.data_min += static_cast<int>(static_cast<float>(y - l.plot_bottom) / h * static_cast<float>(d) - 0.5f);
+            a.data_max -= sign * static_cast<int>(static_cast<float>(y - l.plot_top) / h * static_cast<float>(d) + 0.5f);
+            a.data_min -= sign * static_cast<int>(static_cast<float>(y - l.plot_bottom) / h * static_cast<float>(d) - 0.5f);
         }
         clamp_zoomed(a);
         Invalidate();
         return;
     }
+    // In the plot: the time axis, to 80 % or 150 % of its visible span.
     if (m_zoomState == 2 && m_fixedStep != 0) {
         m_fixedStep = 0;
         m_windowSpan = l.span;
     }
-    int64_t span = m_windowSpan < 1 ? m_timeTo - m_timeFrom : m_windowSpan;
-    m_windowSpan = std::min<int64_t>(static_cast<int64_t>(static_cast<double>(span + 1) * 1.5), m_timeTo - m_timeFrom);
+    const int64_t span = m_windowSpan < 1 ? m_timeTo - m_timeFrom : m_windowSpan;
+    if (in) {
+        if (span == 1) return;
+        m_windowSpan = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(span - 1) * 0.8));
+    } else {
+        m_windowSpan =
+            std::min<int64_t>(static_cast<int64_t>(static_cast<double>(span + 1) * 1.5), m_timeTo - m_timeFrom);
+    }
     const int64_t left_edge = m_scrollPos;
     const int64_t old_span = l.span;
     RecalcLayout();
@@ -213,8 +187,11 @@ void GraphModel::ZoomOut(int x, int y) {
     const double width = l.plot_width;
     const double reach = l.plot_right - l.plot_left;
     if (width > 0 && reach > 0) {
+        // The time under the cursor stays near its place.
+        const double shift = in ? (at / reach * 19 + 0.5) / 20 * static_cast<double>(l.span) + 1.0
+                                : at / reach * static_cast<double>(l.span);
         m_scrollPos = left_edge + static_cast<int64_t>(at / width * static_cast<double>(old_span)) -
-                      static_cast<int64_t>(at / reach * static_cast<double>(l.span));
+                      static_cast<int64_t>(shift);
     }
     Invalidate();
 }

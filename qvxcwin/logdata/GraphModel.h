@@ -280,6 +280,7 @@ public:
 
 private:
     bool InsidePlot(int x, int y) const;
+    void Zoom(int x, int y, bool in);
     int64_t TrackPos() const;
 
     std::function<GraphOptions()> m_options;

@@ -20,6 +20,10 @@ bool midnight_of(int64_t t, int64_t *out) {
     return true;
 }
 
+// The length of each preset that ends now, in plain seconds (0: another kind).
+const int64_t kRecentSeconds[kPresetCount] = {0, 0, 0, 0, 3600, 6 * 3600, 12 * 3600, 86400, 7 * 86400,
+                                              0, 28 * 86400, 0, 0, 0};
+
 }  // namespace
 
 unsigned TimeRangePresetText(int preset) {
@@ -33,6 +37,7 @@ bool PresetEnablesTo(int preset) { return preset == kPresetFromTo || preset == k
 TimeRange ApplyTimeRangePreset(int preset, PresetRule rule, const TimeRange &available,
                                const TimeRange &requested, int64_t now) {
     TimeRange r = available;
+    if (preset >= 0 && preset < kPresetCount && kRecentSeconds[preset] != 0) return {now - kRecentSeconds[preset], now};
     switch (preset) {
     case kPresetAll:
     case kPresetFromTo:
@@ -45,18 +50,6 @@ TimeRange ApplyTimeRangePreset(int preset, PresetRule rule, const TimeRange &ava
             if (preset == kPresetFromTo || preset == kPresetToOnly) r.to = requested.to;
         }
         return r;
-    case kPresetLastHour:
-        return {now - 3600, now};
-    case kPresetLast6Hours:
-        return {now - 6 * 3600, now};
-    case kPresetLast12Hours:
-        return {now - 12 * 3600, now};
-    case kPresetLastDay:
-        return {now - 86400, now};
-    case kPresetLast7Days:
-        return {now - 7 * 86400, now};
-    case kPresetLast4Weeks:
-        return {now - 28 * 86400, now};
     case kPresetLastWeek: {
         struct tm f;
         int64_t noon = -1;
