@@ -12,116 +12,102 @@ class wxDC;
 class wxWindow;
 
 // ReportItemInfo::mask: the fields a call gives or asks for.
-enum : uint32_t {
-    RCIF_TEXT = 0x1,
-    RCIF_TEXTCOLOR = 0x2,
-    RCIF_IMAGE = 0x4,
-    RCIF_CHECK = 0x8,
-    RCIF_BKCOLOR = 0x10,
-    RCIF_PREVIEW = 0x20,
-    RCIF_STATE = 0x40,
-    RCIF_PARAM = 0x80,
-    RCIF_INDENT = 0x100,
-    RCIF_OVERLAY = 0x200,
-};
+inline constexpr uint32_t RCIF_TEXT = 0x1;
+inline constexpr uint32_t RCIF_TEXTCOLOR = 0x2;
+inline constexpr uint32_t RCIF_IMAGE = 0x4;
+inline constexpr uint32_t RCIF_CHECK = 0x8;
+inline constexpr uint32_t RCIF_BKCOLOR = 0x10;
+inline constexpr uint32_t RCIF_PREVIEW = 0x20;
+inline constexpr uint32_t RCIF_STATE = 0x40;
+inline constexpr uint32_t RCIF_PARAM = 0x80;
+inline constexpr uint32_t RCIF_INDENT = 0x100;
+inline constexpr uint32_t RCIF_OVERLAY = 0x200;
 
 // Item states.
-enum : uint32_t {
-    RCIS_FOCUSED = 0x1,
-    RCIS_SELECTED = 0x2,
-    RCIS_BOLD = 0x4,
-    RCIS_READONLY = 0x8,
-    RCIS_CUSTOMDRAW = 0x10,
-    RCIS_COLLAPSED = 0x20,
-    RCIS_EXPANDED = 0x40,
-    RCIS_BLEND25 = 0x80,
-    RCIS_BLEND50 = 0x100,
-    RCIS_HIDDEN = 0x200,
-};
+inline constexpr uint32_t RCIS_FOCUSED = 0x1;
+inline constexpr uint32_t RCIS_SELECTED = 0x2;
+inline constexpr uint32_t RCIS_BOLD = 0x4;
+inline constexpr uint32_t RCIS_READONLY = 0x8;
+inline constexpr uint32_t RCIS_CUSTOMDRAW = 0x10;
+inline constexpr uint32_t RCIS_COLLAPSED = 0x20;
+inline constexpr uint32_t RCIS_EXPANDED = 0x40;
+inline constexpr uint32_t RCIS_BLEND25 = 0x80;
+inline constexpr uint32_t RCIS_BLEND50 = 0x100;
+inline constexpr uint32_t RCIS_HIDDEN = 0x200;
 
 // Control styles, kept in the control's style word.
-enum : uint32_t {
-    RCS_SINGLESELECT = 0x1,
-    RCS_SHOWSELALWAYS = 0x2,
-    RCS_STRIPES = 0x8,
-    RCS_HGRID = 0x10,
-    RCS_VGRID = 0x20,
-    RCS_NOHEADER = 0x40,
-    RCS_NOSORT = 0x80,
-    RCS_NOHIGHLIGHT = 0x100,
-    RCS_NEWITEMROW = 0x200,
-    RCS_FILLGRID = 0x400,
-    RCS_VIRTUAL = 0x800,
-    RCS_CELLFOCUS = 0x1000,
-    RCS_TIPS = 0x2000,
-    RCS_TREE = 0x4000,
-    RCS_TREEITEMS = 0x8000,
-};
+inline constexpr uint32_t RCS_SINGLESELECT = 0x1;
+inline constexpr uint32_t RCS_SHOWSELALWAYS = 0x2;
+inline constexpr uint32_t RCS_STRIPES = 0x8;
+inline constexpr uint32_t RCS_HGRID = 0x10;
+inline constexpr uint32_t RCS_VGRID = 0x20;
+inline constexpr uint32_t RCS_NOHEADER = 0x40;
+inline constexpr uint32_t RCS_NOSORT = 0x80;
+inline constexpr uint32_t RCS_NOHIGHLIGHT = 0x100;
+inline constexpr uint32_t RCS_NEWITEMROW = 0x200;
+inline constexpr uint32_t RCS_FILLGRID = 0x400;
+inline constexpr uint32_t RCS_VIRTUAL = 0x800;
+inline constexpr uint32_t RCS_CELLFOCUS = 0x1000;
+inline constexpr uint32_t RCS_TIPS = 0x2000;
+inline constexpr uint32_t RCS_TREE = 0x4000;
+inline constexpr uint32_t RCS_TREEITEMS = 0x8000;
 
 // Window style bits the style word also records (the high 16 bits).
-enum : uint32_t {
-    RCS_WS_TABSTOP = 0x00010000,
-    RCS_WS_HSCROLL = 0x00100000,
-    RCS_WS_VSCROLL = 0x00200000,
-    RCS_WS_BORDER = 0x00800000,  // sunken edge
-    RCS_WS_DISABLED = 0x08000000,  // face-coloured background
-    RCS_WS_VISIBLE = 0x10000000,
-    RCS_WS_CHILD = 0x40000000,
-};
+inline constexpr uint32_t RCS_WS_TABSTOP = 0x00010000;
+inline constexpr uint32_t RCS_WS_HSCROLL = 0x00100000;
+inline constexpr uint32_t RCS_WS_VSCROLL = 0x00200000;
+inline constexpr uint32_t RCS_WS_BORDER = 0x00800000;  // sunken edge
+inline constexpr uint32_t RCS_WS_DISABLED = 0x08000000;  // face-coloured background
+inline constexpr uint32_t RCS_WS_VISIBLE = 0x10000000;
+inline constexpr uint32_t RCS_WS_CHILD = 0x40000000;
 
 // Column format bits beyond the header's (bits 16 to 23 are the header
 // item's FHI_ style byte: FHI_TOOLTIP << 16, FHI_FIXED_WIDTH << 16).
-enum : uint32_t {
-    RCF_IMAGESPACE = 0x1000000,
-    RCF_CHECKSPACE = 0x2000000,
-    RCF_NOFOCUS = 0x4000000,
-};
+inline constexpr uint32_t RCF_IMAGESPACE = 0x1000000;
+inline constexpr uint32_t RCF_CHECKSPACE = 0x2000000;
+inline constexpr uint32_t RCF_NOFOCUS = 0x4000000;
 
 // SetProperty codes.
-enum : int {
-    RCP_CELLMARGIN = 1,
-    RCP_CHECKSIZE = 2,
-    RCP_NOITEMSTEXT = 3,
-    RCP_GRIDSTYLE = 4,
-    RCP_TOOLTIPFORMAT = 5,
-    RCP_NOTIFYMASK = 6,
-    RCP_ITEMCACHE = 7,
-    RCP_SEPARATOR = 8,
-    RCP_PREVIEW = 9,
-    RCP_HSCROLL = 10,
-    RCP_CHECKSTYLE = 11,
-    RCP_IMAGESTYLE = 12,
-    RCP_BLENDCOLOR = 13,
-    RCP_COPYSEPARATOR = 14,
-    RCP_TREEINDENTTEXT = 15,
-};
+inline constexpr int RCP_CELLMARGIN = 1;
+inline constexpr int RCP_CHECKSIZE = 2;
+inline constexpr int RCP_NOITEMSTEXT = 3;
+inline constexpr int RCP_GRIDSTYLE = 4;
+inline constexpr int RCP_TOOLTIPFORMAT = 5;
+inline constexpr int RCP_NOTIFYMASK = 6;
+inline constexpr int RCP_ITEMCACHE = 7;
+inline constexpr int RCP_SEPARATOR = 8;
+inline constexpr int RCP_PREVIEW = 9;
+inline constexpr int RCP_HSCROLL = 10;
+inline constexpr int RCP_CHECKSTYLE = 11;
+inline constexpr int RCP_IMAGESTYLE = 12;
+inline constexpr int RCP_BLENDCOLOR = 13;
+inline constexpr int RCP_COPYSEPARATOR = 14;
+inline constexpr int RCP_TREEINDENTTEXT = 15;
 
 // Grid pen styles and check box looks, as stored.
 enum class ReportGridStyle { Dot, Dash, Solid };
 enum class ReportCheckStyle { Flat, Mono, ThreeD };
 
 // Notification codes; bit n of the notification mask enables -2048 - n.
-enum : int {
-    RCN_DRAWPREVIEW = -2048,
-    RCN_LBUTTONDOWN = -2049,
-    RCN_LBUTTONDBLCLK = -2050,
-    RCN_ITEMCHANGING = -2051,
-    RCN_ITEMCHANGED = -2052,
-    RCN_COLUMNCLICK = -2053,
-    RCN_COLUMNCHANGED = -2054,
-    RCN_ITEMDELETED = -2055,
-    RCN_GETDISPINFO = -2056,
-    RCN_BEGINEDIT = -2057,
-    RCN_ENDEDIT = -2058,
-    RCN_KEYDOWN = -2059,
-    RCN_DIVIDERDBLCLK = -2060,
-    RCN_RBUTTONDOWN = -2061,
-    RCN_EDITBUTTON = -2062,
-    RCN_CUSTOMDRAW = -2063,
-    RCN_ITEMEXPANDING = -2064,
-    RCN_ITEMEXPANDED = -2065,
-    RCN_COLUMNRCLICK = -2066,
-};
+inline constexpr int RCN_DRAWPREVIEW = -2048;
+inline constexpr int RCN_LBUTTONDOWN = -2049;
+inline constexpr int RCN_LBUTTONDBLCLK = -2050;
+inline constexpr int RCN_ITEMCHANGING = -2051;
+inline constexpr int RCN_ITEMCHANGED = -2052;
+inline constexpr int RCN_COLUMNCLICK = -2053;
+inline constexpr int RCN_COLUMNCHANGED = -2054;
+inline constexpr int RCN_ITEMDELETED = -2055;
+inline constexpr int RCN_GETDISPINFO = -2056;
+inline constexpr int RCN_BEGINEDIT = -2057;
+inline constexpr int RCN_ENDEDIT = -2058;
+inline constexpr int RCN_KEYDOWN = -2059;
+inline constexpr int RCN_DIVIDERDBLCLK = -2060;
+inline constexpr int RCN_RBUTTONDOWN = -2061;
+inline constexpr int RCN_EDITBUTTON = -2062;
+inline constexpr int RCN_CUSTOMDRAW = -2063;
+inline constexpr int RCN_ITEMEXPANDING = -2064;
+inline constexpr int RCN_ITEMEXPANDED = -2065;
+inline constexpr int RCN_COLUMNRCLICK = -2066;
 inline constexpr int RCN_FIRST = RCN_DRAWPREVIEW;
 inline constexpr int RCN_LAST = RCN_COLUMNRCLICK;
 inline constexpr uint32_t ReportNotifyBit(int code) { return 1u << ((-code) & 31); }
@@ -130,34 +116,28 @@ inline constexpr uint32_t ReportNotifyBit(int code) { return 1u << ((-code) & 31
 inline constexpr int kReportHeaderId = 2885;
 
 // Tree navigation codes (GetNextTreeItem).
-enum : int {
-    RCGN_TOP = 0,
-    RCGN_NEXT = 1,
-    RCGN_PREVIOUS = 2,
-    RCGN_PARENT = 3,
-    RCGN_CHILD = 4,
-    RCGN_FOCUS = 5,
-};
+inline constexpr int RCGN_TOP = 0;
+inline constexpr int RCGN_NEXT = 1;
+inline constexpr int RCGN_PREVIOUS = 2;
+inline constexpr int RCGN_PARENT = 3;
+inline constexpr int RCGN_CHILD = 4;
+inline constexpr int RCGN_FOCUS = 5;
 
 // Find flags (ReportFindInfo::flags).
-enum : uint32_t {
-    RCFI_TEXT = 0x1,
-    RCFI_PARTIAL = 0x2,
-    RCFI_IMAGE = 0x4,
-    RCFI_CHECK = 0x8,
-    RCFI_PARAM = 0x10,
-    RCFI_WRAP = 0x100,
-    RCFI_BACKWARD = 0x200,
-};
+inline constexpr uint32_t RCFI_TEXT = 0x1;
+inline constexpr uint32_t RCFI_PARTIAL = 0x2;
+inline constexpr uint32_t RCFI_IMAGE = 0x4;
+inline constexpr uint32_t RCFI_CHECK = 0x8;
+inline constexpr uint32_t RCFI_PARAM = 0x10;
+inline constexpr uint32_t RCFI_WRAP = 0x100;
+inline constexpr uint32_t RCFI_BACKWARD = 0x200;
 
 // Cell parts of GetItemRect.
-enum : int {
-    RCIR_BOUNDS = 0,
-    RCIR_IMAGE = 1,
-    RCIR_CHECK = 2,
-    RCIR_TEXT = 3,
-    RCIR_SPANTEXT = 4,
-};
+inline constexpr int RCIR_BOUNDS = 0;
+inline constexpr int RCIR_IMAGE = 1;
+inline constexpr int RCIR_CHECK = 2;
+inline constexpr int RCIR_TEXT = 3;
+inline constexpr int RCIR_SPANTEXT = 4;
 
 // One node of the item tree; the control owns it.
 struct ReportTreeNode {
