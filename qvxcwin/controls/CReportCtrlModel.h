@@ -295,6 +295,7 @@ protected:
     virtual long OnHeaderDividerDblClick(FlatHeaderNotify& notify);
 
     void RedrawRow(int row);
+    void SetSysColor(ReportColor which, const wxColour& colour) { m_colors[which] = colour; }
     void SetFocusRowValue(int row) { m_focusRow = row; }
     void SetHasFocus(bool focus) { m_hasFocus = focus; }
     uint32_t GetWindowStyleBits() const { return m_windowStyle; }
