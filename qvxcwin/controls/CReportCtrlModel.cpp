@@ -59,9 +59,7 @@ CReportCtrlModel::CReportCtrlModel() {
     CReportCtrlModel::UpdateSysColors();
 }
 
-CReportCtrlModel::~CReportCtrlModel() {
-    for (structITEM& item : m_items) delete item.node;
-}
+CReportCtrlModel::~CReportCtrlModel() = default;
 
 // ---------------------------------------------------------------------------
 // Creation and layout
@@ -69,6 +67,7 @@ CReportCtrlModel::~CReportCtrlModel() {
 bool CReportCtrlModel::Initialize() {
     if (m_styleWord != 0) m_windowStyle |= m_styleWord;
     else m_styleWord = m_windowStyle;
+    m_selection.SetDense(!(m_styleWord & RCS_VIRTUAL));
     m_initialized = true;
     LayoutControl(m_clientSize.x, m_clientSize.y);
     UpdateSysColors();
@@ -584,6 +583,7 @@ bool CReportCtrlModel::ModifyStyle(uint32_t remove, uint32_t add, int flags) {
     if ((word & RCS_HGRID) && !(style & RCS_HGRID)) --m_rowHeight;
     if (remove & RCS_CELLFOCUS) m_focusColumn = -1;
     m_styleWord = style;
+    m_selection.SetDense(!(style & RCS_VIRTUAL));
     LayoutControl(m_clientSize.x, m_clientSize.y);
     return true;
 }

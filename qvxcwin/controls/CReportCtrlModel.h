@@ -7,12 +7,13 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include <wx/colour.h>
 
 #include "qvxcwin/controls/CFlatHeaderCtrlModel.h"
+#include "qvxcwin/controls/CReportCtrlSelection.h"
 #include "qvxcwin/controls/CReportCtrlTypes.h"
 
 class wxConfigBase;
@@ -313,6 +314,8 @@ private:
     structITEM NewItemRecord() const;
     bool IsValidItem(int item) const { return item >= -1 && item < GetItemCount(); }
     int InsertItemRecord(const ReportItemInfo& info);
+    bool StoreCellText(int item, int column, const wxString& text);
+    void ItemChanged(int item);
     void RemoveItems(std::vector<int> items);
     void EnsureRows();
     void RebuildRowMap();
@@ -325,14 +328,31 @@ private:
     void UnlinkTreeNode(ReportTreeNode* node);
     ReportTreeNode* FocusNode();
     void DeselectBranch(ReportTreeNode* node);
-    void CollectBranch(ReportTreeNode* node, std::vector<int>& items) const;
-    // Selection list.
-    void SelectionAdd(int item);
-    void SelectionRemove(int item);
-    bool SelectionHas(int item) const { return m_selectedSet.count(item) != 0; }
-    std::vector<int> SelectionList();
-    void SelectionRenumber(int from, int delta);
-    void ChangeSelectionState(int item, bool selected);
+    void CollectBranch(ReportTreeNode* top, std::vector<int>& items) const;
+    // Calls visit with the item of every node of the branch, children
+    // before their parent, depth first, along the links; the root itself is
+    // no item.
+    template <class Visit>
+    void VisitBranch(ReportTreeNode* top, Visit visit) const {
+        ReportTreeNode* n = top;
+        while (n->firstChild) n = n->firstChild;
+        while (n != nullptr) {
+            if (n != &m_root) visit(n->item);
+            if (n == top) break;
+            if (n->nextSibling) {
+                n = n->nextSibling;
+                while (n->firstChild) n = n->firstChild;
+            } else {
+                n = n->parent;
+            }
+        }
+    }
+    ReportTreeNode* AllocNode();
+    void FreeNode(ReportTreeNode* node);
+    void FreeAllNodes();
+    uint64_t SelectionGeneration() const { return m_selection.Generation() + m_stateGeneration; }
+    void RefreshTreeItem(int item);
+    const ReportCell* StoredCell(int item, int column) const;
     void SetStoredState(int item, uint32_t state, uint32_t mask);
 
     bool m_initialized = false;
@@ -379,18 +399,20 @@ private:
     std::vector<structITEM> m_items;
     int m_virtualCount = 0;
     ReportTreeNode m_root;
+    // Nodes come from chunks, so that building or deleting a large tree is
+    // not one allocation per node.
+    static constexpr size_t kNodeChunk = 1024;
+    std::vector<std::unique_ptr<ReportTreeNode[]>> m_nodeChunks;
+    std::vector<ReportTreeNode*> m_freeNodes;
     structITEM m_newItem;
     bool m_newItemValid = false;
     bool m_cacheOn = true;
     std::array<int, kCacheSize> m_cacheItem;
     std::array<structITEM, kCacheSize> m_cache;
 
-    // The selection list: items in the order they were selected. Entries
-    // whose sequence number is stale were removed and are skipped.
-    std::vector<std::pair<int, uint64_t>> m_selectedOrder;
-    std::unordered_map<int, uint64_t> m_selectedSet;
-    uint64_t m_selectionSeq = 0;
-    uint64_t m_selectionGeneration = 0;
+    CReportCtrlSelection m_selection;
+    // Counts changes of selected states and of the tree.
+    uint64_t m_stateGeneration = 0;
 
     std::vector<int> m_headerOrder;
     bool m_headerOrderChanged = false;

@@ -31,8 +31,14 @@ int CReportCtrlModel::GetRowCount() {
 
 CReportCtrlModel::structITEM* CReportCtrlModel::GetItemStruct(int item, int column, uint32_t mask) {
     if (!(GetStyle() & RCS_VIRTUAL)) {
-        EnsureRows();
-        return &StoredItem(item);
+        structITEM& record = StoredItem(item);
+        // The tree's rows wait to be rebuilt: bring this item's tree state
+        // up to date alone, unless it is to get the focus.
+        if (m_treeDirty && item >= 0) {
+            if (m_focusPending && record.node != nullptr && record.node == m_focusPendingNode) EnsureRows();
+            else RefreshTreeItem(item);
+        }
+        return &record;
     }
     if (item < -1 || item >= m_virtualCount) throw std::out_of_range("report item");
     structITEM* record = m_cacheOn ? GetCachedItem(item) : nullptr;
@@ -115,17 +121,16 @@ bool CReportCtrlModel::SetItem(const ReportItemInfo* info) {
         record.state = (info->state & ~kept) | (record.state & kept);
     }
     if (m & RCIF_PARAM) record.data = info->data;
-    UpdateScrollBars();
-    if (m_redrawOnChange) {
-        if (info->item == -1) {
-            InvalidateArea(&m_newItemRect);
-        } else if (m_rowMapDirty || m_treeDirty || info->item >= static_cast<int>(m_rowOfItem.size())) {
-            InvalidateArea(nullptr);
-        } else {
-            RedrawRow(m_rowOfItem[info->item]);
-        }
-    }
+    ItemChanged(info->item);
     return true;
+}
+
+void CReportCtrlModel::ItemChanged(int item) {
+    UpdateScrollBars();
+    if (!m_redrawOnChange) return;
+    if (item == -1) InvalidateArea(&m_newItemRect);
+    else if (m_rowMapDirty || m_treeDirty || item >= static_cast<int>(m_rowOfItem.size())) InvalidateArea(nullptr);
+    else RedrawRow(m_rowOfItem[item]);
 }
 
 // ---------------------------------------------------------------------------
@@ -138,10 +143,9 @@ int CReportCtrlModel::InsertItemRecord(const ReportItemInfo& info) {
     } catch (const std::bad_alloc&) {
         return -2;
     }
-    ReportItemInfo record = info;
     bool ok = false;
     try {
-        ok = SetItem(&record);
+        ok = SetItem(&info);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
@@ -186,7 +190,7 @@ int CReportCtrlModel::InsertItem(const ReportItemInfo* info) {
         for (size_t i = index + 1; i < m_items.size(); ++i)
             if (m_items[i].node) m_items[i].node->item = static_cast<int>(i);
     }
-    if (!appended) SelectionRenumber(index, +1);
+    m_selection.Inserted(index, count);
     if (!mapClean) m_rowMapDirty = true;
     if (listMode && m_focusRow >= index) ++m_focusRow;
     UpdateScrollBars();
@@ -264,7 +268,7 @@ void CReportCtrlModel::RemoveItems(std::vector<int> items) {
     int out = 0;
     for (int i = 0; i < count; ++i) {
         if (removed[i]) {
-            delete m_items[i].node;
+            FreeNode(m_items[i].node);
             continue;
         }
         if (out != i) m_items[out] = std::move(m_items[i]);
@@ -278,17 +282,8 @@ void CReportCtrlModel::RemoveItems(std::vector<int> items) {
             if (!removed[item]) m_rowOrder[w++] = newIndex[item];
         m_rowOrder.resize(w);
     }
-    std::vector<std::pair<int, uint64_t>> order;
-    std::unordered_map<int, uint64_t> set;
-    for (int item : SelectionList()) {
-        if (item >= 0 && item < count && removed[item]) continue;
-        const int renumbered = item >= 0 && item < count ? newIndex[item] : item;
-        set[renumbered] = m_selectedSet[item];
-        order.emplace_back(renumbered, set[renumbered]);
-    }
-    m_selectedOrder.swap(order);
-    m_selectedSet.swap(set);
-    ++m_selectionGeneration;
+    m_selection.Removed(newIndex);
+    ++m_stateGeneration;
     m_rowMapDirty = true;
 }
 
@@ -310,41 +305,23 @@ int CReportCtrlModel::DeleteItem(int item) {
 
 bool CReportCtrlModel::DeleteAllItems() {
     if (GetStyle() & RCS_VIRTUAL) return false;
-    std::vector<int> order;
-    order.reserve(m_items.size());
+    auto deleted = [this](int item) { NotifyItem(RCN_ITEMDELETED, item, 0, 0, m_items[item].data); };
     if (IsTreeStyle()) {
-        // Branches depth first, children before their parent.
-        std::vector<char> seen(m_items.size(), 0);
-        std::vector<std::pair<ReportTreeNode*, bool>> stack;
-        for (ReportTreeNode* n = m_root.firstChild; n; n = n->nextSibling) stack.emplace_back(n, false);
-        std::reverse(stack.begin(), stack.end());
-        while (!stack.empty()) {
-            auto [node, expanded] = stack.back();
-            stack.pop_back();
-            if (expanded) {
-                order.push_back(node->item);
-                seen[node->item] = 1;
-                continue;
-            }
-            stack.emplace_back(node, true);
-            std::vector<ReportTreeNode*> children;
-            for (ReportTreeNode* c = node->firstChild; c; c = c->nextSibling) children.push_back(c);
-            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, false);
-        }
+        // Branches depth first, children before their parent; then any
+        // item without a node.
+        VisitBranch(&m_root, deleted);
         for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
-            if (!seen[i]) order.push_back(i);
+            if (m_items[i].node == nullptr) deleted(i);
     } else {
-        for (int i = 0; i < static_cast<int>(m_items.size()); ++i) order.push_back(i);
+        for (int i = 0; i < static_cast<int>(m_items.size()); ++i) deleted(i);
     }
-    for (int item : order) NotifyItem(RCN_ITEMDELETED, item, 0, 0, m_items[item].data);
-    for (structITEM& item : m_items) delete item.node;
     m_items.clear();
+    FreeAllNodes();
     m_root.firstChild = m_root.lastChild = nullptr;
     m_rowOrder.clear();
     m_rowOfItem.clear();
-    m_selectedOrder.clear();
-    m_selectedSet.clear();
-    ++m_selectionGeneration;
+    m_selection.Clear();
+    ++m_stateGeneration;
     m_rowCount = 0;
     m_focusRow = -2;
     m_rowMapDirty = true;
@@ -370,13 +347,34 @@ wxString CReportCtrlModel::GetItemText(int item, int column) {
 }
 
 bool CReportCtrlModel::SetItemText(int item, int column, const wxString& text) {
-    if (GetItemText(item, column) == text.Left(kMaxText)) return true;
-    ReportItemInfo info;
-    info.item = item;
-    info.subItem = column;
-    info.mask = RCIF_TEXT;
-    info.text = text;
-    return SetItem(&info);
+    if ((GetStyle() & RCS_VIRTUAL) || !IsValidItem(item) || column < -1 || column >= GetDefinedColumnCount()) {
+        if (GetItemText(item, column) == text.Left(kMaxText)) return true;
+        ReportItemInfo info;
+        info.item = item;
+        info.subItem = column;
+        info.mask = RCIF_TEXT;
+        info.text = text;
+        return SetItem(&info);
+    }
+    return StoreCellText(item, column, text);
+}
+
+// SetItem of a text alone, compared and stored in place: a table filled
+// cell by cell makes no copies on the way.
+bool CReportCtrlModel::StoreCellText(int item, int column, const wxString& text) {
+    const size_t length = std::min<size_t>(text.length(), kMaxText);
+    structITEM& record = StoredItem(item);
+    const size_t c = column < 0 ? 0 : static_cast<size_t>(column);
+    if (c >= record.cells.size()) return true;
+    ReportCell& cell = record.cells[c];
+    const wxString empty;
+    const wxString& stored = cell.text ? *cell.text : empty;
+    if (stored.length() == length && stored.compare(0, length, text, 0, length) == 0) return true;
+    HideTip();
+    if (length < text.length()) cell.text = text.Left(length);
+    else cell.text = text;
+    ItemChanged(item);
+    return true;
 }
 
 int CReportCtrlModel::GetItemImage(int item, int column) {
@@ -456,7 +454,7 @@ bool CReportCtrlModel::SetItemData(int item, uintptr_t data) {
 void CReportCtrlModel::SetStoredState(int item, uint32_t state, uint32_t mask) {
     structITEM& record = StoredItem(item);
     record.state = (record.state & ~mask) | (state & mask);
-    if (mask & RCIS_SELECTED) ++m_selectionGeneration;
+    if (mask & RCIS_SELECTED) ++m_stateGeneration;
 }
 
 void CReportCtrlModel::SetItemState(int item, uint32_t state, uint32_t mask) {
@@ -586,6 +584,8 @@ void CReportCtrlModel::FlushCache(int item) {
 }
 
 void CReportCtrlModel::FlushCachedItem(int item) {
+    // An entry that does not hold the item has nothing of it to flush.
+    if (item >= 0 && m_cacheItem[item % kCacheSize] != item) return;
     if ((GetStyle() & RCS_VIRTUAL) || m_cacheOn) FlushCache(item);
 }
 
@@ -624,9 +624,7 @@ void CReportCtrlModel::SetItemCount(int count) {
     m_virtualCount = count;
     m_rowCount = count;
     m_focusRow = std::min(m_focusRow, count - 1);
-    for (int item : SelectionList()) {
-        if (item >= count) SelectionRemove(item);
-    }
+    m_selection.Truncate(count);
     for (int entry = 0; entry < kCacheSize; ++entry) {
         if (m_cacheItem[entry] >= count) m_cacheItem[entry] = -2;
     }

@@ -8,52 +8,6 @@
 #include "qvxcwin/controls/CReportCtrlModel.h"
 
 // ---------------------------------------------------------------------------
-// The selection list
-
-void CReportCtrlModel::SelectionAdd(int item) {
-    if (SelectionHas(item)) return;
-    const uint64_t seq = ++m_selectionSeq;
-    m_selectedSet[item] = seq;
-    m_selectedOrder.emplace_back(item, seq);
-    ++m_selectionGeneration;
-}
-
-void CReportCtrlModel::SelectionRemove(int item) {
-    if (m_selectedSet.erase(item) == 0) return;
-    ++m_selectionGeneration;
-    // Removed entries stay behind until they outnumber the live ones.
-    if (m_selectedOrder.size() > 2 * m_selectedSet.size() + 16) SelectionList();
-}
-
-std::vector<int> CReportCtrlModel::SelectionList() {
-    std::vector<int> items;
-    items.reserve(m_selectedSet.size());
-    size_t w = 0;
-    for (const auto& [item, seq] : m_selectedOrder) {
-        auto it = m_selectedSet.find(item);
-        if (it == m_selectedSet.end() || it->second != seq) continue;
-        m_selectedOrder[w++] = {item, seq};
-        items.push_back(item);
-    }
-    m_selectedOrder.resize(w);
-    return items;
-}
-
-void CReportCtrlModel::SelectionRenumber(int from, int delta) {
-    std::vector<std::pair<int, uint64_t>> order;
-    std::unordered_map<int, uint64_t> set;
-    for (int item : SelectionList()) {
-        const uint64_t seq = m_selectedSet[item];
-        const int renumbered = item >= from ? item + delta : item;
-        set[renumbered] = seq;
-        order.emplace_back(renumbered, seq);
-    }
-    m_selectedOrder.swap(order);
-    m_selectedSet.swap(set);
-    ++m_selectionGeneration;
-}
-
-// ---------------------------------------------------------------------------
 // Focus and selection
 
 void CReportCtrlModel::RedrawRow(int row) {
@@ -61,7 +15,9 @@ void CReportCtrlModel::RedrawRow(int row) {
         InvalidateArea(&m_newItemRect);
         return;
     }
-    if (row < m_vPos) return;
+    // A row is at least one row height high: past this many it is off the
+    // page without measuring.
+    if (row < m_vPos || row > m_vPos + m_rowsArea.height / std::max(1, m_rowHeight) + 1) return;
     wxRect rect;
     const int item = GetItemFromRow(row);
     if (item >= 0 && GetItemRect(item, -1, rect, RCIR_BOUNDS)) {
@@ -162,11 +118,6 @@ void CReportCtrlModel::SetScrollBarPos(int bar, int position, bool redraw) {
     if (redraw) InvalidateArea(nullptr);
 }
 
-void CReportCtrlModel::ChangeSelectionState(int item, bool selected) {
-    if (selected) SelectionAdd(item);
-    else SelectionRemove(item);
-}
-
 bool CReportCtrlModel::SelectItems(int first, int last, bool select, bool extend, bool toggle, bool notify) {
     EnsureRows();
     if (GetStyle() & RCS_SINGLESELECT) {
@@ -182,60 +133,72 @@ bool CReportCtrlModel::SelectItems(int first, int last, bool select, bool extend
     const int low = std::min(first, last);
     const int high = std::max(first, last);
     if (select) {
+        const int count = GetItemCount();
+        m_selection.Reserve(count, static_cast<size_t>(high - low + 1));
+        const bool stored = !(GetStyle() & RCS_VIRTUAL);
+        const int rows = static_cast<int>(m_rowOrder.size());
         for (int row = low; row <= high; ++row) {
-            const int item = GetItemFromRow(row);
-            if (!IsValidItem(item)) continue;
-            const uint32_t old = GetRowState(row);
+            int item = row;
+            if (stored && row >= 0) item = row < rows ? m_rowOrder[row] : -2;
+            if (item < -1 || item >= count) continue;
+            // Stored items are read and written in place; virtual ones go
+            // through their cache.
+            structITEM* record = stored ? (item < 0 ? &m_newItem : &m_items[item]) : nullptr;
+            const uint32_t old = record ? record->state : GetRowState(row);
             const uint32_t state = toggle ? old ^ RCIS_SELECTED : old | RCIS_SELECTED;
             if (state == old) continue;
             if (notify && NotifyItem(RCN_ITEMCHANGING, item, -1, state, 0) != 0) continue;
-            ChangeSelectionState(item, (state & RCIS_SELECTED) != 0);
-            SetRowState(row, state, RCIS_SELECTED);
+            if (state & RCIS_SELECTED) m_selection.Add(item);
+            else m_selection.Remove(item);
+            if (record) {
+                record->state = (record->state & ~RCIS_SELECTED) | (state & RCIS_SELECTED);
+                FlushCachedItem(item);
+            } else {
+                SetRowState(row, state, RCIS_SELECTED);
+            }
             if (notify) NotifyItem(RCN_ITEMCHANGED, item, -1, state, 0);
         }
+        ++m_stateGeneration;
         InvalidateArea(nullptr);
     } else {
         RedrawRow(low);
     }
     if (select && !extend) {
-        std::vector<std::pair<int, uint64_t>> kept;
-        for (int item : SelectionList()) {
-            const uint64_t seq = m_selectedSet[item];
+        // Items outside the range leave the list; those the parent keeps
+        // selected, and those whose state is not selected, stay in it.
+        for (int item : m_selection.Items()) {
             const int row = GetRowFromItem(item);
             if (row == -2) {
-                m_selectedSet.erase(item);
+                m_selection.Remove(item);
                 continue;
             }
             const uint32_t state = GetRowState(row);
-            if ((row >= low && row <= high) || !(state & RCIS_SELECTED)) {
-                kept.emplace_back(item, seq);
-                continue;
-            }
+            if ((row >= low && row <= high) || !(state & RCIS_SELECTED)) continue;
             const uint32_t cleared = state & ~RCIS_SELECTED;
-            if (notify && NotifyItem(RCN_ITEMCHANGING, item, -1, cleared, 0) != 0) {
-                kept.emplace_back(item, seq);
-                continue;
-            }
-            m_selectedSet.erase(item);
+            if (notify && NotifyItem(RCN_ITEMCHANGING, item, -1, cleared, 0) != 0) continue;
+            m_selection.Remove(item);
             SetRowState(row, cleared, RCIS_SELECTED);
             if (notify) NotifyItem(RCN_ITEMCHANGED, item, -1, cleared, 0);
             RedrawRow(row);
         }
-        m_selectedOrder.swap(kept);
-        ++m_selectionGeneration;
     }
     return true;
 }
 
 void CReportCtrlModel::ClearSelection() {
-    for (int item : SelectionList()) {
-        if (item == -1) m_newItem.state &= ~RCIS_SELECTED;
-        else SetItemState(item, 0, RCIS_SELECTED);
-        RedrawRow(GetRowFromItem(item));
+    const bool stored = !(GetStyle() & RCS_VIRTUAL);
+    const int count = GetItemCount();
+    for (int item : m_selection.Items()) {
+        if (item == -1) {
+            m_newItem.state &= ~RCIS_SELECTED;
+        } else if (item >= 0 && item < count) {
+            if (stored) m_items[item].state &= ~RCIS_SELECTED;
+            FlushCachedItem(item);
+        }
     }
-    m_selectedOrder.clear();
-    m_selectedSet.clear();
-    ++m_selectionGeneration;
+    m_selection.Clear();
+    ++m_stateGeneration;
+    InvalidateArea(nullptr);
 }
 
 void CReportCtrlModel::InvertSelection() {
@@ -258,13 +221,18 @@ void CReportCtrlModel::SelectAll() {
 
 std::vector<int> CReportCtrlModel::GetSelectedRows() {
     std::vector<int> rows;
-    for (int item : SelectionList()) rows.push_back(GetRowFromItem(item));
+    for (int item : m_selection.Items()) rows.push_back(GetRowFromItem(item));
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
 // ---------------------------------------------------------------------------
 // Sorting
+
+const ReportCell* CReportCtrlModel::StoredCell(int item, int column) const {
+    const structITEM& record = item == -1 ? m_newItem : m_items[item];
+    return column < static_cast<int>(record.cells.size()) ? &record.cells[column] : nullptr;
+}
 
 int CReportCtrlModel::CompareTexts(const wxString& a, const wxString& b) {
     static const char* const kPrefixes[] = {"alarm/", nullptr};
@@ -292,6 +260,7 @@ int CReportCtrlModel::CompareItems(int item1, int column1, int item2, int column
     if (m_compare != nullptr) return m_compare(item1, column1, item2, column2, m_compareData);
     auto cellOf = [this](int item, int column) -> const ReportCell* {
         if (!IsValidItem(item) || column < 0 || column >= GetDefinedColumnCount()) return nullptr;
+        if (!(GetStyle() & RCS_VIRTUAL)) return StoredCell(item, column);
         const structITEM* record = GetItemStruct(item, column, RCIF_TEXT);
         return column < static_cast<int>(record->cells.size()) ? &record->cells[column] : nullptr;
     };

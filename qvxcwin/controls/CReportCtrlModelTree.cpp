@@ -67,8 +67,45 @@ void CReportCtrlModel::RebuildTreeRows() {
     EnsureRows();
 }
 
+void CReportCtrlModel::RefreshTreeItem(int item) {
+    structITEM& record = m_items[item];
+    const ReportTreeNode* n = record.node;
+    // What the rebuild would set, where the rebuild would reach.
+    if (n == nullptr || (record.state & RCIS_HIDDEN)) return;
+    for (const ReportTreeNode* p = n->parent; p && p != &m_root; p = p->parent)
+        if (!p->expanded || (m_items[p->item].state & RCIS_HIDDEN)) return;
+    record.state &= ~(RCIS_COLLAPSED | RCIS_EXPANDED);
+    record.indent = n->level;
+    if (n->firstChild) record.state |= n->expanded ? RCIS_EXPANDED : RCIS_COLLAPSED;
+}
+
 // ---------------------------------------------------------------------------
 // Nodes
+
+ReportTreeNode* CReportCtrlModel::AllocNode() {
+    if (m_freeNodes.empty()) {
+        try {
+            m_nodeChunks.push_back(std::make_unique<ReportTreeNode[]>(kNodeChunk));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        ReportTreeNode* chunk = m_nodeChunks.back().get();
+        for (size_t i = kNodeChunk; i-- > 0;) m_freeNodes.push_back(&chunk[i]);
+    }
+    ReportTreeNode* node = m_freeNodes.back();
+    m_freeNodes.pop_back();
+    *node = ReportTreeNode{};
+    return node;
+}
+
+void CReportCtrlModel::FreeNode(ReportTreeNode* node) {
+    if (node != nullptr) m_freeNodes.push_back(node);
+}
+
+void CReportCtrlModel::FreeAllNodes() {
+    m_freeNodes.clear();
+    m_nodeChunks.clear();
+}
 
 ReportTreeNode* CReportCtrlModel::GetTreeNode(int item) const {
     if (item < 0 || item >= static_cast<int>(m_items.size())) return nullptr;
@@ -199,14 +236,14 @@ ReportTreeNode* CReportCtrlModel::InsertTreeItem(ReportItemInfo* info, ReportTre
     ReportTreeNode* p = Resolve(parent);
     if (p == nullptr) return nullptr;
     ReportTreeNode* focus = KillFocusRow();
-    ReportTreeNode* node = new (std::nothrow) ReportTreeNode;
+    ReportTreeNode* node = AllocNode();
     ReportTreeNode* result = nullptr;
     if (node != nullptr) {
         info->item = GetItemCount();
         info->subItem = 0;
         const int item = InsertItemRecord(*info);
         if (item < 0) {
-            delete node;
+            FreeNode(node);
         } else {
             m_items[item].node = node;
             node->item = item;
@@ -240,21 +277,8 @@ ReportTreeNode* CReportCtrlModel::InsertTreeItem(const wxString& text, int image
     return InsertTreeItem(&info, parent, after, span);
 }
 
-void CReportCtrlModel::CollectBranch(ReportTreeNode* node, std::vector<int>& items) const {
-    // Children before their parent, depth first.
-    std::vector<std::pair<ReportTreeNode*, bool>> stack{{node, false}};
-    while (!stack.empty()) {
-        auto [n, done] = stack.back();
-        stack.pop_back();
-        if (done) {
-            items.push_back(n->item);
-            continue;
-        }
-        stack.emplace_back(n, true);
-        std::vector<ReportTreeNode*> children;
-        for (ReportTreeNode* c = n->firstChild; c; c = c->nextSibling) children.push_back(c);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, false);
-    }
+void CReportCtrlModel::CollectBranch(ReportTreeNode* top, std::vector<int>& items) const {
+    VisitBranch(top, [&items](int item) { items.push_back(item); });
 }
 
 bool CReportCtrlModel::DeleteTreeItem(ReportTreeNode* node) {
@@ -287,21 +311,22 @@ ReportTreeNode* CReportCtrlModel::FocusNode() {
 
 void CReportCtrlModel::DeselectBranch(ReportTreeNode* node) {
     // Nothing to do again while neither the selection nor the tree changed.
-    if (node == m_lastDeselectedBranch && m_selectionGeneration == m_lastDeselectedGeneration) return;
+    if (node == m_lastDeselectedBranch && SelectionGeneration() == m_lastDeselectedGeneration) return;
     std::vector<ReportTreeNode*> stack;
     for (ReportTreeNode* c = node->firstChild; c; c = c->nextSibling) stack.push_back(c);
     while (!stack.empty()) {
         ReportTreeNode* n = stack.back();
         stack.pop_back();
         structITEM& record = m_items[n->item];
-        if ((record.state & RCIS_SELECTED) || SelectionHas(n->item)) {
+        if ((record.state & RCIS_SELECTED) || m_selection.Has(n->item)) {
             record.state &= ~RCIS_SELECTED;
-            SelectionRemove(n->item);
+            m_selection.Remove(n->item);
+            ++m_stateGeneration;
         }
         for (ReportTreeNode* c = n->firstChild; c; c = c->nextSibling) stack.push_back(c);
     }
     m_lastDeselectedBranch = node;
-    m_lastDeselectedGeneration = m_selectionGeneration;
+    m_lastDeselectedGeneration = SelectionGeneration();
 }
 
 bool CReportCtrlModel::Expand(ReportTreeNode* node, int code) {
@@ -331,20 +356,36 @@ bool CReportCtrlModel::ExpandAll(ReportTreeNode* node, int code, int depth) {
 }
 
 bool CReportCtrlModel::ExpandChildren(ReportTreeNode* node, int code, int depth, int level) {
-    ReportTreeNode* n = Resolve(node);
-    if (n == nullptr) return false;
+    ReportTreeNode* top = Resolve(node);
+    if (top == nullptr) return false;
+    if (top == &m_root && depth < 0 && FocusNode() == nullptr && code >= 0 && code <= 2) {
+        // Every node, and no focus to follow: the order does not matter, so
+        // the nodes are taken as they lie in memory.
+        for (structITEM& item : m_items) {
+            if (item.node) item.node->expanded = code == 2 ? !item.node->expanded : code == 1;
+        }
+        if (!m_focusPending && m_focusRow == -1) m_newItem.state &= ~RCIS_FOCUSED;
+        MarkTreeDirty();
+        return true;
+    }
     bool ok = true;
-    std::vector<std::pair<ReportTreeNode*, int>> stack;
-    for (ReportTreeNode* c = n->firstChild; c; c = c->nextSibling) stack.emplace_back(c, level);
-    std::reverse(stack.begin(), stack.end());
-    while (!stack.empty()) {
-        auto [child, lvl] = stack.back();
-        stack.pop_back();
-        if (depth >= 0 && lvl + 1 > depth) continue;
-        if (!Expand(child, code)) ok = false;
-        std::vector<std::pair<ReportTreeNode*, int>> children;
-        for (ReportTreeNode* c = child->firstChild; c; c = c->nextSibling) children.emplace_back(c, lvl + 1);
-        stack.insert(stack.end(), children.rbegin(), children.rend());
+    ReportTreeNode* n = top->firstChild;
+    int lvl = level;  // the level of n below the start, less one
+    while (n != nullptr) {
+        if (depth < 0 || lvl + 1 <= depth) {
+            if (!Expand(n, code)) ok = false;
+            if (n->firstChild) {
+                n = n->firstChild;
+                ++lvl;
+                continue;
+            }
+        }
+        while (n != top && n->nextSibling == nullptr) {
+            n = n->parent;
+            --lvl;
+        }
+        if (n == top) break;
+        n = n->nextSibling;
     }
     return ok;
 }
