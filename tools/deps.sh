@@ -11,6 +11,7 @@ packages=(
   libmodbus-dev
   owserver ow-shell
   srecord
+  libwxgtk3.2-dev xvfb xauth fonts-dejavu-core
 )
 
 missing=()

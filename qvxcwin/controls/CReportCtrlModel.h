@@ -214,7 +214,11 @@ public:
     virtual structITEM* GetCachedItem(int item);
     virtual structITEM* CacheItem(int item);
     virtual void FlushCache(int item);
-    void FlushCachedItem(int item);
+    void FlushCachedItem(int item) {
+        // An entry that does not hold the item has nothing of it to flush.
+        if (item >= 0 && m_cacheItem[item % kCacheSize] != item) return;
+        if ((GetStyle() & RCS_VIRTUAL) || m_cacheOn) FlushCache(item);
+    }
     virtual bool GetDispInfo(structITEM& record, int item, int column, uint32_t mask);
 
     // -- Queries -----------------------------------------------------------------

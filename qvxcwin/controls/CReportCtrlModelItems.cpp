@@ -583,12 +583,6 @@ void CReportCtrlModel::FlushCache(int item) {
     }
 }
 
-void CReportCtrlModel::FlushCachedItem(int item) {
-    // An entry that does not hold the item has nothing of it to flush.
-    if (item >= 0 && m_cacheItem[item % kCacheSize] != item) return;
-    if ((GetStyle() & RCS_VIRTUAL) || m_cacheOn) FlushCache(item);
-}
-
 bool CReportCtrlModel::GetDispInfo(structITEM& record, int item, int column, uint32_t mask) {
     if (!HasNotifyTarget()) return false;
     ReportDispInfoRecord request;

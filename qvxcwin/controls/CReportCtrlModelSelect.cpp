@@ -188,14 +188,14 @@ bool CReportCtrlModel::SelectItems(int first, int last, bool select, bool extend
 void CReportCtrlModel::ClearSelection() {
     const bool stored = !(GetStyle() & RCS_VIRTUAL);
     const int count = GetItemCount();
-    for (int item : m_selection.Items()) {
+    m_selection.ForEach([&](int item) {
         if (item == -1) {
             m_newItem.state &= ~RCIS_SELECTED;
         } else if (item >= 0 && item < count) {
             if (stored) m_items[item].state &= ~RCIS_SELECTED;
             FlushCachedItem(item);
         }
-    }
+    });
     m_selection.Clear();
     ++m_stateGeneration;
     InvalidateArea(nullptr);

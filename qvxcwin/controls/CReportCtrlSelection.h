@@ -23,6 +23,12 @@ public:
     void Clear();
     // The items in their order.
     std::vector<int> Items();
+    // Calls visit with each item in order; visit must not change the list.
+    template <class Visit>
+    void ForEach(Visit visit) {
+        Compact();
+        for (int item : m_order) visit(item);
+    }
     size_t Size() const { return m_size; }
     // Changes whenever the list changes.
     uint64_t Generation() const { return m_generation; }
