@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,6 +277,53 @@ TEST_F(CallTest, DeviceRequestsCheckTheModelsRights) {
     call_t unknown(132, 255);
     unknown.on(1, 77);
     EXPECT_EQ(ERR_INVALID_PARAMETER, unknown.run());
+}
+
+// A caller built against the four-field stream record, with its own bytes
+// right after each record: the library writes none of them, neither into
+// an answer, nor into an input it cannot read, nor when it frees.
+TEST_F(CallTest, StreamsAreTheCallersFourFieldsAndNothingAfterThem) {
+    EXPECT_EQ(24u, sizeof(bbuf_t));
+    EXPECT_EQ(8u, offsetof(bbuf_t, cursor));
+    EXPECT_EQ(16u, offsetof(bbuf_t, capacity));
+    EXPECT_EQ(20u, offsetof(bbuf_t, length));
+    test_control().interval_sec = 3600;
+    ASSERT_EQ(0, rebuild(kThreeDevices));
+    struct laid_t {
+        alignas(8) unsigned char record[24];
+        unsigned char after[8];
+    };
+    laid_t in{}, out{};
+    bbuf_t *input = new (in.record) bbuf_t{};
+    bbuf_t *answer = new (out.record) bbuf_t{};
+    memset(in.after, 0xA5, sizeof in.after);
+    memset(out.after, 0xA5, sizeof out.after);
+    auto untouched = [](const laid_t &l) {
+        for (unsigned char byte : l.after)
+            if (byte != 0xA5) return false;
+        return true;
+    };
+    const uint8_t short_tag[2] = {1, 2};
+    ASSERT_EQ(0, bbuf_set(input, short_tag, sizeof short_tag));
+    qvxs_request_t request{};
+    request.input = input;
+    request.answer = answer;
+    request.rights = QVXS_RIGHTS_ALL;
+    request.command = 129;
+    ASSERT_EQ(0, qvxs_call(&request));
+    EXPECT_LT(0u, answer->length);
+    request.command = 132;
+    request.device = 1;
+    request.argument = TEST_REQ_HOLD;  // its u32 input is cut short
+    EXPECT_EQ(ERR_INVALID_DATA, qvxs_call(&request));
+    request.argument = TEST_REQ_STATUS;
+    ASSERT_EQ(0, qvxs_call(&request));
+    EXPECT_EQ(4u, answer->length);
+    EXPECT_EQ(0, qvxs_free(answer));
+    EXPECT_EQ(nullptr, answer->start);
+    bbuf_free(input);
+    EXPECT_TRUE(untouched(in));
+    EXPECT_TRUE(untouched(out));
 }
 
 TEST_F(CallTest, ReplaceAndRebuild) {

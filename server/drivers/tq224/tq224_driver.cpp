@@ -1,6 +1,7 @@
 // Server-side drivers of the TQ224 and TQ414: create, poll, requests and
 // detection. The two differ only in their constants, commands and records,
 // so one template serves both.
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,6 +14,15 @@
 #include "server/qvxs.h"
 
 namespace {
+
+std::atomic<int64_t (*)()> g_second{nullptr};
+
+int64_t current_second() {
+    if (int64_t (*second)() = g_second.load()) return second();
+    sys_time_t now = {};
+    sys_time_now(&now);
+    return now.sec;
+}
 
 template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
 int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
@@ -238,10 +248,9 @@ int poll(qvxs_device_t *device, Driver<M> *d, qvxs_device_poll_args_t *a) {
     }
     // A serial number that changes twice in one poll is left to the next.
     for (int pass = 0; pass < 2; ++pass) {
-        sys_time_t now = {};
-        sys_time_now(&now);
+        const int64_t second = current_second();
         qvxs_device_lock(device);
-        const bool skip = now.sec == d->last_second && !d->refresh && d->identified;
+        const bool skip = second == d->last_second && !d->refresh && d->identified;
         bool text = d->text_stale;
         if (!skip) d->refresh = false;
         qvxs_device_unlock(device);
@@ -250,7 +259,7 @@ int poll(qvxs_device_t *device, Driver<M> *d, qvxs_device_poll_args_t *a) {
             a->interval_usec = 250000;
             return 0;
         }
-        d->last_second = now.sec;
+        d->last_second = second;
         int rc;
         if (!d->identified) {
             uint8_t accept = qvxs_get_global_flag();
@@ -372,3 +381,5 @@ int tq224_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
 int tq414_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
     return entry<Tq414Model>(device, function, args);
 }
+
+void tq224_driver_set_clock(int64_t (*second)()) { g_second.store(second); }
