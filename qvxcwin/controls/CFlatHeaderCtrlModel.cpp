@@ -18,18 +18,22 @@ CFlatHeaderCtrlModel::CFlatHeaderCtrlModel() : m_host(&m_noHost) {}
 // ---------------------------------------------------------------------------
 // Items
 
+void CFlatHeaderCtrlModel::CopyFields(const FlatHeaderItem& from, uint32_t mask, FlatHeaderItem& to) {
+    if (mask & HDI_WIDTH) to.width = std::max(0, from.width);
+    if (mask & HDI_TEXT) to.text = from.text;
+    if (mask & HDI_FORMAT) to.format = from.format;
+    if (mask & HDI_LPARAM) to.lParam = from.lParam;
+    if (mask & HDI_BITMAP) to.bitmap = from.bitmap;
+    if (mask & HDI_IMAGE) to.image = from.image;
+}
+
 int CFlatHeaderCtrlModel::InsertItem(int index, const FlatHeaderItem& item) {
     if (index < 0) return -1;
     const int count = GetItemCount();
     index = std::min(index, count);
     FlatHeaderItem stored;
     stored.mask = HDI_ALL;
-    if (item.mask & HDI_WIDTH) stored.width = std::max(0, item.width);
-    if (item.mask & HDI_TEXT) stored.text = item.text;
-    if (item.mask & HDI_FORMAT) stored.format = item.format;
-    if (item.mask & HDI_LPARAM) stored.lParam = item.lParam;
-    if (item.mask & HDI_BITMAP) stored.bitmap = item.bitmap;
-    if (item.mask & HDI_IMAGE) stored.image = item.image;
+    CopyFields(item, item.mask, stored);
     int order = index;
     if ((item.mask & HDI_ORDER) && item.order >= 0 && item.order <= count) order = item.order;
     // A header has few items: a copy is the simplest way back when memory
@@ -71,13 +75,7 @@ bool CFlatHeaderCtrlModel::DeleteItem(int index) {
 
 bool CFlatHeaderCtrlModel::GetItem(int index, FlatHeaderItem& item) const {
     if (index < 0 || index >= GetItemCount()) return false;
-    const FlatHeaderItem& s = m_items[index];
-    if (item.mask & HDI_WIDTH) item.width = s.width;
-    if (item.mask & HDI_TEXT) item.text = s.text;
-    if (item.mask & HDI_FORMAT) item.format = s.format;
-    if (item.mask & HDI_LPARAM) item.lParam = s.lParam;
-    if (item.mask & HDI_BITMAP) item.bitmap = s.bitmap;
-    if (item.mask & HDI_IMAGE) item.image = s.image;
+    CopyFields(m_items[index], item.mask, item);
     if (item.mask & HDI_ORDER) item.order = IndexToOrder(index);
     return true;
 }
@@ -87,12 +85,7 @@ bool CFlatHeaderCtrlModel::SetItem(int index, const FlatHeaderItem& item) {
     FlatHeaderItem change = item;
     if (Notify(HDN_ITEMCHANGING, index, 0, &change) != 0) return false;
     FlatHeaderItem& s = m_items[index];
-    if (item.mask & HDI_WIDTH) s.width = std::max(0, item.width);
-    if (item.mask & HDI_TEXT) s.text = item.text;
-    if (item.mask & HDI_FORMAT) s.format = item.format;
-    if (item.mask & HDI_LPARAM) s.lParam = item.lParam;
-    if (item.mask & HDI_BITMAP) s.bitmap = item.bitmap;
-    if (item.mask & HDI_IMAGE) s.image = item.image;
+    CopyFields(item, item.mask, s);
     if ((item.mask & HDI_ORDER) && item.order >= 0 && item.order < GetItemCount()) {
         m_order.erase(std::find(m_order.begin(), m_order.end(), index));
         m_order.insert(m_order.begin() + item.order, index);

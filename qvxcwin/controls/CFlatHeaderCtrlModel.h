@@ -166,6 +166,8 @@ public:
     FlatHeaderCursor CursorAtHotItem() const;
 
 private:
+    // The fields the mask names; no order (that is the order array's).
+    static void CopyFields(const FlatHeaderItem& from, uint32_t mask, FlatHeaderItem& to);
     long Notify(int code, int item, int button, const FlatHeaderItem* pitem);
     void RefreshHotCopy();
     void EndDrag();

@@ -318,6 +318,9 @@ private:
     structITEM NewItemRecord() const;
     bool IsValidItem(int item) const { return item >= -1 && item < GetItemCount(); }
     int InsertItemRecord(const ReportItemInfo& info);
+    static ReportItemInfo CellInfo(int item, int column, uint32_t mask);
+    static ReportItemInfo NewItemInfo(const wxString& text, bool withText, int image, int check, int textColor,
+                                      int bkColor);
     bool StoreCellText(int item, int column, const wxString& text);
     void ItemChanged(int item);
     void RemoveItems(std::vector<int> items);

@@ -136,6 +136,24 @@ void CReportCtrlModel::ItemChanged(int item) {
 // ---------------------------------------------------------------------------
 // Inserting
 
+ReportItemInfo CReportCtrlModel::NewItemInfo(const wxString& text, bool withText, int image, int check,
+                                             int textColor, int bkColor) {
+    ReportItemInfo info;
+    if (withText) {
+        info.mask |= RCIF_TEXT;
+        info.text = text;
+    }
+    if (image >= 0) info.mask |= RCIF_IMAGE;
+    if (check >= 0) info.mask |= RCIF_CHECK;
+    if (textColor >= 0) info.mask |= RCIF_TEXTCOLOR;
+    if (bkColor >= 0) info.mask |= RCIF_BKCOLOR;
+    info.image = image;
+    info.check = check;
+    info.textColor = textColor;
+    info.bkColor = bkColor;
+    return info;
+}
+
 int CReportCtrlModel::InsertItemRecord(const ReportItemInfo& info) {
     const int index = info.item;
     try {
@@ -199,21 +217,9 @@ int CReportCtrlModel::InsertItem(const ReportItemInfo* info) {
 
 int CReportCtrlModel::InsertItem(int index, const wxString& text, int image, int check, int textColor,
                                  int bkColor) {
-    ReportItemInfo info;
+    ReportItemInfo info = NewItemInfo(text, !text.empty() || image < 0, image, check, textColor, bkColor);
     info.item = index;
     info.subItem = 0;
-    if (!text.empty() || image < 0) {
-        info.mask |= RCIF_TEXT;
-        info.text = text;
-    }
-    if (image >= 0) info.mask |= RCIF_IMAGE;
-    if (check >= 0) info.mask |= RCIF_CHECK;
-    if (textColor >= 0) info.mask |= RCIF_TEXTCOLOR;
-    if (bkColor >= 0) info.mask |= RCIF_BKCOLOR;
-    info.image = image;
-    info.check = check;
-    info.textColor = textColor;
-    info.bkColor = bkColor;
     return InsertItem(&info);
 }
 
@@ -336,12 +342,17 @@ bool CReportCtrlModel::DeleteAllItems() {
 // ---------------------------------------------------------------------------
 // Reading and changing
 
-wxString CReportCtrlModel::GetItemText(int item, int column) {
+ReportItemInfo CReportCtrlModel::CellInfo(int item, int column, uint32_t mask) {
     ReportItemInfo info;
     info.item = item;
     info.subItem = column;
-    info.mask = RCIF_TEXT;
-    info.textMax = kTextBuffer;
+    info.mask = mask;
+    if (mask & RCIF_TEXT) info.textMax = kTextBuffer;
+    return info;
+}
+
+wxString CReportCtrlModel::GetItemText(int item, int column) {
+    ReportItemInfo info = CellInfo(item, column, RCIF_TEXT);
     if (!GetItem(&info) || !info.text) return wxString();
     return *info.text;
 }
@@ -349,10 +360,7 @@ wxString CReportCtrlModel::GetItemText(int item, int column) {
 bool CReportCtrlModel::SetItemText(int item, int column, const wxString& text) {
     if ((GetStyle() & RCS_VIRTUAL) || !IsValidItem(item) || column < -1 || column >= GetDefinedColumnCount()) {
         if (GetItemText(item, column) == text.Left(kMaxText)) return true;
-        ReportItemInfo info;
-        info.item = item;
-        info.subItem = column;
-        info.mask = RCIF_TEXT;
+        ReportItemInfo info = CellInfo(item, column, RCIF_TEXT);
         info.text = text;
         return SetItem(&info);
     }
@@ -378,45 +386,30 @@ bool CReportCtrlModel::StoreCellText(int item, int column, const wxString& text)
 }
 
 int CReportCtrlModel::GetItemImage(int item, int column) {
-    ReportItemInfo info;
-    info.item = item;
-    info.subItem = column;
-    info.mask = RCIF_IMAGE;
+    ReportItemInfo info = CellInfo(item, column, RCIF_IMAGE);
     return GetItem(&info) && (info.mask & RCIF_IMAGE) ? info.image : -1;
 }
 
 bool CReportCtrlModel::SetItemImage(int item, int column, int image) {
     if (GetItemImage(item, column) == image) return true;
-    ReportItemInfo info;
-    info.item = item;
-    info.subItem = column;
-    info.mask = RCIF_IMAGE;
+    ReportItemInfo info = CellInfo(item, column, RCIF_IMAGE);
     info.image = image;
     return SetItem(&info);
 }
 
 int CReportCtrlModel::GetItemCheck(int item, int column) {
-    ReportItemInfo info;
-    info.item = item;
-    info.subItem = column;
-    info.mask = RCIF_CHECK;
+    ReportItemInfo info = CellInfo(item, column, RCIF_CHECK);
     return GetItem(&info) && (info.mask & RCIF_CHECK) ? info.check : -1;
 }
 
 bool CReportCtrlModel::SetItemCheck(int item, int column, int check) {
-    ReportItemInfo info;
-    info.item = item;
-    info.subItem = column;
-    info.mask = RCIF_CHECK;
+    ReportItemInfo info = CellInfo(item, column, RCIF_CHECK);
     info.check = check;
     return SetItem(&info);
 }
 
 bool CReportCtrlModel::GetItemColors(int item, int column, int& textColor, int& bkColor) {
-    ReportItemInfo info;
-    info.item = item;
-    info.subItem = column;
-    info.mask = RCIF_TEXTCOLOR | RCIF_BKCOLOR;
+    ReportItemInfo info = CellInfo(item, column, RCIF_TEXTCOLOR | RCIF_BKCOLOR);
     if (!GetItem(&info)) return false;
     textColor = info.textColor;
     bkColor = info.bkColor;
@@ -427,26 +420,19 @@ bool CReportCtrlModel::SetItemColors(int item, int column, int textColor, int bk
     int tc = -1;
     int bc = -1;
     if (GetItemColors(item, column, tc, bc) && tc == textColor && bc == bkColor) return true;
-    ReportItemInfo info;
-    info.item = item;
-    info.subItem = column;
-    info.mask = RCIF_TEXTCOLOR | RCIF_BKCOLOR;
+    ReportItemInfo info = CellInfo(item, column, RCIF_TEXTCOLOR | RCIF_BKCOLOR);
     info.textColor = textColor;
     info.bkColor = bkColor;
     return SetItem(&info);
 }
 
 uintptr_t CReportCtrlModel::GetItemData(int item) {
-    ReportItemInfo info;
-    info.item = item;
-    info.mask = RCIF_PARAM;
+    ReportItemInfo info = CellInfo(item, -1, RCIF_PARAM);
     return GetItem(&info) ? info.data : 0;
 }
 
 bool CReportCtrlModel::SetItemData(int item, uintptr_t data) {
-    ReportItemInfo info;
-    info.item = item;
-    info.mask = RCIF_PARAM;
+    ReportItemInfo info = CellInfo(item, -1, RCIF_PARAM);
     info.data = data;
     return SetItem(&info);
 }

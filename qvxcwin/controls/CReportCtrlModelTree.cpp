@@ -263,17 +263,7 @@ ReportTreeNode* CReportCtrlModel::InsertTreeItem(ReportItemInfo* info, ReportTre
 ReportTreeNode* CReportCtrlModel::InsertTreeItem(const wxString& text, int image, int check, int textColor,
                                                  int bkColor, ReportTreeNode* parent, ReportTreeNode* after,
                                                  int span) {
-    ReportItemInfo info;
-    info.mask = RCIF_TEXT;
-    info.text = text;
-    if (image >= 0) info.mask |= RCIF_IMAGE;
-    if (check >= 0) info.mask |= RCIF_CHECK;
-    if (textColor >= 0) info.mask |= RCIF_TEXTCOLOR;
-    if (bkColor >= 0) info.mask |= RCIF_BKCOLOR;
-    info.image = image;
-    info.check = check;
-    info.textColor = textColor;
-    info.bkColor = bkColor;
+    ReportItemInfo info = NewItemInfo(text, true, image, check, textColor, bkColor);
     return InsertTreeItem(&info, parent, after, span);
 }
 
