@@ -10,6 +10,8 @@
 #include "qvxcwin/controls/CFHDropWnd.h"
 #include "qvxcwin/controls/CFlatHeaderCtrlEvent.h"
 
+wxIMPLEMENT_DYNAMIC_CLASS(CFlatHeaderCtrl, wxWindow);
+
 wxBEGIN_EVENT_TABLE(CFlatHeaderCtrl, wxWindow)
     EVT_PAINT(CFlatHeaderCtrl::OnPaint)
     EVT_SIZE(CFlatHeaderCtrl::OnSize)

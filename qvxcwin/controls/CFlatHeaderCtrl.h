@@ -122,4 +122,5 @@ private:
     wxColour m_dropColour{255, 0, 0};
 
     wxDECLARE_EVENT_TABLE();
+    wxDECLARE_DYNAMIC_CLASS_NO_COPY(CFlatHeaderCtrl);
 };

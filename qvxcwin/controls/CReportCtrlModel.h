@@ -289,6 +289,8 @@ protected:
     virtual void RefreshColumnChooser() {}
     // The header's image list (null for none).
     virtual void SetHeaderImageList(wxImageList* list) { (void)list; }
+    // Offered the cell of a tip about to show; does nothing here.
+    virtual void OnReserved(const ReportItemInfo& cell) { (void)cell; }
 
     // Header notifications (the header's listener is this model).
     long OnHeaderNotify(FlatHeaderNotify& notify) override;

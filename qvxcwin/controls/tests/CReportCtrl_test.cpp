@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/imaglist.h>
 #include <wx/panel.h>
 
 #include "qvxcwin/controls/CReportCtrl.h"
@@ -103,6 +104,25 @@ TEST_F(ReportWindow, CreatesItsHeaderAndTakesRowHeightFromTheFont) {
     const int before = r->GetRowHeight();
     r->SetFont(big);
     EXPECT_GT(r->GetRowHeight(), before);
+}
+
+TEST_F(ReportWindow, ImageListsRaiseTheRowsAndReachTheHeader) {
+    ReportFrame* f = Make(0);
+    CReportCtrl* r = f->report;
+    wxImageList empty(16, 16);
+    EXPECT_FALSE(r->SetImageLists(&empty, nullptr, nullptr)) << "a list needs an image 0";
+    wxImageList images(24, 30);
+    images.Add(wxBitmap(24, 30));
+    wxImageList checks(12, 12);
+    checks.Add(wxBitmap(12, 12));
+    ASSERT_TRUE(r->SetImageLists(&images, &checks, nullptr));
+    EXPECT_EQ(r->GetImageList(), &images);
+    EXPECT_EQ(r->GetImageSize(), wxSize(24, 30));
+    EXPECT_EQ(r->GetCheckSize(), wxSize(12, 12));
+    EXPECT_GE(r->GetRowHeight(), 31);
+    EXPECT_EQ(r->GetHeaderCtrl()->GetImageList(), &images);
+    EXPECT_EQ(r->GetHeaderCtrl()->GetModel().GetImageSize(), wxSize(24, 30));
+    r->SetImageLists(nullptr, nullptr, nullptr);
 }
 
 TEST_F(ReportWindow, HeaderShowsTheColumnsAndFollowsScrollingAndStyle) {
