@@ -68,7 +68,10 @@ void CReportCtrl::ApplyFontMetrics() {
     int leading = 0;
     GetTextExtent("Ag", &w, &h, &descent, &leading, &font);
     int row = h + leading + 2;
-    if (GetStyle() & RCS_HGRID) ++row;
+    // Before Initialize the style word is not taken yet: the creation style
+    // tells whether grid lines share the rows.
+    const uint32_t style = IsInitialized() ? GetStyle() : GetWindowStyleBits();
+    if (style & RCS_HGRID) ++row;
     if (GetImageList() != nullptr) row = std::max(row, GetImageSize().y + 1);
     const uint32_t check = static_cast<uint32_t>(std::max(0, row - 2));
     SetProperty(RCP_CHECKSIZE, check | (check << 16));

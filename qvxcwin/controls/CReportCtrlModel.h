@@ -147,7 +147,7 @@ public:
     wxImageList* GetImageList() const { return m_imageList; }
     wxSize GetImageSize() const { return {m_imageWidth, m_imageHeight}; }
     virtual int GetWheelScrollLines() const { return 3; }
-    long Notify(ReportNMHDR& record);
+    virtual long Notify(ReportNMHDR& record);
     long NotifyItem(int code, int item, int subItem, uint32_t state, uintptr_t extra);
     long NotifyColumn(ReportColumnNotifyRecord& record, int code, int headerItem);
     void SetRedrawOnChange(bool on) { m_redrawOnChange = on; }

@@ -106,6 +106,18 @@ TEST_F(ReportWindow, CreatesItsHeaderAndTakesRowHeightFromTheFont) {
     EXPECT_GT(r->GetRowHeight(), before);
 }
 
+TEST_F(ReportWindow, GridLinesFromCreationTakeTheirPixel) {
+    ReportFrame* f = Make(RCS_HGRID);
+    int w = 0;
+    int h = 0;
+    int descent = 0;
+    int leading = 0;
+    f->report->GetTextExtent("Ag", &w, &h, &descent, &leading);
+    EXPECT_EQ(f->report->GetRowHeight(), h + leading + 3);
+    f->report->ModifyStyle(RCS_HGRID, 0);
+    EXPECT_EQ(f->report->GetRowHeight(), h + leading + 2);
+}
+
 TEST_F(ReportWindow, ImageListsRaiseTheRowsAndReachTheHeader) {
     ReportFrame* f = Make(0);
     CReportCtrl* r = f->report;
