@@ -242,7 +242,8 @@ struct scan_t {
         *limit = site->scan_limit;
         lock_leave(&site->lock);
     }
-    bool asked_to_stop() { return send_progress(progress, 206, 0, nullptr) != 0; }
+    // The server closing stops the scan as the caller's answer would.
+    bool asked_to_stop() { return qvxs_closing() || send_progress(progress, 206, 0, nullptr) != 0; }
     // Found below the limit and steps below the total.
     bool room() {
         uint32_t steps, total, found, limit;
@@ -375,7 +376,9 @@ std::vector<std::string> candidates(const char *ports) {
     return paths;
 }
 
+// A closing server destroys the site anyway: nothing is opened again.
 void rebuild_site() {
+    if (qvxs_closing()) return;
     qvxs_site_destroy();
     cfg_tree_t *settings = qvxs_settings_lock();
     qvxs_site_create(settings);

@@ -1,5 +1,6 @@
 #include "common/qdb/qdb_pool.h"
 
+#include <algorithm>
 #include <new>
 
 void qdb_pool_init(qdb_pool_t *pool, uint32_t block_size, uint32_t chunk, uint32_t limit) {
@@ -72,7 +73,12 @@ bool add_chunk(qdb_pool_t *pool) {
     if (!chunk) return false;
     try {
         pool->chunks.push_back(std::move(chunk));
-        pool->elements.reserve(pool->elements.size() + per_chunk);
+        // Room for the new chunk's elements, growing geometrically: a
+        // reserve of just one chunk more copies every element at each chunk.
+        size_t need = pool->elements.size() + per_chunk;
+        if (pool->elements.capacity() < need) {
+            pool->elements.reserve(std::max(need, pool->elements.capacity() * 2));
+        }
     } catch (const std::bad_alloc &) {
         return false;
     }

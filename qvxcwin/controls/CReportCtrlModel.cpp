@@ -11,14 +11,21 @@
 #include <wx/imaglist.h>
 
 #include "qvxcwin/controls/CReportCtrlCellCodec.h"
-#include "qvxcwin/controls/CReportCtrlCharset.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/StringTable.h"
 
 namespace {
 
-// The default no-items text and header tooltip format (string-table texts
-// 239 and 240).
-const wxString kNoItemsText = "There are no items to show in this view.";
-const wxString kTooltipFormat = "Sort by: %s";
+// String-table texts: the default no-items text and header tooltip format.
+constexpr unsigned kNoItemsTextId = 239;
+constexpr unsigned kTooltipFormatId = 240;
+
+// A separator property: a character of code page 1250 in the low byte.
+wxChar SeparatorOf(uint32_t value) {
+    const char byte = static_cast<char>(value & 0xFF);
+    const wxString text = FromCp1250(&byte, 1);
+    return text.empty() ? wxChar(byte) : wxChar(text[0]);
+}
 
 // The tooltip format with the caption for its "%s"; "%%" is a percent sign.
 // Anything else is copied as it stands, so a format can never read past its
@@ -50,8 +57,8 @@ wxString FormatTooltip(const wxString& format, const wxString& caption) {
 CReportCtrlModel::CReportCtrlModel() {
     m_root.item = -2;
     m_root.expanded = true;
-    m_noItemsText = kNoItemsText;
-    m_tooltipFormat = kTooltipFormat;
+    m_noItemsText = LoadString(kNoItemsTextId);
+    m_tooltipFormat = LoadString(kTooltipFormatId);
     m_emptyCell = CReportCtrlCellCodec::EmptyCell(m_separator);
     m_cacheItem.fill(-2);
     m_header.SetListener(this);
@@ -543,7 +550,7 @@ bool CReportCtrlModel::SetProperty(int code, uint32_t value) {
     case RCP_NOTIFYMASK: m_notifyMask = value; break;
     case RCP_ITEMCACHE: m_cacheOn = value != 0; break;
     case RCP_SEPARATOR:
-        m_separator = CReportCtrlCharset::FromByte(static_cast<uint8_t>(value & 0xFF));
+        m_separator = SeparatorOf(value);
         m_emptyCell = CReportCtrlCellCodec::EmptyCell(m_separator);
         break;
     case RCP_PREVIEW: m_previewOn = value != 0; break;
@@ -554,7 +561,7 @@ bool CReportCtrlModel::SetProperty(int code, uint32_t value) {
         break;
     case RCP_IMAGESTYLE: m_imageStyle = static_cast<int>(value); break;
     case RCP_BLENDCOLOR: m_blendColor = wxColour(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); break;
-    case RCP_COPYSEPARATOR: m_copySeparator = CReportCtrlCharset::FromByte(static_cast<uint8_t>(value & 0xFF)); break;
+    case RCP_COPYSEPARATOR: m_copySeparator = SeparatorOf(value); break;
     default: return false;
     }
     LayoutControl(m_clientSize.x, m_clientSize.y);

@@ -403,6 +403,68 @@ TEST_F(CallTest, ReplaceWithoutRebuild) {
     EXPECT_EQ("1 TEST one\n3 TEST three\n2 TEST2 two\n", list.bytes());
 }
 
+// A configuration saved without a rebuild is checked as the site would
+// build it, and users as a login reads them; a refused one leaves the
+// settings, the file and the running site as they were. Nothing is opened
+// to check it.
+TEST_F(CallTest, ReplacedConfigurationIsCheckedFirst) {
+    ASSERT_EQ(0, rebuild(kThreeDevices));
+    call_t save(142, 8);
+    save.with_input(with_nul("/site\nname kept\n"));
+    ASSERT_EQ(0, save.run());
+    const std::string before = read_file(dir + "/qvxs.cfg");
+    const int opens = test_control().opens.load();
+    const std::string user = "/user/1\nlogin anna\npassword " + md5_hex("pw") + "\n";
+    struct row_t {
+        std::string input;
+        int code;
+        const char *text;
+    };
+    const row_t rows[] = {
+        {"/device/1\nname x\npath test:C\n", 0x30000009, "device entry without name/type: /device/1"},
+        {"/device/1\nname x\ntype TEST\n", 0x30000009, "device entry without path: /device/1"},
+        {"/device/1\nname x\ntype TQ999\npath test:C\n", 0x30000009, "unknown device type: TQ999"},
+        {"/device/1\nname x\ntype TEST\npath nope:C\n", 0x30000006,
+         "cannot create communication device: nope:C"},
+        {"/device/1\nname x\ntype TEST\nport ttyS0\n", 0x30000006,
+         "cannot create communication device: serial:ttyS0"},
+        {"/device/1\nname x\ntype TEST\npath test:" + std::string(300, 'p') + "\n", 0x30000006,
+         "cannot create communication device: test:ppp"},
+        {user + "rights admin\n/user/2\npassword x\nrights r\n", 0x30000009,
+         "conf: missing login for /user/2"},
+        {user, 0x30000009, "conf: missing rights for /user/1"},
+        {user + "rights x\n", 0x30000009, "config data: unknown right 'x' for user 'anna'"},
+        {user + "rights \"\"\n", 0x30000009, "config data: unknown right '?' for user 'anna'"},
+    };
+    for (uint32_t command : {142u, 136u}) {
+        for (const row_t &row : rows) {
+            // 136 builds the site to check its devices: only the users are
+            // checked before.
+            bool users = row.input.rfind("/user", 0) == 0;
+            if (command == 136 && !users) continue;
+            SCOPED_TRACE(row.input);
+            call_t call(command, 8);
+            call.with_input(with_nul(row.input));
+            EXPECT_EQ(row.code, call.run());
+            EXPECT_EQ(0, error_text().rfind(row.text, 0)) << error_text();
+            EXPECT_EQ(before, read_file(dir + "/qvxs.cfg"));
+            call_t list(131, 1);
+            ASSERT_EQ(0, list.run());
+            EXPECT_EQ("1 TEST one\n3 TEST three\n2 TEST2 two\n", list.bytes());
+        }
+    }
+    EXPECT_EQ(opens, test_control().opens.load());
+    // A good one is saved as it came: a port is not turned into a path yet.
+    call_t good(142, 8);
+    good.with_input(with_nul(user + "rights r\n/device/1\nname x\ntype TEST2\npath test:C\n"
+                             "/device/2\nname y\ntype TEST\npath usb:\n"));
+    ASSERT_EQ(0, good.run()) << error_text();
+    std::string saved = read_file(dir + "/qvxs.cfg");
+    EXPECT_NE(std::string::npos, saved.find("type TEST2"));
+    EXPECT_NE(std::string::npos, saved.find("path usb:\n"));
+    EXPECT_EQ(opens, test_control().opens.load());
+}
+
 // A rebuild waits for the device request in flight; a request that comes
 // while it waits sees the new site.
 TEST_F(CallTest, RebuildWaitsForRequestsInFlight) {

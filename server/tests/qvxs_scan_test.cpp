@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,11 +22,12 @@
 #include <vector>
 
 #include "common/comm/comm_serial.h"
+#include "common/comm/comm_tcp.h"
 #include "common/comm/comm_usb.h"
 #include "common/comm/tests/ftdi_tree_helper.h"
 #include "common/cstr.h"
 #include "common/err.h"
-#include "server/tests/site_fixture.h"
+#include "server/tests/access_point_fixture.h"
 
 namespace {
 
@@ -33,7 +35,8 @@ namespace {
 // line that names its type, "no" to any other.
 class PtyDevice {
 public:
-    explicit PtyDevice(const std::string &type) : type_(type) {
+    // A silent device never answers.
+    explicit PtyDevice(const std::string &type, bool silent = false) : type_(type), silent_(silent) {
         if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
         termios raw;
         tcgetattr(slave_, &raw);
@@ -63,11 +66,12 @@ private:
                 continue;
             }
             const char *reply = line == type_ ? "yes\n" : "no\n";
-            if (write(master_, reply, strlen(reply)) < 0) return;
+            if (!silent_ && write(master_, reply, strlen(reply)) < 0) return;
             line.clear();
         }
     }
     std::string type_;
+    bool silent_;
     std::string name_;
     int master_ = -1;
     int slave_ = -1;
@@ -340,6 +344,37 @@ TEST_F(ScanTest, LimitZeroOrAStopAnswersWithoutDevices) {
     std::string answer;
     EXPECT_EQ(QVXS_ERR_COMMAND, call(139, "", &answer));
     EXPECT_EQ("1 TEST d1\n", device_list());
+}
+
+// qvxs_close while a remote client's scan waits on a silent line: the scan
+// stops, the server is not rebuilt, and the closing thread waits for the
+// session without polling (a handful of voluntary context switches, where
+// a wait that looks every millisecond makes one each time).
+TEST_F(ScanTest, CloseDuringARemoteScanEndsItWithoutPolling) {
+    PtyDevice silent("", true);
+    list_port(silent);
+    comm_register_driver(&comm_tcp_driver);
+    ASSERT_EQ(0, rebuild("/device/1\nname d1\ntype TEST\npath test:a\n/user/1\nlogin anna\npassword " +
+                         md5_hex("pw") + "\nrights a\n"));
+    int port = free_port();
+    serve_on_port(port, qvxs_call);
+    Peer peer(port);
+    ASSERT_TRUE(peer.connected());
+    std::string banner = qvxs_get_banner();
+    ASSERT_EQ(banner + "\r\n\r\n", peer.receive(banner.size() + 4));
+    peer.send_text("login anna pw\n");
+    ASSERT_EQ("0 0 Ok\r\n", peer.receive(8));
+    peer.send_text(frame(139, 0, 0, std::string(1, char(5))));
+    ASSERT_TRUE(eventually([] { return g_detects.load() > 0; }));
+
+    rusage before, after;
+    getrusage(RUSAGE_THREAD, &before);
+    qvxs_close();
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 100);
+    // The scan stopped at the row it was on: 25 rows would take 25 s.
+    EXPECT_LE(g_detects.load(), 2);
+    EXPECT_TRUE(peer.ended());
 }
 
 int percentages(progress_log_t &log) {

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include <wx/fileconf.h>
-#include <wx/init.h>
 
 #include "qvxcwin/controls/CReportCtrlCellCodec.h"
 #include "qvxcwin/controls/tests/header_fixture.h"
 #include "qvxcwin/controls/tests/report_fixture.h"
+#include "qvxcwin/testing/TempFolder.h"
 
 namespace {
 
@@ -256,18 +255,12 @@ TEST(ReportColumns, FirstColumnOffset) {
 
 class ReportProfile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/reportprofileXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-        m_config = std::make_unique<wxFileConfig>("logger", "QELTRO", m_dir + "/logger.ini", wxString(),
-                                                  wxCONFIG_USE_LOCAL_FILE);
+    void SetUp() override { m_config = Open(); }
+    std::unique_ptr<wxFileConfig> Open() {
+        return std::make_unique<wxFileConfig>("logger", "QELTRO", m_dir / "logger.ini", wxString(),
+                                              wxCONFIG_USE_LOCAL_FILE);
     }
-    void TearDown() override {
-        m_config.reset();
-        std::filesystem::remove_all(m_dir.ToStdString());
-    }
-    wxString m_dir;
+    TempFolder m_dir;
     std::unique_ptr<wxFileConfig> m_config;
 };
 
@@ -285,9 +278,10 @@ TEST_F(ReportProfile, WritesAndReadsTheColumnLayout) {
 
     // From the file, in another control.
     m_config.reset();
-    wxFileConfig again("logger", "QELTRO", m_dir + "/logger.ini", wxString(), wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_NE(m_dir.Read("logger.ini").find("Columns=(3,2) 120 80 200 2 0"), std::string::npos);
+    m_config = Open();
     ReportFixture b(0, 3, false);
-    ASSERT_TRUE(b.r.ReadProfile(again, "Alarms", "Columns"));
+    ASSERT_TRUE(b.r.ReadProfile(*m_config, "Alarms", "Columns"));
     EXPECT_EQ(b.r.GetHeaderItemColumn(0), 2);
     EXPECT_EQ(b.r.GetHeaderItemColumn(1), 0);
     EXPECT_EQ(b.r.GetActiveColumnCount(), 2);

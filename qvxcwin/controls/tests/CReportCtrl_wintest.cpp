@@ -9,7 +9,7 @@
 #include "qvxcwin/controls/CReportCtrl.h"
 #include "qvxcwin/controls/CReportCtrlEvent.h"
 #include "qvxcwin/controls/CReportHeaderCtrl.h"
-#include "qvxcwin/controls/tests/wx_app.h"
+#include "qvxcwin/testing/WindowTest.h"
 
 namespace {
 
@@ -60,9 +60,6 @@ public:
 
 class ReportWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!EnsureWxApp()) GTEST_SKIP() << "no display";
-    }
     void TearDown() override {
         if (frame) frame->Destroy();
         PumpEvents();

@@ -10,7 +10,7 @@
 #include "qvxcwin/controls/CFHDropWnd.h"
 #include "qvxcwin/controls/CFlatHeaderCtrl.h"
 #include "qvxcwin/controls/CFlatHeaderCtrlEvent.h"
-#include "qvxcwin/controls/tests/wx_app.h"
+#include "qvxcwin/testing/WindowTest.h"
 
 namespace {
 
@@ -56,15 +56,11 @@ public:
 class FlatHeaderWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!EnsureWxApp()) GTEST_SKIP() << "no display";
         frame = new HeaderFrame;
     }
     void TearDown() override {
         if (frame) frame->Destroy();
         PumpEvents();
-    }
-    static wxColour Pixel(const wxImage& image, int x, int y) {
-        return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
     }
     HeaderFrame* frame = nullptr;
 };
@@ -74,10 +70,10 @@ TEST_F(FlatHeaderWindow, PaintsFlatItemsWithEtchedDividersAndSortMark) {
     h->SetSortColumn(1, true);
     const wxImage image = h->Render().ConvertToImage();
     const int mid = image.GetHeight() / 2;
-    EXPECT_EQ(Pixel(image, 99, mid), h->GetShadowColour()) << "divider, dark side";
-    EXPECT_EQ(Pixel(image, 100, mid), h->GetHighlightColour()) << "divider, light side";
-    EXPECT_EQ(Pixel(image, 299, mid), h->GetShadowColour()) << "the frame's right edge";
-    EXPECT_EQ(Pixel(image, 350, mid), h->GetFaceColour()) << "right of the items";
+    EXPECT_EQ(PixelAt(image, 99, mid), h->GetShadowColour()) << "divider, dark side";
+    EXPECT_EQ(PixelAt(image, 100, mid), h->GetHighlightColour()) << "divider, light side";
+    EXPECT_EQ(PixelAt(image, 299, mid), h->GetShadowColour()) << "the frame's right edge";
+    EXPECT_EQ(PixelAt(image, 350, mid), h->GetFaceColour()) << "right of the items";
     // The sort mark of item 1 stands right of its text; the ascending mark
     // has its shadow side from its top point down to the left.
     const wxString text = "Column 1";
@@ -85,15 +81,15 @@ TEST_F(FlatHeaderWindow, PaintsFlatItemsWithEtchedDividersAndSortMark) {
     bool shadowFound = false;
     for (int x = textRight; x < 200 && !shadowFound; ++x)
         for (int y = 0; y < image.GetHeight(); ++y)
-            if (Pixel(image, x, y) == h->GetShadowColour() && x != 199) shadowFound = true;
+            if (PixelAt(image, x, y) == h->GetShadowColour() && x != 199) shadowFound = true;
     EXPECT_TRUE(shadowFound) << "sort mark drawn";
     // Item 2 has no mark: only face and text there.
     for (int x = 200 + 6 + h->GetTextExtent("Column 2").x + 2; x < 296; ++x)
-        EXPECT_EQ(Pixel(image, x, mid), h->GetFaceColour()) << x;
+        EXPECT_EQ(PixelAt(image, x, mid), h->GetFaceColour()) << x;
     // Text pixels are darker than the face.
     bool textFound = false;
     for (int x = 6; x < 6 + h->GetTextExtent("Column 0").x; ++x)
-        if (Pixel(image, x, mid).Red() < h->GetFaceColour().Red() / 2) textFound = true;
+        if (PixelAt(image, x, mid).Red() < h->GetFaceColour().Red() / 2) textFound = true;
     EXPECT_TRUE(textFound);
 }
 
@@ -103,11 +99,11 @@ TEST_F(FlatHeaderWindow, PressedItemIsInvertedAndAClickNotifies) {
     frame->Mouse(wxEVT_LEFT_DOWN, {50, 10}, true);
     const wxImage pressed = h->Render().ConvertToImage();
     const wxColour face = h->GetFaceColour();
-    EXPECT_EQ(Pixel(pressed, 95, 3), wxColour(255 - face.Red(), 255 - face.Green(), 255 - face.Blue()));
-    EXPECT_EQ(Pixel(pressed, 150, 3), face);
+    EXPECT_EQ(PixelAt(pressed, 95, 3), wxColour(255 - face.Red(), 255 - face.Green(), 255 - face.Blue()));
+    EXPECT_EQ(PixelAt(pressed, 150, 3), face);
     frame->Mouse(wxEVT_LEFT_UP, {50, 10}, false);
     EXPECT_EQ(frame->Count(HDN_ITEMCLICK), 1);
-    EXPECT_EQ(Pixel(h->Render().ConvertToImage(), 95, 3), face);
+    EXPECT_EQ(PixelAt(h->Render().ConvertToImage(), 95, 3), face);
 }
 
 TEST_F(FlatHeaderWindow, DraggingShowsImageAndMarkerAndReorders) {
@@ -155,9 +151,9 @@ TEST_F(FlatHeaderWindow, DragImageDrawsTheItem) {
         drag->Draw(dc);
     }
     const wxImage image = bitmap.ConvertToImage();
-    EXPECT_EQ(Pixel(image, 0, 10), h->GetHighlightColour()) << "3-D frame, light side";
-    EXPECT_EQ(Pixel(image, 99, 10), h->GetShadowColour()) << "3-D frame, dark side";
-    EXPECT_EQ(Pixel(image, 95, 10), h->GetFaceColour());
+    EXPECT_EQ(PixelAt(image, 0, 10), h->GetHighlightColour()) << "3-D frame, light side";
+    EXPECT_EQ(PixelAt(image, 99, 10), h->GetShadowColour()) << "3-D frame, dark side";
+    EXPECT_EQ(PixelAt(image, 95, 10), h->GetFaceColour());
     drag->Destroy();
 }
 
