@@ -16,6 +16,7 @@
 
 #include "common/err.h"
 #include "common/qdb/qdb_digest.h"
+#include "common/qdb/qdb_io.h"
 
 namespace {
 
@@ -86,18 +87,32 @@ bool qdb_check_verify(uint32_t kind, const uint8_t *data, size_t n, const uint8_
     return std::memcmp(expected, check, compared) == 0;
 }
 
+namespace {
+
+size_t schedule_size(uint32_t kind) {
+    switch (kind) {
+    case 1: return sizeof(DesSchedule);
+    case 2: return sizeof(BF_KEY);
+    default: return sizeof(RC4_KEY);
+    }
+}
+
+}  // namespace
+
 int qdb_cipher_init(qdb_cipher_t *cipher, uint32_t kind, const char *password) {
     cipher->kind = 0;
     cipher->schedule = nullptr;
+    cipher->io = qdb_io_current();
     if (kind >= QDB_CIPHER_KINDS) return ERR_INVALID_PARAMETER;
     if (kind == 0) return 0;
     if (password == nullptr) return ERR_INVALID_PASSWORD;
+    void *memory = qdb_io_alloc(cipher->io, schedule_size(kind));
+    if (memory == nullptr) return ERR_NOT_ENOUGH_MEMORY;
     size_t length = std::strlen(password);
     uint8_t digest[MD5_DIGEST_LENGTH];
     switch (kind) {
     case 1: {
-        auto *s = new (std::nothrow) DesSchedule;
-        if (s == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+        auto *s = new (memory) DesSchedule;
         DES_cblock key;
         DES_string_to_key(password, &key);
         DES_set_odd_parity(&key);
@@ -107,16 +122,14 @@ int qdb_cipher_init(qdb_cipher_t *cipher, uint32_t kind, const char *password) {
         break;
     }
     case 2: {
-        auto *s = new (std::nothrow) BF_KEY;
-        if (s == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+        auto *s = new (memory) BF_KEY;
         MD5(reinterpret_cast<const uint8_t *>(password), length, digest);
         BF_set_key(s, MD5_DIGEST_LENGTH, digest);
         cipher->schedule = s;
         break;
     }
     default: {
-        auto *s = new (std::nothrow) RC4_KEY;
-        if (s == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+        auto *s = new (memory) RC4_KEY;
         MD5(reinterpret_cast<const uint8_t *>(password), length, digest);
         RC4_set_key(s, MD5_DIGEST_LENGTH, digest);
         cipher->schedule = s;
@@ -162,20 +175,8 @@ void qdb_cipher_run(const qdb_cipher_t *cipher, int encrypt, const uint8_t *in, 
 
 void qdb_cipher_free(qdb_cipher_t *cipher) {
     if (cipher->schedule != nullptr) {
-        switch (cipher->kind) {
-        case 1:
-            OPENSSL_cleanse(cipher->schedule, sizeof(DesSchedule));
-            delete static_cast<DesSchedule *>(cipher->schedule);
-            break;
-        case 2:
-            OPENSSL_cleanse(cipher->schedule, sizeof(BF_KEY));
-            delete static_cast<BF_KEY *>(cipher->schedule);
-            break;
-        default:
-            OPENSSL_cleanse(cipher->schedule, sizeof(RC4_KEY));
-            delete static_cast<RC4_KEY *>(cipher->schedule);
-            break;
-        }
+        OPENSSL_cleanse(cipher->schedule, schedule_size(cipher->kind));
+        qdb_io_release(cipher->io != nullptr ? cipher->io : qdb_io_system(), cipher->schedule);
     }
     cipher->kind = 0;
     cipher->schedule = nullptr;

@@ -20,14 +20,18 @@ void qdb_check_compute(uint32_t kind, const uint8_t *data, size_t n, uint8_t *ou
 // Recomputes and compares; kind 0 and a run of 0 bytes always verify.
 bool qdb_check_verify(uint32_t kind, const uint8_t *data, size_t n, const uint8_t *check);
 
+struct qdb_io_t;
+
 // The key schedule of an open file.
 struct qdb_cipher_t {
     uint32_t kind;
-    void *schedule;  // NULL without a cipher
+    void *schedule;        // NULL without a cipher
+    const qdb_io_t *io;    // the heap the schedule came from
 };
 
-// Derives the key from the password (NUL-terminated 8-bit text). 87 for an
-// unknown kind, 86 for a cipher without a password, 8 without memory.
+// Derives the key from the password (NUL-terminated 8-bit text), with the
+// schedule allocated through the I/O table in use. 87 for an unknown kind,
+// 86 for a cipher without a password, 8 without memory.
 int qdb_cipher_init(qdb_cipher_t *cipher, uint32_t kind, const char *password);
 // Enciphers (encrypt != 0) or deciphers n bytes from in to out (which may be
 // the same buffer) as one run; without a cipher the bytes are copied.

@@ -1,7 +1,6 @@
 #include "common/qdb/qdb_format.h"
 
 #include <cstring>
-#include <vector>
 
 #include "common/err.h"
 
@@ -136,7 +135,7 @@ int qdb_header_load(qdb_read_fn read_at, void *context, const char *password,
     if (c < 0 || p.cipher_kind >= QDB_CIPHER_KINDS) return ERR_INVALID_DATA;
     uint32_t body = p.version == 1 ? QDB_BODY_V1 : QDB_BODY_V2;
 
-    qdb_cipher_t derived = {0, nullptr};
+    qdb_cipher_t derived = {0, nullptr, nullptr};
     if (cipher == nullptr) {
         if (p.cipher_kind != 0 && password == nullptr) return ERR_INVALID_PASSWORD;
         rc = qdb_cipher_init(&derived, p.cipher_kind, password);
@@ -147,12 +146,12 @@ int qdb_header_load(qdb_read_fn read_at, void *context, const char *password,
     }
 
     size_t total = QDB_PREFIX_SIZE + 2 * static_cast<size_t>(c) + body;
-    std::vector<uint8_t> area(total);
-    rc = read_at(context, 0, area.data(), total, &got);
+    uint8_t area[QDB_PREFIX_SIZE + 2 * QDB_CHECK_MAX + QDB_BODY_V2];
+    rc = read_at(context, 0, area, total, &got);
     if (rc == 0 && got < total) rc = ERR_INVALID_DATA;
-    uint8_t *check = area.data() + QDB_PREFIX_SIZE;
+    uint8_t *check = area + QDB_PREFIX_SIZE;
     uint8_t *plain = check + c;
-    if (rc == 0 && !qdb_check_verify(p.check_kind, area.data(), QDB_PREFIX_SIZE, check)) {
+    if (rc == 0 && !qdb_check_verify(p.check_kind, area, QDB_PREFIX_SIZE, check)) {
         rc = ERR_INVALID_DATA;
     }
     if (rc == 0) {
@@ -169,7 +168,7 @@ int qdb_header_load(qdb_read_fn read_at, void *context, const char *password,
         // A block size the format cannot hold is damage, not a bad argument.
         if (qdb_geometry(p.version, p.check_kind, h.block_size, g) != 0) rc = ERR_INVALID_DATA;
     }
-    std::memset(area.data(), 0, area.size());
+    std::memset(area, 0, sizeof area);
     if (rc != 0) {
         qdb_cipher_free(&derived);
         return rc;

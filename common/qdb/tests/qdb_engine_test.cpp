@@ -524,7 +524,7 @@ TEST(QdbEngine, TornSizeFieldIsRecovered) {
     qdb_put32(r + 16, target ^ 65530 ^ 65540 ^ 0xA5C3A5C3);
     qdb_geometry_t g;
     ASSERT_EQ(qdb_geometry(2, 2, 512, &g), 0);
-    qdb_cipher_t none = {0, nullptr};
+    qdb_cipher_t none = {0, nullptr, nullptr};
     qdb_header_image(&prefix, &header, &header.dir, &g, &none, torn.data());
     write_file_bytes(path, torn);
 
