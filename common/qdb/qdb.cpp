@@ -16,7 +16,6 @@
 #include "common/cstr.h"
 #include "common/err.h"
 #include "common/qdb/qdb_block.h"
-#include "common/sys.h"
 
 namespace {
 
@@ -434,7 +433,8 @@ int check_free_list(qdb_t *db) {
 
 // Takes the handle back to what the file holds: header, directory and end
 // from the file, every cached block forgotten. A failure before anything
-// changed leaves the handle as it was; one after leaves it broken.
+// changed leaves the handle as it was; one after leaves it broken until a
+// later reload succeeds.
 int reload(qdb_t *db, bool check_free) {
     qdb_impl *im = db->impl;
     qdb_prefix_t prefix;
@@ -457,7 +457,7 @@ int reload(qdb_t *db, bool check_free) {
     if (rc == 0) rc = recover_intent(db);
     if (rc == 0) rc = check_entry_sizes(db);
     if (rc == 0 && im->writable && check_free) rc = check_free_list(db);
-    if (rc != 0) im->broken = rc;
+    im->broken = rc;
     return rc;
 }
 
@@ -690,21 +690,24 @@ int region_lock(qdb_t *db, bool take) {
     fl.l_start = 0;
     fl.l_len = kRegionLength;
     if (!take) return fcntl(im->fd, F_OFD_SETLK, &fl) == 0 ? 0 : err_from_errno(errno);
-    uint64_t deadline = sys_tick_count64() + db->lock_wait_ms;
+    uint64_t deadline = qdb_io_tick_ms(im->io) + db->lock_wait_ms;
     for (;;) {
         if (fcntl(im->fd, F_OFD_SETLK, &fl) == 0) return 0;
         int e = errno;
         if (e == EINTR) continue;
-        uint64_t now = sys_tick_count64();
+        uint64_t now = qdb_io_tick_ms(im->io);
         if ((e != EAGAIN && e != EACCES) || now >= deadline) return err_from_errno(e);
-        sys_sleep(static_cast<uint32_t>(std::min<uint64_t>(1000, deadline - now)));
+        qdb_io_sleep_ms(im->io, static_cast<uint32_t>(std::min<uint64_t>(1000, deadline - now)));
     }
 }
 
-// 0 when the handle can take an operation, else why not.
-int usable(const qdb_t *db) {
+// 0 when the handle can take an operation, else why not. A handle that a
+// failure left half loaded is taken back to the file first.
+int usable(qdb_t *db) {
     if (db == nullptr || db->impl == nullptr) return ERR_INVALID_PARAMETER;
-    return db->impl->broken;
+    qdb_impl *im = db->impl;
+    if (im->broken != 0 && reload(db, true) == 0) im->broken = 0;
+    return im->broken;
 }
 
 }  // namespace
@@ -842,8 +845,11 @@ int qdb_entry_open(qdb_t *db, qdb_entry_t **entry, uint32_t type, const char *na
     slot->committed_size = 0;
     slot->dirty = false;
     im->dir_count++;
-    *entry = &slot->entry;
-    return end_op(db, 0);
+    // A failed commit takes the directory back to the file's: the entry is
+    // handed out only once it is there.
+    rc = end_op(db, 0);
+    if (rc == 0) *entry = &slot->entry;
+    return rc;
 }
 
 qdb_entry_t *qdb_entry_first(qdb_t *db) {
@@ -989,7 +995,7 @@ int qdb_lock(qdb_t *db) {
     if (rc != 0) return rc;
     qdb_impl *im = db->impl;
     if (im->region_depth++ > 0 || im->fd < 0) return 0;
-    rc = im->broken != 0 ? im->broken : region_lock(db, true);
+    rc = region_lock(db, true);
     if (rc == 0) {
         // Another process may have written meanwhile.
         rc = reload(db, true);

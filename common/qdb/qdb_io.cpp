@@ -54,8 +54,12 @@ uint32_t system_now(void *) {
     return static_cast<uint32_t>(t.sec);
 }
 
-const qdb_io_t kSystem = {nullptr, system_read, system_write, system_sync,
-                          system_alloc, system_release, system_now};
+uint64_t system_tick_ms(void *) { return sys_tick_count64(); }
+
+void system_sleep_ms(void *, uint32_t ms) { sys_sleep(ms); }
+
+const qdb_io_t kSystem = {nullptr,      system_read, system_write,   system_sync,    system_alloc,
+                          system_release, system_now, system_tick_ms, system_sleep_ms};
 
 std::atomic<const qdb_io_t *> g_current{&kSystem};
 

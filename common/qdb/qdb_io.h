@@ -2,7 +2,8 @@
 // every read, write, sync and allocation of qdb goes through the table in
 // use, so that a test can fail any one of them, or cut a write short, and
 // see what the file and the handle make of it. The clock that stamps the
-// header comes through it too, so that tests can write equal files.
+// header and the clock and sleep of qdb_lock's retries come through it
+// too, so that tests can write equal files and wait without waiting.
 //
 // The engine never shortens a file (a replaced file is written beside it
 // and renamed), so the table has no truncation.
@@ -23,6 +24,8 @@ struct qdb_io_t {
     void *(*alloc)(void *context, size_t size);  // NULL without memory
     void (*release)(void *context, void *p);
     uint32_t (*now)(void *context);              // seconds since 1970 UTC
+    uint64_t (*tick_ms)(void *context);          // a monotonic clock in ms
+    void (*sleep_ms)(void *context, uint32_t ms);
 };
 
 // The real file system, heap and clock.
@@ -44,3 +47,5 @@ inline void qdb_io_release(const qdb_io_t *io, void *p) {
     if (p != nullptr) io->release(io->context, p);
 }
 inline uint32_t qdb_io_now(const qdb_io_t *io) { return io->now(io->context); }
+inline uint64_t qdb_io_tick_ms(const qdb_io_t *io) { return io->tick_ms(io->context); }
+inline void qdb_io_sleep_ms(const qdb_io_t *io, uint32_t ms) { io->sleep_ms(io->context, ms); }

@@ -9,11 +9,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
+// A private folder for each test: the suite runs in parallel, and several
+// copies of it may run at once.
 TempDir::TempDir() {
-    char pattern[] = "/tmp/qdb_test_XXXXXX";
-    char *made = mkdtemp(pattern);
-    path = made != nullptr ? made : "/tmp";
+    const char *base = getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/qdb_test_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+    path = pattern;
 }
 
 TempDir::~TempDir() {
