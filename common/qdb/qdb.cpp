@@ -374,6 +374,7 @@ qdb_slot_t *new_slot(qdb_impl *im) {
 // their addresses and are updated in place; nothing stays to be stored.
 int load_directory(qdb_t *db) {
     qdb_impl *im = db->impl;
+    qdb_forget_maps(im);
     const qdb_entry_t &dir = db->header.dir;
     im->dirty_entries = nullptr;
     for (uint32_t i = 0; i < im->slot_count; i++) im->slots[i]->dirty = false;
@@ -449,6 +450,7 @@ int reload(qdb_t *db, bool check_free) {
     check_free = check_free && (header.free_head != db->header.free_head ||
                                 header.free_count != db->header.free_count);
     qdb_pool_forget(&im->pool);
+    qdb_forget_maps(im);
     im->header_known = false;
     db->header = header;
     im->dir_committed = header.dir;
@@ -570,6 +572,7 @@ int setup_buffers(qdb_t *db, const qdb_params_t *p, bool in_memory) {
     if (rc != 0) return rc;
     im->pool.spill = spill;
     im->pool.spill_context = db;
+    im->align_mask = (s & (s - 1)) == 0 ? s - 1 : 0;
     im->read_ahead = std::max<uint32_t>(1, 0x2000 / s);
     im->write_blocks = std::clamp<uint32_t>(0x10000 / s, 1, QDB_WRITE_RUN_MAX);
     im->read_buf = static_cast<uint8_t *>(qdb_io_alloc(im->io, size_t{im->read_ahead} * s));
@@ -580,7 +583,7 @@ int setup_buffers(qdb_t *db, const qdb_params_t *p, bool in_memory) {
         im->header_plain == nullptr) {
         return ERR_NOT_ENOUGH_MEMORY;
     }
-    return 0;
+    return qdb_cipher_prepare(&im->cipher, std::max<size_t>(s, size_t{im->g.body} + im->g.check));
 }
 
 // Opens the path as the flags say; *create tells whether a new file is to
@@ -839,8 +842,10 @@ int qdb_entry_open(qdb_t *db, qdb_entry_t **entry, uint32_t type, const char *na
     rc = write_data(db, &db->header.dir, saved.size, QDB_ENTRY_SIZE, raw);
     if (rc != 0) {
         db->header.dir = saved;
+        qdb_forget_maps(im);
         return end_op(db, rc);
     }
+    qdb_forget_maps(im);
     slot->entry = e;
     slot->committed_size = 0;
     slot->dirty = false;
@@ -921,6 +926,7 @@ int qdb_entry_clear(qdb_t *db, qdb_entry_t *e) {
     }
     // The entry lets go of its blocks first; only then do they join the
     // free list, and the header that names the new list comes last [3].
+    qdb_forget_maps(im);
     e->size = 0;
     e->count = 0;
     std::memset(e->blocks, 0, sizeof e->blocks);

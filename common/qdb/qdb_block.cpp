@@ -25,9 +25,9 @@ int make_plain(qdb_t *db, qdb_pool_el_t *el) {
     return 0;
 }
 
-// Loads a block from the file. Read in order, the blocks after it come
-// along in the same read and stay raw until used; they go in first so that
-// the one asked for is the newest in the pool.
+// Loads a block from the file, raw. Read in order, the blocks after it come
+// along in the same read; they go in first so that the one asked for is the
+// newest in the pool.
 int load(qdb_t *db, uint32_t base, qdb_pool_el_t **out) {
     qdb_impl *im = db->impl;
     if (im->fd < 0) return ERR_INVALID_PARAMETER;
@@ -55,18 +55,30 @@ int load(qdb_t *db, uint32_t base, qdb_pool_el_t **out) {
     if (rc != 0) return rc;
     std::memcpy(el->data(), im->read_buf, s);
     el->state = QDB_EL_RAW;
-    rc = make_plain(db, el);
-    if (rc == 0) *out = el;
-    return rc;
+    *out = el;
+    return 0;
+}
+
+// The element of a block, loaded when missing, raw or plain.
+int fetch(qdb_t *db, uint32_t base, qdb_pool_el_t **out) {
+    *out = qdb_pool_find(&db->impl->pool, base);
+    return *out != nullptr ? 0 : load(db, base, out);
 }
 
 // The plain element of a block, loaded when missing.
 int element(qdb_t *db, uint32_t base, qdb_pool_el_t **out) {
-    qdb_pool_el_t *el = qdb_pool_find(&db->impl->pool, base);
-    if (el == nullptr) return load(db, base, out);
-    int rc = make_plain(db, el);
-    if (rc == 0) *out = el;
-    return rc;
+    int rc = fetch(db, base, out);
+    return rc != 0 ? rc : make_plain(db, *out);
+}
+
+// The first read of a raw block without a check value deciphers only the
+// bytes it needs: a block read once (reads scattered over a large file)
+// costs a few cipher blocks instead of all. The second read deciphers it.
+bool read_part(qdb_t *db, qdb_pool_el_t *el, uint32_t in, uint32_t length, void *dst) {
+    if (el->state != QDB_EL_RAW || el->touched || db->prefix.check_kind != 0) return false;
+    if (!qdb_cipher_part(&db->impl->cipher, el->data(), in, length, static_cast<uint8_t *>(dst))) return false;
+    el->touched = 1;
+    return true;
 }
 
 // An element for a block whose old content does not matter.
@@ -101,11 +113,16 @@ int changed(qdb_t *db, qdb_pool_el_t *el) {
     return im->write_through ? qdb_blocks_write_dirty(db) : 0;
 }
 
+// The offset within its block, without a division for the usual sizes.
+uint32_t in_block(const qdb_impl *im, uint64_t offset) {
+    return static_cast<uint32_t>(im->align_mask != 0 ? offset & im->align_mask : offset % im->g.block);
+}
+
 }  // namespace
 
 bool qdb_block_valid(const qdb_t *db, uint64_t offset) {
     const qdb_impl *im = db->impl;
-    return offset >= im->g.header && offset % im->g.block == 0 && offset + im->g.block <= db->end;
+    return offset >= im->g.header && in_block(im, offset) == 0 && offset + im->g.block <= db->end;
 }
 
 int qdb_read_at(void *context, uint64_t offset, void *dst, size_t size, size_t *got) {
@@ -115,12 +132,14 @@ int qdb_read_at(void *context, uint64_t offset, void *dst, size_t size, size_t *
 
 int qdb_block_read(qdb_t *db, uint32_t offset, uint32_t length, void *dst) {
     qdb_impl *im = db->impl;
-    uint32_t base = offset - offset % im->g.block;
-    uint32_t in = offset - base;
+    uint32_t in = in_block(im, offset);
+    uint32_t base = offset - in;
     if (uint64_t{in} + length > im->g.payload) return ERR_INVALID_PARAMETER;
     if (!qdb_block_valid(db, base)) return ERR_INVALID_DATA;
     qdb_pool_el_t *el = nullptr;
-    int rc = element(db, base, &el);
+    int rc = fetch(db, base, &el);
+    if (rc != 0 || read_part(db, el, in, length, dst)) return rc;
+    rc = make_plain(db, el);
     if (rc != 0) return rc;
     if (length > 0) std::memcpy(dst, el->data() + in, length);
     return 0;
@@ -129,8 +148,8 @@ int qdb_block_read(qdb_t *db, uint32_t offset, uint32_t length, void *dst) {
 int qdb_block_write(qdb_t *db, uint32_t offset, uint32_t length, const void *src) {
     qdb_impl *im = db->impl;
     if (!im->writable) return ERR_ACCESS_DENIED;
-    uint32_t base = offset - offset % im->g.block;
-    uint32_t in = offset - base;
+    uint32_t in = in_block(im, offset);
+    uint32_t base = offset - in;
     if (uint64_t{in} + length > im->g.payload) return ERR_INVALID_PARAMETER;
     if (!qdb_block_valid(db, base)) return ERR_INVALID_DATA;
     qdb_pool_el_t *el = nullptr;
@@ -251,7 +270,16 @@ int qdb_header_update(qdb_t *db) {
 }
 
 int qdb_map(qdb_t *db, const qdb_entry_t *e, uint32_t address, uint32_t *block, uint32_t *in_block) {
-    const qdb_geometry_t &g = db->impl->g;
+    qdb_impl *im = db->impl;
+    const qdb_geometry_t &g = im->g;
+    // Every level starts at a multiple of the payload: the logical block
+    // number is the address over the payload.
+    const uint32_t number = address / g.payload;
+    if (im->map_entry == e && im->map_cached == im->map_generation && im->map_number == number) {
+        *block = im->map_block;
+        *in_block = address - number * g.payload;
+        return 0;
+    }
     uint64_t a = address;
     uint32_t t = g.slots;
     auto slot = [db](uint32_t pointer_block, uint64_t i, uint32_t *out) -> int {
@@ -291,5 +319,9 @@ int qdb_map(qdb_t *db, const qdb_entry_t *e, uint32_t address, uint32_t *block, 
     if (rc != 0) return rc;
     if (!qdb_block_valid(db, b)) return ERR_INVALID_DATA;
     *block = b;
+    im->map_entry = e;
+    im->map_cached = im->map_generation;
+    im->map_number = number;
+    im->map_block = b;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <openssl/ripemd.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -103,6 +104,8 @@ int qdb_cipher_init(qdb_cipher_t *cipher, uint32_t kind, const char *password) {
     cipher->kind = 0;
     cipher->schedule = nullptr;
     cipher->io = qdb_io_current();
+    cipher->stream = nullptr;
+    cipher->stream_size = 0;
     if (kind >= QDB_CIPHER_KINDS) return ERR_INVALID_PARAMETER;
     if (kind == 0) return 0;
     if (password == nullptr) return ERR_INVALID_PASSWORD;
@@ -162,6 +165,10 @@ void qdb_cipher_run(const qdb_cipher_t *cipher, int encrypt, const uint8_t *in, 
     }
     case 3: {
         // Each run starts the key stream from its beginning.
+        if (n <= cipher->stream_size) {
+            for (size_t i = 0; i < n; i++) out[i] = in[i] ^ cipher->stream[i];
+            break;
+        }
         RC4_KEY state = *static_cast<const RC4_KEY *>(cipher->schedule);
         RC4(&state, n, in, out);
         OPENSSL_cleanse(&state, sizeof state);
@@ -173,11 +180,61 @@ void qdb_cipher_run(const qdb_cipher_t *cipher, int encrypt, const uint8_t *in, 
     }
 }
 
+int qdb_cipher_prepare(qdb_cipher_t *cipher, size_t size) {
+    if (cipher->kind != 3 || cipher->stream != nullptr) return 0;
+    auto *stream = static_cast<uint8_t *>(qdb_io_alloc(cipher->io, size));
+    if (stream == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    std::memset(stream, 0, size);
+    qdb_cipher_run(cipher, 1, stream, stream, size);
+    cipher->stream = stream;
+    cipher->stream_size = size;
+    return 0;
+}
+
+bool qdb_cipher_part(const qdb_cipher_t *cipher, const uint8_t *run, size_t from, size_t n, uint8_t *out) {
+    if (n == 0) return true;
+    switch (cipher->kind) {
+    case 0:
+        std::memcpy(out, run + from, n);
+        return true;
+    case 1:
+    case 2: {
+        // Cipher feedback: the key stream of each eight bytes is the block
+        // cipher of the eight enciphered bytes before them (zeros first).
+        const size_t end = from + n;
+        for (size_t seg = from / 8 * 8; seg < end; seg += 8) {
+            uint8_t feed[8] = {};
+            if (seg > 0) std::memcpy(feed, run + seg - 8, 8);
+            uint8_t key[8];
+            if (cipher->kind == 1) {
+                DES_ecb_encrypt(reinterpret_cast<const_DES_cblock *>(feed), reinterpret_cast<DES_cblock *>(key),
+                                &static_cast<DesSchedule *>(cipher->schedule)->ks, DES_ENCRYPT);
+            } else {
+                BF_ecb_encrypt(feed, key, static_cast<const BF_KEY *>(cipher->schedule), BF_ENCRYPT);
+            }
+            for (size_t i = std::max(seg, from); i < std::min(seg + 8, end); i++) out[i - from] = run[i] ^ key[i - seg];
+        }
+        return true;
+    }
+    default:
+        if (from + n > cipher->stream_size) return false;
+        for (size_t i = 0; i < n; i++) out[i] = run[from + i] ^ cipher->stream[from + i];
+        return true;
+    }
+}
+
 void qdb_cipher_free(qdb_cipher_t *cipher) {
+    const qdb_io_t *io = cipher->io != nullptr ? cipher->io : qdb_io_system();
     if (cipher->schedule != nullptr) {
         OPENSSL_cleanse(cipher->schedule, schedule_size(cipher->kind));
-        qdb_io_release(cipher->io != nullptr ? cipher->io : qdb_io_system(), cipher->schedule);
+        qdb_io_release(io, cipher->schedule);
+    }
+    if (cipher->stream != nullptr) {
+        OPENSSL_cleanse(cipher->stream, cipher->stream_size);
+        qdb_io_release(io, cipher->stream);
     }
     cipher->kind = 0;
     cipher->schedule = nullptr;
+    cipher->stream = nullptr;
+    cipher->stream_size = 0;
 }

@@ -27,6 +27,10 @@ struct qdb_cipher_t {
     uint32_t kind;
     void *schedule;        // NULL without a cipher
     const qdb_io_t *io;    // the heap the schedule came from
+    // RC4 restarts for every run: its key stream, the same for every run,
+    // made once (qdb_cipher_prepare); NULL until then.
+    uint8_t *stream;
+    size_t stream_size;
 };
 
 // Derives the key from the password (NUL-terminated 8-bit text), with the
@@ -37,5 +41,13 @@ int qdb_cipher_init(qdb_cipher_t *cipher, uint32_t kind, const char *password);
 // the same buffer) as one run; without a cipher the bytes are copied.
 void qdb_cipher_run(const qdb_cipher_t *cipher, int encrypt, const uint8_t *in, uint8_t *out,
                     size_t n);
+// Makes RC4's key stream for runs of up to size bytes, so that a run is
+// one XOR; nothing for the other kinds. 8 without memory.
+int qdb_cipher_prepare(qdb_cipher_t *cipher, size_t size);
+// Deciphers bytes [from, from + n) of an enciphered run into out without
+// the rest of the run: the cipher feedback kinds need only the eight bytes
+// before each eight they give. False for a kind that cannot (RC4 without
+// its key stream).
+bool qdb_cipher_part(const qdb_cipher_t *cipher, const uint8_t *run, size_t from, size_t n, uint8_t *out);
 // Wipes and frees the key schedule; leaves the record zeroed.
 void qdb_cipher_free(qdb_cipher_t *cipher);

@@ -135,7 +135,7 @@ int qdb_header_load(qdb_read_fn read_at, void *context, const char *password,
     if (c < 0 || p.cipher_kind >= QDB_CIPHER_KINDS) return ERR_INVALID_DATA;
     uint32_t body = p.version == 1 ? QDB_BODY_V1 : QDB_BODY_V2;
 
-    qdb_cipher_t derived = {0, nullptr, nullptr};
+    qdb_cipher_t derived{};
     if (cipher == nullptr) {
         if (p.cipher_kind != 0 && password == nullptr) return ERR_INVALID_PASSWORD;
         rc = qdb_cipher_init(&derived, p.cipher_kind, password);

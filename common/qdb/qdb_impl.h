@@ -23,12 +23,15 @@ struct qdb_slot_t {
 
 inline qdb_slot_t *qdb_slot_of(qdb_entry_t *e) { return reinterpret_cast<qdb_slot_t *>(e); }
 
+struct qdb_impl;
+inline void qdb_forget_maps(qdb_impl *im);
+
 struct qdb_impl {
     const qdb_io_t *io = nullptr;
     int fd = -1;               // -1 for a database in memory
     bool writable = false;
     qdb_geometry_t g{};
-    qdb_cipher_t cipher{0, nullptr, nullptr};
+    qdb_cipher_t cipher{};
     // The directory's entry as the file's header holds it now: a header
     // written in the middle of an operation carries this one, so that a
     // process killed there leaves a directory that agrees with its entry.
@@ -51,6 +54,17 @@ struct qdb_impl {
     bool header_known = false;
     bool write_through = false;    // block writes go to the file at once
     bool changed = false;          // the header changed since the last commit
+    uint32_t align_mask = 0;       // block size - 1 when a power of two, else 0
+    // The last block an entry's address was mapped to; a change of
+    // map_generation (a clear, a reload, a slot given to a new entry)
+    // forgets it.
+    const qdb_entry_t *map_entry = nullptr;
+    uint64_t map_generation = 0;
+    uint64_t map_cached = ~uint64_t{0};  // the generation map_entry was cached in
+    uint32_t map_number = 0;             // the logical block number
+    uint32_t map_block = 0;
     int region_depth = 0;          // qdb_lock nesting; > 0 with a file: a batch
     int broken = 0;                // the error that left the handle unusable
 };
+
+inline void qdb_forget_maps(qdb_impl *im) { im->map_generation++; }

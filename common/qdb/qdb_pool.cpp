@@ -6,10 +6,14 @@
 
 namespace {
 
-constexpr uint32_t kMinBuckets = 1024;
+constexpr uint32_t kMinBuckets = 1024;  // 1 << kMinBits
 
+constexpr uint32_t kMinBits = 10;
+
+// Offsets are multiples of the block size: a multiplicative hash spreads
+// them over every bucket without a division.
 uint32_t bucket_of(const qdb_pool_t *pool, uint32_t offset) {
-    return (offset / pool->block_size) & pool->mask;
+    return (offset * 0x9E3779B1u) >> (32 - pool->bits);
 }
 
 void unlink_age(qdb_pool_t *pool, qdb_pool_el_t *el) {
@@ -36,6 +40,7 @@ void grow_buckets(qdb_pool_t *pool) {
     uint32_t old_count = pool->mask + 1;
     pool->buckets = table;
     pool->mask = count - 1;
+    pool->bits++;
     for (uint32_t b = 0; b < old_count; b++) {
         while (qdb_pool_el_t *el = old[b]) {
             old[b] = el->next;
@@ -98,6 +103,7 @@ int qdb_pool_init(qdb_pool_t *pool, const qdb_io_t *io, uint32_t block_size, uin
     if (pool->buckets == nullptr) return ERR_NOT_ENOUGH_MEMORY;
     std::memset(pool->buckets, 0, kMinBuckets * sizeof(qdb_pool_el_t *));
     pool->mask = kMinBuckets - 1;
+    pool->bits = kMinBits;
     return 0;
 }
 
@@ -147,6 +153,7 @@ int qdb_pool_get(qdb_pool_t *pool, uint32_t offset, qdb_pool_el_t **out) {
     el->offset = offset;
     el->state = QDB_EL_FREE;
     el->dirty = 0;
+    el->touched = 0;
     el->dirty_next = nullptr;
     el->older = pool->newest;
     el->newer = nullptr;
@@ -155,7 +162,7 @@ int qdb_pool_get(qdb_pool_t *pool, uint32_t offset, qdb_pool_el_t **out) {
     qdb_pool_el_t **head = &pool->buckets[bucket_of(pool, offset)];
     el->next = *head;
     *head = el;
-    if (++pool->used > 2 * (pool->mask + 1)) grow_buckets(pool);
+    if (++pool->used > 2 * (pool->mask + 1) && pool->bits < 30) grow_buckets(pool);
     *out = el;
     return 0;
 }

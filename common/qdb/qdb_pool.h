@@ -29,6 +29,7 @@ struct qdb_pool_el_t {
     uint32_t offset;
     uint8_t state;
     uint8_t dirty;
+    uint8_t touched;            // a raw block read from once, in part
     uint8_t *data() { return reinterpret_cast<uint8_t *>(this + 1); }
 };
 
@@ -44,6 +45,7 @@ struct qdb_pool_t {
     uint8_t *chunks = nullptr;     // the newest; each begins with a link to the one before
     qdb_pool_el_t **buckets = nullptr;
     uint32_t mask = 0;             // buckets - 1
+    uint32_t bits = 0;             // buckets = 1 << bits
     uint32_t used = 0;             // elements holding a block
     qdb_pool_el_t *oldest = nullptr;
     qdb_pool_el_t *newest = nullptr;

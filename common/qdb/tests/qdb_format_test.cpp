@@ -160,7 +160,7 @@ TEST(QdbFormat, VersionOneFileStaysVersionOne) {
     header.created = header.modified = 1000000000;
     header.block_size = 512;
     header.dir.entry_size = 216;
-    qdb_cipher_t none = {0, nullptr, nullptr};
+    qdb_cipher_t none{};
     std::vector<uint8_t> image(g.header);
     qdb_header_image(&prefix, &header, &header.dir, &g, &none, image.data());
     write_file_bytes(path, image);
