@@ -13,11 +13,14 @@
 // checked and enciphered files also over the plain qdb file's.
 //
 //   qdb_bench [folder] [elements] [durable appends] [rounds]
+//
+// The defaults: /tmp, 1000000, 200000, 3.
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -245,7 +248,9 @@ Figures median_of(const std::vector<Figures> &runs) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    std::string folder = argc > 1 ? argv[1] : "/tmp";
+    // A private folder below the one given: several runs may share it.
+    std::string folder = std::string(argc > 1 ? argv[1] : "/tmp") + "/qdb_bench_XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) fail("mkdtemp", errno);
     uint32_t count = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 1000000;
     uint32_t durable = argc > 3 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 200000;
     uint32_t rounds = argc > 4 ? static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10)) : 3;
@@ -263,6 +268,7 @@ int main(int argc, char **argv) {
             qdb_runs[c].push_back(run_qdb(folder + "/qdb_bench.qdm", kConfigs[c], count, durable, order));
         }
     }
+    rmdir(folder.c_str());
     Figures base = median_of(sqlite_runs);
     std::printf("%u elements of %u bytes (%u durable appends), median of %u alternated rounds, no fsync\n",
                 count, kElementSize, durable, rounds);

@@ -53,23 +53,6 @@ int file_end(qdb_t *db) {
 
 uint64_t file_blocks(const qdb_t *db) { return (db->end - db->impl->g.header) / db->impl->g.block; }
 
-// Data and pointer blocks of an entry of the given size.
-uint64_t blocks_for(const qdb_impl *im, uint64_t size) {
-    const uint64_t t = im->g.slots;
-    uint64_t n = (size + im->g.payload - 1) / im->g.payload;
-    uint64_t total = n;
-    if (n > 1) total += 1;
-    if (n > 1 + t) {
-        uint64_t m = std::min(n - 1 - t, t * t);
-        total += 1 + (m + t - 1) / t;
-    }
-    if (n > 1 + t + t * t) {
-        uint64_t m = n - 1 - t - t * t;
-        total += 1 + (m + t * t - 1) / (t * t) + (m + t - 1) / t;
-    }
-    return total;
-}
-
 int read_data(qdb_t *db, const qdb_entry_t *e, uint32_t address, uint32_t size, void *dst) {
     if (uint64_t{address} + size > e->size) return ERR_INVALID_PARAMETER;
     uint8_t *out = static_cast<uint8_t *>(dst);
@@ -906,7 +889,7 @@ int qdb_entry_clear(qdb_t *db, qdb_entry_t *e) {
     }
     // Every block the data size reaches, each once: a block met twice would
     // go on the free list twice.
-    uint64_t most = blocks_for(im, e->size);
+    uint64_t most = qdb_blocks_for(im->g.payload, im->g.slots, e->size);
     auto *blocks = static_cast<uint32_t *>(qdb_io_alloc(im->io, sizeof(uint32_t) * std::max<uint64_t>(1, most)));
     if (blocks == nullptr) return ERR_NOT_ENOUGH_MEMORY;
     uint64_t n = 0;

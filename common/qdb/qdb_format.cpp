@@ -1,5 +1,6 @@
 #include "common/qdb/qdb_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/err.h"
@@ -37,6 +38,21 @@ void qdb_entry_decode(const uint8_t in[QDB_ENTRY_SIZE], qdb_entry_t *e) {
     e->reserved2 = qdb_get32(in + 192);
     e->size = qdb_get32(in + 196);
     for (int i = 0; i < 4; i++) e->blocks[i] = qdb_get32(in + 200 + 4 * i);
+}
+
+uint64_t qdb_blocks_for(uint64_t payload, uint64_t t, uint64_t size) {
+    uint64_t n = (size + payload - 1) / payload;
+    uint64_t total = n;
+    if (n > 1) total += 1;
+    if (n > 1 + t) {
+        uint64_t m = std::min(n - 1 - t, t * t);
+        total += 1 + (m + t - 1) / t;
+    }
+    if (n > 1 + t + t * t) {
+        uint64_t m = n - 1 - t - t * t;
+        total += 1 + (m + t * t - 1) / (t * t) + (m + t - 1) / t;
+    }
+    return total;
 }
 
 int qdb_geometry(uint32_t version, uint32_t check_kind, uint32_t block_size, qdb_geometry_t *g) {

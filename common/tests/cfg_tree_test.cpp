@@ -74,6 +74,15 @@ protected:
         fs::remove_all(dir_);
     }
     std::string data(const char *name) const { return std::string(QVX_TEST_DATA_DIR) + "/" + name; }
+    // The tree, saved to path, loads back equal.
+    void expect_saved_tree_loads(const std::string &path) {
+        ASSERT_EQ(cfg_save(&tree_, path.c_str()), 0);
+        cfg_tree_t back;
+        cfg_init(&back);
+        ASSERT_EQ(cfg_load(&back, path.c_str()), 0);
+        EXPECT_EQ(dump(back), dump(tree_));
+        cfg_free(&back);
+    }
     cfg_tree_t tree_;
     std::string dir_;
 };
@@ -258,12 +267,7 @@ TEST_F(CfgTest, SetVTakesAnyLengthButSaveKeepsTheFileReadable) {
     // Back within the limit, the tree saves and loads again.
     ASSERT_TRUE(cfg_key_delete(&tree_, "s", long_key.c_str()));
     ASSERT_EQ(cfg_set_v(&tree_, std::string(1023, 'v').c_str(), "k", "s", nullptr), 0);
-    ASSERT_EQ(cfg_save(&tree_, path.c_str()), 0);
-    cfg_tree_t back;
-    cfg_init(&back);
-    ASSERT_EQ(cfg_load(&back, path.c_str()), 0);
-    EXPECT_EQ(dump(back), dump(tree_));
-    cfg_free(&back);
+    expect_saved_tree_loads(path);
 }
 
 // Only regular files of a sane size are read: a device would never end and
@@ -310,13 +314,7 @@ TEST_F(CfgTest, LongestAcceptedValuesStillLoad) {
     ASSERT_EQ(cfg_set(&tree_, deep.c_str(), "k", "v"), 0);
     EXPECT_EQ(cfg_section_create(&tree_, (deep + "/x").c_str()), ERR_INVALID_PARAMETER);
 
-    std::string path = dir_ + "/long.cfg";
-    ASSERT_EQ(cfg_save(&tree_, path.c_str()), 0);
-    cfg_tree_t back;
-    cfg_init(&back);
-    ASSERT_EQ(cfg_load(&back, path.c_str()), 0);
-    EXPECT_EQ(dump(back), dump(tree_));
-    cfg_free(&back);
+    expect_saved_tree_loads(dir_ + "/long.cfg");
 }
 
 // Malformed texts fail and leave the tree, and its modified flag, as they

@@ -78,7 +78,7 @@ TEST_P(QdbMatrix, WriteReopenAndCompare) {
         }
         EXPECT_EQ(e->size, big_size);
         // One directory block, the entry's data and pointer blocks.
-        uint64_t blocks = 1 + qdb_test_blocks_for(big_size, payload, t);
+        uint64_t blocks = 1 + qdb_blocks_for(payload, t, big_size);
         EXPECT_EQ(file_length(path), 512 + 512 * blocks);
 
         qdb_entry_t *small = nullptr;
@@ -97,7 +97,7 @@ TEST_P(QdbMatrix, WriteReopenAndCompare) {
         const uint64_t length = file_length(path);
         ASSERT_EQ(qdb_entry_clear(db.get(), re), 0);
         EXPECT_EQ(re->size, 0u);
-        EXPECT_EQ(db->header.free_count, qdb_test_blocks_for(200000, payload, t));
+        EXPECT_EQ(db->header.free_count, qdb_blocks_for(payload, t, 200000));
         std::reverse(part.begin(), part.end());
         ASSERT_EQ(qdb_write(db.get(), re, 0, 200000, part.data()), 0);
         EXPECT_EQ(file_length(path), length);
@@ -394,8 +394,8 @@ TEST(QdbEngine, SmallBlocksReachTripleIndirection) {
         ASSERT_EQ(qdb_write(db.get(), e, limit - 10, 10, data.data() + limit - 10), 0);
         EXPECT_NE(e->blocks[3], 0u);
         EXPECT_EQ(qdb_write(db.get(), e, limit, 1, data.data()), ERR_INVALID_PARAMETER);
-        uint64_t expected = g.header + 64 * (qdb_test_blocks_for(216, 63, 15) +
-                                             qdb_test_blocks_for(limit, 63, 15));
+        uint64_t expected = g.header + 64 * (qdb_blocks_for(63, 15, 216) +
+                                             qdb_blocks_for(63, 15, limit));
         EXPECT_EQ(file_length(path), expected);
         EXPECT_EQ(read_all(db.get(), e), data);
         const uint64_t length = file_length(path);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -59,19 +58,4 @@ std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed) {
         v[i] = static_cast<uint8_t>(x);
     }
     return v;
-}
-
-uint64_t qdb_test_blocks_for(uint64_t size, uint64_t payload, uint64_t t) {
-    uint64_t n = (size + payload - 1) / payload;
-    uint64_t total = n;
-    if (n > 1) total += 1;
-    if (n > 1 + t) {
-        uint64_t m = std::min(n - 1 - t, t * t);
-        total += 1 + (m + t - 1) / t;
-    }
-    if (n > 1 + t + t * t) {
-        uint64_t m = n - 1 - t - t * t;
-        total += 1 + (m + t * t - 1) / (t * t) + (m + t - 1) / t;
-    }
-    return total;
 }
