@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -81,11 +82,11 @@ std::vector<Step> make_steps(const std::string &path, const qdb_params_t &p, Tes
     qdb_geometry_t g;
     qdb_geometry(2, p.check_kind, p.block_size, &g);
     const uint32_t target = static_cast<uint32_t>(g.limit[2]) + 200;
-    const std::vector<uint8_t> v1 = pattern_bytes(target, 101);
+    auto v1 = std::make_shared<const std::vector<uint8_t>>(pattern_bytes(target, 101));
     for (uint32_t at = 0; at < target; at += 700) {
         uint32_t n = std::min(700u, target - at);
         steps.push_back({"write B", [at, n, v1](Script &s, Model &m) {
-                             return write_b(s, m, at, std::vector<uint8_t>(v1.begin() + at, v1.begin() + at + n));
+                             return write_b(s, m, at, std::vector<uint8_t>(v1->begin() + at, v1->begin() + at + n));
                          }});
     }
     steps.push_back({"overwrite B", [](Script &s, Model &m) { return write_b(s, m, 100, pattern_bytes(2000, 102)); }});
@@ -121,12 +122,16 @@ void verify(const std::string &path, const qdb_params_t &p, const Model &lo, con
         ASSERT_EQ(lo.a + lo.c + lo.b.size(), 0u) << "the file is gone";
         return;
     }
-    // Nothing fails here; the table only spares the disk its syncs.
+    // Nothing fails here; the table only spares the disk its syncs, and the
+    // pool holds the whole file.
     TestIo quiet;
     quiet.install();
+    qdb_params_t whole = p;
+    whole.pool_chunk = 0x10000;
+    whole.pool_limit = 0;
     qdb_t db;
     qdb_zero(&db);
-    ASSERT_EQ(qdb_open(&db, path.c_str(), QDB_OPEN_WRITE, &p), 0);
+    ASSERT_EQ(qdb_open(&db, path.c_str(), QDB_OPEN_WRITE, &whole), 0);
     qdb_io_use(nullptr);
     char why[200];
     EXPECT_EQ(qdb_check_invariants(&db, why, sizeof why), 0) << why;
@@ -203,13 +208,13 @@ TEST_P(QdbEveryFault, FileOpensAndKeepsWhatCompleted) {
     p.pool_chunk = 0x800;
     p.pool_limit = 0x2000;
     TestIo io;
+    const std::vector<Step> steps = make_steps(path, p, &io);
 
     // Runs the script with the fault armed; gives the points met.
     auto run = [&](TestIo::Mode mode, uint64_t at, double torn) -> uint64_t {
         unlink(path.c_str());
         io.arm(mode, at, torn);
         Script s;
-        std::vector<Step> steps = make_steps(path, p, &io);
         Model done;
         Model hi;
         size_t k = 0;
