@@ -21,6 +21,7 @@
 #include "qvxcwin/app/ViewEvents.h"
 #include "qvxcwin/controls/CSplashScreen.h"
 #include "qvxcwin/controls/Clock.h"
+#include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -90,6 +91,7 @@ bool IsDataFilePath(const wxString &path) {
 }
 
 CApp::CApp() : m_opener(MakeUnavailableLogDataOpener()) {
+    SetFormatOptions(&g_client_config);
     Bind(wxEVT_MENU, &CApp::OnFileOpen, this, MenuId(kCmdFileOpen));
     Bind(wxEVT_MENU, &CApp::OnOptions, this, MenuId(kCmdOptions));
     Bind(wxEVT_MENU, &CApp::OnRemoteHelp, this, MenuId(kCmdRemoteHelp));
@@ -98,6 +100,7 @@ CApp::CApp() : m_opener(MakeUnavailableLogDataOpener()) {
 }
 
 CApp::~CApp() {
+    SetFormatOptions(nullptr);
     // The frames are gone by now; the registered templates go with the
     // manager.
     for (CDocTemplate *t : m_unregistered) delete t;
