@@ -61,7 +61,13 @@ CApp *GetApp() { return dynamic_cast<CApp *>(wxApp::GetInstance()); }
 
 ClientConfig &GetClientConfig() { return g_client_config; }
 
-SiteList &GetSiteList() { return g_site_list; }
+namespace {
+SiteList *g_sites_in_force = nullptr;
+}  // namespace
+
+SiteList &GetSiteList() { return g_sites_in_force != nullptr ? *g_sites_in_force : g_site_list; }
+
+void SetSiteList(SiteList *sites) { g_sites_in_force = sites; }
 
 CommandLine ParseCommandLine(int argc, const char *const *argv) {
     CommandLine line;

@@ -105,3 +105,6 @@ private:
 CApp *GetApp();
 ClientConfig &GetClientConfig();
 SiteList &GetSiteList();
+// Tests put a site list of their own in force; nullptr brings the
+// program's back.
+void SetSiteList(SiteList *sites);

@@ -30,6 +30,7 @@ wxDocument *CDocDevice::Open(wxDocTemplate *doc_template, CDeviceGeneric *device
 bool CDocDevice::OnOpenDocument(const wxString &) { return wxDocument::OnNewDocument(); }
 
 bool CDocDevice::OnCloseDocument() {
-    GetSiteList().OnDeviceDocumentClosed(this);
+    if (!m_told_closed) GetSiteList().OnDeviceDocumentClosed(this);
+    m_told_closed = true;
     return wxDocument::OnCloseDocument();
 }

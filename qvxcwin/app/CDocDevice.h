@@ -24,6 +24,10 @@ public:
     bool OnCloseDocument() override;
 
 protected:
+    // The framework closes a document once for itself and once for its
+    // last view: the sites hear of it once.
+    bool m_told_closed = false;
+
     bool DoSaveDocument(const wxString &) override { return true; }
     bool DoOpenDocument(const wxString &) override { return true; }
 };
