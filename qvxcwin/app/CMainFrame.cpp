@@ -2,6 +2,7 @@
 
 #include <wx/artprov.h>
 #include <wx/config.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -174,7 +175,10 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title, SiteList &s
     Bind(wxEVT_MENU, [this](wxCommandEvent &) { Tile(); }, MenuId(57651));
     Bind(wxEVT_MENU, [this](wxCommandEvent &) { ArrangeIcons(); }, MenuId(57649));
     for (int command : {57670, 57667}) Bind(wxEVT_MENU, [this](wxCommandEvent &) { WinHelp(0, 11); }, MenuId(command));
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent &event) { event.Enable(false); }, MenuId(57616));
+    // Commands that only a window of a later kind carries stay off until
+    // one does (its own handler comes first).
+    for (int command : {57616, 32869})
+        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent &event) { event.Enable(false); }, MenuId(command));
     for (int command : {57607, 57609, 57606}) {
         Bind(wxEVT_MENU, [this, command](wxCommandEvent &) {
             wxCommandEvent forwarded(wxEVT_MENU, framework_id(command));
@@ -244,6 +248,11 @@ void CMainFrame::UpdateConnectionPane() {
     XPaneInfo &state = m_status->GetPane(1);
     if (state.m_enabledString == text) return;
     state.SetTexts(text, text);
+    // The pane is as wide as its twenty blanks, or as the text when wider.
+    wxClientDC dc(m_status);
+    dc.SetFont(state.m_font);
+    const int room = m_status->GetTextExtent(LoadString(1296)).x;
+    m_status->SetPaneWidth(1, std::max(room, dc.GetTextExtent(text).x));
     m_status->Refresh(false);
 }
 

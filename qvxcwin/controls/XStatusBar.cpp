@@ -146,7 +146,7 @@ XStatusBar::~XStatusBar() { m_timer.Stop(); }
 
 bool XStatusBar::CreateStatusBar(wxWindow *parent, const std::vector<int> &indicators, unsigned pane0_style) {
     m_notify = parent;
-    if (parent == nullptr || !Create(parent, wxID_ANY, wxFULL_REPAINT_ON_RESIZE) || !SetIndicators(indicators)) {
+    if (parent == nullptr || !Create(parent, wxID_ANY, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE) || !SetIndicators(indicators)) {
         MessageBox("Unable to create Statusbar.", wxOK, parent);
         return false;
     }
