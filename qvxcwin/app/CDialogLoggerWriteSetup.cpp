@@ -23,10 +23,7 @@ CDialogLoggerWriteSetup::CDialogLoggerWriteSetup(wxWindow *parent, FormModel &fo
         binder().BindCheck(field, check);
     }
     column->Add(group, 0, wxEXPAND | wxALL, 10);
-    auto *buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(this, wxID_OK, "OK"));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Anuluj"));
-    buttons->Realize();
+    wxSizer *buttons = OkCancelButtons(this);
     column->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);
 }

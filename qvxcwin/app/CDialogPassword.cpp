@@ -83,10 +83,7 @@ CDialogPassword::CDialogPassword(wxWindow *parent, PasswordForm &form, const wxS
                                   u("UWAGA: Hasło może składać się maksymalnie z 10 znaków.\nUtrata hasła spowoduje "
                                     "brak możliwości obsługi urządzenia."));
     column->Add(note, 0, wxALL, 10);
-    auto *buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(this, wxID_OK, "OK"));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Anuluj"));
-    buttons->Realize();
+    wxSizer *buttons = OkCancelButtons(this);
     column->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);
     binder().BindText(PasswordForm::kPassword, password);

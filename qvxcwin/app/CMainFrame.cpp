@@ -51,7 +51,7 @@ unsigned button_text(int command) {
     }
 }
 
-// The framework's own commands behind the spec's numbers.
+// The framework's own commands behind the program's numbers.
 int framework_id(int command) {
     switch (command) {
         case 57607: return wxID_PRINT;

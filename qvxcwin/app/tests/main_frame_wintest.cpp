@@ -17,35 +17,12 @@
 #include "qvxcwin/app/SiteList.h"
 #include "qvxcwin/app/ViewEvents.h"
 #include "qvxcwin/controls/XStatusBar.h"
+#include "qvxcwin/app/tests/fake_sites_helper.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"
 
 namespace {
-
-class FakeSites : public SiteList {
-public:
-    bool Start() override { return true; }
-    void Shutdown() override {}
-    bool NeedsNoDeviceConfiguration() const override { return true; }
-    void RunDeviceConfiguration() override {}
-    bool AppendDeviceMenus(wxMenu *popup) override {
-        if (!devices) return false;
-        popup->Append(MenuId(40001), "TQ-212 nr 1001");
-        return true;
-    }
-    bool OnDeviceCommand(int command) override {
-        commands.push_back(command);
-        return true;
-    }
-    void OnDeviceDocumentClosed(wxDocument *document) override { closed.push_back(document); }
-    wxString ConnectionText() const override { return connection; }
-
-    bool devices = false;
-    std::vector<int> commands;
-    std::vector<wxDocument *> closed;
-    wxString connection;
-};
 
 // A view that counts the refreshes it gets, in a child frame of ours.
 class CountingView : public wxView {

@@ -18,7 +18,7 @@
 #include "qvxcwin/app/CDialogProgress.h"
 #include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/SFirstView.h"
-#include "qvxcwin/app/SiteList.h"
+#include "qvxcwin/app/tests/fake_sites_helper.h"
 #include "qvxcwin/controls/CHyperLink.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
@@ -47,14 +47,6 @@ void PressEscape(wxWindow *dialog) {
     key.SetEventObject(dialog);
     dialog->GetEventHandler()->ProcessEvent(key);
 }
-
-class NoSites : public SiteList {
-public:
-    bool Start() override { return true; }
-    void Shutdown() override {}
-    bool NeedsNoDeviceConfiguration() const override { return true; }
-    void RunDeviceConfiguration() override {}
-};
 
 }  // namespace
 
@@ -208,7 +200,7 @@ protected:
         wxTheApp->SetTopWindow(nullptr);
         delete manager;
     }
-    NoSites sites;
+    FakeSites sites;
     wxDocManager *manager = nullptr;
     CMainFrame *frame = nullptr;
 };
