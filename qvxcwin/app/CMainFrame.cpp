@@ -258,6 +258,9 @@ void CMainFrame::UpdateConnectionPane() {
 
 void CMainFrame::ShowAtStart() {
     Show();
+    // Keys reach the frame's accelerators only through a focused child:
+    // without one the toolkit gives them to the menus alone.
+    if (GetClientWindow() != nullptr) GetClientWindow()->SetFocus();
     if (m_start_status == k_show_maximised) Maximize();
     else if (m_start_status == k_show_minimised) Iconize();
 }
