@@ -4,7 +4,12 @@
 namespace {
 
 const StringEntry k_strings[] = {
+    {1003, "Otwórz"},
+    {1004, "Zapisz"},
     {1005, "Drukuj"},
+    {1006, "Info"},
+    {1007, "Opcje"},
+    {1008, "Konfiguracja"},
     {1011, "Brak zasobów systemowych !"},
     {1012, "Błąd wewnętrzny."},
     {1013, "Błąd systemowy !"},
@@ -17,6 +22,7 @@ const StringEntry k_strings[] = {
     {1145, "Wykres z historii pomiarów"},
     {1146, "Zbyt mało miejsca do narysowania wykresu !"},
     {1292, "Zbyt mało danych do narysowania wykresu ! "},
+    {1296, "                    "},
     {1316, "<brak>"},
     {1317, "Podane hasło jest nieprawidłowe !"},
     {1333, "Błąd otwarcia punktu dostępu"},
@@ -35,6 +41,7 @@ const StringEntry k_strings[] = {
     {1347, "Błąd połączenia z urządzeniami\r\n\r\n%s\r\n%s"},
     {1348, "%s\r\n\r\n%s\r\nBłąd #%u: %s"},
     {1349, "%s\r\n\r\n%s"},
+    {1353, "Urządzenia"},
     {1375, "Brak uprawnień !"},
     {1397, "Serwer: %s\r\nUżytkownik: %s\r\n\r\nBrak uprawnień !"},
     {1412, "wszystko"},

@@ -4,9 +4,12 @@
 namespace {
 
 const StringEntry k_strings[] = {
+    {5047, "https://www.qeltro.example/"},
+    {5049, "Utworzenie okna dialogowego nie jest możliwe"},
     {5068, "Brak komunikacji z urządzeniem !"},
     {5069, "Zmienna"},
     {5078, "Nie wybrano żadnych kolumn !"},
+    {5088, "Wersja %u.%u.%u"},
     {5089, "Odczyt pliku konfiguracyjnego nie jest możliwy"},
     {5090, "Zapis pliku konfiguracyjnego nie jest możliwy"},
     {5093, "Czy na pewno chcesz usunąć profil %s ?"},
@@ -20,6 +23,7 @@ const StringEntry k_strings[] = {
     {5115, "%s: zakres osi Y"},
     {5116, "Wartość minimum musi być mniejsza od maksimum !"},
     {5117, "Wprowadź poprawną liczbę !"},
+    {5123, "mailto:biuro@qeltro.example"},
     {5134, "Wprowadzona liczba jest poza dopuszczalnym zakresem.\n\nWprowadź liczbę z zakresu %s do %s"},
     {5138, "Za mało wolnej pamięci niezbędnej dla działania programu."},
     {5216, "Nowe ustawienia będą widoczne po ponownym uruchomieniu programu"},
