@@ -2,9 +2,17 @@
 
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
 
 namespace {
+
+// Graph titles and the dialog's available range in the program's date form.
+std::string date_time_text(int64_t time) {
+    TextBuf buf;
+    FormatDateTimeBuf(buf, time);
+    return buf;
+}
 
 class AppGraphEnvironment : public GraphEnvironment {
 public:
@@ -23,6 +31,7 @@ public:
         o.data.decimal_separator = c.GetDecimalSeparator();
         o.data.mkt_activation_energy = c.m_mktActivationEnergy;
         o.data.mkt_gas_constant = c.m_mktGasConstant;
+        o.data.date_time_text = date_time_text;
         return o;
     }
     cfg_tree_t *ConfigTree() override { return GetClientConfig().tree(); }
