@@ -111,17 +111,13 @@ void CReportCtrl::InvalidateArea(const wxRect* rect) {
     if (GetHandle() != nullptr) Refresh(false, rect);
 }
 
-void CReportCtrl::UpdateScrollBars() {
+void CReportCtrl::PlaceHeader(const wxRect& rect, bool shown) {
     if (m_headerWnd == nullptr) return;
-    // The header spans the columns, at least the rows' width, and moves
-    // with the horizontal position.
-    const wxRect header = GetHeaderRect();
-    const wxRect place(-GetHScrollPos(), header.y, std::max(GetRowsArea().width, GetTotalWidth()), header.height);
-    if (place != m_headerPlace) {
-        m_headerPlace = place;
-        m_headerWnd->SetSize(place);
+    if (rect != m_headerPlace) {
+        m_headerPlace = rect;
+        m_headerWnd->SetSize(rect);
     }
-    m_headerWnd->Show(!(GetStyle() & RCS_NOHEADER));
+    m_headerWnd->Show(shown);
 }
 
 bool CReportCtrl::ApplyWindowStyle(uint32_t oldStyle, uint32_t newStyle, int flags) {

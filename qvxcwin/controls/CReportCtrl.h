@@ -38,7 +38,7 @@ protected:
     long SendNotify(ReportNMHDR& record) override;
     bool HasNotifyTarget() const override { return GetParent() != nullptr; }
     void InvalidateArea(const wxRect* rect) override;
-    void UpdateScrollBars() override;
+    void PlaceHeader(const wxRect& rect, bool shown) override;
     bool ApplyWindowStyle(uint32_t oldStyle, uint32_t newStyle, int flags) override;
     int TextWidth(const wxString& text, bool bold) const override;
     void SetHeaderImageList(wxImageList* list) override;

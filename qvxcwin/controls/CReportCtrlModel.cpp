@@ -76,6 +76,7 @@ bool CReportCtrlModel::Initialize() {
     if (m_styleWord != 0) m_windowStyle |= m_styleWord;
     else m_styleWord = m_windowStyle;
     m_selection.SetDense(!(m_styleWord & RCS_VIRTUAL));
+    m_wheelLines = GetWheelScrollLines();
     m_initialized = true;
     LayoutControl(m_clientSize.x, m_clientSize.y);
     UpdateSysColors();
