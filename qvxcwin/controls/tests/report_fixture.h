@@ -162,7 +162,7 @@ struct ReportFixture {
 // A tree control with a helper to add items by text.
 struct TreeFixture : ReportFixture {
     explicit TreeFixture(uint32_t style = 0, int columns = 1) : ReportFixture(RCS_TREEITEMS | style, columns) {}
-    ReportTreeNode* Add(const char* text, ReportTreeNode* parent = RCTI_ROOT, ReportTreeNode* after = RCTI_LAST,
+    ReportTreeNode* Add(const wxString& text, ReportTreeNode* parent = RCTI_ROOT, ReportTreeNode* after = RCTI_LAST,
                         int span = -1) {
         return r.InsertTreeItem(text, -1, -1, -1, -1, parent, after, span);
     }
