@@ -145,12 +145,15 @@ public:
     void SetRowHeight(int pixels);
     bool SetImageLists(wxImageList* items, wxImageList* checks, wxImageList* selected);
     wxImageList* GetImageList() const { return m_imageList; }
+    wxImageList* GetCheckImageList() const { return m_checkList; }
+    wxImageList* GetSelectedImageList() const { return m_selectedList; }
     wxSize GetImageSize() const { return {m_imageWidth, m_imageHeight}; }
     virtual int GetWheelScrollLines() const { return 3; }
     virtual long Notify(ReportNMHDR& record);
     long NotifyItem(int code, int item, int subItem, uint32_t state, uintptr_t extra);
     long NotifyColumn(ReportColumnNotifyRecord& record, int code, int headerItem);
     void SetRedrawOnChange(bool on) { m_redrawOnChange = on; }
+    bool GetRedrawOnChange() const { return m_redrawOnChange; }
 
     // -- Items ---------------------------------------------------------------
     int InsertItem(const ReportItemInfo* info);
@@ -263,7 +266,8 @@ public:
     // header and repaints the rows.
     void UpdateScrollBar(int bar, int position);
     void UpdateScrollBars();
-    int GetScrollPos(int bar) const;
+    // The bar's position (track: while the thumb is dragged, the same here).
+    int GetScrollPos(int bar, bool track = false) const;
     int GetCountPerPage(bool wholeOnly);
     bool IsItemVisible(int item, bool wholeOnly);
     bool EnsureVisible(int item, bool wholeOnly);
@@ -407,6 +411,8 @@ protected:
     virtual long OnHeaderDividerDblClick(FlatHeaderNotify& notify);
 
     void RedrawRow(int row);
+    // The header order read again when the header reported a new one.
+    void SyncHeaderOrder();
     int PageTopEndingAt(int last);
     void AddRowToSelection(int row);
     bool MovesFocusColumn(int& column, int step) const;
@@ -424,7 +430,6 @@ private:
     // Columns.
     void TakeOffFirstColumnOffset();
     void ApplyFirstColumnOffset();
-    void SyncHeaderOrder();
     int HeaderItemOfColumn(int column) const;
     // Items and rows.
     structITEM& StoredItem(int item);

@@ -490,7 +490,8 @@ void CReportCtrlModel::UpdateScrollBars() {
     UpdateScrollBar(1, m_vPos);
 }
 
-int CReportCtrlModel::GetScrollPos(int bar) const {
+int CReportCtrlModel::GetScrollPos(int bar, bool track) const {
+    (void)track;
     return bar == 0 ? std::min(m_hPos, m_totalWidth) : std::min(m_vPos, m_rowCount);
 }
 
