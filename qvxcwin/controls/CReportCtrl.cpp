@@ -709,7 +709,19 @@ wxWindow* CReportCtrl::CreateEditor(const ReportEditRecord& record, const wxRect
     return edit;
 }
 
-void CReportCtrl::ActivateEditor(wxWindow* editor) { editor->SetFocus(); }
+void CReportCtrl::ActivateEditor(wxWindow* editor) {
+    auto focus = [](wxWindow* window) {
+        if (auto* edit = dynamic_cast<CReportEditCtrl*>(window)) edit->TakeFocus();
+        else window->SetFocus();
+    };
+    focus(editor);
+    // A click that started the edit may still move the focus to the
+    // control when its handling ends: the editor takes it back after.
+    wxWeakRef<wxWindow> ref(editor);
+    CallAfter([this, ref, focus] {
+        if (ref && ref == GetEditor() && FindFocus() != ref) focus(ref);
+    });
+}
 
 bool CReportCtrl::ReadEditorText(wxWindow* editor, wxString& text) {
     if (editor->IsBeingDeleted()) return false;
@@ -757,10 +769,23 @@ void CReportCtrl::OnPaint(wxPaintEvent&) {
 }
 
 void CReportCtrl::OnSize(wxSizeEvent& event) {
-    EndRunningEdit();
-    const wxSize size = GetClientSize();
-    LayoutControl(size.x, size.y);
     event.Skip();
+    const wxSize size = GetClientSize();
+    if (size != m_layoutSize) {
+        m_layoutSize = size;
+        LayoutControl(size.x, size.y);
+    }
+    // GTK passes through sizes it takes back at once (a scroll bar shown
+    // and hidden while a child editor appears): only a size that lasts
+    // until the events are done ends an edit.
+    if (m_sizeCheckPending) return;
+    m_sizeCheckPending = true;
+    CallAfter([this] {
+        m_sizeCheckPending = false;
+        if (GetClientSize() == m_settledSize) return;
+        m_settledSize = GetClientSize();
+        EndRunningEdit();
+    });
 }
 
 void CReportCtrl::OnSetFocus(wxFocusEvent& event) {

@@ -136,6 +136,9 @@ private:
     CReportSubItemListCtrl* m_chooser = nullptr;
     wxFont m_boldFont;
     wxRect m_headerPlace;
+    wxSize m_layoutSize;
+    wxSize m_settledSize;
+    bool m_sizeCheckPending = false;
     // What each bar was last given: maximum, page, position.
     std::array<std::array<int, 3>, 2> m_bars{{{-1, -1, -1}, {-1, -1, -1}}};
     bool m_frozen = false;

@@ -2,6 +2,8 @@
 #include "qvxcwin/controls/CReportCtrlModel.h"
 
 bool CReportCtrlModel::BeginEdit(int row, int position, unsigned key) {
+    // One editor at a time: a running edit ends first, keeping its text.
+    EndRunningEdit();
     if (row == -2 || position < 1 || (row == -1 && !(GetStyle() & RCS_NEWITEMROW))) return false;
     const int item = GetItemFromRow(row);
     const int column = GetHeaderItemColumn(position);

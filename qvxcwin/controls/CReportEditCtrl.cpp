@@ -75,21 +75,26 @@ bool CReportEditCtrl::Create(wxWindow* parent, const wxRect& rect, const wxFont&
 }
 
 void CReportEditCtrl::HandleStartChar(unsigned key) {
-    switch (StartActionOf(key)) {
-    case StartAction::CaretToEnd: SetInsertionPointEnd(); break;
-    case StartAction::DeleteLast: {
+    m_start = StartActionOf(key);
+    if (m_start == StartAction::DeleteLast) {
         const long end = GetLastPosition();
-        SetInsertionPointEnd();
         if (end > 0) Remove(end - 1, end);
-        break;
-    }
-    case StartAction::SelectAll: SelectAll(); break;
-    case StartAction::Replace:
+    } else if (m_start == StartAction::Replace) {
         SelectAll();
         WriteText(wxString(wxUniChar(key)));
-        break;
     }
+    ApplyCaret();
+}
+
+void CReportEditCtrl::ApplyCaret() {
+    if (m_start == StartAction::SelectAll) SelectAll();
+    else SetInsertionPointEnd();
     ShowPosition(GetInsertionPoint());
+}
+
+void CReportEditCtrl::TakeFocus() {
+    SetFocus();
+    ApplyCaret();
 }
 
 void CReportEditCtrl::OnKeyDown(wxKeyEvent& event) {

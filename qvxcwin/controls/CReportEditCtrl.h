@@ -25,6 +25,9 @@ public:
     // by a square button when there is room for both.
     bool Create(wxWindow* parent, const wxRect& rect, const wxFont& font, const wxString& text);
     void HandleStartChar(unsigned key);
+    // Takes the focus with the caret or selection the start key asked for
+    // (GTK selects an edit's whole text when it takes the focus).
+    void TakeFocus();
     // Tells the parent once, then closes.
     void EndEdit();
     bool HasButton() const { return m_withButton; }
@@ -38,7 +41,10 @@ private:
     void OnKillFocus(wxFocusEvent& event);
     void OnEditButton(wxCommandEvent& event);
 
+    void ApplyCaret();
+
     bool m_ended = false;
+    StartAction m_start = StartAction::CaretToEnd;
     int m_item;
     int m_subItem;
     bool m_withButton;
