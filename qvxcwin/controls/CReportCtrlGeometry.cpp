@@ -128,5 +128,6 @@ std::vector<wxString> CReportCtrlGeometry::WrapText(const wxString& text, int wi
         }
         lines.push_back(line);
     }
+    if (lines.empty()) lines.emplace_back();
     return lines;
 }
