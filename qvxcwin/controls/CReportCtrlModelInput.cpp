@@ -487,7 +487,10 @@ void CReportCtrlModel::UpdateScrollBar(int bar, int position) {
 
 void CReportCtrlModel::UpdateScrollBars() {
     UpdateScrollBar(0, m_hPos);
-    UpdateScrollBar(1, m_vPos);
+    // A tree whose rows wait to be rebuilt gets its bar when they are
+    // (EnsureRows): rebuilding them on every change of a filling tree
+    // would cost the whole tree each time.
+    if (!m_treeDirty) UpdateScrollBar(1, m_vPos);
 }
 
 int CReportCtrlModel::GetScrollPos(int bar, bool track) const {
