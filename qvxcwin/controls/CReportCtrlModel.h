@@ -418,6 +418,7 @@ protected:
     bool MovesFocusColumn(int& column, int step) const;
     void ArrowStep(int target, bool shift, bool control);
     void PageStep(int target, bool shift, bool control);
+    void MoveFocus(int target, bool shift, bool control);
     bool IsFocusableRow(int row);
     void SetSysColor(ReportColor which, const wxColour& colour) { m_colors[which] = colour; }
     void SetFocusRowValue(int row) { m_focusRow = row; }

@@ -237,27 +237,25 @@ void CReportCtrlModel::PageStep(int target, bool shift, bool control) {
     // No row to go to (an empty list): the keys do nothing rather than
     // select the hidden new-item record.
     if (!IsFocusableRow(target)) return;
+    MoveFocus(target, shift, control);
+}
+
+void CReportCtrlModel::MoveFocus(int target, bool shift, bool control) {
+    // Ctrl moves the focus alone, Shift selects from the anchor, a plain
+    // key selects the one row and makes it the anchor.
     if (control) {
         SelectItems(target, target, false, false, false, true);
         m_anchorRow = m_focusRow;
     } else if (shift) {
         SelectItems(target, m_anchorRow, true, false, false, true);
     } else {
-        m_anchorRow = target;
         SelectItems(target, target, true, false, false, true);
+        m_anchorRow = m_focusRow;
     }
 }
 
 void CReportCtrlModel::ArrowStep(int target, bool shift, bool control) {
-    if (control) {
-        SelectItems(target, target, false, false, false, true);
-        m_anchorRow = m_focusRow;
-    } else if (shift) {
-        SelectItems(target, m_anchorRow, true, false, false, true);
-    } else {
-        SelectItems(target, target, true, false, false, true);
-        m_anchorRow = m_focusRow;
-    }
+    MoveFocus(target, shift, control);
     EnsureVisible(GetItemFromRow(m_focusRow), true);
 }
 
