@@ -17,6 +17,8 @@ const StringEntry k_strings[] = {
     {207, "Energia aktywacji poza dopuszczalnym zakresem <42; 125> kJ mol-1"},
     {208, "\nTQ217Data\nTQ217Data\n\n\nTQ217Data.Document\nTQ217Data Document"},
     {225, "\nLogDataHistogram\nLogDataHistogram\n\n\nLogDataHistogram.Document\nLogDataHistogram Document"},
+    {239, "There are no items to show in this view."},
+    {240, "Sort by: %s"},
     {276, "\nTQ224Data\nTQ224Data\n\n\nTQ224Data.Document\nTQ224Data Document"},
     {281, "\nTQ241Data\nTQ241Data\n\n\nTQ241Data.Document\nTQ241Data Document"},
     {289, "\nTQ414Data\nTQ414Data\n\n\nTQ414Data.Document\nTQ414Data Document"},

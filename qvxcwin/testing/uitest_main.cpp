@@ -14,6 +14,7 @@
 #include <string>
 
 #include <wx/app.h>
+#include <wx/debug.h>
 #include <wx/init.h>
 
 extern char **environ;
@@ -67,6 +68,14 @@ private:
     pid_t m_pid = -1;
 };
 
+// A failed wx assertion fails the running test instead of waiting in a
+// dialog that nobody answers.
+void FailOnAssert(const wxString &file, int line, const wxString &func, const wxString &cond,
+                  const wxString &msg) {
+    ADD_FAILURE_AT(file.utf8_str(), line)
+        << "wx assertion \"" << cond.utf8_str() << "\" in " << func.utf8_str() << ": " << msg.utf8_str();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -86,6 +95,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "wxWidgets could not start on %s\n", getenv("DISPLAY"));
         return 1;
     }
+    wxSetAssertHandler(FailOnAssert);
     wxTheApp->CallOnInit();
     int rc = RUN_ALL_TESTS();
     wxTheApp->OnExit();
