@@ -6,6 +6,9 @@
 #include <wx/stattext.h>
 #include <wx/tokenzr.h>
 
+#include <map>
+#include <string>
+
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -41,9 +44,34 @@ const std::vector<DocTemplateRow> k_rows = {
     {344, "CDocDevice", "CViewTQ251v2Data", true, nullptr, nullptr},
 };
 
+struct Factories {
+    DocumentFactory make_document;
+    ViewFactory make_view;
+};
+
+std::map<std::string, Factories> &factories() {
+    static std::map<std::string, Factories> map;
+    return map;
+}
+
+std::vector<CDocTemplate *> &living_templates() {
+    static std::vector<CDocTemplate *> list;
+    return list;
+}
+
 }  // namespace
 
 const std::vector<DocTemplateRow> &DocTemplateRows() { return k_rows; }
+
+void SetViewFactories(const char *view, DocumentFactory make_document, ViewFactory make_view) {
+    factories()[view] = {make_document, make_view};
+}
+
+CDocTemplate *FindDocTemplate(const char *view) {
+    for (CDocTemplate *t : living_templates())
+        if (std::string(t->row().view) == view) return t;
+    return nullptr;
+}
 
 TemplateStrings ParseTemplateString(const wxString &text) {
     wxArrayString f = wxStringTokenize(text, "\n", wxTOKEN_RET_EMPTY_ALL);
@@ -62,7 +90,11 @@ wxString wildcard_of(const TemplateStrings &s) {
 }  // namespace
 
 CDocTemplate::CDocTemplate(wxDocManager *manager, const DocTemplateRow &row)
-    : CDocTemplate(manager, row, ParseTemplateString(LoadString(row.id))) {}
+    : CDocTemplate(manager, row, ParseTemplateString(LoadString(row.id))) {
+    living_templates().push_back(this);
+}
+
+CDocTemplate::~CDocTemplate() { std::erase(living_templates(), this); }
 
 CDocTemplate::CDocTemplate(wxDocManager *manager, const DocTemplateRow &row, const TemplateStrings &s)
     : wxDocTemplate(manager, s.filter_name, wildcard_of(s), wxString(), s.filter_ext.Mid(1), s.doc_name,
@@ -71,10 +103,14 @@ CDocTemplate::CDocTemplate(wxDocManager *manager, const DocTemplateRow &row, con
       m_row(row) {}
 
 wxDocument *CDocTemplate::DoCreateDocument() {
+    auto it = factories().find(m_row.view);
+    if (it != factories().end() && it->second.make_document != nullptr) return it->second.make_document();
     return m_row.make_document != nullptr ? m_row.make_document() : new CPlaceholderDocument;
 }
 
 wxView *CDocTemplate::DoCreateView() {
+    auto it = factories().find(m_row.view);
+    if (it != factories().end() && it->second.make_view != nullptr) return it->second.make_view();
     return m_row.make_view != nullptr ? m_row.make_view() : new CPlaceholderView;
 }
 
@@ -110,4 +146,10 @@ bool CPlaceholderView::OnCreate(wxDocument *doc, long flags) {
     SetFrame(frame);
     frame->Show();
     return true;
+}
+
+bool CPlaceholderView::OnClose(bool delete_window) {
+    wxDocument *doc = GetDocument();
+    if (doc != nullptr && doc->GetViews().GetCount() > 1) return true;
+    return wxView::OnClose(delete_window);
 }
