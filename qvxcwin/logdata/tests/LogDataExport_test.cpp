@@ -111,7 +111,7 @@ protected:
     }
 
     TempDir dir;
-    ScriptedPrompt prompt;
+    ScriptedLogDataPrompt prompt;
     LogDataMessage failure;
 };
 
