@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dc.h>
+
 ScriptedPrompt::ScriptedPrompt() { SetPrompt(this); }
 
 ScriptedPrompt::~ScriptedPrompt() { SetPrompt(nullptr); }
@@ -57,4 +59,13 @@ bool ScriptedPrompt::ChooseColour(wxWindow *, uint32_t &colour) {
     if (!answer) return false;
     colour = *answer;
     return true;
+}
+
+std::unique_ptr<wxDC> ScriptedPrompt::PrintDialog(wxWindow *, bool, bool *selection_only) {
+    m_shown.push_back({"print", wxString(), 0, {}});
+    if (m_prints.empty()) return nullptr;
+    PrintAnswer answer = std::move(m_prints.front());
+    m_prints.pop_front();
+    if (selection_only != nullptr) *selection_only = answer.selection_only;
+    return answer.dc ? answer.dc() : nullptr;
 }

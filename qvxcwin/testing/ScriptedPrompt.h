@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@
 class ScriptedPrompt : public Prompt {
 public:
     struct Shown {
-        std::string kind;  // "message", "open", "save", "folder", "colour"
+        std::string kind;  // "message", "open", "save", "folder", "colour", "print"
         wxString text;     // message text, or the dialog's title
         long style = 0;
         FileRequest file;
@@ -28,6 +30,11 @@ public:
     void AnswerMessage(int answer) { m_messages.push_back(answer); }
     void AnswerFile(std::optional<wxString> path) { m_files.push_back(std::move(path)); }
     void AnswerColour(std::optional<uint32_t> colour) { m_colours.push_back(colour); }
+    // The print dialog's answer: the device context to print on (nullptr:
+    // Cancel) and the selection-only choice.
+    void AnswerPrint(std::function<std::unique_ptr<wxDC>()> dc, bool selection_only = false) {
+        m_prints.push_back({std::move(dc), selection_only});
+    }
 
     const std::vector<Shown> &shown() const { return m_shown; }
     // Texts of the message boxes shown so far.
@@ -39,6 +46,7 @@ public:
     bool SaveFile(const FileRequest &request, wxWindow *parent, wxString &path) override;
     bool ChooseFolder(const wxString &title, wxWindow *parent, wxString &path) override;
     bool ChooseColour(wxWindow *parent, uint32_t &colour) override;
+    std::unique_ptr<wxDC> PrintDialog(wxWindow *parent, bool allow_selection, bool *selection_only) override;
 
 private:
     bool NextFile(wxString &path);
@@ -47,4 +55,9 @@ private:
     std::deque<int> m_messages;
     std::deque<std::optional<wxString>> m_files;
     std::deque<std::optional<uint32_t>> m_colours;
+    struct PrintAnswer {
+        std::function<std::unique_ptr<wxDC>()> dc;
+        bool selection_only;
+    };
+    std::deque<PrintAnswer> m_prints;
 };
