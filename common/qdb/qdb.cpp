@@ -30,11 +30,6 @@ bool owns(const qdb_t *db, const qdb_entry_t *e) {
            &im->slots[e->index]->entry == e;
 }
 
-// An entry whose elements can be taken as the caller sizes them: a count
-// that disagrees with the size and element size means the directory was
-// damaged, and the element size is not to be trusted.
-bool elements_fit(const qdb_entry_t *e) { return e->count == e->size / e->elem_size; }
-
 // The end of the blocks in a file of the given length: a torn tail counts
 // as a whole block, so new blocks stay aligned.
 uint64_t end_of(const qdb_impl *im, uint64_t length) {
@@ -698,6 +693,12 @@ int usable(qdb_t *db) {
 
 }  // namespace
 
+// A count that disagrees with the size and element size means the
+// directory was damaged, and the element size is not to be trusted.
+bool qdb_entry_elements_fit(const qdb_entry_t *entry) {
+    return entry->elem_size != 0 && entry->count == entry->size / entry->elem_size;
+}
+
 int qdb_entry_each_block(qdb_t *db, const qdb_entry_t *e, int (*visit)(void *context, uint32_t block),
                          void *context) {
     return each_block(db, e, [&](uint32_t b) { return visit(context, b); });
@@ -938,7 +939,7 @@ int qdb_write(qdb_t *db, qdb_entry_t *entry, uint32_t address, uint32_t size, co
     int rc = usable(db);
     if (rc != 0) return rc;
     if (!owns(db, entry) || (src == nullptr && size > 0)) return ERR_INVALID_PARAMETER;
-    if (entry->elem_size != 0 && !elements_fit(entry)) return ERR_INVALID_DATA;
+    if (entry->elem_size != 0 && !qdb_entry_elements_fit(entry)) return ERR_INVALID_DATA;
     return end_op(db, write_data(db, entry, address, size, src));
 }
 
@@ -946,7 +947,7 @@ int qdb_read_element(qdb_t *db, const qdb_entry_t *entry, uint32_t index, void *
     int rc = usable(db);
     if (rc != 0) return rc;
     if (!owns(db, entry) || entry->elem_size == 0) return ERR_INVALID_PARAMETER;
-    if (!elements_fit(entry)) return ERR_INVALID_DATA;
+    if (!qdb_entry_elements_fit(entry)) return ERR_INVALID_DATA;
     if (index >= entry->count) return ERR_INVALID_PARAMETER;
     uint64_t address = uint64_t{index} * entry->elem_size;
     if (address > UINT32_MAX) return ERR_INVALID_PARAMETER;
@@ -957,7 +958,7 @@ int qdb_write_element(qdb_t *db, qdb_entry_t *entry, uint32_t index, const void 
     int rc = usable(db);
     if (rc != 0) return rc;
     if (!owns(db, entry) || entry->elem_size == 0) return ERR_INVALID_PARAMETER;
-    if (!elements_fit(entry)) return ERR_INVALID_DATA;
+    if (!qdb_entry_elements_fit(entry)) return ERR_INVALID_DATA;
     if (index == QDB_APPEND) index = entry->count;
     if (index > entry->count) return ERR_INVALID_PARAMETER;
     uint64_t address = uint64_t{index} * entry->elem_size;

@@ -121,6 +121,9 @@ int qdb_entry_clear(qdb_t *db, qdb_entry_t *entry);
 // with its size and element size (a damaged directory); qdb_append_element
 // gives 13 when an existing entry's element size is not elem_size. Nothing
 // is read or written then.
+// Whether an entry's element count agrees with its size and element size,
+// so that count x element size bytes can be taken as its elements.
+bool qdb_entry_elements_fit(const qdb_entry_t *entry);
 int qdb_read(qdb_t *db, const qdb_entry_t *entry, uint32_t address, uint32_t size, void *dst);
 int qdb_read_entry(qdb_t *db, const qdb_entry_t *entry, uint32_t address, uint32_t size, void *dst);
 int qdb_write(qdb_t *db, qdb_entry_t *entry, uint32_t address, uint32_t size, const void *src);

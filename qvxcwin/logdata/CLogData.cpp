@@ -144,6 +144,7 @@ void CLogData::CopyRecords(CLogData &source, const qdb_entry_t *entry, int64_t f
 
 void CLogData::ReadRecords(const qdb_entry_t *entry, std::vector<qdm_cell_t> *cells) {
     if (entry == nullptr || entry->elem_size < 4 || entry->elem_size > 8) Check(ERR_INVALID_PARAMETER);
+    if (!qdb_entry_elements_fit(entry)) Check(ERR_INVALID_DATA);
     try {
         cells->resize(entry->count);
     } catch (const std::bad_alloc &) {
@@ -189,7 +190,7 @@ void CLogData::ReadHistogramHeader(const qdb_entry_t *entry, qdm_histogram_heade
 void CLogData::ReadHistogram(const qdb_entry_t *entry, CLogDataHistogram *histogram) {
     ReadHistogramHeader(entry, &histogram->m_header);
     // Without its bin size the entry's count says nothing about its data.
-    if (entry->elem_size != QDM_BIN_SIZE) Check(ERR_INVALID_DATA);
+    if (entry->elem_size != QDM_BIN_SIZE || !qdb_entry_elements_fit(entry)) Check(ERR_INVALID_DATA);
     try {
         histogram->SetSize(entry->count);
     } catch (const std::bad_alloc &) {

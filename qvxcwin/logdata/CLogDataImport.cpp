@@ -68,6 +68,8 @@ public:
         qdb_entry_t *cursor = source_.GetFirstEntry();
         while (qdb_entry_t *e = source_.GetNextEntry(&cursor)) {
             if (e->type < QDM_TEXT || e->type > QDM_SOFT_ALARMS) continue;
+            // Counts below size everything read from the source.
+            if (e->type != QDM_TEXT && !qdb_entry_elements_fit(e)) source_.Check(ERR_INVALID_DATA);
             SourceEntry s{e, e->type, 1, {}, {}, {}, -1, {}, {}};
             std::string_view base;
             SplitDeviceName(e->name, &s.device, &base);
