@@ -8,6 +8,11 @@ const StringEntry k_strings[] = {
     {5049, "Utworzenie okna dialogowego nie jest możliwe"},
     {5068, "Brak komunikacji z urządzeniem !"},
     {5088, "Wersja %u.%u.%u"},
+    {5070, "Nazwa"},
+    {5071, "Ilość rekordów"},
+    {5072, "Od"},
+    {5073, "Do"},
+    {5074, "Zamknięcie okna pamięci rejestracji wymaga\nzamknięcia wszystkich otwartych okien\nzwiązanych z tą pamięcią (raporty i wykresy).\n\nCzy na pewno zamknąć to okno ?"},
     {5089, "Odczyt pliku konfiguracyjnego nie jest możliwy"},
     {5090, "Zapis pliku konfiguracyjnego nie jest możliwy"},
     {5122, "Ostrzeżenie: Ten program komputerowy jest chroniony prawem autorskim. Nieuprawnione "
