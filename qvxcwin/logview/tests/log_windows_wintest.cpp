@@ -238,3 +238,53 @@ TEST_F(LogDataWindow, TheAlarmListPrintsItsHeaderAndRows) {
 }
 
 }  // namespace
+
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "qvxcwin/app/SingleInstance.h"
+#include "qvxcwin/testing/ChildProcess.h"
+
+namespace {
+
+// This process serves hand-overs as the running program does; the program
+// itself is started a second time with a file.
+TEST_F(LogDataWindow, TheProgramsSecondStartHandsItsFileOver) {
+    const std::string file = First();
+    const std::string home = client.folder / "home";
+    const std::string run = client.folder / "run";
+    mkdir(home.c_str(), 0700);
+    mkdir(run.c_str(), 0700);
+    InstanceGuard guard(run, InstanceObjectName(CurrentUserName()));
+    ASSERT_EQ(0, guard.Acquire());
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<std::string> received;
+    ASSERT_EQ(0, guard.Listen([&](const std::string &path) {
+        std::lock_guard<std::mutex> hold(lock);
+        received.push_back(path);
+        arrived.notify_all();
+    }));
+    ChildProcess second;
+    ASSERT_TRUE(second.Start(QVX_LOGGER, {file},
+                             {{"HOME", home}, {"XDG_RUNTIME_DIR", run}, {"XDG_CONFIG_HOME", ""}, {"NO_AT_BRIDGE", "1"}}));
+    EXPECT_EQ(0, second.Wait(90000));
+    std::vector<std::string> paths;
+    {
+        // The file reaches the receiver just after the second start had its
+        // answer.
+        std::unique_lock<std::mutex> hold(lock);
+        arrived.wait_for(hold, std::chrono::seconds(30), [&] { return !received.empty(); });
+        paths = received;
+    }
+    ASSERT_EQ(std::vector<std::string>{file}, paths);
+    guard.Release();
+    // What the running program does with it.
+    OpenFile(paths[0]);
+    ASSERT_NE(nullptr, DataView());
+    EXPECT_EQ(1, DataView()->List(1)->GetItemCount());
+}
+
+}  // namespace
