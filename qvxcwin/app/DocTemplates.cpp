@@ -116,7 +116,7 @@ wxDocument *CDocTemplate::DoCreateDocument() {
 wxView *CDocTemplate::DoCreateView() {
     auto it = factories().find(m_row.view);
     if (it != factories().end() && it->second.make_view != nullptr) return it->second.make_view();
-    return m_row.make_view != nullptr ? m_row.make_view() : new CPlaceholderView;
+    return m_row.make_view != nullptr ? m_row.make_view() : new CPlaceholderView(&m_row);
 }
 
 std::vector<CDocTemplate *> CreateDocTemplates(wxDocManager *manager,
@@ -143,11 +143,12 @@ bool CPlaceholderView::OnCreate(wxDocument *doc, long flags) {
     if (!wxView::OnCreate(doc, flags)) return false;
     auto *parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxDocMDIParentFrame);
     auto *t = dynamic_cast<CDocTemplate *>(doc->GetDocumentTemplate());
-    if (parent == nullptr || t == nullptr) return false;
-    auto *frame = new CChildFrame(doc, this, parent, t->row().view);
+    const DocTemplateRow *row = m_row != nullptr ? m_row : t != nullptr ? &t->row() : nullptr;
+    if (parent == nullptr || row == nullptr) return false;
+    auto *frame = new CChildFrame(doc, this, parent, row->view);
     auto *panel = new wxPanel(frame);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(panel, wxID_ANY, Text(t->row())), 0, wxALL, 20);
+    sizer->Add(new wxStaticText(panel, wxID_ANY, Text(*row)), 0, wxALL, 20);
     panel->SetSizer(sizer);
     frame->RecalcLayout();
     SetFrame(frame);

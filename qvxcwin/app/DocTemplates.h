@@ -66,10 +66,16 @@ public:
 
 class CPlaceholderView : public wxView {
 public:
+    // The row of the template that makes the window; without one, that of
+    // the document's template.
+    explicit CPlaceholderView(const DocTemplateRow *row = nullptr) : m_row(row) {}
     bool OnCreate(wxDocument *doc, long flags) override;
     void OnDraw(wxDC *) override {}
     // A window that is not its document's last closes alone.
     bool OnClose(bool delete_window) override;
     // "Okno ... jeszcze niedostępne" with the template's view.
     static wxString Text(const DocTemplateRow &row);
+
+private:
+    const DocTemplateRow *m_row;
 };

@@ -104,12 +104,13 @@ void CViewLogData::SyncPages() {
         if (i < m_lists.size() && static_cast<int>(m_lists[i]->GetId()) == 100 &&
             m_lists[i]->GetClientData() == reinterpret_cast<void *>(static_cast<intptr_t>(kind)))
             continue;
-        wxListCtrl *list = new wxListCtrl(m_tabs, 100, wxDefaultPosition, m_tabs->GetClientSize(),
-                                          LogDataListStyle(true));
+        // No size of its own: a size asked for here would become the page's
+        // least size, and the tabs would grow over the toolbar.
+        wxListCtrl *list = new wxListCtrl(m_tabs, 100, wxDefaultPosition, wxDefaultSize, LogDataListStyle(true));
         BoldListHeader(list);
         list->SetClientData(reinterpret_cast<void *>(static_cast<intptr_t>(kind)));
         m_tabs->InsertPage(i, list, LoadString(PageTabText(kind)), false);
-        AddPageColumns(list, PageColumns(kind, list->GetClientSize().x));
+        AddPageColumns(list, [kind](int width) { return PageColumns(kind, width); });
         list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &) { OnDoubleClick(); });
         m_lists.insert(m_lists.begin() + static_cast<long>(i), list);
     }

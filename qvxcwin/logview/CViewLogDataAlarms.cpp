@@ -64,7 +64,7 @@ bool CViewLogDataAlarms::OnCreate(wxDocument *doc, long flags) {
     BoldListHeader(m_list);
     m_frame->RecalcLayout();
     RecalcLayout();
-    AddPageColumns(m_list, AlarmColumns(m_list->GetClientSize().x));
+    AddPageColumns(m_list, AlarmColumns);
     m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent &) { UpdateStatusText(); });
     m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent &) { UpdateStatusText(); });
 

@@ -1,5 +1,7 @@
 #include "qvxcwin/logview/LogDataLists.h"
 
+#include <memory>
+
 #include <wx/listctrl.h>
 
 #include "qvxcwin/controls/CWndAttr.h"
@@ -14,9 +16,20 @@ void BoldListHeader(wxListCtrl *list) {
     if (bold.AttachTo(ListHeader(list))) bold.SetBold(true);
 }
 
-void AddPageColumns(wxListCtrl *list, const std::vector<PageColumn> &columns) {
-    for (size_t c = 0; c < columns.size(); c++)
-        list->InsertColumn(static_cast<long>(c), LoadString(columns[c].heading), wxLIST_FORMAT_LEFT, columns[c].width);
+void AddPageColumns(wxListCtrl *list, const ColumnsOfWidth &columns) {
+    const int width = list->GetClientSize().x;
+    const std::vector<PageColumn> first = columns(width);
+    for (size_t c = 0; c < first.size(); c++)
+        list->InsertColumn(static_cast<long>(c), LoadString(first[c].heading), wxLIST_FORMAT_LEFT, first[c].width);
+    auto pending = std::make_shared<bool>(true);
+    list->Bind(wxEVT_SIZE, [list, columns, width, pending](wxSizeEvent &e) {
+        e.Skip();
+        const int now = list->GetClientSize().x;
+        if (!*pending || now == width) return;
+        *pending = false;
+        const std::vector<PageColumn> laid = columns(now);
+        for (size_t c = 0; c < laid.size(); c++) list->SetColumnWidth(static_cast<int>(c), laid[c].width);
+    });
 }
 
 wxWindow *ListHeader(wxListCtrl *list) {

@@ -2,6 +2,7 @@
 // bold header, and their columns from a table.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "qvxcwin/logview/LogDataPages.h"
@@ -14,7 +15,12 @@ class wxWindow;
 long LogDataListStyle(bool single_selection);
 // Shows the list's header in bold.
 void BoldListHeader(wxListCtrl *list);
-// Left-aligned columns with their headings and widths.
-void AddPageColumns(wxListCtrl *list, const std::vector<PageColumn> &columns);
+// The columns of a list whose widths follow from its client width.
+using ColumnsOfWidth = std::function<std::vector<PageColumn>(int width)>;
+// Left-aligned columns with their headings, at widths from the list's
+// client width. The toolkit gives a new window its place only after it was
+// made, so the widths are laid again once, at the first other width the
+// list gets; later sizes leave them as they are.
+void AddPageColumns(wxListCtrl *list, const ColumnsOfWidth &columns);
 // The list's header window (nullptr when it has none).
 wxWindow *ListHeader(wxListCtrl *list);

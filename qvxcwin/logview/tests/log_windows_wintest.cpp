@@ -76,6 +76,42 @@ TEST_F(LogDataWindow, TwoFilesMergeIntoOneWindow) {
     EXPECT_EQ(wxString::FromUTF8("Ilość histogramów: 1"), (view->SelectPage(4), StatusText(view->Frame())));
 }
 
+// Pages made by a later merge, when the window has its size already.
+TEST_F(LogDataWindow, PagesOfALaterMergeStayAboveTheToolbarWithColumnsAcrossTheList) {
+    OpenFile(First());
+    CViewLogData *view = DataView();
+    // The size that the toolkit gives the window once it is shown.
+    view->Frame()->SetSize(900, 600);
+    PumpEvents();
+    OpenFile(Second());
+    wxToolBar *bar = view->Frame()->GetFrameToolBar();
+    ASSERT_NE(nullptr, bar);
+    for (size_t i = 0; i < view->Tabs()->GetPageCount(); i++) {
+        view->SelectPage(static_cast<int>(i));
+        PumpEvents();
+        wxListCtrl *list = view->List(i);
+        EXPECT_LT(list->GetScreenRect().GetBottom(), bar->GetScreenRect().GetTop()) << i;
+        int sum = 0;
+        for (int c = 0; c < list->GetColumnCount(); c++) sum += list->GetColumnWidth(c);
+        const int w = list->GetClientSize().x;
+        // The text page leaves 20 pixels free at its right.
+        EXPECT_EQ(view->Pages().page(i).kind() == kPageInfo ? w - 20 : w, sum) << i;
+    }
+    // A click on a toolbar button reaches the view.
+    view->SelectPage(1);
+    ScriptedDialogs dialogs;
+    dialogs.report = [](ReportDialogValues &) { return true; };
+    bar->OnLeftClick(MenuId(kCmdLogReport), false);
+    PumpEvents();
+    ASSERT_TRUE(dialogs.report_given.has_value());
+    // The report window is not part of the program yet: its stand-in names
+    // it.
+    std::vector<wxString> titles;
+    for (wxView *v : Views<wxView>())
+        if (v != view) titles.push_back(static_cast<wxTopLevelWindow *>(v->GetFrame())->GetTitle());
+    EXPECT_EQ(std::vector<wxString>{"CViewLogDataReport"}, titles);
+}
+
 TEST_F(LogDataWindow, CommandsFollowTheShownPage) {
     OpenFile(First());
     CViewLogData *view = DataView();
