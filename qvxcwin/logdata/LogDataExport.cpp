@@ -1,10 +1,12 @@
 #include "qvxcwin/logdata/LogDataExport.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "common/err.h"
 
@@ -48,7 +50,8 @@ std::string DefaultExportName(const std::string &date_time) {
     std::string name = "logger_" + date_time + ".qdm";
     for (char &c : name) {
         if (c == ' ') c = '_';
-        else if (c == ':') c = '-';
+        // A locale's date may hold slashes, which would make folders of it.
+        else if (c == ':' || c == '/' || c == '\\') c = '-';
     }
     return name;
 }
@@ -71,17 +74,40 @@ void sync_folder(const std::string &path) {
     close(fd);
 }
 
+// A new file beside the target, with the mode that the target would get:
+// that of the file it replaces, else what the umask leaves.
+int make_temp_beside(const std::string &path, std::string *temp) {
+    struct stat replaced;
+    const bool replaces = stat(path.c_str(), &replaced) == 0;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string name = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return err_from_errno(errno);
+        }
+        int rc = 0;
+        if (replaces && fchmod(fd, replaced.st_mode & 07777) != 0) rc = err_from_errno(errno);
+        close(fd);
+        if (rc != 0) {
+            unlink(name.c_str());
+            return rc;
+        }
+        *temp = name;
+        return 0;
+    }
+    return ERR_ALREADY_EXISTS;
+}
+
 }  // namespace
 
 SaveResult SaveLogFile(const std::string &path, LogDataPrompt &prompt, const std::function<void(CLogData &)> &fill,
                        LogDataMessage *failure) {
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        if (failure != nullptr) *failure = message_of(err_from_errno(errno), path);
+    std::string temp;
+    if (int rc = make_temp_beside(path, &temp); rc != 0) {
+        if (failure != nullptr) *failure = message_of(rc, path);
         return SaveResult::kFailed;
     }
-    close(fd);
     try {
         CLogData log;
         if (!log.CreateWithDialog(temp.c_str(), prompt)) {

@@ -24,7 +24,7 @@ struct ExportBounds {
 ExportBounds ExportBoundsOf(int preset, int64_t from, int64_t to);
 
 // "logger_%s.qdm" with the date and time text, blanks turned into "_" and
-// colons into "-".
+// colons and slashes into "-".
 std::string DefaultExportName(const std::string &date_time);
 
 // The folder of a chosen file (the path up to its last "/"), "" without one.

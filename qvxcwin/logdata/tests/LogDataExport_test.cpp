@@ -91,6 +91,7 @@ TEST(ExportLogRange, EverythingKeepsRecordsStampedBefore1970) {
 
 TEST(DefaultExportName, BlanksAndColonsBecomeSafe) {
     EXPECT_EQ("logger_2024.01.02_10-20-30.qdm", DefaultExportName("2024.01.02 10:20:30"));
+    EXPECT_EQ("logger_01-02-24_10-20-30.qdm", DefaultExportName("01/02/24 10:20:30"));
     EXPECT_EQ("/tmp", FolderOf("/tmp/a.qdm"));
     EXPECT_EQ("", FolderOf("a.qdm"));
 }
@@ -134,6 +135,28 @@ TEST_F(SaveLog, WritesAFileWithTheChosenProtection) {
     EXPECT_EQ(2u, saved.prefix.cipher_kind);
     EXPECT_EQ(EntryNames(*set), EntryNames(saved));
     EXPECT_EQ(4u, Records(saved, "t").size());
+}
+
+// A saved file has the mode of a file made there, or of the one it
+// replaced.
+TEST_F(SaveLog, TheFileGetsTheModeOfANewFileOrOfTheOneItReplaces) {
+    auto set = DataSet();
+    auto save = [&] {
+        return SaveLogFile(Path(), prompt, [&](CLogData &log) { ExportLogRange(*set, log, -1, -1); }, &failure);
+    };
+    auto mode = [&] {
+        struct stat st;
+        EXPECT_EQ(0, stat(Path().c_str(), &st));
+        return st.st_mode & 07777;
+    };
+    const mode_t mask = umask(027);
+    EXPECT_EQ(SaveResult::kSaved, save());
+    EXPECT_EQ(0640u, mode());
+    umask(mask);
+    ASSERT_EQ(0, chmod(Path().c_str(), 0604));
+    EXPECT_EQ(SaveResult::kSaved, save());
+    EXPECT_EQ(0604u, mode());
+    EXPECT_EQ((std::vector<std::string>{"out.qdm"}), FolderNames(dir.path));
 }
 
 TEST_F(SaveLog, CancelWritesNothingAndLeavesTheOldFile) {
