@@ -1,6 +1,10 @@
 #include "qvxcwin/controls/CListCtrlPrint.h"
 
 #include <wx/dc.h>
+#include <wx/prntbase.h>
+
+#include <algorithm>
+#include <utility>
 
 #include "qvxcwin/controls/Prompt.h"
 
@@ -25,24 +29,47 @@ ListPrintSource CListCtrlPrint::PrintSource(const wxString &header, bool selecte
     return source;
 }
 
-void CListCtrlPrint::PrintList(const wxString &header, int first) {
-    bool selected_only = false;
-    std::unique_ptr<wxDC> dc = GetPrompt().PrintDialog(this, true, &selected_only);
-    if (!dc || !dc->IsOk()) return;
-    const wxSize size = dc->GetSize();
-    const int dpi = dc->GetPPI().y > 0 ? dc->GetPPI().y : 72;
-    const std::vector<ListPrintPage> pages =
-        PlanListPrint(PrintSource(header, selected_only), first, size.x, size.y, dpi);
-    wxFont font(wxFontInfo(wxSize(0, ListPrintFontHeight(dpi))).FaceName("Arial"));
-    if (!dc->StartDoc("QELTRO")) return;
-    for (const ListPrintPage &page : pages) {
-        dc->StartPage();
-        dc->SetFont(font);
+namespace {
+
+// The planned pages, laid out for the printer's page once it is known.
+class ListPrintout : public wxPrintout {
+public:
+    ListPrintout(ListPrintSource source, int first) : wxPrintout("QELTRO"), m_source(std::move(source)), m_first(first) {}
+
+    void OnPreparePrinting() override {
+        int width = 0, height = 0, dpi = 0;
+        GetPageSizePixels(&width, &height);
+        GetPPIPrinter(&dpi, &dpi);
+        m_dpi = dpi > 0 ? dpi : 72;
+        m_pages = PlanListPrint(m_source, m_first, width, height, m_dpi);
+    }
+    void GetPageInfo(int *min, int *max, int *from, int *to) override {
+        *min = *from = 1;
+        *max = *to = std::max(1, static_cast<int>(m_pages.size()));
+    }
+    bool HasPage(int page) override { return page >= 1 && page <= static_cast<int>(m_pages.size()); }
+    bool OnPrintPage(int page) override {
+        wxDC *dc = GetDC();
+        if (dc == nullptr || !HasPage(page)) return false;
+        const ListPrintPage &p = m_pages[static_cast<size_t>(page - 1)];
+        dc->SetFont(wxFont(wxFontInfo(wxSize(0, ListPrintFontHeight(m_dpi))).FaceName("Arial")));
         dc->SetPen(*wxBLACK_PEN);
         dc->SetTextForeground(*wxBLACK);
-        for (const ListPrintText &t : page.texts) dc->DrawText(t.text, t.x, t.y);
-        for (const ListPrintLine &l : page.lines) dc->DrawLine(l.x1, l.y1, l.x2, l.y2);
-        dc->EndPage();
+        for (const ListPrintText &t : p.texts) dc->DrawText(t.text, t.x, t.y);
+        for (const ListPrintLine &l : p.lines) dc->DrawLine(l.x1, l.y1, l.x2, l.y2);
+        return true;
     }
-    dc->EndDoc();
+
+private:
+    ListPrintSource m_source;
+    int m_first;
+    int m_dpi = 72;
+    std::vector<ListPrintPage> m_pages;
+};
+
+}  // namespace
+
+void CListCtrlPrint::PrintList(const wxString &header, int first) {
+    ListPrintout printout(PrintSource(header, GetSelectedItemCount() > 0), first);
+    GetPrompt().Print(this, printout);
 }

@@ -1,6 +1,6 @@
 // A report list that prints itself as a table: the print dialog, then the
-// page header, the column titles and the rows (all, or the selected ones
-// when the user chose the selection), over as many pages as they need.
+// page header, the column titles and the rows (the selected ones when there
+// are any, else all), over as many pages as they need.
 #pragma once
 
 #include <wx/listctrl.h>

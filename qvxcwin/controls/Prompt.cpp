@@ -1,11 +1,10 @@
 #include "qvxcwin/controls/Prompt.h"
 
 #include <wx/colordlg.h>
-#include <wx/dc.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
-#include <wx/printdlg.h>
+#include <wx/print.h>
 #include <wx/tokenzr.h>
 
 namespace {
@@ -72,17 +71,12 @@ Prompt *g_prompt = &g_product;
 
 Prompt::~Prompt() = default;
 
-std::unique_ptr<wxDC> Prompt::PrintDialog(wxWindow *parent, bool allow_selection, bool *selection_only) {
+bool Prompt::Print(wxWindow *parent, wxPrintout &printout) {
+    // The toolkit draws only through a printout: its printer's device
+    // context lives while the print job runs.
     wxPrintDialogData data;
-    data.SetMinPage(1);
-    data.SetMaxPage(1);
-    data.SetFromPage(1);
-    data.SetToPage(1);
-    data.EnableSelection(allow_selection);
-    wxPrintDialog dialog(parent, &data);
-    if (dialog.ShowModal() != wxID_OK) return nullptr;
-    if (selection_only != nullptr) *selection_only = dialog.GetPrintDialogData().GetSelection();
-    return std::unique_ptr<wxDC>(dialog.GetPrintDC());
+    wxPrinter printer(&data);
+    return printer.Print(parent, &printout, true);
 }
 
 Prompt &GetPrompt() { return *g_prompt; }

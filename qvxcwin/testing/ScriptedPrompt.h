@@ -12,6 +12,8 @@
 
 #include "qvxcwin/controls/Prompt.h"
 
+class wxDC;
+
 class ScriptedPrompt : public Prompt {
 public:
     struct Shown {
@@ -30,11 +32,9 @@ public:
     void AnswerMessage(int answer) { m_messages.push_back(answer); }
     void AnswerFile(std::optional<wxString> path) { m_files.push_back(std::move(path)); }
     void AnswerColour(std::optional<uint32_t> colour) { m_colours.push_back(colour); }
-    // The print dialog's answer: the device context to print on (nullptr:
-    // Cancel) and the selection-only choice.
-    void AnswerPrint(std::function<std::unique_ptr<wxDC>()> dc, bool selection_only = false) {
-        m_prints.push_back({std::move(dc), selection_only});
-    }
+    // The print dialog's answer: the device context that the printout
+    // prints on, every page over the last (nullptr: Cancel).
+    void AnswerPrint(std::function<std::unique_ptr<wxDC>()> dc) { m_prints.push_back(std::move(dc)); }
 
     const std::vector<Shown> &shown() const { return m_shown; }
     // Texts of the message boxes shown so far.
@@ -46,7 +46,7 @@ public:
     bool SaveFile(const FileRequest &request, wxWindow *parent, wxString &path) override;
     bool ChooseFolder(const wxString &title, wxWindow *parent, wxString &path) override;
     bool ChooseColour(wxWindow *parent, uint32_t &colour) override;
-    std::unique_ptr<wxDC> PrintDialog(wxWindow *parent, bool allow_selection, bool *selection_only) override;
+    bool Print(wxWindow *parent, wxPrintout &printout) override;
 
 private:
     bool NextFile(wxString &path);
@@ -55,9 +55,5 @@ private:
     std::deque<int> m_messages;
     std::deque<std::optional<wxString>> m_files;
     std::deque<std::optional<uint32_t>> m_colours;
-    struct PrintAnswer {
-        std::function<std::unique_ptr<wxDC>()> dc;
-        bool selection_only;
-    };
-    std::deque<PrintAnswer> m_prints;
+    std::deque<std::function<std::unique_ptr<wxDC>()>> m_prints;
 };

@@ -250,26 +250,39 @@ TEST_F(LogDataWindow, AnAlarmWindowClosesAlone) {
     EXPECT_NE(nullptr, GetAppLogData());
 }
 
+// Printed: the selected rows when there are any, else all.
 TEST_F(LogDataWindow, TheAlarmListPrintsItsHeaderAndRows) {
     OpenFile(First());
     Document()->OpenAlarmWindow(nullptr);
     PumpEvents();
     CViewLogDataAlarms *alarms = Views<CViewLogDataAlarms>()[0];
     wxBitmap page(600, 800, 24);
-    prompt.AnswerPrint([&page] {
-        auto dc = std::make_unique<wxMemoryDC>(page);
-        dc->SetBackground(*wxWHITE_BRUSH);
-        dc->Clear();
-        return std::unique_ptr<wxDC>(std::move(dc));
-    });
-    alarms->Print();
-    wxImage image = page.ConvertToImage();
-    // Dark text where the header begins, at the margin of a third of an inch.
-    const int m = wxMemoryDC(page).GetPPI().y / 3;
+    auto print = [&] {
+        prompt.AnswerPrint([&page] {
+            auto dc = std::make_unique<wxMemoryDC>(page);
+            dc->SetBackground(*wxWHITE_BRUSH);
+            dc->Clear();
+            return std::unique_ptr<wxDC>(std::move(dc));
+        });
+        alarms->Print();
+        return page.ConvertToImage();
+    };
+    // The header begins at the margin of a third of an inch; the rows
+    // follow the titles, a fifth of an inch each (the band below leaves out
+    // the ends of the first row's lines).
+    const int dpi = wxMemoryDC(page).GetPPI().y;
+    const int m = dpi / 3, line = dpi / 5;
+    const wxRect second_row(0, m + 4 * line + 2, 600, line - 2);
+    wxImage image = print();
     EXPECT_LT(CountPixels(image, wxRect(m, m, 200, 12), *wxWHITE), 200 * 12);
+    EXPECT_LT(CountPixels(image, second_row, *wxWHITE), 600 * (line - 2));
+    alarms->List()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    image = print();
+    EXPECT_LT(CountPixels(image, wxRect(m, m, 200, 12), *wxWHITE), 200 * 12);
+    EXPECT_EQ(600 * (line - 2), CountPixels(image, second_row, *wxWHITE));
     // Cancelled: nothing.
     alarms->Print();
-    EXPECT_EQ(2, static_cast<int>(std::count_if(prompt.shown().begin(), prompt.shown().end(),
+    EXPECT_EQ(3, static_cast<int>(std::count_if(prompt.shown().begin(), prompt.shown().end(),
                                                   [](const ScriptedPrompt::Shown &s) { return s.kind == "print"; })));
 }
 
