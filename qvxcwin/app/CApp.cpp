@@ -100,7 +100,7 @@ bool IsDataFilePath(const wxString &path) {
     return upper.EndsWith(".QDM");
 }
 
-CApp::CApp() : m_opener(MakeUnavailableLogDataOpener()) {
+CApp::CApp() {
     SetFormatOptions(&g_client_config);
     Bind(wxEVT_MENU, &CApp::OnFileOpen, this, MenuId(kCmdFileOpen));
     Bind(wxEVT_MENU, &CApp::OnOptions, this, MenuId(kCmdOptions));
@@ -286,14 +286,18 @@ void CApp::ReceiveHandOver(const wxString &path) {
     m_main_frame->OnHandOver(path);
 }
 
-wxDocument *CApp::OpenDocumentFile(const LogDataSource &source) { return m_opener->Open(source); }
+wxDocument *CApp::OpenDocumentFile(const LogDataSource &source) {
+    return m_opener != nullptr ? m_opener->Open(source) : nullptr;
+}
 
 wxDocument *CApp::OpenIfDataFile(const wxString &path) {
     if (!IsDataFilePath(path)) return nullptr;
     return OpenDocumentFile(LogDataSource{path});
 }
 
-void CApp::CloseLogDataDocuments() { m_opener->CloseDocuments(); }
+void CApp::CloseLogDataDocuments() {
+    if (m_opener != nullptr) m_opener->CloseDocuments();
+}
 
 void CApp::ShowOptions(int start_page) {
     if (RunOptionsDialog(m_main_frame, GetClientConfig(), start_page)) RefreshAllViews();

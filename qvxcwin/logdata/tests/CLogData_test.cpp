@@ -320,6 +320,8 @@ TEST_F(Header, Lines) {
         {"log_alarm", "2", true, "Alarmy:", "Wyst\xb9pi\xb3y alarmy"},
         {"log_alarm", "0", true, "Alarmy:", "Nie wyst\xb9pi\xb3y alarmy"},
         {"2/log_info", " info ", true, "2/", "info"},
+        // Only blanks are trimmed: line breaks stay the value's lines.
+        {"description", " a\r\nb\n", true, "Opis:", "a\r\nb\n"},
         {"session", "x", false, "", ""},
     };
     for (const Case &c : cases) {
