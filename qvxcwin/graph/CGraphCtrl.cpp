@@ -81,6 +81,10 @@ bool write_file_atomically(const wxString &path, const void *data, size_t size) 
 
 void SetGraphSettingsRunner(GraphSettingsRunner r) { runner() = std::move(r); }
 
+bool RunGraphSettings(wxWindow *parent, GraphDialogForm &form) {
+    return runner() ? runner()(parent, form) : RunGraphSettingsDialog(parent, form);
+}
+
 CGraphCtrl::CGraphCtrl() : m_measureBitmap(8, 8), m_measureDc(m_measureBitmap), m_measure(m_measureDc) {
     m_model.SetOptionsSource([] { return GetGraphEnvironment().Options(); });
     m_measureDc.SetFont(GraphFont());
@@ -338,7 +342,7 @@ void CGraphCtrl::ShowSettings() {
         form.m_xAxisMode = 1;
         form.m_xAxisLength = static_cast<int>(m.m_windowSpan / 60);
     }
-    const bool ok = runner() ? runner()(this, form) : RunGraphSettingsDialog(this, form);
+    const bool ok = RunGraphSettings(this, form);
     if (ok) {
         m.m_seriesList.CopyFrom(form.m_seriesList);
         m.m_schemaName = form.m_profileName;

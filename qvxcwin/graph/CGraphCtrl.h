@@ -37,6 +37,9 @@ inline int CommandOf(int window_id) { return window_id + kCommandIdOffset; }
 // so that no modal window blocks them.
 using GraphSettingsRunner = std::function<bool(wxWindow *parent, GraphDialogForm &form)>;
 void SetGraphSettingsRunner(GraphSettingsRunner runner);
+// The graph dialog over a form, through the runner when one is set; true on
+// OK.
+bool RunGraphSettings(wxWindow *parent, GraphDialogForm &form);
 
 class CGraphCtrl : public wxWindow, private GraphHost {
 public:

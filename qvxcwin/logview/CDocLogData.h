@@ -13,10 +13,11 @@
 
 #include <wx/docview.h>
 
+#include "qvxcwin/graph/CViewLogDataGraph.h"
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/logdata/LogDataExport.h"
 
-class CDocLogData : public wxDocument {
+class CDocLogData : public wxDocument, public LogDataGraphDocument {
 public:
     CDocLogData();
     ~CDocLogData() override;
@@ -34,6 +35,7 @@ public:
     bool IsClosed() const { return m_closed; }
 
     CLogData *GetLogData() const { return m_logData; }
+    CLogData *GetGraphLogData() override { return m_logData; }
     // The data set this document made, into which the openings merge.
     std::unique_ptr<CLogData> &OwnedDataSet() { return m_ownedSet; }
 

@@ -8,6 +8,7 @@
 #include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/ViewEvents.h"
+#include "qvxcwin/graph/CViewLogDataGraph.h"
 #include "qvxcwin/logview/CDialogLogDataConfig.h"
 #include "qvxcwin/logview/CDialogLogDataPassword.h"
 #include "qvxcwin/logview/CDocLogData.h"
@@ -43,6 +44,11 @@ wxDocument *make_document() { return new CDocLogData; }
 wxView *make_view() { return new CViewLogData; }
 wxView *make_alarms() { return new CViewLogDataAlarms; }
 wxView *make_soft_alarms() { return new CViewLogDataSoftAlarms; }
+wxView *make_graph() {
+    auto *view = new CViewLogDataGraph;
+    view->Bind(EVT_VIEW_DATA_CHANGED, [view](wxCommandEvent &) { view->OnDataChanged(); });
+    return view;
+}
 
 wxDocManager *doc_manager() { return wxDocManager::GetDocumentManager(); }
 
@@ -56,8 +62,9 @@ void InstallLogDataWindows() {
     SetViewFactories("CViewLogData", make_document, make_view);
     SetViewFactories("CViewLogDataAlarms", make_document, make_alarms);
     SetViewFactories("CViewLogDataSoftAlarms", make_document, make_soft_alarms);
+    SetViewFactories("CViewLogDataGraph", make_document, make_graph);
     // Their windows come later; the data set's document is theirs already.
-    for (const char *view : {"CViewLogDataReport", "CViewLogDataGraph", "CViewLogDataHistogram"})
+    for (const char *view : {"CViewLogDataReport", "CViewLogDataHistogram"})
         SetViewFactories(view, make_document, nullptr);
 }
 

@@ -12,6 +12,9 @@
 #include "qvxcwin/app/CChildFrame.h"
 #include "qvxcwin/app/CommandIds.h"
 #include "qvxcwin/controls/CListCtrlPrint.h"
+#include "qvxcwin/graph/CGraphCtrl.h"
+#include "qvxcwin/graph/CViewLogDataGraph.h"
+#include "qvxcwin/graph/GraphDialogForm.h"
 #include "qvxcwin/logview/CDialogLogDataPassword.h"
 #include "qvxcwin/logview/CViewLogDataAlarms.h"
 #include "qvxcwin/logview/LogDataLists.h"
@@ -110,6 +113,54 @@ TEST_F(LogDataWindow, PagesOfALaterMergeStayAboveTheToolbarWithColumnsAcrossTheL
     for (wxView *v : Views<wxView>())
         if (v != view) titles.push_back(static_cast<wxTopLevelWindow *>(v->GetFrame())->GetTitle());
     EXPECT_EQ(std::vector<wxString>{"CViewLogDataReport"}, titles);
+}
+
+// "Pokaż wykres": the graph dialog over the data set, then a graph window
+// on the document with the dialog's series, range and time-axis mode, which
+// redraws when another file merges in.
+TEST_F(LogDataWindow, TheGraphCommandOpensAGraphWindowWithTheChosenSeries) {
+    OpenFile(First());
+    CViewLogData *view = DataView();
+    view->SelectPage(1);
+    int64_t from = 0, to = 0;
+    SetGraphSettingsRunner([&](wxWindow *, GraphDialogForm &f) {
+        f.Init();
+        EXPECT_EQ(Document()->GetLogData(), f.m_logData);
+        EXPECT_EQ(0, f.m_editMode);
+        f.MoveAllToAvailable();
+        f.MoveToSelected(0);
+        f.SetValue(kGraphXAxisMode, 1);
+        f.SetText(kGraphXAxisLength, "30");
+        const bool ok = f.Accept();
+        from = f.m_from;
+        to = f.m_to;
+        return ok;
+    });
+    Document()->ShowGraph();
+    SetGraphSettingsRunner(nullptr);
+    PumpEvents();
+    std::vector<CViewLogDataGraph *> graphs = Views<CViewLogDataGraph>();
+    ASSERT_EQ(1u, graphs.size());
+    const GraphModel &graph = graphs[0]->Graph().model();
+    EXPECT_EQ(Document()->GetLogData(), graph.m_logData);
+    ASSERT_EQ(1u, graph.m_seriesList.series.size());
+    EXPECT_EQ(from, graph.m_timeFrom);
+    EXPECT_EQ(to, graph.m_timeTo);
+    EXPECT_EQ(30 * 60, graph.m_windowSpan);
+    EXPECT_EQ(0, graph.m_fixedStep);
+    EXPECT_EQ(1, graph.m_zoomState);
+
+    // Another file merged in: the graph draws afresh at its next paint.
+    graphs[0]->Graph().model().m_dirty = false;
+    OpenFile(Second());
+    PumpEvents();
+    EXPECT_TRUE(graphs[0]->Graph().model().m_dirty);
+
+    // Cancel opens nothing.
+    SetGraphSettingsRunner([](wxWindow *, GraphDialogForm &) { return false; });
+    Document()->ShowGraph();
+    SetGraphSettingsRunner(nullptr);
+    EXPECT_EQ(1u, Views<CViewLogDataGraph>().size());
 }
 
 TEST_F(LogDataWindow, CommandsFollowTheShownPage) {
