@@ -30,7 +30,7 @@ int proto_progress_step(qvxs_progress_fn progress, void *context, int64_t step, 
 }
 
 void proto_pause(uint32_t ms) {
-    if (ms != 0) sys_sleep(ms);
+    if (ms != 0 && !qvxs_test_controls().no_pauses) sys_sleep(ms);
 }
 
 int proto_dispatch(const proto_command_t *table, size_t count, const proto_trace_t *trace,

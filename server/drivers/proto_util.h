@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "common/log.h"
 #include "server/qvx700s.h"
+#include "server/qvxs_test_controls.h"
 
 // Where a protocol driver writes its trace: the server's log writer, the
 // driver's own level (-1 off) and its module tag.
@@ -34,6 +35,7 @@ int32_t proto_percent(int64_t step, int64_t total);
 // Reports proto_percent(step, total); the callback's answer.
 int proto_progress_step(qvxs_progress_fn progress, void *context, int64_t step, int64_t total);
 
+// A protocol pause; none under the test controls' no_pauses.
 void proto_pause(uint32_t ms);
 
 // A protocol driver's command table: command id, its trace text and its

@@ -17,6 +17,7 @@
 #include "common/marshal.h"
 #include "server/qvxs.h"
 #include "server/qvxs_group.h"
+#include "server/tests/test_controls.h"
 #include "server/tests/test_util.h"
 
 // For a request whose progress nobody watches.
@@ -123,13 +124,9 @@ inline int64_t site_only_state(uint32_t number) {
 class SimSiteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
+        controls_.Set([](qvxs_test_controls_t &c) { c.group = {20, 5, 5, 20, 5}; });
     }
-    void TearDown() override {
-        CloseSite();
-        qvxs_group_set_timing(nullptr);
-    }
+    void TearDown() override { CloseSite(); }
     // The folder with the configuration; the server is not open yet.
     void WriteSite(const std::string &config) {
         char name[] = "/tmp/qvxs_site_XXXXXX";
@@ -157,6 +154,7 @@ protected:
         dir_.clear();
     }
 
+    TestControls controls_;
     std::string dir_;
     bool opened_ = false;
 };

@@ -2,15 +2,10 @@
 #include "server/drivers/ascii/ascii_driver.h"
 
 #include <cstdlib>
-#include <mutex>
 
 #include "common/sys.h"
 
 namespace {
-
-const ascii_driver_timing_t kDefaultTiming = {15000, 15000, 1200000, 10000};
-std::mutex g_timing_lock;
-ascii_driver_timing_t g_timing = kDefaultTiming;
 
 struct setup_call_t {
     ascii_comm_t *base;
@@ -29,16 +24,6 @@ int run_setup(void *data, qvxs_comm_request_t *) {
 }
 
 }  // namespace
-
-void ascii_driver_get_timing(ascii_driver_timing_t *timing) {
-    std::lock_guard<std::mutex> guard(g_timing_lock);
-    *timing = g_timing;
-}
-
-void ascii_driver_set_timing(const ascii_driver_timing_t *timing) {
-    std::lock_guard<std::mutex> guard(g_timing_lock);
-    g_timing = timing != nullptr ? *timing : kDefaultTiming;
-}
 
 uint64_t ascii_driver_now_ms() { return sys_tick_count64(); }
 

@@ -174,16 +174,6 @@ int ascii_driver_line_setup(qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter
 // The tuning keys of the "device" section into the protocol context.
 void ascii_driver_read_tuning(cfg_tree_t *settings, ascii_comm_t *base);
 
-// Waits of the drivers; tests shorten them.
-struct ascii_driver_timing_t {
-    uint32_t serial_check_ms;  // serial number read again after (15000)
-    uint32_t version_life_ms;  // of models whose version expires (15000)
-    uint32_t auto_panel_ms;    // least time between automatic panel switches (1200000)
-    uint32_t reopen_ms;        // busy device silent this long: reopen (10000)
-};
-void ascii_driver_get_timing(ascii_driver_timing_t *timing);
-// Null restores the defaults.
-void ascii_driver_set_timing(const ascii_driver_timing_t *timing);
 // Milliseconds of the monotonic clock.
 uint64_t ascii_driver_now_ms();
 // Seconds since 1970.
@@ -393,8 +383,7 @@ int store(qvxs_device_t *device, D<M> *d, const typename M::body_t *body,
 
 template <typename M>
 int poll(qvxs_device_t *device, D<M> *d, qvxs_device_poll_args_t *a) {
-    ascii_driver_timing_t t;
-    ascii_driver_get_timing(&t);
+    const ascii_driver_timing_t t = qvxs_test_controls().ascii_driver;
     if constexpr (M::kHasBusy) {
         // A module that kept the device busy may hold the port: reopen it.
         const uint64_t now = ascii_driver_now_ms();

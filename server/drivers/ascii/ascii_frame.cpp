@@ -11,8 +11,6 @@
 
 namespace {
 
-ascii_timing_t g_timing = {100, 35, 20, 250};
-
 bool is_setting_command(const ascii_member_t *m, const char *command) {
     if (strncmp(command, "BH", 2) == 0) return true;
     for (size_t i = 0; i < m->setting_count; ++i)
@@ -26,8 +24,7 @@ uint32_t data_room(const ascii_comm_t *c) {
 
 }  // namespace
 
-void ascii_get_timing(ascii_timing_t *timing) { *timing = g_timing; }
-void ascii_set_timing(const ascii_timing_t *timing) { g_timing = *timing; }
+ascii_timing_t ascii_timing() { return qvxs_test_controls().ascii; }
 
 uint8_t ascii_crc8(const void *bytes, size_t size) {
     crc_state_t s;
@@ -91,11 +88,11 @@ int ascii_comm_line_setup(ascii_comm_t *c, bool full) {
     if (full) {
         comm_serial_settings_t low = c->member->line_low;
         if ((rc = comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &low)) != 0) return rc;
-        proto_pause(g_timing.line_step_ms);
+        proto_pause(ascii_timing().line_step_ms);
         if ((rc = comm_control(c->channel, COMM_CONTROL_RTS_OFF, 0, nullptr)) != 0) return rc;
-        proto_pause(g_timing.line_step_ms);
+        proto_pause(ascii_timing().line_step_ms);
         if ((rc = comm_control(c->channel, COMM_CONTROL_RTS_ON, 0, nullptr)) != 0) return rc;
-        proto_pause(g_timing.line_step_ms);
+        proto_pause(ascii_timing().line_step_ms);
         if ((rc = comm_flush(c->channel)) != 0) return rc;
         // A device already at the high speed does not hear it; that is fine.
         ascii_comm_baud_high(c);
@@ -267,9 +264,9 @@ int ascii_comm_query(ascii_comm_t *c, const char *command, char *data, uint32_t 
     // At least one attempt, whatever the settings say.
     uint32_t attempts = bh ? 2 : (c->attempts == 0 ? 1 : c->attempts);
     proto_pause(is_setting_command(c->member, command)
-                    ? g_timing.setting_delay_ms
-                    : (c->member->form == ASCII_FORM2 ? g_timing.form2_delay_ms
-                                                      : g_timing.form1_delay_ms));
+                    ? ascii_timing().setting_delay_ms
+                    : (c->member->form == ASCII_FORM2 ? ascii_timing().form2_delay_ms
+                                                      : ascii_timing().form1_delay_ms));
     ascii_frame_t frame;
     int rc = 0;
     for (uint32_t k = 1; k <= attempts; ++k) {

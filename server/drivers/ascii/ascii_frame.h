@@ -14,6 +14,7 @@
 #include "common/log.h"
 #include "server/drivers/proto_util.h"
 #include "server/qvxs_comm_queue.h"
+#include "server/qvxs_test_controls.h"
 
 enum : uint32_t {
     ASCII_DATA_ROOM_FORM1 = 1024,  // an answer has fewer data characters than this
@@ -73,19 +74,8 @@ struct ascii_frame_t {
     char data[ASCII_DATA_ROOM_FORM2];
 };
 
-// The fixed waits of the protocol; tests shorten them.
-struct ascii_timing_t {
-    uint32_t setting_delay_ms;  // before a query of a setting command and "BH" (100)
-    uint32_t form1_delay_ms;    // before other queries of form 1 (35)
-    uint32_t form2_delay_ms;    // and of form 2 (20)
-    uint32_t line_step_ms;      // between the steps of the line set-up (250)
-};
-void ascii_get_timing(ascii_timing_t *timing);
-void ascii_set_timing(const ascii_timing_t *timing);
-// The wait of a member's command set, kept by each member; tests shorten it.
-struct ascii_page_timing_t {
-    uint32_t page_echo_pause_ms;  // after a wrong page echo or number (500)
-};
+// The fixed waits of the protocol and of the members' command sets.
+ascii_timing_t ascii_timing();
 
 // Defaults (quick mode: 2 attempts, 500 ms), then opens the channel.
 int ascii_comm_open(ascii_comm_t *c, const ascii_member_t *member, comm_channel_t *channel,

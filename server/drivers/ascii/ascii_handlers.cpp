@@ -521,8 +521,6 @@ int ascii_line_setup_panel(ascii_comm_t *c, bool full) {
     comm_serial_settings_t line = c->member->line_low;
     int rc = comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &line);
     if (rc != 0) return rc;
-    ascii_timing_t t;
-    ascii_get_timing(&t);
-    proto_pause(t.line_step_ms);
+    proto_pause(ascii_timing().line_step_ms);
     return comm_control(c->channel, COMM_CONTROL_RTS_OFF, 0, nullptr);
 }

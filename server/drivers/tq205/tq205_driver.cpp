@@ -1,6 +1,5 @@
 // Server-side drivers of the TQ205 and TQ226: create, poll, requests,
 // detection. The two differ in type name, model number and head layout.
-#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -17,8 +16,6 @@
 #include "server/qvxs.h"
 
 namespace {
-
-std::atomic<uint32_t> g_read_ms{4000};
 
 struct tq205_device_t {
     tq205_comm_t proto;
@@ -173,7 +170,7 @@ int poll(const Model &m, qvxs_device_t *device, tq205_device_t *d, qvxs_device_p
         qvxs_device_lock(device);
         tq205_status_t work = d->status;
         uint64_t now = sys_tick_count64();
-        bool skip = d->read_once && now - d->last_read_ms < g_read_ms.load() && !d->refresh &&
+        bool skip = d->read_once && now - d->last_read_ms < qvxs_test_controls().tq205_read_ms && !d->refresh &&
                     d->status_valid;
         if (!skip) d->refresh = false;
         qvxs_device_unlock(device);
@@ -255,5 +252,3 @@ int tq205_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
 int tq226_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
     return usb_recorder::entry(kDriver, kTq226, device, function, args);
 }
-
-void tq205_driver_set_read_ms(uint32_t ms) { g_read_ms.store(ms != 0 ? ms : 4000); }

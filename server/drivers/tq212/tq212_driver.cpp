@@ -2,7 +2,6 @@
 // synchronisation inside it), requests, detection.
 #include "server/drivers/tq212/tq212_driver.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -15,9 +14,6 @@
 #include "server/qvxs.h"
 
 namespace {
-
-std::atomic<uint32_t> g_timeout_ms{0};
-std::atomic<uint32_t> g_pause_ms{0};
 
 struct tq212_device_t {
     dev_tq212_t proto;
@@ -114,8 +110,9 @@ int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
     qvxs_device_set_open_state(device, rc);
     if (rc == 0) d->line_ready = true;
     if (d->proto.modbus != nullptr) {
-        if (uint32_t ms = g_timeout_ms.load(); ms != 0) d->proto.modbus->timeout_ms = ms;
-        if (uint32_t ms = g_pause_ms.load(); ms != 0) d->proto.modbus->pause_ms = ms;
+        const tq212_driver_timing_t t = qvxs_test_controls().tq212;
+        if (t.timeout_ms != 0) d->proto.modbus->timeout_ms = t.timeout_ms;
+        if (t.pause_ms != 0) d->proto.modbus->pause_ms = t.pause_ms;
     }
     d->proto.log = qvxs_log_get();
     static const char *const keys[] = {"log_level"};
@@ -276,11 +273,6 @@ int detect(qvxs_device_t *device, tq212_device_t *d, qvxs_device_detect_args_t *
 }
 
 }  // namespace
-
-void tq212_driver_set_timing(const tq212_driver_timing_t *timing) {
-    g_timeout_ms.store(timing != nullptr ? timing->timeout_ms : 0);
-    g_pause_ms.store(timing != nullptr ? timing->pause_ms : 0);
-}
 
 void tq212_user_text_split(const uint8_t text[256], tq212_ident_t *ident,
                            tq212_password_t *password) {

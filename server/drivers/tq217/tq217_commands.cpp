@@ -20,11 +20,7 @@ bool variant_known(int32_t variant) { return variant >= 1 && variant <= 6; }
 
 uint32_t pause_of(int32_t ms) { return ms > 0 ? static_cast<uint32_t>(ms) : 0; }
 
-tq217_timing_t timing() {
-    tq217_timing_t t;
-    tq217_get_timing(&t);
-    return t;
-}
+tq217_timing_t timing() { return qvxs_test_controls().tq217; }
 
 // A write frame: answer without data; pauses around it unless told.
 int write_frame(tq217_comm_t *c, uint8_t type, const uint8_t *data, uint8_t length,

@@ -11,15 +11,6 @@
 int tq217_model_driver(qvxs_device_t *device, uint32_t function, void *args);
 int tq421a_model_driver(qvxs_device_t *device, uint32_t function, void *args);
 
-// How long a device read stays fresh between polls; tests shorten them.
-struct tq217_driver_timing_t {
-    uint32_t tq217_read_ms;   // 10000
-    uint32_t tq421a_read_ms;  // 1000
-};
-void tq217_driver_get_timing(tq217_driver_timing_t *timing);
-// Null restores the defaults.
-void tq217_driver_set_timing(const tq217_driver_timing_t *timing);
-
 // One row of a request table: the model's request code, the protocol
 // command, and the input and answer records with their marshallers (null
 // when there is none).

@@ -9,8 +9,6 @@
 
 namespace {
 
-tq217_driver_timing_t g_timing = {10000, 1000};
-
 struct setup_call_t {
     tq217_setup_fn setup;
     void *protocol;
@@ -22,12 +20,6 @@ int run_setup(void *data, qvxs_comm_request_t *) {
 }
 
 }  // namespace
-
-void tq217_driver_get_timing(tq217_driver_timing_t *timing) { *timing = g_timing; }
-
-void tq217_driver_set_timing(const tq217_driver_timing_t *timing) {
-    g_timing = timing != nullptr ? *timing : tq217_driver_timing_t{10000, 1000};
-}
 
 uint64_t tq217_now_ms() { return sys_tick_count64(); }
 

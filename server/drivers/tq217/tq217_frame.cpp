@@ -6,7 +6,7 @@
 
 namespace {
 
-tq217_timing_t g_timing = {200, 4000, 2200, 220, 100, 20};
+tq217_timing_t timing() { return qvxs_test_controls().tq217; }
 
 // Bytes one receive may take in all: a line that streams start bytes or
 // noise without end must not hold the caller beyond this.
@@ -20,9 +20,6 @@ int read_byte(tq217_comm_t *c, uint8_t *b, int32_t timeout_ms) {
 }
 
 }  // namespace
-
-void tq217_get_timing(tq217_timing_t *timing) { *timing = g_timing; }
-void tq217_set_timing(const tq217_timing_t *timing) { g_timing = *timing; }
 
 proto_trace_t tq217_trace_of(const tq217_comm_t *c) {
     return proto_trace_t{c->log, c->log_level, "tq217comm"};
@@ -94,21 +91,21 @@ int tq217_comm_line_setup(tq217_comm_t *c) {
     comm_serial_settings_t s = {9600, 3, 0, 0, 2};
     int rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_settle_ms);
+    proto_pause(timing().wake_settle_ms);
     rc = comm_control(c->port, COMM_CONTROL_RTS_OFF, 0, nullptr);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_step_ms);
+    proto_pause(timing().wake_step_ms);
     uint8_t wake = TQ217_WAKE_BYTE;
     uint32_t n = 1;
     rc = comm_write(c->port, &n, &wake, c->timeout_ms);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_step_ms);
+    proto_pause(timing().wake_step_ms);
     rc = comm_control(c->port, COMM_CONTROL_RTS_ON, 0, nullptr);
     if (rc != 0) return rc;
     s.baud = 115200;
     rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_step_ms);
+    proto_pause(timing().wake_step_ms);
     return 0;
 }
 
@@ -244,8 +241,8 @@ int tq217_query(tq217_comm_t *c, uint8_t type, uint8_t *data, uint8_t data_lengt
                                     -static_cast<int32_t>((k * 1000 / attempts + 5) / 10), 0, nullptr);
             if (cb != 0) return cb;
             if (rc == ERR_INVALID_DATA) proto_pause(static_cast<uint32_t>(c->data_error_delay_ms));
-            else if (rc == ERR_RETRY) proto_pause(g_timing.after_echo_ms);
-            else proto_pause(g_timing.after_failure_ms);
+            else if (rc == ERR_RETRY) proto_pause(timing().after_echo_ms);
+            else proto_pause(timing().after_failure_ms);
             comm_flush(c->port);
             c->retry_timeout_next = rc == ERR_TIMEOUT;
         }
@@ -284,7 +281,7 @@ int tq217_user_memory_read(tq217_comm_t *c, uint32_t first, uint32_t last, uint8
     uint32_t stored = 0;
     for (uint32_t a = first; a <= last;) {
         uint32_t block = a & ~0x0Fu;
-        proto_pause(g_timing.user_block_ms);
+        proto_pause(timing().user_block_ms);
         uint8_t buf[TQ217_QUERY_BUFFER] = {};
         buf[0] = static_cast<uint8_t>(((block >> 12) & 0x0F) | ((block & 0x800) ? 0x10 : 0));
         buf[1] = static_cast<uint8_t>((block >> 4) & 0x7F);

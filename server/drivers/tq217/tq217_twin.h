@@ -161,8 +161,7 @@ int poll(qvxs_device_t *device, device_t<M> *d, qvxs_device_poll_args_t *a) {
         if (rc != 0) return rc;
         d->line_ready = true;
     }
-    tq217_driver_timing_t timing;
-    tq217_driver_get_timing(&timing);
+    const tq217_driver_timing_t timing = qvxs_test_controls().tq217_driver;
     auto exchange = [&](uint32_t command, void *input, void *output) {
         return run(d, a->queue, a->waiter, command, input, output);
     };

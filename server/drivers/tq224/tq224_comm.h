@@ -10,6 +10,7 @@
 #include "common/records/tq414_records.h"
 #include "server/drivers/proto_util.h"
 #include "server/qvxs_comm_queue.h"
+#include "server/qvxs_test_controls.h"
 
 enum : uint8_t {
     TQ224_FRAME_START = 0x00,
@@ -48,15 +49,6 @@ enum : int32_t {
     TQ414_ECHO_NONE = 1,
     TQ414_ECHO_PRESENT = 2,
 };
-
-// The protocol's fixed waits; tests shorten them.
-struct tq224_timing_t {
-    uint32_t wake_settle_ms;  // TQ414 line at 9600 baud before the wake byte (2200)
-    uint32_t wake_step_ms;    // around the wake byte (220)
-    uint32_t nv_chunk_ms;     // after each non-volatile chunk read (50)
-};
-void tq224_get_timing(tq224_timing_t *timing);
-void tq224_set_timing(const tq224_timing_t *timing);
 
 struct tq224_comm_t {
     comm_channel_t *port;  // borrowed from the device group

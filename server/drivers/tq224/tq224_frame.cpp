@@ -8,7 +8,7 @@
 
 namespace {
 
-tq224_timing_t g_timing = {2200, 220, 50};
+tq224_timing_t timing() { return qvxs_test_controls().tq224; }
 
 int read_byte(tq224_comm_t *c, uint8_t *b, int32_t timeout_ms) {
     uint32_t n = 1;
@@ -40,9 +40,6 @@ void after_write(tq224_comm_t *c) {
         proto_trace_t t_ = tq224_trace_of(c);       \
         proto_trace(&t_, level, __VA_ARGS__);       \
     } while (0)
-
-void tq224_get_timing(tq224_timing_t *timing) { *timing = g_timing; }
-void tq224_set_timing(const tq224_timing_t *timing) { g_timing = *timing; }
 
 proto_trace_t tq224_trace_of(const tq224_comm_t *c) {
     return proto_trace_t{c->log, c->log_level, is_414(c) ? "tq414comm" : "tq224comm"};
@@ -107,21 +104,21 @@ int tq414_comm_line_setup(tq414_comm_t *c) {
     comm_serial_settings_t s = {9600, 3, 0, 0, 2};
     int rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_settle_ms);
+    proto_pause(timing().wake_settle_ms);
     rc = comm_control(c->port, COMM_CONTROL_RTS_OFF, 0, nullptr);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_step_ms);
+    proto_pause(timing().wake_step_ms);
     uint8_t wake = TQ414_WAKE_BYTE;
     uint32_t n = 1;
     rc = comm_write(c->port, &n, &wake, c->timeout_ms);
     if (rc == 0 && n != 1) rc = ERR_TIMEOUT;
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_step_ms);
+    proto_pause(timing().wake_step_ms);
     rc = comm_control(c->port, COMM_CONTROL_RTS_ON, 0, nullptr);
     if (rc != 0) return rc;
     rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_step_ms);
+    proto_pause(timing().wake_step_ms);
     return 0;
 }
 
@@ -321,7 +318,7 @@ int tq224_comm_read_eeprom(tq224_comm_t *c, uint16_t first, uint16_t last, uint8
         done += n;
         rc = tq224_comm_progress(c, done, total);
         if (rc != 0) return rc;
-        proto_pause(g_timing.nv_chunk_ms);
+        proto_pause(timing().nv_chunk_ms);
         if (log_mode) {
             if (buf[3] & 0x80) {
                 empty = 0;

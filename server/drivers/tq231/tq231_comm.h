@@ -84,11 +84,6 @@ struct tq231_comm_t {
     uint8_t psychro_active;
 };
 
-// The wait of the command set; tests shorten it.
-using tq231_timing_t = ascii_page_timing_t;
-void tq231_get_timing(tq231_timing_t *timing);
-void tq231_set_timing(const tq231_timing_t *timing);
-
 extern const ascii_member_t tq231_member;
 
 int tq231_comm_open(tq231_comm_t *c, comm_channel_t *channel, const char *path, bool quick);

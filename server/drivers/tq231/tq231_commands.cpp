@@ -16,8 +16,6 @@ static_assert(std::is_standard_layout_v<tq231_comm_t>, "the framing hands back i
 
 namespace {
 
-tq231_timing_t g_timing = {500};
-
 const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW", "BH", "CW",
                                         "M2", "M3", "SS", "SP", "S3", "S0", "PS", "PA"};
 
@@ -44,7 +42,7 @@ int32_t centi(const char *text) { return ascii_s16(text) * 10; }
 // Six digits: a value sign-extended from 23 bits.
 int32_t s23(const char *text) { return conv_nbits_to_int(ascii_hex(text, 6) & 0x7FFFFF, 23); }
 
-uint32_t echo_pause() { return g_timing.page_echo_pause_ms; }
+uint32_t echo_pause() { return ascii_timing().page_echo_pause_ms; }
 
 constexpr char kGetAlarms[] = "call: get alarms";
 constexpr char kGetLogSettings[] = "call: get log settings";
@@ -105,7 +103,7 @@ int read_alarms(tq231_comm_t *c, tq231_alarms_t *out) {
 }
 
 int read_log_settings(tq231_comm_t *c, tq231_log_settings_t *out) {
-    return ascii_cached_log_settings(c, kLogSettingsLife, g_timing.page_echo_pause_ms, out);
+    return ascii_cached_log_settings(c, kLogSettingsLife, ascii_timing().page_echo_pause_ms, out);
 }
 
 // "S4", "S2", "S1" while a probe is connected; zeros without one.
@@ -486,9 +484,6 @@ const ascii_member_t tq231_member = {
     true,
     clear_caches_cb,
 };
-
-void tq231_get_timing(tq231_timing_t *timing) { *timing = g_timing; }
-void tq231_set_timing(const tq231_timing_t *timing) { g_timing = *timing; }
 
 void tq231_clear_caches(tq231_comm_t *c) {
     c->version_valid = 0;

@@ -19,8 +19,6 @@ static_assert(std::is_standard_layout_v<tq241_comm_t>, "the framing hands back i
 
 namespace {
 
-tq241_timing_t g_timing = {500};
-
 const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW", "BH", "CW", "M2", "SS"};
 
 void clear_caches_cb(ascii_comm_t *base) { tq241_clear_caches(reinterpret_cast<tq241_comm_t *>(base)); }
@@ -37,7 +35,7 @@ int query(tq241_comm_t *c, const char *command, char *data, uint32_t request_len
 
 int16_t s16(const char *text) { return ascii_s16(text); }
 
-uint32_t echo_pause() { return g_timing.page_echo_pause_ms; }
+uint32_t echo_pause() { return ascii_timing().page_echo_pause_ms; }
 
 constexpr char kGetAlarms[] = "call: get alarms";
 constexpr char kGetLogSettings[] = "call: get log settings";
@@ -78,7 +76,7 @@ int read_resolution(tq241_comm_t *c, uint8_t *out) {
 
 int read_log_settings(tq241_comm_t *c, tq241_log_settings_t *out) {
     return ascii_cached_log_settings(c, ascii_log_settings_life(c->log_settings.interval),
-                                     g_timing.page_echo_pause_ms, out);
+                                     ascii_timing().page_echo_pause_ms, out);
 }
 
 int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
@@ -261,9 +259,6 @@ const ascii_member_t tq241_member = {
     false,
     clear_caches_cb,
 };
-
-void tq241_get_timing(tq241_timing_t *timing) { *timing = g_timing; }
-void tq241_set_timing(const tq241_timing_t *timing) { g_timing = *timing; }
 
 void tq241_clear_caches(tq241_comm_t *c) {
     c->version_valid = 0;

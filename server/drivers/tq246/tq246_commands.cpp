@@ -21,8 +21,6 @@ static_assert(std::is_standard_layout_v<tq246_comm_t>, "the framing hands back i
 
 namespace {
 
-tq246_timing_t g_timing = {500};
-
 const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW",
                                         "BH", "CW", "M2", "SS", "S0", "S4"};
 
@@ -465,7 +463,7 @@ int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     int rc = read_alarms(c, &out->alarms);
     if (rc != 0) return rc;
-    return ascii_read_binary_log(&c->base, kMemory, g_timing.page_echo_pause_ms, [&](const uint8_t *image) {
+    return ascii_read_binary_log(&c->base, kMemory, ascii_timing().page_echo_pause_ms, [&](const uint8_t *image) {
         return tq246_log_decode(image, c->log_settings.logged, out);
     });
 }
@@ -542,9 +540,6 @@ const ascii_member_t tq246_member = {
     false,
     clear_caches_cb,
 };
-
-void tq246_get_timing(tq246_timing_t *timing) { *timing = g_timing; }
-void tq246_set_timing(const tq246_timing_t *timing) { g_timing = *timing; }
 
 void tq246_clear_caches(tq246_comm_t *c) {
     c->alarms_valid = 0;

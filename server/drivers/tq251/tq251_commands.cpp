@@ -21,8 +21,6 @@ namespace {
 
 using namespace tq251_util;
 
-tq251_timing_t g_timing = {500};
-
 const char *const kSettingCommands[] = {"A1", "SW", "TW", "DW", "IW", "BH", "CW",
                                         "M2", "M3", "SS", "SP", "S3", "S0"};
 
@@ -51,7 +49,7 @@ int query(tq251_comm_t *c, const char *command, char *data, uint32_t request_len
     return ascii_ask(&c->base, command, data, request_length, answer_length, timeout_ms);
 }
 
-uint32_t echo_pause() { return g_timing.page_echo_pause_ms; }
+uint32_t echo_pause() { return ascii_timing().page_echo_pause_ms; }
 
 constexpr char kGetAlarms[] = "call: get alarms";
 constexpr char kGetLogSettings[] = "call: get log settings";
@@ -476,9 +474,6 @@ const ascii_member_t tq251_member = {
     clear_caches_cb,
     true,
 };
-
-void tq251_get_timing(tq251_timing_t *timing) { *timing = g_timing; }
-void tq251_set_timing(const tq251_timing_t *timing) { g_timing = *timing; }
 
 void tq251_clear_caches(tq251_comm_t *c) {
     c->version_valid = 0;

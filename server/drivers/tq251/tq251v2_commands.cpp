@@ -24,8 +24,6 @@ namespace {
 
 using namespace tq251_util;
 
-tq251v2_timing_t g_timing = {500};
-
 const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW", "BH", "CW", "M2", "SS", "S0"};
 
 void clear_caches_cb(ascii_comm_t *base) { tq251v2_clear_caches(reinterpret_cast<tq251v2_comm_t *>(base)); }
@@ -406,7 +404,7 @@ int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
     empty_log(out);
     int rc = read_alarms(c, &out->alarms);
     if (rc != 0) return rc;
-    return ascii_read_binary_log(&c->base, kMemory, g_timing.page_echo_pause_ms, [&](const uint8_t *image) {
+    return ascii_read_binary_log(&c->base, kMemory, ascii_timing().page_echo_pause_ms, [&](const uint8_t *image) {
         return tq251v2_log_decode(image, c->log_settings.logged, out);
     });
 }
@@ -536,9 +534,6 @@ const ascii_member_t tq251v2_member = {
     false,
     clear_caches_cb,
 };
-
-void tq251v2_get_timing(tq251v2_timing_t *timing) { *timing = g_timing; }
-void tq251v2_set_timing(const tq251v2_timing_t *timing) { g_timing = *timing; }
 
 void tq251v2_clear_caches(tq251v2_comm_t *c) {
     c->alarms_valid = 0;

@@ -1,6 +1,5 @@
 // Server-side drivers of the TQ423 and TQ237: create, poll, requests,
 // detection. The two differ in type name, protocol model and record sizes.
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -16,9 +15,6 @@
 #include "server/qvxs.h"
 
 namespace {
-
-std::atomic<uint32_t> g_read_ms{1000};
-std::atomic<uint32_t> g_settle_ms{2500};
 
 using usb_recorder::wrap;
 
@@ -181,7 +177,7 @@ int request(const Model &m, qvxs_device_t *device, tq423_device_t *d,
         const tq217_request_row_t *row = tq217_request_find(rows, std::size(rows), a->code);
         if (row == nullptr) return ERR_INVALID_PARAMETER;
         rc = tq217_request_run(row, a, m.call, &d->proto, nullptr);
-        if (rc == 0 && (a->code == 3 || a->code == 10)) proto_pause(g_settle_ms.load());
+        if (rc == 0 && (a->code == 3 || a->code == 10)) proto_pause(qvxs_test_controls().tq423.settle_ms);
     }
     if (rc == 0) {
         qvxs_device_lock(device);
@@ -209,7 +205,7 @@ int poll(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_p
     qvxs_device_lock(device);
     Status work = d->status;
     uint64_t now = sys_tick_count64();
-    bool due = !d->read_once || now - d->last_read_ms >= g_read_ms.load() || d->refresh ||
+    bool due = !d->read_once || now - d->last_read_ms >= qvxs_test_controls().tq423.read_ms || d->refresh ||
                d->poll_state != 1;
     if (d->firmware_wait && !d->refresh) due = false;
     if (due) {
@@ -292,11 +288,6 @@ int tq423_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
 
 int tq237_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
     return usb_recorder::entry(kDriver, kTq237, device, function, args);
-}
-
-void tq423_driver_set_timing(const tq423_driver_timing_t *timing) {
-    g_read_ms.store(timing != nullptr ? timing->read_ms : 1000);
-    g_settle_ms.store(timing != nullptr ? timing->settle_ms : 2500);
 }
 
 void tq423_format_tenths(char *text, size_t size, int32_t value) {

@@ -111,8 +111,7 @@ class Tq212Site : public SimSiteTest {
 protected:
     void SetUp() override {
         SimSiteTest::SetUp();
-        tq212_driver_timing_t waits = {200, 5};
-        tq212_driver_set_timing(&waits);
+        controls_.Set([](qvxs_test_controls_t &c) { c.tq212 = {200, 5}; });
         sim_.SetClock(kT0);
         sim_.SetFloat(12, 45.5f);
         sim_.SetFloat(14, -12.34f);
@@ -128,7 +127,6 @@ protected:
     void TearDown() override {
         SimSiteTest::TearDown();
         line_.Stop();
-        tq212_driver_set_timing(nullptr);
     }
     void Open() {
         OpenSite(std::string("/site\nname recorders\n") +

@@ -60,8 +60,8 @@ private:
 class Tq224Driver : public DeviceGroupTest {
 protected:
     void SetUp() override {
-        tq224_fast_timing();
         DeviceGroupTest::SetUp();
+        controls_.Set(tq224_fast);
         if (HasFatalFailure()) return;
         Tune({{"timeout", "300"},
               {"error_retries", "1"},
@@ -78,7 +78,6 @@ protected:
         sim224_.Watch(nullptr);
         sim414_.Watch(nullptr);
         DeviceGroupTest::TearDown();
-        tq224_default_timing();
     }
     qvxs_device_t *Add(SimDevice *sim, const char *type) {
         EXPECT_EQ(0, line_.Start(sim));

@@ -18,12 +18,8 @@ protected:
     void SetUp() override {
         DeviceGroupTest::SetUp();
         if (HasFatalFailure()) return;
-        ascii_fast_timing();
+        controls_.Set(ascii_fast);
         Tune({{"timeout", "300"}, {"error_retries", "1"}});
-    }
-    void TearDown() override {
-        DeviceGroupTest::TearDown();
-        ascii_default_timing();
     }
     qvxs_device_t *Add(SimDevice *sim, const char *type, bool *claimed) {
         EXPECT_EQ(0, line_.Start(sim));
