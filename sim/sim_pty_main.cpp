@@ -24,8 +24,12 @@
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
+SimLine *g_line = nullptr;
 
-void on_signal(int) { g_stop = 1; }
+void on_signal(int) {
+    g_stop = 1;
+    if (g_line != nullptr) g_line->Interrupt();
+}
 
 void usage() {
     fprintf(stderr,
@@ -78,6 +82,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "qvxsim-pty: cannot open a pseudo-terminal\n");
         return 1;
     }
+    g_line = &line;
     line.SetFaults(faults);
     line.SetPaced(paced);
     struct sigaction sa;

@@ -3,10 +3,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -15,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/comm/comm_serial_termios.h"
+#include "common/comm/comm_wait.h"
 #include "common/cstr.h"
 #include "common/err.h"
 #include "common/log.h"
@@ -68,65 +67,22 @@ int port_error(int errno_value) {
     return err_from_errno(errno_value);
 }
 
-int64_t now_ns() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-void drain_wake(comm_serial_t *serial) {
-    uint64_t value;
-    while (read(serial->wake, &value, sizeof value) > 0) {
-    }
-}
-
 // Waits until the port is ready for events, the deadline (ns, < 0 for
 // ever) passes (1460) or the channel is cancelled (0x20000000). *hangup is
 // set when the line is gone.
 int wait_port(comm_serial_t *serial, short events, int64_t deadline, bool *hangup) {
-    for (;;) {
-        struct pollfd fds[2] = {{serial->port, events, 0}, {serial->wake, POLLIN, 0}};
-        struct timespec ts;
-        struct timespec *limit = nullptr;
-        if (deadline >= 0) {
-            int64_t left = deadline - now_ns();
-            if (left <= 0) return ERR_TIMEOUT;
-            ts.tv_sec = left / 1000000000;
-            ts.tv_nsec = left % 1000000000;
-            limit = &ts;
-        }
-        int n = ppoll(fds, 2, limit, nullptr);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return port_error(errno);
-        }
-        if (fds[1].revents != 0) return ERR_CLOSED;
-        if (n == 0) continue;  // the deadline is checked above
-        if (fds[0].revents & (POLLHUP | POLLERR)) *hangup = true;
-        return 0;
-    }
+    short revents = 0;
+    int rc = comm_wait_fd(serial->port, events, serial->wake, deadline, &revents);
+    if (rc == 0 && (revents & (POLLHUP | POLLERR))) *hangup = true;
+    return rc;
 }
 
-int64_t deadline_of(int32_t timeout_ms) {
-    if (timeout_ms < 0) return -1;
-    return now_ns() + static_cast<int64_t>(timeout_ms) * 1000000;
-}
-
-// write() returns once the kernel holds the bytes; a new line rate must not
-// catch the ones still going out (a protocol writes at 9600 baud and then
-// switches to 115200). Bounded, so a line held back by its handshake cannot
-// hang the channel.
+// write() returns once the kernel holds the bytes: a protocol writes at
+// 9600 baud and then switches to 115200.
 void drain_output(comm_serial_t *serial, const struct termios *current) {
     comm_serial_settings_t now;
     comm_serial_settings_from_termios(current, -1, &now);
-    uint32_t baud = now.baud != 0 ? now.baud : 300;
-    int pending = 0;
-    if (ioctl(serial->port, TIOCOUTQ, &pending) != 0 || pending <= 0) return;
-    int64_t limit = now_ns() + (static_cast<int64_t>(pending) * 10 * 2000 / baud + 100) * 1000000;
-    while (pending > 0 && now_ns() < limit) {
-        sys_sleep(1);
-        if (ioctl(serial->port, TIOCOUTQ, &pending) != 0) return;
-    }
+    comm_wait_output(serial->port, now.baud != 0 ? now.baud : 300);
 }
 
 int modem_bits(comm_serial_t *serial, int bits, bool on) {
@@ -142,7 +98,7 @@ int comm_serial_init(void *context, const char *) {
     serial->port = -1;
     serial->read_timeout = -1;
     serial->write_timeout = -1;
-    serial->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    serial->wake = comm_wake_open();
     if (serial->wake < 0) return err_from_system();
     return 0;
 }
@@ -151,8 +107,7 @@ int comm_serial_term(void *context) {
     auto *serial = static_cast<comm_serial_t *>(context);
     // A channel destroyed while open must not keep the port busy.
     if (serial->port >= 0) comm_serial_close(serial);
-    if (serial->wake >= 0) close(serial->wake);
-    serial->wake = -1;
+    comm_wake_close(&serial->wake);
     return 0;
 }
 
@@ -215,7 +170,7 @@ int comm_serial_read(void *context, uint32_t *length, void *buffer, int32_t time
     if (rc != 0) return rc;
     if (serial->port < 0) return ERR_CLOSED;
     auto *bytes = static_cast<uint8_t *>(buffer);
-    int64_t deadline = deadline_of(timeout_ms);
+    int64_t deadline = comm_deadline_ns(timeout_ms);
     uint32_t got = 0;
     bool hangup = false;
     while (got < wanted) {
@@ -254,7 +209,7 @@ int comm_serial_write(void *context, uint32_t *length, const void *buffer, int32
     if (rc != 0) return rc;
     if (serial->port < 0) return ERR_CLOSED;
     const auto *bytes = static_cast<const uint8_t *>(buffer);
-    int64_t deadline = deadline_of(timeout_ms);
+    int64_t deadline = comm_deadline_ns(timeout_ms);
     uint32_t sent = 0;
     bool hangup = false;
     while (sent < wanted) {
@@ -321,14 +276,7 @@ int comm_serial_control(void *context, uint32_t code, uint32_t argument, void *r
     }
 }
 
-void comm_serial_cancel(void *context) {
-    auto *serial = static_cast<comm_serial_t *>(context);
-    uint64_t one = 1;
-    if (serial->wake >= 0) {
-        ssize_t n = write(serial->wake, &one, sizeof one);
-        (void)n;  // a full counter is still signalled
-    }
-}
+void comm_serial_cancel(void *context) { comm_wake_signal(static_cast<comm_serial_t *>(context)->wake); }
 
 int comm_serial_port_open(comm_serial_t *serial, const char *name) {
     if (serial->port >= 0) comm_serial_port_close(serial);
@@ -372,7 +320,7 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
     unsigned major_number = major(st.st_rdev);
     serial->pty = (major_number >= kPtyMajorFirst && major_number <= kPtyMajorLast) ? 1 : 0;
     serial->port = fd;
-    drain_wake(serial);
+    comm_wake_drain(serial->wake);
     return 0;
 }
 
