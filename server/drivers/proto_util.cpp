@@ -1,16 +1,10 @@
 #include "server/drivers/proto_util.h"
 
-#include <cstdarg>
+#include <cstdio>
+
+#include "common/err.h"
 
 #include "common/sys.h"
-
-void proto_trace(const proto_trace_t *trace, int32_t level, const char *format, ...) {
-    if (trace == nullptr || trace->log == nullptr || level > trace->log_level) return;
-    va_list args;
-    va_start(args, format);
-    log_print_v(trace->log, LOG_LEVEL_DEBUG, trace->module, format, args);
-    va_end(args);
-}
 
 int proto_progress(qvxs_progress_fn progress, void *context, int32_t value, uint32_t length,
                    const void *data) {
@@ -33,17 +27,60 @@ void proto_pause(uint32_t ms) {
     if (ms != 0 && !qvxs_test_controls().no_pauses) sys_sleep(ms);
 }
 
-int proto_dispatch(const proto_command_t *table, size_t count, const proto_trace_t *trace,
+namespace {
+
+// Bytes on one trace line: "    tx: 0x01 0x02".
+void trace_bytes(const comm_trace_t *trace, const char *prefix, const uint8_t *b, uint32_t n) {
+    if (trace == nullptr || trace->log == nullptr || trace->log_level < COMM_TRACE_BYTE) return;
+    char line[34 * 5 + 1] = "";
+    size_t used = 0;
+    for (uint32_t i = 0; i < n && used + 6 < sizeof line; ++i)
+        used += static_cast<size_t>(snprintf(line + used, sizeof line - used, " 0x%02x", b[i]));
+    comm_trace(trace, COMM_TRACE_BYTE, "    %s:%s", prefix, line);
+}
+
+}  // namespace
+
+int proto_exchange(comm_channel_t *channel, const comm_trace_t *trace, uint32_t attempts,
+                   uint32_t timeout_ms, uint32_t retry_pause_ms, const uint8_t *out,
+                   uint32_t count_out, uint32_t count_in, uint8_t *in, bool trace_in) {
+    int rc = 0;
+    for (uint32_t attempt = 1; attempt <= attempts; ++attempt) {
+        comm_trace(trace, COMM_TRACE_FRAME, "  query: attempt #%u/%u", attempt, attempts);
+        if (rc == ERR_INVALID_DATA) proto_pause(retry_pause_ms);
+        if (count_out <= 3) {
+            trace_bytes(trace, "tx", out, count_out);
+        } else {
+            for (uint32_t i = 0; i < count_out; ++i)
+                comm_trace(trace, COMM_TRACE_BYTE, "    tx: 0x%02x", out[i]);
+        }
+        rc = comm_write_exact(channel, out, count_out, static_cast<int32_t>(timeout_ms));
+        if (rc != 0) {
+            comm_trace(trace, COMM_TRACE_FRAME, "  tx byte: error %d", rc);
+            continue;
+        }
+        if (count_in == 0) return 0;
+        rc = comm_read_exact(channel, in, count_in, static_cast<int32_t>(timeout_ms));
+        if (rc == 0) {
+            if (trace_in) trace_bytes(trace, "rx", in, count_in);
+            return 0;
+        }
+        comm_trace(trace, COMM_TRACE_FRAME, "  rx byte: error %d", rc);
+    }
+    return rc;
+}
+
+int proto_dispatch(const proto_command_t *table, size_t count, const comm_trace_t *trace,
                    uint32_t id, void *context, void *input, void *output) {
-    proto_trace(trace, PROTO_TRACE_COMMAND, "call: command %d", static_cast<int>(id));
+    comm_trace(trace, COMM_TRACE_COMMAND, "call: command %d", static_cast<int>(id));
     for (size_t i = 0; i < count; ++i) {
         if (table[i].id != id) continue;
-        proto_trace(trace, PROTO_TRACE_COMMAND, "%s", table[i].trace);
+        comm_trace(trace, COMM_TRACE_COMMAND, "%s", table[i].trace);
         int rc = table[i].handler(context, input, output);
-        proto_trace(trace, PROTO_TRACE_COMMAND, "call: status %d", rc);
+        comm_trace(trace, COMM_TRACE_COMMAND, "call: status %d", rc);
         return rc;
     }
-    proto_trace(trace, PROTO_TRACE_COMMAND, "call: unknown command");
+    comm_trace(trace, COMM_TRACE_COMMAND, "call: unknown command");
     return 87;
 }
 

@@ -104,16 +104,16 @@ int ascii_comm_line_setup(ascii_comm_t *c, bool full) {
 
 int ascii_comm_call(ascii_comm_t *c, const ascii_command_t *table, size_t count,
                     qvxs_comm_request_t *request) {
-    ascii_comm_log(c, PROTO_TRACE_COMMAND, "call: command %d", static_cast<int>(request->command));
+    ascii_comm_log(c, COMM_TRACE_COMMAND, "call: command %d", static_cast<int>(request->command));
     for (size_t i = 0; i < count; ++i) {
         if (table[i].id != request->command) continue;
         c->progress = request->progress;
         c->progress_context = request->progress_context;
         int rc = table[i].handler(c, request);
-        ascii_comm_log(c, PROTO_TRACE_COMMAND, "call: status %d", rc);
+        ascii_comm_log(c, COMM_TRACE_COMMAND, "call: status %d", rc);
         return rc;
     }
-    ascii_comm_log(c, PROTO_TRACE_COMMAND, "call: unknown command");
+    ascii_comm_log(c, COMM_TRACE_COMMAND, "call: unknown command");
     return ERR_INVALID_PARAMETER;
 }
 
@@ -125,28 +125,8 @@ int ascii_comm_notify(ascii_comm_t *c, int32_t value) {
     return proto_progress(c->progress, c->progress_context, value, 0, nullptr);
 }
 
-int ascii_comm_tx_byte(ascii_comm_t *c, uint8_t byte) {
-    uint32_t n = 1;
-    int rc = comm_write(c->channel, &n, &byte, static_cast<int32_t>(c->timeout_ms));
-    if (rc == 0 && n != 1) rc = ERR_TIMEOUT;
-    if (rc != 0) {
-        ascii_comm_log(c, PROTO_TRACE_FRAME, "  tx byte: error %d", rc);
-        return rc;
-    }
-    ascii_comm_log(c, PROTO_TRACE_BYTE, "    tx: 0x%02x", byte);
-    return 0;
-}
-
-int ascii_comm_rx_byte(ascii_comm_t *c, uint8_t *byte, uint32_t timeout_ms) {
-    uint32_t n = 1;
-    int rc = comm_read(c->channel, &n, byte, static_cast<int32_t>(timeout_ms));
-    if (rc == 0 && n != 1) rc = ERR_TIMEOUT;
-    if (rc != 0) {
-        ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx byte: error %d", rc);
-        return rc;
-    }
-    ascii_comm_log(c, PROTO_TRACE_BYTE, "    rx: 0x%02x", *byte);
-    return 0;
+comm_trace_t ascii_trace_of(const ascii_comm_t *c) {
+    return comm_trace_t{c->log, c->log_level, c->member->module};
 }
 
 int ascii_comm_tx_frame(ascii_comm_t *c, const ascii_frame_t *frame) {
@@ -165,23 +145,19 @@ int ascii_comm_tx_frame(ascii_comm_t *c, const ascii_frame_t *frame) {
     n += 2;
     line[n++] = '\r';
     line[n++] = '\n';
+    const comm_trace_t trace = ascii_trace_of(c);
     if (c->member->form == ASCII_FORM2) {
-        uint32_t size = static_cast<uint32_t>(n);
-        int rc = comm_write(c->channel, &size, line, static_cast<int32_t>(c->timeout_ms));
-        if (rc == 0 && size != n) rc = ERR_TIMEOUT;
-        if (rc != 0) ascii_comm_log(c, PROTO_TRACE_FRAME, "  tx byte: error %d", rc);
+        int rc = comm_write_exact(c->channel, line, static_cast<uint32_t>(n), static_cast<int32_t>(c->timeout_ms));
+        if (rc != 0) comm_trace(&trace, COMM_TRACE_FRAME, "  tx byte: error %d", rc);
         return rc;
     }
-    for (size_t i = 0; i < n; ++i) {
-        int rc = ascii_comm_tx_byte(c, line[i]);
-        if (rc != 0) return rc;
-    }
-    return 0;
+    return comm_write_bytes(c->channel, line, static_cast<uint32_t>(n), static_cast<int32_t>(c->timeout_ms),
+                            &trace);
 }
 
 int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_ms, bool crc16) {
-    ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx frame: timeout %lu ms",
-                   static_cast<unsigned long>(timeout_ms));
+    const comm_trace_t trace = ascii_trace_of(c);
+    comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: timeout %lu ms", static_cast<unsigned long>(timeout_ms));
     const bool binary = crc16 && c->member->form == ASCII_FORM2;
     const uint32_t room = data_room(c);
     crc_state_t crc8;
@@ -191,7 +167,7 @@ int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_
     // answer's line end) do not make a silent device a faulty one.
     bool begun = false;
     auto next = [&](uint8_t *b) {
-        int rc = ascii_comm_rx_byte(c, b, timeout_ms);
+        int rc = comm_read_byte(c->channel, b, static_cast<int32_t>(timeout_ms), &trace);
         if (rc == ERR_TIMEOUT && begun && c->member->late_byte_invalid) rc = ERR_INVALID_DATA;
         return rc;
     };
@@ -199,6 +175,8 @@ int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_
         if (crc16) crc16_1wire_update(&crc, b);
         else crc8_1wire_update(&crc8, b);
     };
+    // The byte after the last one allowed is read too: the rest of a late
+    // answer then holds no '+' of its own.
     uint8_t b = 0;
     int rc;
     for (uint32_t count = 0;;) {
@@ -225,7 +203,7 @@ int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_
         uint8_t hi, lo;
         if ((rc = next(&hi)) != 0 || (rc = next(&lo)) != 0) return rc;
         if (hi != (crc >> 8) || lo != (crc & 0xFF)) {
-            ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx frame: checksum error");
+            comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: checksum error");
             return ERR_INVALID_DATA;
         }
         return 0;
@@ -236,7 +214,7 @@ int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_
         add(b);
         if (b == ':') break;
         if (n + 1 >= room) {
-            ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx frame: not enough frame data");
+            comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: not enough frame data");
             return ERR_INVALID_DATA;
         }
         frame->data[n++] = static_cast<char>(b);
@@ -251,7 +229,7 @@ int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_
         if (b != static_cast<uint8_t>(own[i])) equal = false;
     }
     if (!equal) {
-        ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx frame: checksum error");
+        comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: checksum error");
         return ERR_INVALID_DATA;
     }
     return 0;
@@ -270,7 +248,7 @@ int ascii_comm_query(ascii_comm_t *c, const char *command, char *data, uint32_t 
     ascii_frame_t frame;
     int rc = 0;
     for (uint32_t k = 1; k <= attempts; ++k) {
-        ascii_comm_log(c, PROTO_TRACE_FRAME, "  query: attempt #%u/%u", k, attempts);
+        ascii_comm_log(c, COMM_TRACE_FRAME, "  query: attempt #%u/%u", k, attempts);
         if (k > 1) {
             int32_t value = -static_cast<int32_t>(((k - 1) * 1000 / attempts + 5) / 10);
             int answer = ascii_comm_notify(c, value);

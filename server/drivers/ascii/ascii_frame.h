@@ -105,8 +105,7 @@ int ascii_comm_baud_high(ascii_comm_t *c);
 
 int ascii_comm_tx_frame(ascii_comm_t *c, const ascii_frame_t *frame);
 int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_ms, bool crc16);
-int ascii_comm_tx_byte(ascii_comm_t *c, uint8_t byte);
-int ascii_comm_rx_byte(ascii_comm_t *c, uint8_t *byte, uint32_t timeout_ms);
+comm_trace_t ascii_trace_of(const ascii_comm_t *c);
 
 // Share done/total of a long operation; the callback's answer.
 int ascii_comm_progress(ascii_comm_t *c, int64_t done, int64_t total);

@@ -10,7 +10,7 @@
 
 namespace {
 
-#define LOG(c, ...) ascii_comm_log((c), PROTO_TRACE_COMMAND, __VA_ARGS__)
+#define LOG(c, ...) ascii_comm_log((c), COMM_TRACE_COMMAND, __VA_ARGS__)
 
 // Probes of one memory search: a consistent memory needs at most 10.
 constexpr uint32_t kSearchProbes = 64;

@@ -313,7 +313,7 @@ int ascii_list_add(list_t *list, const T &entry, size_t cap = 0) {
 // A handler that traces text and answers the record that read fills.
 template <class C, class T, int (*read)(C *, T *), const char *text>
 int ascii_h_get(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    ascii_comm_log(base, PROTO_TRACE_COMMAND, "%s", text);
+    ascii_comm_log(base, COMM_TRACE_COMMAND, "%s", text);
     auto *out = ascii_out<T>(r);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return read(reinterpret_cast<C *>(base), out);
@@ -324,7 +324,7 @@ int ascii_h_get(ascii_comm_t *base, qvxs_comm_request_t *r) {
 template <class C, class Log, int (*read_alarms)(C *, decltype(Log::alarms) *),
           void (*decode)(const uint8_t *, Log *), uint32_t (*echo_pause_ms)()>
 int ascii_h_text_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: get log data");
+    ascii_comm_log(base, COMM_TRACE_COMMAND, "call: get log data");
     auto *out = ascii_out<Log>(r);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     int rc = read_alarms(reinterpret_cast<C *>(base), &out->alarms);
@@ -338,7 +338,7 @@ int ascii_h_text_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
 // Handlers of those members that change the log settings and drop their cache.
 template <class C>
 int ascii_h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: set log settings");
+    ascii_comm_log(base, COMM_TRACE_COMMAND, "call: set log settings");
     auto *in = ascii_in<tq241_log_settings_t>(r);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     int rc = ascii_write_log_settings8(base, in);
@@ -349,7 +349,7 @@ int ascii_h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
 // The log settings of 16 characters with channel ch logged at bit ch.
 template <class C, class S, uint32_t channels>
 int ascii_h_set_log_settings16(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: set log settings");
+    ascii_comm_log(base, COMM_TRACE_COMMAND, "call: set log settings");
     auto *in = ascii_in<S>(r);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     uint32_t logged = 0;
@@ -362,7 +362,7 @@ int ascii_h_set_log_settings16(ascii_comm_t *base, qvxs_comm_request_t *r) {
 
 template <class C, uint32_t timeout_ms = 25000>
 int ascii_h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
-    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: clear memory");
+    ascii_comm_log(base, COMM_TRACE_COMMAND, "call: clear memory");
     int rc = ascii_ask_plain(base, "MZ", timeout_ms);
     reinterpret_cast<C *>(base)->log_settings_valid = 0;
     return rc;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/conv.h"
+#include "common/comm/comm_io.h"
 #include "common/crc16.h"
 #include "common/err.h"
 #include "common/sys.h"
@@ -71,12 +72,9 @@ int modbus_rtu_receive(modbus_client_t *client, uint8_t *answer, int32_t *length
 
     for (;;) {
         uint8_t byte = 0;
-        uint32_t n = 1;
         const uint32_t wait = received == 0 ? (timeout_ms == 0 ? kTimeoutMs : timeout_ms)
                                             : kByteTimeoutMs;
-        int rc = comm_read(client->port, &n, &byte, static_cast<int32_t>(wait));
-        if (rc == 0 && n != 1)
-            rc = ERR_TIMEOUT;
+        int rc = comm_read_byte(client->port, &byte, static_cast<int32_t>(wait), nullptr);
         if (rc == ERR_TIMEOUT && until_silence && received > 0 && state == Rx::Data) {
             // Silence ends the frame: its last two bytes were the CRC.
             if (i < 2)
@@ -167,10 +165,7 @@ int modbus_transact(modbus_client_t *client, modbus_transact_t *t)
     for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
         uint8_t answer[MODBUS_ANSWER_SIZE] = {};
         int32_t data_length = mode;
-        uint32_t n = frame_length;
-        rc = comm_write(client->port, &n, frame, static_cast<int32_t>(timeout));
-        if (rc == 0 && n != frame_length)
-            rc = ERR_TIMEOUT;
+        rc = comm_write_exact(client->port, frame, frame_length, static_cast<int32_t>(timeout));
         if (rc == 0)
             rc = modbus_rtu_receive(client, answer, &data_length, timeout);
         if (rc == 0) {

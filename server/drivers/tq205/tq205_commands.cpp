@@ -381,7 +381,7 @@ void enter_loader(void *context) {
         // finds out whether it came up in its boot loader.
         int rc = tq205_comm_query(c, "QU", buffer, sizeof buffer, sizeof buffer, sizeof buffer,
                                   c->timeout_ms);
-        proto_trace(&c->trace, PROTO_TRACE_COMMAND, "upgrade request: status %d", rc);
+        comm_trace(&c->trace, COMM_TRACE_COMMAND, "upgrade request: status %d", rc);
         msp430_bsl_pause(1000);
     }
 }

@@ -134,7 +134,7 @@ int tq217_progress_step(tq217_comm_t *c, int64_t step, int64_t total);
 int tq217_user_memory_read(tq217_comm_t *c, uint32_t first, uint32_t last, uint8_t *destination);
 int tq217_log_memory_read(tq217_comm_t *c, uint32_t first, uint32_t last, uint8_t *destination,
                           int32_t percent_from, int32_t percent_to);
-proto_trace_t tq217_trace_of(const tq217_comm_t *c);
+comm_trace_t tq217_trace_of(const tq217_comm_t *c);
 
 // Nibble coding of values in data bytes.
 void tq217_put_nibbles8(uint8_t value, uint8_t *out);

@@ -81,7 +81,7 @@ int tq224_comm_line_setup(tq224_comm_t *c);
 int tq414_comm_line_setup(tq414_comm_t *c);
 int tq224_comm_close(tq224_comm_t *c);
 int tq414_comm_close(tq414_comm_t *c);
-proto_trace_t tq224_trace_of(const tq224_comm_t *c);
+comm_trace_t tq224_trace_of(const tq224_comm_t *c);
 uint8_t tq224_checksum(uint8_t length, uint8_t type, const uint8_t *data, uint32_t count);
 int tq224_comm_tx_frame(tq224_comm_t *c, uint8_t type, const uint8_t *data, uint32_t count);
 // Receives the answer to a command of `type` whose data were `sent`

@@ -178,7 +178,7 @@ int tq414_comm_call(void *context, qvxs_comm_request_t *request) {
     auto *c = ctx(context);
     c->progress = request->progress;
     c->progress_context = request->progress_context;
-    proto_trace_t trace = tq224_trace_of(c);
+    comm_trace_t trace = tq224_trace_of(c);
     return proto_dispatch(kCommands, sizeof kCommands / sizeof kCommands[0], &trace,
                           request->command, c, request->input, request->output);
 }

@@ -47,7 +47,7 @@ uint32_t echo_pause() { return ascii_timing().page_echo_pause_ms; }
 constexpr char kGetAlarms[] = "call: get alarms";
 constexpr char kGetLogSettings[] = "call: get log settings";
 
-#define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
+#define LOG(c, ...) ascii_comm_log(&(c)->base, COMM_TRACE_COMMAND, __VA_ARGS__)
 
 void drop_version_and_probe(tq231_comm_t *c) {
     c->version_valid = 0;

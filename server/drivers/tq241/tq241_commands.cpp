@@ -41,7 +41,7 @@ constexpr char kGetAlarms[] = "call: get alarms";
 constexpr char kGetLogSettings[] = "call: get log settings";
 constexpr char kGetResolution[] = "call: get resolution";
 
-#define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
+#define LOG(c, ...) ascii_comm_log(&(c)->base, COMM_TRACE_COMMAND, __VA_ARGS__)
 
 // Wire order of the ten thresholds.
 int16_t *threshold(tq241_alarms_t *a, int i) {

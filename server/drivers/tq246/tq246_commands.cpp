@@ -56,7 +56,7 @@ bool new_firmware(const tq246_comm_t *c) {
 
 bool unsigned_channel(uint32_t ch) { return ch == 3 || ch == 4 || ch == 14; }
 
-#define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
+#define LOG(c, ...) ascii_comm_log(&(c)->base, COMM_TRACE_COMMAND, __VA_ARGS__)
 
 tq246_date_t date_of(const char *text) {
     return {static_cast<uint16_t>(2000 + hex2(text)), hex2(text + 2)};

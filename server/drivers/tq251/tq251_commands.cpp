@@ -55,7 +55,7 @@ constexpr char kGetAlarms[] = "call: get alarms";
 constexpr char kGetLogSettings[] = "call: get log settings";
 constexpr char kGetSettings[] = "call: get switch-off settings";
 
-#define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
+#define LOG(c, ...) ascii_comm_log(&(c)->base, COMM_TRACE_COMMAND, __VA_ARGS__)
 
 void drop_identity(tq251_comm_t *c) { c->version_valid = c->probe_valid = 0; }
 

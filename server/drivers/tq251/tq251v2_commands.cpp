@@ -68,7 +68,7 @@ int32_t value16(uint32_t j, uint32_t raw) {
     return signed_channel(j) ? conv_nbits_to_int(raw, 16) : static_cast<int32_t>(raw);
 }
 
-#define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
+#define LOG(c, ...) ascii_comm_log(&(c)->base, COMM_TRACE_COMMAND, __VA_ARGS__)
 
 int read_alarms(tq251v2_comm_t *c, tq251v2_alarms_t *out) {
     return ascii_cached(&c->alarms_valid, &c->alarms_time, &c->alarms,
