@@ -5,7 +5,8 @@
 namespace {
 
 constexpr qvxs_test_controls_t kDefaults = {
-    false,
+    100,
+    nullptr,
     {5000, 3000, 100, 1000, 100},
     {5000, 3000},
     {50, 100, 15000},

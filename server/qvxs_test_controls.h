@@ -82,9 +82,12 @@ struct tq423_driver_timing_t {
 
 struct qvxs_test_controls_t {
     // Every pause of a protocol driver (between attempts and between the
-    // steps of an exchange) returns at once: the fuzz targets run the
-    // drivers without real time.
-    bool no_pauses;
+    // steps of an exchange) scaled: 100 normally, 0 for the fuzz targets,
+    // which run the drivers without real time.
+    uint32_t pause_percent;
+    // Called as such a pause begins, with its length after scaling; tests
+    // wait for it. Null: none.
+    void (*pausing)(uint32_t ms);
     qvxs_group_timing_t group;
     qvxs_site_timing_t site;
     qvxs_scan_timing_t scan;

@@ -9,7 +9,7 @@ inline void proto_fuzz_setup() {
     static const bool done = [] {
         fuzz_line::register_driver();
         qvxs_test_controls_t controls = qvxs_test_controls_defaults();
-        controls.no_pauses = true;
+        controls.pause_percent = 0;
         qvxs_test_controls_set(&controls);
         return true;
     }();

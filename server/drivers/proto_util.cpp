@@ -23,8 +23,20 @@ int proto_progress_step(qvxs_progress_fn progress, void *context, int64_t step, 
     return proto_progress(progress, context, proto_percent(step, total), 0, nullptr);
 }
 
-void proto_pause(uint32_t ms) {
-    if (ms != 0 && !qvxs_test_controls().no_pauses) sys_sleep(ms);
+int proto_pause(comm_channel_t *channel, uint32_t ms) {
+    const qvxs_test_controls_t t = qvxs_test_controls();
+    const uint64_t scaled = static_cast<uint64_t>(ms) * t.pause_percent / 100;
+    const uint32_t wait = scaled > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(scaled);
+    if (wait != 0 && t.pausing != nullptr) t.pausing(wait);
+    return comm_pause(channel, wait);
+}
+
+int proto_retry(qvxs_progress_fn progress, void *context, int32_t attempt, int32_t attempts,
+                comm_channel_t *channel, uint32_t pause_ms) {
+    const int32_t used = -static_cast<int32_t>((attempt * 1000 / attempts + 5) / 10);
+    int answer = proto_progress(progress, context, used, 0, nullptr);
+    if (answer != 0) return answer;
+    return proto_pause(channel, pause_ms);
 }
 
 namespace {
@@ -47,7 +59,7 @@ int proto_exchange(comm_channel_t *channel, const comm_trace_t *trace, uint32_t 
     int rc = 0;
     for (uint32_t attempt = 1; attempt <= attempts; ++attempt) {
         comm_trace(trace, COMM_TRACE_FRAME, "  query: attempt #%u/%u", attempt, attempts);
-        if (rc == ERR_INVALID_DATA) proto_pause(retry_pause_ms);
+        if (rc == ERR_INVALID_DATA && proto_pause(channel, retry_pause_ms) != 0) return ERR_CLOSED;
         if (count_out <= 3) {
             trace_bytes(trace, "tx", out, count_out);
         } else {

@@ -16,8 +16,16 @@ int32_t proto_percent(int64_t step, int64_t total);
 // Reports proto_percent(step, total); the callback's answer.
 int proto_progress_step(qvxs_progress_fn progress, void *context, int64_t step, int64_t total);
 
-// A protocol pause; none under the test controls' no_pauses.
-void proto_pause(uint32_t ms);
+// A protocol's pause on its channel, cut short when the channel is closed
+// (0x20000000 then); scaled by the test controls.
+int proto_pause(comm_channel_t *channel, uint32_t ms);
+
+// The start of a retry, attempt (from 0) of attempts: the progress
+// callback hears the share of attempts used as a negative percentage, then
+// the pause on the channel. The callback's answer, or 0x20000000 when the
+// channel is closed: either ends the attempts.
+int proto_retry(qvxs_progress_fn progress, void *context, int32_t attempt, int32_t attempts,
+                comm_channel_t *channel, uint32_t pause_ms);
 
 // One exchange of a byte protocol, with attempts: count_out bytes out,
 // exactly count_in back into in (none when 0), each within timeout_ms; an

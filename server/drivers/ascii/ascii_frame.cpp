@@ -88,11 +88,11 @@ int ascii_comm_line_setup(ascii_comm_t *c, bool full) {
     if (full) {
         comm_serial_settings_t low = c->member->line_low;
         if ((rc = comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &low)) != 0) return rc;
-        proto_pause(ascii_timing().line_step_ms);
+        proto_pause(c->channel, ascii_timing().line_step_ms);
         if ((rc = comm_control(c->channel, COMM_CONTROL_RTS_OFF, 0, nullptr)) != 0) return rc;
-        proto_pause(ascii_timing().line_step_ms);
+        proto_pause(c->channel, ascii_timing().line_step_ms);
         if ((rc = comm_control(c->channel, COMM_CONTROL_RTS_ON, 0, nullptr)) != 0) return rc;
-        proto_pause(ascii_timing().line_step_ms);
+        proto_pause(c->channel, ascii_timing().line_step_ms);
         if ((rc = comm_flush(c->channel)) != 0) return rc;
         // A device already at the high speed does not hear it; that is fine.
         ascii_comm_baud_high(c);
@@ -241,7 +241,7 @@ int ascii_comm_query(ascii_comm_t *c, const char *command, char *data, uint32_t 
     const bool bh = strncmp(command, "BH", 2) == 0;
     // At least one attempt, whatever the settings say.
     uint32_t attempts = bh ? 2 : (c->attempts == 0 ? 1 : c->attempts);
-    proto_pause(is_setting_command(c->member, command)
+    proto_pause(c->channel, is_setting_command(c->member, command)
                     ? ascii_timing().setting_delay_ms
                     : (c->member->form == ASCII_FORM2 ? ascii_timing().form2_delay_ms
                                                       : ascii_timing().form1_delay_ms));
@@ -250,10 +250,10 @@ int ascii_comm_query(ascii_comm_t *c, const char *command, char *data, uint32_t 
     for (uint32_t k = 1; k <= attempts; ++k) {
         ascii_comm_log(c, COMM_TRACE_FRAME, "  query: attempt #%u/%u", k, attempts);
         if (k > 1) {
-            int32_t value = -static_cast<int32_t>(((k - 1) * 1000 / attempts + 5) / 10);
-            int answer = ascii_comm_notify(c, value);
+            int answer = proto_retry(c->progress, c->progress_context, static_cast<int32_t>(k - 1),
+                                     static_cast<int32_t>(attempts), c->channel,
+                                     rc == ERR_INVALID_DATA ? c->error_pause_ms : 0);
             if (answer != 0) return answer;
-            if (rc == ERR_INVALID_DATA) proto_pause(c->error_pause_ms);
             c->timed_out = rc == ERR_TIMEOUT;
         }
         memset(frame.name, 0, sizeof frame.name);

@@ -24,7 +24,7 @@ int probe_page(ascii_comm_t *c, uint32_t page, uint32_t echo_pause_ms, bool *emp
         if (rc != 0) return rc;
         if (ascii_hex(d, 2) != page) {
             if (k >= ASCII_PAGE_TRIES) return ERR_INVALID_DATA;
-            proto_pause(echo_pause_ms);
+            if (proto_pause(c->channel, echo_pause_ms) != 0) return ERR_CLOSED;
             continue;
         }
         if (d[4] != 'P') {
@@ -125,7 +125,7 @@ int read_text_page(ascii_comm_t *c, uint32_t page, uint32_t echo_pause_ms, uint8
         if (rc != 0) return rc;
         if (ascii_hex(d, 2) != page) {
             if (k >= ASCII_PAGE_TRIES) return ERR_INVALID_DATA;
-            proto_pause(echo_pause_ms);
+            if (proto_pause(c->channel, echo_pause_ms) != 0) return ERR_CLOSED;
             continue;
         }
         if (d[2 + 2 * ASCII_TEXT_PAGE_SIZE] != 'P') {
@@ -383,7 +383,7 @@ int ascii_read_binary_pages(ascii_comm_t *c, const ascii_binary_memory_t &m, uin
         const auto *bytes = reinterpret_cast<const uint8_t *>(d);
         if ((static_cast<uint32_t>(bytes[0]) << 8 | bytes[1]) != page) {
             if (++wrong >= m.tries) return ERR_INVALID_DATA;
-            proto_pause(echo_pause_ms);
+            if (proto_pause(c->channel, echo_pause_ms) != 0) return ERR_CLOSED;
             continue;
         }
         wrong = 0;
@@ -521,6 +521,6 @@ int ascii_line_setup_panel(ascii_comm_t *c, bool full) {
     comm_serial_settings_t line = c->member->line_low;
     int rc = comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &line);
     if (rc != 0) return rc;
-    proto_pause(ascii_timing().line_step_ms);
+    proto_pause(c->channel, ascii_timing().line_step_ms);
     return comm_control(c->channel, COMM_CONTROL_RTS_OFF, 0, nullptr);
 }

@@ -352,10 +352,10 @@ int poll(qvxs_device_t *device, device_t<M> *d, qvxs_device_poll_args_t *a) {
         if (work->rom_id.family != FAMILY_DS1922) return ERR_CALL_NOT_IMPLEMENTED;
         rc = run(d, a->queue, a->waiter, KAPSEL_DS1922_CMD_STATUS, nullptr, &work->block);
         if (rc != 0) return fail<M>(device, rc);
-        proto_pause(20);
+        proto_pause(d->proto.channel, 20);
         rc = run(d, a->queue, a->waiter, KAPSEL_DS1922_CMD_GET_SRAM, nullptr, memory.get());
         if (rc != 0) return fail<M>(device, rc);
-        proto_pause(20);
+        proto_pause(d->proto.channel, 20);
     }
     names_decode(memory->bytes, &work->name);
     work->reader_id = d->proto.reader_id;
@@ -383,11 +383,11 @@ int detect(device_t<M> *d, qvxs_device_detect_args_t *a) {
     int rc = run(d, d->queue, nullptr, M::search, nullptr, nullptr);
     if (rc != 0) return rc;
     if constexpr (std::is_same_v<M, Model21>) {
-        proto_pause(50);
+        proto_pause(d->proto.channel, 50);
         kapsel_ds1921_rom_id_t rom = {};
         rc = run(d, d->queue, nullptr, KAPSEL_DS1921_CMD_SERIAL, nullptr, &rom);
         if (rc != 0) return rc;
-        proto_pause(50);
+        proto_pause(d->proto.channel, 50);
         if (rom.family != FAMILY_DS1921) return ERR_CALL_NOT_IMPLEMENTED;
     } else {
         kapsel_ds1922_rom_id_t rom = {};

@@ -8,6 +8,7 @@
 #include "common/crc16.h"
 #include "common/err.h"
 #include "common/sys.h"
+#include "server/drivers/proto_util.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ int modbus_rtu_receive(modbus_client_t *client, uint8_t *answer, int32_t *length
         }
     }
     if (client->frame_gap_ms > 0)
-        sys_sleep(static_cast<uint32_t>(client->frame_gap_ms));
+        proto_pause(client->port, static_cast<uint32_t>(client->frame_gap_ms));
     const uint16_t crc = modbus_crc16(answer, static_cast<uint32_t>(2 + data_length));
     if (crc != ((crc_bytes[0] << 8) | crc_bytes[1]))
         return ERR_INVALID_DATA;
@@ -184,8 +185,8 @@ int modbus_transact(modbus_client_t *client, modbus_transact_t *t)
                 memcpy(t->answer, answer + 2, static_cast<size_t>(data_length));
             return 0;
         }
-        if (rc == ERR_INVALID_DATA || rc == ERR_TIMEOUT)
-            sys_sleep(client->pause_ms);
+        if ((rc == ERR_INVALID_DATA || rc == ERR_TIMEOUT) && proto_pause(client->port, client->pause_ms) != 0)
+            return ERR_CLOSED;
         if (rc != ERR_INVALID_DATA && rc != ERR_TIMEOUT && rc != ERR_DEVICE_EXCEPTION)
             return rc;
         // Whatever else the slave or the line still sends belongs to no request.

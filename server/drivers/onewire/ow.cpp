@@ -59,7 +59,7 @@ int ow_line_setup(ow_context_t *c) {
     if (c->interface_mode != OW_INTERFACE_ADAPTER && c->channel->path != nullptr &&
         strncmp(c->channel->path, "usb:", 4) == 0) {
         if ((rc = comm_control(c->channel, COMM_CONTROL_DTR_ON, 0, nullptr)) != 0) return rc;
-        proto_pause(100);
+        proto_pause(c->channel, 100);
         if ((rc = comm_control(c->channel, COMM_CONTROL_DTR_OFF, 0, nullptr)) != 0) return rc;
     }
     return 0;
@@ -87,12 +87,12 @@ int ow_detect(ow_context_t *c) {
     // The break puts the line master back into command mode at any speed.
     int rc = comm_control(c->channel, COMM_CONTROL_BREAK_ON, 0, nullptr);
     if (rc != 0) return rc;
-    proto_pause(20);
+    proto_pause(c->channel, 20);
     if ((rc = comm_control(c->channel, COMM_CONTROL_BREAK_OFF, 0, nullptr)) != 0) return rc;
     uint8_t out[5] = {CMD_TIMING};
     uint8_t in[5] = {};
     if ((rc = ow_query(c, out, 1, 1, in)) != 0) return rc;
-    proto_pause(40);
+    proto_pause(c->channel, 40);
     if ((rc = comm_control(c->channel, COMM_CONTROL_PURGE_TX, 0, nullptr)) != 0) return rc;
     if ((rc = comm_control(c->channel, COMM_CONTROL_PURGE_RX, 0, nullptr)) != 0) return rc;
     const uint8_t config[5] = {0x17, 0x45, 0x5B, 0x0F, 0x91};

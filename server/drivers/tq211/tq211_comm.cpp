@@ -38,7 +38,7 @@ int exchange(void *context, const uint8_t *out, uint32_t count_out, uint32_t cou
 int clear_and_settle(tq211_comm_t *c) {
     int rc = tq211_clear_memory(c);
     if (rc != 0) return rc;
-    proto_pause(100);
+    proto_pause(c->channel, 100);
     uint8_t stray = 0;
     uint32_t n = 1;
     comm_read(c->channel, &n, &stray, 100);
@@ -286,7 +286,7 @@ int tq211_comm_line_setup(tq211_comm_t *c) {
     if (rc != 0) return rc;
     if (c->channel->path != nullptr && strncmp(c->channel->path, "usb:", 4) == 0) {
         if ((rc = comm_control(c->channel, COMM_CONTROL_DTR_ON, 0, nullptr)) != 0) return rc;
-        proto_pause(100);
+        proto_pause(c->channel, 100);
         if ((rc = comm_control(c->channel, COMM_CONTROL_DTR_OFF, 0, nullptr)) != 0) return rc;
     }
     return 0;
@@ -305,7 +305,7 @@ int tq211_comm_call(tq211_comm_t *c, qvxs_comm_request_t *request) {
 int tq211_query(tq211_comm_t *c, const uint8_t *out, uint32_t count_out, uint32_t count_in,
                 uint8_t *in) {
     if (count_in > 34) return ERR_INVALID_PARAMETER;
-    if (c->special) proto_pause(20);
+    if (c->special) proto_pause(c->channel, 20);
     return proto_exchange(c->channel, &c->trace, c->attempts, c->timeout_ms, 500, out, count_out,
                           count_in, in, true);
 }
@@ -340,7 +340,7 @@ int tq211_clear_memory(tq211_comm_t *c) {
     comm_trace(&c->trace, COMM_TRACE_FRAME, "  cmd CLEAR_MEMORY");
     const uint8_t cmd = 0xA5;
     int rc = tq211_query(c, &cmd, 1, 0, nullptr);
-    proto_pause(10);
+    proto_pause(c->channel, 10);
     return rc;
 }
 

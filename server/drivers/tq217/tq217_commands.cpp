@@ -27,10 +27,10 @@ int write_frame(tq217_comm_t *c, uint8_t type, const uint8_t *data, uint8_t leng
                 bool pause_before = true) {
     uint8_t buf[TQ217_QUERY_BUFFER] = {};
     memcpy(buf, data, length);
-    if (pause_before) proto_pause(pause_of(c->before_write_delay_ms));
+    if (pause_before) proto_pause(c->port, pause_of(c->before_write_delay_ms));
     int rc = tq217_query(c, type, buf, length, 0, c->timeout_ms);
     if (rc != 0) return rc;
-    proto_pause(pause_of(c->after_write_delay_ms));
+    proto_pause(c->port, pause_of(c->after_write_delay_ms));
     return 0;
 }
 
@@ -57,7 +57,7 @@ int clear_log(tq217_comm_t *c) {
     uint8_t buf[TQ217_QUERY_BUFFER] = {};
     int rc = tq217_query(c, TQ217_T_CLEAR, buf, 0, 0, c->mem_clear_timeout_ms);
     if (rc != 0) return rc;
-    proto_pause(pause_of(c->after_write_delay_ms));
+    proto_pause(c->port, pause_of(c->after_write_delay_ms));
     return 0;
 }
 
@@ -201,7 +201,7 @@ int cmd_get_status(void *ctx, void *, void *output) {
     o->start_key = cfg.start_key;
     o->rate_min = cfg.rate_min;
     TRY(step(c, 2, 3));
-    proto_pause(timing().status_ms);
+    proto_pause(c->port, timing().status_ms);
     uint8_t b[15];
     TRY(read_status_bytes(c, b));
     if (!variant_known(c->variant)) return ERR_INTERNAL;
@@ -548,7 +548,7 @@ int tq217_identify(tq217_comm_t *c, tq217_status_head_t *version, uint8_t accept
         TRY(read_status_bytes(c, b));
         variant = (b[5] & 0x20) ? 5 : 4;
     } else if ((v >= 768 && v <= 770) || (accept && v > 770)) {
-        proto_pause(timing().status_ms);
+        proto_pause(c->port, timing().status_ms);
         uint8_t b[15];
         TRY(read_status_bytes(c, b));
         if (b[5] & 0x04) variant = 2;
@@ -588,7 +588,7 @@ int tq217_user_data_load(tq217_comm_t *c, tq217_byte_list_t *out) {
 int tq217_config_read(tq217_comm_t *c, tq217_config_t *o) {
     TRY(tq217_identify(c, nullptr, c->accept));
     if (!variant_known(c->variant)) return ERR_INTERNAL;
-    proto_pause(timing().status_ms);
+    proto_pause(c->port, timing().status_ms);
     const bool v1 = c->variant == 1;
     uint8_t buf[TQ217_QUERY_BUFFER] = {};
     TRY(tq217_query(c, TQ217_T_CONFIG, buf, 0, v1 ? 26 : 30, c->timeout_ms));

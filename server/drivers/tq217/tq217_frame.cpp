@@ -78,20 +78,20 @@ int tq217_comm_line_setup(tq217_comm_t *c) {
     comm_serial_settings_t s = {9600, 3, 0, 0, 2};
     int rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
     if (rc != 0) return rc;
-    proto_pause(timing().wake_settle_ms);
+    proto_pause(c->port, timing().wake_settle_ms);
     rc = comm_control(c->port, COMM_CONTROL_RTS_OFF, 0, nullptr);
     if (rc != 0) return rc;
-    proto_pause(timing().wake_step_ms);
+    proto_pause(c->port, timing().wake_step_ms);
     const uint8_t wake = TQ217_WAKE_BYTE;
     rc = comm_write_exact(c->port, &wake, 1, c->timeout_ms);
     if (rc != 0) return rc;
-    proto_pause(timing().wake_step_ms);
+    proto_pause(c->port, timing().wake_step_ms);
     rc = comm_control(c->port, COMM_CONTROL_RTS_ON, 0, nullptr);
     if (rc != 0) return rc;
     s.baud = 115200;
     rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
     if (rc != 0) return rc;
-    proto_pause(timing().wake_step_ms);
+    proto_pause(c->port, timing().wake_step_ms);
     return 0;
 }
 
@@ -206,12 +206,11 @@ int tq217_query(tq217_comm_t *c, uint8_t type, uint8_t *data, uint8_t data_lengt
         COMM_TRACE(tq217_trace_of(c), COMM_TRACE_FRAME, "  query: attempt #%u/%u", static_cast<unsigned>(k + 1),
               static_cast<unsigned>(attempts));
         if (k > 0) {
-            int cb = proto_progress(c->progress, c->progress_context,
-                                    -static_cast<int32_t>((k * 1000 / attempts + 5) / 10), 0, nullptr);
-            if (cb != 0) return cb;
-            if (rc == ERR_INVALID_DATA) proto_pause(static_cast<uint32_t>(c->data_error_delay_ms));
-            else if (rc == ERR_RETRY) proto_pause(timing().after_echo_ms);
-            else proto_pause(timing().after_failure_ms);
+            const uint32_t pause = rc == ERR_INVALID_DATA ? static_cast<uint32_t>(c->data_error_delay_ms)
+                                   : rc == ERR_RETRY      ? timing().after_echo_ms
+                                                          : timing().after_failure_ms;
+            int answer = proto_retry(c->progress, c->progress_context, k, attempts, c->port, pause);
+            if (answer != 0) return answer;
             comm_flush(c->port);
             c->retry_timeout_next = rc == ERR_TIMEOUT;
         }
@@ -250,7 +249,7 @@ int tq217_user_memory_read(tq217_comm_t *c, uint32_t first, uint32_t last, uint8
     uint32_t stored = 0;
     for (uint32_t a = first; a <= last;) {
         uint32_t block = a & ~0x0Fu;
-        proto_pause(timing().user_block_ms);
+        proto_pause(c->port, timing().user_block_ms);
         uint8_t buf[TQ217_QUERY_BUFFER] = {};
         buf[0] = static_cast<uint8_t>(((block >> 12) & 0x0F) | ((block & 0x800) ? 0x10 : 0));
         buf[1] = static_cast<uint8_t>((block >> 4) & 0x7F);
@@ -304,7 +303,7 @@ int tq217_log_memory_read(tq217_comm_t *c, uint32_t first, uint32_t last, uint8_
             continue;
         }
         mismatches = 0;
-        if (c->firmware_version < 263) proto_pause(static_cast<uint32_t>(c->block_pause_ms));
+        if (c->firmware_version < 263) proto_pause(c->port, static_cast<uint32_t>(c->block_pause_ms));
         uint32_t offset = a % size;
         uint32_t block_last = a - offset + size - 1;
         uint32_t n = (block_last < last ? block_last : last) - a + 1;

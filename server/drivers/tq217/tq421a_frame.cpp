@@ -127,10 +127,9 @@ int tq421A_query(tq421A_comm_t *c, uint8_t type, const uint8_t *data, uint32_t d
         COMM_TRACE(tq421A_trace_of(c), COMM_TRACE_FRAME, "  query: attempt #%u/%u", static_cast<unsigned>(k + 1),
               static_cast<unsigned>(attempts));
         if (k > 0) {
-            int cb = proto_progress(c->progress, c->progress_context,
-                                    -static_cast<int32_t>((k * 1000 / attempts + 5) / 10), 0, nullptr);
-            if (cb != 0) return cb;
-            if (rc == ERR_INVALID_DATA) proto_pause(static_cast<uint32_t>(c->data_error_delay_ms));
+            const uint32_t pause = rc == ERR_INVALID_DATA ? static_cast<uint32_t>(c->data_error_delay_ms) : 0;
+            int answer = proto_retry(c->progress, c->progress_context, k, attempts, c->port, pause);
+            if (answer != 0) return answer;
             c->retry_timeout_next = rc == ERR_TIMEOUT;
         }
         rc = frame_send(c, type, data, data_length);

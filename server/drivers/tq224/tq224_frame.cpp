@@ -23,7 +23,7 @@ void drain_input(tq224_comm_t *c) {
 }
 
 void after_write(tq224_comm_t *c) {
-    if (is_414(c)) proto_pause(static_cast<uint32_t>(c->after_write_delay_ms));
+    if (is_414(c)) proto_pause(c->port, static_cast<uint32_t>(c->after_write_delay_ms));
 }
 
 }  // namespace
@@ -91,19 +91,19 @@ int tq414_comm_line_setup(tq414_comm_t *c) {
     comm_serial_settings_t s = {9600, 3, 0, 0, 2};
     int rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
     if (rc != 0) return rc;
-    proto_pause(timing().wake_settle_ms);
+    proto_pause(c->port, timing().wake_settle_ms);
     rc = comm_control(c->port, COMM_CONTROL_RTS_OFF, 0, nullptr);
     if (rc != 0) return rc;
-    proto_pause(timing().wake_step_ms);
+    proto_pause(c->port, timing().wake_step_ms);
     const uint8_t wake = TQ414_WAKE_BYTE;
     rc = comm_write_exact(c->port, &wake, 1, c->timeout_ms);
     if (rc != 0) return rc;
-    proto_pause(timing().wake_step_ms);
+    proto_pause(c->port, timing().wake_step_ms);
     rc = comm_control(c->port, COMM_CONTROL_RTS_ON, 0, nullptr);
     if (rc != 0) return rc;
     rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
     if (rc != 0) return rc;
-    proto_pause(timing().wake_step_ms);
+    proto_pause(c->port, timing().wake_step_ms);
     return 0;
 }
 
@@ -212,10 +212,9 @@ int tq224_comm_query(tq224_comm_t *c, uint8_t type, uint8_t *data, uint32_t coun
         COMM_TRACE(tq224_trace_of(c), COMM_TRACE_FRAME, "  query: attempt #%u/%u", static_cast<unsigned>(k + 1),
               static_cast<unsigned>(attempts));
         if (k > 0) {
-            int cb = proto_progress(c->progress, c->progress_context,
-                                    -static_cast<int32_t>((k * 1000 / attempts + 5) / 10), 0, nullptr);
-            if (cb != 0) return cb;
-            if (rc == ERR_INVALID_DATA) proto_pause(static_cast<uint32_t>(c->data_error_delay_ms));
+            const uint32_t pause = rc == ERR_INVALID_DATA ? static_cast<uint32_t>(c->data_error_delay_ms) : 0;
+            int answer = proto_retry(c->progress, c->progress_context, k, attempts, c->port, pause);
+            if (answer != 0) return answer;
             // The rest of a refused answer must not be read as the next one.
             comm_flush(c->port);
             c->timed_out = rc == ERR_TIMEOUT;
@@ -286,7 +285,7 @@ int tq224_comm_read_eeprom(tq224_comm_t *c, uint16_t first, uint16_t last, uint8
         done += n;
         rc = tq224_comm_progress(c, done, total);
         if (rc != 0) return rc;
-        proto_pause(timing().nv_chunk_ms);
+        proto_pause(c->port, timing().nv_chunk_ms);
         if (log_mode) {
             if (buf[3] & 0x80) {
                 empty = 0;

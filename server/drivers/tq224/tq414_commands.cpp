@@ -24,7 +24,7 @@ tq414_comm_t *ctx(void *p) { return static_cast<tq414_comm_t *>(p); }
 // Configuration-block bytes of the thresholds a0..a6.
 const uint32_t kThresholdByte[7] = {14, 16, 10, 12, 18, 20, 22};
 
-void after_write(tq414_comm_t *c) { proto_pause(static_cast<uint32_t>(c->after_write_delay_ms)); }
+void after_write(tq414_comm_t *c) { proto_pause(c->port, static_cast<uint32_t>(c->after_write_delay_ms)); }
 
 
 int cmd_set_config(void *p, void *input, void *) {

@@ -177,7 +177,7 @@ int request(const Model &m, qvxs_device_t *device, tq423_device_t *d,
         const tq217_request_row_t *row = tq217_request_find(rows, std::size(rows), a->code);
         if (row == nullptr) return ERR_INVALID_PARAMETER;
         rc = tq217_request_run(row, a, m.call, &d->proto, nullptr);
-        if (rc == 0 && (a->code == 3 || a->code == 10)) proto_pause(qvxs_test_controls().tq423.settle_ms);
+        if (rc == 0 && (a->code == 3 || a->code == 10)) proto_pause(d->proto.channel, qvxs_test_controls().tq423.settle_ms);
     }
     if (rc == 0) {
         qvxs_device_lock(device);

@@ -428,4 +428,10 @@ TEST_F(Tq212Site, ClearedMemoryIsFollowedInTheSamePoll) {
     EXPECT_EQ(-1, status->log_first);
 }
 
+// Closing the server never waits for a recorder that has fallen silent.
+TEST_F(Tq212Site, CloseWhileTheRecorderIsSilent) {
+    Open();
+    CloseWhileSilent(line_);
+}
+
 }  // namespace

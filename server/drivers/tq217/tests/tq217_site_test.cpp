@@ -268,4 +268,8 @@ TEST_F(LoggerSite, MissionStartAndStop) {
     ASSERT_TRUE(eventually([&] { return AllOk(); }));
 }
 
+// Closing the server never waits for a logger that has fallen silent.
+TEST_F(LoggerSite, CloseWhileTheTq217IsSilent) { CloseWhileSilent(line217_, 1); }
+TEST_F(LoggerSite, CloseWhileTheTq421aIsSilent) { CloseWhileSilent(line421_, 2); }
+
 }  // namespace

@@ -192,4 +192,10 @@ TEST(Tq231DriverEntry, DeclinesOtherTypes) {
     free(device);
 }
 
+// Closing the server never waits for a meter that has fallen silent.
+TEST_F(Tq231Driver, CloseWhileTheMeterIsSilent) {
+    OpenPolled();
+    CloseWhileSilent(line_);
+}
+
 }  // namespace

@@ -394,4 +394,10 @@ TEST(Tq241DriverEntry, DeclinesOtherTypesAndUnknownFunctions) {
     free(device);
 }
 
+// Closing the server never waits for a meter that has fallen silent.
+TEST_F(Tq241Driver, CloseWhileTheMeterIsSilent) {
+    OpenPolled();
+    CloseWhileSilent(line_);
+}
+
 }  // namespace

@@ -278,4 +278,10 @@ TEST_F(Tq246Driver, RequestsPassWithTheRightsTheyNeed) {
     for (const char *never : {"TW", "M2", "SS", "S0", "S4", "MT", "CW"}) EXPECT_EQ(0u, sim_.Count(never)) << never;
 }
 
+// Closing the server never waits for a meter that has fallen silent.
+TEST_F(Tq246Driver, CloseWhileTheMeterIsSilent) {
+    OpenPolled();
+    CloseWhileSilent(line_);
+}
+
 }  // namespace

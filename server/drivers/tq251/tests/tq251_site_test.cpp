@@ -283,4 +283,15 @@ TEST_F(RecorderSite, AnotherRecorderOnThePath) {
     EXPECT_LE(2u, v1_.Count("VR"));  // the identity read again
 }
 
+// Closing the server never waits for a recorder that has fallen silent.
+TEST_F(RecorderSite, CloseWhileATq251IsSilent) {
+    Both();
+    CloseWhileSilent(line1_, 1);
+}
+
+TEST_F(RecorderSite, CloseWhileATq251v2IsSilent) {
+    Both();
+    CloseWhileSilent(line2_, 2);
+}
+
 }  // namespace

@@ -378,4 +378,15 @@ TEST_F(RecorderSite, IdentityChangeDuringAReadOutStartsItAgain) {
     EXPECT_EQ(0, records.back().mask[5]);
 }
 
+// Closing the server never waits for a recorder that has fallen silent.
+TEST_F(RecorderSite, CloseWhileTheTq423IsSilent) {
+    OpenSite();
+    CloseWhileSilent(line423_, 1);
+}
+
+TEST_F(RecorderSite, CloseWhileTheTq237IsSilent) {
+    OpenSite();
+    CloseWhileSilent(line237_, 2);
+}
+
 }  // namespace
