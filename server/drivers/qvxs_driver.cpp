@@ -84,15 +84,42 @@ int qvxs_command_dispatch(const qvxs_command_t *table, size_t count, void *proto
     return ERR_INVALID_PARAMETER;
 }
 
-int qvxs_driver_rights(const qvxs_request_right_t *table, size_t count, void *args) {
+const qvxs_request_row_t *qvxs_request_find(const qvxs_request_row_t *table, size_t count,
+                                            uint32_t code) {
+    for (size_t i = 0; table != nullptr && i < count; ++i)
+        if (table[i].code == code) return &table[i];
+    return nullptr;
+}
+
+int qvxs_request_run(const qvxs_request_row_t *row, qvxs_device_request_args_t *args,
+                     qvxs_comm_handler_fn dispatcher, void *protocol) {
+    if (row == nullptr || args == nullptr || row->command == QVXS_SERVED) return ERR_INVALID_PARAMETER;
+    void *input = row->input_size != 0 ? calloc(1, row->input_size) : nullptr;
+    void *answer = row->answer_size != 0 ? calloc(1, row->answer_size) : nullptr;
+    int rc = 0;
+    if ((row->input_size != 0 && input == nullptr) || (row->answer_size != 0 && answer == nullptr))
+        rc = ERR_NOT_ENOUGH_MEMORY;
+    if (rc == 0 && row->input != nullptr) rc = qvxs_driver_read_input(args->input, row->input, input);
+    bool prepared = false;
+    if (rc == 0 && row->prepare != nullptr) {
+        rc = row->prepare(answer);
+        prepared = rc == 0;
+    }
+    if (rc == 0)
+        rc = qvxs_driver_run(args->queue, args->waiter, dispatcher, protocol, row->command, input,
+                             answer, args->progress, args->progress_context);
+    if (rc == 0 && row->answer != nullptr) rc = qvxs_driver_write_answer(args->answer, row->answer, answer);
+    if (prepared && row->release != nullptr) row->release(answer);
+    free(input);
+    free(answer);
+    return rc;
+}
+
+int qvxs_request_rights(const qvxs_request_row_t *table, size_t count, void *args) {
     auto *a = static_cast<qvxs_device_rights_args_t *>(args);
-    if (a == nullptr || (table == nullptr && count != 0)) return ERR_INVALID_PARAMETER;
-    a->needed = QVXS_RIGHTS_UNDECLARED;
-    for (size_t i = 0; i < count; ++i)
-        if (table[i].code == a->code) {
-            a->needed = table[i].rights;
-            break;
-        }
+    if (a == nullptr) return ERR_INVALID_PARAMETER;
+    const qvxs_request_row_t *row = qvxs_request_find(table, count, a->code);
+    a->needed = row != nullptr ? row->rights : QVXS_RIGHTS_UNDECLARED;
     return 0;
 }
 

@@ -2,7 +2,10 @@
 // codes, their argument records, the device-type table and the shared steps
 // of every model driver.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <type_traits>
 #include "common/bbuf.h"
 #include "common/cfg_tree.h"
 #include "common/comm/comm.h"
@@ -70,33 +73,138 @@ struct qvxs_device_detect_args_t {
     uint32_t interface_number;
 };
 
-// Rights a caller needs for a device request (132), declared by each model
-// driver in a table beside its command table, one row per request code:
-//   const qvxs_request_right_t kRights[] = {
-//       {REQ_STATUS, QVXS_RIGHT_READ},
-//       {REQ_SET_CLOCK, QVXS_RIGHT_WRITE},
-//       {REQ_CALIBRATE, QVXS_RIGHT_SERVICE},
-//   };
-// and answered from its entry:
-//   case QVXS_FN_RIGHTS:
-//       return qvxs_driver_rights(kRights, std::size(kRights), args);
-// Reads need read; changing the device (settings, clock, mission start or
-// stop, memory erase, names) needs write; service functions (calibration,
-// firmware update) need service. The read right of 132 itself is checked
-// before the driver is asked.
-struct qvxs_request_right_t {
-    uint32_t code;
-    uint32_t rights;  // every bit is needed
-};
 struct qvxs_device_rights_args_t {
     uint32_t code;    // in: the model's request code
     uint32_t needed;  // out
 };
+
+// A model's request table, one row per request code of device requests
+// (132): the rights the caller needs (every bit; reads need read, changing
+// the device (settings, clock, mission start or stop, memory erase, names)
+// write, service functions (calibration, firmware update) service; the
+// read right of 132 itself is checked before the driver is asked), and the
+// protocol command that serves it with its input and answer records, or
+// QVXS_SERVED for a request the model driver serves itself.
+struct qvxs_request_row_t {
+    uint32_t code;
+    uint32_t rights;
+    uint32_t command;
+    marshal_fn_t input;    // null: none read (an input size alone passes a zeroed record)
+    size_t input_size;
+    marshal_fn_t answer;   // null: none written
+    size_t answer_size;
+    int (*prepare)(void *answer);   // room an answer owns (8 without memory); null: none
+    void (*release)(void *answer);  // after the call, failed or not
+};
+constexpr uint32_t QVXS_SERVED = 0xFFFFFFFFu;
 // A code missing from the table, and any code of a driver without a table,
 // needs read, write and service: nothing undeclared runs for a user with
 // fewer rights.
 constexpr uint32_t QVXS_RIGHTS_UNDECLARED = QVXS_RIGHT_READ | QVXS_RIGHT_WRITE | QVXS_RIGHT_SERVICE;
-int qvxs_driver_rights(const qvxs_request_right_t *table, size_t count, void *args);
+
+// The record a marshaller takes, and the marshaller behind the untyped
+// pointer of a row.
+template <typename F>
+struct qvxs_record_of;
+template <typename T>
+struct qvxs_record_of<int (*)(bbuf_t *, marshal_mode_t, T *)> {
+    using type = T;
+};
+template <auto F>
+using qvxs_record_t = typename qvxs_record_of<decltype(F)>::type;
+template <auto F>
+int qvxs_marshal(bbuf_t *s, marshal_mode_t m, void *r) {
+    return F(s, m, static_cast<qvxs_record_t<F> *>(r));
+}
+
+// Rows by the marshallers of their records (nullptr: none).
+template <auto In, auto Out, int (*Prepare)(void *) = nullptr, void (*Release)(void *) = nullptr>
+constexpr qvxs_request_row_t qvxs_row_records(uint32_t code, uint32_t rights, uint32_t command) {
+    qvxs_request_row_t row = {code, rights, command, nullptr, 0, nullptr, 0, Prepare, Release};
+    if constexpr (!std::is_null_pointer_v<decltype(In)>) {
+        row.input = qvxs_marshal<In>;
+        row.input_size = sizeof(qvxs_record_t<In>);
+    }
+    if constexpr (!std::is_null_pointer_v<decltype(Out)>) {
+        row.answer = qvxs_marshal<Out>;
+        row.answer_size = sizeof(qvxs_record_t<Out>);
+    }
+    return row;
+}
+template <auto In, auto Out, int (*Prepare)(void *) = nullptr, void (*Release)(void *) = nullptr>
+constexpr qvxs_request_row_t qvxs_row_records(uint32_t code, uint32_t rights) {
+    return qvxs_row_records<In, Out, Prepare, Release>(code, rights, code);
+}
+template <auto F>
+constexpr qvxs_request_row_t qvxs_row_in(uint32_t code, uint32_t rights, uint32_t command) {
+    return qvxs_row_records<F, nullptr>(code, rights, command);
+}
+template <auto F>
+constexpr qvxs_request_row_t qvxs_row_out(uint32_t code, uint32_t rights, uint32_t command) {
+    return qvxs_row_records<nullptr, F>(code, rights, command);
+}
+constexpr qvxs_request_row_t qvxs_row_bare(uint32_t code, uint32_t rights, uint32_t command) {
+    return {code, rights, command, nullptr, 0, nullptr, 0, nullptr, nullptr};
+}
+// The same where the request code is the command id.
+template <auto F>
+constexpr qvxs_request_row_t qvxs_row_in(uint32_t code, uint32_t rights) {
+    return qvxs_row_in<F>(code, rights, code);
+}
+template <auto F>
+constexpr qvxs_request_row_t qvxs_row_out(uint32_t code, uint32_t rights) {
+    return qvxs_row_out<F>(code, rights, code);
+}
+constexpr qvxs_request_row_t qvxs_row_bare(uint32_t code, uint32_t rights) {
+    return qvxs_row_bare(code, rights, code);
+}
+constexpr qvxs_request_row_t qvxs_row_served(uint32_t code, uint32_t rights) {
+    return qvxs_row_bare(code, rights, QVXS_SERVED);
+}
+// Request 1, the version, asked with the accept flag clear: a zeroed byte
+// that is not read.
+template <auto F>
+constexpr qvxs_request_row_t qvxs_row_version(uint32_t rights, uint32_t command) {
+    qvxs_request_row_t row = qvxs_row_out<F>(1, rights, command);
+    row.input_size = 1;
+    return row;
+}
+
+// An answer whose entries lie in an array it points to (members records
+// and capacity): room for Room entries for the time of the request.
+template <class L, uint32_t Room>
+int qvxs_room_prepare(void *answer) {
+    auto *a = static_cast<L *>(answer);
+    using entry_t = std::remove_pointer_t<decltype(a->records)>;
+    a->records = static_cast<entry_t *>(calloc(Room, sizeof(entry_t)));
+    if (a->records == nullptr) return 8;
+    a->capacity = Room;
+    return 0;
+}
+template <class L>
+void qvxs_room_release(void *answer) {
+    auto *a = static_cast<L *>(answer);
+    free(a->records);
+    a->records = nullptr;
+}
+
+// Short names for the rights in request tables.
+namespace qvxs_rights {
+constexpr uint32_t R = QVXS_RIGHT_READ;
+constexpr uint32_t W = QVXS_RIGHT_WRITE;
+constexpr uint32_t S = QVXS_RIGHT_SERVICE;
+}  // namespace qvxs_rights
+
+const qvxs_request_row_t *qvxs_request_find(const qvxs_request_row_t *table, size_t count,
+                                            uint32_t code);
+// Input read from the request's stream, the command through the request's
+// queue and waiter with its progress, the answer written to the answer
+// stream. Records live on the heap (log answers are large). 87 for a row
+// the model driver serves.
+int qvxs_request_run(const qvxs_request_row_t *row, qvxs_device_request_args_t *args,
+                     qvxs_comm_handler_fn dispatcher, void *protocol);
+// RIGHTS from the table.
+int qvxs_request_rights(const qvxs_request_row_t *table, size_t count, void *args);
 // The rights the device's driver asks for the request code.
 uint32_t qvxs_driver_needed_rights(qvxs_device_t *device, uint32_t code);
 

@@ -12,11 +12,6 @@
 
 namespace usb_recorder {
 
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
-
 // Whether CREATE offers a device of this type; the context is cleared when
 // it does not.
 inline bool offered(qvxs_device_t *device, const qvxs_device_create_args_t *a, const char *type) {
@@ -45,7 +40,8 @@ void read_settings(const qvxs_device_create_args_t *a, Comm *c) {
 }
 
 // A model driver over a device context Device (with proto and stream) and
-// a model description Model (with call, the protocol dispatcher).
+// a model description Model (with call, the protocol dispatcher, and its
+// request table).
 template <class Device, class Model>
 struct driver_t {
     using comm_t = decltype(Device::proto);
@@ -54,8 +50,6 @@ struct driver_t {
     int (*poll)(const Model &, qvxs_device_t *, Device *, qvxs_device_poll_args_t *);
     int (*detect)(const Model &, qvxs_device_t *, Device *, qvxs_device_detect_args_t *);
     int (*close)(comm_t *);
-    const qvxs_request_right_t *rights;
-    size_t rights_count;
 };
 
 template <class Device, class Model>
@@ -76,7 +70,7 @@ int entry(const driver_t<Device, Model> &driver, const Model &m, qvxs_device_t *
     if (function == QVXS_FN_CREATE)
         return driver.create(m, device, static_cast<qvxs_device_create_args_t *>(args));
     if (function == QVXS_FN_RIGHTS)
-        return qvxs_driver_rights(driver.rights, driver.rights_count, args);
+        return qvxs_request_rights(m.requests, m.request_count, args);
     auto *d = static_cast<Device *>(device->context);
     if (d == nullptr) return ERR_INVALID_PARAMETER;
     switch (function) {

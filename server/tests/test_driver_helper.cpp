@@ -78,11 +78,12 @@ const qvxs_command_t kCommands[] = {
     {TEST_REQ_UNDECLARED, status_exchange},
 };
 
-const qvxs_request_right_t kRights[] = {
-    {TEST_REQ_STATUS, QVXS_RIGHT_READ},
-    {TEST_REQ_HOLD, QVXS_RIGHT_READ},
-    {TEST_REQ_SET, QVXS_RIGHT_WRITE},
-    {TEST_REQ_CALIBRATE, QVXS_RIGHT_SERVICE},
+// Served by the driver itself; an undeclared request has no row.
+const qvxs_request_row_t kRequests[] = {
+    qvxs_row_served(TEST_REQ_STATUS, QVXS_RIGHT_READ),
+    qvxs_row_served(TEST_REQ_HOLD, QVXS_RIGHT_READ),
+    qvxs_row_served(TEST_REQ_SET, QVXS_RIGHT_WRITE),
+    qvxs_row_served(TEST_REQ_CALIBRATE, QVXS_RIGHT_SERVICE),
 };
 
 int dispatch(void *protocol, qvxs_comm_request_t *request) {
@@ -167,7 +168,7 @@ int model_driver(const char *own_type, qvxs_device_t *device, uint32_t function,
         return 0;
     }
     case QVXS_FN_RIGHTS:
-        return qvxs_driver_rights(kRights, sizeof kRights / sizeof kRights[0], args);
+        return qvxs_request_rights(kRequests, sizeof kRequests / sizeof kRequests[0], args);
     case QVXS_FN_VARIABLES:
     case QVXS_FN_SPECIFIC:
         return 0;

@@ -33,38 +33,6 @@ int64_t ascii_driver_second() {
     return now.sec;
 }
 
-const ascii_request_row_t *ascii_request_find(const ascii_request_row_t *table, size_t count,
-                                              uint32_t code) {
-    for (size_t i = 0; i < count; ++i)
-        if (table[i].code == code) return &table[i];
-    return nullptr;
-}
-
-int ascii_request_run(const ascii_request_row_t *row, qvxs_device_request_args_t *args,
-                      qvxs_comm_handler_fn dispatcher, void *protocol) {
-    if (row == nullptr || args == nullptr) return ERR_INVALID_PARAMETER;
-    void *input = row->input_size != 0 ? calloc(1, row->input_size) : nullptr;
-    void *answer = row->answer_size != 0 ? calloc(1, row->answer_size) : nullptr;
-    int rc = 0;
-    if ((row->input_size != 0 && input == nullptr) || (row->answer_size != 0 && answer == nullptr))
-        rc = ERR_NOT_ENOUGH_MEMORY;
-    if (rc == 0 && row->input != nullptr) rc = qvxs_driver_read_input(args->input, row->input, input);
-    bool prepared = false;
-    if (rc == 0 && row->prepare != nullptr) {
-        rc = row->prepare(answer);
-        prepared = rc == 0;
-    }
-    if (rc == 0)
-        rc = qvxs_driver_run(args->queue, args->waiter, dispatcher, protocol, row->command, input,
-                             answer, args->progress, args->progress_context);
-    if (rc == 0 && row->answer != nullptr)
-        rc = qvxs_driver_write_answer(args->answer, row->answer, answer);
-    if (prepared && row->release != nullptr) row->release(answer);
-    free(input);
-    free(answer);
-    return rc;
-}
-
 int ascii_driver_line_setup(qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
                             ascii_comm_t *base, ascii_setup_fn setup, void *protocol, bool full,
                             uint8_t panel_on, uint16_t panel_value) {

@@ -45,9 +45,10 @@
 //           the next one)
 //   record  status_t has the members body (body_t) and panel_mode
 //           (tq241_panel_mode_t); the rest is the model's
-//   tables  kRequests (ascii_request_row_t), kRights, kIdentityCodes
-//           (served requests after which version and date are read
-//           again): arrays, or references to them
+//   tables  kRequests (qvxs_request_row_t, with the rights; the panel
+//           code's row QVXS_SERVED), kIdentityCodes (served requests after
+//           which version and date are read again): arrays, or references
+//           to them
 //
 // ascii_model_base gives what most models have: no date, other-model or
 // serial command, no expiry, busy flag or late panel mode; the version
@@ -71,63 +72,6 @@
 #include "server/drivers/ascii/ascii_frame.h"
 #include "server/drivers/qvxs_driver.h"
 #include "server/qvxs.h"
-
-// One row of a model's request table: the request code, the protocol
-// command, the input and answer records with their marshallers (null when
-// there is none; an input size without a marshaller passes a zeroed
-// record), and for answers that own memory the steps before and after
-// the call (null when none).
-struct ascii_request_row_t {
-    uint32_t code;
-    uint32_t command;
-    marshal_fn_t input;
-    size_t input_size;
-    marshal_fn_t answer;
-    size_t answer_size;
-    int (*prepare)(void *answer);   // 8 without memory
-    void (*release)(void *answer);  // also after a failed call
-};
-
-// The record a marshaller takes.
-template <typename F>
-struct ascii_record_of;
-template <typename T>
-struct ascii_record_of<int (*)(bbuf_t *, marshal_mode_t, T *)> {
-    using type = T;
-};
-template <auto F>
-using ascii_record_t = typename ascii_record_of<decltype(F)>::type;
-
-// A record's marshaller behind the untyped pointer of a request row.
-template <auto F>
-int ascii_marshal(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<ascii_record_t<F> *>(r));
-}
-
-// Rows whose request code is the command id, by the marshaller of their
-// record: an input record, an answer record, neither.
-template <auto F>
-constexpr ascii_request_row_t ascii_row_in(uint32_t code) {
-    return {code, code, ascii_marshal<F>, sizeof(ascii_record_t<F>), nullptr, 0, nullptr, nullptr};
-}
-template <auto F>
-constexpr ascii_request_row_t ascii_row_out(uint32_t code) {
-    return {code, code, nullptr, 0, ascii_marshal<F>, sizeof(ascii_record_t<F>), nullptr, nullptr};
-}
-constexpr ascii_request_row_t ascii_row_bare(uint32_t code) {
-    return {code, code, nullptr, 0, nullptr, 0, nullptr, nullptr};
-}
-// An answer that owns memory, with the steps around the call.
-template <auto F, int (*prepare)(void *), void (*release)(void *)>
-constexpr ascii_request_row_t ascii_row_owning(uint32_t code) {
-    return {code, code, nullptr, 0, ascii_marshal<F>, sizeof(ascii_record_t<F>), prepare, release};
-}
-// Request 1, the version: asked with the accept flag clear, a zeroed byte
-// that is not read.
-template <auto F>
-constexpr ascii_request_row_t ascii_row_version(uint32_t command) {
-    return {1, command, nullptr, 1, ascii_marshal<F>, sizeof(ascii_record_t<F>), nullptr, nullptr};
-}
 
 // A log answer of owning lists of small entries, empty: the list first
 // and every list of the member channels. 8 without memory.
@@ -154,14 +98,6 @@ struct ascii_owned_lists {
     ascii_owned_lists(const ascii_owned_lists &) = delete;
     ascii_owned_lists &operator=(const ascii_owned_lists &) = delete;
 };
-
-const ascii_request_row_t *ascii_request_find(const ascii_request_row_t *table, size_t count,
-                                              uint32_t code);
-// Input read from the request's stream, the command through the request's
-// queue and waiter with its progress, the answer written to the answer
-// stream. Records live on the heap (the log answers are large).
-int ascii_request_run(const ascii_request_row_t *row, qvxs_device_request_args_t *args,
-                      qvxs_comm_handler_fn dispatcher, void *protocol);
 
 // The line set-up as the active call of the queue, with the panel mode the
 // driver wants put into the protocol context first (only here, so that it
@@ -321,11 +257,7 @@ int request(qvxs_device_t *device, D<M> *d, qvxs_device_request_args_t *a) {
     if (a == nullptr) return ERR_INVALID_PARAMETER;
     if (a->code == M::kPanelCode) {
         tq241_panel_mode_t want = {};
-        int rc = qvxs_driver_read_input(
-            a->input, [](bbuf_t *s, marshal_mode_t m, void *r) {
-                return M::marshal_panel(s, m, static_cast<tq241_panel_mode_t *>(r));
-            },
-            &want);
+        int rc = qvxs_driver_read_input(a->input, qvxs_marshal<M::marshal_panel>, &want);
         if (rc != 0) return rc;
         want.on = want.on != 0;
         qvxs_device_lock(device);
@@ -337,9 +269,9 @@ int request(qvxs_device_t *device, D<M> *d, qvxs_device_request_args_t *a) {
         d->refresh = true;
         return 0;
     }
-    const ascii_request_row_t *row = ascii_request_find(std::data(M::kRequests), std::size(M::kRequests), a->code);
+    const qvxs_request_row_t *row = qvxs_request_find(std::data(M::kRequests), std::size(M::kRequests), a->code);
     if (row == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = ascii_request_run(row, a, dispatch<M>, &d->proto);
+    int rc = qvxs_request_run(row, a, dispatch<M>, &d->proto);
     // Also after a failure: a write may have reached the device.
     d->refresh = true;
     if (is_identity_code<M>(a->code)) d->identified = false;
@@ -551,7 +483,8 @@ int ascii_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
     if (device == nullptr) return ERR_INVALID_PARAMETER;
     if (function == QVXS_FN_CREATE)
         return x::create<M>(device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(std::data(M::kRights), std::size(M::kRights), args);
+    if (function == QVXS_FN_RIGHTS)
+        return qvxs_request_rights(std::data(M::kRequests), std::size(M::kRequests), args);
     auto *d = static_cast<ascii_driver_t<M> *>(device->context);
     if (d == nullptr) return ERR_INVALID_PARAMETER;
     switch (function) {

@@ -25,13 +25,6 @@ enum : uint32_t {
     FAMILY_DS1922 = 0x41,
 };
 
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
-
-constexpr auto kU32 = wrap<uint32_t, marshal_u32>;
-
 int call21(void *c, qvxs_comm_request_t *r) {
     return kapsel_ds1921_comm_call(static_cast<ow_context_t *>(c), r);
 }
@@ -53,8 +46,7 @@ struct Model21 {
     static constexpr int (*marshal_status)(bbuf_t *, marshal_mode_t,
                                            status_t *) = marshal_kapsel_ds1921_status;
     static constexpr uint32_t search = KAPSEL_DS1921_CMD_SEARCH;
-    static const tq217_request_row_t requests[];
-    static const qvxs_request_right_t rights[];
+    static const qvxs_request_row_t requests[];
 };
 
 struct Model22 {
@@ -69,8 +61,7 @@ struct Model22 {
                                            status_t *) = marshal_kapsel_ds1922_status;
     static bool model_flag(const block_t &b) { return b.ds1922_part != 0; }
     static constexpr uint32_t search = KAPSEL_DS1922_CMD_SEARCH;
-    static const tq217_request_row_t requests[];
-    static const qvxs_request_right_t rights[];
+    static const qvxs_request_row_t requests[];
 };
 
 struct Model23 {
@@ -85,102 +76,54 @@ struct Model23 {
                                            status_t *) = marshal_kapsel_ds1923_status;
     static bool model_flag(const block_t &b) { return b.ds1923_part != 0; }
     static constexpr uint32_t search = KAPSEL_DS1922_CMD_SEARCH;
-    static const tq217_request_row_t requests[];
-    static const qvxs_request_right_t rights[];
+    static const qvxs_request_row_t requests[];
 };
 
-const tq217_request_row_t Model21::requests[] = {
-    {1, KAPSEL_DS1921_CMD_SERIAL, nullptr, 0,
-     wrap<kapsel_ds1921_rom_id_t, marshal_kapsel_ds1921_rom_id>, sizeof(kapsel_ds1921_rom_id_t)},
-    {2, KAPSEL_DS1921_CMD_GET_SRAM, nullptr, 0,
-     wrap<kapsel_ds1921_block512_t, marshal_kapsel_ds1921_block512>,
-     sizeof(kapsel_ds1921_block512_t)},
-    {3, KAPSEL_DS1921_CMD_SET_SRAM, wrap<kapsel_ds1921_block512_t, marshal_kapsel_ds1921_block512>,
-     sizeof(kapsel_ds1921_block512_t), nullptr, 0},
-    {4, KAPSEL_DS1921_CMD_STATUS, nullptr, 0,
-     wrap<kapsel_ds1921_status_block_t, marshal_kapsel_ds1921_status_block>,
-     sizeof(kapsel_ds1921_status_block_t)},
-    {5, KAPSEL_DS1921_CMD_SET_TIME, kU32, sizeof(uint32_t), nullptr, 0},
-    {6, KAPSEL_DS1921_CMD_ALARMS, nullptr, 0,
-     wrap<kapsel_ds1921_period_lists_t, marshal_kapsel_ds1921_period_lists>,
-     sizeof(kapsel_ds1921_period_lists_t)},
-    {7, KAPSEL_DS1921_CMD_HISTOGRAM, nullptr, 0,
-     wrap<kapsel_ds1921_histogram_t, marshal_kapsel_ds1921_histogram>,
-     sizeof(kapsel_ds1921_histogram_t)},
-    {8, KAPSEL_DS1921_CMD_LOG, wrap<kapsel_ds1921_log_range_t, marshal_kapsel_ds1921_log_range>,
-     sizeof(kapsel_ds1921_log_range_t),
-     wrap<kapsel_ds1921_log_samples_t, marshal_kapsel_ds1921_log_samples>,
-     sizeof(kapsel_ds1921_log_samples_t)},
-    {9, KAPSEL_DS1921_CMD_CLEAR, nullptr, 0, nullptr, 0},
-    {10, KAPSEL_DS1921_CMD_START,
-     wrap<kapsel_ds1921_mission_settings_t, marshal_kapsel_ds1921_mission_settings>,
-     sizeof(kapsel_ds1921_mission_settings_t), nullptr, 0},
-    {11, KAPSEL_DS1921_CMD_STOP, nullptr, 0, nullptr, 0},
+using namespace qvxs_rights;
+
+const qvxs_request_row_t Model21::requests[] = {
+    qvxs_row_out<marshal_kapsel_ds1921_rom_id>(1, R, KAPSEL_DS1921_CMD_SERIAL),
+    qvxs_row_out<marshal_kapsel_ds1921_block512>(2, R, KAPSEL_DS1921_CMD_GET_SRAM),
+    qvxs_row_in<marshal_kapsel_ds1921_block512>(3, W, KAPSEL_DS1921_CMD_SET_SRAM),
+    qvxs_row_out<marshal_kapsel_ds1921_status_block>(4, R, KAPSEL_DS1921_CMD_STATUS),
+    qvxs_row_in<marshal_u32>(5, W, KAPSEL_DS1921_CMD_SET_TIME),
+    qvxs_row_out<marshal_kapsel_ds1921_period_lists>(6, R, KAPSEL_DS1921_CMD_ALARMS),
+    qvxs_row_out<marshal_kapsel_ds1921_histogram>(7, R, KAPSEL_DS1921_CMD_HISTOGRAM),
+    qvxs_row_records<marshal_kapsel_ds1921_log_range, marshal_kapsel_ds1921_log_samples>(
+        8, R, KAPSEL_DS1921_CMD_LOG),
+    qvxs_row_bare(9, W, KAPSEL_DS1921_CMD_CLEAR),
+    qvxs_row_in<marshal_kapsel_ds1921_mission_settings>(10, W, KAPSEL_DS1921_CMD_START),
+    qvxs_row_bare(11, W, KAPSEL_DS1921_CMD_STOP),
+    qvxs_row_served(REQ_NAME, R),
+    qvxs_row_served(REQ_SET_NAME, W),
 };
 
-const qvxs_request_right_t Model21::rights[] = {
-    {1, QVXS_RIGHT_READ},  {2, QVXS_RIGHT_READ},  {3, QVXS_RIGHT_WRITE},
-    {4, QVXS_RIGHT_READ},  {5, QVXS_RIGHT_WRITE}, {6, QVXS_RIGHT_READ},
-    {7, QVXS_RIGHT_READ},  {8, QVXS_RIGHT_READ},  {9, QVXS_RIGHT_WRITE},
-    {10, QVXS_RIGHT_WRITE}, {11, QVXS_RIGHT_WRITE},
-    {REQ_NAME, QVXS_RIGHT_READ}, {REQ_SET_NAME, QVXS_RIGHT_WRITE},
+const qvxs_request_row_t Model22::requests[] = {
+    qvxs_row_out<marshal_kapsel_ds1922_rom_id>(1, R, KAPSEL_DS1922_CMD_SERIAL),
+    qvxs_row_out<marshal_kapsel_ds1922_block512>(2, R, KAPSEL_DS1922_CMD_GET_SRAM),
+    qvxs_row_in<marshal_kapsel_ds1922_block512>(3, W, KAPSEL_DS1922_CMD_SET_SRAM),
+    qvxs_row_out<marshal_kapsel_ds1922_status_block>(4, R, KAPSEL_DS1922_CMD_STATUS),
+    qvxs_row_in<marshal_u32>(5, W, KAPSEL_DS1922_CMD_SET_TIME),
+    qvxs_row_out<marshal_kapsel_ds1922_log_samples>(6, R, KAPSEL_DS1922_CMD_LOG),
+    qvxs_row_bare(7, W, KAPSEL_DS1922_CMD_CLEAR),
+    qvxs_row_in<marshal_kapsel_ds1922_mission_settings>(8, W, KAPSEL_DS1922_CMD_START),
+    qvxs_row_bare(9, W, KAPSEL_DS1922_CMD_STOP),
+    qvxs_row_served(REQ_NAME, R),
+    qvxs_row_served(REQ_SET_NAME, W),
 };
 
-const tq217_request_row_t Model22::requests[] = {
-    {1, KAPSEL_DS1922_CMD_SERIAL, nullptr, 0,
-     wrap<kapsel_ds1922_rom_id_t, marshal_kapsel_ds1922_rom_id>, sizeof(kapsel_ds1922_rom_id_t)},
-    {2, KAPSEL_DS1922_CMD_GET_SRAM, nullptr, 0,
-     wrap<kapsel_ds1922_block512_t, marshal_kapsel_ds1922_block512>,
-     sizeof(kapsel_ds1922_block512_t)},
-    {3, KAPSEL_DS1922_CMD_SET_SRAM, wrap<kapsel_ds1922_block512_t, marshal_kapsel_ds1922_block512>,
-     sizeof(kapsel_ds1922_block512_t), nullptr, 0},
-    {4, KAPSEL_DS1922_CMD_STATUS, nullptr, 0,
-     wrap<kapsel_ds1922_status_block_t, marshal_kapsel_ds1922_status_block>,
-     sizeof(kapsel_ds1922_status_block_t)},
-    {5, KAPSEL_DS1922_CMD_SET_TIME, kU32, sizeof(uint32_t), nullptr, 0},
-    {6, KAPSEL_DS1922_CMD_LOG, nullptr, 0,
-     wrap<kapsel_ds1922_log_samples_t, marshal_kapsel_ds1922_log_samples>,
-     sizeof(kapsel_ds1922_log_samples_t)},
-    {7, KAPSEL_DS1922_CMD_CLEAR, nullptr, 0, nullptr, 0},
-    {8, KAPSEL_DS1922_CMD_START,
-     wrap<kapsel_ds1922_mission_settings_t, marshal_kapsel_ds1922_mission_settings>,
-     sizeof(kapsel_ds1922_mission_settings_t), nullptr, 0},
-    {9, KAPSEL_DS1922_CMD_STOP, nullptr, 0, nullptr, 0},
-};
-
-const tq217_request_row_t Model23::requests[] = {
-    {1, KAPSEL_DS1922_CMD_SERIAL, nullptr, 0,
-     wrap<kapsel_ds1923_rom_id_t, marshal_kapsel_ds1923_rom_id>, sizeof(kapsel_ds1923_rom_id_t)},
-    {2, KAPSEL_DS1922_CMD_GET_SRAM, nullptr, 0,
-     wrap<kapsel_ds1923_block512_t, marshal_kapsel_ds1923_block512>,
-     sizeof(kapsel_ds1923_block512_t)},
-    {3, KAPSEL_DS1922_CMD_SET_SRAM, wrap<kapsel_ds1923_block512_t, marshal_kapsel_ds1923_block512>,
-     sizeof(kapsel_ds1923_block512_t), nullptr, 0},
-    {4, KAPSEL_DS1922_CMD_STATUS, nullptr, 0,
-     wrap<kapsel_ds1923_status_block_t, marshal_kapsel_ds1923_status_block>,
-     sizeof(kapsel_ds1923_status_block_t)},
-    {5, KAPSEL_DS1922_CMD_SET_TIME, kU32, sizeof(uint32_t), nullptr, 0},
-    {6, KAPSEL_DS1922_CMD_LOG, nullptr, 0,
-     wrap<kapsel_ds1923_log_samples_t, marshal_kapsel_ds1923_log_samples>,
-     sizeof(kapsel_ds1923_log_samples_t)},
-    {7, KAPSEL_DS1922_CMD_CLEAR, nullptr, 0, nullptr, 0},
-    {8, KAPSEL_DS1922_CMD_START,
-     wrap<kapsel_ds1923_mission_settings_t, marshal_kapsel_ds1923_mission_settings>,
-     sizeof(kapsel_ds1923_mission_settings_t), nullptr, 0},
-    {9, KAPSEL_DS1922_CMD_STOP, nullptr, 0, nullptr, 0},
-};
-
-const qvxs_request_right_t Model22::rights[] = {
-    {1, QVXS_RIGHT_READ},  {2, QVXS_RIGHT_READ},  {3, QVXS_RIGHT_WRITE},
-    {4, QVXS_RIGHT_READ},  {5, QVXS_RIGHT_WRITE}, {6, QVXS_RIGHT_READ},
-    {7, QVXS_RIGHT_WRITE}, {8, QVXS_RIGHT_WRITE}, {9, QVXS_RIGHT_WRITE},
-    {REQ_NAME, QVXS_RIGHT_READ}, {REQ_SET_NAME, QVXS_RIGHT_WRITE},
-};
-const qvxs_request_right_t Model23::rights[] = {
-    {1, QVXS_RIGHT_READ},  {2, QVXS_RIGHT_READ},  {3, QVXS_RIGHT_WRITE},
-    {4, QVXS_RIGHT_READ},  {5, QVXS_RIGHT_WRITE}, {6, QVXS_RIGHT_READ},
-    {7, QVXS_RIGHT_WRITE}, {8, QVXS_RIGHT_WRITE}, {9, QVXS_RIGHT_WRITE},
-    {REQ_NAME, QVXS_RIGHT_READ}, {REQ_SET_NAME, QVXS_RIGHT_WRITE},
+const qvxs_request_row_t Model23::requests[] = {
+    qvxs_row_out<marshal_kapsel_ds1923_rom_id>(1, R, KAPSEL_DS1922_CMD_SERIAL),
+    qvxs_row_out<marshal_kapsel_ds1923_block512>(2, R, KAPSEL_DS1922_CMD_GET_SRAM),
+    qvxs_row_in<marshal_kapsel_ds1923_block512>(3, W, KAPSEL_DS1922_CMD_SET_SRAM),
+    qvxs_row_out<marshal_kapsel_ds1923_status_block>(4, R, KAPSEL_DS1922_CMD_STATUS),
+    qvxs_row_in<marshal_u32>(5, W, KAPSEL_DS1922_CMD_SET_TIME),
+    qvxs_row_out<marshal_kapsel_ds1923_log_samples>(6, R, KAPSEL_DS1922_CMD_LOG),
+    qvxs_row_bare(7, W, KAPSEL_DS1922_CMD_CLEAR),
+    qvxs_row_in<marshal_kapsel_ds1923_mission_settings>(8, W, KAPSEL_DS1922_CMD_START),
+    qvxs_row_bare(9, W, KAPSEL_DS1922_CMD_STOP),
+    qvxs_row_served(REQ_NAME, R),
+    qvxs_row_served(REQ_SET_NAME, W),
 };
 
 // The general memory holds the name, a NUL and the description.
@@ -284,20 +227,17 @@ int request(device_t<M> *d, qvxs_device_request_args_t *a) {
                      a->progress, a->progress_context);
             if (rc != 0) return rc;
             names_decode(memory->bytes, name.get());
-            return qvxs_driver_write_answer(
-                a->answer, wrap<kapsel_ds1921_name_t, marshal_kapsel_ds1922_name>, name.get());
+            return qvxs_driver_write_answer(a->answer, qvxs_marshal<marshal_kapsel_ds1922_name>, name.get());
         }
-        rc = qvxs_driver_read_input(a->input, wrap<kapsel_ds1921_name_t, marshal_kapsel_ds1922_name>,
-                                    name.get());
+        rc = qvxs_driver_read_input(a->input, qvxs_marshal<marshal_kapsel_ds1922_name>, name.get());
         if (rc != 0) return rc;
         names_encode(name.get(), memory->bytes);
         return run(d, d->queue, a->waiter, KAPSEL_DS1922_CMD_SET_SRAM, memory.get(), nullptr,
                    a->progress, a->progress_context);
     }
-    const tq217_request_row_t *row =
-        tq217_request_find(M::requests, std::size(M::requests), a->code);
+    const qvxs_request_row_t *row = qvxs_request_find(M::requests, std::size(M::requests), a->code);
     if (row == nullptr) return ERR_INVALID_PARAMETER;
-    return tq217_request_run(row, a, M::call, &d->proto, nullptr);
+    return qvxs_request_run(row, a, M::call, &d->proto);
 }
 
 template <typename M>
@@ -409,7 +349,7 @@ int entry(qvxs_device_t *device, uint32_t function, void *args) {
     if (function == QVXS_FN_CREATE)
         return create<M>(device, static_cast<qvxs_device_create_args_t *>(args));
     if (function == QVXS_FN_RIGHTS)
-        return qvxs_driver_rights(M::rights, std::size(M::rights), args);
+        return qvxs_request_rights(M::requests, std::size(M::requests), args);
     auto *d = static_cast<device_t<M> *>(device->context);
     if (d == nullptr) return ERR_INVALID_PARAMETER;
     switch (function) {

@@ -27,46 +27,27 @@ struct tq211_device_t {
     bbuf_t stream;
 };
 
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
-
-constexpr auto kU32 = wrap<uint32_t, marshal_u32>;
-
 int call(void *c, qvxs_comm_request_t *r) {
     return tq211_comm_call(static_cast<tq211_comm_t *>(c), r);
 }
 int setup(void *c) { return tq211_comm_line_setup(static_cast<tq211_comm_t *>(c)); }
 
-const tq217_request_row_t kRequests[] = {
-    {1, TQ211_CMD_SERIAL, nullptr, 0, wrap<tq211_rom_id_t, marshal_tq211_rom_id>,
-     sizeof(tq211_rom_id_t)},
-    {2, TQ211_CMD_GET_NVRAM, nullptr, 0, wrap<tq211_block32_t, marshal_tq211_block32>,
-     sizeof(tq211_block32_t)},
-    {3, TQ211_CMD_SET_NVRAM, wrap<tq211_block32_t, marshal_tq211_block32>, sizeof(tq211_block32_t),
-     nullptr, 0},
-    {4, TQ211_CMD_STATUS, nullptr, 0, wrap<tq211_status_block_t, marshal_tq211_status_block>,
-     sizeof(tq211_status_block_t)},
-    {5, TQ211_CMD_SET_TIME, kU32, sizeof(uint32_t), nullptr, 0},
-    {6, TQ211_CMD_ALARMS, nullptr, 0, wrap<tq211_period_lists_t, marshal_tq211_period_lists>,
-     sizeof(tq211_period_lists_t)},
-    {8, TQ211_CMD_HISTOGRAM, nullptr, 0, wrap<tq211_histogram_t, marshal_tq211_histogram>,
-     sizeof(tq211_histogram_t)},
-    {10, TQ211_CMD_LOG, wrap<tq211_log_range_t, marshal_tq211_log_range>, sizeof(tq211_log_range_t),
-     wrap<tq211_log_samples_t, marshal_tq211_log_samples>, sizeof(tq211_log_samples_t)},
-    {11, TQ211_CMD_CLEAR, nullptr, 0, nullptr, 0},
-    {12, TQ211_CMD_START, wrap<tq211_mission_settings_t, marshal_tq211_mission_settings>,
-     sizeof(tq211_mission_settings_t), nullptr, 0},
-    {13, TQ211_CMD_STOP, nullptr, 0, nullptr, 0},
-};
+using namespace qvxs_rights;
 
-const qvxs_request_right_t kRights[] = {
-    {1, QVXS_RIGHT_READ},   {2, QVXS_RIGHT_READ},   {3, QVXS_RIGHT_WRITE},
-    {4, QVXS_RIGHT_READ},   {5, QVXS_RIGHT_WRITE},  {6, QVXS_RIGHT_READ},
-    {8, QVXS_RIGHT_READ},   {10, QVXS_RIGHT_READ},  {11, QVXS_RIGHT_WRITE},
-    {12, QVXS_RIGHT_WRITE}, {13, QVXS_RIGHT_WRITE}, {REQ_NAME, QVXS_RIGHT_READ},
-    {REQ_SET_NAME, QVXS_RIGHT_WRITE},
+const qvxs_request_row_t kRequests[] = {
+    qvxs_row_out<marshal_tq211_rom_id>(1, R, TQ211_CMD_SERIAL),
+    qvxs_row_out<marshal_tq211_block32>(2, R, TQ211_CMD_GET_NVRAM),
+    qvxs_row_in<marshal_tq211_block32>(3, W, TQ211_CMD_SET_NVRAM),
+    qvxs_row_out<marshal_tq211_status_block>(4, R, TQ211_CMD_STATUS),
+    qvxs_row_in<marshal_u32>(5, W, TQ211_CMD_SET_TIME),
+    qvxs_row_out<marshal_tq211_period_lists>(6, R, TQ211_CMD_ALARMS),
+    qvxs_row_out<marshal_tq211_histogram>(8, R, TQ211_CMD_HISTOGRAM),
+    qvxs_row_records<marshal_tq211_log_range, marshal_tq211_log_samples>(10, R, TQ211_CMD_LOG),
+    qvxs_row_bare(11, W, TQ211_CMD_CLEAR),
+    qvxs_row_in<marshal_tq211_mission_settings>(12, W, TQ211_CMD_START),
+    qvxs_row_bare(13, W, TQ211_CMD_STOP),
+    qvxs_row_served(REQ_NAME, R),
+    qvxs_row_served(REQ_SET_NAME, W),
 };
 
 // The 32-byte memory: the name, a NUL, the description.
@@ -157,18 +138,17 @@ int request(tq211_device_t *d, qvxs_device_request_args_t *a) {
                      a->progress_context);
             if (rc != 0) return rc;
             names_decode(memory.bytes, &name);
-            return qvxs_driver_write_answer(a->answer, wrap<tq211_name_t, marshal_tq211_name>,
-                                            &name);
+            return qvxs_driver_write_answer(a->answer, qvxs_marshal<marshal_tq211_name>, &name);
         }
-        rc = qvxs_driver_read_input(a->input, wrap<tq211_name_t, marshal_tq211_name>, &name);
+        rc = qvxs_driver_read_input(a->input, qvxs_marshal<marshal_tq211_name>, &name);
         if (rc != 0) return rc;
         names_encode(&name, memory.bytes);
         return run(d, d->queue, a->waiter, TQ211_CMD_SET_NVRAM, &memory, nullptr, a->progress,
                    a->progress_context);
     }
-    const tq217_request_row_t *row = tq217_request_find(kRequests, std::size(kRequests), a->code);
+    const qvxs_request_row_t *row = qvxs_request_find(kRequests, std::size(kRequests), a->code);
     if (row == nullptr) return ERR_INVALID_PARAMETER;
-    return tq217_request_run(row, a, call, &d->proto, nullptr);
+    return qvxs_request_run(row, a, call, &d->proto);
 }
 
 int fail(qvxs_device_t *device, int rc) {
@@ -238,7 +218,7 @@ int tq211_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
     if (device == nullptr) return ERR_INVALID_PARAMETER;
     if (function == QVXS_FN_CREATE)
         return create(device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(kRights, std::size(kRights), args);
+    if (function == QVXS_FN_RIGHTS) return qvxs_request_rights(kRequests, std::size(kRequests), args);
     auto *d = static_cast<tq211_device_t *>(device->context);
     if (d == nullptr) return ERR_INVALID_PARAMETER;
     switch (function) {

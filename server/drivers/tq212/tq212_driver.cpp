@@ -30,60 +30,34 @@ struct tq212_device_t {
     uint16_t generation;  // 0 = none yet
 };
 
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
+using namespace qvxs_rights;
+
+// Room for the records of a log read-out, for the time of the request.
+constexpr auto kLogPrepare = qvxs_room_prepare<tq212_log_t, TQ212_LOG_ROOM>;
+constexpr auto kLogRelease = qvxs_room_release<tq212_log_t>;
+
+template <uint32_t Code, uint32_t Command>
+constexpr qvxs_request_row_t log_row() {
+    return qvxs_row_records<nullptr, marshal_tq212_log_records, kLogPrepare, kLogRelease>(Code, R, Command);
 }
-
-constexpr auto kLog = wrap<tq212_log_t, marshal_tq212_log_records>;
-constexpr auto kService = wrap<tq212_service_t, marshal_tq212_service>;
-constexpr auto kConfig = wrap<tq212_config_t, marshal_tq212_config>;
-
-const tq217_request_row_t kRequests[] = {
-    {2, TQ212_CMD_SETTINGS, wrap<tq212_settings_t, marshal_tq212_settings>,
-     sizeof(tq212_settings_t), nullptr, 0},
-    {3, TQ212_CMD_CLOCK, wrap<tq212_clock_t, marshal_tq212_clock>, sizeof(tq212_clock_t), nullptr,
-     0},
-    {5, TQ212_CMD_STOP, nullptr, 0, nullptr, 0},
-    {6, TQ212_CMD_CLEAR, nullptr, 0, nullptr, 0},
-    {7, TQ212_CMD_LOG_NEW, nullptr, 0, kLog, sizeof(tq212_log_t)},
-    {12, TQ212_CMD_GET_SERVICE, nullptr, 0, kService, sizeof(tq212_service_t)},
-    {13, TQ212_CMD_SET_SERVICE, kService, sizeof(tq212_service_t), nullptr, 0},
-    {14, TQ212_CMD_GET_CONFIG, nullptr, 0, kConfig, sizeof(tq212_config_t)},
-    {15, TQ212_CMD_SET_CONFIG, kConfig, sizeof(tq212_config_t), nullptr, 0},
-    {16, TQ212_CMD_LEAVE_SERVICE, nullptr, 0, nullptr, 0},
-    {20, TQ212_CMD_LOG_ALL, nullptr, 0, kLog, sizeof(tq212_log_t)},
-};
 
 // The service and configuration blocks hold the calibration and the
 // service mode: service functions, reads included.
-const qvxs_request_right_t kRights[] = {
-    {2, QVXS_RIGHT_WRITE},     // mission settings (stop, clear, start)
-    {3, QVXS_RIGHT_WRITE},     // clock
-    {5, QVXS_RIGHT_WRITE},     // mission stop
-    {6, QVXS_RIGHT_WRITE},     // memory erase
-    {7, QVXS_RIGHT_READ},      // new log data
-    {12, QVXS_RIGHT_SERVICE},  // service block
-    {13, QVXS_RIGHT_SERVICE},
-    {14, QVXS_RIGHT_SERVICE},  // configuration block
-    {15, QVXS_RIGHT_SERVICE},
-    {16, QVXS_RIGHT_SERVICE},  // leave service mode
-    {20, QVXS_RIGHT_READ},     // whole log
-    {101, QVXS_RIGHT_WRITE},   // identifier
-    {102, QVXS_RIGHT_WRITE},   // password
+const qvxs_request_row_t kRequests[] = {
+    qvxs_row_in<marshal_tq212_settings>(2, W, TQ212_CMD_SETTINGS),  // mission (stop, clear, start)
+    qvxs_row_in<marshal_tq212_clock>(3, W, TQ212_CMD_CLOCK),
+    qvxs_row_bare(5, W, TQ212_CMD_STOP),
+    qvxs_row_bare(6, W, TQ212_CMD_CLEAR),
+    log_row<7, TQ212_CMD_LOG_NEW>(),
+    qvxs_row_out<marshal_tq212_service>(12, S, TQ212_CMD_GET_SERVICE),
+    qvxs_row_in<marshal_tq212_service>(13, S, TQ212_CMD_SET_SERVICE),
+    qvxs_row_out<marshal_tq212_config>(14, S, TQ212_CMD_GET_CONFIG),
+    qvxs_row_in<marshal_tq212_config>(15, S, TQ212_CMD_SET_CONFIG),
+    qvxs_row_bare(16, S, TQ212_CMD_LEAVE_SERVICE),
+    log_row<20, TQ212_CMD_LOG_ALL>(),  // the whole log
+    qvxs_row_served(101, W),           // identifier
+    qvxs_row_served(102, W),           // password
 };
-
-// Room for the records of a log read-out, released after marshalling.
-int prepare_log(void *, void *answer, void **owned) {
-    auto *log = static_cast<tq212_log_t *>(answer);
-    if (log == nullptr) return 0;
-    auto *room = static_cast<tq212_log_entry_t *>(calloc(TQ212_LOG_ROOM, sizeof(tq212_log_entry_t)));
-    if (room == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    log->records = room;
-    log->capacity = TQ212_LOG_ROOM;
-    *owned = room;
-    return 0;
-}
 
 int setup(void *protocol) { return dev_tq212_line_setup(static_cast<dev_tq212_t *>(protocol)); }
 
@@ -142,10 +116,8 @@ int write_user_text(qvxs_device_t *device, tq212_device_t *d, qvxs_device_reques
     auto kept = std::make_unique<tq212_ident_t>();
     tq212_password_t password = {}, kept_password = {};
     int rc = a->code == 101
-                 ? qvxs_driver_read_input(a->input, wrap<tq212_ident_t, marshal_tq212_ident>,
-                                          ident.get())
-                 : qvxs_driver_read_input(a->input,
-                                          wrap<tq212_password_t, marshal_tq212_password>, &password);
+                 ? qvxs_driver_read_input(a->input, qvxs_marshal<marshal_tq212_ident>, ident.get())
+                 : qvxs_driver_read_input(a->input, qvxs_marshal<marshal_tq212_password>, &password);
     if (rc != 0) return rc;
     qvxs_device_lock(device);
     const bool current = d->text_read && d->text_seen == d->text_writes;
@@ -177,10 +149,9 @@ int write_user_text(qvxs_device_t *device, tq212_device_t *d, qvxs_device_reques
 int request(qvxs_device_t *device, tq212_device_t *d, qvxs_device_request_args_t *a) {
     if (a == nullptr) return ERR_INVALID_PARAMETER;
     if (a->code == 101 || a->code == 102) return write_user_text(device, d, a);
-    const tq217_request_row_t *row = tq217_request_find(kRequests, std::size(kRequests), a->code);
+    const qvxs_request_row_t *row = qvxs_request_find(kRequests, std::size(kRequests), a->code);
     if (row == nullptr) return ERR_INVALID_PARAMETER;
-    const bool log = row->command == TQ212_CMD_LOG_NEW || row->command == TQ212_CMD_LOG_ALL;
-    return tq217_request_run(row, a, dev_tq212_call, &d->proto, log ? prepare_log : nullptr);
+    return qvxs_request_run(row, a, dev_tq212_call, &d->proto);
 }
 
 // A failed poll: a silent recorder is not connected, whichever read found
@@ -305,7 +276,7 @@ int tq212_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
     if (device == nullptr) return ERR_INVALID_PARAMETER;
     if (function == QVXS_FN_CREATE)
         return create(device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(kRights, std::size(kRights), args);
+    if (function == QVXS_FN_RIGHTS) return qvxs_request_rights(kRequests, std::size(kRequests), args);
     auto *d = static_cast<tq212_device_t *>(device->context);
     if (d == nullptr) return ERR_INVALID_PARAMETER;
     switch (function) {

@@ -11,28 +11,6 @@
 int tq217_model_driver(qvxs_device_t *device, uint32_t function, void *args);
 int tq421a_model_driver(qvxs_device_t *device, uint32_t function, void *args);
 
-// One row of a request table: the model's request code, the protocol
-// command, and the input and answer records with their marshallers (null
-// when there is none).
-struct tq217_request_row_t {
-    uint32_t code;
-    uint32_t command;
-    marshal_fn_t input;
-    size_t input_size;
-    marshal_fn_t answer;
-    size_t answer_size;
-};
-
-// Runs one row: the input record read from the request's stream, the
-// command through the queue, the answer record written to the answer
-// stream. prepare, when given, fills what the protocol needs beyond the
-// record (room the owner provides); 8 when records cannot be allocated.
-typedef int (*tq217_prepare_fn)(void *input, void *answer, void **owned);
-int tq217_request_run(const tq217_request_row_t *row, qvxs_device_request_args_t *args,
-                      qvxs_comm_handler_fn dispatcher, void *protocol, tq217_prepare_fn prepare);
-const tq217_request_row_t *tq217_request_find(const tq217_request_row_t *table, size_t count,
-                                              uint32_t code);
-
 // Names in user memory: the name up to the first 0 byte, the description up
 // to the next; 0xFF reads as 0.
 void tq217_names_decode(const uint8_t *bytes, uint32_t length, tq217_ident_t *ident);

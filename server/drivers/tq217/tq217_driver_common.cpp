@@ -23,35 +23,6 @@ int run_setup(void *data, qvxs_comm_request_t *) {
 
 uint64_t tq217_now_ms() { return sys_tick_count64(); }
 
-const tq217_request_row_t *tq217_request_find(const tq217_request_row_t *table, size_t count,
-                                              uint32_t code) {
-    for (size_t i = 0; i < count; ++i)
-        if (table[i].code == code) return &table[i];
-    return nullptr;
-}
-
-int tq217_request_run(const tq217_request_row_t *row, qvxs_device_request_args_t *args,
-                      qvxs_comm_handler_fn dispatcher, void *protocol, tq217_prepare_fn prepare) {
-    // Records of the log read-outs are large: they live on the heap.
-    void *input = row->input_size != 0 ? calloc(1, row->input_size) : nullptr;
-    void *answer = row->answer_size != 0 ? calloc(1, row->answer_size) : nullptr;
-    void *owned = nullptr;
-    int rc = 0;
-    if ((row->input_size != 0 && input == nullptr) || (row->answer_size != 0 && answer == nullptr))
-        rc = ERR_NOT_ENOUGH_MEMORY;
-    if (rc == 0 && row->input != nullptr) rc = qvxs_driver_read_input(args->input, row->input, input);
-    if (rc == 0 && prepare != nullptr) rc = prepare(input, answer, &owned);
-    if (rc == 0)
-        rc = qvxs_driver_run(args->queue, args->waiter, dispatcher, protocol, row->command, input,
-                             answer, args->progress, args->progress_context);
-    if (rc == 0 && row->answer != nullptr)
-        rc = qvxs_driver_write_answer(args->answer, row->answer, answer);
-    free(owned);
-    free(input);
-    free(answer);
-    return rc;
-}
-
 void tq217_names_decode(const uint8_t *bytes, uint32_t length, tq217_ident_t *ident) {
     memset(ident->name, 0, sizeof ident->name);
     memset(ident->description, 0, sizeof ident->description);

@@ -9,8 +9,7 @@
 //   command takes the accept flag); uint32_t cmd_version, cmd_get_user,
 //   cmd_set_user, cmd_time
 //   open, close, call, line_setup     the protocol driver
-//   requests, rights                  the tables (std::array or C arrays)
-//   prepare(code)                     tq217_prepare_fn for a request, or null
+//   requests                          the request table (an array)
 //   read_ms(timing)                   how long a read stays fresh
 //   read(run, head, reading)          the status block, with any fix-ups
 //   serial(reading), store(status, reading), marshal_status, marshal_head
@@ -25,11 +24,6 @@
 #include "server/qvxs.h"
 
 namespace tq217_twin {
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
 
 template <class M>
 struct device_t {
@@ -107,7 +101,7 @@ int destroy(qvxs_device_t *device) {
 template <class M>
 int request(qvxs_device_t *device, device_t<M> *d, qvxs_device_request_args_t *a) {
     if (a == nullptr) return ERR_INVALID_PARAMETER;
-    constexpr auto kIdent = wrap<tq217_ident_t, marshal_tq217_ident>;
+    constexpr auto kIdent = qvxs_marshal<marshal_tq217_ident>;
     int rc;
     if (a->code == 100) {
         auto list = std::make_unique<tq217_byte_list_t>();
@@ -133,10 +127,10 @@ int request(qvxs_device_t *device, device_t<M> *d, qvxs_device_request_args_t *a
         qvxs_device_unlock(device);
         return rc;
     } else {
-        const tq217_request_row_t *row =
-            tq217_request_find(std::data(M::requests), std::size(M::requests), a->code);
+        const qvxs_request_row_t *row =
+            qvxs_request_find(std::data(M::requests), std::size(M::requests), a->code);
         if (row == nullptr) return ERR_INVALID_PARAMETER;
-        rc = tq217_request_run(row, a, M::call, &d->proto, M::prepare(a->code));
+        rc = qvxs_request_run(row, a, M::call, &d->proto);
     }
     if (rc == 0) {
         qvxs_device_lock(device);
@@ -264,7 +258,7 @@ int entry(qvxs_device_t *device, uint32_t function, void *args) {
     if (function == QVXS_FN_CREATE)
         return create<M>(device, static_cast<qvxs_device_create_args_t *>(args));
     if (function == QVXS_FN_RIGHTS)
-        return qvxs_driver_rights(std::data(M::rights), std::size(M::rights), args);
+        return qvxs_request_rights(std::data(M::requests), std::size(M::requests), args);
     auto *d = static_cast<device_t<M> *>(device->context);
     if (d == nullptr) return ERR_INVALID_PARAMETER;
     switch (function) {

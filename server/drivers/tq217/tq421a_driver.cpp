@@ -6,60 +6,30 @@
 
 namespace {
 
-using tq217_twin::wrap;
-
-constexpr auto kU32 = wrap<uint32_t, marshal_u32>;
-
-const tq217_request_row_t kRequests[] = {
-    {1, TQ421A_CMD_GET_VERSION, nullptr, 0, wrap<tq421a_status_head_t, marshal_tq421a_status_head>,
-     sizeof(tq421a_status_head_t)},
-    {2, TQ421A_CMD_GET_USER_DATA, nullptr, 0, wrap<tq421a_byte_list_t, marshal_tq421a_byte_list>,
-     sizeof(tq421a_byte_list_t)},
-    {3, TQ421A_CMD_SET_USER_DATA, wrap<tq421a_byte_list_t, marshal_tq421a_byte_list>,
-     sizeof(tq421a_byte_list_t), nullptr, 0},
-    {4, TQ421A_CMD_GET_TIME, nullptr, 0, kU32, sizeof(uint32_t)},
-    {5, TQ421A_CMD_SET_TIME, kU32, sizeof(uint32_t), nullptr, 0},
-    {6, TQ421A_CMD_SET_CONFIG, wrap<tq421a_alarms_t, marshal_tq421a_alarms>, sizeof(tq421a_alarms_t),
-     nullptr, 0},
-    {7, TQ421A_CMD_GET_STATUS, nullptr, 0, wrap<tq421a_config_t, marshal_tq421a_config>,
-     sizeof(tq421a_config_t)},
-    {8, TQ421A_CMD_GET_LOG, nullptr, 0, wrap<tq421a_log_records_t, marshal_tq421a_log_records>,
-     sizeof(tq421a_log_records_t)},
-    {9, TQ421A_CMD_CLEAR_MEMORY, nullptr, 0, nullptr, 0},
-    {10, TQ421A_CMD_START_MISSION, wrap<tq421a_mission_start_t, marshal_tq421a_mission_start>,
-     sizeof(tq421a_mission_start_t), nullptr, 0},
-    {11, TQ421A_CMD_STOP_MISSION, nullptr, 0, nullptr, 0},
-    {12, TQ421A_CMD_MEMORY_PROGRESS, nullptr, 0, wrap<uint16_t, marshal_tq421a_word>,
-     sizeof(uint16_t)},
-};
-
-// The logger has no service function.
-const qvxs_request_right_t kRights[] = {
-    {1, QVXS_RIGHT_READ},     // version
-    {2, QVXS_RIGHT_READ},     // user memory
-    {3, QVXS_RIGHT_WRITE},    // user memory
-    {4, QVXS_RIGHT_READ},     // clock
-    {5, QVXS_RIGHT_WRITE},    // clock
-    {6, QVXS_RIGHT_WRITE},    // configuration: alarms, interval, serial
-    {7, QVXS_RIGHT_READ},     // status
-    {8, QVXS_RIGHT_READ},     // log
-    {9, QVXS_RIGHT_WRITE},    // memory erase
-    {10, QVXS_RIGHT_WRITE},   // mission start
-    {11, QVXS_RIGHT_WRITE},   // mission stop
-    {12, QVXS_RIGHT_READ},    // memory progress
-    {100, QVXS_RIGHT_READ},   // names
-    {101, QVXS_RIGHT_WRITE},  // names
-};
+using namespace qvxs_rights;
 
 // The log answer's record array, for the time of the request.
-int prepare_log(void *, void *answer, void **owned) {
-    auto *records = static_cast<tq421a_log_records_t *>(answer);
-    *owned = calloc(TQ421A_LOG_RECORDS_MAX, sizeof(tq421a_log_record_t));
-    if (*owned == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    records->records = static_cast<tq421a_log_record_t *>(*owned);
-    records->capacity = TQ421A_LOG_RECORDS_MAX;
-    return 0;
-}
+constexpr auto kLogPrepare = qvxs_room_prepare<tq421a_log_records_t, TQ421A_LOG_RECORDS_MAX>;
+constexpr auto kLogRelease = qvxs_room_release<tq421a_log_records_t>;
+
+// The logger has no service function.
+const qvxs_request_row_t kRequests[] = {
+    qvxs_row_out<marshal_tq421a_status_head>(1, R, TQ421A_CMD_GET_VERSION),
+    qvxs_row_out<marshal_tq421a_byte_list>(2, R, TQ421A_CMD_GET_USER_DATA),
+    qvxs_row_in<marshal_tq421a_byte_list>(3, W, TQ421A_CMD_SET_USER_DATA),
+    qvxs_row_out<marshal_u32>(4, R, TQ421A_CMD_GET_TIME),
+    qvxs_row_in<marshal_u32>(5, W, TQ421A_CMD_SET_TIME),
+    // The configuration: alarms, interval, serial.
+    qvxs_row_in<marshal_tq421a_alarms>(6, W, TQ421A_CMD_SET_CONFIG),
+    qvxs_row_out<marshal_tq421a_config>(7, R, TQ421A_CMD_GET_STATUS),
+    qvxs_row_records<nullptr, marshal_tq421a_log_records, kLogPrepare, kLogRelease>(8, R, TQ421A_CMD_GET_LOG),
+    qvxs_row_bare(9, W, TQ421A_CMD_CLEAR_MEMORY),
+    qvxs_row_in<marshal_tq421a_mission_start>(10, W, TQ421A_CMD_START_MISSION),
+    qvxs_row_bare(11, W, TQ421A_CMD_STOP_MISSION),
+    qvxs_row_out<marshal_tq421a_word>(12, R, TQ421A_CMD_MEMORY_PROGRESS),
+    qvxs_row_served(100, R),  // names
+    qvxs_row_served(101, W),
+};
 
 struct Reading {
     tq421a_config_t config;
@@ -83,8 +53,6 @@ struct Tq421a {
     static constexpr auto line_setup = tq421A_comm_line_setup;
     static constexpr auto marshal_status = marshal_tq421a_status;
     static constexpr const auto &requests = kRequests;
-    static constexpr const auto &rights = kRights;
-    static tq217_prepare_fn prepare(uint32_t code) { return code == 8 ? prepare_log : nullptr; }
     static uint32_t read_ms(const tq217_driver_timing_t &t) { return t.tq421a_read_ms; }
     static int32_t serial(const reading_t &r) { return r.config.serial; }
     static void store(status_t *s, const reading_t &r) {

@@ -2,6 +2,7 @@
 // detection. The two differ only in their constants, commands and records,
 // so one template serves both.
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -14,66 +15,42 @@
 
 namespace {
 
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
+using namespace qvxs_rights;
 
-constexpr auto kU32 = wrap<uint32_t, marshal_u32>;
-constexpr auto kByteList = wrap<tq224_byte_list_t, marshal_tq224_byte_list>;
-constexpr auto kIdent = wrap<tq224_ident_t, marshal_tq224_ident>;
+constexpr auto kIdent = qvxs_marshal<marshal_tq224_ident>;
 
 // Request 1 asks with the accept flag clear: a zeroed byte, not read. Its
 // answer is the version head at the start of a status record.
-const tq217_request_row_t kTq224Requests[] = {
-    {1, TQ224_CMD_GET_VERSION, nullptr, 1, wrap<tq224_status_t, marshal_tq224_status_head>,
-     sizeof(tq224_status_t)},
-    {2, TQ224_CMD_GET_USER_DATA, nullptr, 0, kByteList, sizeof(tq224_byte_list_t)},
-    {3, TQ224_CMD_SET_USER_DATA, kByteList, sizeof(tq224_byte_list_t), nullptr, 0},
-    {4, TQ224_CMD_SET_TIME, kU32, sizeof(uint32_t), nullptr, 0},
-    {5, TQ224_CMD_SET_SETTINGS, wrap<tq224_settings_t, marshal_tq224_settings>,
-     sizeof(tq224_settings_t), nullptr, 0},
-    {6, TQ224_CMD_SET_ALARMS, wrap<tq224_alarms_t, marshal_tq224_alarms>, sizeof(tq224_alarms_t),
-     nullptr, 0},
-    {7, TQ224_CMD_SET_DESC, wrap<tq224_desc_t, marshal_tq224_desc>, sizeof(tq224_desc_t), nullptr, 0},
-    {8, TQ224_CMD_GET_STATUS, nullptr, 0, wrap<tq224_status_body_t, marshal_tq224_status_body>,
-     sizeof(tq224_status_body_t)},
-    {10, TQ224_CMD_GET_LOG, nullptr, 0, wrap<tq224_log_t, marshal_tq224_log_records>,
-     sizeof(tq224_log_t)},
-    {11, TQ224_CMD_CLEAR_MEMORY, nullptr, 0, nullptr, 0},
-    {12, TQ224_CMD_SET_START, wrap<tq224_mission_start_t, marshal_tq224_mission_start>,
-     sizeof(tq224_mission_start_t), nullptr, 0},
-    {13, TQ224_CMD_STOP_MISSION, nullptr, 0, nullptr, 0},
+const qvxs_request_row_t kTq224Requests[] = {
+    qvxs_row_version<marshal_tq224_status_head>(R, TQ224_CMD_GET_VERSION),
+    qvxs_row_out<marshal_tq224_byte_list>(2, R, TQ224_CMD_GET_USER_DATA),
+    qvxs_row_in<marshal_tq224_byte_list>(3, W, TQ224_CMD_SET_USER_DATA),
+    qvxs_row_in<marshal_u32>(4, W, TQ224_CMD_SET_TIME),
+    qvxs_row_in<marshal_tq224_settings>(5, W, TQ224_CMD_SET_SETTINGS),
+    qvxs_row_in<marshal_tq224_alarms>(6, W, TQ224_CMD_SET_ALARMS),
+    qvxs_row_in<marshal_tq224_desc>(7, W, TQ224_CMD_SET_DESC),
+    qvxs_row_out<marshal_tq224_status_body>(8, R, TQ224_CMD_GET_STATUS),
+    qvxs_row_out<marshal_tq224_log_records>(10, R, TQ224_CMD_GET_LOG),
+    qvxs_row_bare(11, W, TQ224_CMD_CLEAR_MEMORY),
+    qvxs_row_in<marshal_tq224_mission_start>(12, W, TQ224_CMD_SET_START),
+    qvxs_row_bare(13, W, TQ224_CMD_STOP_MISSION),
+    qvxs_row_served(100, R),  // the user text
+    qvxs_row_served(101, W),
 };
 
-const tq217_request_row_t kTq414Requests[] = {
-    {1, TQ414_CMD_GET_VERSION, nullptr, 1, wrap<tq414_status_t, marshal_tq414_status_head>,
-     sizeof(tq414_status_t)},
-    {2, TQ414_CMD_GET_USER_DATA, nullptr, 0, kByteList, sizeof(tq224_byte_list_t)},
-    {3, TQ414_CMD_SET_USER_DATA, kByteList, sizeof(tq224_byte_list_t), nullptr, 0},
-    {4, TQ414_CMD_SET_TIME, kU32, sizeof(uint32_t), nullptr, 0},
-    {5, TQ414_CMD_SET_CONFIG, wrap<tq414_alarms_t, marshal_tq414_alarms>, sizeof(tq414_alarms_t),
-     nullptr, 0},
-    {6, TQ414_CMD_GET_STATUS, nullptr, 0, wrap<tq414_status_body_t, marshal_tq414_status_body>,
-     sizeof(tq414_status_body_t)},
-    {8, TQ414_CMD_GET_LOG, nullptr, 0, wrap<tq414_log_t, marshal_tq414_log_records>,
-     sizeof(tq414_log_t)},
-    {9, TQ414_CMD_CLEAR_MEMORY, nullptr, 0, nullptr, 0},
-    {10, TQ414_CMD_SET_START, nullptr, 0, nullptr, 0},
-    {11, TQ414_CMD_STOP_MISSION, nullptr, 0, nullptr, 0},
-};
-
-const qvxs_request_right_t kTq224Rights[] = {
-    {1, QVXS_RIGHT_READ},   {2, QVXS_RIGHT_READ},   {3, QVXS_RIGHT_WRITE},  {4, QVXS_RIGHT_WRITE},
-    {5, QVXS_RIGHT_WRITE},  {6, QVXS_RIGHT_WRITE},  {7, QVXS_RIGHT_WRITE},  {8, QVXS_RIGHT_READ},
-    {10, QVXS_RIGHT_READ},  {11, QVXS_RIGHT_WRITE}, {12, QVXS_RIGHT_WRITE}, {13, QVXS_RIGHT_WRITE},
-    {100, QVXS_RIGHT_READ}, {101, QVXS_RIGHT_WRITE},
-};
-
-const qvxs_request_right_t kTq414Rights[] = {
-    {1, QVXS_RIGHT_READ},  {2, QVXS_RIGHT_READ},   {3, QVXS_RIGHT_WRITE},  {4, QVXS_RIGHT_WRITE},
-    {5, QVXS_RIGHT_WRITE}, {6, QVXS_RIGHT_READ},   {8, QVXS_RIGHT_READ},   {9, QVXS_RIGHT_WRITE},
-    {10, QVXS_RIGHT_WRITE}, {11, QVXS_RIGHT_WRITE}, {100, QVXS_RIGHT_READ}, {101, QVXS_RIGHT_WRITE},
+const qvxs_request_row_t kTq414Requests[] = {
+    qvxs_row_version<marshal_tq414_status_head>(R, TQ414_CMD_GET_VERSION),
+    qvxs_row_out<marshal_tq224_byte_list>(2, R, TQ414_CMD_GET_USER_DATA),
+    qvxs_row_in<marshal_tq224_byte_list>(3, W, TQ414_CMD_SET_USER_DATA),
+    qvxs_row_in<marshal_u32>(4, W, TQ414_CMD_SET_TIME),
+    qvxs_row_in<marshal_tq414_alarms>(5, W, TQ414_CMD_SET_CONFIG),
+    qvxs_row_out<marshal_tq414_status_body>(6, R, TQ414_CMD_GET_STATUS),
+    qvxs_row_out<marshal_tq414_log_records>(8, R, TQ414_CMD_GET_LOG),
+    qvxs_row_bare(9, W, TQ414_CMD_CLEAR_MEMORY),
+    qvxs_row_bare(10, W, TQ414_CMD_SET_START),
+    qvxs_row_bare(11, W, TQ414_CMD_STOP_MISSION),
+    qvxs_row_served(100, R),
+    qvxs_row_served(101, W),
 };
 
 // What differs between the two models.
@@ -83,10 +60,7 @@ struct Tq224Model {
     static constexpr const char *kType = "TQ224";
     static constexpr uint32_t kStatusCmd = TQ224_CMD_GET_STATUS;
     static constexpr uint32_t kSnCmd = TQ224_CMD_GET_SN;
-    static constexpr const tq217_request_row_t *kRequests = kTq224Requests;
-    static constexpr size_t kRequestCount = sizeof kTq224Requests / sizeof kTq224Requests[0];
-    static constexpr const qvxs_request_right_t *kRights = kTq224Rights;
-    static constexpr size_t kRightCount = sizeof kTq224Rights / sizeof kTq224Rights[0];
+    static constexpr const auto &kRequests = kTq224Requests;
     static int open(tq224_comm_t *c, comm_channel_t *p, const char *path, bool quick) {
         return tq224_comm_open(c, p, path, quick);
     }
@@ -101,10 +75,7 @@ struct Tq414Model {
     static constexpr const char *kType = "TQ414";
     static constexpr uint32_t kStatusCmd = TQ414_CMD_GET_STATUS;
     static constexpr uint32_t kSnCmd = TQ414_CMD_GET_SN;
-    static constexpr const tq217_request_row_t *kRequests = kTq414Requests;
-    static constexpr size_t kRequestCount = sizeof kTq414Requests / sizeof kTq414Requests[0];
-    static constexpr const qvxs_request_right_t *kRights = kTq414Rights;
-    static constexpr size_t kRightCount = sizeof kTq414Rights / sizeof kTq414Rights[0];
+    static constexpr const auto &kRequests = kTq414Requests;
     static int open(tq224_comm_t *c, comm_channel_t *p, const char *path, bool quick) {
         return tq414_comm_open(c, p, path, quick);
     }
@@ -210,9 +181,9 @@ int request(qvxs_device_t *device, Driver<M> *d, qvxs_device_request_args_t *a) 
         qvxs_device_unlock(device);
         return rc;
     }
-    const tq217_request_row_t *row = tq217_request_find(M::kRequests, M::kRequestCount, a->code);
+    const qvxs_request_row_t *row = qvxs_request_find(M::kRequests, std::size(M::kRequests), a->code);
     if (row == nullptr) return ERR_INVALID_PARAMETER;
-    rc = tq217_request_run(row, a, M::call, &d->proto, nullptr);
+    rc = qvxs_request_run(row, a, M::call, &d->proto);
     if (rc == 0) {
         qvxs_device_lock(device);
         d->refresh = true;
@@ -335,7 +306,7 @@ template <typename M>
 int entry(qvxs_device_t *device, uint32_t function, void *args) {
     if (device == nullptr) return ERR_INVALID_PARAMETER;
     if (function == QVXS_FN_CREATE) return create<M>(device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(M::kRights, M::kRightCount, args);
+    if (function == QVXS_FN_RIGHTS) return qvxs_request_rights(M::kRequests, std::size(M::kRequests), args);
     auto *d = static_cast<Driver<M> *>(device->context);
     if (d == nullptr) return ERR_INVALID_PARAMETER;
     switch (function) {

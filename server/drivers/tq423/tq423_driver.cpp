@@ -1,5 +1,6 @@
 // Server-side drivers of the TQ423 and TQ237: create, poll, requests,
 // detection. The two differ in type name, protocol model and record sizes.
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -8,7 +9,6 @@
 
 #include "common/err.h"
 #include "common/sys.h"
-#include "server/drivers/tq217/tq217_driver.h"
 #include "server/drivers/tq423/tq423_comm.h"
 #include "server/drivers/tq423/tq423_driver.h"
 #include "server/drivers/usb_recorder.h"
@@ -16,68 +16,52 @@
 
 namespace {
 
-using usb_recorder::wrap;
+using namespace qvxs_rights;
+
+int records_prepare(void *answer) { return list_init(static_cast<list_t *>(answer), 1); }
+void records_release(void *answer) { list_dispose(static_cast<list_t *>(answer)); }
+
+// Reads need read; changes of the device need write; the firmware update
+// is a service function. The two models' tables differ in their records'
+// marshallers.
+template <auto Clock, auto Settings, auto Block, auto Alarms, auto AlarmMemory, auto Path, auto Records>
+constexpr std::array<qvxs_request_row_t, 11> requests() {
+    return {
+        qvxs_row_out<Clock>(1, R, TQ423_CMD_GET_CLOCK),
+        qvxs_row_in<Clock>(2, W, TQ423_CMD_SET_CLOCK),
+        qvxs_row_in<Settings>(3, W, TQ423_CMD_SET_SETTINGS),
+        qvxs_row_out<Block>(4, R, TQ423_CMD_STATUS),
+        qvxs_row_records<nullptr, Records, records_prepare, records_release>(5, R, TQ423_CMD_LOG_RECORDS),
+        qvxs_row_bare(6, W, TQ423_CMD_CLEAR_LOG),
+        qvxs_row_bare(7, W, TQ423_CMD_DF),
+        qvxs_row_in<Alarms>(10, W, TQ423_CMD_SET_ALARMS),
+        qvxs_row_out<AlarmMemory>(11, R, TQ423_CMD_ALARM_MEMORY),
+        qvxs_row_bare(12, W, TQ423_CMD_CLEAR_ALARMS),
+        qvxs_row_in<Path>(13, S, TQ423_CMD_FIRMWARE),
+    };
+}
+
+constexpr auto kTq423Requests =
+    requests<marshal_tq423_clock, marshal_tq423_settings, marshal_tq423_block848, marshal_tq423_alarms,
+             marshal_tq423_alarm_memory, marshal_tq423_firmware_path, marshal_tq423_log_records>();
+constexpr auto kTq237Requests =
+    requests<marshal_tq237_clock, marshal_tq237_settings, marshal_tq237_block464, marshal_tq237_alarms,
+             marshal_tq237_alarm_memory, marshal_tq237_firmware_path, marshal_tq237_log_records>();
 
 struct Model {
     uint16_t number;
     const char *type;
-    marshal_fn_t clock;
-    marshal_fn_t settings;
-    size_t settings_size;
-    marshal_fn_t block;
-    size_t block_size;
-    marshal_fn_t alarms;
-    size_t alarms_size;
-    marshal_fn_t alarm_memory;
-    size_t alarm_memory_size;
-    marshal_fn_t path;
-    marshal_fn_t records;
+    const qvxs_request_row_t *requests;
+    size_t request_count;
     marshal_fn_t status;
     int (*open)(tq423_comm_t *, comm_channel_t *, const char *, bool);
     qvxs_comm_handler_fn call;
 };
 
-const Model kTq423 = {423,
-                      "TQ423",
-                      wrap<tq423_clock_t, marshal_tq423_clock>,
-                      wrap<tq423_settings_t, marshal_tq423_settings>,
-                      sizeof(tq423_settings_t),
-                      wrap<tq423_block848_t, marshal_tq423_block848>,
-                      sizeof(tq423_block848_t),
-                      wrap<tq423_alarms_t, marshal_tq423_alarms>,
-                      sizeof(tq423_alarms_t),
-                      wrap<tq423_alarm_memory_t, marshal_tq423_alarm_memory>,
-                      sizeof(tq423_alarm_memory_t),
-                      wrap<tq423_firmware_path_t, marshal_tq423_firmware_path>,
-                      wrap<list_t, marshal_tq423_log_records>,
-                      wrap<tq423_status_t, marshal_tq423_status>,
-                      tq423_comm_open,
-                      tq423_comm_call};
-const Model kTq237 = {237,
-                      "TQ237",
-                      wrap<tq423_clock_t, marshal_tq237_clock>,
-                      wrap<tq237_settings_t, marshal_tq237_settings>,
-                      sizeof(tq237_settings_t),
-                      wrap<tq237_block464_t, marshal_tq237_block464>,
-                      sizeof(tq237_block464_t),
-                      wrap<tq237_alarms_t, marshal_tq237_alarms>,
-                      sizeof(tq237_alarms_t),
-                      wrap<tq237_alarm_memory_t, marshal_tq237_alarm_memory>,
-                      sizeof(tq237_alarm_memory_t),
-                      wrap<tq423_firmware_path_t, marshal_tq237_firmware_path>,
-                      wrap<list_t, marshal_tq237_log_records>,
-                      wrap<tq237_status_t, marshal_tq237_status>,
-                      tq237_comm_open,
-                      tq237_comm_call};
-
-// Reads need read; changes of the device need write; the firmware update
-// is a service function.
-const qvxs_request_right_t kRights[] = {
-    {1, QVXS_RIGHT_READ},   {2, QVXS_RIGHT_WRITE},  {3, QVXS_RIGHT_WRITE},
-    {4, QVXS_RIGHT_READ},   {5, QVXS_RIGHT_READ},   {6, QVXS_RIGHT_WRITE},
-    {7, QVXS_RIGHT_WRITE},  {10, QVXS_RIGHT_WRITE}, {11, QVXS_RIGHT_READ},
-    {12, QVXS_RIGHT_WRITE}, {13, QVXS_RIGHT_SERVICE},
-};
+const Model kTq423 = {423, "TQ423", kTq423Requests.data(), kTq423Requests.size(),
+                      qvxs_marshal<marshal_tq423_status>, tq423_comm_open, tq423_comm_call};
+const Model kTq237 = {237, "TQ237", kTq237Requests.data(), kTq237Requests.size(),
+                      qvxs_marshal<marshal_tq237_status>, tq237_comm_open, tq237_comm_call};
 
 // Status of either model: the clock, the status block, the log progress.
 union Status {
@@ -142,43 +126,15 @@ int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) 
     return 0;
 }
 
-int read_records(const Model &m, tq423_device_t *d, qvxs_device_request_args_t *a) {
-    list_t records;
-    list_zero(&records);
-    int rc = list_init(&records, 1);
-    if (rc != 0) return rc;
-    rc = run(m, d, a->queue, a->waiter, TQ423_CMD_LOG_RECORDS, nullptr, &records, a->progress,
-             a->progress_context);
-    if (rc == 0) rc = qvxs_driver_write_answer(a->answer, m.records, &records);
-    list_dispose(&records);
-    return rc;
-}
-
 int request(const Model &m, qvxs_device_t *device, tq423_device_t *d,
             qvxs_device_request_args_t *a) {
     if (a == nullptr) return ERR_INVALID_PARAMETER;
-    const tq217_request_row_t rows[] = {
-        {1, TQ423_CMD_GET_CLOCK, nullptr, 0, m.clock, sizeof(tq423_clock_t)},
-        {2, TQ423_CMD_SET_CLOCK, m.clock, sizeof(tq423_clock_t), nullptr, 0},
-        {3, TQ423_CMD_SET_SETTINGS, m.settings, m.settings_size, nullptr, 0},
-        {4, TQ423_CMD_STATUS, nullptr, 0, m.block, m.block_size},
-        {6, TQ423_CMD_CLEAR_LOG, nullptr, 0, nullptr, 0},
-        {7, TQ423_CMD_DF, nullptr, 0, nullptr, 0},
-        {10, TQ423_CMD_SET_ALARMS, m.alarms, m.alarms_size, nullptr, 0},
-        {11, TQ423_CMD_ALARM_MEMORY, nullptr, 0, m.alarm_memory, m.alarm_memory_size},
-        {12, TQ423_CMD_CLEAR_ALARMS, nullptr, 0, nullptr, 0},
-        {13, TQ423_CMD_FIRMWARE, m.path, sizeof(tq423_firmware_path_t), nullptr, 0},
-    };
     if (a->answer != nullptr) a->answer->length = 0;
-    int rc;
-    if (a->code == 5) {
-        rc = read_records(m, d, a);
-    } else {
-        const tq217_request_row_t *row = tq217_request_find(rows, std::size(rows), a->code);
-        if (row == nullptr) return ERR_INVALID_PARAMETER;
-        rc = tq217_request_run(row, a, m.call, &d->proto, nullptr);
-        if (rc == 0 && (a->code == 3 || a->code == 10)) proto_pause(d->proto.channel, qvxs_test_controls().tq423.settle_ms);
-    }
+    const qvxs_request_row_t *row = qvxs_request_find(m.requests, m.request_count, a->code);
+    if (row == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = qvxs_request_run(row, a, m.call, &d->proto);
+    if (rc == 0 && (a->code == 3 || a->code == 10))
+        proto_pause(d->proto.channel, qvxs_test_controls().tq423.settle_ms);
     if (rc == 0) {
         qvxs_device_lock(device);
         d->refresh = true;
@@ -278,7 +234,7 @@ int detect(const Model &m, qvxs_device_t *device, tq423_device_t *d,
 }
 
 const usb_recorder::driver_t<tq423_device_t, Model> kDriver = {
-    create, request, poll, detect, tq423_comm_close, kRights, std::size(kRights)};
+    create, request, poll, detect, tq423_comm_close};
 
 }  // namespace
 
