@@ -9,6 +9,8 @@
 #include "common/bbuf.h"
 #include "common/cfg_tree.h"
 #include "common/comm/comm.h"
+#include "common/comm/comm_io.h"
+#include "common/err.h"
 #include "common/marshal.h"
 #include "server/qvxs_comm_queue.h"
 #include "server/qvxs_group.h"
@@ -243,6 +245,118 @@ int qvxs_driver_read_input(bbuf_t *input, marshal_fn_t read, void *record);
 int qvxs_driver_write_answer(bbuf_t *answer, marshal_fn_t write, void *record);
 // GET_DATA: out becomes a copy of the status stream, under the device's lock.
 int qvxs_driver_copy_status(qvxs_device_t *device, const bbuf_t *status, bbuf_t *out);
+// Runs run(data) as the active call of the queue, so that it never
+// overlaps an exchange of a request (a line set-up); at once without a
+// queue.
+int qvxs_driver_queued(qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter, int (*run)(void *data),
+                       void *data);
+// A protocol's line set-up, setup(protocol), as the active call of the
+// queue when *ready is not set yet; *ready is set once it succeeded.
+int qvxs_driver_line_setup(qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter, int (*setup)(void *),
+                           void *protocol, bool *ready);
+// Function 19: the line set-up again, a failure as the device's state.
+int qvxs_driver_line_setup_again(qvxs_device_t *device, qvxs_comm_queue_t *queue, int (*setup)(void *),
+                                 void *protocol);
+// A failed exchange of a poll or detection: 0 once the code gives the
+// device a state, the code otherwise (the poll thread then acts on it).
+inline int qvxs_driver_fail(qvxs_device_t *device, int rc) {
+    return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+}
+
+// The model drivers' clocks: milliseconds of the monotonic clock, and
+// seconds of calendar time.
+uint64_t qvxs_driver_now_ms();
+int64_t qvxs_driver_second();
+
+// The end of a poll that read the device: state 0, and the next poll in
+// usec microseconds.
+inline int qvxs_driver_polled(qvxs_device_t *device, qvxs_device_poll_args_t *a, uint32_t usec) {
+    qvxs_device_set_state(device, QVXS_STATE_OK);
+    a->interval_sec = 0;
+    a->interval_usec = usec;
+    return 0;
+}
+// DETECT by the model's version read (read(), unless known is set): a
+// firmware the driver does not take gives the device state 19 and sets
+// known; it, and any failure, answers no (120).
+template <class Known, class Read>
+int qvxs_driver_detect(qvxs_device_t *device, qvxs_device_detect_args_t *a, Known &known, Read read) {
+    a->answered = 0;
+    if (!known) {
+        int rc = read();
+        if (rc == ERR_FIRMWARE_VERSION) {
+            qvxs_device_set_state(device, QVXS_STATE_FIRMWARE);
+            known = true;
+            return ERR_CALL_NOT_IMPLEMENTED;
+        }
+        if (rc != 0) return ERR_CALL_NOT_IMPLEMENTED;
+    }
+    a->answered = 1;
+    return 0;
+}
+
+// CREATE's claim: whether the device's type is this driver's; the context
+// is cleared when it is not.
+bool qvxs_driver_claims(qvxs_device_t *device, const qvxs_device_create_args_t *args, const char *type);
+// The lines a claiming driver logs: "  type: %s" and "  port: %s".
+void qvxs_driver_log_claim(const qvxs_device_create_args_t *args, const char *type);
+// Marshals the status record into the stream, sized to fit; under the
+// device's lock, as GET_DATA reads the stream.
+int qvxs_driver_store_status(bbuf_t *stream, marshal_fn_t marshal, void *status);
+// The names a logger keeps in its memory: the name up to the first 0 byte,
+// then the description up to the next (0xFF ends a text too with
+// ff_ends); the texts' rooms are cleared first.
+void qvxs_names_decode(const uint8_t *memory, size_t size, bool ff_ends, char *name, size_t name_room,
+                       char *description, size_t description_room);
+// Their image of size bytes: the name (at most name_max characters), a 0
+// byte, as much of the description (at most description_max) as fits, the
+// rest 0.
+void qvxs_names_encode(const char *name, size_t name_max, const char *description,
+                       size_t description_max, uint8_t *memory, size_t size);
+// Requests 100 and 101 of loggers whose name and description fill a block
+// of their memory (Block, with member bytes): the block read with command
+// get and the names in it answered, or the names asked for written as a
+// block with command set. MarshalName's record has members name and
+// description.
+template <class Block, auto MarshalName>
+int qvxs_names_request(qvxs_device_request_args_t *a, qvxs_comm_handler_fn call, void *protocol,
+                       uint32_t get, uint32_t set) {
+    using name_t = qvxs_record_t<MarshalName>;
+    auto *memory = static_cast<Block *>(calloc(1, sizeof(Block)));
+    auto *name = static_cast<name_t *>(calloc(1, sizeof(name_t)));
+    int rc = memory == nullptr || name == nullptr ? 8 : 0;
+    if (rc == 0 && a->code == 100) {
+        rc = qvxs_driver_run(a->queue, a->waiter, call, protocol, get, nullptr, memory, a->progress,
+                             a->progress_context);
+        if (rc == 0) {
+            qvxs_names_decode(memory->bytes, sizeof memory->bytes, false, name->name, sizeof name->name,
+                              name->description, sizeof name->description);
+            rc = qvxs_driver_write_answer(a->answer, qvxs_marshal<MarshalName>, name);
+        }
+    } else if (rc == 0) {
+        rc = qvxs_driver_read_input(a->input, qvxs_marshal<MarshalName>, name);
+        if (rc == 0) {
+            qvxs_names_encode(name->name, sizeof name->name, name->description, sizeof name->description,
+                              memory->bytes, sizeof memory->bytes);
+            rc = qvxs_driver_run(a->queue, a->waiter, call, protocol, set, memory, nullptr, a->progress,
+                                 a->progress_context);
+        }
+    }
+    free(memory);
+    free(name);
+    return rc;
+}
+
+// The keys "log_level", "error_retries" and "timeout" of the "device"
+// section into a protocol's trace (which also gets the server's log),
+// attempts and time-out; counts and times that are not positive keep the
+// protocol's own.
+void qvxs_driver_read_link_tuning(cfg_tree_t *settings, comm_trace_t *trace, uint32_t *attempts,
+                                  uint32_t *timeout_ms);
+// An integer of the device's own subsection of "device", under the
+// settings lock; fallback when there is none.
+int32_t qvxs_driver_device_setting(cfg_tree_t *settings, const char *section, const char *key,
+                                   int32_t fallback);
 // Tuning keys of the "device" section, read under the settings lock; an
 // absent or non-numeric key keeps *value.
 void qvxs_driver_read_tuning(cfg_tree_t *settings, const char *const *keys, int32_t *const *values,

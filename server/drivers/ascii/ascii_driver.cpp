@@ -3,45 +3,6 @@
 
 #include <cstdlib>
 
-#include "common/sys.h"
-
-namespace {
-
-struct setup_call_t {
-    ascii_comm_t *base;
-    ascii_setup_fn setup;
-    void *protocol;
-    bool full;
-    uint8_t panel_on;
-    uint16_t panel_value;
-};
-
-int run_setup(void *data, qvxs_comm_request_t *) {
-    auto *call = static_cast<setup_call_t *>(data);
-    call->base->panel_mode = call->panel_on;
-    call->base->panel_mode_value = call->panel_value;
-    return call->setup(call->protocol, call->full);
-}
-
-}  // namespace
-
-uint64_t ascii_driver_now_ms() { return sys_tick_count64(); }
-
-int64_t ascii_driver_second() {
-    sys_time_t now = {};
-    sys_time_now(&now);
-    return now.sec;
-}
-
-int ascii_driver_line_setup(qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
-                            ascii_comm_t *base, ascii_setup_fn setup, void *protocol, bool full,
-                            uint8_t panel_on, uint16_t panel_value) {
-    setup_call_t call = {base, setup, protocol, full, panel_on, panel_value};
-    qvxs_comm_request_t request = {0, nullptr, nullptr, nullptr, nullptr};
-    if (queue == nullptr) return run_setup(&call, &request);
-    return qvxs_comm_queue_run(queue, waiter, run_setup, &call, &request);
-}
-
 void ascii_driver_read_tuning(cfg_tree_t *settings, ascii_comm_t *base) {
     static const char *const keys[] = {"log_level",         "error_retries",    "timeout",
                                        "mem_clear_timeout", "data_error_delay", "after_write_delay"};

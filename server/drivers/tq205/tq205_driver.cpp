@@ -73,9 +73,9 @@ struct Model {
     qvxs_comm_handler_fn call;
 };
 
-const Model kTq205 = {205, "TQ205", kTq205Requests.data(), kTq205Requests.size(),
+constexpr Model kTq205 = {205, "TQ205", kTq205Requests.data(), kTq205Requests.size(),
                       qvxs_marshal<marshal_tq205_status>, tq205_comm_call};
-const Model kTq226 = {226, "TQ226", kTq226Requests.data(), kTq226Requests.size(),
+constexpr Model kTq226 = {226, "TQ226", kTq226Requests.data(), kTq226Requests.size(),
                       qvxs_marshal<marshal_tq226_status>, tq205_comm_call};
 
 int run(tq205_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
@@ -85,16 +85,9 @@ int run(tq205_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
                            progress, context);
 }
 
-int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) {
-    if (!usb_recorder::offered(device, a, m.type)) return 0;
-    auto *d = new (std::nothrow) tq205_device_t();
-    if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+int open_device(const Model &m, qvxs_device_t *device, tq205_device_t *d, qvxs_device_create_args_t *a) {
     d->model = m.number;
-    d->queue = a->queue;
     d->last_identity = -1;
-    bbuf_zero(&d->stream);
-    device->context = d;
-    usb_recorder::log_created(a, m.type);
     qvxs_device_set_open_state(
         device, tq205_comm_open_model(&d->proto, m.number, a->channel, a->path, device->quick));
     d->proto.trace.log_level = -1;
@@ -103,9 +96,7 @@ int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) 
     return 0;
 }
 
-int request(const Model &m, qvxs_device_t *device, tq205_device_t *d,
-            qvxs_device_request_args_t *a) {
-    if (a == nullptr) return ERR_INVALID_PARAMETER;
+int serve(const Model &m, qvxs_device_t *device, tq205_device_t *d, qvxs_device_request_args_t *a) {
     const qvxs_request_row_t *row = qvxs_request_find(m.requests, m.request_count, a->code);
     if (row == nullptr) return ERR_INVALID_PARAMETER;
     int rc = qvxs_request_run(row, a, m.call, &d->proto);
@@ -120,7 +111,7 @@ int request(const Model &m, qvxs_device_t *device, tq205_device_t *d,
 int fail(qvxs_device_t *device, tq205_device_t *d, int rc) {
     d->status_valid = false;
     d->last_identity = -1;
-    return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+    return qvxs_driver_fail(device, rc);
 }
 
 void store(const Model &m, qvxs_device_t *device, tq205_device_t *d, const tq205_status_t &work,
@@ -131,7 +122,7 @@ void store(const Model &m, qvxs_device_t *device, tq205_device_t *d, const tq205
     qvxs_device_unlock(device);
 }
 
-int poll(const Model &m, qvxs_device_t *device, tq205_device_t *d, qvxs_device_poll_args_t *a) {
+int poll_device(const Model &m, qvxs_device_t *device, tq205_device_t *d, qvxs_device_poll_args_t *a) {
     // A new identity starts the reading again once in the same poll.
     for (int pass = 0; pass < 2; ++pass) {
         qvxs_device_lock(device);
@@ -180,42 +171,35 @@ int poll(const Model &m, qvxs_device_t *device, tq205_device_t *d, qvxs_device_p
         d->last_identity = work.head.identity;
         store(m, device, d, work, true, &rc);
         if (rc != 0) return fail(device, d, rc);
-        qvxs_device_set_state(device, QVXS_STATE_OK);
         d->status_valid = true;
-        a->interval_sec = 0;
-        a->interval_usec = 250000;
-        return 0;
+        return qvxs_driver_polled(device, a, 250000);
     }
     return 0;
 }
 
-int detect(const Model &, qvxs_device_t *device, tq205_device_t *d,
-           qvxs_device_detect_args_t *a) {
-    a->answered = 0;
-    if (!d->status_valid) {
+int detect_device(const Model &, qvxs_device_t *device, tq205_device_t *d, qvxs_device_detect_args_t *a) {
+    return qvxs_driver_detect(device, a, d->status_valid, [d] {
         uint8_t accept = 0;
         tq205_status_head_t head{};
-        int rc = run(d, d->queue, nullptr, TQ205_CMD_STATUS, &accept, &head);
-        if (rc == ERR_FIRMWARE_VERSION) {
-            qvxs_device_set_state(device, QVXS_STATE_FIRMWARE);
-            d->status_valid = true;
-            return ERR_CALL_NOT_IMPLEMENTED;
-        }
-        if (rc != 0) return ERR_CALL_NOT_IMPLEMENTED;
-    }
-    a->answered = 1;
-    return 0;
+        return run(d, d->queue, nullptr, TQ205_CMD_STATUS, &accept, &head);
+    });
 }
 
-const usb_recorder::driver_t<tq205_device_t, Model> kDriver = {
-    create, request, poll, detect, tq205_comm_close};
+struct Steps {
+    using device_t = tq205_device_t;
+    static constexpr auto open = open_device;
+    static int close(device_t *d) { return tq205_comm_close(&d->proto); }
+    static constexpr auto request = serve;
+    static constexpr auto poll = poll_device;
+    static constexpr auto detect = detect_device;
+};
 
 }  // namespace
 
 int tq205_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return usb_recorder::entry(kDriver, kTq205, device, function, args);
+    return qvxs_model_entry<usb_recorder::driver<Steps, kTq205>>(device, function, args);
 }
 
 int tq226_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return usb_recorder::entry(kDriver, kTq226, device, function, args);
+    return qvxs_model_entry<usb_recorder::driver<Steps, kTq226>>(device, function, args);
 }

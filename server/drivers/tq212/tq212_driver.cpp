@@ -10,7 +10,7 @@
 
 #include "common/err.h"
 #include "server/drivers/tq212/dev_tq212.h"
-#include "server/drivers/tq217/tq217_driver.h"
+#include "server/drivers/qvxs_model.h"
 #include "server/qvxs.h"
 
 namespace {
@@ -67,19 +67,8 @@ int run(tq212_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
                            progress, context);
 }
 
-int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
-    if (a == nullptr || a->type == nullptr || strcmp(a->type, "TQ212") != 0) {
-        device->context = nullptr;
-        return 0;
-    }
-    auto *d = new (std::nothrow) tq212_device_t();
-    if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    d->queue = a->queue;
+int open_device(qvxs_device_t *device, tq212_device_t *d, qvxs_device_create_args_t *a) {
     d->proto.log_level = -1;
-    bbuf_zero(&d->stream);
-    device->context = d;
-    qvxs_log(LOG_LEVEL_INFO, "  type: TQ212");
-    qvxs_log(LOG_LEVEL_INFO, "  port: %s", a->path != nullptr ? a->path : "");
     const int rc = dev_tq212_open(&d->proto, a->channel, a->path);
     qvxs_device_set_open_state(device, rc);
     if (rc == 0) d->line_ready = true;
@@ -96,13 +85,10 @@ int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
     return 0;
 }
 
-int destroy(qvxs_device_t *device, tq212_device_t *d) {
+int close_device(tq212_device_t *d) {
     dev_tq212_close(&d->proto);
     // A client whose close failed is freed all the same.
     if (d->proto.modbus != nullptr) modbus_call(&d->proto.modbus, MODBUS_OP_DESTROY, nullptr);
-    bbuf_free(&d->stream);
-    delete d;
-    device->context = nullptr;
     return 0;
 }
 
@@ -146,8 +132,7 @@ int write_user_text(qvxs_device_t *device, tq212_device_t *d, qvxs_device_reques
     return rc;
 }
 
-int request(qvxs_device_t *device, tq212_device_t *d, qvxs_device_request_args_t *a) {
-    if (a == nullptr) return ERR_INVALID_PARAMETER;
+int serve(qvxs_device_t *device, tq212_device_t *d, qvxs_device_request_args_t *a) {
     if (a->code == 101 || a->code == 102) return write_user_text(device, d, a);
     const qvxs_request_row_t *row = qvxs_request_find(kRequests, std::size(kRequests), a->code);
     if (row == nullptr) return ERR_INVALID_PARAMETER;
@@ -169,11 +154,10 @@ int fail(qvxs_device_t *device, int rc, bool count = true) {
     return rc;
 }
 
-int poll(qvxs_device_t *device, tq212_device_t *d, qvxs_device_poll_args_t *a) {
-    if (qvxs_device_get_state(device) != QVXS_STATE_OK && !d->line_ready) {
-        int rc = tq217_line_setup_queued(a->queue, a->waiter, setup, &d->proto);
+int poll_device(qvxs_device_t *device, tq212_device_t *d, qvxs_device_poll_args_t *a) {
+    if (qvxs_device_get_state(device) != QVXS_STATE_OK) {
+        int rc = qvxs_driver_line_setup(a->queue, a->waiter, setup, &d->proto, &d->line_ready);
         if (rc != 0) return rc;
-        d->line_ready = true;
     }
     // A memory cleared twice within one poll is left to the next.
     for (int pass = 0; pass < 2; ++pass) {
@@ -217,31 +201,38 @@ int poll(qvxs_device_t *device, tq212_device_t *d, qvxs_device_poll_args_t *a) {
         status->password = d->status.password;
         d->status = *status;
         d->text_read = true;
-        int size = marshal_tq212_status(&d->stream, MARSHAL_SIZE, &d->status);
-        rc = size < 0 ? ERR_INTERNAL : bbuf_alloc(&d->stream, static_cast<uint32_t>(size));
-        if (rc == 0) rc = marshal_tq212_status(&d->stream, MARSHAL_WRITE, &d->status);
+        rc = qvxs_driver_store_status(&d->stream, qvxs_marshal<marshal_tq212_status>, &d->status);
         qvxs_device_unlock(device);
         if (rc != 0) return fail(device, rc);
-        qvxs_device_set_state(device, QVXS_STATE_OK);
-        a->interval_sec = 0;
-        a->interval_usec = 500000;
-        return 0;
+        return qvxs_driver_polled(device, a, 500000);
     }
     return 0;
 }
 
-int detect(qvxs_device_t *device, tq212_device_t *d, qvxs_device_detect_args_t *a) {
+int detect_device(qvxs_device_t *device, tq212_device_t *d, qvxs_device_detect_args_t *a) {
     a->answered = 0;
-    if (!d->line_ready) {
-        int rc = tq217_line_setup_queued(d->queue, nullptr, setup, &d->proto);
-        if (rc != 0) return rc;
-        d->line_ready = true;
-    }
-    int rc = run(d, d->queue, nullptr, TQ212_CMD_IDENTIFY, nullptr, nullptr);
-    if (rc != 0) return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+    int rc = qvxs_driver_line_setup(d->queue, nullptr, setup, &d->proto, &d->line_ready);
+    if (rc != 0) return rc;
+    rc = run(d, d->queue, nullptr, TQ212_CMD_IDENTIFY, nullptr, nullptr);
+    if (rc != 0) return qvxs_driver_fail(device, rc);
     a->answered = 1;
     return 0;
 }
+
+struct Tq212 {
+    using device_t = tq212_device_t;
+    static constexpr const char *type = "TQ212";
+    static constexpr auto call = dev_tq212_call;
+    static constexpr const auto &requests = kRequests;
+    static constexpr auto open = open_device;
+    static constexpr auto close = close_device;
+    static constexpr auto request = serve;
+    static constexpr auto poll = poll_device;
+    static constexpr auto detect = detect_device;
+    static int specific(qvxs_device_t *device, device_t *d) {
+        return qvxs_driver_line_setup_again(device, d->queue, setup, &d->proto);
+    }
+};
 
 }  // namespace
 
@@ -273,34 +264,5 @@ void tq212_user_text_build(const tq212_ident_t *ident, const char *password, uin
 }
 
 int tq212_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    if (device == nullptr) return ERR_INVALID_PARAMETER;
-    if (function == QVXS_FN_CREATE)
-        return create(device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS) return qvxs_request_rights(kRequests, std::size(kRequests), args);
-    auto *d = static_cast<tq212_device_t *>(device->context);
-    if (d == nullptr) return ERR_INVALID_PARAMETER;
-    switch (function) {
-    case QVXS_FN_DESTROY:
-        return destroy(device, d);
-    case QVXS_FN_CALL:
-        return qvxs_driver_call(static_cast<qvxs_device_call_args_t *>(args), dev_tq212_call,
-                                &d->proto);
-    case QVXS_FN_REQUEST:
-        return request(device, d, static_cast<qvxs_device_request_args_t *>(args));
-    case QVXS_FN_POLL:
-        return poll(device, d, static_cast<qvxs_device_poll_args_t *>(args));
-    case QVXS_FN_VARIABLES:
-        return 0;
-    case QVXS_FN_GET_DATA:
-        return qvxs_driver_copy_status(device, &d->stream, static_cast<bbuf_t *>(args));
-    case QVXS_FN_DETECT:
-        return detect(device, d, static_cast<qvxs_device_detect_args_t *>(args));
-    case QVXS_FN_SPECIFIC: {
-        int rc = tq217_line_setup_queued(d->queue, nullptr, setup, &d->proto);
-        if (rc == 0) return 0;
-        return qvxs_device_set_error_state(device, rc) ? 0 : rc;
-    }
-    default:
-        return ERR_INVALID_PARAMETER;
-    }
+    return qvxs_model_entry<Tq212>(device, function, args);
 }

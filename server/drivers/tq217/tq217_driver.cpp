@@ -67,5 +67,5 @@ struct Tq217 {
 }  // namespace
 
 int tq217_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return tq217_twin::entry<Tq217>(device, function, args);
+    return qvxs_model_entry<tq217_twin::driver<Tq217>>(device, function, args);
 }

@@ -70,5 +70,5 @@ struct Tq421a {
 }  // namespace
 
 int tq421a_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return tq217_twin::entry<Tq421a>(device, function, args);
+    return qvxs_model_entry<tq217_twin::driver<Tq421a>>(device, function, args);
 }

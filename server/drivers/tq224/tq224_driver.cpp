@@ -8,7 +8,7 @@
 
 #include "common/err.h"
 #include "common/sys.h"
-#include "server/drivers/tq217/tq217_driver.h"
+#include "server/drivers/qvxs_model.h"
 #include "server/drivers/tq224/tq224_comm.h"
 #include "server/drivers/tq224/tq224_driver.h"
 #include "server/qvxs.h"
@@ -116,20 +116,9 @@ int run(Driver<M> *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter, uint
 }
 
 template <typename M>
-int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
-    if (a == nullptr || a->type == nullptr || strcmp(a->type, M::kType) != 0) {
-        device->context = nullptr;
-        return 0;
-    }
-    auto *d = new (std::nothrow) Driver<M>();
-    if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    d->queue = a->queue;
+int open_device(qvxs_device_t *device, Driver<M> *d, qvxs_device_create_args_t *a) {
     d->last_serial = -1;
     d->last_second = -1;
-    bbuf_zero(&d->stream);
-    device->context = d;
-    qvxs_log(LOG_LEVEL_INFO, "  type: %s", M::kType);
-    qvxs_log(LOG_LEVEL_INFO, "  port: %s", a->path != nullptr ? a->path : "");
     qvxs_device_set_open_state(device, M::open(&d->proto, a->channel, a->path, device->quick));
     d->proto.log = qvxs_log_get();
     static const char *const keys[] = {"log_level",         "error_retries",    "timeout",
@@ -142,18 +131,7 @@ int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
 }
 
 template <typename M>
-int destroy(qvxs_device_t *device, Driver<M> *d) {
-    tq224_comm_close(&d->proto);
-    d->refresh = true;
-    bbuf_free(&d->stream);
-    delete d;
-    device->context = nullptr;
-    return 0;
-}
-
-template <typename M>
-int request(qvxs_device_t *device, Driver<M> *d, qvxs_device_request_args_t *a) {
-    if (a == nullptr) return ERR_INVALID_PARAMETER;
+int serve(qvxs_device_t *device, Driver<M> *d, qvxs_device_request_args_t *a) {
     int rc;
     if (a->code == 100) {
         auto list = std::make_unique<tq224_byte_list_t>();
@@ -197,16 +175,13 @@ template <typename M>
 int fail(qvxs_device_t *device, Driver<M> *d, int rc) {
     d->identified = false;
     d->last_serial = -1;
-    return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+    return qvxs_driver_fail(device, rc);
 }
 
 template <typename M>
-int poll(qvxs_device_t *device, Driver<M> *d, qvxs_device_poll_args_t *a) {
-    if (!d->line_ready) {
-        int rc = tq217_line_setup_queued(a->queue, a->waiter, M::setup, &d->proto);
-        if (rc != 0) return rc;
-        d->line_ready = true;
-    }
+int poll_device(qvxs_device_t *device, Driver<M> *d, qvxs_device_poll_args_t *a) {
+    if (int rc = qvxs_driver_line_setup(a->queue, a->waiter, M::setup, &d->proto, &d->line_ready); rc != 0)
+        return rc;
     // A serial number that changes twice in one poll is left to the next.
     for (int pass = 0; pass < 2; ++pass) {
         sys_time_t now = {};
@@ -265,81 +240,49 @@ int poll(qvxs_device_t *device, Driver<M> *d, qvxs_device_poll_args_t *a) {
         d->last_serial = serial;
         qvxs_device_lock(device);
         d->status.body = *body;
-        int size = M::marshal(&d->stream, MARSHAL_SIZE, &d->status);
-        rc = size < 0 ? ERR_INTERNAL : bbuf_alloc(&d->stream, static_cast<uint32_t>(size));
-        if (rc == 0) rc = M::marshal(&d->stream, MARSHAL_WRITE, &d->status);
+        rc = qvxs_driver_store_status(&d->stream, qvxs_marshal<M::marshal>, &d->status);
         qvxs_device_unlock(device);
         if (rc != 0) return fail(device, d, rc);
-        qvxs_device_set_state(device, QVXS_STATE_OK);
         d->identified = true;
-        a->interval_sec = 0;
-        a->interval_usec = 250000;
-        return 0;
+        return qvxs_driver_polled(device, a, 250000);
     }
     return 0;
 }
 
 template <typename M>
-int detect(qvxs_device_t *device, Driver<M> *d, qvxs_device_detect_args_t *a) {
+int detect_device(qvxs_device_t *device, Driver<M> *d, qvxs_device_detect_args_t *a) {
     a->answered = 0;
-    if (!d->line_ready) {
-        int rc = tq217_line_setup_queued(d->queue, nullptr, M::setup, &d->proto);
-        if (rc != 0) return rc;
-        d->line_ready = true;
-    }
-    if (!d->identified) {
+    if (int rc = qvxs_driver_line_setup(d->queue, nullptr, M::setup, &d->proto, &d->line_ready); rc != 0)
+        return rc;
+    return qvxs_driver_detect(device, a, d->identified, [d] {
         uint8_t accept = qvxs_get_global_flag();
         uint8_t version[3] = {};
-        int rc = run(d, d->queue, nullptr, TQ224_CMD_GET_VERSION, &accept, version);
-        if (rc == ERR_FIRMWARE_VERSION) {
-            qvxs_device_set_state(device, QVXS_STATE_FIRMWARE);
-            d->identified = true;
-            return ERR_CALL_NOT_IMPLEMENTED;
-        }
-        if (rc != 0) return ERR_CALL_NOT_IMPLEMENTED;
-    }
-    a->answered = 1;
-    return 0;
+        return run(d, d->queue, nullptr, TQ224_CMD_GET_VERSION, &accept, version);
+    });
 }
 
 template <typename M>
-int entry(qvxs_device_t *device, uint32_t function, void *args) {
-    if (device == nullptr) return ERR_INVALID_PARAMETER;
-    if (function == QVXS_FN_CREATE) return create<M>(device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS) return qvxs_request_rights(M::kRequests, std::size(M::kRequests), args);
-    auto *d = static_cast<Driver<M> *>(device->context);
-    if (d == nullptr) return ERR_INVALID_PARAMETER;
-    switch (function) {
-    case QVXS_FN_DESTROY:
-        return destroy<M>(device, d);
-    case QVXS_FN_CALL:
-        return qvxs_driver_call(static_cast<qvxs_device_call_args_t *>(args), M::call, &d->proto);
-    case QVXS_FN_REQUEST:
-        return request<M>(device, d, static_cast<qvxs_device_request_args_t *>(args));
-    case QVXS_FN_POLL:
-        return poll<M>(device, d, static_cast<qvxs_device_poll_args_t *>(args));
-    case QVXS_FN_VARIABLES:
-        return 0;
-    case QVXS_FN_GET_DATA:
-        return qvxs_driver_copy_status(device, &d->stream, static_cast<bbuf_t *>(args));
-    case QVXS_FN_DETECT:
-        return detect<M>(device, d, static_cast<qvxs_device_detect_args_t *>(args));
-    case QVXS_FN_SPECIFIC: {
-        int rc = tq217_line_setup_queued(d->queue, nullptr, M::setup, &d->proto);
-        if (rc == 0) return 0;
-        return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+struct Tq224 {
+    using device_t = Driver<M>;
+    static constexpr const char *type = M::kType;
+    static constexpr auto call = M::call;
+    static constexpr const auto &requests = M::kRequests;
+    static constexpr auto open = open_device<M>;
+    static int close(device_t *d) { return tq224_comm_close(&d->proto); }
+    static constexpr auto request = serve<M>;
+    static constexpr auto poll = poll_device<M>;
+    static constexpr auto detect = detect_device<M>;
+    static int specific(qvxs_device_t *device, device_t *d) {
+        return qvxs_driver_line_setup_again(device, d->queue, M::setup, &d->proto);
     }
-    default:
-        return ERR_INVALID_PARAMETER;
-    }
-}
+};
 
 }  // namespace
 
 int tq224_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return entry<Tq224Model>(device, function, args);
+    return qvxs_model_entry<Tq224<Tq224Model>>(device, function, args);
 }
 
 int tq414_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return entry<Tq414Model>(device, function, args);
+    return qvxs_model_entry<Tq224<Tq414Model>>(device, function, args);
 }

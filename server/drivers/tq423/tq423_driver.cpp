@@ -58,9 +58,9 @@ struct Model {
     qvxs_comm_handler_fn call;
 };
 
-const Model kTq423 = {423, "TQ423", kTq423Requests.data(), kTq423Requests.size(),
+constexpr Model kTq423 = {423, "TQ423", kTq423Requests.data(), kTq423Requests.size(),
                       qvxs_marshal<marshal_tq423_status>, tq423_comm_open, tq423_comm_call};
-const Model kTq237 = {237, "TQ237", kTq237Requests.data(), kTq237Requests.size(),
+constexpr Model kTq237 = {237, "TQ237", kTq237Requests.data(), kTq237Requests.size(),
                       qvxs_marshal<marshal_tq237_status>, tq237_comm_open, tq237_comm_call};
 
 // Status of either model: the clock, the status block, the log progress.
@@ -101,34 +101,20 @@ int run(const Model &m, tq423_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_w
                            context);
 }
 
-int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) {
-    if (!usb_recorder::offered(device, a, m.type)) return 0;
-    auto *d = new (std::nothrow) tq423_device_t();
-    if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    d->queue = a->queue;
+int open_device(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_create_args_t *a) {
     d->identity_seen = -1;
-    bbuf_zero(&d->stream);
-    usb_recorder::log_created(a, m.type);
     int rc = m.open(&d->proto, a->channel, a->path, device->quick != 0);
     // A channel that does not open yet is the group's to retry; a context
     // without its memory image is of no use.
     if (d->proto.flash == nullptr && rc == 0) rc = ERR_NOT_ENOUGH_MEMORY;
     if (d->proto.flash != nullptr) rc = qvxs_device_set_open_state(device, rc);
-    if (rc != 0) {
-        tq423_comm_close(&d->proto);
-        delete d;
-        device->context = nullptr;
-        return rc;
-    }
-    device->context = d;
+    if (rc != 0) return rc;
     usb_recorder::read_settings(a, &d->proto);
     if (d->proto.timeout_ms < 1) d->proto.timeout_ms = 1;
     return 0;
 }
 
-int request(const Model &m, qvxs_device_t *device, tq423_device_t *d,
-            qvxs_device_request_args_t *a) {
-    if (a == nullptr) return ERR_INVALID_PARAMETER;
+int serve(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_request_args_t *a) {
     if (a->answer != nullptr) a->answer->length = 0;
     const qvxs_request_row_t *row = qvxs_request_find(m.requests, m.request_count, a->code);
     if (row == nullptr) return ERR_INVALID_PARAMETER;
@@ -146,7 +132,7 @@ int request(const Model &m, qvxs_device_t *device, tq423_device_t *d,
 int fail(qvxs_device_t *device, tq423_device_t *d, int rc) {
     d->poll_state = 0;
     d->identity_seen = -1;
-    return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+    return qvxs_driver_fail(device, rc);
 }
 
 void store(qvxs_device_t *device, tq423_device_t *d, const Status &work) {
@@ -155,7 +141,7 @@ void store(qvxs_device_t *device, tq423_device_t *d, const Status &work) {
     qvxs_device_unlock(device);
 }
 
-int poll(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_poll_args_t *a) {
+int poll_device(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_poll_args_t *a) {
     a->interval_sec = 0;
     a->interval_usec = 250000;
     qvxs_device_lock(device);
@@ -214,36 +200,32 @@ int poll(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_p
     return 0;
 }
 
-int detect(const Model &m, qvxs_device_t *device, tq423_device_t *d,
-           qvxs_device_detect_args_t *a) {
-    a->answered = 0;
-    if (!d->incompatible) {
+int detect_device(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_detect_args_t *a) {
+    return qvxs_driver_detect(device, a, d->incompatible, [&m, d] {
         uint8_t accept = qvxs_get_global_flag();
         Status scratch;
         std::memset(&scratch, 0, sizeof(scratch));
-        int rc = run(m, d, d->queue, nullptr, TQ423_CMD_STATUS, &accept, block_of(m, scratch));
-        if (rc == ERR_FIRMWARE_VERSION) {
-            qvxs_device_set_state(device, QVXS_STATE_FIRMWARE);
-            d->incompatible = true;
-            return ERR_CALL_NOT_IMPLEMENTED;
-        }
-        if (rc != 0) return ERR_CALL_NOT_IMPLEMENTED;
-    }
-    a->answered = 1;
-    return 0;
+        return run(m, d, d->queue, nullptr, TQ423_CMD_STATUS, &accept, block_of(m, scratch));
+    });
 }
 
-const usb_recorder::driver_t<tq423_device_t, Model> kDriver = {
-    create, request, poll, detect, tq423_comm_close};
+struct Steps {
+    using device_t = tq423_device_t;
+    static constexpr auto open = open_device;
+    static int close(device_t *d) { return tq423_comm_close(&d->proto); }
+    static constexpr auto request = serve;
+    static constexpr auto poll = poll_device;
+    static constexpr auto detect = detect_device;
+};
 
 }  // namespace
 
 int tq423_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return usb_recorder::entry(kDriver, kTq423, device, function, args);
+    return qvxs_model_entry<usb_recorder::driver<Steps, kTq423>>(device, function, args);
 }
 
 int tq237_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return usb_recorder::entry(kDriver, kTq237, device, function, args);
+    return qvxs_model_entry<usb_recorder::driver<Steps, kTq237>>(device, function, args);
 }
 
 void tq423_format_tenths(char *text, size_t size, int32_t value) {
