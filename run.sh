@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything in the Release configuration and starts the desktop
-# program when it is there.
+# program logger (arguments go to it: a ".qdm" file to open).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
@@ -8,7 +8,4 @@ tools/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVX_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
 
-if [ -x build/release/qvxcwin/logger ]; then
-  exec build/release/qvxcwin/logger "$@"
-fi
-echo "Built the server library, the client library and the simulators in build/release. The desktop program 'logger' is not there yet."
+exec build/release/qvxcwin/logger "$@"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test configuration (AddressSanitizer and UndefinedBehaviorSanitizer)
 # and the fuzz targets, replays and briefly runs every fuzz target, then runs
-# the whole test suite.
+# the whole test suite; the desktop program's window tests share one Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
@@ -13,15 +13,16 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVX_SANITIZE=ON -DQ
 cmake --build build/test -j "$jobs"
 
 # ThreadSanitizer over the threaded tests only (the server library's).
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVX_TSAN=ON -DQVX_WERROR=ON >/dev/null
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVX_TSAN=ON -DQVX_WERROR=ON -DQVX_DESKTOP=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target server_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/server/server_tests
 
 if compgen -G "*/fuzz/*_fuzz.cpp" >/dev/null || compgen -G "*/*/fuzz/*_fuzz.cpp" >/dev/null; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQVX_FUZZ=ON -DQVX_TESTS=OFF -DQVX_FUZZ_SECONDS="${QVX_FUZZ_SECONDS:-10}" >/dev/null
+    -DQVX_FUZZ=ON -DQVX_TESTS=OFF -DQVX_DESKTOP=OFF -DQVX_FUZZ_SECONDS="${QVX_FUZZ_SECONDS:-10}" >/dev/null
   cmake --build build/fuzz -j "$jobs"
   ctest --test-dir build/fuzz -j "$jobs" --output-on-failure
 fi
 
-ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300
+xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" \
+  ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300

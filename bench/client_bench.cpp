@@ -1,21 +1,27 @@
 // Remote sessions over loopback TCP: 1, 10 and 50 sessions sending request
 // 133 in a loop. Requests per second and p99 latency, as ratios to the same
 // request made in-process through qvxs_call and to a bare loopback echo
-// round trip of the same size.
+// round trip of the same size. Last, the 50 sessions again next to 500
+// hostile connections (idle, dribbling a line, announcing 1 MiB without a
+// login, reconnecting at once): their mean round trip as a ratio to the
+// same 50 sessions alone, measured in the same run.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,16 +79,24 @@ figures_t summarise(std::vector<double> &latencies, double seconds) {
     return {double(latencies.size()) / seconds, p99};
 }
 
-// One session: login, then 133 in a loop; latencies in microseconds.
-void session(int port, size_t banner, std::vector<double> *latencies, std::atomic<bool> *failed) {
+// A logged-in session's socket, or -1.
+int logged_in(int port, size_t banner) {
     int fd = connect_to(port);
     if (fd < 0 || !receive_text(fd, banner + 4)) {
-        *failed = true;
-        return;
+        if (fd >= 0) close(fd);
+        return -1;
     }
     const char login[] = "login b pw\n";
     send(fd, login, sizeof login - 1, MSG_NOSIGNAL);
-    if (!receive_text(fd, 8)) *failed = true;
+    if (!receive_text(fd, 8)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// 133 in a loop on a logged-in session; latencies in microseconds.
+void requests(int fd, std::vector<double> *latencies, std::atomic<bool> *failed) {
     uint8_t frame[13] = {133};
     for (int i = 0; i < kRequestsPerSession && !*failed; ++i) {
         auto start = Clock::now();
@@ -96,7 +110,139 @@ void session(int port, size_t banner, std::vector<double> *latencies, std::atomi
         if (!receive(fd, answer.data(), answer.size())) *failed = true;
         latencies->push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
+}
+
+void session(int port, size_t banner, std::vector<double> *latencies, std::atomic<bool> *failed) {
+    int fd = logged_in(port, banner);
+    if (fd < 0) {
+        *failed = true;
+        return;
+    }
+    requests(fd, latencies, failed);
     close(fd);
+}
+
+// 500 hostile connections on one thread: a quarter each idle, dribbling a
+// text line a byte every 100 ms, announcing 1 MiB of input without a login
+// and sending it, and reconnecting as soon as the server greets or refuses
+// them. A connection the server closes comes back at once.
+class Hostiles {
+public:
+    Hostiles(int port, int count) : port_(port), slots_(size_t(count)) {
+        for (size_t i = 0; i < slots_.size(); ++i) slots_[i].kind = int(i % 4);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Hostiles() {
+        stop_ = true;
+        thread_.join();
+        for (slot_t &slot : slots_)
+            if (slot.fd >= 0) close(slot.fd);
+    }
+    // Connections made so far (refused ones included).
+    long connections() const { return connections_.load(); }
+
+private:
+    enum { IDLE, DRIBBLE, ANNOUNCE, RECONNECT };
+    struct slot_t {
+        int fd = -1;
+        int kind = IDLE;
+    };
+
+    void open_slot(slot_t &slot) {
+        slot.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(port_));
+        connect(slot.fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ++connections_;
+        if (slot.kind == ANNOUNCE) {
+            uint8_t head[13] = {132, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x10, 0};
+            pending_[size_t(&slot - slots_.data())] = std::string(reinterpret_cast<char *>(head), 13);
+        }
+    }
+    void reopen(slot_t &slot) {
+        close(slot.fd);
+        open_slot(slot);
+    }
+    void run() {
+        pending_.resize(slots_.size());
+        for (slot_t &slot : slots_) open_slot(slot);
+        const std::string chunk(65536, 'x');
+        auto next_tick = Clock::now();
+        std::vector<pollfd> fds(slots_.size());
+        while (!stop_) {
+            for (size_t i = 0; i < slots_.size(); ++i) fds[i] = {slots_[i].fd, POLLIN, 0};
+            poll(fds.data(), fds.size(), 10);
+            for (size_t i = 0; i < slots_.size(); ++i) {
+                if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+                char buffer[4096];
+                ssize_t n = recv(slots_[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN) || slots_[i].kind == RECONNECT) reopen(slots_[i]);
+            }
+            if (Clock::now() < next_tick) continue;
+            next_tick = Clock::now() + std::chrono::milliseconds(100);
+            for (size_t i = 0; i < slots_.size(); ++i) {
+                slot_t &slot = slots_[i];
+                if (slot.kind == DRIBBLE) send(slot.fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (slot.kind == ANNOUNCE) {
+                    std::string &bytes = pending_[i];
+                    if (bytes.empty()) bytes = chunk;
+                    ssize_t n = send(slot.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    if (n > 0) bytes.erase(0, size_t(n));
+                }
+            }
+        }
+    }
+
+    int port_;
+    std::vector<slot_t> slots_;
+    std::vector<std::string> pending_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> connections_{0};
+    std::thread thread_;
+};
+
+// Mean and p99 round trip of 50 sessions logged in before the hostile
+// connections start (when there are any), so that they hold their places.
+struct round_trip_t {
+    double mean_us;
+    double p99_us;
+    bool failed;
+    long hostile_connections;  // made while the sessions ran
+};
+
+round_trip_t well_behaved(int port, size_t banner, int hostile) {
+    constexpr int kSessions = 50;
+    std::vector<int> fds;
+    for (int i = 0; i < kSessions; ++i) fds.push_back(logged_in(port, banner));
+    std::atomic<bool> failed{false};
+    for (int fd : fds)
+        if (fd < 0) failed = true;
+    std::unique_ptr<Hostiles> hostiles;
+    if (hostile > 0) {
+        hostiles = std::make_unique<Hostiles>(port, hostile);
+        while (hostiles->connections() < hostile) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Let the first wave reach the server before measuring.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    long connections = hostiles ? hostiles->connections() : 0;
+    std::vector<std::vector<double>> latencies(fds.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < fds.size(); ++i)
+        if (fds[i] >= 0) threads.emplace_back(requests, fds[i], &latencies[i], &failed);
+    for (auto &t : threads) t.join();
+    if (hostiles) connections = hostiles->connections() - connections;
+    hostiles.reset();
+    for (int fd : fds)
+        if (fd >= 0) close(fd);
+    std::vector<double> all;
+    for (auto &l : latencies) all.insert(all.end(), l.begin(), l.end());
+    double sum = 0;
+    for (double v : all) sum += v;
+    std::sort(all.begin(), all.end());
+    return {all.empty() ? 0 : sum / double(all.size()), all.empty() ? 0 : all[all.size() * 99 / 100],
+            failed.load(), connections};
 }
 
 figures_t echo_round_trip() {
@@ -197,6 +343,24 @@ int main() {
                remote.per_second / echo.per_second, remote.p99_us, remote.p99_us / local.p99_us,
                remote.p99_us / echo.p99_us, failed ? " FAILED" : "");
     }
+    // Rounds of the two, one after the other, so that a change in the
+    // machine's load falls on both; the median round decides.
+    std::vector<double> ratios, p99_ratios;
+    for (int round = 0; round < 5; ++round) {
+        round_trip_t alone = well_behaved(port, banner_length, 0);
+        round_trip_t hostile = well_behaved(port, banner_length, 500);
+        if (alone.failed || hostile.failed) result = 1;
+        printf("round %d: 50 sessions alone: mean %.1f us, p99 %.1f us; next to 500 hostile "
+               "connections (%ld more made meanwhile): mean %.1f us, p99 %.1f us%s\n",
+               round + 1, alone.mean_us, alone.p99_us, hostile.hostile_connections, hostile.mean_us,
+               hostile.p99_us, hostile.failed ? " FAILED" : "");
+        ratios.push_back(hostile.mean_us / alone.mean_us);
+        p99_ratios.push_back(hostile.p99_us / alone.p99_us);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(p99_ratios.begin(), p99_ratios.end());
+    printf("hostile load: round trip %.2f x the same without (p99 %.2f x), goal below 1.5\n",
+           ratios[ratios.size() / 2], p99_ratios[p99_ratios.size() / 2]);
     qvxs_close();
     std::filesystem::remove_all(dir);
     return result;

@@ -5,21 +5,36 @@
 # registered with ctest (with the extra environment, if any).
 function(qvx_add_tests name)
   cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
+  _qvx_add_test_binary(${name} "*_test.cpp" "GTest::gtest_main" "${ARG_LIBS}" "${ARG_ENVIRONMENT}")
+endfunction()
+
+# qvx_add_window_tests(<name> LIBS <libs...> [ENVIRONMENT <VAR=value...>]):
+# the same for the folder's tests/*_wintest.cpp, which create real windows.
+# Their main (qvxuitest_main) starts wxWidgets on $DISPLAY, or on a private
+# Xvfb when there is none; listing the tests needs no display.
+function(qvx_add_window_tests name)
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
+  _qvx_add_test_binary(${name} "*_wintest.cpp" "qvxuitest_main" "${ARG_LIBS}"
+    "NO_AT_BRIDGE=1;GDK_BACKEND=x11;${QVX_WINDOW_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
+endfunction()
+
+function(_qvx_add_test_binary name pattern main libs environment)
   if(NOT QVX_TESTS)
     return()
   endif()
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${pattern})
   if(NOT _srcs)
     return()
   endif()
   file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_helper.cpp)
   add_executable(${name} ${_srcs} ${_helpers})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${libs} GTest::gtest ${main} GTest::gmock)
   target_compile_definitions(${name} PRIVATE QVX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   # The environment is set once the discovered tests exist: passed through
   # discovery, a list value would be split into its first element only.
-  set(_env "TZ=Europe/Warsaw;LC_ALL=C.UTF-8" ${ARG_ENVIRONMENT})
+  set(_env "TZ=Europe/Warsaw;LC_ALL=C.UTF-8" ${environment})
+  list(FILTER _env EXCLUDE REGEX "^$")
   set(_env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${_env_file}
     "if(${name}_TESTS)\n"

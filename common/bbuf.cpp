@@ -27,18 +27,89 @@ bool fits(const bbuf_t *b, uint32_t n)
     return n <= bbuf_room(b);
 }
 
+// Failed streams of this thread: the stream's address and its fields as
+// they were when it failed. A failed stream does not change any more, so a
+// record at that address whose fields differ is another stream (or one set
+// up anew by hand) and has not failed. A full table gives up its entries in
+// turn. Plain data, so that an unloaded library leaves no thread-exit hook.
+struct failure_t {
+    const bbuf_t *stream;
+    bbuf_t seen;
+    int32_t code;
+};
+constexpr uint32_t kFailures = 16;
+thread_local failure_t t_failures[kFailures];
+thread_local uint32_t t_failed;  // entries in use
+thread_local uint32_t t_next;    // the entry a full table gives up next
+
+bool same(const bbuf_t *a, const bbuf_t *b)
+{
+    return a->start == b->start && a->cursor == b->cursor && a->capacity == b->capacity &&
+           a->length == b->length;
+}
+
+failure_t *failure_of(const bbuf_t *b)
+{
+    if (!t_failed)
+        return nullptr;
+    for (failure_t &f : t_failures) {
+        if (f.stream == b)
+            return &f;
+    }
+    return nullptr;
+}
+
+void drop(failure_t *f)
+{
+    f->stream = nullptr;
+    --t_failed;
+}
+
+// The stream starts afresh: no failure.
+void forget(const bbuf_t *b)
+{
+    if (failure_t *f = failure_of(b))
+        drop(f);
+}
+
+// The stream's failure, 0 while none.
+int sticky(const bbuf_t *b)
+{
+    failure_t *f = failure_of(b);
+    if (!f)
+        return ERR_OK;
+    if (same(&f->seen, b))
+        return f->code;
+    drop(f);
+    return ERR_OK;
+}
+
 int fail(bbuf_t *b, int code)
 {
-    if (!b->error)
-        b->error = code;
-    return b->error;
+    if (int failed = sticky(b))
+        return failed;
+    failure_t *slot = nullptr;
+    for (failure_t &f : t_failures) {
+        if (!f.stream) {
+            slot = &f;
+            break;
+        }
+    }
+    if (!slot) {
+        slot = &t_failures[t_next];
+        t_next = (t_next + 1) % kFailures;
+        --t_failed;
+    }
+    *slot = failure_t{b, *b, code};
+    ++t_failed;
+    return code;
 }
 
 // Every write goes through here: all of it or nothing.
 int put(bbuf_t *b, const void *bytes, uint32_t n)
 {
-    if (b->error)
-        return b->error;
+    if (int failed = sticky(b))
+        return failed;
     if (!fits(b, n))
         return fail(b, ERR_INTERNAL);
     if (n) {
@@ -54,8 +125,8 @@ int put(bbuf_t *b, const void *bytes, uint32_t n)
 // Every read goes through here: all of it or nothing. NULL skips.
 int get(bbuf_t *b, void *bytes, uint32_t n)
 {
-    if (b->error)
-        return b->error;
+    if (int failed = sticky(b))
+        return failed;
     if (n > bbuf_left(b))
         return fail(b, ERR_INVALID_DATA);
     if (n) {
@@ -93,6 +164,7 @@ template <typename T> int get_le(bbuf_t *b, T *v)
 void bbuf_zero(bbuf_t *b)
 {
     *b = bbuf_t{};
+    forget(b);
 }
 
 int bbuf_alloc(bbuf_t *b, uint32_t size)
@@ -106,13 +178,13 @@ int bbuf_alloc(bbuf_t *b, uint32_t size)
         if (!b->start) {
             b->cursor = nullptr;
             b->length = 0;
-            b->error = 0;
+            forget(b);
             return ERR_NOT_ENOUGH_MEMORY;
         }
     }
     b->cursor = b->start;
     b->length = 0;
-    b->error = 0;
+    forget(b);
     return ERR_OK;
 }
 
@@ -181,7 +253,7 @@ int bbuf_printf(bbuf_t *b, const char *format, ...)
     b->start = reinterpret_cast<uint8_t *>(text);
     b->cursor = b->start;
     b->capacity = b->length = static_cast<uint32_t>(n) + 1;
-    b->error = 0;
+    forget(b);
     return ERR_OK;
 }
 
@@ -201,7 +273,7 @@ void bbuf_copy_to(const bbuf_t *b, void *destination)
 void bbuf_rewind(bbuf_t *b)
 {
     b->cursor = b->start;
-    b->error = 0;
+    forget(b);
 }
 
 void bbuf_free(bbuf_t *b)
@@ -214,7 +286,7 @@ void bbuf_free(bbuf_t *b)
 
 int bbuf_error(const bbuf_t *b)
 {
-    return b->error;
+    return sticky(b);
 }
 
 uint32_t bbuf_room(const bbuf_t *b)
@@ -279,8 +351,8 @@ int bbuf_write_block(bbuf_t *b, const void *bytes, uint32_t n)
 {
     if (n && !bytes)
         return ERR_INVALID_PARAMETER;
-    if (b->error)
-        return b->error;
+    if (int failed = sticky(b))
+        return failed;
     // Length and bytes go together or not at all.
     if (n > UINT32_MAX - 4 || !fits(b, n + 4))
         return fail(b, ERR_INTERNAL);
@@ -294,8 +366,8 @@ int bbuf_write_str(bbuf_t *b, const char *text)
         return ERR_INVALID_PARAMETER;
     size_t n = std::strlen(text) + 1;
     if (n > UINT32_MAX) {
-        if (b->error)
-            return b->error;
+        if (int failed = sticky(b))
+            return failed;
         return fail(b, ERR_INTERNAL);
     }
     return put(b, text, static_cast<uint32_t>(n));
@@ -356,8 +428,8 @@ int bbuf_read_block(bbuf_t *b, void *bytes, uint32_t *length)
         return ERR_INVALID_PARAMETER;
     uint32_t room = *length;
     *length = 0;
-    if (b->error)
-        return b->error;
+    if (int failed = sticky(b))
+        return failed;
     uint32_t left = bbuf_left(b);
     if (left < 4)
         return fail(b, ERR_INVALID_DATA);
@@ -374,8 +446,8 @@ int bbuf_read_str(bbuf_t *b, char *text, size_t size)
 {
     if (!text)
         return ERR_INVALID_PARAMETER;
-    if (b->error)
-        return b->error;
+    if (int failed = sticky(b))
+        return failed;
     uint32_t left = bbuf_left(b);
     const void *nul = left ? std::memchr(b->cursor, 0, left) : nullptr;
     if (!nul)

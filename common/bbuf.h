@@ -7,6 +7,12 @@
 // other processes and the network. The first failure sticks: every later
 // read or write of the stream does nothing and returns the same code, so a
 // record marshaller can run its fields and answer bbuf_error() once.
+//
+// bbuf_t crosses the server library's exports and keeps exactly the four
+// fields callers lay out. The sticky failure is therefore kept beside the
+// stream, per thread: it is seen by the thread that made it, until the
+// stream is rewound, set, allocated, zeroed or freed, or its fields are
+// changed by hand. A copy of a failed stream has not failed.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +23,6 @@ struct bbuf_t {
     uint8_t *cursor;    // next write or read
     uint32_t capacity;  // bytes of memory
     uint32_t length;    // bytes written, or received
-    int32_t error;      // first failed read or write, 0 while none
 };
 
 void bbuf_zero(bbuf_t *b);

@@ -354,7 +354,14 @@ void append_quoted(std::string &out, const char *s, bool escape_line_ends) {
     if (q) out += '"';
 }
 
-void write_node(std::string &out, const cfg_node_t *node, std::string &path) {
+// A key or value the reader would refuse as a token too long: the reader
+// counts each character of the stored text once, whatever quoting and line
+// end escapes the writer adds.
+bool unreadable(const cfg_value_t *v) {
+    return strlen(v->key) > CFG_TOKEN_MAX || strlen(v->value) > CFG_TOKEN_MAX;
+}
+
+int write_node(std::string &out, const cfg_node_t *node, std::string &path) {
     size_t nvalues = avl_table_count(node->values);
     size_t nsections = avl_table_count(node->sections);
     if (nvalues > 0 || nsections == 0) {
@@ -367,6 +374,11 @@ void write_node(std::string &out, const cfg_node_t *node, std::string &path) {
         avl_traverser t;
         avl_table_walk(node->values, &t);
         while (auto *v = static_cast<cfg_value_t *>(avl_table_next(&t))) {
+            if (unreadable(v)) {
+                err_set(ERR_INTERNAL, 0, 0, "%s: the value of \"%.40s\" is longer than %zu characters",
+                        path.empty() ? "/" : path.c_str(), v->key, CFG_TOKEN_MAX);
+                return ERR_INTERNAL;
+            }
             append_quoted(out, v->key, false);
             out += ' ';
             append_quoted(out, v->value, true);
@@ -379,19 +391,22 @@ void write_node(std::string &out, const cfg_node_t *node, std::string &path) {
         size_t keep = path.size();
         path += '/';
         path += c->name;
-        write_node(out, c, path);
+        int rc = write_node(out, c, path);
+        if (rc != 0) return rc;
         path.resize(keep);
     }
+    return 0;
 }
 
+// A tree holding a value the reader cannot take back is refused whole: a
+// file written from it would fail to load and lose every other setting.
 int to_text(const cfg_tree_t *tree, std::string &out) {
     try {
         std::string path;
-        write_node(out, &tree->root, path);
+        return write_node(out, &tree->root, path);
     } catch (const std::bad_alloc &) {
         return ERR_NOT_ENOUGH_MEMORY;
     }
-    return 0;
 }
 
 int write_all(int fd, const std::string &text) {
@@ -447,8 +462,6 @@ cfg_node_t *walk_pieces(const cfg_tree_t *tree, va_list pieces) {
 
 int set_va(cfg_tree_t *tree, const char *value, const char *key, va_list pieces) {
     if (tree == nullptr || value == nullptr || !key_ok(key)) return ERR_INVALID_PARAMETER;
-    if (strlen(key) > CFG_TOKEN_MAX || decode_line_ends(value).size() > CFG_TOKEN_MAX)
-        return ERR_INVALID_PARAMETER;
     cfg_node_t *node = root(tree);
     while (const char *piece = va_arg(pieces, const char *)) {
         int rc = create_path(node, piece, &node);
@@ -495,21 +508,47 @@ int cfg_parse(cfg_tree_t *tree, const char *text) {
     return rc;
 }
 
-int cfg_load(cfg_tree_t *tree, const char *path) {
-    if (tree == nullptr || path == nullptr) return ERR_INVALID_PARAMETER;
-    FILE *f = fopen(path, "re");
-    if (f == nullptr) return err_from_errno(errno);
-    std::string text;
-    int rc = 0;
+namespace {
+
+// Reads a whole settings file: a regular file of at most CFG_FILE_MAX bytes
+// (a device or FIFO would never end, or block).
+int read_settings_file(const char *path, std::string &text) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return err_from_errno(errno);
+    struct stat st;
+    int rc = fstat(fd, &st) != 0 ? err_from_errno(errno) : 0;
+    if (rc == 0 && !S_ISREG(st.st_mode)) {
+        err_set(ERR_INVALID_DATA, 0, 0, "%s: not a regular file", path);
+        rc = ERR_INVALID_DATA;
+    }
     try {
         char buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-        if (ferror(f)) rc = err_from_errno(errno);
+        while (rc == 0) {
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) rc = err_from_errno(errno);
+            if (n <= 0) break;
+            if (text.size() + static_cast<size_t>(n) > CFG_FILE_MAX) {
+                err_set(ERR_INVALID_DATA, 0, 0, "%s: a settings file of more than %zu bytes", path,
+                        CFG_FILE_MAX);
+                rc = ERR_INVALID_DATA;
+                break;
+            }
+            text.append(buf, static_cast<size_t>(n));
+        }
     } catch (const std::bad_alloc &) {
         rc = ERR_NOT_ENOUGH_MEMORY;
     }
-    fclose(f);
+    close(fd);
+    return rc;
+}
+
+}  // namespace
+
+int cfg_load(cfg_tree_t *tree, const char *path) {
+    if (tree == nullptr || path == nullptr) return ERR_INVALID_PARAMETER;
+    std::string text;
+    int rc = read_settings_file(path, text);
     if (rc != 0) return rc;
     // A NUL ends the text; one with more text after it would silently drop
     // that text (and a later save would lose it for good).
@@ -518,7 +557,10 @@ int cfg_load(cfg_tree_t *tree, const char *path) {
         err_set(ERR_INVALID_DATA, 0, 0, "%s: NUL byte inside the configuration text", path);
         return ERR_INVALID_DATA;
     }
-    rc = parse_whole(tree, text.c_str());
+    // Editors may put a UTF-8 byte-order mark first; it is no part of a key.
+    const char *start = text.c_str();
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start += 3;
+    rc = parse_whole(tree, start);
     if (rc == 0) tree->modified = 0;
     return rc;
 }

@@ -23,6 +23,8 @@ constexpr size_t CFG_NAME_MAX = 511;
 // Longest token of the text form; for values counted after turning
 // "_@lr" and "_@nl" into one character each.
 constexpr size_t CFG_TOKEN_MAX = 1023;
+// Largest settings file cfg_load reads.
+constexpr size_t CFG_FILE_MAX = 64u << 20;
 
 struct cfg_tree_t;
 
@@ -57,12 +59,16 @@ int cfg_clear(cfg_tree_t *tree);
 bool cfg_is_modified(const cfg_tree_t *tree);
 
 // Reads a file into the tree and clears the modified flag. 2 when the file
-// does not exist, 13 for a NUL byte followed by further text; on any error
-// the tree (and its flag) is left as it was.
+// does not exist; 13 for a NUL byte followed by further text, for anything
+// but a regular file and for a file above CFG_FILE_MAX. A UTF-8 byte-order
+// mark at the start is skipped. On any error the tree (and its flag) is
+// left as it was.
 int cfg_load(cfg_tree_t *tree, const char *path);
 // Writes the text form to a temporary file beside path and renames it over
 // path, so a failed save leaves the old file whole; clears the modified
-// flag on success.
+// flag on success. A key or value longer than CFG_TOKEN_MAX (possible only
+// through cfg_set_v), which the reader would refuse, gives 0x20000002 here
+// and in cfg_to_text.
 int cfg_save(cfg_tree_t *tree, const char *path);
 // Replaces the contents with the text's. 0x20000002 for a token too long,
 // 8 without memory; on error the tree is left as it was. Marks modified.
@@ -92,7 +98,7 @@ double cfg_node_get_double(const cfg_node_t *section, const char *key, double de
 // 0x20000003 when key or value is longer than 511.
 int cfg_set(cfg_tree_t *tree, const char *path, const char *key, const char *value);
 int cfg_set_int(cfg_tree_t *tree, const char *path, const char *key, int32_t value);
-// Keys and values up to 1023 characters (87 beyond).
+// Keys and values of any length (8 without memory).
 int cfg_set_v(cfg_tree_t *tree, const char *value, const char *key, ...) __attribute__((sentinel));
 int cfg_set_int_v(cfg_tree_t *tree, int32_t value, const char *key, ...) __attribute__((sentinel));
 // 87 when key or value has 512 characters or more.

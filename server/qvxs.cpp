@@ -2,6 +2,7 @@
 // folder, nvs and data files, channel drivers, site and client manager.
 #include "server/qvxs.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@ constexpr const char *kModule = "qvxs";
 const qvxs_version_t kVersion = {2, 1, 41, 0, 2022, 12, 9};
 
 struct server_t {
+    bool open;
     log_t log;
     bool log_open;
     std::string banner;
@@ -37,8 +39,10 @@ struct server_t {
 };
 
 server_t g_server;
+std::atomic<bool> g_closing{false};
 
 void reset_state() {
+    g_server.open = false;
     log_reset(&g_server.log);
     g_server.log_open = false;
     std::string().swap(g_server.banner);
@@ -51,6 +55,51 @@ void reset_state() {
     g_server.comm_ready = false;
     g_server.site_created = false;
     g_server.clients_open = false;
+}
+
+// Control characters as \xHH: texts from clients (user names, command
+// words) can neither end a log line nor forge another.
+std::string escape_controls(const std::string &text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto byte = uint8_t(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char hex[5];
+            snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The formatted text, escaped.
+std::string log_text_v(const char *format, va_list args) {
+    char fixed[512];
+    va_list copy;
+    va_copy(copy, args);
+    int n = vsnprintf(fixed, sizeof fixed, format, copy);
+    va_end(copy);
+    std::string text;
+    if (n >= 0 && size_t(n) >= sizeof fixed) {
+        text.resize(size_t(n) + 1);
+        vsnprintf(text.data(), text.size(), format, args);
+        text.resize(size_t(n));
+    } else if (n >= 0) {
+        text = fixed;
+    }
+    return escape_controls(text);
+}
+
+bool log_allows(int32_t level) {
+    return g_server.log_open && g_server.log.level != LOG_LEVEL_OFF && g_server.log.level >= level;
+}
+
+bool debug_allows(int32_t debug_level) {
+    return g_server.log_open && g_server.log.level > LOG_LEVEL_INFO &&
+           g_server.log.debug_level >= debug_level;
 }
 
 std::string join(const std::string &folder, const char *name) {
@@ -187,6 +236,9 @@ void write_back(cfg_tree_t *tree, const std::string &path, const char *line) {
 }  // namespace
 
 int qvxs_open(const char *config_dir, const char *data_dir, const char *base_dir) {
+    // A second open would lose what the first one holds.
+    if (g_server.open)
+        return qvxs_report_error(QVXS_ERR_SYSTEM, ERR_BUSY, "server already open");
     err_set(0, 0, 0, nullptr);
     reset_state();
     int rc;
@@ -203,11 +255,15 @@ int qvxs_open(const char *config_dir, const char *data_dir, const char *base_dir
         std::string saved = text != nullptr ? text : "";
         qvxs_close();
         err_set(code, inner, extra, "%s", saved.c_str());
+        return rc;
     }
-    return rc;
+    g_server.open = true;
+    return 0;
 }
 
 int qvxs_close() {
+    // Requests in flight see it and end early.
+    g_closing = true;
     qvxs_log(LOG_LEVEL_INFO, "qvx server shutdown");
     if (g_server.clients_open) qvxs_client_manager_close();
     if (g_server.site_created) qvxs_site_destroy();
@@ -225,8 +281,11 @@ int qvxs_close() {
         log_close(&g_server.log);
     }
     reset_state();
+    g_closing = false;
     return 0;
 }
+
+bool qvxs_closing() { return g_closing.load(); }
 
 int qvxs_free(bbuf_t *answer) {
     if (answer != nullptr) bbuf_free(answer);
@@ -247,8 +306,9 @@ int qvxs_report_error(int code, int inner, const char *format, ...) {
         va_start(args, format);
         cstr_vformat(message, sizeof message, format, args);
         va_end(args);
+        std::string line = escape_controls(message);
         log_error(g_server.log_open ? &g_server.log : nullptr, LOG_LEVEL_ERROR, 0, inner,
-                  kModule, "%s", message);
+                  kModule, "%s", line.c_str());
     }
     if (code == 0) {
         int old_code, old_inner, old_extra;
@@ -297,19 +357,21 @@ cfg_tree_t *qvxs_nvs_lock() {
 int qvxs_nvs_unlock() { return unlock_saving(&g_server.nvs, g_server.nvs_path); }
 
 void qvxs_log(int32_t level, const char *format, ...) {
-    if (!g_server.log_open) return;
+    if (!log_allows(level)) return;
     va_list args;
     va_start(args, format);
-    log_print_v(&g_server.log, level, kModule, format, args);
+    std::string line = log_text_v(format, args);
     va_end(args);
+    log_print(&g_server.log, level, kModule, "%s", line.c_str());
 }
 
 void qvxs_debug(int32_t debug_level, const char *format, ...) {
-    if (!g_server.log_open) return;
+    if (!debug_allows(debug_level)) return;
     va_list args;
     va_start(args, format);
-    log_debug_v(&g_server.log, debug_level, kModule, format, args);
+    std::string line = log_text_v(format, args);
     va_end(args);
+    log_debug(&g_server.log, debug_level, kModule, "%s", line.c_str());
 }
 
 log_t *qvxs_log_get() { return g_server.log_open ? &g_server.log : nullptr; }

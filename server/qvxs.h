@@ -40,6 +40,12 @@ int qvxs_settings_unlock();
 cfg_tree_t *qvxs_nvs_lock();
 int qvxs_nvs_unlock();
 
+// True while qvxs_close runs: long requests (the device scan, remote
+// device requests) end early instead of holding the close.
+bool qvxs_closing();
+
+// Log lines of the server; control characters of the text are written as
+// \xHH.
 void qvxs_log(int32_t level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void qvxs_debug(int32_t debug_level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 log_t *qvxs_log_get();

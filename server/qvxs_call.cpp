@@ -287,14 +287,15 @@ int config_text(qvxs_request_t *request) {
     return rc;
 }
 
-// The configuration text of 136 and 142, parsed into a tree of its own.
+// The configuration text of 136 and 142, parsed into a tree of its own;
+// its users must be usable as a login reads them.
 int parse_input(const qvxs_request_t *request, cfg_tree_t *tree) {
     uint32_t end = 0;
     if (!find_nul(request->input, 0, &end)) return bad_input();
     int rc = cfg_init(tree);
     if (rc == 0) rc = cfg_parse(tree, reinterpret_cast<const char *>(request->input->start));
     if (rc != 0) return qvxs_report_error(QVXS_ERR_SYSTEM, rc, nullptr);
-    return 0;
+    return qvxs_user_check(tree);
 }
 
 // The settings become the new tree and are saved; when the file cannot be
@@ -374,6 +375,9 @@ int replace(qvxs_request_t *request) {
     cfg_tree_t fresh;
     cfg_zero(&fresh);
     int rc = parse_input(request, &fresh);
+    // Not built now, the new devices must still be ones the next start can
+    // build.
+    if (rc == 0) rc = qvxs_site_check(&fresh);
     // The running site keeps its devices, so requests in flight go on: the
     // settings lock alone keeps readers from a tree half replaced.
     if (rc == 0) rc = commit_settings(&fresh);

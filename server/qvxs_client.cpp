@@ -1,9 +1,12 @@
 #include "server/qvxs_client.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "common/err.h"
 #include "common/lock.h"
 #include "common/thread.h"
+#include "server/qvxs_client_limits.h"
 #include "server/qvxs_user.h"
 
 namespace {
@@ -21,19 +25,39 @@ namespace {
 constexpr char kDefaultTcp[] = "tcp:2800";
 constexpr size_t kLineMax = 256;
 constexpr size_t kNameMax = 128;
+// A text line is read up to its LF whatever its length (characters after
+// the 256th are dropped); one longer than this ends the session.
+constexpr size_t kLineReadMax = 4096;
+// Streams bigger than this are given back after their request, so that an
+// idle session holds little.
+constexpr uint32_t kKeepCapacity = 64 * 1024;
+// Refusals of connections over the limit are logged at most this often.
+constexpr int64_t kRefusalLogMs = 10000;
+constexpr uint32_t kLoginCommand = 130;
+
+int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 struct qvxs_client_manager_t;
 
 struct qvxs_client_t {
     comm_channel_t *connection;
     char name[kNameMax];
+    char peer[kNameMax];  // the name without its port: the address failures count for
     char line[kLineMax + 1];
     bbuf_t input;
     bbuf_t answer;
     uint32_t rights;
     uint8_t end;
-    int32_t timeout;
     qvxs_call_fn handler;
+    qvxs_client_limits_t limits;
+    int64_t unauthorised_since;  // when the session last held no rights
+    uint32_t reserved;           // request input taken from the shared budget
+    uint32_t login_failures;     // in a row
+    std::string pending;         // the unsent rest of a progress frame
 };
 
 struct qvxs_access_point_t {
@@ -46,6 +70,8 @@ struct qvxs_access_point_t {
     lock_t guard;
     bool created;
     bool stopping;
+    std::atomic<int64_t> refusal_logged{0};
+    std::atomic<uint32_t> refused{0};
 };
 
 struct qvxs_client_manager_t {
@@ -53,37 +79,112 @@ struct qvxs_client_manager_t {
     std::vector<qvxs_access_point_t *> points;
     std::vector<qvxs_client_t *> clients;
     qvxs_call_fn handler;
+    qvxs_client_limits_t limits;
     bool open;
+    // Set while the manager closes: waits end, requests in flight are
+    // cancelled through their progress.
+    std::mutex wait_lock;
+    std::condition_variable woken;
+    std::atomic<bool> closing{false};
 };
 
 qvxs_client_manager_t g_manager;
-std::atomic<int32_t> g_timeout{QVXS_CLIENT_TIMEOUT_MS};
+std::atomic<qvxs_client_wait_hook> g_wait_hook{nullptr};
+
+bool closing() { return g_manager.closing.load(); }
+
+// Waits unless the manager closes meanwhile.
+void pause_for(uint32_t ms) {
+    if (ms == 0) return;
+    if (qvxs_client_wait_hook hook = g_wait_hook.load()) {
+        hook(ms);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(g_manager.wait_lock);
+    g_manager.woken.wait_for(lock, std::chrono::milliseconds(ms), [] { return closing(); });
+}
 
 // --- session I/O ---
 
-int read_bytes(qvxs_client_t *client, void *buffer, uint32_t length, int32_t timeout) {
-    uint32_t done = length;
-    int rc = comm_read(client->connection, &done, buffer, timeout);
-    if (rc == 0 && done != length) rc = ERR_INTERNAL;
+int64_t earlier(int64_t a, int64_t b) {
+    if (a < 0) return b;
+    if (b < 0) return a;
+    return a < b ? a : b;
+}
+
+// A session without rights must log in by its deadline; -1 when it has
+// rights.
+int64_t login_deadline(const qvxs_client_t *client) {
+    return client->rights != 0 ? -1 : client->unauthorised_since + client->limits.login_ms;
+}
+
+// The end of a unit (a line or a frame header) begun at started.
+int64_t unit_deadline(const qvxs_client_t *client, int64_t started) {
+    return earlier(started + client->limits.unit_ms, login_deadline(client));
+}
+
+// The end of length data bytes begun now: the unit's time and then the
+// least rate on average.
+int64_t data_deadline(const qvxs_client_t *client, uint32_t length) {
+    uint64_t ms = client->limits.unit_ms + uint64_t(length) * 1000 / client->limits.rate;
+    return earlier(now_ms() + int64_t(ms), login_deadline(client));
+}
+
+// Exactly length bytes before the deadline (-1: none).
+int read_by(qvxs_client_t *client, void *buffer, uint32_t length, int64_t deadline) {
+    if (length == 0) return 0;
+    int rc = 0;
+    int32_t timeout = -1;
+    if (deadline >= 0) {
+        int64_t left = deadline - now_ms();
+        if (left <= 0) rc = ERR_TIMEOUT;
+        timeout = int32_t(left < INT32_MAX ? left : INT32_MAX);
+    }
+    if (rc == 0) {
+        uint32_t done = length;
+        rc = comm_read(client->connection, &done, buffer, timeout);
+        if (rc == 0 && done != length) rc = ERR_INTERNAL;
+    }
     if (rc != 0) return qvxs_report_error(QVXS_ERR_SYSTEM, rc, "cannot read from client");
     return 0;
 }
 
-int write_bytes(qvxs_client_t *client, const void *buffer, uint32_t length) {
-    if (length == 0) return 0;
-    uint32_t done = length;
-    int rc = comm_write(client->connection, &done, buffer, client->timeout);
-    if (rc == 0 && done != length) rc = ERR_INTERNAL;
-    if (rc != 0) return qvxs_report_error(QVXS_ERR_SYSTEM, rc, "cannot write to client");
+// Takes length bytes off the line without keeping them.
+int drop_bytes(qvxs_client_t *client, uint32_t length, int64_t deadline) {
+    uint8_t sink[256];
+    while (length > 0) {
+        uint32_t part = length < sizeof sink ? length : uint32_t(sizeof sink);
+        int rc = read_by(client, sink, part, deadline);
+        if (rc != 0) return rc;
+        length -= part;
+    }
     return 0;
 }
 
-int read_u32(qvxs_client_t *client, uint32_t *value) {
-    uint8_t bytes[4];
-    int rc = read_bytes(client, bytes, 4, client->timeout);
-    if (rc == 0)
-        *value = bytes[0] | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+int write_raw(qvxs_client_t *client, const void *buffer, uint32_t length, int32_t timeout,
+              uint32_t *sent) {
+    *sent = length;
+    if (length == 0) return 0;
+    int rc = comm_write(client->connection, sent, buffer, timeout);
+    if (rc == 0 && *sent != length) rc = ERR_INTERNAL;
     return rc;
+}
+
+// A progress frame left half sent goes out before anything else.
+int flush_pending(qvxs_client_t *client, int32_t timeout) {
+    uint32_t sent = 0;
+    int rc = write_raw(client, client->pending.data(), uint32_t(client->pending.size()), timeout, &sent);
+    client->pending.erase(0, sent);
+    return rc;
+}
+
+int write_bytes(qvxs_client_t *client, const void *buffer, uint32_t length) {
+    auto timeout = int32_t(client->limits.write_ms);
+    uint32_t sent = 0;
+    int rc = client->pending.empty() ? 0 : flush_pending(client, timeout);
+    if (rc == 0) rc = write_raw(client, buffer, length, timeout, &sent);
+    if (rc != 0) return qvxs_report_error(QVXS_ERR_SYSTEM, rc, "cannot write to client");
+    return 0;
 }
 
 void put_u32(uint8_t *at, uint32_t value) {
@@ -93,56 +194,97 @@ void put_u32(uint8_t *at, uint32_t value) {
     at[3] = uint8_t(value >> 24);
 }
 
+uint32_t get_u32(const uint8_t *at) {
+    return at[0] | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
 // Status on the wire: the code less 0x30000000, in 32 bits.
 uint32_t wire_status(int rc) { return rc == 0 ? 0 : uint32_t(rc) - uint32_t(ERR_APPLICATION); }
 
-// A write that fails stops the running request instead of letting it hold
-// its line's queue.
+// Runs on the request's own thread, inside the device exchange: a client
+// that does not read its progress must not hold the line. A frame that
+// does not go out within the short time-out is dropped (the part already
+// sent is finished before the next write); while part of one waits, the
+// next ones are dropped. A broken connection, or the manager closing,
+// stops the request.
 int progress_writer(void *context, int32_t value, uint32_t length, const void *data) {
     auto *client = static_cast<qvxs_client_t *>(context);
+    if (closing() || client->end) return ERR_OPERATION_ABORTED;
     if (data == nullptr) length = 0;
-    uint8_t head[12];
-    put_u32(head, 12);
-    put_u32(head + 4, uint32_t(value));
-    put_u32(head + 8, length);
-    if (write_bytes(client, head, sizeof head) != 0 || write_bytes(client, data, length) != 0) {
-        client->end = 1;
-        return ERR_OPERATION_ABORTED;
+    int rc = client->pending.empty() ? 0 : flush_pending(client, 0);
+    if (rc == 0 && client->pending.empty()) {
+        std::string frame(12, '\0');
+        auto *head = reinterpret_cast<uint8_t *>(frame.data());
+        put_u32(head, 12);
+        put_u32(head + 4, uint32_t(value));
+        put_u32(head + 8, length);
+        frame.append(static_cast<const char *>(data), length);
+        uint32_t sent = 0;
+        rc = write_raw(client, frame.data(), uint32_t(frame.size()), int32_t(client->limits.progress_ms),
+                       &sent);
+        if (rc == ERR_TIMEOUT && sent > 0) client->pending.assign(frame, sent, std::string::npos);
     }
-    return 0;
+    if (rc == 0 || rc == ERR_TIMEOUT) return 0;
+    client->end = 1;
+    return ERR_OPERATION_ABORTED;
 }
 
-// Room for length input bytes; the length was checked against the cap.
-int input_room(qvxs_client_t *client, uint32_t length) {
-    if (bbuf_alloc(&client->input, length) != 0) return ERR_NOT_ENOUGH_MEMORY;
-    return 0;
+// Room for length input bytes out of the shared budget; false when the
+// budget or the memory cannot hold them.
+bool take_input(qvxs_client_t *client, uint32_t length) {
+    if (!qvxs_input_reserve(length)) return false;
+    client->reserved = length;
+    if (bbuf_alloc(&client->input, length) != 0) {
+        qvxs_input_release(length);
+        client->reserved = 0;
+        return false;
+    }
+    return true;
 }
 
-int binary_frame(qvxs_client_t *client, uint8_t command) {
-    uint32_t device = 0, argument = 0, length = 0;
-    int rc = read_u32(client, &device);
-    if (rc == 0) rc = read_u32(client, &argument);
-    if (rc == 0) rc = read_u32(client, &length);
-    if (rc != 0) return rc;
-    if (length > QVXS_CLIENT_MAX_INPUT)
-        return qvxs_report_error(QVXS_ERR_COMMAND, ERR_INVALID_DATA,
-                                 "request input too long: %u bytes", length);
-    if (input_room(client, length) != 0)
-        return qvxs_report_error(QVXS_ERR_SYSTEM, ERR_NOT_ENOUGH_MEMORY, "cannot allocate data buffer");
-    rc = read_bytes(client, client->input.start, length, client->timeout);
-    if (rc != 0) return rc;
-    client->input.length = length;
-    bbuf_rewind(&client->input);
-    bbuf_alloc(&client->answer, 0);
-    qvxs_request_t request = {command, device,          argument, &client->input, &client->answer,
-                              progress_writer, client, nullptr, client->rights};
-    rc = client->handler(&request);
-    client->rights = request.rights;
-    if (client->end) return qvxs_report_error(QVXS_ERR_SYSTEM, ERR_CLOSED, "cannot write to client");
-    if (rc == QVXS_ERR_END_OF_SESSION) {
-        client->end = 1;
-        rc = 0;
-    }
+void give_input_back(qvxs_client_t *client) {
+    qvxs_input_release(client->reserved);
+    client->reserved = 0;
+    if (client->input.capacity > kKeepCapacity) bbuf_free(&client->input);
+    bbuf_alloc(&client->input, 0);
+    client->input.length = 0;
+}
+
+// The rights a request or a login leaves; losing them starts the time in
+// which the session must log in again.
+void set_rights(qvxs_client_t *client, uint32_t rights) {
+    if (client->rights != 0 && rights == 0) client->unauthorised_since = now_ms();
+    client->rights = rights;
+}
+
+// A failed login: logged without the password, and answered only after a
+// delay that grows with the failures in a row of the session and of its
+// address.
+void login_failed(qvxs_client_t *client, const char *user) {
+    ++client->login_failures;
+    uint32_t from_address = qvxs_login_failed_from(client->peer);
+    uint32_t failures = client->login_failures > from_address ? client->login_failures : from_address;
+    uint32_t delay = qvxs_login_delay(&client->limits, failures);
+    qvxs_log(LOG_LEVEL_WARNING, "client manager: login failed for user '%s' from %s (%u in a row)",
+             user, client->name, failures);
+    pause_for(delay);
+}
+
+void login_result(qvxs_client_t *client, const char *user) {
+    if (client->rights != 0)
+        client->login_failures = 0;
+    else
+        login_failed(client, user);
+}
+
+// The user name of a login frame's input: the text up to its NUL.
+std::string login_user(const bbuf_t *input) {
+    if (input->start == nullptr) return "";
+    size_t length = strnlen(reinterpret_cast<const char *>(input->start), input->length);
+    return std::string(reinterpret_cast<const char *>(input->start), length);
+}
+
+int write_answer(qvxs_client_t *client, int rc) {
     // A failed request answers no bytes, whatever the stream holds.
     uint32_t answer_length = rc == 0 ? client->answer.length : 0;
     uint8_t head[8];
@@ -153,11 +295,50 @@ int binary_frame(qvxs_client_t *client, uint8_t command) {
     return written;
 }
 
+int binary_frame(qvxs_client_t *client, uint8_t command, int64_t started) {
+    uint8_t head[12];
+    int rc = read_by(client, head, sizeof head, unit_deadline(client, started));
+    if (rc != 0) return rc;
+    uint32_t device = get_u32(head), argument = get_u32(head + 4), length = get_u32(head + 8);
+    uint32_t most = client->rights != 0 ? QVXS_CLIENT_MAX_INPUT : client->limits.login_input;
+    if (length > most)
+        return qvxs_report_error(QVXS_ERR_COMMAND, ERR_INVALID_DATA,
+                                 "request input too long: %u bytes", length);
+    int64_t deadline = data_deadline(client, length);
+    if (!take_input(client, length)) {
+        // The bytes still leave the line, so the session goes on.
+        rc = drop_bytes(client, length, deadline);
+        if (rc != 0) return rc;
+        bbuf_alloc(&client->answer, 0);
+        return write_answer(client, qvxs_report_error(QVXS_ERR_SYSTEM, ERR_NOT_ENOUGH_MEMORY,
+                                                      "cannot allocate data buffer"));
+    }
+    rc = read_by(client, client->input.start, length, deadline);
+    if (rc != 0) return rc;
+    client->input.length = length;
+    bbuf_rewind(&client->input);
+    bbuf_alloc(&client->answer, 0);
+    qvxs_request_t request = {command, device,          argument, &client->input, &client->answer,
+                              progress_writer, client, nullptr, client->rights};
+    rc = client->handler(&request);
+    set_rights(client, request.rights);
+    if (command == kLoginCommand && rc == 0) login_result(client, login_user(&client->input).c_str());
+    if (client->end) return qvxs_report_error(QVXS_ERR_SYSTEM, ERR_CLOSED, "cannot write to client");
+    if (rc == QVXS_ERR_END_OF_SESSION) {
+        client->end = 1;
+        rc = 0;
+    }
+    // The input is done with before a client that reads slowly is answered.
+    give_input_back(client);
+    return write_answer(client, rc);
+}
+
 // Reads the rest of a text line whose first byte is first: the leading
 // digits give the data length, CR is dropped, characters after the 256th
 // are dropped.
-int read_line(qvxs_client_t *client, uint8_t first, uint64_t *data_length) {
+int read_line(qvxs_client_t *client, uint8_t first, int64_t deadline, uint64_t *data_length) {
     size_t used = 0;
+    size_t read = 1;
     bool digits = true;
     *data_length = 0;
     uint8_t byte = first;
@@ -170,7 +351,9 @@ int read_line(qvxs_client_t *client, uint8_t first, uint64_t *data_length) {
             digits = false;
             if (byte != '\r' && used < kLineMax) client->line[used++] = char(byte);
         }
-        int rc = read_bytes(client, &byte, 1, client->timeout);
+        if (read++ >= kLineReadMax)
+            return qvxs_report_error(QVXS_ERR_COMMAND, ERR_INVALID_DATA, "request line too long");
+        int rc = read_by(client, &byte, 1, deadline);
         if (rc != 0) return rc;
     }
     client->line[used] = '\0';
@@ -226,7 +409,8 @@ int run_command(qvxs_client_t *client, const char **word) {
         memcpy(user, argument, length);
         user[length] = '\0';
         const char *password = blank != nullptr ? blank + 1 : "";
-        client->rights = qvxs_user_login(user, password);
+        set_rights(client, qvxs_user_login(user, password));
+        login_result(client, user);
         if (client->rights == 0)
             return qvxs_report_error(QVXS_ERR_ACCESS_DENIED, 0, "login denied for user %s", user);
         return 0;
@@ -235,36 +419,33 @@ int run_command(qvxs_client_t *client, const char **word) {
     return qvxs_report_error(QVXS_ERR_COMMAND, 0, "unknown command: %s", command);
 }
 
-int text_line(qvxs_client_t *client, uint8_t first) {
+int text_line(qvxs_client_t *client, uint8_t first, int64_t started) {
     uint64_t data_length = 0;
-    int rc = read_line(client, first, &data_length);
+    int rc = read_line(client, first, unit_deadline(client, started), &data_length);
     if (rc != 0) return rc;
-    if (data_length > QVXS_CLIENT_MAX_INPUT)
+    uint32_t most = client->rights != 0 ? QVXS_CLIENT_MAX_INPUT : client->limits.login_input;
+    if (data_length > most)
         return qvxs_report_error(QVXS_ERR_COMMAND, ERR_INVALID_DATA,
                                  "request data too long: %llu bytes",
                                  static_cast<unsigned long long>(data_length));
     auto length = uint32_t(data_length);
     bbuf_alloc(&client->answer, 0);
     if (length > 0) {
-        bool room = input_room(client, length) == 0;
-        if (!room) {
+        int64_t deadline = data_deadline(client, length);
+        if (!take_input(client, length)) {
             qvxs_report_error(QVXS_ERR_SYSTEM, ERR_NOT_ENOUGH_MEMORY, "cannot allocate data buffer");
             // The bytes are still taken off the line.
-            uint8_t sink[256];
-            while (length > 0) {
-                uint32_t part = length < sizeof sink ? length : uint32_t(sizeof sink);
-                rc = read_bytes(client, sink, part, client->timeout);
-                if (rc != 0) return rc;
-                length -= part;
-            }
+            rc = drop_bytes(client, length, deadline);
+            if (rc != 0) return rc;
             return text_reply(client, QVXS_ERR_SYSTEM, "");
         }
-        rc = read_bytes(client, client->input.start, length, client->timeout);
+        rc = read_by(client, client->input.start, length, deadline);
         if (rc != 0) return rc;
         client->input.length = length;
     }
     const char *word = "Ok";
     rc = run_command(client, &word);
+    give_input_back(client);
     return text_reply(client, rc, word);
 }
 
@@ -274,10 +455,14 @@ int serve_requests(qvxs_client_t *client) {
     int rc = write_bytes(client, greeting.data(), uint32_t(greeting.size()));
     while (rc == 0 && !client->end) {
         uint8_t first = 0;
-        // A client that keeps silent loses its session after the time-out.
-        rc = read_bytes(client, &first, 1, client->timeout);
+        // Once logged in, a client may keep silent between requests as long
+        // as it likes; the session limit bounds what that costs.
+        rc = read_by(client, &first, 1, login_deadline(client));
         if (rc != 0) break;
-        rc = (first & 0x80) ? binary_frame(client, first) : text_line(client, first);
+        int64_t started = now_ms();
+        rc = (first & 0x80) ? binary_frame(client, first, started) : text_line(client, first, started);
+        give_input_back(client);
+        if (client->answer.capacity > kKeepCapacity) bbuf_free(&client->answer);
     }
     return rc;
 }
@@ -286,6 +471,13 @@ void free_client(qvxs_client_t *client) {
     bbuf_free(&client->input);
     bbuf_free(&client->answer);
     delete client;
+}
+
+// The address of a peer named "HOST:PORT".
+void peer_address(const char *name, char *address, size_t size) {
+    cstr_copy(address, name, size);
+    char *colon = strrchr(address, ':');
+    if (colon != nullptr) *colon = '\0';
 }
 
 int session(comm_channel_t *connection, void *user_data) {
@@ -300,10 +492,12 @@ int session(comm_channel_t *connection, void *user_data) {
                                  "cannot allocate memory for client connection");
     client->connection = connection;
     cstr_copy(client->name, name, sizeof client->name);
+    peer_address(name, client->peer, sizeof client->peer);
     bbuf_zero(&client->input);
     bbuf_zero(&client->answer);
-    client->timeout = g_timeout.load();
     client->handler = manager->handler;
+    client->limits = manager->limits;
+    client->unauthorised_since = now_ms();
     if (lock_enter(&manager->lock) != 0) {
         free_client(client);
         return qvxs_report_error(QVXS_ERR_SYSTEM, ERR_INTERNAL, "cannot lock access to client data");
@@ -340,6 +534,33 @@ int session(comm_channel_t *connection, void *user_data) {
     return rc;
 }
 
+// A connection over the access point's limit: told so in the form of a
+// failed text reply, without waiting for the client, and closed.
+int refuse(comm_channel_t *connection, void *user_data) {
+    auto *point = static_cast<qvxs_access_point_t *>(user_data);
+    static const char kText[] = "too many client connections";
+    char reply[96];
+    cstr_format(reply, sizeof reply, "%u %u error\r\n%s\r\n", unsigned(sizeof kText - 1),
+                wire_status(QVXS_ERR_SYSTEM), kText);
+    uint32_t length = uint32_t(strlen(reply));
+    comm_write(connection, &length, reply, 0);
+    uint32_t refused = ++point->refused;
+    int64_t now = now_ms();
+    int64_t logged = point->refusal_logged.load();
+    if (now - logged >= kRefusalLogMs && point->refusal_logged.compare_exchange_strong(logged, now)) {
+        point->refused = 0;
+        qvxs_log(LOG_LEVEL_WARNING, "client manager: %s serves %u sessions, refused %u more",
+                 point->path, point->manager->limits.sessions, refused);
+    }
+    return 0;
+}
+
+// Each accepted connection gets a session; the access point counts for the
+// refusals.
+int point_session(comm_channel_t *connection, void *user_data) {
+    return session(connection, static_cast<qvxs_access_point_t *>(user_data)->manager);
+}
+
 // --- access points ---
 
 uint32_t access_point_server(void *argument) {
@@ -347,9 +568,10 @@ uint32_t access_point_server(void *argument) {
     qvxs_debug(LOG_DEBUG_INFO, "qvxs_client_access_point_server(path = %s)", point->path);
     lock_enter(&point->guard);
     int rc = point->stopping ? ERR_OPERATION_ABORTED : comm_create(&point->channel, point->path);
+    if (rc == 0) rc = comm_set_client_limit(&point->channel, point->manager->limits.sessions, refuse);
     point->created = rc == 0;
     lock_leave(&point->guard);
-    if (rc == 0) rc = comm_serve(&point->channel, point->path, point->session, point->manager);
+    if (rc == 0) rc = comm_serve(&point->channel, point->path, point->session, point);
     if (rc != 0 && rc != ERR_OPERATION_ABORTED) {
         qvxs_report_error(QVXS_ERR_ACCESS_POINT, rc, "cannot open connection at %s", point->path);
         return uint32_t(QVXS_ERR_ACCESS_POINT);
@@ -414,7 +636,7 @@ int qvxs_client_manager_access_point_start(qvxs_client_manager_t *manager, const
         delete point;
         return qvxs_report_error(QVXS_ERR_SYSTEM, ERR_NOT_ENOUGH_MEMORY, "cannot initialize");
     }
-    int rc = qvxs_client_access_point_create(point, session, manager, path);
+    int rc = qvxs_client_access_point_create(point, point_session, manager, path);
     if (rc != 0) {
         manager->points.pop_back();
         delete point;
@@ -426,12 +648,22 @@ int qvxs_client_manager_access_point_start(qvxs_client_manager_t *manager, const
 
 }  // namespace
 
-void qvxs_client_manager_set_timeout(int32_t timeout_ms) { g_timeout = timeout_ms; }
+void qvxs_client_set_wait_hook(qvxs_client_wait_hook hook) { g_wait_hook = hook; }
+
+int qvxs_client_session(comm_channel_t *connection) {
+    if (!g_manager.open) return qvxs_report_error(QVXS_ERR_INTERNAL, ERR_INTERNAL, "internal error.");
+    return session(connection, &g_manager);
+}
 
 int qvxs_client_manager_close() {
     qvxs_client_manager_t *manager = &g_manager;
     if (!manager->open) return 0;
     qvxs_debug(LOG_DEBUG_INFO, "client manager: closing client connections ...");
+    {
+        std::lock_guard<std::mutex> lock(manager->wait_lock);
+        manager->closing = true;
+    }
+    manager->woken.notify_all();
     for (qvxs_access_point_t *point : manager->points) {
         qvxs_log(LOG_LEVEL_INFO, "closing client connection at %s", point->path);
         qvxs_client_access_point_destroy(point);
@@ -447,6 +679,9 @@ int qvxs_client_manager_close() {
 int qvxs_client_manager_open(cfg_tree_t *settings, qvxs_call_fn handler) {
     qvxs_client_manager_t *manager = &g_manager;
     manager->handler = handler;
+    manager->closing = false;
+    qvxs_client_limits_read(settings, &manager->limits);
+    qvxs_input_budget_reset(manager->limits.input_memory);
     lock_zero(&manager->lock);
     if (lock_init(&manager->lock) != 0)
         return qvxs_report_error(QVXS_ERR_SYSTEM, ERR_INTERNAL, "cannot initialize");

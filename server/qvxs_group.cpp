@@ -7,6 +7,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "common/comm/comm_serial.h"
 #include "common/cstr.h"
 #include "common/err.h"
 #include "server/drivers/qvxs_driver.h"
@@ -74,6 +75,9 @@ void open_channel(qvxs_group_t *group, bool first, const qvxs_group_timing_t &t)
                 break;
             case ERR_BAD_NET_NAME:
                 state = QVXS_STATE_BAD_PATH, level = 4, line = "comm device path invalid <%s>";
+                if (starts_with(group->path, "serial:") && comm_serial_windows_name(group->path + 7))
+                    line = "comm device path invalid <%s>: a Windows port name; name the Linux "
+                           "device, as in serial:/dev/ttyS0 or serial:/dev/ttyUSB0";
                 break;
             case ERR_ACCESS_DENIED:
                 state = QVXS_STATE_PORT_BUSY, level = 4, line = "comm device access denied <%s>";

@@ -11,6 +11,7 @@
 #include "common/bbuf.h"
 #include "common/cfg_tree.h"
 #include "common/comm/comm_serial.h"
+#include "common/comm/comm_usb.h"
 #include "common/cstr.h"
 #include "common/err.h"
 #include "common/event.h"
@@ -168,10 +169,20 @@ bool try_row(qvxs_group_t *group, const detect_row_t &row, uint32_t number, bool
     return found;
 }
 
+// A scan tries an FTDI path only when its index names a converter that is
+// attached: opening it would fall back to another converter of the
+// description, and the scan would find that one twice.
+bool converter_absent(const qvxs_group_t *group) {
+    if (!starts_with(group->path, "usb:ftd2xx")) return false;
+    uint8_t present = 0;
+    return comm_usb_ftd2xx_present(group->path + 4, &present) != 0 || present == 0;
+}
+
 uint32_t detect_thread(void *argument) {
     auto *group = static_cast<qvxs_group_t *>(argument);
     qvxs_site_t *site = qvxs_get_site();
     bool scan = group->scan != 0;
+    const bool absent = scan && converter_absent(group);
     bool found_any = false;
     bool stopping = false;
     bool previous_hit = false;
@@ -186,6 +197,7 @@ uint32_t detect_thread(void *argument) {
             if (stopping) continue;
         }
         if (!scan && !row.onewire) continue;
+        if (absent) continue;
         if (type_attached(group, row.type)) continue;
         if (!row_suits(row, group)) continue;
         if (try_row(group, row, ++number, &stop)) {
@@ -230,7 +242,8 @@ struct scan_t {
         *limit = site->scan_limit;
         lock_leave(&site->lock);
     }
-    bool asked_to_stop() { return send_progress(progress, 206, 0, nullptr) != 0; }
+    // The server closing stops the scan as the caller's answer would.
+    bool asked_to_stop() { return qvxs_closing() || send_progress(progress, 206, 0, nullptr) != 0; }
     // Found below the limit and steps below the total.
     bool room() {
         uint32_t steps, total, found, limit;
@@ -363,7 +376,9 @@ std::vector<std::string> candidates(const char *ports) {
     return paths;
 }
 
+// A closing server destroys the site anyway: nothing is opened again.
 void rebuild_site() {
+    if (qvxs_closing()) return;
     qvxs_site_destroy();
     cfg_tree_t *settings = qvxs_settings_lock();
     qvxs_site_create(settings);

@@ -168,57 +168,114 @@ uint32_t site_thread(void *argument) {
     return 0;
 }
 
-// One "device" entry: the device made, joined to the group of its path and
-// claimed by its model driver.
-int build_device(qvxs_site_t *site, cfg_tree_t *settings, cfg_node_t *entry, uint32_t number) {
-    const char *id = cfg_node_name(entry);
-    const char *name = cfg_node_get(entry, "name");
-    const char *type = cfg_node_get(entry, "type");
-    const char *path = cfg_node_get(entry, "path");
-    const char *address = cfg_node_get(entry, "address");
-    int interface_number = cfg_node_get_int(entry, "interface", 0);
-    if (name == nullptr || type == nullptr)
-        return qvxs_report_error(QVXS_ERR_CONFIGURATION, ERR_INVALID_DATA,
-                                 "device entry without name/type: /%s/%s", "device", id);
+// What a "device" entry names, with the path the site uses for it.
+struct entry_t {
+    const char *id;
+    const char *name;
+    const char *type;
+    const char *path;
+    const char *address;
+    int interface_number;
+    bool from_port;  // the path was made of "port"
     char buffer[QVXS_PATH_MAX + 1];
-    if (path != nullptr && starts_with(path, "usb:")) {
-        if (qvxs_site_device_path(site, type, interface_number, buffer, sizeof buffer, 0, true))
-            path = buffer;
-    } else if (path == nullptr) {
-        const char *port = cfg_node_get(entry, "port");
+};
+
+int read_entry(const qvxs_site_t *site, cfg_node_t *node, entry_t *e) {
+    e->id = cfg_node_name(node);
+    e->name = cfg_node_get(node, "name");
+    e->type = cfg_node_get(node, "type");
+    e->path = cfg_node_get(node, "path");
+    e->address = cfg_node_get(node, "address");
+    e->interface_number = cfg_node_get_int(node, "interface", 0);
+    e->from_port = false;
+    if (e->name == nullptr || e->type == nullptr)
+        return qvxs_report_error(QVXS_ERR_CONFIGURATION, ERR_INVALID_DATA,
+                                 "device entry without name/type: /%s/%s", "device", e->id);
+    if (e->path != nullptr && starts_with(e->path, "usb:")) {
+        if (qvxs_site_device_path(site, e->type, e->interface_number, e->buffer, sizeof e->buffer, 0,
+                                  true))
+            e->path = e->buffer;
+    } else if (e->path == nullptr) {
+        const char *port = cfg_node_get(node, "port");
         if (port == nullptr)
             return qvxs_report_error(QVXS_ERR_CONFIGURATION, ERR_INVALID_DATA,
-                                     "device entry without path: /%s/%s", "device", id);
-        cstr_format(buffer, sizeof buffer, "serial:%s", port);
-        int rc = cfg_node_set(entry, "path", buffer);
+                                     "device entry without path: /%s/%s", "device", e->id);
+        cstr_format(e->buffer, sizeof e->buffer, "serial:%s", port);
+        e->path = e->buffer;
+        e->from_port = true;
+    }
+    return 0;
+}
+
+// One "device" entry: the device made, joined to the group of its path and
+// claimed by its model driver.
+int build_device(qvxs_site_t *site, cfg_tree_t *settings, cfg_node_t *node, uint32_t number) {
+    entry_t e;
+    int rc = read_entry(site, node, &e);
+    if (rc != 0) return rc;
+    if (e.from_port) {
+        rc = cfg_node_set(node, "path", e.buffer);
         if (rc != 0) return qvxs_report_error(QVXS_ERR_SYSTEM, rc, "cannot initialize");
-        path = buffer;
     }
     qvxs_device_t *device = nullptr;
-    int rc = qvxs_device_create(number, name, type, &device);
+    rc = qvxs_device_create(number, e.name, e.type, &device);
     if (rc != 0) return rc;
-    qvxs_log(LOG_LEVEL_INFO, "device #%u type: '%s' name: '%s' path: '%s'", number, type, name,
-             path);
+    qvxs_log(LOG_LEVEL_INFO, "device #%u type: '%s' name: '%s' path: '%s'", number, e.type, e.name,
+             e.path);
     qvxs_group_t *group = nullptr;
-    rc = qvxs_site_attach_device(site, device, path, &group);
+    rc = qvxs_site_attach_device(site, device, e.path, &group);
     if (rc != 0) {
         qvxs_device_free(device);
         free(device);
         return rc;
     }
-    qvxs_device_create_args_t args = {type,           settings,       id,     &group->queue,
-                                      &group->channel, group->path, address};
+    qvxs_device_create_args_t args = {e.type,          settings,    e.id,     &group->queue,
+                                      &group->channel, group->path, e.address};
     bool claimed = false;
     rc = qvxs_driver_offer(device, &args, &claimed);
     if (rc == 0 && !claimed)
         rc = qvxs_report_error(QVXS_ERR_CONFIGURATION, ERR_INVALID_DATA, "unknown device type: %s",
-                               type);
+                               e.type);
     if (rc != 0) {
         if (device->context != nullptr) qvxs_device_call(device, QVXS_FN_DESTROY, nullptr);
         qvxs_site_detach_device(site, group, device);
         qvxs_device_free(device);
         free(device);
     }
+    return rc;
+}
+
+// One "device" entry as build_device takes it, without opening anything:
+// the channel of its path is made and dropped, and the model drivers are
+// offered the device on a channel that was never opened.
+int check_device(cfg_tree_t *settings, cfg_node_t *node, uint32_t number) {
+    entry_t e;
+    int rc = read_entry(nullptr, node, &e);
+    if (rc != 0) return rc;
+    comm_channel_t channel;
+    comm_zero(&channel);
+    rc = strlen(e.path) > QVXS_PATH_MAX ? ERR_BAD_NET_NAME : comm_create(&channel, e.path);
+    comm_destroy(&channel);
+    if (rc != 0)
+        return qvxs_report_error(QVXS_ERR_COMM_DEVICE, rc, "cannot create communication device: %s",
+                                 e.path);
+    qvxs_device_t *device = nullptr;
+    rc = qvxs_device_create(number, e.name, e.type, &device);
+    if (rc != 0) return rc;
+    qvxs_comm_queue_t queue;
+    rc = qvxs_comm_queue_init(&queue);
+    bool claimed = false;
+    if (rc == 0) {
+        qvxs_device_create_args_t args = {e.type, settings, e.id, &queue, &channel, e.path, e.address};
+        rc = qvxs_driver_offer(device, &args, &claimed);
+        if (claimed) qvxs_device_call(device, QVXS_FN_DESTROY, nullptr);
+        qvxs_comm_queue_free(&queue);
+    }
+    qvxs_device_free(device);
+    free(device);
+    if (rc == 0 && !claimed)
+        rc = qvxs_report_error(QVXS_ERR_CONFIGURATION, ERR_INVALID_DATA, "unknown device type: %s",
+                               e.type);
     return rc;
 }
 
@@ -310,6 +367,19 @@ int qvxs_site_create(cfg_tree_t *settings) {
         return rc;
     }
     qvxs_debug(LOG_DEBUG_FLOW, "qvxs_site_create(): Ok");
+    return 0;
+}
+
+int qvxs_site_check(cfg_tree_t *settings) {
+    qvxs_debug(LOG_DEBUG_FLOW, "qvxs_site_check()");
+    uint32_t number = 1;
+    cfg_iter_t iter;
+    if (cfg_section_first(settings, "device", &iter)) {
+        while (cfg_node_t *node = cfg_section_next_node(settings, &iter)) {
+            int rc = check_device(settings, node, number++);
+            if (rc != 0) return rc;
+        }
+    }
     return 0;
 }
 

@@ -91,6 +91,11 @@ int qvxs_site_detach_device(qvxs_site_t *site, qvxs_group_t *group, qvxs_device_
 // The device of that number, or null.
 qvxs_device_t *qvxs_site_find_device(qvxs_site_t *site, uint32_t number);
 
+// The "device" entries of a configuration checked as qvxs_site_create would
+// take them (names, types, paths, a model driver for each type), without
+// opening anything or changing the tree; the error the creation would give.
+int qvxs_site_check(cfg_tree_t *settings);
+
 // Use of the site by requests: any number of users at a time, or one
 // rebuilder alone. A rebuilder waits for the users in flight and holds new
 // ones back; a thread that already uses the site enters again at once.

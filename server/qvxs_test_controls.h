@@ -88,6 +88,9 @@ struct qvxs_test_controls_t {
     // Called as such a pause begins, with its length after scaling; tests
     // wait for it. Null: none.
     void (*pausing)(uint32_t ms);
+    // The calendar second by which the model drivers read a status at most
+    // once a second. Null: the system clock's.
+    int64_t (*second)();
     qvxs_group_timing_t group;
     qvxs_site_timing_t site;
     qvxs_scan_timing_t scan;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/cfg_tree.h"
+#include "common/err.h"
 #include "common/md5.h"
 #include "server/qvxs.h"
 
@@ -114,4 +115,25 @@ uint8_t qvxs_user_login(const char *user, const char *password) {
     OPENSSL_cleanse(computed, sizeof computed);
     if (!matched) qvxs_debug(LOG_DEBUG_INFO, "qvxs_user_login(): user '%s' not found", user);
     return result;
+}
+
+int qvxs_user_check(cfg_tree_t *settings) {
+    cfg_iter_t iter;
+    if (!cfg_section_first(settings, "user", &iter)) return 0;
+    while (cfg_node_t *entry = cfg_section_next_node(settings, &iter)) {
+        const char *id = cfg_node_name(entry);
+        const char *rights = cfg_node_get(entry, "rights");
+        if (cfg_node_get(entry, "login") == nullptr)
+            return qvxs_report_error(QVXS_ERR_CONFIGURATION, ERR_INVALID_DATA,
+                                     "conf: missing login for /user/%s", id);
+        if (rights == nullptr)
+            return qvxs_report_error(QVXS_ERR_CONFIGURATION, ERR_INVALID_DATA,
+                                     "conf: missing rights for /user/%s", id);
+        if (!qvxs_user_rights(rights, nullptr))
+            return qvxs_report_error(QVXS_ERR_CONFIGURATION, ERR_INVALID_DATA,
+                                     "config data: unknown right '%c' for user '%s'",
+                                     rights[0] != '\0' ? rights[0] : '?',
+                                     cfg_node_get(entry, "login"));
+    }
+    return 0;
 }

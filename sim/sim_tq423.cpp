@@ -362,6 +362,10 @@ void SimTq423::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
     out[0] = '+';
     out[1] = frame[0];
     out[2] = frame[1];
+    if (wrong_letters > 0) {
+        --wrong_letters;
+        out[2] = out[2] == 'Z' ? 'Y' : static_cast<uint8_t>(out[2] + 1);
+    }
     uint32_t said = m;
     if (wrong_length > 0) {
         --wrong_length;

@@ -101,6 +101,7 @@ public:
     uint32_t bad_crc = 0;
     uint32_t wrong_sequence = 0;
     uint32_t wrong_length = 0;
+    uint32_t wrong_letters = 0;      // the second command letter echoed is another
 
 private:
     void Answer(SimLine &line, const uint8_t *frame, uint32_t length);

@@ -11,6 +11,8 @@ packages=(
   libmodbus-dev
   owserver ow-shell
   srecord
+  libwxgtk3.2-dev libx11-dev xvfb xauth fonts-dejavu-core
+  tzdata
 )
 
 missing=()

@@ -135,8 +135,12 @@ int comm_set_open_hook(comm_channel_t *channel, comm_open_hook_t hook, void *use
 int comm_serve(comm_channel_t *channel, const char *path, comm_handler_t handler,
                void *user_data);
 // Ends the accept loop and every accepted connection; returns once every
-// client thread has left.
+// client thread has been joined.
 int comm_stop_server(comm_channel_t *channel);
+// At most limit connections served at once (0: no limit). A connection
+// over it is handed to refuse (may be null) on the accept loop's thread,
+// which must not block, and is closed at once.
+int comm_set_client_limit(comm_channel_t *channel, uint32_t limit, comm_handler_t refuse);
 
 // Parses "baud/data bits/parity/stop bits/flow" over settings (empty or
 // missing fields keep their value). 67 for an invalid text, settings

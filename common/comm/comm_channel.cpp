@@ -19,10 +19,18 @@ struct comm_client_t {
     thread_t thread;
     comm_handler_t handler;
     void *user_data;
+    bool claimed;             // a stop joins this one while it runs
+    comm_client_t *next_done;  // in the list of ended ones
 };
 
+// Clients whose routine has ended are joined by the accept loop or by the
+// stop, never left to finish on their own: no code of the library runs
+// after the stop returns.
 struct comm_client_list {
-    std::vector<comm_client_t *> items;
+    std::vector<comm_client_t *> items;  // running
+    comm_client_t *done = nullptr;       // ended, to be joined
+    uint32_t limit = 0;                  // 0: no limit
+    comm_handler_t refuse = nullptr;
 };
 
 namespace {
@@ -59,11 +67,52 @@ uint32_t client_routine(void *argument) {
     lock_enter(&parent->state_lock);
     if (client->child.driver != nullptr) client->child.driver->close_client(client->child.context);
     remove_client(parent, client);
+    if (!client->claimed) {
+        client->next_done = parent->clients->done;
+        parent->clients->done = client;
+    }
     lock_leave(&parent->state_lock);
-    comm_destroy(&client->child);
-    thread_forget(&client->thread);
-    delete client;
     return rc == ERR_CLOSED ? 0 : static_cast<uint32_t>(rc);
+}
+
+void free_client(comm_client_t *client) {
+    thread_wait(&client->thread, SYS_INFINITE, nullptr);
+    thread_forget(&client->thread);
+    comm_destroy(&client->child);
+    delete client;
+}
+
+// Joins the clients that have ended.
+void reap_clients(comm_channel_t *channel) {
+    lock_enter(&channel->state_lock);
+    comm_client_t *done = channel->clients->done;
+    channel->clients->done = nullptr;
+    lock_leave(&channel->state_lock);
+    while (done != nullptr) {
+        comm_client_t *next = done->next_done;
+        free_client(done);
+        done = next;
+    }
+}
+
+// Joins every client, running or ended; the running ones must have been
+// told to stop.
+void join_clients(comm_channel_t *channel) {
+    for (;;) {
+        reap_clients(channel);
+        comm_client_t *running = nullptr;
+        lock_enter(&channel->state_lock);
+        for (comm_client_t *client : channel->clients->items)
+            if (!client->claimed) {
+                client->claimed = true;
+                running = client;
+                break;
+            }
+        bool ended = running == nullptr && channel->clients->done == nullptr;
+        lock_leave(&channel->state_lock);
+        if (running != nullptr) free_client(running);
+        else if (ended) return;
+    }
 }
 
 // Takes over one accepted connection; on failure the connection is closed.
@@ -93,6 +142,16 @@ int take_client(comm_channel_t *channel, comm_handler_t handler, void *user_data
     }
     flag_set(client->child.connected, 1);
     lock_enter(&channel->state_lock);
+    comm_client_list *list = channel->clients;
+    if (list->limit != 0 && list->items.size() >= list->limit && !flag_get(channel->closing)) {
+        // Over the limit: told so on this thread, without waiting, and closed.
+        lock_leave(&channel->state_lock);
+        if (list->refuse != nullptr) list->refuse(&client->child, user_data);
+        driver->close_client(client->child.context);
+        comm_destroy(&client->child);
+        delete client;
+        return 0;
+    }
     if (flag_get(channel->closing)) {
         driver->close_client(client->child.context);
         lock_leave(&channel->state_lock);
@@ -215,6 +274,14 @@ int comm_create(comm_channel_t *channel, const char *path) {
 }
 
 int comm_destroy(comm_channel_t *channel) {
+    // Connections still served are stopped first: their threads use the
+    // channel.
+    if (channel->clients != nullptr && channel->driver != nullptr) {
+        lock_enter(&channel->state_lock);
+        bool serving = !channel->clients->items.empty() || channel->clients->done != nullptr;
+        lock_leave(&channel->state_lock);
+        if (serving) comm_stop_server(channel);
+    }
     int first = 0;
     if (channel->driver != nullptr) first = channel->driver->term(channel->context);
     free(channel->context);
@@ -378,6 +445,7 @@ int comm_serve(comm_channel_t *channel, const char *path, comm_handler_t handler
         rest = strlen(path) >= prefix_length ? path + prefix_length : "";
     }
     for (;;) {
+        reap_clients(channel);
         uint8_t accepted = 0;
         int rc = driver->accept(channel->context, rest, &accepted);
         if (rc != 0) {
@@ -411,12 +479,16 @@ int comm_stop_server(comm_channel_t *channel) {
         driver->close_client(client->child.context);
     }
     lock_leave(&channel->state_lock);
-    for (;;) {
-        lock_enter(&channel->state_lock);
-        size_t left = channel->clients->items.size();
-        lock_leave(&channel->state_lock);
-        if (left == 0) break;
-        sys_sleep(1);
-    }
+    join_clients(channel);
+    return 0;
+}
+
+int comm_set_client_limit(comm_channel_t *channel, uint32_t limit, comm_handler_t refuse) {
+    if (channel->clients == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = lock_enter(&channel->state_lock);
+    if (rc != 0) return rc;
+    channel->clients->limit = limit;
+    channel->clients->refuse = refuse;
+    lock_leave(&channel->state_lock);
     return 0;
 }

@@ -19,16 +19,42 @@ void flag_set(uint8_t &flag, uint8_t value) { std::atomic_ref<uint8_t>(flag).sto
 FT_HANDLE device_get(FT_HANDLE &device) { return std::atomic_ref<FT_HANDLE>(device).load(); }
 void device_set(FT_HANDLE &device, FT_HANDLE value) { std::atomic_ref<FT_HANDLE>(device).store(value); }
 
-// Position in the device list of the index-th converter of a description.
-// 2 when there are not that many, or none of them is free.
+// Splits "description/index" (index missing or empty: 0). 67 for an index
+// that is not a decimal number.
+int split(const char *text, std::string *description, uint32_t *index) {
+    const char *slash = strchr(text, '/');
+    *description = slash != nullptr ? std::string(text, static_cast<size_t>(slash - text)) : text;
+    *index = 0;
+    if (slash == nullptr || slash[1] == '\0') return 0;
+    char *end = nullptr;
+    unsigned long value = strtoul(slash + 1, &end, 10);
+    if (slash[1] < '0' || slash[1] > '9' || *end != '\0' || value > 0x7FFFFFFF) return ERR_BAD_NET_NAME;
+    *index = static_cast<uint32_t>(value);
+    return 0;
+}
+
+// The converters now attached. *nodes is empty on failure.
+int list_nodes(std::vector<FT_DEVICE_LIST_INFO_NODE> *nodes) {
+    uint32_t count = 0;
+    uint32_t status = FT_CreateDeviceInfoList(&count);
+    if (status == FT_OK) {
+        try {
+            nodes->resize(count);
+        } catch (const std::bad_alloc &) {
+            return ERR_NOT_ENOUGH_MEMORY;
+        }
+        status = FT_GetDeviceInfoList(nodes->data(), &count);
+        nodes->resize(count);
+    }
+    if (status != FT_OK) nodes->clear();
+    return comm_ftd2xx_error(status);
+}
+
+// Position in the device list of the index-th converter of a description:
+// that one when it is free, else the next free one after it, else the first
+// free one of the description. 2 when none of them is free.
 int choose(const std::vector<FT_DEVICE_LIST_INFO_NODE> &nodes, const char *description, uint32_t index,
            int *position) {
-    uint32_t present = 0;
-    for (const auto &node : nodes) {
-        if (strcmp(node.Description, description) == 0) ++present;
-    }
-    // An index that does not exist never falls back to another converter.
-    if (index >= present) return ERR_FILE_NOT_FOUND;
     uint32_t c = 0;
     int first_free = -1;
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -80,34 +106,11 @@ int comm_ftd2xx_open(comm_ftd2xx_t *binding, const char *text) {
     binding->write_timeout = 0;
     flag_set(binding->cancelled, 0);
     binding->bound = 1;
-    const char *slash = strchr(text, '/');
-    std::string description = slash != nullptr ? std::string(text, static_cast<size_t>(slash - text)) : text;
+    std::string description;
     uint32_t index = 0;
-    if (slash != nullptr && slash[1] != '\0') {
-        char *end = nullptr;
-        unsigned long value = strtoul(slash + 1, &end, 10);
-        if (slash[1] < '0' || slash[1] > '9' || *end != '\0' || value > 0x7FFFFFFF) {
-            close_device(binding);
-            lock_leave(&binding->lock);
-            return ERR_BAD_NET_NAME;
-        }
-        index = static_cast<uint32_t>(value);
-    }
-    uint32_t count = 0;
-    uint32_t status = FT_CreateDeviceInfoList(&count);
     std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
-    if (status == FT_OK) {
-        try {
-            nodes.resize(count);
-        } catch (const std::bad_alloc &) {
-            close_device(binding);
-            lock_leave(&binding->lock);
-            return ERR_NOT_ENOUGH_MEMORY;
-        }
-        status = FT_GetDeviceInfoList(nodes.data(), &count);
-        nodes.resize(count);
-    }
-    int rc = comm_ftd2xx_error(status);
+    int rc = split(text, &description, &index);
+    if (rc == 0) rc = list_nodes(&nodes);
     int position = -1;
     if (rc == 0) rc = choose(nodes, description.c_str(), index, &position);
     FT_HANDLE device = nullptr;
@@ -121,6 +124,21 @@ int comm_ftd2xx_open(comm_ftd2xx_t *binding, const char *text) {
     if (rc != 0) close_device(binding);
     lock_leave(&binding->lock);
     return rc;
+}
+
+int comm_ftd2xx_present(const char *text, uint8_t *present) {
+    *present = 0;
+    std::string description;
+    uint32_t index = 0;
+    std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
+    int rc = split(text, &description, &index);
+    if (rc == 0) rc = list_nodes(&nodes);
+    if (rc != 0) return rc;
+    uint32_t count = 0;
+    for (const auto &node : nodes)
+        if (description == node.Description) ++count;
+    *present = index < count ? 1 : 0;
+    return 0;
 }
 
 int comm_ftd2xx_close(comm_ftd2xx_t *binding) {

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -278,6 +280,14 @@ int comm_serial_control(void *context, uint32_t code, uint32_t argument, void *r
 
 void comm_serial_cancel(void *context) { comm_wake_signal(static_cast<comm_serial_t *>(context)->wake); }
 
+bool comm_serial_windows_name(const char *name) {
+    if (name == nullptr || strncasecmp(name, "COM", 3) != 0) return false;
+    const char *p = name + 3;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') ++p;
+    return *p == '\0' || *p == ':';
+}
+
 int comm_serial_port_open(comm_serial_t *serial, const char *name) {
     if (serial->port >= 0) comm_serial_port_close(serial);
     serial->read_timeout = -1;
@@ -293,6 +303,16 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
     struct stat st;
     if (stat(device, &st) != 0) {
         int e = errno;
+        if (e == ENOENT && comm_serial_windows_name(name)) {
+            // Settings and peers written for Windows name ports so; here they
+            // are devices, and a silent "not found" would not say why.
+            unsigned long number = strtoul(name + 3, nullptr, 10);
+            err_set(ERR_BAD_NET_NAME, 0, 0,
+                    "serial port %s: a Windows port name; name the Linux device, as in "
+                    "serial:/dev/ttyS%lu or serial:/dev/ttyUSB0",
+                    name, number > 0 ? number - 1 : 0);
+            return ERR_BAD_NET_NAME;
+        }
         return (e == ENOENT || e == ENOTDIR) ? ERR_FILE_NOT_FOUND : port_error(e);
     }
     if (!S_ISCHR(st.st_mode)) return ERR_BAD_NET_NAME;

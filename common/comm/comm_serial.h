@@ -35,8 +35,12 @@ int comm_serial_control(void *context, uint32_t code, uint32_t argument, void *r
 void comm_serial_cancel(void *context);
 
 // Port operations used by the driver. A name that is not a terminal device
-// is refused with 67; a port in use gives 5.
+// is refused with 67; a port in use gives 5. So is a Windows name ("COM3")
+// that /dev does not hold, with a last-error text naming the Linux form.
 int comm_serial_port_open(comm_serial_t *serial, const char *name);
+// Whether a port name (up to ":" or the end) is a Windows one: "COM" and a
+// number, in any case.
+bool comm_serial_windows_name(const char *name);
 int comm_serial_port_close(comm_serial_t *serial);
 int comm_serial_port_get_settings(comm_serial_t *serial, comm_serial_settings_t *settings);
 int comm_serial_port_set_settings(comm_serial_t *serial, const comm_serial_settings_t *settings);

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int32_t kConnectTimeoutMs = 10000;
+constexpr int32_t kAcceptRetryMs = 100;
 constexpr size_t kMaxHost = 255;
 
 uint8_t cancelled(comm_tcp_t *tcp) { return std::atomic_ref<uint8_t>(tcp->cancelled).load(); }
@@ -224,6 +225,15 @@ int tcp_accept(void *context, const char *rest, uint8_t *accepted) {
         if (fd < 0) {
             // The peer may have gone before we took it.
             if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
+            // Out of descriptors or memory for now: the listener stays and
+            // tries again once some are back, instead of leaving connections
+            // queued with nobody to take them.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                rc = wait_fd(tcp, tcp->wake, POLLIN, deadline_of(kAcceptRetryMs));
+                if (rc == ERR_CLOSED) return ERR_OPERATION_ABORTED;
+                if (rc != ERR_TIMEOUT && rc != 0) return rc;
+                continue;
+            }
             return err_from_errno(errno);
         }
         set_options(fd);

@@ -158,6 +158,17 @@ int comm_usb_parse_libusb(const char *rest, comm_libusb_path_t *path) {
     return 0;
 }
 
+int comm_usb_ftd2xx_present(const char *rest, uint8_t *present) {
+    *present = 0;
+    if (rest == nullptr || !starts_with(rest, "ftd2xx")) return ERR_BAD_NET_NAME;
+    char text[COMM_USB_PATH_BUFFER];
+    comm_serial_settings_t settings{};
+    int rc = comm_usb_parse_ftd2xx(rest, text, &settings);
+    if (rc != 0) return rc;
+    std::lock_guard<std::recursive_mutex> guard(g_module_lock);
+    return comm_ftd2xx_present(text, present);
+}
+
 int comm_usb_module_init() { return 0; }
 int comm_usb_module_free() { return 0; }
 

@@ -106,6 +106,12 @@ int comm_usb_flush(void *context);
 int comm_usb_control(void *context, uint32_t code, uint32_t argument, void *record);
 void comm_usb_cancel(void *context);
 
+// Whether the converter an FTDI path's text after "usb:" names by its
+// description and index is attached; a device scan tries only those, since
+// an open falls back to another converter of the description. 67 for a
+// malformed path.
+int comm_usb_ftd2xx_present(const char *rest, uint8_t *present);
+
 // Called by the server when it opens and closes. The driver's locks work
 // without them too.
 int comm_usb_module_init();
@@ -115,8 +121,13 @@ int comm_usb_module_free();
 // Tests shorten them.
 void comm_usb_set_delays(uint32_t close_ms, uint32_t reenumerate_ms);
 
-// FTDI binding. text: description, "/" and the index (missing: 0).
+// FTDI binding. text: description, "/" and the index (missing: 0). The
+// index-th converter of the description when it is free, else the next free
+// one after it, else the first free one of the description.
 int comm_ftd2xx_open(comm_ftd2xx_t *binding, const char *text);
+// Whether that many converters of the description are attached that the
+// index-th exists (free or not). The caller keeps other device searches out.
+int comm_ftd2xx_present(const char *text, uint8_t *present);
 int comm_ftd2xx_close(comm_ftd2xx_t *binding);
 int comm_ftd2xx_set_settings(comm_ftd2xx_t *binding, const comm_serial_settings_t *settings);
 // operation: 1 RTS on, 2 RTS off, 3 DTR on, 4 DTR off, 5 break on, 6 break off.

@@ -1,4 +1,6 @@
-// The qdb engine: open and close, the directory, entry data and locking.
+// The qdb engine: open and close, the directory, entry data, commits,
+// batches and locking. Numbers in brackets cite the write rules of
+// README.md.
 #include "common/qdb/qdb.h"
 
 #include <fcntl.h>
@@ -10,45 +12,22 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <string>
-#include <unordered_set>
 
 #include "common/cstr.h"
 #include "common/err.h"
-#include "common/qdb/qdb_impl.h"
-#include "common/sys.h"
+#include "common/qdb/qdb_block.h"
 
 namespace {
 
 constexpr uint32_t kDefaultLockWaitMs = 10000;
 constexpr off_t kRegionLength = 0x7FFFFFFF;
-
-int fd_read_at(void *context, uint64_t offset, void *dst, size_t size, size_t *got) {
-    int fd = *static_cast<int *>(context);
-    *got = 0;
-    while (*got < size) {
-        ssize_t n = pread(fd, static_cast<uint8_t *>(dst) + *got, size - *got,
-                          static_cast<off_t>(offset + *got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return err_from_errno(errno);
-        }
-        if (n == 0) break;
-        *got += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-uint32_t now32() {
-    sys_time_t t;
-    sys_time_now(&t);
-    return static_cast<uint32_t>(t.sec);
-}
+constexpr uint32_t kCountField = 176;   // an entry's element count, then 16 bytes later
+constexpr uint32_t kFieldsEnd = 200;    // its data size; both end here
 
 bool owns(const qdb_t *db, const qdb_entry_t *e) {
     const qdb_impl *im = db->impl;
     return im != nullptr && e != nullptr && e->index < im->dir_count &&
-           im->entries[e->index].get() == e;
+           &im->slots[e->index]->entry == e;
 }
 
 // The end of the blocks in a file of the given length: a torn tail counts
@@ -66,6 +45,8 @@ int file_end(qdb_t *db) {
     db->end = end_of(db->impl, static_cast<uint64_t>(st.st_size));
     return 0;
 }
+
+uint64_t file_blocks(const qdb_t *db) { return (db->end - db->impl->g.header) / db->impl->g.block; }
 
 int read_data(qdb_t *db, const qdb_entry_t *e, uint32_t address, uint32_t size, void *dst) {
     if (uint64_t{address} + size > e->size) return ERR_INVALID_PARAMETER;
@@ -101,7 +82,7 @@ int write_slot(qdb_t *db, uint32_t pointer_block, uint64_t i, uint32_t value) {
     return qdb_block_write(db, pointer_block + static_cast<uint32_t>(4 * i), 4, raw);
 }
 
-// A new pointer block whose first slot holds value, written at once.
+// A new pointer block whose first slot holds value.
 int new_pointer_block(qdb_t *db, uint32_t value, uint32_t *block) {
     int rc = qdb_block_new(db, block);
     if (rc == 0) rc = write_slot(db, *block, 0, value);
@@ -109,8 +90,8 @@ int new_pointer_block(qdb_t *db, uint32_t value, uint32_t *block) {
 }
 
 // Adds data block number n (the next one) to an entry, with len bytes at
-// its start. Built from the bottom up: every new block is written before
-// anything that already belongs to the entry points to it.
+// its start. Built from the bottom up, every new block before the block
+// that points to it; the entry's own offsets change last [1].
 int append_block(qdb_t *db, qdb_entry_t *e, uint64_t n, const uint8_t *src, uint32_t len) {
     const uint64_t t = db->impl->g.slots;
     uint32_t d = 0;
@@ -172,11 +153,45 @@ int append_block(qdb_t *db, qdb_entry_t *e, uint64_t n, const uint8_t *src, uint
     return rc;
 }
 
+// Calls visit for every block an entry's data size reaches (data blocks
+// and pointer blocks of all levels); stops at the first error.
+template <class Visit>
+int each_block(qdb_t *db, const qdb_entry_t *e, Visit visit) {
+    const uint64_t t = db->impl->g.slots;
+    // A pointer block and the first n blocks below it (n <= t^levels).
+    auto walk = [&](auto &self, uint32_t pointer, uint64_t n, int levels) -> int {
+        int rc = visit(pointer);
+        uint64_t per = 1;
+        for (int l = 1; l < levels; l++) per *= t;
+        uint64_t slots = (n + per - 1) / per;
+        for (uint64_t i = 0; rc == 0 && i < slots; i++) {
+            uint32_t b = 0;
+            rc = read_slot(db, pointer, i, &b);
+            if (rc != 0) break;
+            uint64_t below = std::min(per, n - i * per);
+            rc = levels == 1 ? visit(b) : self(self, b, below, levels - 1);
+        }
+        return rc;
+    };
+    uint64_t n = (uint64_t{e->size} + db->impl->g.payload - 1) / db->impl->g.payload;
+    int rc = 0;
+    if (n > 0) rc = visit(e->blocks[0]);
+    uint64_t rest = n > 0 ? n - 1 : 0;
+    uint64_t span = t;
+    for (int level = 1; rc == 0 && level < 4 && rest > 0; level++) {
+        uint64_t here = std::min(rest, span);
+        rc = walk(walk, e->blocks[level], here, level);
+        rest -= here;
+        span *= t;
+    }
+    return rc;
+}
+
 // Writes an entry's 216 bytes into the directory. An entry may straddle
 // directory blocks; the order of the writes keeps a half-done update
 // harmless: growing, the later blocks (block offsets) go first, so the size
 // only grows once the blocks are linked; shrinking, the earlier block (the
-// size) goes first.
+// size) goes first [4].
 int store_entry(qdb_t *db, const qdb_entry_t *e, bool grow) {
     uint8_t raw[QDB_ENTRY_SIZE];
     qdb_entry_encode(e, raw);
@@ -207,16 +222,17 @@ int store_entry(qdb_t *db, const qdb_entry_t *e, bool grow) {
     return 0;
 }
 
-// The 4-byte size field of an entry crosses a directory block boundary: no
-// single block write can change it.
-bool size_straddles(const qdb_t *db, const qdb_entry_t *e) {
-    uint64_t at = uint64_t{e->index} * QDB_ENTRY_SIZE + 196;
-    return at % db->impl->g.payload + 4 > db->impl->g.payload;
+// The count and size fields of an entry lie in two directory blocks: no
+// single block write changes both.
+bool fields_straddle(const qdb_t *db, uint32_t index) {
+    uint64_t at = uint64_t{index} * QDB_ENTRY_SIZE + kCountField;
+    uint32_t payload = db->impl->g.payload;
+    return at / payload != (at + (kFieldsEnd - kCountField) - 1) / payload;
 }
 
-// An intent names such an entry with its size before and after the write.
-// It lives in the header's reserved bytes only between the header write
-// before the entry is stored and the one after, which zeroes them again.
+// An intent names such an entry with its size before and after the store.
+// It lives in the header's reserved bytes only between the header written
+// before the entry is stored and the next one, which zeroes them again [5].
 constexpr uint32_t kIntentMark = 0x315A4451;  // "QDZ1"
 constexpr uint32_t kIntentSeal = 0xA5C3A5C3;
 
@@ -238,53 +254,52 @@ bool get_intent(const qdb_t *db, uint32_t *index, uint32_t *old_size, uint32_t *
     return qdb_get32(r + 16) == (*index ^ *old_size ^ *new_size ^ kIntentSeal);
 }
 
-int write_data(qdb_t *db, qdb_entry_t *e, uint32_t address, uint32_t size, const void *src) {
-    qdb_impl *im = db->impl;
-    if (!im->writable) return ERR_ACCESS_DENIED;
-    if (address > e->size) return ERR_INVALID_PARAMETER;
-    uint64_t end = uint64_t{address} + size;
-    if (end > im->g.limit[3] || end > UINT32_MAX) return ERR_INVALID_PARAMETER;
-    const uint8_t *p = static_cast<const uint8_t *>(src);
-    const uint32_t payload = im->g.payload;
-    const uint32_t old_size = e->size;
-    while (size > 0) {
-        uint32_t n;
-        int rc;
-        if (address < e->size || e->size % payload != 0) {
-            uint32_t block = 0;
-            uint32_t in = 0;
-            rc = qdb_map(db, e, address, &block, &in);
-            n = std::min(size, payload - (rc == 0 ? in : 0));
-            if (rc == 0) rc = qdb_block_write(db, block + in, n, p);
-        } else {
-            n = std::min(size, payload);
-            rc = append_block(db, e, address / payload, p, n);
-        }
-        if (rc != 0) return rc;
-        address += n;
-        p += n;
-        size -= n;
-        if (address > e->size) e->size = address;
-    }
-    if (e != &db->header.dir) {
-        if (e->elem_size != 0) e->count = e->size / e->elem_size;
-        bool intent = im->fd >= 0 && e->size != old_size && size_straddles(db, e);
-        int rc = 0;
-        if (intent) {
-            set_intent(db, e->index, old_size, e->size);
-            rc = qdb_header_write(db, &im->dir_committed);
-        }
-        if (rc == 0) rc = store_entry(db, e, true);
-        if (intent) std::memset(db->header.reserved, 0, sizeof db->header.reserved);
-        if (rc != 0) return rc;
-    }
-    db->header.modified = now32();
-    return qdb_header_update(db);
+// The entry is stored with the next commit.
+void touch(qdb_t *db, qdb_entry_t *e) {
+    qdb_slot_t *slot = qdb_slot_of(e);
+    if (slot->dirty) return;
+    slot->dirty = true;
+    slot->dirty_next = db->impl->dirty_entries;
+    db->impl->dirty_entries = slot;
 }
 
-// After a write cut short between the two blocks of a straddled size
-// field: a size that is neither the old nor the new one goes back to the
-// old one, whose data and block offsets are all on disk.
+// Brings the file up to the handle: the changed blocks first, then the
+// entries that now point to them, then the header with the directory's own
+// entry and the free list [4]; an entry whose count and size straddle two
+// directory blocks is stored under an intent [5]. A database in memory only
+// stores its entries.
+int commit(qdb_t *db) {
+    qdb_impl *im = db->impl;
+    if (!im->writable) return 0;
+    if (!im->changed && im->pool.dirty_count == 0 && im->dirty_entries == nullptr) return 0;
+    int rc = qdb_blocks_write_dirty(db);
+    if (rc != 0) return rc;
+    im->write_through = true;
+    while (rc == 0 && im->dirty_entries != nullptr) {
+        qdb_slot_t *slot = im->dirty_entries;
+        qdb_entry_t *e = &slot->entry;
+        bool grow = e->size >= slot->committed_size;
+        if (im->fd >= 0 && e->size != slot->committed_size && fields_straddle(db, e->index)) {
+            set_intent(db, e->index, slot->committed_size, e->size);
+            rc = qdb_header_write(db, &im->dir_committed);
+        }
+        if (rc == 0) rc = store_entry(db, e, grow);
+        if (rc != 0) break;
+        slot->committed_size = e->size;
+        slot->dirty = false;
+        im->dirty_entries = slot->dirty_next;
+    }
+    im->write_through = false;
+    std::memset(db->header.reserved, 0, sizeof db->header.reserved);
+    if (rc == 0) rc = qdb_header_update(db);
+    if (rc == 0) im->changed = false;
+    return rc;
+}
+
+// After a store cut short between the directory blocks of an entry's count
+// and size: a size that is neither the old nor the new one goes back to the
+// old one, whose data and block offsets are all on disk, and the count
+// follows the size. The intent is then cleared from the file [5].
 int recover_intent(qdb_t *db) {
     uint32_t index = 0;
     uint32_t old_size = 0;
@@ -292,16 +307,18 @@ int recover_intent(qdb_t *db) {
     if (!get_intent(db, &index, &old_size, &new_size)) return 0;
     qdb_impl *im = db->impl;
     if (index < im->dir_count) {
-        qdb_entry_t *e = im->entries[index].get();
+        qdb_slot_t *slot = im->slots[index];
+        qdb_entry_t *e = &slot->entry;
         uint64_t need = (uint64_t{old_size} + im->g.payload - 1) / im->g.payload;
-        bool fits = old_size <= im->g.limit[3] && need <= (db->end - im->g.header) / im->g.block;
-        if (e->size != old_size && e->size != new_size && fits) {
-            e->size = old_size;
-            if (e->elem_size != 0) e->count = e->size / e->elem_size;
-            if (im->writable) {
-                int rc = store_entry(db, e, false);
-                if (rc != 0) return rc;
-            }
+        bool fits = old_size <= im->g.limit[3] && need <= file_blocks(db);
+        if (e->size != old_size && e->size != new_size && fits) e->size = old_size;
+        if (e->elem_size != 0) e->count = e->size / e->elem_size;
+        slot->committed_size = e->size;
+        if (im->writable) {
+            im->write_through = true;
+            int rc = store_entry(db, e, false);
+            im->write_through = false;
+            if (rc != 0) return rc;
         }
     }
     if (!im->writable) return 0;
@@ -309,47 +326,69 @@ int recover_intent(qdb_t *db) {
     return qdb_header_update(db);
 }
 
+// Room for n slots in the directory copy.
+int reserve_slots(qdb_impl *im, uint32_t n) {
+    if (n <= im->slot_capacity) return 0;
+    uint32_t capacity = std::max<uint32_t>({16, n, im->slot_capacity * 2});
+    auto *slots = static_cast<qdb_slot_t **>(qdb_io_alloc(im->io, sizeof(qdb_slot_t *) * capacity));
+    if (slots == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    if (im->slot_count > 0) std::memcpy(slots, im->slots, sizeof(qdb_slot_t *) * im->slot_count);
+    qdb_io_release(im->io, im->slots);
+    im->slots = slots;
+    im->slot_capacity = capacity;
+    return 0;
+}
+
+qdb_slot_t *new_slot(qdb_impl *im) {
+    auto *slot = static_cast<qdb_slot_t *>(qdb_io_alloc(im->io, sizeof(qdb_slot_t)));
+    if (slot != nullptr) {
+        std::memset(slot, 0, sizeof *slot);
+        slot->entry.index = QDB_DIR_INDEX - 1;
+    }
+    return slot;
+}
+
 // Fills the directory copy from the file. Entries already handed out keep
-// their addresses and are updated in place.
+// their addresses and are updated in place; nothing stays to be stored.
 int load_directory(qdb_t *db) {
     qdb_impl *im = db->impl;
+    qdb_forget_maps(im);
     const qdb_entry_t &dir = db->header.dir;
+    im->dirty_entries = nullptr;
+    for (uint32_t i = 0; i < im->slot_count; i++) im->slots[i]->dirty = false;
     if (uint64_t{dir.count} * QDB_ENTRY_SIZE != dir.size) return ERR_INVALID_DATA;
     uint64_t blocks = (uint64_t{dir.size} + im->g.payload - 1) / im->g.payload;
-    if (blocks > (db->end - im->g.header) / im->g.block) return ERR_INVALID_DATA;
-    try {
-        std::vector<uint8_t> raw(dir.size);
-        int rc = read_data(db, &dir, 0, dir.size, raw.data());
-        if (rc != 0) return rc;
-        while (im->entries.size() < dir.count) {
-            im->entries.push_back(std::make_unique<qdb_entry_t>());
-        }
-        for (uint32_t i = 0; i < dir.count; i++) {
-            qdb_entry_t *e = im->entries[i].get();
-            qdb_entry_decode(raw.data() + static_cast<size_t>(i) * QDB_ENTRY_SIZE, e);
-            e->index = i;
-            // The count follows from the size; a write cut short may have
-            // left only one of them updated.
-            if (e->elem_size != 0) e->count = e->size / e->elem_size;
-        }
-    } catch (const std::bad_alloc &) {
-        return ERR_NOT_ENOUGH_MEMORY;
+    if (blocks > file_blocks(db)) return ERR_INVALID_DATA;
+    int rc = reserve_slots(im, dir.count);
+    while (rc == 0 && im->slot_count < dir.count) {
+        qdb_slot_t *slot = new_slot(im);
+        if (slot == nullptr) rc = ERR_NOT_ENOUGH_MEMORY;
+        else im->slots[im->slot_count++] = slot;
     }
-    // Entries beyond a shorter directory (a replaced file) stay allocated for
-    // their holders but are no longer found.
-    for (size_t i = dir.count; i < im->entries.size(); i++) im->entries[i]->index = QDB_DIR_INDEX - 1;
-    im->dir_count = dir.count;
-    return 0;
+    // Entries beyond a shorter directory (a replaced file) stay allocated
+    // for their holders but are no longer found.
+    uint32_t loaded = 0;
+    for (; rc == 0 && loaded < dir.count; loaded++) {
+        uint8_t raw[QDB_ENTRY_SIZE];
+        rc = read_data(db, &dir, loaded * QDB_ENTRY_SIZE, QDB_ENTRY_SIZE, raw);
+        if (rc != 0) break;
+        qdb_slot_t *slot = im->slots[loaded];
+        qdb_entry_decode(raw, &slot->entry);
+        slot->entry.index = loaded;
+        slot->committed_size = slot->entry.size;
+    }
+    for (uint32_t i = loaded; i < im->slot_count; i++) im->slots[i]->entry.index = QDB_DIR_INDEX - 1;
+    im->dir_count = loaded;
+    return rc;
 }
 
 // A size the file cannot hold is damage: callers size their buffers by it.
 int check_entry_sizes(const qdb_t *db) {
     const qdb_impl *im = db->impl;
-    const uint64_t file_blocks = (db->end - im->g.header) / im->g.block;
     for (uint32_t i = 0; i < im->dir_count; i++) {
-        const qdb_entry_t *e = im->entries[i].get();
+        const qdb_entry_t *e = &im->slots[i]->entry;
         uint64_t need = (uint64_t{e->size} + im->g.payload - 1) / im->g.payload;
-        if (e->size > im->g.limit[3] || need > file_blocks) return ERR_INVALID_DATA;
+        if (e->size > im->g.limit[3] || need > file_blocks(db)) return ERR_INVALID_DATA;
     }
     return 0;
 }
@@ -357,7 +396,7 @@ int check_entry_sizes(const qdb_t *db) {
 // Walks the free list once: a cycle or a wrong count would hand one block
 // to two owners later.
 int check_free_list(qdb_t *db) {
-    uint64_t limit = (db->end - db->impl->g.header) / db->impl->g.block;
+    uint64_t limit = file_blocks(db);
     uint64_t n = 0;
     uint32_t offset = db->header.free_head;
     while (offset != 0) {
@@ -371,30 +410,121 @@ int check_free_list(qdb_t *db) {
     return 0;
 }
 
-// A new file's header goes to a file beside it that then replaces the path,
-// so an existing file stays whole until the new one is complete.
-int create_file(qdb_t *db, const char *path, int *fd_out) {
+// Takes the handle back to what the file holds: header, directory and end
+// from the file, every cached block forgotten. A failure before anything
+// changed leaves the handle as it was; one after leaves it broken until a
+// later reload succeeds.
+int reload(qdb_t *db, bool check_free) {
     qdb_impl *im = db->impl;
-    std::string temp;
+    qdb_prefix_t prefix;
+    qdb_header_t header;
+    qdb_geometry_t g;
+    int rc = qdb_header_load(qdb_read_at, db, nullptr, &im->cipher, nullptr, &prefix, &header, &g);
+    if (rc != 0) return rc;
+    if (prefix.version != db->prefix.version || prefix.check_kind != db->prefix.check_kind ||
+        g.block != im->g.block) {
+        return ERR_INVALID_DATA;
+    }
+    check_free = check_free && (header.free_head != db->header.free_head ||
+                                header.free_count != db->header.free_count);
+    qdb_pool_forget(&im->pool);
+    qdb_forget_maps(im);
+    im->header_known = false;
+    db->header = header;
+    im->dir_committed = header.dir;
+    rc = file_end(db);
+    if (rc == 0) rc = load_directory(db);
+    if (rc == 0) rc = recover_intent(db);
+    if (rc == 0) rc = check_entry_sizes(db);
+    if (rc == 0 && im->writable && check_free) rc = check_free_list(db);
+    im->broken = rc;
+    return rc;
+}
+
+// After a commit that failed, the file holds less than the handle: the
+// handle goes back to the file [7]. Returns rc.
+int abandon(qdb_t *db, int rc) {
+    if (db->impl->fd >= 0) reload(db, true);
+    return rc;
+}
+
+bool in_batch(const qdb_impl *im) { return im->region_depth > 0 && im->fd >= 0; }
+
+// Ends an operation that changed the handle: outside a batch its changes
+// go to the file now [6].
+int end_op(qdb_t *db, int rc) {
+    qdb_impl *im = db->impl;
+    if (in_batch(im)) return rc;
+    int crc = commit(db);
+    if (crc != 0) abandon(db, crc);
+    return rc != 0 ? rc : crc;
+}
+
+int write_data(qdb_t *db, qdb_entry_t *e, uint32_t address, uint32_t size, const void *src) {
+    qdb_impl *im = db->impl;
+    if (!im->writable) return ERR_ACCESS_DENIED;
+    if (address > e->size) return ERR_INVALID_PARAMETER;
+    uint64_t end = uint64_t{address} + size;
+    if (end > im->g.limit[3] || end > UINT32_MAX) return ERR_INVALID_PARAMETER;
+    const uint8_t *p = static_cast<const uint8_t *>(src);
+    const uint32_t payload = im->g.payload;
+    const uint32_t old_size = e->size;
+    int rc = 0;
+    while (size > 0) {
+        uint32_t n;
+        if (address < e->size || e->size % payload != 0) {
+            uint32_t block = 0;
+            uint32_t in = 0;
+            rc = qdb_map(db, e, address, &block, &in);
+            if (rc != 0) break;
+            n = std::min(size, payload - in);
+            rc = qdb_block_write(db, block + in, n, p);
+        } else {
+            n = std::min(size, payload);
+            rc = append_block(db, e, address / payload, p, n);
+        }
+        if (rc != 0) break;
+        address += n;
+        p += n;
+        size -= n;
+        // The size only covers blocks that are linked: a failure further on
+        // leaves a shorter entry, never one that points to nothing.
+        if (address > e->size) e->size = address;
+    }
+    if (e != &db->header.dir && e->size != old_size) {
+        if (e->elem_size != 0) e->count = e->size / e->elem_size;
+        touch(db, e);
+    }
+    db->header.modified = qdb_io_now(im->io);
+    im->changed = true;
+    return rc;
+}
+
+// A new file's header goes to a file beside it that then replaces the path,
+// so an existing file stays whole until the new one is complete. The new
+// file keeps the mode of the one it replaces.
+int create_file(qdb_t *db, const char *path, const struct stat *replaced) {
+    qdb_impl *im = db->impl;
+    char temp[QDB_PATH_MAX + 32];
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        temp = std::string(path) + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        std::snprintf(temp, sizeof temp, "%s.tmp%d-%d", path, static_cast<int>(getpid()), attempt);
+        fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return err_from_errno(errno);
     }
     if (fd < 0) return ERR_ALREADY_EXISTS;
     im->fd = fd;
-    int rc = qdb_header_write(db, &db->header.dir);
-    if (rc == 0 && fsync(fd) != 0) rc = err_from_errno(errno);
-    if (rc == 0 && rename(temp.c_str(), path) != 0) rc = err_from_errno(errno);
+    int rc = 0;
+    if (replaced != nullptr && fchmod(fd, replaced->st_mode & 07777) != 0) rc = err_from_errno(errno);
+    if (rc == 0) rc = qdb_header_write(db, &db->header.dir);
+    if (rc == 0) rc = qdb_io_sync(im->io, fd);
+    if (rc == 0 && rename(temp, path) != 0) rc = err_from_errno(errno);
     if (rc != 0) {
         close(fd);
         im->fd = -1;
-        unlink(temp.c_str());
-        return rc;
+        unlink(temp);
     }
-    *fd_out = fd;
-    return 0;
+    return rc;
 }
 
 void new_header(qdb_t *db, const qdb_params_t *p) {
@@ -404,37 +534,79 @@ void new_header(qdb_t *db, const qdb_params_t *p) {
     db->prefix.cipher_kind = p->cipher_kind;
     qdb_header_t &h = db->header;
     std::memcpy(h.key_check, qdb_key_check, 8);
-    h.created = h.modified = now32();
+    h.created = h.modified = qdb_io_now(db->impl->io);
     h.block_size = p->block_size;
     h.dir.entry_size = QDB_ENTRY_SIZE;
     h.dir.index = QDB_DIR_INDEX;
 }
 
+int spill(void *db) { return qdb_blocks_write_dirty(static_cast<qdb_t *>(db)); }
+
+// The pool and the buffers of an open handle.
+int setup_buffers(qdb_t *db, const qdb_params_t *p, bool in_memory) {
+    qdb_impl *im = db->impl;
+    uint32_t s = im->g.block;
+    int rc = qdb_pool_init(&im->pool, im->io, s, std::max(p->pool_chunk, 12 + s), in_memory ? 0 : p->pool_limit);
+    if (rc != 0) return rc;
+    im->pool.spill = spill;
+    im->pool.spill_context = db;
+    im->align_mask = (s & (s - 1)) == 0 ? s - 1 : 0;
+    im->read_ahead = std::max<uint32_t>(1, 0x2000 / s);
+    im->write_blocks = std::clamp<uint32_t>(0x10000 / s, 1, QDB_WRITE_RUN_MAX);
+    im->read_buf = static_cast<uint8_t *>(qdb_io_alloc(im->io, size_t{im->read_ahead} * s));
+    im->write_buf = static_cast<uint8_t *>(qdb_io_alloc(im->io, size_t{im->write_blocks} * s));
+    im->header_io = static_cast<uint8_t *>(qdb_io_alloc(im->io, im->g.header));
+    im->header_plain = static_cast<uint8_t *>(qdb_io_alloc(im->io, QDB_BODY_V2));
+    if (im->read_buf == nullptr || im->write_buf == nullptr || im->header_io == nullptr ||
+        im->header_plain == nullptr) {
+        return ERR_NOT_ENOUGH_MEMORY;
+    }
+    return qdb_cipher_prepare(&im->cipher, std::max<size_t>(s, size_t{im->g.body} + im->g.check));
+}
+
+// Opens the path as the flags say; *create tells whether a new file is to
+// be made, *replaced holds the mode of a file it replaces.
+int open_file(qdb_t *db, const char *path, uint32_t flags, bool *create, struct stat *replaced,
+              bool *replacing) {
+    qdb_impl *im = db->impl;
+    if (std::strlen(path) >= QDB_PATH_MAX) return ERR_FILENAME_EXCED_RANGE;
+    cstr_copy(db->path, path, sizeof db->path);
+    if (flags & QDB_OPEN_READ) {
+        if (flags != QDB_OPEN_READ) return ERR_INVALID_PARAMETER;
+        im->fd = open(path, O_RDONLY | O_CLOEXEC);
+        return im->fd < 0 ? err_from_errno(errno) : 0;
+    }
+    if (!(flags & QDB_OPEN_WRITE)) return ERR_INVALID_PARAMETER;
+    im->writable = true;
+    bool exists = stat(path, replaced) == 0;
+    if (!exists && errno != ENOENT) return err_from_errno(errno);
+    if (exists && !(flags & QDB_OPEN_TRUNCATE)) {
+        im->fd = open(path, O_RDWR | O_CLOEXEC);
+        return im->fd < 0 ? err_from_errno(errno) : 0;
+    }
+    if (exists) {
+        // Replacing is writing: a file the caller may not write is not
+        // swapped for one of its own.
+        if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) {
+            return errno == EACCES || errno == EROFS || errno == EPERM ? ERR_ACCESS_DENIED : err_from_errno(errno);
+        }
+        *replacing = true;
+        *create = true;
+        return 0;
+    }
+    if (!(flags & QDB_OPEN_CREATE)) return ERR_FILE_NOT_FOUND;
+    *create = true;
+    return 0;
+}
+
 int open_impl(qdb_t *db, const char *path, uint32_t flags, const qdb_params_t *p) {
     qdb_impl *im = db->impl;
     bool create = false;
+    bool replacing = false;
+    struct stat replaced;
     if (path != nullptr) {
-        if (std::strlen(path) >= QDB_PATH_MAX) return ERR_FILENAME_EXCED_RANGE;
-        cstr_copy(db->path, path, sizeof db->path);
-        if (flags & QDB_OPEN_READ) {
-            if (flags != QDB_OPEN_READ) return ERR_INVALID_PARAMETER;
-            im->fd = open(path, O_RDONLY | O_CLOEXEC);
-            if (im->fd < 0) return err_from_errno(errno);
-        } else {
-            if (!(flags & QDB_OPEN_WRITE)) return ERR_INVALID_PARAMETER;
-            im->writable = true;
-            struct stat st;
-            bool exists = stat(path, &st) == 0;
-            if (!exists && errno != ENOENT) return err_from_errno(errno);
-            if (exists && !(flags & QDB_OPEN_TRUNCATE)) {
-                im->fd = open(path, O_RDWR | O_CLOEXEC);
-                if (im->fd < 0) return err_from_errno(errno);
-            } else if (exists || (flags & QDB_OPEN_CREATE)) {
-                create = true;
-            } else {
-                return ERR_FILE_NOT_FOUND;
-            }
-        }
+        int rc = open_file(db, path, flags, &create, &replaced, &replacing);
+        if (rc != 0) return rc;
     } else {
         if (p->pool_chunk == 0) return ERR_INVALID_PARAMETER;
         im->writable = true;
@@ -448,34 +620,22 @@ int open_impl(qdb_t *db, const char *path, uint32_t flags, const qdb_params_t *p
         if (rc != 0) return rc;
         new_header(db, p);
     } else {
-        int rc = qdb_header_load(fd_read_at, &im->fd, p->password, nullptr, &im->cipher,
-                                 &db->prefix, &db->header, &im->g);
+        int rc = qdb_header_load(qdb_read_at, db, p->password, nullptr, &im->cipher, &db->prefix,
+                                 &db->header, &im->g);
         if (rc != 0) return rc;
     }
-
-    uint32_t element = qdb_pool_element_size(im->g.block);
-    qdb_pool_init(&im->pool, im->g.block, std::max(p->pool_chunk, element),
-                  path != nullptr ? p->pool_limit : 0);
-    try {
-        im->read_ahead = std::max<uint32_t>(1, 0x2000 / im->g.block);
-        im->io.assign(static_cast<size_t>(im->read_ahead) * im->g.block, 0);
-        im->header_io.assign(im->g.header, 0);
-        im->header_plain.reserve(im->g.body);
-    } catch (const std::bad_alloc &) {
-        return ERR_NOT_ENOUGH_MEMORY;
-    }
+    int rc = setup_buffers(db, p, path == nullptr);
+    if (rc != 0) return rc;
     im->dir_committed = db->header.dir;
 
     if (create) {
         db->end = im->g.header;
         if (path != nullptr) {
-            int fd = -1;
-            int rc = create_file(db, path, &fd);
+            rc = create_file(db, path, replacing ? &replaced : nullptr);
             if (rc != 0) return rc;
-            im->fd = fd;
         }
     } else {
-        int rc = file_end(db);
+        rc = file_end(db);
         if (rc == 0) rc = load_directory(db);
         if (rc == 0) rc = recover_intent(db);
         if (rc == 0) rc = check_entry_sizes(db);
@@ -483,6 +643,23 @@ int open_impl(qdb_t *db, const char *path, uint32_t flags, const qdb_params_t *p
         if (rc != 0) return rc;
     }
     return lock_init(&db->lock);
+}
+
+void free_impl(qdb_t *db) {
+    qdb_impl *im = db->impl;
+    const qdb_io_t *io = im->io;
+    if (im->fd >= 0) close(im->fd);  // also drops a region lock still held
+    qdb_cipher_free(&im->cipher);
+    qdb_pool_free(&im->pool);
+    for (uint32_t i = 0; i < im->slot_count; i++) qdb_io_release(io, im->slots[i]);
+    qdb_io_release(io, im->slots);
+    qdb_io_release(io, im->read_buf);
+    qdb_io_release(io, im->write_buf);
+    qdb_io_release(io, im->header_io);
+    qdb_io_release(io, im->header_plain);
+    im->~qdb_impl();
+    qdb_io_release(io, im);
+    db->impl = nullptr;
 }
 
 int region_lock(qdb_t *db, bool take) {
@@ -494,45 +671,38 @@ int region_lock(qdb_t *db, bool take) {
     fl.l_start = 0;
     fl.l_len = kRegionLength;
     if (!take) return fcntl(im->fd, F_OFD_SETLK, &fl) == 0 ? 0 : err_from_errno(errno);
-    uint64_t deadline = sys_tick_count64() + db->lock_wait_ms;
+    uint64_t deadline = qdb_io_tick_ms(im->io) + db->lock_wait_ms;
     for (;;) {
         if (fcntl(im->fd, F_OFD_SETLK, &fl) == 0) return 0;
         int e = errno;
         if (e == EINTR) continue;
-        uint64_t now = sys_tick_count64();
+        uint64_t now = qdb_io_tick_ms(im->io);
         if ((e != EAGAIN && e != EACCES) || now >= deadline) return err_from_errno(e);
-        sys_sleep(static_cast<uint32_t>(std::min<uint64_t>(1000, deadline - now)));
+        qdb_io_sleep_ms(im->io, static_cast<uint32_t>(std::min<uint64_t>(1000, deadline - now)));
     }
 }
 
-// Another process may have written meanwhile: take the header, directory
-// and end from the file and forget every cached block.
-int reload(qdb_t *db) {
+// 0 when the handle can take an operation, else why not. A handle that a
+// failure left half loaded is taken back to the file first.
+int usable(qdb_t *db) {
+    if (db == nullptr || db->impl == nullptr) return ERR_INVALID_PARAMETER;
     qdb_impl *im = db->impl;
-    qdb_prefix_t prefix;
-    qdb_header_t header;
-    qdb_geometry_t g;
-    int rc = qdb_header_load(fd_read_at, &im->fd, nullptr, &im->cipher, nullptr, &prefix, &header, &g);
-    if (rc != 0) return rc;
-    if (prefix.version != db->prefix.version || prefix.check_kind != db->prefix.check_kind ||
-        g.block != im->g.block) {
-        return ERR_INVALID_DATA;
-    }
-    bool free_changed = header.free_head != db->header.free_head ||
-                        header.free_count != db->header.free_count;
-    qdb_pool_forget(&im->pool);
-    im->header_plain.clear();
-    db->header = header;
-    im->dir_committed = header.dir;
-    rc = file_end(db);
-    if (rc == 0) rc = load_directory(db);
-    if (rc == 0) rc = recover_intent(db);
-    if (rc == 0) rc = check_entry_sizes(db);
-    if (rc == 0 && im->writable && free_changed) rc = check_free_list(db);
-    return rc;
+    if (im->broken != 0 && reload(db, true) == 0) im->broken = 0;
+    return im->broken;
 }
 
 }  // namespace
+
+// A count that disagrees with the size and element size means the
+// directory was damaged, and the element size is not to be trusted.
+bool qdb_entry_elements_fit(const qdb_entry_t *entry) {
+    return entry->elem_size != 0 && entry->count == entry->size / entry->elem_size;
+}
+
+int qdb_entry_each_block(qdb_t *db, const qdb_entry_t *e, int (*visit)(void *context, uint32_t block),
+                         void *context) {
+    return each_block(db, e, [&](uint32_t b) { return visit(context, b); });
+}
 
 void qdb_zero(qdb_t *db) {
     std::memset(db->path, 0, sizeof db->path);
@@ -563,14 +733,14 @@ int qdb_open(qdb_t *db, const char *path, uint32_t flags, const qdb_params_t *pa
         if (path == nullptr) p.pool_limit = 0;
     }
     qdb_zero(db);
-    db->impl = new (std::nothrow) qdb_impl;
-    if (db->impl == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    const qdb_io_t *io = qdb_io_current();
+    void *memory = qdb_io_alloc(io, sizeof(qdb_impl));
+    if (memory == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    db->impl = new (memory) qdb_impl;
+    db->impl->io = io;
     int rc = open_impl(db, path, flags, &p);
     if (rc != 0) {
-        qdb_impl *im = db->impl;
-        if (im->fd >= 0) close(im->fd);
-        qdb_cipher_free(&im->cipher);
-        delete im;
+        free_impl(db);
         qdb_zero(db);
         err_set(rc, 0, 0, "qdb_open(%s) failed", path != nullptr ? path : "");
         return rc;
@@ -582,33 +752,38 @@ int qdb_open(qdb_t *db, const char *path, uint32_t flags, const qdb_params_t *pa
 int qdb_close(qdb_t *db) {
     if (db == nullptr || db->impl == nullptr) return 0;
     qdb_impl *im = db->impl;
-    if (im->fd >= 0) {
-        if (im->writable) fsync(im->fd);
-        close(im->fd);  // also drops a region lock still held
+    int rc = 0;
+    if (im->fd >= 0 && im->writable && im->broken == 0) {
+        // Whatever a batch still holds goes to the file [6].
+        rc = commit(db);
+        int src = qdb_io_sync(im->io, im->fd);
+        if (rc == 0) rc = src;
     }
     while (im->region_depth > 0) {
         im->region_depth--;
         lock_leave(&db->lock);
     }
-    qdb_cipher_free(&im->cipher);
     lock_destroy(&db->lock);
-    delete im;
+    free_impl(db);
     qdb_zero(db);
-    return 0;
+    return rc;
 }
 
 int qdb_flush(qdb_t *db) {
-    if (db == nullptr || db->impl == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = usable(db);
+    if (rc != 0) return rc;
     qdb_impl *im = db->impl;
-    if (im->fd >= 0 && im->writable && fsync(im->fd) != 0) return err_from_errno(errno);
-    return 0;
+    if (im->fd < 0 || !im->writable) return 0;
+    rc = commit(db);
+    if (rc != 0) return abandon(db, rc);
+    return qdb_io_sync(im->io, im->fd);
 }
 
 qdb_entry_t *qdb_entry_find(qdb_t *db, uint32_t type, const char *name) {
     if (db == nullptr || db->impl == nullptr || name == nullptr) return nullptr;
     qdb_impl *im = db->impl;
     for (uint32_t i = 0; i < im->dir_count; i++) {
-        qdb_entry_t *e = im->entries[i].get();
+        qdb_entry_t *e = &im->slots[i]->entry;
         // A stored name holds at most 82 characters of the one it was given.
         if (e->type == type && std::strncmp(e->name, name, QDB_NAME_SIZE) == 0) return e;
     }
@@ -617,9 +792,9 @@ qdb_entry_t *qdb_entry_find(qdb_t *db, uint32_t type, const char *name) {
 
 int qdb_entry_open(qdb_t *db, qdb_entry_t **entry, uint32_t type, const char *name,
                    const char *text, uint32_t user, uint32_t elem_size) {
-    if (db == nullptr || db->impl == nullptr || entry == nullptr || name == nullptr) {
-        return ERR_INVALID_PARAMETER;
-    }
+    int rc = usable(db);
+    if (rc != 0) return rc;
+    if (entry == nullptr || name == nullptr) return ERR_INVALID_PARAMETER;
     qdb_impl *im = db->impl;
     qdb_entry_t *found = qdb_entry_find(db, type, name);
     if (found != nullptr) {
@@ -627,54 +802,55 @@ int qdb_entry_open(qdb_t *db, qdb_entry_t **entry, uint32_t type, const char *na
         return 0;
     }
     if (!im->writable) return ERR_ACCESS_DENIED;
-    std::unique_ptr<qdb_entry_t> e;
-    try {
-        // Room for the new entry now, so that adding it later cannot fail.
-        if (im->entries.size() == im->entries.capacity()) {
-            im->entries.reserve(std::max<size_t>(16, im->entries.size() * 2));
-        }
-        e = std::make_unique<qdb_entry_t>();
-    } catch (const std::bad_alloc &) {
-        return ERR_NOT_ENOUGH_MEMORY;
-    }
-    e->entry_size = QDB_ENTRY_SIZE;
-    e->type = type;
-    cstr_copy(e->name, name, sizeof e->name);
-    cstr_copy(e->text, text != nullptr ? text : "", QDB_NAME_SIZE);
-    e->user = user;
-    e->elem_size = elem_size;
-    e->index = im->dir_count;
+    // Room for the new entry now, so that adding it later cannot fail.
+    rc = reserve_slots(im, im->dir_count + 1);
+    if (rc != 0) return rc;
+    qdb_slot_t *slot = im->slot_count > im->dir_count ? im->slots[im->dir_count] : new_slot(im);
+    if (slot == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    if (im->slot_count == im->dir_count) im->slots[im->slot_count++] = slot;
+    qdb_entry_t e{};
+    e.entry_size = QDB_ENTRY_SIZE;
+    e.type = type;
+    cstr_copy(e.name, name, sizeof e.name);
+    cstr_copy(e.text, text != nullptr ? text : "", QDB_NAME_SIZE);
+    e.user = user;
+    e.elem_size = elem_size;
+    e.index = im->dir_count;
     uint8_t raw[QDB_ENTRY_SIZE];
-    qdb_entry_encode(e.get(), raw);
+    qdb_entry_encode(&e, raw);
 
+    // The directory grows like any entry; the header naming its new size is
+    // written last [4].
     qdb_entry_t saved = db->header.dir;
     db->header.dir.count++;
-    int rc = write_data(db, &db->header.dir, saved.size, QDB_ENTRY_SIZE, raw);
+    rc = write_data(db, &db->header.dir, saved.size, QDB_ENTRY_SIZE, raw);
     if (rc != 0) {
-        // The header on disk still names the old directory.
         db->header.dir = saved;
-        return rc;
+        qdb_forget_maps(im);
+        return end_op(db, rc);
     }
-    if (im->entries.size() > im->dir_count) {
-        *im->entries[im->dir_count] = *e;
-    } else {
-        im->entries.push_back(std::move(e));
-    }
-    *entry = im->entries[im->dir_count].get();
+    qdb_forget_maps(im);
+    slot->entry = e;
+    slot->committed_size = 0;
+    slot->dirty = false;
     im->dir_count++;
-    return 0;
+    // A failed commit takes the directory back to the file's: the entry is
+    // handed out only once it is there.
+    rc = end_op(db, 0);
+    if (rc == 0) *entry = &slot->entry;
+    return rc;
 }
 
 qdb_entry_t *qdb_entry_first(qdb_t *db) {
     if (db == nullptr || db->impl == nullptr || db->impl->dir_count == 0) return nullptr;
-    return db->impl->entries[0].get();
+    return &db->impl->slots[0]->entry;
 }
 
 qdb_entry_t *qdb_entry_next(qdb_t *db, qdb_entry_t **cursor) {
     if (cursor == nullptr || *cursor == nullptr || !owns(db, *cursor)) return nullptr;
     qdb_entry_t *e = *cursor;
     uint32_t next = e->index + 1;
-    *cursor = next < db->impl->dir_count ? db->impl->entries[next].get() : nullptr;
+    *cursor = next < db->impl->dir_count ? &db->impl->slots[next]->entry : nullptr;
     return e;
 }
 
@@ -684,14 +860,14 @@ uint32_t qdb_dir_count(const qdb_t *db) {
 
 uint32_t qdb_entry_count_type(const qdb_t *db, uint32_t type) {
     uint32_t n = 0;
-    for (uint32_t i = 0; i < qdb_dir_count(db); i++) n += db->impl->entries[i]->type == type;
+    for (uint32_t i = 0; i < qdb_dir_count(db); i++) n += db->impl->slots[i]->entry.type == type;
     return n;
 }
 
 uint32_t qdb_entry_total_count(const qdb_t *db, uint32_t type) {
     uint32_t n = 0;
     for (uint32_t i = 0; i < qdb_dir_count(db); i++) {
-        const qdb_entry_t *e = db->impl->entries[i].get();
+        const qdb_entry_t *e = &db->impl->slots[i]->entry;
         if (e->type == type) n += e->count;
     }
     return n;
@@ -701,74 +877,57 @@ uint32_t qdb_created(const qdb_t *db) { return db != nullptr ? db->header.create
 uint32_t qdb_modified(const qdb_t *db) { return db != nullptr ? db->header.modified : 0; }
 
 int qdb_entry_clear(qdb_t *db, qdb_entry_t *e) {
-    if (db == nullptr || !owns(db, e)) return ERR_INVALID_PARAMETER;
+    int rc = usable(db);
+    if (rc != 0) return rc;
+    if (!owns(db, e)) return ERR_INVALID_PARAMETER;
     qdb_impl *im = db->impl;
     if (!im->writable) return ERR_ACCESS_DENIED;
-    const uint64_t t = im->g.slots;
-    const uint64_t payload = im->g.payload;
+    // Freed blocks are reused at once: nothing of a batch may still point
+    // to them on disk [3].
+    if (in_batch(im)) {
+        rc = commit(db);
+        if (rc != 0) return abandon(db, rc);
+    }
     // Every block the data size reaches, each once: a block met twice would
     // go on the free list twice.
-    std::vector<uint32_t> blocks;
-    std::unordered_set<uint32_t> seen;
-    auto add = [&](uint32_t b) -> int {
-        if (!qdb_block_valid(db, b)) return ERR_INVALID_DATA;
-        if (!seen.insert(b).second) return ERR_INVALID_DATA;
-        blocks.push_back(b);
+    uint64_t most = qdb_blocks_for(im->g.payload, im->g.slots, e->size);
+    auto *blocks = static_cast<uint32_t *>(qdb_io_alloc(im->io, sizeof(uint32_t) * std::max<uint64_t>(1, most)));
+    if (blocks == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    uint64_t n = 0;
+    rc = each_block(db, e, [&](uint32_t b) -> int {
+        if (!qdb_block_valid(db, b) || n >= most) return ERR_INVALID_DATA;
+        blocks[n++] = b;
         return 0;
-    };
-    // Adds a pointer block and the first n blocks it points to (n <= t),
-    // going down levels - 1 more levels.
-    auto walk = [&](auto &self, uint32_t pointer, uint64_t n, int levels) -> int {
-        int rc = add(pointer);
-        uint64_t per = 1;
-        for (int l = 1; l < levels; l++) per *= t;
-        uint64_t slots = (n + per - 1) / per;
-        for (uint64_t i = 0; rc == 0 && i < slots; i++) {
-            uint32_t b = 0;
-            rc = read_slot(db, pointer, i, &b);
-            if (rc != 0) break;
-            uint64_t below = std::min(per, n - i * per);
-            rc = levels == 1 ? add(b) : self(self, b, below, levels - 1);
-        }
+    });
+    if (rc == 0) {
+        uint32_t *sorted_end = blocks + n;
+        std::sort(blocks, sorted_end);
+        if (std::adjacent_find(blocks, sorted_end) != sorted_end) rc = ERR_INVALID_DATA;
+    }
+    if (rc != 0) {
+        qdb_io_release(im->io, blocks);
         return rc;
-    };
-    int rc = 0;
-    try {
-        uint64_t n = (uint64_t{e->size} + payload - 1) / payload;
-        if (n > 0) rc = add(e->blocks[0]);
-        uint64_t rest = n > 0 ? n - 1 : 0;
-        uint64_t span = t;
-        for (int level = 1; rc == 0 && level < 4 && rest > 0; level++) {
-            uint64_t here = std::min(rest, span);
-            rc = walk(walk, e->blocks[level], here, level);
-            rest -= here;
-            span *= t;
-        }
-    } catch (const std::bad_alloc &) {
-        return ERR_NOT_ENOUGH_MEMORY;
     }
-    if (rc != 0) return rc;
-
     // The entry lets go of its blocks first; only then do they join the
-    // free list, and the header that names the new list comes last.
-    qdb_entry_t cleared = *e;
-    cleared.size = 0;
-    cleared.count = 0;
-    std::memset(cleared.blocks, 0, sizeof cleared.blocks);
-    rc = store_entry(db, &cleared, false);
-    if (rc != 0) return rc;
-    *e = cleared;
-    for (uint32_t b : blocks) {
-        rc = qdb_block_free(db, b);
-        if (rc != 0) break;
-    }
-    db->header.modified = now32();
-    int hrc = qdb_header_update(db);
-    return rc != 0 ? rc : hrc;
+    // free list, and the header that names the new list comes last [3].
+    qdb_forget_maps(im);
+    e->size = 0;
+    e->count = 0;
+    std::memset(e->blocks, 0, sizeof e->blocks);
+    touch(db, e);
+    db->header.modified = qdb_io_now(im->io);
+    im->changed = true;
+    rc = commit(db);
+    for (uint64_t i = 0; rc == 0 && i < n; i++) rc = qdb_block_free(db, blocks[i]);
+    qdb_io_release(im->io, blocks);
+    if (rc == 0) rc = commit(db);
+    return rc != 0 ? abandon(db, rc) : 0;
 }
 
 int qdb_read(qdb_t *db, const qdb_entry_t *entry, uint32_t address, uint32_t size, void *dst) {
-    if (db == nullptr || !owns(db, entry) || (dst == nullptr && size > 0)) return ERR_INVALID_PARAMETER;
+    int rc = usable(db);
+    if (rc != 0) return rc;
+    if (!owns(db, entry) || (dst == nullptr && size > 0)) return ERR_INVALID_PARAMETER;
     return read_data(db, entry, address, size, dst);
 }
 
@@ -777,21 +936,29 @@ int qdb_read_entry(qdb_t *db, const qdb_entry_t *entry, uint32_t address, uint32
 }
 
 int qdb_write(qdb_t *db, qdb_entry_t *entry, uint32_t address, uint32_t size, const void *src) {
-    if (db == nullptr || !owns(db, entry) || (src == nullptr && size > 0)) return ERR_INVALID_PARAMETER;
-    return write_data(db, entry, address, size, src);
+    int rc = usable(db);
+    if (rc != 0) return rc;
+    if (!owns(db, entry) || (src == nullptr && size > 0)) return ERR_INVALID_PARAMETER;
+    if (entry->elem_size != 0 && !qdb_entry_elements_fit(entry)) return ERR_INVALID_DATA;
+    return end_op(db, write_data(db, entry, address, size, src));
 }
 
 int qdb_read_element(qdb_t *db, const qdb_entry_t *entry, uint32_t index, void *dst) {
-    if (db == nullptr || !owns(db, entry) || entry->elem_size == 0 || index >= entry->count) {
-        return ERR_INVALID_PARAMETER;
-    }
+    int rc = usable(db);
+    if (rc != 0) return rc;
+    if (!owns(db, entry) || entry->elem_size == 0) return ERR_INVALID_PARAMETER;
+    if (!qdb_entry_elements_fit(entry)) return ERR_INVALID_DATA;
+    if (index >= entry->count) return ERR_INVALID_PARAMETER;
     uint64_t address = uint64_t{index} * entry->elem_size;
     if (address > UINT32_MAX) return ERR_INVALID_PARAMETER;
-    return qdb_read(db, entry, static_cast<uint32_t>(address), entry->elem_size, dst);
+    return read_data(db, entry, static_cast<uint32_t>(address), entry->elem_size, dst);
 }
 
 int qdb_write_element(qdb_t *db, qdb_entry_t *entry, uint32_t index, const void *src) {
-    if (db == nullptr || !owns(db, entry) || entry->elem_size == 0) return ERR_INVALID_PARAMETER;
+    int rc = usable(db);
+    if (rc != 0) return rc;
+    if (!owns(db, entry) || entry->elem_size == 0) return ERR_INVALID_PARAMETER;
+    if (!qdb_entry_elements_fit(entry)) return ERR_INVALID_DATA;
     if (index == QDB_APPEND) index = entry->count;
     if (index > entry->count) return ERR_INVALID_PARAMETER;
     uint64_t address = uint64_t{index} * entry->elem_size;
@@ -806,6 +973,9 @@ int qdb_append_element(qdb_t *db, qdb_entry_t **slot, uint32_t type, const char 
         int rc = qdb_entry_open(db, slot, type, name, nullptr, 0, elem_size);
         if (rc != 0) return rc;
     }
+    // The caller's record is elem_size bytes long: an entry that says
+    // otherwise would have more read from it.
+    if ((*slot)->elem_size != elem_size) return ERR_INVALID_DATA;
     return qdb_write_element(db, *slot, QDB_APPEND, src);
 }
 
@@ -817,7 +987,8 @@ int qdb_lock(qdb_t *db) {
     if (im->region_depth++ > 0 || im->fd < 0) return 0;
     rc = region_lock(db, true);
     if (rc == 0) {
-        rc = reload(db);
+        // Another process may have written meanwhile.
+        rc = reload(db, true);
         if (rc != 0) region_lock(db, false);
     }
     if (rc != 0) {
@@ -832,8 +1003,18 @@ int qdb_unlock(qdb_t *db) {
         return ERR_INVALID_PARAMETER;
     }
     qdb_impl *im = db->impl;
+    int rc = 0;
     int region = 0;
-    if (--im->region_depth == 0 && im->fd >= 0) region = region_lock(db, false);
-    int rc = lock_leave(&db->lock);
-    return rc != 0 ? rc : region;
+    if (im->region_depth == 1 && im->fd >= 0) {
+        // The batch goes to the file before another process may look [6].
+        if (im->broken == 0) {
+            rc = commit(db);
+            if (rc != 0) abandon(db, rc);
+        }
+        region = region_lock(db, false);
+    }
+    im->region_depth--;
+    int lrc = lock_leave(&db->lock);
+    if (rc != 0) return rc;
+    return lrc != 0 ? lrc : region;
 }

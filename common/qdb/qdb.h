@@ -1,11 +1,15 @@
 // The qdb block database: named, typed entries of any length in a file of
 // fixed-size blocks (or in memory), each block with a check value and
-// optionally enciphered. The file layout is described in qdb_format.h.
+// optionally enciphered. The file layout is described in qdb_format.h, the
+// order of writes in README.md.
 //
-// Every change is written through to the file at once, in an order that
+// Each operation is written to the file before it returns, in an order that
 // lets a process be killed at any point: the file still opens and every
-// entry that was complete before the interrupted write reads back.
-// qdb_flush and qdb_close make the data durable.
+// entry that was complete before the interrupted operation reads back.
+// Between the outermost qdb_lock and its qdb_unlock (a batch), writes are
+// gathered in memory and written at the unlock (or when the block pool
+// needs the room, or at qdb_flush): a crash inside a batch loses at most
+// that batch. qdb_flush and qdb_close make the data durable.
 #pragma once
 
 #include <cstddef>
@@ -89,8 +93,12 @@ void qdb_params_default(qdb_params_t *params);
 // Flags as above. Gives 1006 (not a qdb file), 86 (wrong or missing
 // password), 13 (damaged or invalid), 87 (bad argument), 2 (missing file),
 // 8 (no memory) or a system error; a failed open leaves the handle closed.
+// Replacing an existing file (QDB_OPEN_TRUNCATE) needs the right to write
+// it (5 otherwise).
 int qdb_open(qdb_t *db, const char *path, uint32_t flags, const qdb_params_t *params);
+// Writes what a batch still holds, syncs and closes; gives the first error.
 int qdb_close(qdb_t *db);
+// Writes what a batch holds so far and syncs the file.
 int qdb_flush(qdb_t *db);
 
 qdb_entry_t *qdb_entry_find(qdb_t *db, uint32_t type, const char *name);
@@ -108,7 +116,14 @@ uint32_t qdb_modified(const qdb_t *db);
 int qdb_entry_clear(qdb_t *db, qdb_entry_t *entry);
 
 // Reads and writes refuse ranges beyond the data size with 87 (a write may
-// start at the data size: it appends).
+// start at the data size: it appends). Element operations, and writes to an
+// entry with elements, give 13 when the entry's element count disagrees
+// with its size and element size (a damaged directory); qdb_append_element
+// gives 13 when an existing entry's element size is not elem_size. Nothing
+// is read or written then.
+// Whether an entry's element count agrees with its size and element size,
+// so that count x element size bytes can be taken as its elements.
+bool qdb_entry_elements_fit(const qdb_entry_t *entry);
 int qdb_read(qdb_t *db, const qdb_entry_t *entry, uint32_t address, uint32_t size, void *dst);
 int qdb_read_entry(qdb_t *db, const qdb_entry_t *entry, uint32_t address, uint32_t size, void *dst);
 int qdb_write(qdb_t *db, qdb_entry_t *entry, uint32_t address, uint32_t size, const void *src);
@@ -119,13 +134,7 @@ int qdb_append_element(qdb_t *db, qdb_entry_t **slot, uint32_t type, const char 
 
 // Handle lock, then (with a file) the lock of the file's whole region
 // against other processes; the outermost qdb_lock re-reads the header and
-// the directory, which another process may have changed.
+// the directory, which another process may have changed, and starts a
+// batch. The outermost qdb_unlock writes the batch and gives its error.
 int qdb_lock(qdb_t *db);
 int qdb_unlock(qdb_t *db);
-
-// The block layer.
-int qdb_block_read(qdb_t *db, uint32_t offset, uint32_t length, void *dst);
-int qdb_block_write(qdb_t *db, uint32_t offset, uint32_t length, const void *src);
-int qdb_block_new(qdb_t *db, uint32_t *offset);
-int qdb_block_free(qdb_t *db, uint32_t offset);
-int qdb_header_update(qdb_t *db);

@@ -1,143 +1,165 @@
-// The block layer: blocks through the pool, check values, ciphers, and the
-// free list.
-#include <unistd.h>
+// The block layer: blocks through the pool, check values, ciphers, the free
+// list and the header. Numbers in brackets cite the write rules of
+// README.md.
+#include "common/qdb/qdb_block.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "common/err.h"
-#include "common/qdb/qdb_impl.h"
 
 namespace {
 
-int write_all(int fd, const uint8_t *data, size_t size, uint64_t offset) {
-    while (size > 0) {
-        ssize_t n = pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return err_from_errno(errno);
-        }
-        if (n == 0) return ERR_DISK_FULL;
-        data += n;
-        size -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return 0;
-}
-
-int read_full(int fd, uint8_t *data, size_t size, uint64_t offset, size_t *got) {
-    *got = 0;
-    while (*got < size) {
-        ssize_t n = pread(fd, data + *got, size - *got, static_cast<off_t>(offset + *got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return err_from_errno(errno);
-        }
-        if (n == 0) break;
-        *got += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-// Deciphers and verifies one block read from the file into an element.
-bool accept(qdb_t *db, const uint8_t *raw, uint8_t *el) {
+// Deciphers and verifies a raw element in place; a block that fails is not
+// kept.
+int make_plain(qdb_t *db, qdb_pool_el_t *el) {
+    if (el->state == QDB_EL_PLAIN) return 0;
     qdb_impl *im = db->impl;
-    qdb_cipher_run(&im->cipher, 0, raw, el, im->g.block);
-    return qdb_check_verify(db->prefix.check_kind, el, im->g.payload, el + im->g.payload);
+    uint8_t *data = el->data();
+    qdb_cipher_run(&im->cipher, 0, data, data, im->g.block);
+    if (!qdb_check_verify(db->prefix.check_kind, data, im->g.payload, data + im->g.payload)) {
+        qdb_pool_drop(&im->pool, el);
+        return ERR_INVALID_DATA;
+    }
+    el->state = QDB_EL_PLAIN;
+    return 0;
 }
 
-// Loads a block into the pool: read, decipher, verify. A block that fails is
-// not kept. The blocks after it come along in the same read (entries are
-// mostly read in order); they go in first so the one asked for is the
+// Loads a block from the file, raw. Read in order, the blocks after it come
+// along in the same read; they go in first so that the one asked for is the
 // newest in the pool.
-int load(qdb_t *db, uint32_t base, uint8_t **element) {
+int load(qdb_t *db, uint32_t base, qdb_pool_el_t **out) {
     qdb_impl *im = db->impl;
     if (im->fd < 0) return ERR_INVALID_PARAMETER;
     const uint32_t s = im->g.block;
-    uint64_t count = std::min<uint64_t>(im->read_ahead, (db->end - base) / s);
-    if (count == 0) count = 1;
+    uint64_t count = 1;
+    if (base == im->next_in_order && db->end > base) {
+        count = std::min<uint64_t>(im->read_ahead, (db->end - base) / s);
+        if (count == 0) count = 1;
+    }
     size_t got = 0;
-    int rc = read_full(im->fd, im->io.data(), static_cast<size_t>(count) * s, base, &got);
+    int rc = qdb_io_read(im->io, im->fd, base, im->read_buf, static_cast<size_t>(count) * s, &got);
     if (rc != 0) return rc;
+    if (got < s) return ERR_INVALID_DATA;
+    im->next_in_order = base + static_cast<uint32_t>(got / s * s);
     for (uint64_t k = 1; k < count && (k + 1) * s <= got; k++) {
         uint32_t offset = base + static_cast<uint32_t>(k * s);
         if (qdb_pool_find(&im->pool, offset) != nullptr) continue;
-        uint8_t *el = qdb_pool_get(&im->pool, offset);
-        if (el == nullptr) break;
-        if (!accept(db, im->io.data() + k * s, el)) qdb_pool_drop(&im->pool, offset);
+        qdb_pool_el_t *el = nullptr;
+        if (qdb_pool_get(&im->pool, offset, &el) != 0) break;  // the block asked for fails below
+        std::memcpy(el->data(), im->read_buf + k * s, s);
+        el->state = QDB_EL_RAW;
     }
-    if (got < s) return ERR_INVALID_DATA;
-    uint8_t *el = qdb_pool_get(&im->pool, base);
-    if (el == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    if (!accept(db, im->io.data(), el)) {
-        qdb_pool_drop(&im->pool, base);
-        return ERR_INVALID_DATA;
-    }
-    *element = el;
+    qdb_pool_el_t *el = nullptr;
+    rc = qdb_pool_get(&im->pool, base, &el);
+    if (rc != 0) return rc;
+    std::memcpy(el->data(), im->read_buf, s);
+    el->state = QDB_EL_RAW;
+    *out = el;
     return 0;
 }
 
-// Writes a pool element through to the file.
-int store(qdb_t *db, uint32_t base, uint8_t *el) {
+// The element of a block, loaded when missing, raw or plain.
+int fetch(qdb_t *db, uint32_t base, qdb_pool_el_t **out) {
+    *out = qdb_pool_find(&db->impl->pool, base);
+    return *out != nullptr ? 0 : load(db, base, out);
+}
+
+// The plain element of a block, loaded when missing.
+int element(qdb_t *db, uint32_t base, qdb_pool_el_t **out) {
+    int rc = fetch(db, base, out);
+    return rc != 0 ? rc : make_plain(db, *out);
+}
+
+// The first read of a raw block without a check value deciphers only the
+// bytes it needs: a block read once (reads scattered over a large file)
+// costs a few cipher blocks instead of all. The second read deciphers it.
+bool read_part(qdb_t *db, qdb_pool_el_t *el, uint32_t in, uint32_t length, void *dst) {
+    if (el->state != QDB_EL_RAW || el->touched || db->prefix.check_kind != 0) return false;
+    if (!qdb_cipher_part(&db->impl->cipher, el->data(), in, length, static_cast<uint8_t *>(dst))) return false;
+    el->touched = 1;
+    return true;
+}
+
+// An element for a block whose old content does not matter.
+int fresh_element(qdb_t *db, uint32_t base, qdb_pool_el_t **out) {
     qdb_impl *im = db->impl;
-    if (im->fd >= 0) {
-        qdb_check_compute(db->prefix.check_kind, el, im->g.payload, el + im->g.payload);
-        qdb_cipher_run(&im->cipher, 1, el, im->io.data(), im->g.block);
-        int rc = write_all(im->fd, im->io.data(), im->g.block, base);
-        if (rc != 0) {
-            // The file keeps the old block: so must the pool.
-            qdb_pool_drop(&im->pool, base);
-            return rc;
-        }
+    qdb_pool_el_t *el = qdb_pool_find(&im->pool, base);
+    if (el == nullptr) {
+        int rc = qdb_pool_get(&im->pool, base, &el);
+        if (rc != 0) return rc;
     }
-    if (base + uint64_t{im->g.block} > db->end) db->end = base + uint64_t{im->g.block};
+    std::memset(el->data(), 0, im->g.block);
+    el->state = QDB_EL_PLAIN;
+    *out = el;
     return 0;
+}
+
+// A write that fails may have stopped part way through a block. Any prefix
+// of the engine's writes leaves a good file, a torn block does not: it is
+// written once more, whole, before the failure is reported [7].
+int write_whole(const qdb_impl *im, uint64_t offset, const uint8_t *data, size_t size) {
+    int rc = qdb_io_write(im->io, im->fd, offset, data, size);
+    if (rc != 0 && qdb_io_write(im->io, im->fd, offset, data, size) != 0) return rc;
+    return rc;
+}
+
+// A changed block: dirty in the pool, or written at once in write-through
+// mode. A database in memory has nothing to write.
+int changed(qdb_t *db, qdb_pool_el_t *el) {
+    qdb_impl *im = db->impl;
+    if (im->fd < 0) return 0;
+    qdb_pool_mark_dirty(&im->pool, el);
+    return im->write_through ? qdb_blocks_write_dirty(db) : 0;
+}
+
+// The offset within its block, without a division for the usual sizes.
+uint32_t in_block(const qdb_impl *im, uint64_t offset) {
+    return static_cast<uint32_t>(im->align_mask != 0 ? offset & im->align_mask : offset % im->g.block);
 }
 
 }  // namespace
 
 bool qdb_block_valid(const qdb_t *db, uint64_t offset) {
     const qdb_impl *im = db->impl;
-    return offset >= im->g.header && offset % im->g.block == 0 &&
-           offset + im->g.block <= db->end;
+    return offset >= im->g.header && in_block(im, offset) == 0 && offset + im->g.block <= db->end;
+}
+
+int qdb_read_at(void *context, uint64_t offset, void *dst, size_t size, size_t *got) {
+    const qdb_impl *im = static_cast<qdb_t *>(context)->impl;
+    return qdb_io_read(im->io, im->fd, offset, dst, size, got);
 }
 
 int qdb_block_read(qdb_t *db, uint32_t offset, uint32_t length, void *dst) {
-    if (db->impl == nullptr) return ERR_INVALID_PARAMETER;
     qdb_impl *im = db->impl;
-    uint32_t base = offset - offset % im->g.block;
-    uint32_t in = offset - base;
+    uint32_t in = in_block(im, offset);
+    uint32_t base = offset - in;
     if (uint64_t{in} + length > im->g.payload) return ERR_INVALID_PARAMETER;
     if (!qdb_block_valid(db, base)) return ERR_INVALID_DATA;
-    uint8_t *el = qdb_pool_find(&im->pool, base);
-    if (el == nullptr) {
-        int rc = load(db, base, &el);
-        if (rc != 0) return rc;
-    }
-    if (length > 0) std::memcpy(dst, el + in, length);
+    qdb_pool_el_t *el = nullptr;
+    int rc = fetch(db, base, &el);
+    if (rc != 0 || read_part(db, el, in, length, dst)) return rc;
+    rc = make_plain(db, el);
+    if (rc != 0) return rc;
+    if (length > 0) std::memcpy(dst, el->data() + in, length);
     return 0;
 }
 
 int qdb_block_write(qdb_t *db, uint32_t offset, uint32_t length, const void *src) {
-    if (db->impl == nullptr) return ERR_INVALID_PARAMETER;
     qdb_impl *im = db->impl;
     if (!im->writable) return ERR_ACCESS_DENIED;
-    uint32_t base = offset - offset % im->g.block;
-    uint32_t in = offset - base;
+    uint32_t in = in_block(im, offset);
+    uint32_t base = offset - in;
     if (uint64_t{in} + length > im->g.payload) return ERR_INVALID_PARAMETER;
     if (!qdb_block_valid(db, base)) return ERR_INVALID_DATA;
-    uint8_t *el = qdb_pool_find(&im->pool, base);
-    if (el == nullptr) {
-        int rc = load(db, base, &el);
-        if (rc != 0) return rc;
-    }
-    if (length > 0) std::memcpy(el + in, src, length);
-    return store(db, base, el);
+    qdb_pool_el_t *el = nullptr;
+    int rc = element(db, base, &el);
+    if (rc != 0) return rc;
+    if (length > 0) std::memcpy(el->data() + in, src, length);
+    return changed(db, el);
 }
 
 int qdb_block_new(qdb_t *db, uint32_t *offset) {
-    if (db->impl == nullptr) return ERR_INVALID_PARAMETER;
     qdb_impl *im = db->impl;
     if (!im->writable) return ERR_ACCESS_DENIED;
     qdb_header_t &h = db->header;
@@ -149,13 +171,11 @@ int qdb_block_new(qdb_t *db, uint32_t *offset) {
         if (rc != 0) return rc;
         uint32_t next = qdb_get32(link);
         bool v2 = db->prefix.version == 2;
-        if ((next != 0 && !qdb_block_valid(db, next)) || (v2 && h.free_count == 0)) {
-            return ERR_INVALID_DATA;
-        }
+        if ((next != 0 && !qdb_block_valid(db, next)) || (v2 && h.free_count == 0)) return ERR_INVALID_DATA;
         h.free_head = next;
         if (v2) h.free_count--;
         // The block leaves the list on disk before anything is written
-        // into it: a process killed later leaks it but corrupts nothing.
+        // into it: a process killed later leaks it but corrupts nothing [2].
         rc = qdb_header_write(db, &im->dir_committed);
         if (rc != 0) {
             h.free_head = base;
@@ -165,32 +185,58 @@ int qdb_block_new(qdb_t *db, uint32_t *offset) {
     } else {
         if (db->end + im->g.block > (uint64_t{1} << 32)) return ERR_DISK_FULL;
         base = static_cast<uint32_t>(db->end);
-        db->end += im->g.block;
     }
-    uint8_t *el = qdb_pool_find(&im->pool, base);
-    if (el == nullptr) el = qdb_pool_get(&im->pool, base);
-    if (el == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    std::memset(el, 0, im->g.block);
+    qdb_pool_el_t *el = nullptr;
+    int rc = fresh_element(db, base, &el);
+    if (rc != 0) return rc;  // a block taken from the list is leaked, not lost
+    if (base == db->end) db->end += im->g.block;
     *offset = base;
-    return 0;
+    // Written with the rest of the operation, before anything points to it [1].
+    return changed(db, el);
 }
 
 int qdb_block_free(qdb_t *db, uint32_t offset) {
-    if (db->impl == nullptr) return ERR_INVALID_PARAMETER;
     qdb_impl *im = db->impl;
     if (!im->writable) return ERR_ACCESS_DENIED;
     if (!qdb_block_valid(db, offset)) return ERR_INVALID_DATA;
     // The old content does not matter: the block is rewritten whole, so a
     // damaged block can still be freed.
-    uint8_t *el = qdb_pool_find(&im->pool, offset);
-    if (el == nullptr) el = qdb_pool_get(&im->pool, offset);
-    if (el == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    std::memset(el, 0, im->g.block);
-    qdb_put32(el, db->header.free_head);
-    int rc = store(db, offset, el);
+    qdb_pool_el_t *el = nullptr;
+    int rc = fresh_element(db, offset, &el);
+    if (rc != 0) return rc;
+    qdb_put32(el->data(), db->header.free_head);
+    rc = changed(db, el);
     if (rc != 0) return rc;
     db->header.free_head = offset;
     if (db->prefix.version == 2) db->header.free_count++;
+    im->changed = true;
+    return 0;
+}
+
+int qdb_blocks_write_dirty(qdb_t *db) {
+    qdb_impl *im = db->impl;
+    if (im->fd < 0) return 0;
+    const uint32_t s = im->g.block;
+    qdb_pool_t &pool = im->pool;
+    qdb_pool_el_t *run[QDB_WRITE_RUN_MAX];
+    while (qdb_pool_el_t *first = qdb_pool_take_dirty(&pool)) {
+        uint32_t n = 0;
+        run[n++] = first;
+        while (n < im->write_blocks && pool.dirty_first != nullptr &&
+               pool.dirty_first->offset == run[n - 1]->offset + uint64_t{s}) {
+            run[n++] = qdb_pool_take_dirty(&pool);
+        }
+        for (uint32_t k = 0; k < n; k++) {
+            uint8_t *data = run[k]->data();
+            qdb_check_compute(db->prefix.check_kind, data, im->g.payload, data + im->g.payload);
+            qdb_cipher_run(&im->cipher, 1, data, im->write_buf + size_t{k} * s, s);
+        }
+        int rc = write_whole(im, first->offset, im->write_buf, size_t{n} * s);
+        if (rc != 0) {
+            for (uint32_t k = 0; k < n; k++) qdb_pool_mark_dirty(&pool, run[k]);
+            return rc;
+        }
+    }
     return 0;
 }
 
@@ -200,24 +246,24 @@ int qdb_header_write(qdb_t *db, const qdb_entry_t *dir) {
     if (!im->writable) return ERR_ACCESS_DENIED;
     uint8_t plain[QDB_BODY_V2];
     qdb_header_body(&db->header, dir, im->g.body, plain);
-    if (im->header_plain.size() == im->g.body &&
-        std::memcmp(plain, im->header_plain.data(), im->g.body) == 0) {
+    if (im->header_known && std::memcmp(plain, im->header_plain, im->g.body) == 0) {
         im->dir_committed = *dir;
         return 0;
     }
-    qdb_header_image(&db->prefix, &db->header, dir, &im->g, &im->cipher, im->header_io.data());
-    im->header_plain.clear();
-    int rc = write_all(im->fd, im->header_io.data(), im->g.header, 0);
+    qdb_header_image(&db->prefix, &db->header, dir, &im->g, &im->cipher, im->header_io);
+    im->header_known = false;
+    int rc = write_whole(im, 0, im->header_io, im->g.header);
     if (rc != 0) return rc;
     im->dir_committed = *dir;
-    im->header_plain.assign(plain, plain + im->g.body);
+    std::memcpy(im->header_plain, plain, im->g.body);
+    im->header_known = true;
     return 0;
 }
 
 int qdb_header_update(qdb_t *db) {
-    if (db->impl == nullptr) return ERR_INVALID_PARAMETER;
-    if (db->impl->fd < 0) {
-        db->impl->dir_committed = db->header.dir;
+    qdb_impl *im = db->impl;
+    if (im->fd < 0) {
+        im->dir_committed = db->header.dir;
         return 0;
     }
     return qdb_header_write(db, &db->header.dir);
@@ -226,6 +272,14 @@ int qdb_header_update(qdb_t *db) {
 int qdb_map(qdb_t *db, const qdb_entry_t *e, uint32_t address, uint32_t *block, uint32_t *in_block) {
     qdb_impl *im = db->impl;
     const qdb_geometry_t &g = im->g;
+    // Every level starts at a multiple of the payload: the logical block
+    // number is the address over the payload.
+    const uint32_t number = address / g.payload;
+    if (im->map_entry == e && im->map_cached == im->map_generation && im->map_number == number) {
+        *block = im->map_block;
+        *in_block = address - number * g.payload;
+        return 0;
+    }
     uint64_t a = address;
     uint32_t t = g.slots;
     auto slot = [db](uint32_t pointer_block, uint64_t i, uint32_t *out) -> int {
@@ -265,5 +319,9 @@ int qdb_map(qdb_t *db, const qdb_entry_t *e, uint32_t address, uint32_t *block, 
     if (rc != 0) return rc;
     if (!qdb_block_valid(db, b)) return ERR_INVALID_DATA;
     *block = b;
+    im->map_entry = e;
+    im->map_cached = im->map_generation;
+    im->map_number = number;
+    im->map_block = b;
     return 0;
 }

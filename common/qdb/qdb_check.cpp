@@ -10,12 +10,14 @@
 #include <openssl/ripemd.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 
 #include "common/err.h"
 #include "common/qdb/qdb_digest.h"
+#include "common/qdb/qdb_io.h"
 
 namespace {
 
@@ -86,18 +88,34 @@ bool qdb_check_verify(uint32_t kind, const uint8_t *data, size_t n, const uint8_
     return std::memcmp(expected, check, compared) == 0;
 }
 
+namespace {
+
+size_t schedule_size(uint32_t kind) {
+    switch (kind) {
+    case 1: return sizeof(DesSchedule);
+    case 2: return sizeof(BF_KEY);
+    default: return sizeof(RC4_KEY);
+    }
+}
+
+}  // namespace
+
 int qdb_cipher_init(qdb_cipher_t *cipher, uint32_t kind, const char *password) {
     cipher->kind = 0;
     cipher->schedule = nullptr;
+    cipher->io = qdb_io_current();
+    cipher->stream = nullptr;
+    cipher->stream_size = 0;
     if (kind >= QDB_CIPHER_KINDS) return ERR_INVALID_PARAMETER;
     if (kind == 0) return 0;
     if (password == nullptr) return ERR_INVALID_PASSWORD;
+    void *memory = qdb_io_alloc(cipher->io, schedule_size(kind));
+    if (memory == nullptr) return ERR_NOT_ENOUGH_MEMORY;
     size_t length = std::strlen(password);
     uint8_t digest[MD5_DIGEST_LENGTH];
     switch (kind) {
     case 1: {
-        auto *s = new (std::nothrow) DesSchedule;
-        if (s == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+        auto *s = new (memory) DesSchedule;
         DES_cblock key;
         DES_string_to_key(password, &key);
         DES_set_odd_parity(&key);
@@ -107,16 +125,14 @@ int qdb_cipher_init(qdb_cipher_t *cipher, uint32_t kind, const char *password) {
         break;
     }
     case 2: {
-        auto *s = new (std::nothrow) BF_KEY;
-        if (s == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+        auto *s = new (memory) BF_KEY;
         MD5(reinterpret_cast<const uint8_t *>(password), length, digest);
         BF_set_key(s, MD5_DIGEST_LENGTH, digest);
         cipher->schedule = s;
         break;
     }
     default: {
-        auto *s = new (std::nothrow) RC4_KEY;
-        if (s == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+        auto *s = new (memory) RC4_KEY;
         MD5(reinterpret_cast<const uint8_t *>(password), length, digest);
         RC4_set_key(s, MD5_DIGEST_LENGTH, digest);
         cipher->schedule = s;
@@ -149,6 +165,10 @@ void qdb_cipher_run(const qdb_cipher_t *cipher, int encrypt, const uint8_t *in, 
     }
     case 3: {
         // Each run starts the key stream from its beginning.
+        if (n <= cipher->stream_size) {
+            for (size_t i = 0; i < n; i++) out[i] = in[i] ^ cipher->stream[i];
+            break;
+        }
         RC4_KEY state = *static_cast<const RC4_KEY *>(cipher->schedule);
         RC4(&state, n, in, out);
         OPENSSL_cleanse(&state, sizeof state);
@@ -160,23 +180,61 @@ void qdb_cipher_run(const qdb_cipher_t *cipher, int encrypt, const uint8_t *in, 
     }
 }
 
-void qdb_cipher_free(qdb_cipher_t *cipher) {
-    if (cipher->schedule != nullptr) {
-        switch (cipher->kind) {
-        case 1:
-            OPENSSL_cleanse(cipher->schedule, sizeof(DesSchedule));
-            delete static_cast<DesSchedule *>(cipher->schedule);
-            break;
-        case 2:
-            OPENSSL_cleanse(cipher->schedule, sizeof(BF_KEY));
-            delete static_cast<BF_KEY *>(cipher->schedule);
-            break;
-        default:
-            OPENSSL_cleanse(cipher->schedule, sizeof(RC4_KEY));
-            delete static_cast<RC4_KEY *>(cipher->schedule);
-            break;
+int qdb_cipher_prepare(qdb_cipher_t *cipher, size_t size) {
+    if (cipher->kind != 3 || cipher->stream != nullptr) return 0;
+    auto *stream = static_cast<uint8_t *>(qdb_io_alloc(cipher->io, size));
+    if (stream == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    std::memset(stream, 0, size);
+    qdb_cipher_run(cipher, 1, stream, stream, size);
+    cipher->stream = stream;
+    cipher->stream_size = size;
+    return 0;
+}
+
+bool qdb_cipher_part(const qdb_cipher_t *cipher, const uint8_t *run, size_t from, size_t n, uint8_t *out) {
+    if (n == 0) return true;
+    switch (cipher->kind) {
+    case 0:
+        std::memcpy(out, run + from, n);
+        return true;
+    case 1:
+    case 2: {
+        // Cipher feedback: the key stream of each eight bytes is the block
+        // cipher of the eight enciphered bytes before them (zeros first).
+        const size_t end = from + n;
+        for (size_t seg = from / 8 * 8; seg < end; seg += 8) {
+            uint8_t feed[8] = {};
+            if (seg > 0) std::memcpy(feed, run + seg - 8, 8);
+            uint8_t key[8];
+            if (cipher->kind == 1) {
+                DES_ecb_encrypt(reinterpret_cast<const_DES_cblock *>(feed), reinterpret_cast<DES_cblock *>(key),
+                                &static_cast<DesSchedule *>(cipher->schedule)->ks, DES_ENCRYPT);
+            } else {
+                BF_ecb_encrypt(feed, key, static_cast<const BF_KEY *>(cipher->schedule), BF_ENCRYPT);
+            }
+            for (size_t i = std::max(seg, from); i < std::min(seg + 8, end); i++) out[i - from] = run[i] ^ key[i - seg];
         }
+        return true;
+    }
+    default:
+        if (from + n > cipher->stream_size) return false;
+        for (size_t i = 0; i < n; i++) out[i] = run[from + i] ^ cipher->stream[from + i];
+        return true;
+    }
+}
+
+void qdb_cipher_free(qdb_cipher_t *cipher) {
+    const qdb_io_t *io = cipher->io != nullptr ? cipher->io : qdb_io_system();
+    if (cipher->schedule != nullptr) {
+        OPENSSL_cleanse(cipher->schedule, schedule_size(cipher->kind));
+        qdb_io_release(io, cipher->schedule);
+    }
+    if (cipher->stream != nullptr) {
+        OPENSSL_cleanse(cipher->stream, cipher->stream_size);
+        qdb_io_release(io, cipher->stream);
     }
     cipher->kind = 0;
     cipher->schedule = nullptr;
+    cipher->stream = nullptr;
+    cipher->stream_size = 0;
 }

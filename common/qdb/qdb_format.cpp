@@ -1,7 +1,7 @@
 #include "common/qdb/qdb_format.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "common/err.h"
 
@@ -38,6 +38,21 @@ void qdb_entry_decode(const uint8_t in[QDB_ENTRY_SIZE], qdb_entry_t *e) {
     e->reserved2 = qdb_get32(in + 192);
     e->size = qdb_get32(in + 196);
     for (int i = 0; i < 4; i++) e->blocks[i] = qdb_get32(in + 200 + 4 * i);
+}
+
+uint64_t qdb_blocks_for(uint64_t payload, uint64_t t, uint64_t size) {
+    uint64_t n = (size + payload - 1) / payload;
+    uint64_t total = n;
+    if (n > 1) total += 1;
+    if (n > 1 + t) {
+        uint64_t m = std::min(n - 1 - t, t * t);
+        total += 1 + (m + t - 1) / t;
+    }
+    if (n > 1 + t + t * t) {
+        uint64_t m = n - 1 - t - t * t;
+        total += 1 + (m + t * t - 1) / (t * t) + (m + t - 1) / t;
+    }
+    return total;
 }
 
 int qdb_geometry(uint32_t version, uint32_t check_kind, uint32_t block_size, qdb_geometry_t *g) {
@@ -136,7 +151,7 @@ int qdb_header_load(qdb_read_fn read_at, void *context, const char *password,
     if (c < 0 || p.cipher_kind >= QDB_CIPHER_KINDS) return ERR_INVALID_DATA;
     uint32_t body = p.version == 1 ? QDB_BODY_V1 : QDB_BODY_V2;
 
-    qdb_cipher_t derived = {0, nullptr};
+    qdb_cipher_t derived{};
     if (cipher == nullptr) {
         if (p.cipher_kind != 0 && password == nullptr) return ERR_INVALID_PASSWORD;
         rc = qdb_cipher_init(&derived, p.cipher_kind, password);
@@ -147,12 +162,12 @@ int qdb_header_load(qdb_read_fn read_at, void *context, const char *password,
     }
 
     size_t total = QDB_PREFIX_SIZE + 2 * static_cast<size_t>(c) + body;
-    std::vector<uint8_t> area(total);
-    rc = read_at(context, 0, area.data(), total, &got);
+    uint8_t area[QDB_PREFIX_SIZE + 2 * QDB_CHECK_MAX + QDB_BODY_V2];
+    rc = read_at(context, 0, area, total, &got);
     if (rc == 0 && got < total) rc = ERR_INVALID_DATA;
-    uint8_t *check = area.data() + QDB_PREFIX_SIZE;
+    uint8_t *check = area + QDB_PREFIX_SIZE;
     uint8_t *plain = check + c;
-    if (rc == 0 && !qdb_check_verify(p.check_kind, area.data(), QDB_PREFIX_SIZE, check)) {
+    if (rc == 0 && !qdb_check_verify(p.check_kind, area, QDB_PREFIX_SIZE, check)) {
         rc = ERR_INVALID_DATA;
     }
     if (rc == 0) {
@@ -169,7 +184,7 @@ int qdb_header_load(qdb_read_fn read_at, void *context, const char *password,
         // A block size the format cannot hold is damage, not a bad argument.
         if (qdb_geometry(p.version, p.check_kind, h.block_size, g) != 0) rc = ERR_INVALID_DATA;
     }
-    std::memset(area.data(), 0, area.size());
+    std::memset(area, 0, sizeof area);
     if (rc != 0) {
         qdb_cipher_free(&derived);
         return rc;

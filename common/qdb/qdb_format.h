@@ -61,6 +61,10 @@ struct qdb_geometry_t {
     uint64_t limit[4];  // L1 .. L4, capped at 2^32
 };
 
+// The data and pointer blocks an entry of size bytes occupies, with the
+// given payload and slots per pointer block.
+uint64_t qdb_blocks_for(uint64_t payload, uint64_t slots, uint64_t size);
+
 // 87 for a version, check kind or block size outside what the format allows.
 int qdb_geometry(uint32_t version, uint32_t check_kind, uint32_t block_size, qdb_geometry_t *g);
 

@@ -24,7 +24,7 @@ struct tq423_log_progress_t {  // 16 bytes, both models
 
 struct tq423_alarm_t {  // 16 bytes
     uint32_t value_number;  // within the input, 0-127
-    uint8_t input;          // 0-based
+    uint8_t input;          // 0-based; TQ423_NO_INPUT for none
     uint8_t limit_side;
     int32_t threshold;      // the value's raw units
     uint8_t active;
@@ -33,6 +33,7 @@ struct tq423_alarm_t {  // 16 bytes
 enum : uint32_t {
     TQ423_ALARMS = 18,
     TQ423_INPUTS = 3,
+    TQ423_NO_INPUT = 255,  // alarm entry without an input (nibble 0 on the wire)
     TQ423_CHANNELS = 8,
     TQ237_ALARMS = 15,
     TQ423_PATH_SIZE = 260,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -123,6 +124,43 @@ TEST(Bbuf, ReadPastTheEndReadsNothingAndSticks)
     EXPECT_EQ(kBad, bbuf_read_bytes(&x.b, nullptr, 1));
 }
 
+// The failure is kept beside the record, which has only its four fields:
+// it belongs to that stream as it stands, on the thread that made it.
+TEST(Bbuf, FailureBelongsToTheStreamAsItStands)
+{
+    EXPECT_EQ(24u, sizeof(bbuf_t));
+    const uint8_t data[] = {1, 2, 3};
+    Buf x, other;
+    ASSERT_EQ(0, bbuf_set(&x.b, data, 3));
+    ASSERT_EQ(0, bbuf_set(&other.b, data, 3));
+    EXPECT_EQ(kBad, bbuf_read_u32(&x.b, nullptr));
+    EXPECT_EQ(kBad, bbuf_error(&x.b));
+    EXPECT_EQ(0, bbuf_error(&other.b));
+    EXPECT_EQ(1, bbuf_get_u8(&other.b));
+    int elsewhere = -1;
+    std::thread([&] { elsewhere = bbuf_error(&x.b); }).join();
+    EXPECT_EQ(0, elsewhere);
+    // A copy is another stream; the record set up anew by hand is too.
+    bbuf_t copy = x.b;
+    EXPECT_EQ(0, bbuf_error(&copy));
+    EXPECT_EQ(kBad, bbuf_error(&x.b));
+    x.b.cursor = x.b.start + 1;
+    EXPECT_EQ(0, bbuf_error(&x.b));
+    EXPECT_EQ(2, bbuf_get_u8(&x.b));
+    // Many failed streams at once: the latest ones keep their failure.
+    std::vector<Buf> many(40);
+    for (Buf &m : many) {
+        ASSERT_EQ(0, bbuf_set(&m.b, data, 1));
+        EXPECT_EQ(kBad, bbuf_read_u16(&m.b, nullptr));
+    }
+    for (size_t i = many.size() - 16; i < many.size(); ++i)
+        EXPECT_EQ(kBad, bbuf_read_u8(&many[i].b, nullptr)) << i;
+    for (Buf &m : many)
+        bbuf_rewind(&m.b);
+    for (Buf &m : many)
+        EXPECT_EQ(1, bbuf_get_u8(&m.b));
+}
+
 TEST(Bbuf, ReadsStopAtTheLengthNotTheCapacity)
 {
     Buf x;
@@ -230,6 +268,6 @@ TEST(Bbuf, FreeLeavesAZeroedRecord)
     EXPECT_EQ(nullptr, b.cursor);
     EXPECT_EQ(0u, b.capacity);
     EXPECT_EQ(0u, b.length);
-    EXPECT_EQ(0, b.error);
+    EXPECT_EQ(0, bbuf_error(&b));
     bbuf_free(&b);  // a zeroed record frees again
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -73,6 +74,15 @@ protected:
         fs::remove_all(dir_);
     }
     std::string data(const char *name) const { return std::string(QVX_TEST_DATA_DIR) + "/" + name; }
+    // The tree, saved to path, loads back equal.
+    void expect_saved_tree_loads(const std::string &path) {
+        ASSERT_EQ(cfg_save(&tree_, path.c_str()), 0);
+        cfg_tree_t back;
+        cfg_init(&back);
+        ASSERT_EQ(cfg_load(&back, path.c_str()), 0);
+        EXPECT_EQ(dump(back), dump(tree_));
+        cfg_free(&back);
+    }
     cfg_tree_t tree_;
     std::string dir_;
 };
@@ -226,8 +236,70 @@ TEST_F(CfgTest, TokenLimits) {
     EXPECT_EQ(cfg_node_set(s, "k", v511.c_str()), 0);
     EXPECT_EQ(cfg_node_set(s, "k", v512.c_str()), ERR_INVALID_PARAMETER);
     EXPECT_EQ(cfg_set_v(&tree_, t1023.c_str(), "k", "s", nullptr), 0);
-    EXPECT_EQ(cfg_set_v(&tree_, t1024.c_str(), "k", "s", nullptr), ERR_INVALID_PARAMETER);
-    EXPECT_EQ(cfg_set_v(&tree_, "v", t1024.c_str(), "s", nullptr), ERR_INVALID_PARAMETER);
+}
+
+// cfg_set_v has no length limit; a tree holding what the reader would
+// refuse is not written at all, so the file on disk keeps every setting.
+TEST_F(CfgTest, SetVTakesAnyLengthButSaveKeepsTheFileReadable) {
+    const std::string long_key(5000, 'k'), long_value(5000, 'v');
+    ASSERT_EQ(cfg_set(&tree_, "site", "name", "main"), 0);
+    std::string path = dir_ + "/qvxs.cfg";
+    ASSERT_EQ(cfg_save(&tree_, path.c_str()), 0);
+    const std::string saved = read_file(path);
+
+    ASSERT_EQ(cfg_set_v(&tree_, long_value.c_str(), "k", "s", nullptr), 0);
+    EXPECT_EQ(cfg_get(&tree_, "s", "k"), long_value);
+    ASSERT_EQ(cfg_set_v(&tree_, "v", long_key.c_str(), "s", nullptr), 0);
+    EXPECT_STREQ(cfg_get(&tree_, "s", long_key.c_str()), "v");
+    EXPECT_TRUE(cfg_is_modified(&tree_));
+
+    EXPECT_EQ(cfg_save(&tree_, path.c_str()), ERR_INTERNAL);
+    EXPECT_EQ(read_file(path), saved);
+    EXPECT_TRUE(cfg_is_modified(&tree_));
+    char *text = nullptr;
+    EXPECT_EQ(cfg_to_text(&tree_, &text), ERR_INTERNAL);
+    EXPECT_EQ(text, nullptr);
+    cfg_tree_t copy;
+    cfg_init(&copy);
+    EXPECT_EQ(cfg_copy(&copy, &tree_), ERR_INTERNAL);
+    cfg_free(&copy);
+
+    // Back within the limit, the tree saves and loads again.
+    ASSERT_TRUE(cfg_key_delete(&tree_, "s", long_key.c_str()));
+    ASSERT_EQ(cfg_set_v(&tree_, std::string(1023, 'v').c_str(), "k", "s", nullptr), 0);
+    expect_saved_tree_loads(path);
+}
+
+// Only regular files of a sane size are read: a device would never end and
+// a FIFO would block.
+TEST_F(CfgTest, LoadRefusesWhatIsNoSettingsFile) {
+    ASSERT_EQ(cfg_set(&tree_, "keep", "me", "1"), 0);
+    const std::vector<std::string> before = dump(tree_);
+    const std::string fifo = dir_ + "/fifo.cfg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir_ + "/big.cfg";
+    write_file(big, "k v\n");
+    ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(CFG_FILE_MAX) + 1), 0);
+    for (const std::string &path : {std::string("/dev/zero"), fifo, dir_, big}) {
+        EXPECT_EQ(cfg_load(&tree_, path.c_str()), ERR_INVALID_DATA) << path;
+        EXPECT_EQ(dump(tree_), before) << path;
+    }
+    // Exactly the limit is still read.
+    ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(CFG_FILE_MAX)), 0);
+    ASSERT_EQ(cfg_load(&tree_, big.c_str()), 0);
+    EXPECT_STREQ(cfg_get(&tree_, "", "k"), "v");
+}
+
+TEST_F(CfgTest, LoadSkipsAUtf8ByteOrderMark) {
+    std::string path = dir_ + "/bom.cfg";
+    write_file(path, "\xEF\xBB\xBF" "first 1\n/site\nname x\n");
+    ASSERT_EQ(cfg_load(&tree_, path.c_str()), 0);
+    EXPECT_STREQ(cfg_get(&tree_, "", "first"), "1");
+    EXPECT_STREQ(cfg_get(&tree_, "site", "name"), "x");
+    // Only at the start: elsewhere the bytes are text (CP1250 letters).
+    write_file(path, "k \xEF\xBB\xBF\n");
+    ASSERT_EQ(cfg_load(&tree_, path.c_str()), 0);
+    EXPECT_STREQ(cfg_get(&tree_, "", "k"), "\xEF\xBB\xBF");
 }
 
 // Whatever the setters accept, the file written reads back: line ends in
@@ -242,13 +314,7 @@ TEST_F(CfgTest, LongestAcceptedValuesStillLoad) {
     ASSERT_EQ(cfg_set(&tree_, deep.c_str(), "k", "v"), 0);
     EXPECT_EQ(cfg_section_create(&tree_, (deep + "/x").c_str()), ERR_INVALID_PARAMETER);
 
-    std::string path = dir_ + "/long.cfg";
-    ASSERT_EQ(cfg_save(&tree_, path.c_str()), 0);
-    cfg_tree_t back;
-    cfg_init(&back);
-    ASSERT_EQ(cfg_load(&back, path.c_str()), 0);
-    EXPECT_EQ(dump(back), dump(tree_));
-    cfg_free(&back);
+    expect_saved_tree_loads(dir_ + "/long.cfg");
 }
 
 // Malformed texts fail and leave the tree, and its modified flag, as they

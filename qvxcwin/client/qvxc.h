@@ -92,8 +92,20 @@ int qvxc_remote_call(qvxc_session_t *session, qvxs_request_t *request);
 int qvxc_read_greeting(qvxc_session_t *session);
 int qvxc_login(qvxc_session_t *session, const char *address, const char *user,
                const char *password);
+// Exactly length bytes within timeout_ms in all (-1: the remote read
+// time-out below).
 int qvxc_channel_read(qvxc_session_t *session, uint32_t length, void *buffer, int32_t timeout_ms);
 int qvxc_channel_write(qvxc_session_t *session, uint32_t length, const void *buffer);
+
+// Time-outs of remote sessions: each read of a frame (60000 ms), and the
+// whole greeting (10000 ms). A session whose exchange failed half way is
+// closed: its next calls fail at once instead of reading a late answer.
+struct qvxc_remote_timing_t {
+    int32_t read_ms;
+    int32_t greeting_ms;
+};
+// Null: the defaults.
+void qvxc_remote_set_timing(const qvxc_remote_timing_t *timing);
 
 // The folder of the running program, with a trailing '/'.
 int qvxc_program_folder(char *buffer, uint32_t size);

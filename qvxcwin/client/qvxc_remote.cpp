@@ -1,7 +1,11 @@
 // Remote session: a channel to a server's access point with its greeting,
 // the login (130) and binary request frames.
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/comm/comm_serial.h"
 #include "common/comm/comm_tcp.h"
@@ -15,7 +19,7 @@ int qvxc_remote_close(qvxc_session_t *s);
 namespace {
 
 const uint32_t k_default_port = 2800;
-const int32_t k_greeting_timeout_ms = 10000;
+const qvxc_remote_timing_t k_default_timing = {60000, 10000};
 const int32_t k_write_timeout_ms = 1000;
 // Status words of the access point's frames: a failure is its code less
 // 0x30000000; a progress frame has a status of its own.
@@ -25,6 +29,33 @@ const uint32_t k_status_denied = 0x3000000e - 0x30000000;
 const uint32_t k_max_frame = 64u << 20;
 
 int g_transports = 0;
+std::atomic<qvxc_remote_timing_t> g_timing{k_default_timing};
+
+int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What is left of the time until deadline, never below 0.
+int32_t left_until(int64_t deadline) {
+    int64_t left = deadline - now_ms();
+    return int32_t(left < 0 ? 0 : left > INT32_MAX ? INT32_MAX : left);
+}
+
+// A refusal sent in place of the greeting ("%u %u error\r\n", the text and
+// "\r\n"): its status and text.
+bool refusal(const char *received, uint32_t *status, std::string *text) {
+    unsigned length = 0, code = 0;
+    int consumed = 0;
+    if (sscanf(received, "%u %u error\r\n%n", &length, &code, &consumed) != 2 || consumed == 0)
+        return false;
+    const char *start = received + consumed;
+    if (strlen(start) < size_t(length) + 2 || memcmp(start + length, "\r\n", 2) != 0) return false;
+    *status = code;
+    text->assign(start, length);
+    return true;
+}
 
 uint32_t get_u32(const uint8_t *b) {
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
@@ -55,11 +86,16 @@ void qvxc_transports_release() {
     if (g_transports == 0) comm_registry_free();
 }
 
+void qvxc_remote_set_timing(const qvxc_remote_timing_t *timing) {
+    g_timing = timing != nullptr ? *timing : k_default_timing;
+}
+
 int qvxc_channel_read(qvxc_session_t *s, uint32_t length, void *buffer, int32_t timeout_ms) {
     auto *p = static_cast<uint8_t *>(buffer);
+    int64_t deadline = now_ms() + (timeout_ms >= 0 ? timeout_ms : g_timing.load().read_ms);
     while (length > 0) {
         uint32_t n = length;
-        int rc = comm_read(&s->channel, &n, p, timeout_ms);
+        int rc = comm_read(&s->channel, &n, p, left_until(deadline));
         s->bytes_received += n;
         p += n;
         length -= n;
@@ -83,13 +119,23 @@ int qvxc_channel_write(qvxc_session_t *s, uint32_t length, const void *buffer) {
     return 0;
 }
 
+// The whole greeting has one deadline: a server that sends it a byte at a
+// time cannot hold the open longer.
 int qvxc_read_greeting(qvxc_session_t *s) {
     uint32_t stored = 0;
     memset(s->server_id, 0, sizeof s->server_id);
+    int64_t deadline = now_ms() + g_timing.load().greeting_ms;
     for (;;) {
         uint8_t byte = 0;
-        int rc = qvxc_channel_read(s, 1, &byte, k_greeting_timeout_ms);
-        if (rc != 0) return rc;
+        int rc = qvxc_channel_read(s, 1, &byte, left_until(deadline));
+        if (rc != 0) {
+            // An access point that serves no more sessions says why instead.
+            uint32_t status = 0;
+            std::string text;
+            if (refusal(s->server_id, &status, &text))
+                return qvxc_set_error(QVXC_ERR_SERVER, int(status), "%s", text.c_str());
+            return rc;
+        }
         if (stored < sizeof s->server_id - 1) s->server_id[stored++] = char(byte);
         if (stored >= 4 && memcmp(s->server_id + stored - 4, "\r\n\r\n", 4) == 0) {
             s->server_id[stored - 4] = 0;
@@ -136,11 +182,15 @@ int qvxc_remote_call(qvxc_session_t *s, qvxs_request_t *request) {
     put_u32(head + 9, input_length);
     int rc = qvxc_channel_write(s, sizeof head, head);
     if (rc == 0 && input_length > 0) rc = qvxc_channel_write(s, input_length, request->input->start);
-    if (rc != 0) return rc;
+    if (rc != 0) {
+        comm_close(&s->channel);
+        return rc;
+    }
     // Without an answer stream of the caller's, frames land in a local one.
     bbuf_t scratch;
     bbuf_zero(&scratch);
     bbuf_t *answer = request->answer != nullptr ? request->answer : &scratch;
+    bool whole = false;  // the answer frame was read to its end
     for (;;) {
         uint8_t word[8];
         rc = qvxc_channel_read(s, 8, word, -1);
@@ -171,6 +221,7 @@ int qvxc_remote_call(qvxc_session_t *s, qvxs_request_t *request) {
         rc = qvxc_channel_read(s, length, answer->start, -1);
         if (rc != 0) break;
         answer->length = length;
+        whole = true;
         if (status == 0)
             rc = 0;
         else if (status == k_status_denied)
@@ -180,6 +231,9 @@ int qvxc_remote_call(qvxc_session_t *s, qvxs_request_t *request) {
         break;
     }
     bbuf_free(&scratch);
+    // Out of step with the server: a late answer must not be taken for the
+    // next request's.
+    if (!whole) comm_close(&s->channel);
     return rc;
 }
 

@@ -8,6 +8,7 @@
 #include "common/err.h"
 #include "common/sys.h"
 #include "server/qvxs.h"
+#include "server/qvxs_test_controls.h"
 #include "server/drivers/kapsel/kapsel_driver.h"
 #include "server/drivers/tq205/tq205_driver.h"
 #include "server/drivers/tq211/tq211_driver.h"
@@ -213,6 +214,7 @@ int qvxs_driver_line_setup_again(qvxs_device_t *device, qvxs_comm_queue_t *queue
 uint64_t qvxs_driver_now_ms() { return sys_tick_count64(); }
 
 int64_t qvxs_driver_second() {
+    if (int64_t (*second)() = qvxs_test_controls().second) return second();
     sys_time_t now = {};
     sys_time_now(&now);
     return now.sec;

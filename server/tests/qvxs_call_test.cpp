@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -276,6 +279,53 @@ TEST_F(CallTest, DeviceRequestsCheckTheModelsRights) {
     EXPECT_EQ(ERR_INVALID_PARAMETER, unknown.run());
 }
 
+// A caller built against the four-field stream record, with its own bytes
+// right after each record: the library writes none of them, neither into
+// an answer, nor into an input it cannot read, nor when it frees.
+TEST_F(CallTest, StreamsAreTheCallersFourFieldsAndNothingAfterThem) {
+    EXPECT_EQ(24u, sizeof(bbuf_t));
+    EXPECT_EQ(8u, offsetof(bbuf_t, cursor));
+    EXPECT_EQ(16u, offsetof(bbuf_t, capacity));
+    EXPECT_EQ(20u, offsetof(bbuf_t, length));
+    test_control().interval_sec = 3600;
+    ASSERT_EQ(0, rebuild(kThreeDevices));
+    struct laid_t {
+        alignas(8) unsigned char record[24];
+        unsigned char after[8];
+    };
+    laid_t in{}, out{};
+    bbuf_t *input = new (in.record) bbuf_t{};
+    bbuf_t *answer = new (out.record) bbuf_t{};
+    memset(in.after, 0xA5, sizeof in.after);
+    memset(out.after, 0xA5, sizeof out.after);
+    auto untouched = [](const laid_t &l) {
+        for (unsigned char byte : l.after)
+            if (byte != 0xA5) return false;
+        return true;
+    };
+    const uint8_t short_tag[2] = {1, 2};
+    ASSERT_EQ(0, bbuf_set(input, short_tag, sizeof short_tag));
+    qvxs_request_t request{};
+    request.input = input;
+    request.answer = answer;
+    request.rights = QVXS_RIGHTS_ALL;
+    request.command = 129;
+    ASSERT_EQ(0, qvxs_call(&request));
+    EXPECT_LT(0u, answer->length);
+    request.command = 132;
+    request.device = 1;
+    request.argument = TEST_REQ_HOLD;  // its u32 input is cut short
+    EXPECT_EQ(ERR_INVALID_DATA, qvxs_call(&request));
+    request.argument = TEST_REQ_STATUS;
+    ASSERT_EQ(0, qvxs_call(&request));
+    EXPECT_EQ(4u, answer->length);
+    EXPECT_EQ(0, qvxs_free(answer));
+    EXPECT_EQ(nullptr, answer->start);
+    bbuf_free(input);
+    EXPECT_TRUE(untouched(in));
+    EXPECT_TRUE(untouched(out));
+}
+
 TEST_F(CallTest, ReplaceAndRebuild) {
     comm_register_driver(&comm_serial_driver);
     ASSERT_EQ(0, rebuild(kThreeDevices));
@@ -351,6 +401,68 @@ TEST_F(CallTest, ReplaceWithoutRebuild) {
     call_t list(131, 1);
     ASSERT_EQ(0, list.run());
     EXPECT_EQ("1 TEST one\n3 TEST three\n2 TEST2 two\n", list.bytes());
+}
+
+// A configuration saved without a rebuild is checked as the site would
+// build it, and users as a login reads them; a refused one leaves the
+// settings, the file and the running site as they were. Nothing is opened
+// to check it.
+TEST_F(CallTest, ReplacedConfigurationIsCheckedFirst) {
+    ASSERT_EQ(0, rebuild(kThreeDevices));
+    call_t save(142, 8);
+    save.with_input(with_nul("/site\nname kept\n"));
+    ASSERT_EQ(0, save.run());
+    const std::string before = read_file(dir + "/qvxs.cfg");
+    const int opens = test_control().opens.load();
+    const std::string user = "/user/1\nlogin anna\npassword " + md5_hex("pw") + "\n";
+    struct row_t {
+        std::string input;
+        int code;
+        const char *text;
+    };
+    const row_t rows[] = {
+        {"/device/1\nname x\npath test:C\n", 0x30000009, "device entry without name/type: /device/1"},
+        {"/device/1\nname x\ntype TEST\n", 0x30000009, "device entry without path: /device/1"},
+        {"/device/1\nname x\ntype TQ999\npath test:C\n", 0x30000009, "unknown device type: TQ999"},
+        {"/device/1\nname x\ntype TEST\npath nope:C\n", 0x30000006,
+         "cannot create communication device: nope:C"},
+        {"/device/1\nname x\ntype TEST\nport ttyS0\n", 0x30000006,
+         "cannot create communication device: serial:ttyS0"},
+        {"/device/1\nname x\ntype TEST\npath test:" + std::string(300, 'p') + "\n", 0x30000006,
+         "cannot create communication device: test:ppp"},
+        {user + "rights admin\n/user/2\npassword x\nrights r\n", 0x30000009,
+         "conf: missing login for /user/2"},
+        {user, 0x30000009, "conf: missing rights for /user/1"},
+        {user + "rights x\n", 0x30000009, "config data: unknown right 'x' for user 'anna'"},
+        {user + "rights \"\"\n", 0x30000009, "config data: unknown right '?' for user 'anna'"},
+    };
+    for (uint32_t command : {142u, 136u}) {
+        for (const row_t &row : rows) {
+            // 136 builds the site to check its devices: only the users are
+            // checked before.
+            bool users = row.input.rfind("/user", 0) == 0;
+            if (command == 136 && !users) continue;
+            SCOPED_TRACE(row.input);
+            call_t call(command, 8);
+            call.with_input(with_nul(row.input));
+            EXPECT_EQ(row.code, call.run());
+            EXPECT_EQ(0, error_text().rfind(row.text, 0)) << error_text();
+            EXPECT_EQ(before, read_file(dir + "/qvxs.cfg"));
+            call_t list(131, 1);
+            ASSERT_EQ(0, list.run());
+            EXPECT_EQ("1 TEST one\n3 TEST three\n2 TEST2 two\n", list.bytes());
+        }
+    }
+    EXPECT_EQ(opens, test_control().opens.load());
+    // A good one is saved as it came: a port is not turned into a path yet.
+    call_t good(142, 8);
+    good.with_input(with_nul(user + "rights r\n/device/1\nname x\ntype TEST2\npath test:C\n"
+                             "/device/2\nname y\ntype TEST\npath usb:\n"));
+    ASSERT_EQ(0, good.run()) << error_text();
+    std::string saved = read_file(dir + "/qvxs.cfg");
+    EXPECT_NE(std::string::npos, saved.find("type TEST2"));
+    EXPECT_NE(std::string::npos, saved.find("path usb:\n"));
+    EXPECT_EQ(opens, test_control().opens.load());
 }
 
 // A rebuild waits for the device request in flight; a request that comes

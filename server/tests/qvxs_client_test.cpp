@@ -3,112 +3,15 @@
 // login and rights, the client list, and the limits on what a client sends.
 #include "server/qvxs_client.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "common/comm/comm_tcp.h"
 #include "common/err.h"
-#include "common/tests/login_util.h"
-#include "server/tests/site_fixture.h"
+#include "server/tests/access_point_fixture.h"
 
 namespace {
-
-std::string u32(uint32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[size_t(i)] = char(v >> (8 * i));
-    return s;
-}
-
-uint32_t get_u32(const std::string &s, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(s[at + size_t(i)]);
-    return v;
-}
-
-std::string frame(uint8_t command, uint32_t device, uint32_t argument, const std::string &input) {
-    return std::string(1, char(command)) + u32(device) + u32(argument) + u32(uint32_t(input.size())) +
-           input;
-}
-
-// A remote client on a plain socket; every receive is bounded.
-class Peer {
-public:
-    explicit Peer(int port) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        timeval limit = {10, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(uint16_t(port));
-        for (int i = 0; i < 2000; ++i) {
-            if (connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-                connected_ = true;
-                break;
-            }
-            close(fd_);
-            fd_ = socket(AF_INET, SOCK_STREAM, 0);
-            setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    ~Peer() { close(fd_); }
-    bool connected() const { return connected_; }
-    void send_text(const std::string &text) {
-        ASSERT_EQ(ssize_t(text.size()), ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL));
-    }
-    // Exactly n bytes, or what came before the peer closed.
-    std::string receive(size_t n) {
-        std::string out;
-        char buffer[4096];
-        while (out.size() < n) {
-            ssize_t got = recv(fd_, buffer, std::min(sizeof buffer, n - out.size()), 0);
-            if (got <= 0) break;
-            out.append(buffer, size_t(got));
-        }
-        return out;
-    }
-    // True when the server closed the connection (nothing more arrives).
-    bool closed() {
-        char byte;
-        return recv(fd_, &byte, 1, 0) == 0;
-    }
-    std::string local_name() const {
-        sockaddr_in address{};
-        socklen_t size = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size);
-        return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    }
-    // Status, answer; progress frames before the answer go to progress.
-    void answer(uint32_t *status, std::string *bytes, std::vector<std::string> *progress = nullptr) {
-        for (;;) {
-            std::string head = receive(8);
-            ASSERT_EQ(8u, head.size());
-            if (get_u32(head, 0) == 12) {
-                std::string rest = receive(4);
-                ASSERT_EQ(4u, rest.size());
-                std::string data = receive(get_u32(rest, 0));
-                if (progress != nullptr) progress->push_back(head.substr(4) + rest + data);
-                continue;
-            }
-            *status = get_u32(head, 0);
-            *bytes = receive(get_u32(head, 4));
-            return;
-        }
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
 
 std::atomic<int> g_progress_result{0};
 
@@ -134,42 +37,7 @@ int progress_handler(qvxs_request_t *request) {
     return 0;
 }
 
-class ClientTest : public SiteFixture {
-protected:
-    void SetUp() override {
-        SiteFixture::SetUp();
-        comm_register_driver(&comm_tcp_driver);
-        ASSERT_EQ(0, rebuild("/site\nname s\n/device/1\nname d1\ntype TEST\npath test:a\n"
-                             "/user/1\nlogin anna\npassword " + md5_hex("pw") + "\nrights a\n"
-                             "/user/2\nlogin rita\npassword " + md5_hex("") + "\nrights r\n"));
-        port = free_port();
-        ASSERT_GT(port, 0);
-        banner = qvxs_get_banner();
-        open_manager(qvxs_call);
-    }
-    void TearDown() override {
-        qvxs_client_manager_set_timeout(QVXS_CLIENT_TIMEOUT_MS);
-        SiteFixture::TearDown();
-    }
-    void open_manager(qvxs_call_fn handler) {
-        qvxs_client_manager_close();
-        cfg_tree_t settings;
-        cfg_zero(&settings);
-        cfg_init(&settings);
-        cfg_set(&settings, "server", ("tcp:" + std::to_string(port)).c_str(), "1");
-        ASSERT_EQ(0, qvxs_client_manager_open(&settings, handler));
-        cfg_free(&settings);
-    }
-    // A connected peer past the greeting.
-    std::unique_ptr<Peer> greeted() {
-        auto peer = std::make_unique<Peer>(port);
-        EXPECT_TRUE(peer->connected());
-        EXPECT_EQ(banner + "\r\n\r\n", peer->receive(banner.size() + 4));
-        return peer;
-    }
-    int port = 0;
-    std::string banner;
-};
+using ClientTest = AccessPointFixture;
 
 TEST_F(ClientTest, TextCommandsAnswerByteForByte) {
     auto peer = greeted();
@@ -296,30 +164,53 @@ TEST_F(ClientTest, DeviceRequestReportsProgressFrames) {
     EXPECT_EQ(u32(1001) + u32(0), progress.front());
 }
 
+// Before a login only a login's worth of input is read; after it, up to
+// the cap. More ends the session before anything is allocated.
 TEST_F(ClientTest, OversizedInputClosesTheSession) {
+    qvxs_client_limits_t limits;
+    qvxs_client_limits_default(&limits);
+    const uint32_t before = limits.login_input;
     struct {
+        bool logged_in;
         std::string bytes;
     } cases[] = {
-        {std::string(1, char(0x81)) + u32(1) + u32(0) + u32(0xFFFFFFF0u)},
-        {std::string(1, char(0x81)) + u32(1) + u32(0) + u32(QVXS_CLIENT_MAX_INPUT + 1)},
-        {"99999999999999999999id\n"},
+        {false, frame(130, 0, 0, std::string(before + 1, 'a'))},
+        {false, std::to_string(before + 1) + "id\n"},
+        {true, std::string(1, char(0x81)) + u32(1) + u32(0) + u32(0xFFFFFFF0u)},
+        {true, std::string(1, char(0x81)) + u32(1) + u32(0) + u32(QVXS_CLIENT_MAX_INPUT + 1)},
+        {true, "99999999999999999999id\n"},
     };
     for (const auto &c : cases) {
         auto peer = greeted();
+        if (c.logged_in) {
+            peer->send_text("login rita\n");
+            EXPECT_EQ("0 0 Ok\r\n", peer->receive(8));
+        }
         peer->send_text(c.bytes);
-        EXPECT_TRUE(peer->closed());
+        EXPECT_TRUE(peer->closed()) << c.bytes.substr(0, 24);
     }
-    // The cap itself is accepted.
-    auto peer = greeted();
-    peer->send_text(frame(131, 0, 0, std::string(QVXS_CLIENT_MAX_INPUT, 'a')));
     uint32_t status = 99;
     std::string answer;
-    peer->answer(&status, &answer);
+    // A login's worth before the login is read and answered.
+    auto early = greeted();
+    early->send_text(frame(131, 0, 0, std::string(before, 'a')));
+    early->answer(&status, &answer);
     EXPECT_EQ(14u, status);
+    // The cap itself is accepted once logged in.
+    auto peer = greeted();
+    peer->send_text("login rita\n");
+    EXPECT_EQ("0 0 Ok\r\n", peer->receive(8));
+    peer->send_text(frame(131, 0, 0, std::string(QVXS_CLIENT_MAX_INPUT, 'a')));
+    peer->answer(&status, &answer);
+    EXPECT_EQ(0u, status);
+    EXPECT_EQ("1 TEST d1\n", answer);
 }
 
 TEST_F(ClientTest, SilentOrBrokenClientsLoseTheSession) {
-    qvxs_client_manager_set_timeout(100);
+    limit([](qvxs_client_limits_t *l) {
+        l->unit_ms = 100;
+        l->login_ms = 100;
+    });
     auto peer = greeted();
     EXPECT_TRUE(peer->closed());
     // Half a frame, then silence.
@@ -327,7 +218,7 @@ TEST_F(ClientTest, SilentOrBrokenClientsLoseTheSession) {
     half->send_text(std::string(1, char(0x83)) + u32(1));
     EXPECT_TRUE(half->closed());
     // A client gone during a request: the progress write fails and stops it.
-    qvxs_client_manager_set_timeout(QVXS_CLIENT_TIMEOUT_MS);
+    qvxs_client_set_limits(nullptr);
     open_manager(progress_handler);
     g_progress_result = -1;
     {

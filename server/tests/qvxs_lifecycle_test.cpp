@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/conv.h"
 #include "common/dll.h"
 #include "common/err.h"
 #include "common/qdb/qdb.h"
@@ -263,6 +264,29 @@ TEST_F(LifecycleTest, LogTargets) {
             EXPECT_NE(std::string::npos, log.find("qvx server stopped"));
         }
     }
+}
+
+// A device path with a Windows port name, from settings written for
+// Windows: the device is in the bad-path state and the log says how ports
+// are named here.
+TEST_F(LifecycleTest, WindowsPortNameIsRefusedNamingTheLinuxForm) {
+    write_file(config + "/qvxs.cfg",
+               "/log\npath x.log\n/device/1\nname freezer\ntype TQ224\npath serial:COM3\n");
+    ASSERT_EQ(0, open());
+    const std::string line = "comm device path invalid <serial:COM3>: a Windows port name; name the Linux "
+                             "device, as in serial:/dev/ttyS0 or serial:/dev/ttyUSB0";
+    EXPECT_TRUE(eventually([&] { return read_file(base + "/x.log").find(line) != std::string::npos; }));
+    bbuf_t answer;
+    bbuf_zero(&answer);
+    qvxs_request_t states{};
+    states.command = 133;
+    states.answer = &answer;
+    states.rights = QVXS_RIGHTS_ALL;
+    ASSERT_EQ(0, g_api.call(&states));
+    ASSERT_LE(8u, answer.length);
+    EXPECT_EQ(2u, conv_get_u32_le(answer.start + 4));
+    EXPECT_EQ(0, g_api.free(&answer));
+    EXPECT_EQ(0, g_api.close());
 }
 
 TEST_F(LifecycleTest, LogThatCannotBeOpenedEndsTheOpen) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,14 +16,18 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/comm/comm_serial.h"
+#include "common/comm/comm_tcp.h"
+#include "common/comm/comm_usb.h"
+#include "common/comm/tests/ftdi_tree_helper.h"
 #include "common/cstr.h"
 #include "common/err.h"
-#include "server/tests/site_fixture.h"
+#include "server/tests/access_point_fixture.h"
 
 namespace {
 
@@ -30,7 +35,8 @@ namespace {
 // line that names its type, "no" to any other.
 class PtyDevice {
 public:
-    explicit PtyDevice(const std::string &type) : type_(type) {
+    // A silent device never answers.
+    explicit PtyDevice(const std::string &type, bool silent = false) : type_(type), silent_(silent) {
         if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
         termios raw;
         tcgetattr(slave_, &raw);
@@ -60,11 +66,12 @@ private:
                 continue;
             }
             const char *reply = line == type_ ? "yes\n" : "no\n";
-            if (write(master_, reply, strlen(reply)) < 0) return;
+            if (!silent_ && write(master_, reply, strlen(reply)) < 0) return;
             line.clear();
         }
     }
     std::string type_;
+    bool silent_;
     std::string name_;
     int master_ = -1;
     int slave_ = -1;
@@ -78,14 +85,19 @@ struct scan_context_t {
 };
 
 std::atomic<int> g_detects{0};
+std::atomic<bool> g_claim_ftdi{false};
+std::mutex g_detected_on_lock;
+std::set<std::string> g_detected_on;  // paths the detections asked on
 
-// Claims every type on a serial path; DETECT asks the line.
+// Claims every type on a serial path (and on an FTDI path when asked);
+// DETECT asks the line.
 int scan_driver(qvxs_device_t *device, uint32_t function, void *args) {
     auto *context = static_cast<scan_context_t *>(device->context);
     switch (function) {
     case QVXS_FN_CREATE: {
         auto *a = static_cast<qvxs_device_create_args_t *>(args);
-        if (strncmp(a->path, "serial:", 7) != 0) return 0;
+        bool ftdi = g_claim_ftdi && strncmp(a->path, "usb:ftd2xx/", 11) == 0;
+        if (strncmp(a->path, "serial:", 7) != 0 && !ftdi) return 0;
         device->context = new scan_context_t{a->channel, a->type};
         return 0;
     }
@@ -95,6 +107,10 @@ int scan_driver(qvxs_device_t *device, uint32_t function, void *args) {
         return 0;
     case QVXS_FN_DETECT: {
         ++g_detects;
+        {
+            std::lock_guard<std::mutex> l(g_detected_on_lock);
+            g_detected_on.insert(context->channel->path);
+        }
         auto *a = static_cast<qvxs_device_detect_args_t *>(args);
         std::string ask = context->type + "\n";
         uint32_t length = uint32_t(ask.size());
@@ -152,8 +168,12 @@ protected:
         std::filesystem::create_directories(dir + "/drivers/pty_test");
         comm_serial_port_list_set_roots(sysfs.c_str(), "/dev/pts");
         g_detects = 0;
+        g_claim_ftdi = false;
+        g_detected_on.clear();
     }
     void TearDown() override {
+        g_claim_ftdi = false;
+        comm_usb_set_delays(1000, 500);
         comm_serial_port_list_set_roots(nullptr, nullptr);
         SiteFixture::TearDown();
     }
@@ -198,6 +218,26 @@ protected:
         cfg_free(&tree);
         return result + std::string(1, '\0');
     }
+    // The devices of the proposed configuration, each as "type path
+    // interface name", sorted.
+    static std::vector<std::string> proposed(const std::string &answer) {
+        cfg_tree_t tree;
+        cfg_zero(&tree);
+        cfg_init(&tree);
+        std::vector<std::string> found;
+        EXPECT_EQ('\0', answer.back());
+        EXPECT_EQ(0, cfg_parse(&tree, answer.c_str()));
+        cfg_iter_t iter;
+        if (cfg_section_first(&tree, "device", &iter)) {
+            while (cfg_node_t *entry = cfg_section_next_node(&tree, &iter)) {
+                found.push_back(std::string(cfg_node_get(entry, "type")) + " " + cfg_node_get(entry, "path") +
+                                " " + cfg_node_get(entry, "interface") + " " + cfg_node_get(entry, "name"));
+            }
+        }
+        cfg_free(&tree);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
     std::string sysfs;
     progress_log_t progress;
 };
@@ -210,20 +250,7 @@ TEST_F(ScanTest, FindsTheDevicesOnTheSerialPortsAndRebuildsTheSite) {
     list_port(second);
     std::string answer;
     ASSERT_EQ(0, call(139, std::string(1, char(255)), &answer));
-    cfg_tree_t tree;
-    cfg_zero(&tree);
-    cfg_init(&tree);
-    ASSERT_EQ('\0', answer.back());
-    ASSERT_EQ(0, cfg_parse(&tree, answer.c_str()));
-    std::vector<std::string> found;
-    cfg_iter_t iter;
-    ASSERT_TRUE(cfg_section_first(&tree, "device", &iter));
-    while (cfg_node_t *entry = cfg_section_next_node(&tree, &iter)) {
-        found.push_back(std::string(cfg_node_get(entry, "type")) + " " + cfg_node_get(entry, "path") +
-                        " " + cfg_node_get(entry, "interface") + " " + cfg_node_get(entry, "name"));
-    }
-    cfg_free(&tree);
-    std::sort(found.begin(), found.end());
+    std::vector<std::string> found = proposed(answer);
     bool first_listed_first = cstr_compare_natural(first.name().c_str(), second.name().c_str(), nullptr) < 0;
     std::vector<std::string> expected = {
         "TQ217 serial:" + first.name() + " 0 TQ217_" + (first_listed_first ? "1" : "2"),
@@ -263,6 +290,35 @@ TEST_F(ScanTest, FindsTheDevicesOnTheSerialPortsAndRebuildsTheSite) {
     EXPECT_EQ("1 TEST d1\n", device_list());
 }
 
+// The scan tries the FTDI paths of a description at four indexes; one
+// converter attached is found once, at its own index, although a device's
+// path with a higher index would fall back to it.
+TEST_F(ScanTest, OneConverterIsFoundOnce) {
+    PtyDevice device("TQ212");
+    ASSERT_FALSE(device.name().empty());
+    FtdiTree tree;
+    tree.AddDevice("1-1", "QELTRO TQ-212", "FT01", {{"ttyUSB0", device.name()}});
+    tree.Use();
+    comm_usb_set_delays(0, 0);
+    comm_registry_init();
+    ASSERT_EQ(0, comm_register_driver(&test_comm_driver));
+    ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
+    ASSERT_EQ(0, comm_register_driver(&comm_usb_driver));
+    g_claim_ftdi = true;
+    std::string answer;
+    ASSERT_EQ(0, call(139, std::string(1, char(255)), &answer));
+    EXPECT_EQ((std::vector<std::string>{"TQ212 usb: 0 TQ212_1"}), proposed(answer));
+    EXPECT_EQ(std::set<std::string>{"usb:ftd2xx/QELTRO TQ-212/0:19200/8/E/1/N"}, g_detected_on);
+    EXPECT_EQ("1 TEST d1\n", device_list());
+    // The path of a configured device at index 1 reaches the one converter.
+    comm_channel_t channel;
+    comm_zero(&channel);
+    const char *path = "usb:ftd2xx/QELTRO TQ-212/1:19200/8/E/1/N";
+    ASSERT_EQ(0, comm_create(&channel, path));
+    EXPECT_EQ(0, comm_open(&channel, path, false));
+    comm_destroy(&channel);
+}
+
 TEST_F(ScanTest, LimitZeroOrAStopAnswersWithoutDevices) {
     PtyDevice device("TQ212");
     list_port(device);
@@ -286,6 +342,37 @@ TEST_F(ScanTest, LimitZeroOrAStopAnswersWithoutDevices) {
     std::string answer;
     EXPECT_EQ(QVXS_ERR_COMMAND, call(139, "", &answer));
     EXPECT_EQ("1 TEST d1\n", device_list());
+}
+
+// qvxs_close while a remote client's scan waits on a silent line: the scan
+// stops, the server is not rebuilt, and the closing thread waits for the
+// session without polling (a handful of voluntary context switches, where
+// a wait that looks every millisecond makes one each time).
+TEST_F(ScanTest, CloseDuringARemoteScanEndsItWithoutPolling) {
+    PtyDevice silent("", true);
+    list_port(silent);
+    comm_register_driver(&comm_tcp_driver);
+    ASSERT_EQ(0, rebuild("/device/1\nname d1\ntype TEST\npath test:a\n/user/1\nlogin anna\npassword " +
+                         md5_hex("pw") + "\nrights a\n"));
+    int port = free_port();
+    serve_on_port(port, qvxs_call);
+    Peer peer(port);
+    ASSERT_TRUE(peer.connected());
+    std::string banner = qvxs_get_banner();
+    ASSERT_EQ(banner + "\r\n\r\n", peer.receive(banner.size() + 4));
+    peer.send_text("login anna pw\n");
+    ASSERT_EQ("0 0 Ok\r\n", peer.receive(8));
+    peer.send_text(frame(139, 0, 0, std::string(1, char(5))));
+    ASSERT_TRUE(eventually([] { return g_detects.load() > 0; }));
+
+    rusage before, after;
+    getrusage(RUSAGE_THREAD, &before);
+    qvxs_close();
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 100);
+    // The scan stopped at the row it was on: 25 rows would take 25 s.
+    EXPECT_LE(g_detects.load(), 2);
+    EXPECT_TRUE(peer.ended());
 }
 
 int percentages(progress_log_t &log) {

@@ -238,4 +238,33 @@ TEST_F(SiteTest, SiteThreadMovesADeviceOfTheWrongType) {
     for (const std::string &p : test_control().open_paths) EXPECT_EQ("A", p);  // the channel sees the path after its prefix
 }
 
+// Every model of the built-in table is claimed on a channel that is never
+// opened: the check of a configuration touches no line.
+TEST_F(SiteTest, CheckOffersEveryModelWithoutOpeningItsLine) {
+    comm_register_driver(&comm_serial_driver);
+    qvxs_site_destroy();
+    qvxs_device_types_replace(nullptr);
+    const char *const types[] = {"TQ205",  "TQ211",  "TQ212",   "TQ217",     "TQ226",     "TQ237",
+                                 "KAPSEL_21", "KAPSEL_22", "KAPSEL_23", "TQ421A", "TQ423", "TQ224",
+                                 "TQ231",  "TQ241",  "TQ246",   "TQ251",     "TQ251v2",   "TQ414"};
+    std::string text;
+    int n = 0;
+    for (const char *type : types) {
+        ++n;
+        text += "/device/" + std::to_string(n) + "\nname d" + std::to_string(n) + "\ntype " + type +
+                "\npath " + (n % 2 ? "usb:" : "serial:/dev/nonexistent-line") + "\n";
+    }
+    cfg_tree_t tree;
+    cfg_zero(&tree);
+    ASSERT_EQ(0, cfg_init(&tree));
+    ASSERT_EQ(0, cfg_parse(&tree, text.c_str()));
+    tree.modified = 0;
+    const char *failure = nullptr;
+    EXPECT_EQ(0, qvxs_site_check(&tree)) << (err_get(nullptr, nullptr, nullptr, &failure), failure);
+    EXPECT_FALSE(cfg_is_modified(&tree));
+    EXPECT_EQ(0, test_control().opens.load());
+    cfg_free(&tree);
+    qvxs_device_types_replace(test_device_types);
+}
+
 }  // namespace

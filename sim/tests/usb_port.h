@@ -44,10 +44,12 @@ protected:
     void CreateUsbChannel(SimDevice *device, const char *path) {
         ASSERT_EQ(0, comm_register_driver(&comm_usb_driver));
         ASSERT_EQ(0, line_.Start(device));
-        ASSERT_LE(0, usb_plug_recorder(line_));
+        usb_device_ = usb_plug_recorder(line_);
+        ASSERT_LE(0, usb_device_);
         path_ = path;
         ASSERT_EQ(0, comm_create(&channel_, path));
     }
 
     UsbBus bus_;
+    int usb_device_ = -1;  // the line's number on the bus
 };

@@ -408,6 +408,13 @@ int session(comm_channel_t *child, void *) {
     return ERR_CLOSED;
 }
 
+// Stops the server; its accept loop ends with 0.
+void stop_serving(comm_channel_t *channel, std::thread *server, const std::atomic<int> &served) {
+    EXPECT_EQ(0, comm_stop_server(channel));
+    server->join();
+    EXPECT_EQ(0, served.load());
+}
+
 TEST_F(CommChannel, ServeRunsEachConnectionOnItsThreadUntilStop) {
     Listener listener;
     g_listener = &listener;
@@ -421,9 +428,7 @@ TEST_F(CommChannel, ServeRunsEachConnectionOnItsThreadUntilStop) {
         listener.cond.notify_all();
         listener.cond.wait(lock, [&] { return listener.handlers_running == 3; });
     }
-    EXPECT_EQ(0, comm_stop_server(&channel_));
-    server.join();
-    EXPECT_EQ(0, served.load());
+    stop_serving(&channel_, &server, served);
     std::lock_guard<std::mutex> lock(listener.mutex);
     EXPECT_EQ(3, listener.attached);
     EXPECT_EQ(3, listener.handlers_done);
@@ -445,11 +450,44 @@ TEST_F(CommChannel, ServeDropsAConnectionItCannotTakeOverAndGoesOn) {
         listener.cond.notify_all();
         listener.cond.wait(lock, [&] { return listener.handlers_running == 1; });
     }
-    EXPECT_EQ(0, comm_stop_server(&channel_));
-    server.join();
-    EXPECT_EQ(0, served.load());
+    stop_serving(&channel_, &server, served);
     EXPECT_NE(std::string::npos,
               log.Text().find("comm: error: dropping new client connection (out of system resources"));
+}
+
+std::atomic<int> g_refused{0};
+
+int refuse_connection(comm_channel_t *child, void *) {
+    if (static_cast<FakeContext *>(child->context)->id == 1) ++g_refused;
+    return 0;
+}
+
+// Over the limit a connection is handed to the refusal on the accept loop's
+// thread and closed; the ones served go on.
+TEST_F(CommChannel, ServeRefusesConnectionsOverTheLimit) {
+    Listener listener;
+    g_listener = &listener;
+    g_refused = 0;
+    ASSERT_EQ(0, comm_register_driver(&kConnDriver));
+    ASSERT_EQ(0, comm_create(&channel_, "conn:7"));
+    ASSERT_EQ(0, comm_set_client_limit(&channel_, 2, refuse_connection));
+    std::atomic<int> served{-1};
+    std::thread server([&] { served = comm_serve(&channel_, "conn:7", session, nullptr); });
+    {
+        std::unique_lock<std::mutex> lock(listener.mutex);
+        listener.to_accept = 4;
+        listener.cond.notify_all();
+        listener.cond.wait(lock, [&] {
+            return listener.to_accept == 0 && listener.clients_closed == 2 &&
+                   listener.handlers_running == 2;
+        });
+    }
+    EXPECT_EQ(2, g_refused.load());
+    stop_serving(&channel_, &server, served);
+    std::lock_guard<std::mutex> lock(listener.mutex);
+    EXPECT_EQ(4, listener.attached);
+    EXPECT_EQ(2, listener.handlers_done);
+    EXPECT_EQ(4, listener.clients_closed);
 }
 
 }  // namespace

@@ -263,6 +263,35 @@ TEST_F(CommSerial, PathsThatAreNotTerminalsAreRefused) {
     unlink(file);
 }
 
+// A Windows port name is never taken for a missing device: it is refused as
+// a bad path, with a text that names the Linux form.
+TEST_F(CommSerial, WindowsPortNamesAreRefusedNamingTheLinuxForm) {
+    const struct {
+        const char *path;
+        const char *form;
+    } cases[] = {
+        {"serial:COM3", "serial:/dev/ttyS2"},
+        {"serial:com1:9600/8/N/1/N", "serial:/dev/ttyS0"},
+        {"serial:COM12", "serial:/dev/ttyS11"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        comm_channel_t ch;
+        ASSERT_EQ(0, comm_create(&ch, c.path));
+        EXPECT_EQ(ERR_BAD_NET_NAME, comm_open(&ch, c.path, false));
+        const char *text = nullptr;
+        err_get(nullptr, nullptr, nullptr, &text);
+        ASSERT_NE(nullptr, text);
+        EXPECT_NE(nullptr, strstr(text, c.form)) << text;
+        EXPECT_NE(nullptr, strstr(text, "serial:/dev/ttyUSB0")) << text;
+        comm_destroy(&ch);
+    }
+    for (const char *name : {"COM3", "com10", "COM1:9600/8/N/1/N"})
+        EXPECT_TRUE(comm_serial_windows_name(name)) << name;
+    for (const char *name : {"COM", "COMx", "COM1x", "ttyS0", "/dev/COM1", "XCOM1"})
+        EXPECT_FALSE(comm_serial_windows_name(name)) << name;
+}
+
 TEST_F(CommSerial, WriteTimeOutZeroIsRefused) {
     OpenChannel(&quiet_);
     uint8_t b = 1;

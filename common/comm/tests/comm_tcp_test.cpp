@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
 #include <netinet/in.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "common/comm/comm.h"
@@ -71,7 +77,26 @@ protected:
     void Serve() {
         ASSERT_EQ(0, comm_create(&server_, path_.c_str()));
         serve_rc_ = -1;
-        thread_ = std::thread([this] { serve_rc_ = comm_serve(&server_, path_.c_str(), Echo, nullptr); });
+        thread_ = std::thread([this] {
+            serve_tid_ = gettid();
+            serve_rc_ = comm_serve(&server_, path_.c_str(), Echo, nullptr);
+        });
+    }
+    // The system call the accept loop's thread is in, read again through a
+    // descriptor opened while there were some.
+    int OpenServeSyscall() {
+        return open(("/proc/self/task/" + std::to_string(serve_tid_.load()) + "/syscall").c_str(),
+                    O_RDONLY | O_CLOEXEC);
+    }
+    // True while that thread waits with a time-out: the pause after a failed
+    // accept (waiting for a connection has none).
+    static bool ServePausing(int syscall_fd) {
+        char text[256] = {};
+        if (pread(syscall_fd, text, sizeof text - 1, 0) <= 0) return false;
+        long number = -1;
+        unsigned long long fds = 0, count = 0, timeout = 0;
+        if (sscanf(text, "%ld %llx %llx %llx", &number, &fds, &count, &timeout) != 4) return false;
+        return number == SYS_ppoll && timeout != 0;
     }
     void Stop() {
         EXPECT_EQ(0, comm_stop_server(&server_));
@@ -96,6 +121,7 @@ protected:
     std::string path_;
     std::thread thread_;
     std::atomic<int> serve_rc_{0};
+    std::atomic<pid_t> serve_tid_{0};
 };
 
 TEST_F(CommTcp, EchoesNamesPeerAndStopsBlockedSessions) {
@@ -181,6 +207,51 @@ TEST_F(CommTcp, BadAddressesAndBusyPort) {
     ASSERT_EQ(0, comm_create(&other, path_.c_str()));
     EXPECT_EQ(ERR_ACCESS_DENIED, comm_serve(&other, path_.c_str(), Echo, nullptr));
     comm_destroy(&other);
+    Stop();
+}
+
+// Out of descriptors, the listener keeps its place and takes the waiting
+// connection once some are free again.
+TEST_F(CommTcp, AcceptOutOfDescriptorsTriesAgainLater) {
+    Serve();
+    ASSERT_EQ(0, Connect(&client_, path_));
+    // Nothing of the server may need a descriptor meanwhile but the accept
+    // (the sanitizers' checks open files too).
+    for (int i = 0; i < 5000 && g_sessions < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(1, g_sessions.load());
+    int raw = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(raw, 0);
+    timeval limit = {10, 0};
+    setsockopt(raw, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    int syscall_fd = OpenServeSyscall();
+    ASSERT_GE(syscall_fd, 0);
+    rlimit old;
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &old));
+    rlimit low = old;
+    if (low.rlim_cur > 256) low.rlim_cur = 256;
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
+    std::vector<int> held;
+    for (int fd = dup(raw); fd >= 0; fd = dup(raw)) held.push_back(fd);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port_));
+    EXPECT_EQ(0, connect(raw, reinterpret_cast<sockaddr *>(&address), sizeof address));
+    bool paused = false;
+    for (int i = 0; i < 30000 && !paused; ++i) {
+        paused = ServePausing(syscall_fd);
+        if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (int fd : held) close(fd);
+    EXPECT_TRUE(paused);
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &old));
+    EXPECT_EQ(1, send(raw, "x", 1, MSG_NOSIGNAL));
+    char back = 0;
+    EXPECT_EQ(1, recv(raw, &back, 1, 0));
+    EXPECT_EQ('x', back);
+    close(raw);
+    close(syscall_fd);
     Stop();
 }
 

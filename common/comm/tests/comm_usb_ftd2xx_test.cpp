@@ -86,9 +86,10 @@ TEST_F(UsbFtd2xx, DescriptionAndIndexChooseTheConverter) {
         {"usb:ftd2xx/QELTRO TQ-212/:19200/8/E/1/N", 0, '0'},
         {"usb:ftd2xx/QELTRO TQ-212:19200/8/E/1/N", 0, '0'},
         {"usb:ftd2xx/1Wire/0:9600/8/N/1/dtrrts", 0, '1'},
-        // An index that does not exist never falls back to another one.
-        {"usb:ftd2xx/QELTRO TQ-212/3:19200/8/E/1/N", ERR_FILE_NOT_FOUND, 0},
-        {"usb:ftd2xx/1Wire/1:9600/8/N/1/dtrrts", ERR_FILE_NOT_FOUND, 0},
+        // An index beyond the converters there takes the first free one of
+        // the description: a stored path keeps working with fewer attached.
+        {"usb:ftd2xx/QELTRO TQ-212/3:19200/8/E/1/N", 0, '0'},
+        {"usb:ftd2xx/1Wire/1:9600/8/N/1/dtrrts", 0, '1'},
         {"usb:ftd2xx/QELTRO TQ-21/0:19200/8/E/1/N", ERR_FILE_NOT_FOUND, 0},
         {"usb:ftd2xx/QELTRO TQ-212/x:19200/8/E/1/N", ERR_BAD_NET_NAME, 0},
         {"usb:ftd2xx/QELTRO TQ-212/0", ERR_BAD_NET_NAME, 0},
@@ -104,6 +105,35 @@ TEST_F(UsbFtd2xx, DescriptionAndIndexChooseTheConverter) {
         }
         comm_close(&channel_);
     }
+}
+
+// What a device scan asks before it tries a path: whether its index names
+// a converter that is there, free or not.
+TEST_F(UsbFtd2xx, PresentOnlyUpToTheConvertersThere) {
+    const struct {
+        const char *rest;
+        int rc;
+        uint8_t present;
+    } cases[] = {
+        {"ftd2xx/QELTRO TQ-212/2:19200/8/E/1/N", 0, 1},
+        {"ftd2xx/QELTRO TQ-212/:19200/8/E/1/N", 0, 1},
+        {"ftd2xx/QELTRO TQ-212/3:19200/8/E/1/N", 0, 0},
+        {"ftd2xx/1Wire/1:9600/8/N/1/dtrrts", 0, 0},
+        {"ftd2xx/QELTRO TQ-21/0:19200/8/E/1/N", 0, 0},
+        {"ftd2xx/QELTRO TQ-212/x:19200/8/E/1/N", ERR_BAD_NET_NAME, 0},
+        {"ftd2xx/QELTRO TQ-212/0", ERR_BAD_NET_NAME, 0},
+        {"libusb/2047/0A46////1/0/1/129/0", ERR_BAD_NET_NAME, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rest);
+        uint8_t present = 7;
+        EXPECT_EQ(c.rc, comm_usb_ftd2xx_present(c.rest, &present));
+        EXPECT_EQ(c.present, present);
+    }
+    Holder other(lines_[0].SlavePath());
+    uint8_t present = 0;
+    EXPECT_EQ(0, comm_usb_ftd2xx_present("ftd2xx/QELTRO TQ-212/0:19200/8/E/1/N", &present));
+    EXPECT_EQ(1, present);
 }
 
 TEST_F(UsbFtd2xx, ABusyConverterGivesWayToTheNextFreeOne) {

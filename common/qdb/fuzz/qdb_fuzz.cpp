@@ -61,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         qdb_entry_t *added = nullptr;
         qdb_append_element(&db, &added, 9, "added", 24, bytes);
+        // The same again gathered in a batch, written at the unlock.
+        if (qdb_lock(&db) == 0) {
+            if (e != nullptr) qdb_write(&db, e, e->size, sizeof bytes, bytes);
+            for (int i = 0; i < 30; i++) qdb_append_element(&db, &added, 9, "added", 24, bytes);
+            qdb_unlock(&db);
+        }
         read_entries(&db);
         qdb_close(&db);
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "common/err.h"
 #include "common/qdb/qdb_digest.h"
+#include "common/qdb/tests/qdb_test_util.h"
 #include "common/qdb/tests/qdb_openssl_helper.h"
 
 namespace {
@@ -141,6 +143,40 @@ TEST(QdbCipher, MatchesOpensslEnc) {
         EXPECT_EQ(dec, plain) << c.tool;
         qdb_cipher_free(&cipher);
         EXPECT_EQ(cipher.schedule, nullptr);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Any part of an enciphered run deciphers alone to the same bytes as the
+// whole run does; RC4 needs its key stream made first, and the key stream
+// enciphers as RC4 itself does.
+TEST(QdbCipher, PartsDecipherAsTheWholeRun) {
+    std::mt19937 rng(7);
+    const std::vector<uint8_t> plain = pattern_bytes(509, 3);
+    for (uint32_t kind = 0; kind < 4; kind++) {
+        qdb_cipher_t cipher{};
+        ASSERT_EQ(qdb_cipher_init(&cipher, kind, "part"), 0);
+        std::vector<uint8_t> run(plain.size());
+        qdb_cipher_run(&cipher, 1, plain.data(), run.data(), run.size());
+        uint8_t probe[1] = {};
+        EXPECT_EQ(qdb_cipher_part(&cipher, run.data(), 0, 1, probe), kind != 3) << kind;
+        std::vector<uint8_t> before_stream = run;
+        ASSERT_EQ(qdb_cipher_prepare(&cipher, 512), 0);
+        qdb_cipher_run(&cipher, 1, plain.data(), run.data(), run.size());
+        EXPECT_EQ(run, before_stream) << kind;
+        for (int i = 0; i < 300; i++) {
+            size_t from = rng() % plain.size();
+            size_t n = rng() % (plain.size() - from + 1);
+            std::vector<uint8_t> out(n);
+            ASSERT_TRUE(qdb_cipher_part(&cipher, run.data(), from, n, out.data())) << kind;
+            ASSERT_TRUE(std::equal(out.begin(), out.end(), plain.begin() + static_cast<long>(from)))
+                << "kind " << kind << " from " << from << " n " << n;
+        }
+        qdb_cipher_free(&cipher);
+        EXPECT_EQ(cipher.stream, nullptr);
     }
 }
 

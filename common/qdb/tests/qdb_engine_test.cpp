@@ -4,6 +4,8 @@
 #include <openssl/des.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -76,7 +78,7 @@ TEST_P(QdbMatrix, WriteReopenAndCompare) {
         }
         EXPECT_EQ(e->size, big_size);
         // One directory block, the entry's data and pointer blocks.
-        uint64_t blocks = 1 + qdb_test_blocks_for(big_size, payload, t);
+        uint64_t blocks = 1 + qdb_blocks_for(payload, t, big_size);
         EXPECT_EQ(file_length(path), 512 + 512 * blocks);
 
         qdb_entry_t *small = nullptr;
@@ -95,7 +97,7 @@ TEST_P(QdbMatrix, WriteReopenAndCompare) {
         const uint64_t length = file_length(path);
         ASSERT_EQ(qdb_entry_clear(db.get(), re), 0);
         EXPECT_EQ(re->size, 0u);
-        EXPECT_EQ(db->header.free_count, qdb_test_blocks_for(200000, payload, t));
+        EXPECT_EQ(db->header.free_count, qdb_blocks_for(payload, t, 200000));
         std::reverse(part.begin(), part.end());
         ASSERT_EQ(qdb_write(db.get(), re, 0, 200000, part.data()), 0);
         EXPECT_EQ(file_length(path), length);
@@ -392,8 +394,8 @@ TEST(QdbEngine, SmallBlocksReachTripleIndirection) {
         ASSERT_EQ(qdb_write(db.get(), e, limit - 10, 10, data.data() + limit - 10), 0);
         EXPECT_NE(e->blocks[3], 0u);
         EXPECT_EQ(qdb_write(db.get(), e, limit, 1, data.data()), ERR_INVALID_PARAMETER);
-        uint64_t expected = g.header + 64 * (qdb_test_blocks_for(216, 63, 15) +
-                                             qdb_test_blocks_for(limit, 63, 15));
+        uint64_t expected = g.header + 64 * (qdb_blocks_for(63, 15, 216) +
+                                             qdb_blocks_for(63, 15, limit));
         EXPECT_EQ(file_length(path), expected);
         EXPECT_EQ(read_all(db.get(), e), data);
         const uint64_t length = file_length(path);
@@ -479,43 +481,39 @@ TEST(QdbEngine, DamagedLinksGiveInvalidData) {
 
 namespace {
 
-// With check kind 2 (P = 510) the size field of entry 77 crosses from one
-// directory block into the next. A writer killed between the two writes
-// leaves a size made of both; the intent in the header restores the old one.
-TEST(QdbEngine, TornSizeFieldIsRecovered) {
-    TempDir dir;
+// Entry 77 of a file with check kind 2 (its size field crosses from one
+// directory block into the next) grown from 65530 to 65540 bytes, then
+// the block with the size's low bytes put back as it was before and the
+// header as written before the entry was stored: with the intent.
+std::string torn_size_file(const TempDir &dir, const qdb_params_t &p, const std::vector<uint8_t> &data) {
     const std::string path = dir.file("t.qdm");
-    const qdb_params_t p = params(2, 0);
     const uint32_t target = 77;
-    std::vector<uint8_t> data = pattern_bytes(65540, 77);
     {
         Db db;
-        ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, &p), 0);
+        EXPECT_EQ(qdb_open(db.get(), path.c_str(), 6, &p), 0);
         for (uint32_t i = 0; i <= target; i++) {
             qdb_entry_t *e = nullptr;
-            ASSERT_EQ(qdb_entry_open(db.get(), &e, 1, std::to_string(i).c_str(), nullptr, 0, 2), 0);
+            EXPECT_EQ(qdb_entry_open(db.get(), &e, 1, std::to_string(i).c_str(), nullptr, 0, 2), 0);
         }
-        ASSERT_EQ(qdb_write(db.get(), qdb_entry_find(db.get(), 1, "77"), 0, 65530, data.data()), 0);
+        EXPECT_EQ(qdb_write(db.get(), qdb_entry_find(db.get(), 1, "77"), 0, 65530, data.data()), 0);
     }
     const std::vector<uint8_t> before = read_file_bytes(path);
     qdb_prefix_t prefix;
     qdb_header_t header;
     {
         Db db;
-        ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, &p), 0);
+        EXPECT_EQ(qdb_open(db.get(), path.c_str(), 6, &p), 0);
         qdb_entry_t *e = qdb_entry_find(db.get(), 1, "77");
-        ASSERT_EQ(qdb_write(db.get(), e, 65530, 10, data.data() + 65530), 0);
+        EXPECT_EQ(qdb_write(db.get(), e, 65530, 10, data.data() + 65530), 0);
         prefix = db->prefix;
         header = db->header;
     }
     std::vector<uint8_t> torn = read_file_bytes(path);
-    // The directory block with the size's two low bytes, as it was before.
     const uint32_t address = target * 216 + 196;
-    ASSERT_EQ(address % 510, 508u);
+    EXPECT_EQ(address % 510, 508u);
     const uint32_t slot = address / 510 - 1;
     const uint32_t low_block = qdb_get32(&torn[header.dir.blocks[1] + 4 * slot]);
     std::copy(before.begin() + low_block, before.begin() + low_block + 512, torn.begin() + low_block);
-    // The header as written before the entry: with the intent.
     uint8_t *r = header.reserved;
     qdb_put32(r, 0x315A4451);
     qdb_put32(r + 4, target);
@@ -523,11 +521,28 @@ TEST(QdbEngine, TornSizeFieldIsRecovered) {
     qdb_put32(r + 12, 65540);
     qdb_put32(r + 16, target ^ 65530 ^ 65540 ^ 0xA5C3A5C3);
     qdb_geometry_t g;
-    ASSERT_EQ(qdb_geometry(2, 2, 512, &g), 0);
-    qdb_cipher_t none = {0, nullptr};
+    EXPECT_EQ(qdb_geometry(2, 2, 512, &g), 0);
+    qdb_cipher_t none{};
     qdb_header_image(&prefix, &header, &header.dir, &g, &none, torn.data());
     write_file_bytes(path, torn);
+    return path;
+}
 
+// The reserved bytes of the header of a file with check kind 2 and no
+// cipher, as the file holds them.
+std::vector<uint8_t> reserved_on_disk(const std::string &path) {
+    std::vector<uint8_t> f = read_file_bytes(path);
+    return std::vector<uint8_t>(f.begin() + 16 + 2 + 240, f.begin() + 16 + 2 + 260);
+}
+
+// With check kind 2 (P = 510) the size field of entry 77 crosses from one
+// directory block into the next. A writer killed between the two writes
+// leaves a size made of both; the intent in the header restores the old one.
+TEST(QdbEngine, TornSizeFieldIsRecovered) {
+    TempDir dir;
+    const qdb_params_t p = params(2, 0);
+    std::vector<uint8_t> data = pattern_bytes(65540, 77);
+    const std::string path = torn_size_file(dir, p, data);
     for (uint32_t flags : {1u, 2u}) {
         Db db;
         ASSERT_EQ(qdb_open(db.get(), path.c_str(), flags, &p), 0);
@@ -547,6 +562,149 @@ TEST(QdbEngine, TornSizeFieldIsRecovered) {
     ASSERT_EQ(qdb_open(db.get(), path.c_str(), 1, &p), 0);
     for (uint8_t b : db->header.reserved) EXPECT_EQ(b, 0);
     EXPECT_EQ(qdb_entry_find(db.get(), 1, "77")->size, 65540u);
+}
+
+// A recovering open for writing clears the intent from the file at once: an
+// intent left there would, after the entry grew past its new size, put the
+// entry back to the old size on the next open and lose what was added.
+TEST(QdbEngine, RecoveryClearsTheIntentBeforeTheEntryGrows) {
+    TempDir dir;
+    const qdb_params_t p = params(2, 0);
+    std::vector<uint8_t> data = pattern_bytes(70000, 77);
+    const std::string path = torn_size_file(dir, p, data);
+    const std::vector<uint8_t> zero(20, 0);
+    ASSERT_NE(reserved_on_disk(path), zero);
+    {
+        Db db;
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_WRITE, &p), 0);
+        EXPECT_EQ(reserved_on_disk(path), zero);
+        // The entry grows far past the intent's new size, in another entry's
+        // batch and on its own.
+        qdb_entry_t *e = qdb_entry_find(db.get(), 1, "77");
+        ASSERT_EQ(e->size, 65530u);
+        ASSERT_EQ(qdb_lock(db.get()), 0);
+        qdb_entry_t *other = nullptr;
+        ASSERT_EQ(qdb_append_element(db.get(), &other, 1, "0", 2, "xy"), 0);
+        ASSERT_EQ(qdb_write(db.get(), e, 65530, 2000, data.data() + 65530), 0);
+        ASSERT_EQ(qdb_unlock(db.get()), 0);
+        ASSERT_EQ(qdb_write(db.get(), e, 67530, 2470, data.data() + 67530), 0);
+        EXPECT_EQ(reserved_on_disk(path), zero);
+    }
+    Db db;
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_READ, &p), 0);
+    qdb_entry_t *e = qdb_entry_find(db.get(), 1, "77");
+    ASSERT_EQ(e->size, 70000u);
+    EXPECT_EQ(read_all(db.get(), e), data);
+}
+
+}  // namespace
+
+namespace {
+
+// A small file whose entry "T1" holds four elements of 8 bytes; its element
+// size is at offset 692 (the first directory block, entry 0, byte 180).
+std::string small_file_with_t1(const TempDir &dir) {
+    const std::string path = dir.file("t1.qdm");
+    Db db;
+    EXPECT_EQ(qdb_open(db.get(), path.c_str(), 14, nullptr), 0);
+    qdb_entry_t *t1 = nullptr;
+    for (uint32_t i = 0; i < 4; i++) {
+        EXPECT_EQ(qdb_append_element(db.get(), &t1, 2, "T1", 8, pattern_bytes(8, i).data()), 0);
+    }
+    EXPECT_EQ(t1->elem_size, 8u);
+    return path;
+}
+
+// An element size that the file changed is not trusted with the caller's
+// buffer: reading and writing elements give 13 and touch nothing.
+TEST(QdbEngine, DamagedElementSizeIsRefused) {
+    TempDir dir;
+    const std::string path = small_file_with_t1(dir);
+    const std::vector<uint8_t> good = read_file_bytes(path);
+    ASSERT_EQ(qdb_get32(&good[692]), 8u);
+    for (uint32_t size : {16u, 12u, 9u, 0x80000000u}) {
+        std::vector<uint8_t> bad = good;
+        qdb_put32(&bad[692], size);
+        write_file_bytes(path, bad);
+        Db db;
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_WRITE, nullptr), 0) << size;
+        qdb_entry_t *t1 = qdb_entry_find(db.get(), 2, "T1");
+        ASSERT_NE(t1, nullptr);
+        EXPECT_EQ(t1->elem_size, size);
+        uint8_t record[8] = {};
+        EXPECT_EQ(qdb_read_element(db.get(), t1, 0, record), ERR_INVALID_DATA) << size;
+        EXPECT_EQ(qdb_write_element(db.get(), t1, 0, record), ERR_INVALID_DATA) << size;
+        EXPECT_EQ(qdb_write_element(db.get(), t1, QDB_APPEND, record), ERR_INVALID_DATA) << size;
+        qdb_entry_t *slot = nullptr;
+        EXPECT_EQ(qdb_append_element(db.get(), &slot, 2, "T1", 8, record), ERR_INVALID_DATA) << size;
+        EXPECT_EQ(qdb_append_element(db.get(), &t1, 2, "T1", 8, record), ERR_INVALID_DATA) << size;
+        EXPECT_EQ(qdb_write(db.get(), t1, 0, 8, record), ERR_INVALID_DATA) << size;
+        // The bytes themselves still read.
+        std::vector<uint8_t> bytes(32);
+        EXPECT_EQ(qdb_read(db.get(), t1, 0, 32, bytes.data()), 0);
+        qdb_close(db.get());
+        EXPECT_EQ(read_file_bytes(path), bad) << size;
+    }
+}
+
+// An existing entry keeps its element size; appending a record of another
+// size to it is refused before anything is read from the record.
+TEST(QdbEngine, AppendOfAnotherElementSizeIsRefused) {
+    TempDir dir;
+    const std::string path = small_file_with_t1(dir);
+    const std::vector<uint8_t> before = read_file_bytes(path);
+    Db db;
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_WRITE, nullptr), 0);
+    uint8_t record[12] = {};
+    qdb_entry_t *slot = nullptr;
+    EXPECT_EQ(qdb_append_element(db.get(), &slot, 2, "T1", 12, record), ERR_INVALID_DATA);
+    EXPECT_EQ(qdb_append_element(db.get(), &slot, 2, "T1", 4, record), ERR_INVALID_DATA);
+    EXPECT_EQ(slot->count, 4u);
+    EXPECT_EQ(qdb_append_element(db.get(), &slot, 2, "T1", 8, record), 0);
+    EXPECT_EQ(slot->count, 5u);
+    qdb_close(db.get());
+    std::vector<uint8_t> after = read_file_bytes(path);
+    EXPECT_EQ(after.size(), before.size());
+}
+
+// Replacing a file needs the right to write it: a file the caller may not
+// write, in a folder it may write, stays as it was.
+TEST(QdbEngine, TruncatingOpenRefusesAFileItMayNotWrite) {
+    TempDir dir;
+    const std::string path = small_file_with_t1(dir);
+    const std::vector<uint8_t> before = read_file_bytes(path);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // As root every file is writable: try as nobody, the file being root's.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        qdb_t db;
+        qdb_zero(&db);
+        int rc = qdb_open(&db, path.c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, nullptr);
+        qdb_close(&db);
+        _exit(rc == ERR_ACCESS_DENIED ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file_bytes(path), before);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+    // A file it may write is replaced, and keeps its mode.
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    Db db;
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, nullptr), 0);
+    EXPECT_EQ(qdb_dir_count(db.get()), 0u);
+    qdb_close(db.get());
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(file_length(path), 512u);
 }
 
 }  // namespace

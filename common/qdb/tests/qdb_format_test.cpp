@@ -6,6 +6,7 @@
 
 #include "common/err.h"
 #include "common/qdb/qdb.h"
+#include "common/qdb/tests/qdb_test_io.h"
 #include "common/qdb/tests/qdb_test_util.h"
 
 namespace {
@@ -62,31 +63,40 @@ TEST(QdbFormat, NewFileIsOneHeaderArea) {
     }
 }
 
+// Damaged bytes are changed by flipping bits, never set to a value: the
+// check values follow the creation time, and a byte set to the value it
+// already had (one second in 256) would be no damage at all. The clock is
+// fixed at such a second.
 TEST(QdbFormat, HeaderFaultsGiveTheirCodes) {
     TempDir dir;
     std::string path = dir.file("f.qdm");
-    ASSERT_EQ(create(path, 2, 0, nullptr), 0);
+    {
+        TestIo io;
+        io.now = 1700000009;  // the body's CRC-16 then begins with 0x01
+        io.install();
+        ASSERT_EQ(create(path, 2, 0, nullptr), 0);
+    }
     const std::vector<uint8_t> good = read_file_bytes(path);
     struct Case {
         const char *what;
-        size_t offset;  // byte changed, or SIZE_MAX to truncate
-        uint8_t value;
+        size_t offset;
+        uint8_t flip;  // bits changed
         int expected;
     };
     const Case cases[] = {
-        {"magic", 3, '4', ERR_BADDB},
-        {"version 3", 4, 3, ERR_INVALID_DATA},
-        {"check kind 10", 8, 10, ERR_INVALID_DATA},
+        {"magic", 3, '3' ^ '4', ERR_BADDB},
+        {"version 3", 4, 2 ^ 3, ERR_INVALID_DATA},
+        {"check kind 10", 8, 2 ^ 10, ERR_INVALID_DATA},
         {"cipher kind 4", 12, 4, ERR_INVALID_DATA},
         {"prefix check value", 16, 0x55, ERR_INVALID_DATA},
-        {"key-check pattern", 18, 'X', ERR_INVALID_DATA},
+        {"key-check pattern", 18, 0x01, ERR_INVALID_DATA},
         {"body", 18 + 30, 0x01, ERR_INVALID_DATA},
         {"body check value", 18 + 264, 0x01, ERR_INVALID_DATA},
         {"block size", 18 + 16 + 1, 0x7F, ERR_INVALID_DATA},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> bad = good;
-        bad[c.offset] = c.value;
+        bad[c.offset] ^= c.flip;
         write_file_bytes(path, bad);
         EXPECT_EQ(open_ro(path, nullptr), c.expected) << c.what;
     }
@@ -150,7 +160,7 @@ TEST(QdbFormat, VersionOneFileStaysVersionOne) {
     header.created = header.modified = 1000000000;
     header.block_size = 512;
     header.dir.entry_size = 216;
-    qdb_cipher_t none = {0, nullptr};
+    qdb_cipher_t none{};
     std::vector<uint8_t> image(g.header);
     qdb_header_image(&prefix, &header, &header.dir, &g, &none, image.data());
     write_file_bytes(path, image);

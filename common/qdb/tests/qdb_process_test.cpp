@@ -15,8 +15,9 @@
 
 #include "common/err.h"
 #include "common/qdb/qdb.h"
+#include "common/qdb/qdb_block.h"
+#include "common/qdb/tests/qdb_test_io.h"
 #include "common/qdb/tests/qdb_test_util.h"
-#include "common/sys.h"
 
 namespace {
 
@@ -67,9 +68,13 @@ TEST(QdbLock, OtherProcessAndItsChanges) {
     p.check_kind = 6;
     p.cipher_kind = 3;
     p.password = "x";
+    // The parent's handle waits on a clock that only its sleeps move.
+    TestIo io;
+    io.install();
     qdb_t db;
     qdb_zero(&db);
     ASSERT_EQ(qdb_open(&db, path.c_str(), 6, &p), 0);
+    qdb_io_use(nullptr);
     qdb_entry_t *a = nullptr;
     ASSERT_EQ(qdb_entry_open(&db, &a, 1, "a", nullptr, 0, 4), 0);
     ASSERT_EQ(qdb_write_element(&db, a, QDB_APPEND, "AAAA"), 0);
@@ -100,10 +105,11 @@ TEST(QdbLock, OtherProcessAndItsChanges) {
     }
     char ready = 0;
     ASSERT_TRUE(read_exact(to_parent[0], &ready, 1));
-    db.lock_wait_ms = 300;
-    uint64_t start = sys_tick_count64();
-    EXPECT_NE(qdb_lock(&db), 0);
-    EXPECT_GE(sys_tick_count64() - start, 250u);
+    // Retried once a second for the default ten seconds, then the mapped
+    // error.
+    EXPECT_EQ(qdb_lock(&db), ERR_BUSY);
+    EXPECT_EQ(io.sleeps, 10u);
+    EXPECT_EQ(io.tick, 10000u);
     EXPECT_EQ(qdb_unlock(&db), ERR_INVALID_PARAMETER);
     write_exact(to_child[1], "G", 1);
     int status = 0;
@@ -146,9 +152,22 @@ std::vector<uint8_t> element(uint32_t k, uint32_t index) {
 }
 uint8_t blob_byte(uint64_t offset) { return static_cast<uint8_t>((offset * 131) ^ (offset >> 9)); }
 
-// The child: appends to the entries in turn, sometimes grows or clears the
-// byte stream, and reports (key, new count or size) after each completed
-// operation.
+constexpr uint32_t kBatchMax = 20;  // appends in one batch
+
+// Appends the next element to entry k.
+void append_next(qdb_t *db, qdb_entry_t **slots, uint32_t k) {
+    uint32_t index = slots[k] != nullptr ? slots[k]->count : 0;
+    if (slots[k] == nullptr) {
+        qdb_entry_t *found = qdb_entry_find(db, 2, entry_name(k).c_str());
+        if (found != nullptr) index = found->count;
+    }
+    std::vector<uint8_t> el = element(k, index);
+    if (qdb_append_element(db, &slots[k], 2, entry_name(k).c_str(), elem_size(k), el.data()) != 0) _exit(2);
+}
+
+// The child: appends to the entries in turn, sometimes in a batch of up to
+// kBatchMax appends, sometimes grows or clears the byte stream, and reports
+// (key, new count or size) after each completed operation or batch.
 [[noreturn]] void crash_child(const std::string &path, const qdb_params_t &p, uint32_t seed, int out) {
     qdb_t db;
     qdb_zero(&db);
@@ -172,17 +191,24 @@ uint8_t blob_byte(uint64_t offset) { return static_cast<uint8_t>((offset * 131) 
             if (qdb_entry_clear(&db, blob) != 0) _exit(2);
             report[0] = kBlob;
             report[1] = 0;
+        } else if (op < 20) {
+            if (qdb_lock(&db) != 0) _exit(2);
+            uint32_t n = 1 + rng() % kBatchMax;
+            uint32_t touched[kBatchMax];
+            for (uint32_t i = 0; i < n; i++) {
+                touched[i] = rng() % kEntries;
+                append_next(&db, slots, touched[i]);
+            }
+            if (qdb_unlock(&db) != 0) _exit(2);
+            for (uint32_t i = 0; i + 1 < n; i++) {
+                uint32_t done[2] = {touched[i], slots[touched[i]]->count};
+                write_exact(out, done, sizeof done);
+            }
+            report[0] = touched[n - 1];
+            report[1] = slots[touched[n - 1]]->count;
         } else {
             uint32_t k = rng() % kEntries;
-            uint32_t index = slots[k] != nullptr ? slots[k]->count : 0;
-            if (slots[k] == nullptr) {
-                qdb_entry_t *found = qdb_entry_find(&db, 2, entry_name(k).c_str());
-                if (found != nullptr) index = found->count;
-            }
-            std::vector<uint8_t> el = element(k, index);
-            if (qdb_append_element(&db, &slots[k], 2, entry_name(k).c_str(), elem_size(k), el.data()) != 0) {
-                _exit(2);
-            }
+            append_next(&db, slots, k);
             report[0] = k;
             report[1] = slots[k]->count;
         }
@@ -190,8 +216,8 @@ uint8_t blob_byte(uint64_t offset) { return static_cast<uint8_t>((offset * 131) 
     }
 }
 
-// Every time, the file opens for writing (its free list checks out) and
-// every operation the child completed reads back.
+// Every time, the file opens for writing (its free list checks out), keeps
+// its invariants, and every operation the child completed reads back.
 TEST(QdbCrash, KilledWriterLeavesAGoodFile) {
     TempDir dir;
     const std::string path = dir.file("c.qdm");
@@ -229,6 +255,8 @@ TEST(QdbCrash, KilledWriterLeavesAGoodFile) {
         qdb_t db;
         qdb_zero(&db);
         ASSERT_EQ(qdb_open(&db, path.c_str(), 6, &p), 0) << "round " << round;
+        char why[200];
+        ASSERT_EQ(qdb_check_invariants(&db, why, sizeof why), 0) << "round " << round << ": " << why;
         for (uint32_t k = 0; k < kEntries; k++) {
             qdb_entry_t *e = qdb_entry_find(&db, 2, entry_name(k).c_str());
             uint32_t expected = done.count(k) ? done[k] : 0;
@@ -236,9 +264,10 @@ TEST(QdbCrash, KilledWriterLeavesAGoodFile) {
                 ASSERT_EQ(expected, 0u) << "round " << round << " entry " << k;
                 continue;
             }
-            // The operation in flight may have completed without a report.
+            // The operation or batch in flight may have completed, or been
+            // written in part, without a report.
             ASSERT_GE(e->count, expected) << "round " << round << " entry " << k;
-            ASSERT_LE(e->count, expected + 1) << "round " << round << " entry " << k;
+            ASSERT_LE(e->count, expected + kBatchMax) << "round " << round << " entry " << k;
             std::vector<uint8_t> el(elem_size(k));
             for (uint32_t i = 0; i < e->count; i++) {
                 ASSERT_EQ(qdb_read_element(&db, e, i, el.data()), 0) << round << " " << k << " " << i;

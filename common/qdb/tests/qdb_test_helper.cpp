@@ -4,16 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
+// A private folder for each test: the suite runs in parallel, and several
+// copies of it may run at once.
 TempDir::TempDir() {
-    char pattern[] = "/tmp/qdb_test_XXXXXX";
-    char *made = mkdtemp(pattern);
-    path = made != nullptr ? made : "/tmp";
+    const char *base = getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/qdb_test_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+    path = pattern;
 }
 
 TempDir::~TempDir() {
@@ -55,19 +58,4 @@ std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed) {
         v[i] = static_cast<uint8_t>(x);
     }
     return v;
-}
-
-uint64_t qdb_test_blocks_for(uint64_t size, uint64_t payload, uint64_t t) {
-    uint64_t n = (size + payload - 1) / payload;
-    uint64_t total = n;
-    if (n > 1) total += 1;
-    if (n > 1 + t) {
-        uint64_t m = std::min(n - 1 - t, t * t);
-        total += 1 + (m + t - 1) / t;
-    }
-    if (n > 1 + t + t * t) {
-        uint64_t m = n - 1 - t - t * t;
-        total += 1 + (m + t * t - 1) / (t * t) + (m + t - 1) / t;
-    }
-    return total;
 }

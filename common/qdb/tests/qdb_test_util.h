@@ -18,5 +18,3 @@ void write_file_bytes(const std::string &path, const std::vector<uint8_t> &bytes
 uint64_t file_length(const std::string &path);
 // Reproducible bytes that differ for every seed.
 std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed);
-// Blocks (data and pointer blocks) an entry of size bytes occupies.
-uint64_t qdb_test_blocks_for(uint64_t size, uint64_t payload, uint64_t t);

@@ -5,9 +5,11 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "common/err.h"
 #include "qvxcwin/client/qvxc.h"
@@ -40,3 +42,15 @@ protected:
     }
     std::string dir;
 };
+
+// A remote session to an access point whose thread may not listen yet.
+inline int open_remote_when_listening(qvxc_session_t *session, const std::string &address,
+                                      const char *user, const char *password) {
+    int rc = -1;
+    for (int i = 0; i < 200 && rc != 0; ++i) {
+        *session = {};
+        rc = qvxc_session_open_remote(session, address.c_str(), user, password);
+        if (rc != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return rc;
+}

@@ -27,14 +27,7 @@ TEST_F(RemoteAccessPoint, RemoteSessionLogsInAndCalls) {
 
     const std::string address = "tcp:127.0.0.1:" + std::to_string(port);
     qvxc_session_t remote = {};
-    // The access point's thread starts listening on its own; allow it a moment.
-    int rc = -1;
-    for (int i = 0; i < 200 && rc != 0; ++i) {
-        remote = {};
-        rc = qvxc_session_open_remote(&remote, address.c_str(), "anna", "pw");
-        if (rc != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(0, rc);
+    ASSERT_EQ(0, open_remote_when_listening(&remote, address, "anna", "pw"));
     EXPECT_EQ(0, remote.in_process);
     EXPECT_STREQ("QVX server V2.1.41 P1.2", remote.server_id);
 

@@ -51,7 +51,7 @@ struct tq205_comm_t {
     void *progress_context;
     int32_t attempts;
     int32_t timeout_ms;
-    uint8_t timed_out;        // the last exchange ended in 1460
+    uint8_t timed_out;        // the last exchange ended in 1460; set at open
     uint16_t sequence;
     uint8_t settings_valid;
     uint8_t head_valid;

@@ -84,9 +84,9 @@ int tq205_comm_open_model(tq205_comm_t *c, uint16_t model, comm_channel_t *chann
     // A channel its group has opened already (code 5) serves the device all
     // the same: the context keeps it and the failure is only the open state.
     rc = comm_open(channel, path, false);
-    // The first exchange waits the full time-out: a device just opened may be
-    // slower than the short wait after a time-out.
-    c->timed_out = 0;
+    // The first exchange waits only briefly, as after a time-out: detection
+    // tries several models on these USB ids and must not wait for each.
+    c->timed_out = 1;
     tq205_comm_reset_link(c);
     c->link_resets = 0;
     return rc;

@@ -184,10 +184,9 @@ int poll_device(qvxs_device_t *device, Driver<M> *d, qvxs_device_poll_args_t *a)
         return rc;
     // A serial number that changes twice in one poll is left to the next.
     for (int pass = 0; pass < 2; ++pass) {
-        sys_time_t now = {};
-        sys_time_now(&now);
+        const int64_t second = qvxs_driver_second();
         qvxs_device_lock(device);
-        const bool skip = now.sec == d->last_second && !d->refresh && d->identified;
+        const bool skip = second == d->last_second && !d->refresh && d->identified;
         bool text = d->text_stale;
         if (!skip) d->refresh = false;
         qvxs_device_unlock(device);
@@ -196,7 +195,7 @@ int poll_device(qvxs_device_t *device, Driver<M> *d, qvxs_device_poll_args_t *a)
             a->interval_usec = 250000;
             return 0;
         }
-        d->last_second = now.sec;
+        d->last_second = second;
         int rc;
         if (!d->identified) {
             uint8_t accept = qvxs_get_global_flag();

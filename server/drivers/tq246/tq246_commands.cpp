@@ -32,6 +32,7 @@ constexpr uint64_t kShortLife = 30;
 // Empty pages in a row before the read jumps to the next group, and before it ends.
 constexpr uint32_t kEmptyJump = 3;
 constexpr uint32_t kEmptyEnd = 6;
+constexpr uint8_t kProbeKindWet = 2;  // kinds: 0 thermometer, 1 black globe, 2 wet
 constexpr ascii_binary_memory_t kMemory = {TQ246_PAGES, TQ246_PAGE_SIZE, TQ246_GROUP_PAGES, TQ246_PAGE_TRIES,
                                            kEmptyJump, kEmptyEnd, true};
 
@@ -408,13 +409,14 @@ int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
     return rc;
 }
 
-// Probe service settings: kind and NTC number, then the serial number.
+// Probe service settings: kind and NTC number, then the serial number. A
+// kind the probes do not have is refused, never sent as another one.
 int set_probe(tq246_comm_t *c, int n, qvxs_comm_request_t *r) {
     LOG(c, "call: set probe %d settings", n + 1);
     auto *in = static_cast<const tq246_probe_settings_t *>(r->input);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    if (in == nullptr || in->kind > kProbeKindWet) return ERR_INVALID_PARAMETER;
     Data d;
-    snprintf(d, sizeof d, "%02d%02X", in->kind % 100, static_cast<unsigned>(in->ntc));
+    snprintf(d, sizeof d, "%02d%02X", in->kind, static_cast<unsigned>(in->ntc));
     int rc = query(c, n == 0 ? "S2" : "S6", d, 4, 4);
     clear_probe(c, n);
     if (rc != 0) return rc;

@@ -135,6 +135,9 @@ int tq237_decode_version(const uint8_t *data, uint32_t len, uint8_t accept_any,
 void tq423_decode_measure(const uint8_t *data, uint32_t len, tq423_measure_t *out);
 void tq237_decode_measure(const uint8_t *data, uint32_t len, tq237_measure_t *out);
 void tq423_decode_settings(const uint8_t *data, uint32_t len, tq423_settings_t *out);
+// The input of an alarm entry from its byte B: the low nibble is 1-based,
+// 0 meaning no input (TQ423_NO_INPUT).
+uint8_t tq423_decode_alarm_input(uint8_t byte_b);
 void tq237_decode_settings(const uint8_t *data, uint32_t len, tq237_settings_t *out);
 
 // The probe table of the TQ423: channels of a device type, the byte width

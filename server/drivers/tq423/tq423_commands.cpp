@@ -219,9 +219,11 @@ int cmd_set_alarms(tq423_comm_t *c, void *input, void *) {
         data[0] = a->on != 0 ? 1 : 0;
         for (uint32_t i = 0; i < TQ423_ALARMS; ++i) {
             const tq423_alarm_t &e = a->alarm[i];
-            if (e.value_number > 0x7F || e.input >= TQ423_INPUTS) return ERR_INVALID_PARAMETER;
+            if (e.value_number > 0x7F || (e.input >= TQ423_INPUTS && e.input != TQ423_NO_INPUT))
+                return ERR_INVALID_PARAMETER;
             data[1 + 6 * i] = static_cast<uint8_t>(e.value_number | (e.active ? 0x80 : 0));
-            data[2 + 6 * i] = static_cast<uint8_t>((e.input + 1) | (e.limit_side == 0 ? 0x10 : 0));
+            // No input (255) goes out as nibble 0.
+            data[2 + 6 * i] = static_cast<uint8_t>(((e.input + 1) & 0x0F) | (e.limit_side == 0 ? 0x10 : 0));
             put32(data + 3 + 6 * i, static_cast<uint32_t>(e.threshold));
         }
         data[127] = a->sound != 0 ? 1 : 0;
@@ -264,7 +266,7 @@ int cmd_alarm_memory(tq423_comm_t *c, void *, void *output) {
         uint8_t a = data[1 + 6 * i], b = data[2 + 6 * i];
         e.value_number = a & 0x7F;
         e.active = a >> 7;
-        e.input = (b & 0x0F) != 0 ? static_cast<uint8_t>((b & 0x0F) - 1) : 0;
+        e.input = tq423_decode_alarm_input(b);
         e.limit_side = (b & 0x10) ? 0 : 1;
         e.threshold = static_cast<int32_t>(get32(data + 3 + 6 * i));
         e.first = get32(data + 128 + 12 * i) + TQ423_TIME_2000;

@@ -163,6 +163,10 @@ void tq237_decode_measure(const uint8_t *data, uint32_t len, tq237_measure_t *ou
     out->device_value = d.u32(105);
 }
 
+uint8_t tq423_decode_alarm_input(uint8_t byte_b) {
+    return static_cast<uint8_t>((byte_b & 0x0F) - 1);
+}
+
 void tq423_decode_settings(const uint8_t *data, uint32_t len, tq423_settings_t *out) {
     Data d{data, len};
     std::memset(out, 0, sizeof(*out));
@@ -173,7 +177,7 @@ void tq423_decode_settings(const uint8_t *data, uint32_t len, tq423_settings_t *
         tq423_alarm_t &e = out->alarms.alarm[i];
         e.value_number = a & 0x7F;
         e.active = a >> 7;
-        e.input = (b & 0x0F) != 0 ? static_cast<uint8_t>((b & 0x0F) - 1) : 0;
+        e.input = tq423_decode_alarm_input(b);
         e.limit_side = (b & 0x10) ? 0 : 1;
         e.threshold = d.s32(131 + 6 * i);
     }

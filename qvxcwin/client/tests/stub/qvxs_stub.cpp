@@ -36,7 +36,6 @@ QVXS_EXPORT int qvxs_call(qvxs_request_t *request) {
     request->answer->cursor = text;
     request->answer->capacity = 301;
     request->answer->length = 301;
-    request->answer->error = 0;
     return 0;
 }
 

@@ -186,8 +186,8 @@ TEST_F(Tq205Link, PageSamplesAndSkippedPages) {
     EXPECT_EQ(0, summary.valid);
 }
 
-// The first exchange after opening waits the whole time-out; only after an
-// exchange that timed out do the next ones wait the short time, so a device
+// Once an exchange has succeeded the next ones wait the whole time-out;
+// after an exchange that timed out they wait the short time, so a device
 // slower than that is heard first and not heard then.
 TEST_F(Tq205Link, SlowDeviceHeardFirstNotAfterATimeOut) {
     SimFaults slow;

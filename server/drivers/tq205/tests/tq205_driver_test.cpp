@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/err.h"
 #include "common/list.h"
@@ -208,23 +209,28 @@ TEST_F(RecorderDriver, FullReadOutOfWrappedLog) {
     EXPECT_LE(frames + 129, Frames());
 }
 
-// The first exchange after opening waits the whole time-out, so a device
-// slower than the short wait after a time-out still answers it at once.
-TEST_F(RecorderDriver, SlowDeviceAnswersTheFirstExchange) {
+// Right after open the exchanges wait only the short time, as after a
+// time-out, whatever the time-out setting: a detection that tries these USB
+// ids does not wait long for a device that is not there, and does not hear
+// one slower than that.
+TEST_F(RecorderDriver, DetectionAfterOpenWaitsBriefly) {
     ASSERT_EQ(0, cfg_set(&settings_, "device", "timeout", "2000"));
     SimFaults slow;
     slow.delay_ms = 300;
     line_.SetFaults(slow);
     qvxs_device_t *device = Add("TQ205");
     qvxs_device_detect_args_t detect{};
-    ASSERT_EQ(0, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
-    EXPECT_EQ(1, detect.answered);
-    EXPECT_EQ(1u, Frames());  // no second attempt
-    ASSERT_EQ(0, qvxs_group_start(&group_));
-    ASSERT_TRUE(WaitState(device, QVXS_STATE_OK));
-    auto status = std::make_unique<tq205_status_t>();
-    ASSERT_TRUE(eventually([&] { return ReadStatus(device, status.get()); }));
-    EXPECT_EQ(2150, status->head.value[0]);
+    qvxs_device_call(device, QVXS_FN_DETECT, &detect);
+    EXPECT_EQ(0, detect.answered);
+    EXPECT_EQ(2u, Frames());  // both attempts of "error_retries"
+    std::vector<qvxsim_usb_transfer> record(256);
+    int n = qvxsim_usb_transfers(record.data(), static_cast<int>(record.size()));
+    ASSERT_LT(0, n);
+    for (int i = 0; i < n && i < static_cast<int>(record.size()); ++i) {
+        if ((record[i].endpoint & 0x80) != 0) {
+            EXPECT_GE(100u, record[i].timeout) << i;
+        }
+    }
 }
 
 TEST_F(RecorderDriver, RightsAndTypeTable) {

@@ -27,6 +27,9 @@ protected:
         CreateUsbChannel(&device_, kPath);
         if (HasFatalFailure()) return;
         ASSERT_EQ(0, tq205_comm_open(&comm_, &channel_, kPath, false));
+        timed_out_at_open_ = comm_.timed_out;
+        // A loaded machine may answer later than the short wait after open.
+        comm_.timed_out = 0;
     }
     void TearDown() override {
         tq205_comm_close(&comm_);
@@ -34,4 +37,5 @@ protected:
     }
     SimTq205 device_;
     tq205_comm_t comm_;
+    uint8_t timed_out_at_open_ = 0;
 };

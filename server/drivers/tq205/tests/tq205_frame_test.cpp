@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -104,27 +105,43 @@ TEST_F(Tq205Link, RetriesMismatchedAndCorruptAnswers) {
     }
 }
 
-TEST_F(Tq205Link, ShortWaitAfterTimeOutOnly) {
-    EXPECT_EQ(0, comm_.timed_out);  // the first exchange waits the full time-out
+// Open leaves the link as after a time-out: the exchanges wait briefly for
+// an answer until one succeeds, and again after the next time-out.
+TEST_F(Tq205Link, ShortWaitAfterOpenAndAfterATimeOut) {
+    EXPECT_EQ(1, timed_out_at_open_);
+    qvxsim_usb_transfer transfers[256];
+    // The longest answer wait of the reads recorded from `from` on.
+    auto longest_wait = [&](int from) {
+        int n = qvxsim_usb_transfers(transfers, 256);
+        EXPECT_LE(n, 256);
+        unsigned longest = 0;
+        for (int i = from; i < n && i < 256; ++i)
+            if ((transfers[i].endpoint & 0x80) != 0) longest = std::max(longest, transfers[i].timeout);
+        return longest;
+    };
+    uint8_t command[1] = {1};
+    comm_.timed_out = timed_out_at_open_;
+    int before = qvxsim_usb_transfers(transfers, 256);
+    EXPECT_EQ(0, tq205_comm_query(&comm_, "QM", command, 1, 1, 1, comm_.timeout_ms));
+    EXPECT_EQ(0, comm_.timed_out);
+    EXPECT_GE(100u, longest_wait(before));
+    // A success lifts the rule: the next exchange waits the full time-out.
+    before = qvxsim_usb_transfers(transfers, 256);
+    command[0] = 1;
+    EXPECT_EQ(0, tq205_comm_query(&comm_, "QM", command, 1, 1, 1, comm_.timeout_ms));
+    EXPECT_LT(100u, longest_wait(before));
     {
         std::lock_guard<std::mutex> guard(device_.Lock());
         device_.silent = 3;
     }
-    uint8_t command[1] = {1};
+    command[0] = 1;
     EXPECT_EQ(ERR_TIMEOUT, tq205_comm_query(&comm_, "QM", command, 1, 1, 1, comm_.timeout_ms));
     EXPECT_EQ(1, comm_.timed_out);
-    qvxsim_usb_transfer transfers[256];
-    int before = qvxsim_usb_transfers(transfers, 256);
+    before = qvxsim_usb_transfers(transfers, 256);
     command[0] = 1;
     EXPECT_EQ(0, tq205_comm_query(&comm_, "QM", command, 1, 1, 1, comm_.timeout_ms));
     EXPECT_EQ(0, comm_.timed_out);
-    int after = qvxsim_usb_transfers(transfers, 256);
-    ASSERT_LE(after, 256);
-    bool short_wait = false;
-    for (int i = before; i < after; ++i) {
-        if ((transfers[i].endpoint & 0x80) != 0 && transfers[i].timeout <= 100) short_wait = true;
-    }
-    EXPECT_TRUE(short_wait);
+    EXPECT_GE(100u, longest_wait(before));
 }
 
 TEST_F(Tq205Link, ProgressCanCancelRetries) {

@@ -185,6 +185,40 @@ TEST_F(Tq224Driver, Tq224PolledRequestsAndWrappedLog) {
     EXPECT_EQ(QVXS_RIGHT_WRITE, rights.needed);
 }
 
+std::atomic<int64_t> g_second{1700000000};
+
+// An identified logger's status is read at most once a calendar second:
+// a second poll within it answers from the last read and comes back after
+// a quarter second; the next second, or a request, reads again.
+TEST_F(Tq224Driver, Tq224TwoPollsInOneSecondMakeOneStatusRead) {
+    controls_.Set([](qvxs_test_controls_t &c) { c.second = [] { return g_second.load(); }; });
+    qvxs_device_t *device = Add(&sim224_, "TQ224");
+    qvxs_device_poll_args_t args;
+    ASSERT_EQ(0, Poll(device, &args));  // line set-up, identification, status
+    ASSERT_EQ(QVXS_STATE_OK, qvxs_device_get_state(device));
+    // The memory reads (frame type 4) of each poll.
+    auto reads_of_poll = [&] {
+        const uint32_t before = sim224_.FramesOfType(4);
+        EXPECT_EQ(0, Poll(device, &args));
+        return sim224_.FramesOfType(4) - before;
+    };
+    ++g_second;
+    const uint32_t status_read = reads_of_poll();
+    ASSERT_LT(0u, status_read);
+    EXPECT_EQ(0u, reads_of_poll());
+    EXPECT_EQ(0u, args.interval_sec);
+    EXPECT_EQ(250000u, args.interval_usec);
+    ++g_second;
+    EXPECT_EQ(status_read, reads_of_poll());
+    EXPECT_EQ(0u, reads_of_poll());
+    bbuf_t answer;
+    bbuf_zero(&answer);
+    ASSERT_EQ(0, Request(device, 8, nullptr, nullptr, &answer));
+    bbuf_free(&answer);
+    EXPECT_EQ(status_read, reads_of_poll());
+    EXPECT_EQ(0u, reads_of_poll());
+}
+
 TEST_F(Tq224Driver, Tq224FaultsGiveTheirStates) {
     qvxs_device_t *device = Add(&sim224_, "TQ224");
     ASSERT_EQ(0, qvxs_group_start(&group_));

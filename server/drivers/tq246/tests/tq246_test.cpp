@@ -278,6 +278,14 @@ TEST_F(Tq246Test, SettingWrites) {
     ASSERT_EQ(0, Call(TQ246_CMD_SET_PROBE2, &p, nullptr));
     EXPECT_EQ("S6021A:", Of("S6")[0]);
     EXPECT_EQ("S40BCD:", Of("S4")[0]);
+    // A kind the probes do not have never reaches the meter as another one.
+    sim_.ClearRequests();
+    for (uint8_t kind : {3, 102}) {
+        p.kind = kind;
+        EXPECT_EQ(ERR_INVALID_PARAMETER, Call(TQ246_CMD_SET_PROBE1, &p, nullptr)) << int(kind);
+        EXPECT_EQ(ERR_INVALID_PARAMETER, Call(TQ246_CMD_SET_PROBE2, &p, nullptr)) << int(kind);
+    }
+    EXPECT_TRUE(sim_.Requests().empty());
 
     tq246_service_settings_t v{};
     v.version.bluetooth = 1;

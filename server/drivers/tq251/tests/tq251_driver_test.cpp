@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/err.h"
+#include "common/records/tq251v2_records.h"
+#include "server/drivers/ascii/ascii_driver.h"
 #include "server/drivers/ascii/tests/ascii_fixture.h"
 #include "server/drivers/tq251/tq251_driver.h"
+#include "server/qvxs_group.h"
 #include "server/tests/group_fixture.h"
+#include "server/tests/test_util.h"
 #include "sim/sim_tq251.h"
 
 namespace {
@@ -24,6 +29,35 @@ protected:
     qvxs_device_t *Add(SimDevice *sim, const char *type, bool *claimed) {
         EXPECT_EQ(0, line_.Start(sim));
         return Attach(type, claimed, 1, "recorder");
+    }
+    // The TQ251v2 polled to state 0 with the status word, then silent: its
+    // failure count after each of `polls` further polls. Each exchange on
+    // the silent line waits out its 300 ms time-out before it fails.
+    std::vector<int> SilentPolls(const char *status_word, uint32_t reopen_ms, int polls) {
+        controls_.Set([&](qvxs_test_controls_t &c) { c.ascii_driver.reopen_ms = reopen_ms; });
+        v2_.SetRegister("ST", status_word);
+        bool claimed = false;
+        qvxs_device_t *device = Add(&v2_, "TQ251v2", &claimed);
+        EXPECT_TRUE(claimed);
+        qvxs_device_poll_args_t args;
+        EXPECT_EQ(0, Poll(device, &args));
+        EXPECT_EQ(QVXS_STATE_OK, qvxs_device_get_state(device));
+        SimFaults silent;
+        silent.silent = true;
+        line_.SetFaults(silent);
+        // A request, failing too, makes the next poll ask whatever the second.
+        tq251v2_clock_t now{};
+        bbuf_t answer;
+        bbuf_zero(&answer);
+        EXPECT_NE(0, Request(device, 2, wrap<tq251v2_clock_t, marshal_tq251v2_clock>, &now, &answer));
+        bbuf_free(&answer);
+        std::vector<int> failures;
+        for (int i = 0; i < polls; ++i) {
+            qvxs_device_set_failures(device, 0);
+            Poll(device, &args);
+            failures.push_back(qvxs_device_get_failures(device));
+        }
+        return failures;
     }
 
     // Members: the line's thread uses them until TearDown.
@@ -82,6 +116,24 @@ TEST_F(Tq251Driver, DetectionOfNewerFirmwareMarksTheState) {
     EXPECT_EQ(0, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
     EXPECT_EQ(1, detect.answered);
     EXPECT_EQ(asked, sim.Count("VS"));
+}
+
+// A TQ251v2 whose last status showed status bit 16 and that has been
+// silent longer than the reopen time (a short setting here) gets a failure
+// count above the group's limit, so that the group opens its channel anew.
+// The first silent poll still found it communicating; by the next, the
+// silence has lasted two time-outs of 300 ms.
+TEST_F(Tq251Driver, SilentRecorderWithBit16GetsItsChannelReopened) {
+    const int reopen = QVXS_FAILURES_REOPEN + 1;
+    EXPECT_EQ((std::vector<int>{0, reopen, reopen}), SilentPolls("00012000" "00", 100, 3));
+}
+
+TEST_F(Tq251Driver, SilentRecorderWithoutBit16KeepsItsChannel) {
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), SilentPolls("00002000" "00", 100, 3));
+}
+
+TEST_F(Tq251Driver, SilentRecorderWithinTheReopenTimeKeepsItsChannel) {
+    EXPECT_EQ((std::vector<int>{0, 0}), SilentPolls("00012000" "00", 60000, 2));
 }
 
 TEST_F(Tq251Driver, OtherTypesAreDeclined) {

@@ -260,6 +260,42 @@ TEST_F(Tq423Link, SettingsAlarmsAndClockRoundTrip) {
     EXPECT_EQ(ERR_INVALID_PARAMETER, Call(TQ423_CMD_SET_CLOCK, &early, nullptr));
 }
 
+// Byte B of an alarm entry names the input 1-based in its low nibble; 0 is
+// no input, which the record holds as 255, both ways.
+TEST_F(Tq423Link, AlarmEntriesWithoutAnInput) {
+    const struct {
+        uint8_t input;
+        uint8_t nibble;
+    } cases[] = {{TQ423_NO_INPUT, 0}, {0, 1}, {2, 3}};
+    auto alarms = std::make_unique<tq423_alarms_t>();
+    alarms->on = 1;
+    for (tq423_alarm_t &a : alarms->alarm) a.input = TQ423_NO_INPUT;
+    for (uint32_t i = 0; i < 3; ++i) alarms->alarm[i] = {5, cases[i].input, 1, 10, 1};
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_ALARMS, alarms.get(), nullptr));
+    {
+        std::lock_guard<std::mutex> guard(device_.Lock());
+        for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(cases[i].nibble, device_.cf[130 + 6 * i]) << i;
+        EXPECT_EQ(0, device_.cf[130 + 6 * 17] & 0x0F);
+        device_.am[0] = 3;
+        for (uint32_t i = 0; i < 3; ++i) device_.am[2 + 6 * i] = cases[i].nibble;
+    }
+    auto block = std::make_unique<tq423_block848_t>();
+    uint8_t accept = 0;
+    ASSERT_EQ(0, Call(TQ423_CMD_STATUS, &accept, block.get()));
+    auto memory = std::make_unique<tq423_alarm_memory_t>();
+    ASSERT_EQ(0, Call(TQ423_CMD_ALARM_MEMORY, nullptr, memory.get()));
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(cases[i].input, block->settings.alarms.alarm[i].input) << i;
+        EXPECT_EQ(cases[i].input, memory->entry[i].input) << i;
+    }
+    // What was read goes back unchanged; an input the device lacks does not.
+    Commands(device_);
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_ALARMS, &block->settings.alarms, nullptr));
+    alarms->alarm[3].input = TQ423_INPUTS;
+    EXPECT_EQ(ERR_INVALID_PARAMETER, Call(TQ423_CMD_SET_ALARMS, alarms.get(), nullptr));
+    EXPECT_EQ((std::vector<std::string>{"AW"}), Commands(device_));
+}
+
 TEST_F(Tq237Link, SettingsAndAlarmsRoundTrip) {
     auto settings = std::make_unique<tq237_settings_t>();
     settings->interval = 10;

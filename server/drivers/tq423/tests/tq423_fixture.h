@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <libusb-1.0/libusb.h>
 
 #include <mutex>
 #include <vector>
@@ -23,6 +24,12 @@ public:
     int Call(uint32_t command, void *input, void *output) {
         qvxs_comm_request_t request{command, input, output, ProgressLog::Callback, &progress_};
         return tq423_comm_call(&comm_, &request);
+    }
+    // The next `times` answers meet a busy channel: the transfer that would
+    // carry each takes the device's report and ends with LIBUSB_ERROR_BUSY.
+    void Busy(int times) {
+        for (int i = 0; i < times; ++i)
+            qvxsim_usb_script(usb_device_, 0x81, LIBUSB_ERROR_BUSY, TQ423_REPORT_SIZE);
     }
 
 protected:

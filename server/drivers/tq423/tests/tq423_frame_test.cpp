@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -91,6 +93,7 @@ TEST_F(Tq423Link, RetriesAfterABadLengthAndAWrongEcho) {
         uint32_t SimTq423::*fault;
     } cases[] = {{"length off by one", &SimTq423::wrong_length},
                  {"sequence echo", &SimTq423::wrong_sequence},
+                 {"command letters echo", &SimTq423::wrong_letters},
                  {"crc", &SimTq423::bad_crc}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,6 +110,47 @@ TEST_F(Tq423Link, RetriesAfterABadLengthAndAWrongEcho) {
         EXPECT_EQ((std::vector<int32_t>{-33}), progress_.values);
         std::lock_guard<std::mutex> guard(device_.Lock());
         EXPECT_EQ((std::vector<std::string>{"T0", "T0"}), device_.commands);
+    }
+}
+
+// A busy channel (libusb busy or interrupted) is tried again like any
+// failed exchange, but leaves the status cache valid, even as the last
+// attempt's result; a time-out there empties it.
+TEST_F(Tq423Link, BusyChannelIsRetriedAndKeepsTheCache) {
+    auto block = std::make_unique<tq423_block848_t>();
+    uint8_t accept = 0;
+    comm_.timeout_ms = 300;
+    struct Case {
+        const char *what;
+        int32_t attempts;
+        bool busy;  // else silent
+        int result;
+        std::vector<int32_t> progress;
+        bool cache_kept;
+    } cases[] = {
+        {"busy, then an answer", 3, true, 0, {-33}, true},
+        {"busy on the last attempt", 1, true, ERR_RETRY, {}, true},
+        {"silent on the last attempt", 1, false, ERR_TIMEOUT, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        comm_.attempts = 3;
+        ASSERT_EQ(0, Call(TQ423_CMD_STATUS, &accept, block.get()));
+        ASSERT_EQ(1, comm_.status_cached);
+        comm_.attempts = c.attempts;
+        progress_.values.clear();
+        if (c.busy) {
+            Busy(1);
+        } else {
+            std::lock_guard<std::mutex> guard(device_.Lock());
+            device_.silent = 1;
+        }
+        tq423_clock_t clock{};
+        EXPECT_EQ(c.result, Call(TQ423_CMD_GET_CLOCK, nullptr, &clock));
+        EXPECT_EQ(c.progress, progress_.values);
+        EXPECT_EQ(c.cache_kept ? 1 : 0, comm_.status_cached);
+        EXPECT_EQ(c.result == ERR_TIMEOUT ? 1 : 0, comm_.timed_out);
+        comm_.timed_out = 0;
     }
 }
 

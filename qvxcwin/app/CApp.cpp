@@ -1,0 +1,327 @@
+#include "qvxcwin/app/CApp.h"
+
+#include <clocale>
+#include <cstdio>
+
+#include <wx/docview.h>
+#include <wx/fileconf.h>
+
+#include "common/err.h"
+#include "common/sys.h"
+#include "qvxcwin/app/CDialogOptions.h"
+#include "qvxcwin/app/CMainFrame.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/app/CommandIds.h"
+#include "qvxcwin/app/DocTemplates.h"
+#include "qvxcwin/app/ErrorMessage.h"
+#include "qvxcwin/app/SingleInstance.h"
+#include "qvxcwin/app/SiteList.h"
+#include "qvxcwin/app/UserFolders.h"
+#include "qvxcwin/app/Version.h"
+#include "qvxcwin/app/ViewEvents.h"
+#include "qvxcwin/controls/CSplashScreen.h"
+#include "qvxcwin/controls/Clock.h"
+#include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+// The program's static objects, in the order of construction: the site
+// list, then the client options (the application object is made by main).
+LocalSiteList g_site_list;
+ClientConfig g_client_config;
+
+int g_startup_exit = 1;
+std::atomic<bool> g_refresh_pending{false};
+
+// From the site's poll thread: one refresh at a time is waiting for the GUI
+// thread, which reads the current state when it runs.
+void post_refresh() {
+    if (g_refresh_pending.exchange(true)) return;
+    if (wxTheApp == nullptr) {
+        g_refresh_pending = false;
+        return;
+    }
+    wxTheApp->CallAfter([] {
+        g_refresh_pending = false;
+        if (CApp *app = GetApp()) app->RefreshAll();
+    });
+}
+
+constexpr int k_recent_files = 10;
+constexpr int k_hand_over_wait_ms = 3000;
+
+}  // namespace
+
+CApp *GetApp() { return dynamic_cast<CApp *>(wxApp::GetInstance()); }
+
+ClientConfig &GetClientConfig() { return g_client_config; }
+
+SiteList &GetSiteList() { return g_site_list; }
+
+CommandLine ParseCommandLine(int argc, const char *const *argv) {
+    CommandLine line;
+    bool options = true;
+    for (int i = 1; i < argc; i++) {
+        const wxString arg = wxString(argv[i], wxConvFile);
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        if (options && arg.length() > 1 && arg[0] == '-') {
+            line.ok = false;
+            line.error = wxString::Format(wxString::FromUTF8("nieznana opcja: %s"), arg);
+            return line;
+        }
+        if (!line.file.empty()) {
+            line.ok = false;
+            line.error = wxString::FromUTF8("podaj co najwyżej jeden plik");
+            return line;
+        }
+        line.file = arg;
+    }
+    return line;
+}
+
+bool IsDataFilePath(const wxString &path) {
+    const wxString upper = path.Upper();
+    if (upper.length() <= 4) return upper == ".QDM";
+    return upper.EndsWith(".QDM");
+}
+
+CApp::CApp() : m_opener(MakeUnavailableLogDataOpener()) {
+    Bind(wxEVT_MENU, &CApp::OnFileOpen, this, MenuId(kCmdFileOpen));
+    Bind(wxEVT_MENU, &CApp::OnOptions, this, MenuId(kCmdOptions));
+    Bind(wxEVT_MENU, &CApp::OnRemoteHelp, this, MenuId(kCmdRemoteHelp));
+    Bind(wxEVT_MENU, &CApp::OnDeviceConfiguration, this, MenuId(kCmdDeviceConfiguration));
+    Bind(wxEVT_MENU, &CApp::OnAppExit, this, MenuId(kCmdAppExit));
+}
+
+CApp::~CApp() {
+    // The frames are gone by now; the registered templates go with the
+    // manager.
+    for (CDocTemplate *t : m_unregistered) delete t;
+    delete m_doc_manager;
+}
+
+int CApp::StartupExitStatus() { return g_startup_exit; }
+
+bool CApp::OnInit() {
+    if (!Start()) {
+        Cleanup();
+        return false;
+    }
+    return true;
+}
+
+bool CApp::Start() {
+    g_startup_exit = 1;
+    std::vector<std::string> args_storage;
+    std::vector<const char *> args;
+    for (int i = 0; i < argc; i++) args_storage.push_back(std::string(argv[i].mb_str(wxConvFile)));
+    for (const std::string &a : args_storage) args.push_back(a.c_str());
+    const CommandLine line = ParseCommandLine(static_cast<int>(args.size()), args.data());
+    if (!line.ok) {
+        fprintf(stderr, "logger: %s\nusage: logger [FILE.qdm]\n", line.error.utf8_str().data());
+        g_startup_exit = 2;
+        return false;
+    }
+    const std::string file = std::string(line.file.mb_str(wxConvFile));
+
+    m_program_folder = wxString(ProgramFolder().c_str(), wxConvFile);
+    int rc = UserConfigFolder(m_user_folder);
+    if (rc != 0) {
+        ShowErrorMessage(static_cast<uint32_t>(rc), 5089);
+        return false;
+    }
+
+    // A program of this user runs already: it takes the file (or just comes
+    // to the front) and this one ends.
+    std::string runtime;
+    rc = RuntimeFolder(runtime);
+    if (rc == 0) {
+        m_instance = std::make_unique<InstanceGuard>(runtime, InstanceObjectName(CurrentUserName()));
+        if (HandOver(m_instance->socket_path(), file) == 0) {
+            g_startup_exit = 0;
+            return false;
+        }
+    } else {
+        fprintf(stderr, "logger: no private runtime folder (error %d): starting without the single-instance check\n", rc);
+    }
+
+    CSplashScreen::Enable(true);
+    // Dates follow the user's locale; numbers never follow the process's.
+    setlocale(LC_TIME, "");
+    setlocale(LC_NUMERIC, "C");
+
+    m_profile = new wxFileConfig("logger", "QELTRO", wxString(m_user_folder.c_str(), wxConvFile) + "/logger.conf",
+                                 wxString(), wxCONFIG_USE_LOCAL_FILE);
+    wxConfigBase::Set(m_profile);
+    m_doc_manager = new wxDocManager;
+    m_doc_manager->FileHistoryUseMenu(nullptr);
+    m_profile->SetPath("/Recent File List");
+    m_doc_manager->FileHistoryLoad(*m_profile);
+    m_profile->SetPath("/");
+
+    CreateDocTemplates(m_doc_manager, m_unregistered);
+
+    // -1: the first-start language dialog has not run; until it is part of
+    // the program the built-in Polish texts are used and the profile keeps
+    // asking.
+    m_language = m_profile->ReadLong("/language/language", -1);
+    if (m_language < 0) m_language = 0;
+    m_help_file = m_program_folder + (m_language == 1 ? "/doc/logger_en.chm" : "/doc/logger_pl.chm");
+
+    if (m_instance) {
+        rc = m_instance->Acquire();
+        if (rc == ERR_ALREADY_EXISTS) {
+            if (HandOverWhileStarting(m_instance->socket_path(), file)) {
+                g_startup_exit = 0;
+                return false;
+            }
+            MessageBox(LoadString(412), wxOK | wxICON_WARNING);
+            return false;
+        }
+        if (rc == 0) {
+            rc = m_instance->Listen([](const std::string &path) {
+                wxString text(path.c_str(), wxConvFile);
+                if (wxTheApp != nullptr)
+                    wxTheApp->CallAfter([text] {
+                        if (CApp *app = GetApp()) app->ReceiveHandOver(text);
+                    });
+            });
+        }
+        if (rc != 0) fprintf(stderr, "logger: second starts cannot hand their files over (error %d)\n", rc);
+    }
+
+    m_main_frame = new CMainFrame(m_doc_manager, FormatMainTitle());
+    SetTopWindow(m_main_frame);
+    m_main_frame->Show();
+    // Over the shown frame: without a window manager the last window shown
+    // is the top one.
+    CSplashScreen::ShowSplash(m_main_frame);
+    m_main_frame->Update();
+
+    if (GetClientConfig().Load(m_user_folder) != 0) return false;
+
+    g_site_list.SetFolder(m_user_folder);
+    g_site_list.SetRefresh(post_refresh);
+    if (!GetSiteList().Start()) return false;
+
+    RefreshAll();
+    m_started = true;
+    for (const wxString &path : m_pending_hand_overs) m_main_frame->OnHandOver(path);
+    m_pending_hand_overs.clear();
+
+    if (!line.file.empty()) {
+        OpenIfDataFile(line.file);
+    } else if (!GetSiteList().NeedsNoDeviceConfiguration()) {
+        GetSiteList().RunDeviceConfiguration();
+        RefreshAll();
+    }
+    return true;
+}
+
+bool CApp::HandOverWhileStarting(const std::string &socket, const std::string &file) {
+    // Two starts at once: the other one won the lock and is about to listen.
+    const int64_t end = GetClock().MonotonicMs() + k_hand_over_wait_ms;
+    do {
+        if (HandOver(socket, file) == 0) return true;
+        GetClock().Sleep(100);
+    } while (GetClock().MonotonicMs() < end);
+    return false;
+}
+
+void CApp::Cleanup() {
+    GetSiteList().Shutdown();
+    if (m_instance) m_instance->Release();
+}
+
+int CApp::OnExit() {
+    GetSiteList().Shutdown();
+    if (m_started) GetClientConfig().Save();
+    if (m_profile != nullptr && m_doc_manager != nullptr) {
+        m_profile->SetPath("/Recent File List");
+        m_doc_manager->FileHistorySave(*m_profile);
+        m_profile->SetPath("/");
+        m_profile->Flush();
+    }
+    if (m_instance) m_instance->Release();
+    return wxApp::OnExit();
+}
+
+int CApp::FilterEvent(wxEvent &event) {
+    if (CSplashScreen::FilterAppMessage(event)) return Event_Processed;
+    return Event_Skip;
+}
+
+void CApp::ReceiveHandOver(const wxString &path) {
+    if (!m_started || m_main_frame == nullptr) {
+        m_pending_hand_overs.push_back(path);
+        return;
+    }
+    m_main_frame->OnHandOver(path);
+}
+
+wxDocument *CApp::OpenDocumentFile(const LogDataSource &source) { return m_opener->Open(source); }
+
+wxDocument *CApp::OpenIfDataFile(const wxString &path) {
+    if (!IsDataFilePath(path)) return nullptr;
+    return OpenDocumentFile(LogDataSource{path});
+}
+
+void CApp::CloseLogDataDocuments() { m_opener->CloseDocuments(); }
+
+void CApp::ShowOptions(int start_page) {
+    if (RunOptionsDialog(m_main_frame, GetClientConfig(), start_page)) RefreshAllViews();
+}
+
+void CApp::RefreshAll() {
+    RefreshAllViews();
+}
+
+void CApp::RefreshAllViews() {
+    if (m_doc_manager == nullptr) return;
+    for (wxList::compatibility_iterator t = m_doc_manager->GetTemplates().GetFirst(); t; t = t->GetNext()) {
+        auto *doc_template = static_cast<wxDocTemplate *>(t->GetData());
+        for (wxList::compatibility_iterator d = m_doc_manager->GetDocuments().GetFirst(); d; d = d->GetNext()) {
+            auto *doc = static_cast<wxDocument *>(d->GetData());
+            if (doc->GetDocumentTemplate() != doc_template) continue;
+            for (wxList::compatibility_iterator v = doc->GetViews().GetFirst(); v; v = v->GetNext()) {
+                auto *view = static_cast<wxView *>(v->GetData());
+                wxQueueEvent(view, new wxCommandEvent(EVT_VIEW_REFRESH));
+                wxQueueEvent(view, new wxCommandEvent(EVT_VIEW_DATA_CHANGED));
+            }
+        }
+    }
+}
+
+void CApp::OnFileOpen(wxCommandEvent &) {
+    FileRequest request;
+    request.filter = LoadString(1596);
+    request.default_extension = "qdm";
+    request.must_exist = true;
+    wxString path;
+    if (GetPrompt().OpenFile(request, m_main_frame, path)) OpenDocumentFile(LogDataSource{path});
+}
+
+void CApp::OnOptions(wxCommandEvent &) { ShowOptions(0); }
+
+// The remote-help program ships in the program folder; it is started from
+// there by its argument vector, without a shell and as the user.
+void CApp::OnRemoteHelp(wxCommandEvent &) {
+    const std::string folder(m_program_folder.mb_str(wxConvFile));
+    const std::string program = folder + "/teamviewer";
+    int result = 0;
+    sys_run_elevated(program.c_str(), nullptr, folder.c_str(), &result);
+    if (result != 0) ShowErrorMessage(static_cast<uint32_t>(result), 504);
+}
+
+void CApp::OnDeviceConfiguration(wxCommandEvent &) {
+    GetSiteList().RunDeviceConfiguration();
+    RefreshAll();
+}
+
+void CApp::OnAppExit(wxCommandEvent &) {
+    if (m_main_frame != nullptr) m_main_frame->Close();
+}

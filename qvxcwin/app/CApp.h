@@ -1,0 +1,98 @@
+// The application object of the desktop program: start-up (hand-over to a
+// running instance, document templates, single instance, main window,
+// options, sites), the application's commands, the hand-over of data to
+// the global log-data set, and shutdown.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+
+#include "qvxcwin/app/LogDataOpener.h"
+
+class wxDocManager;
+class wxDocument;
+class wxFileConfig;
+class CDocTemplate;
+class CMainFrame;
+class ClientConfig;
+class InstanceGuard;
+class SiteList;
+
+// The command line: an optional file. Options are refused.
+struct CommandLine {
+    bool ok = true;
+    wxString error;
+    wxString file;
+};
+CommandLine ParseCommandLine(int argc, const char *const *argv);
+
+// True when the path's upper-case form ends in ".QDM" (the whole text is
+// compared when it has 4 characters or fewer).
+bool IsDataFilePath(const wxString &path);
+
+class CApp : public wxApp {
+public:
+    CApp();
+    ~CApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+    int FilterEvent(wxEvent &event) override;
+
+    CMainFrame *GetMainFrame() const { return m_main_frame; }
+    wxDocManager *GetDocManager() const { return m_doc_manager; }
+    const wxString &GetProgramFolder() const { return m_program_folder; }
+    const std::string &GetUserFolder() const { return m_user_folder; }
+    bool IsStarted() const { return m_started; }
+
+    wxDocument *OpenDocumentFile(const LogDataSource &source);
+    wxDocument *OpenIfDataFile(const wxString &path);
+    void CloseLogDataDocuments();
+    void ShowOptions(int start_page);
+    void RefreshAll();
+    void RefreshAllViews();
+
+    void OnFileOpen(wxCommandEvent &event);
+    void OnOptions(wxCommandEvent &event);
+    void OnRemoteHelp(wxCommandEvent &event);
+    void OnDeviceConfiguration(wxCommandEvent &event);
+    void OnAppExit(wxCommandEvent &event);
+
+    // The opener of log data (the product's tells that it is not there yet).
+    void SetLogDataOpener(std::unique_ptr<LogDataOpener> opener) { m_opener = std::move(opener); }
+
+    // The exit status when start-up ended the program: 0 after a hand-over,
+    // 1 after a failure.
+    static int StartupExitStatus();
+
+private:
+    bool Start();
+    void Cleanup();
+    // A hand-over from the server thread, run on the GUI thread.
+    void ReceiveHandOver(const wxString &path);
+    // Another instance holds the lock: hand the file over, waiting for it
+    // to listen for at most a few seconds.
+    bool HandOverWhileStarting(const std::string &socket, const std::string &file);
+
+    wxString m_program_folder;
+    std::string m_user_folder;
+    wxString m_help_file;
+    CMainFrame *m_main_frame = nullptr;
+    wxDocManager *m_doc_manager = nullptr;
+    wxFileConfig *m_profile = nullptr;
+    std::unique_ptr<InstanceGuard> m_instance;
+    std::vector<CDocTemplate *> m_unregistered;
+    std::unique_ptr<LogDataOpener> m_opener;
+    std::vector<wxString> m_pending_hand_overs;
+    bool m_started = false;
+    long m_language = 0;
+};
+
+// The application object, or nullptr (in tests).
+CApp *GetApp();
+ClientConfig &GetClientConfig();
+SiteList &GetSiteList();

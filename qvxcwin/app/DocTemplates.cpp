@@ -1,0 +1,113 @@
+#include "qvxcwin/app/DocTemplates.h"
+
+#include <wx/app.h>
+#include <wx/docmdi.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/tokenzr.h>
+
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+// Views of later parts of the program are placeholders until they are
+// there: their factories stay nullptr.
+const std::vector<DocTemplateRow> k_rows = {
+    {135, "CDocLogData", "CViewLogData", true, nullptr, nullptr},
+    {136, "CDocLogData", "CViewLogDataReport", false, nullptr, nullptr},
+    {138, "CDocLogData", "CViewLogDataGraph", false, nullptr, nullptr},
+    {225, "CDocLogData", "CViewLogDataHistogram", false, nullptr, nullptr},
+    {136, "CDocLogData", "CViewLogDataAlarms", false, nullptr, nullptr},
+    {136, "CDocLogData", "CViewLogDataSoftAlarms", false, nullptr, nullptr},
+    {607, "CDocDevice", "CViewTQ205DataPP", true, nullptr, nullptr},
+    {148, "CDocDevice", "CViewTQ211Data", true, nullptr, nullptr},
+    {201, "CDocDevice", "CViewTQ212Data", true, nullptr, nullptr},
+    {201, "CDocDevice", "CViewTQ212DataPP", true, nullptr, nullptr},
+    {208, "CDocDevice", "CViewTQ217Data", true, nullptr, nullptr},
+    {374, "CDocDevice", "CViewTQ226DataPP", true, nullptr, nullptr},
+    {659, "CDocDevice", "CViewTQ237DataPP", true, nullptr, nullptr},
+    {149, "CDocDevice", "CViewKapselDS1921Data", true, nullptr, nullptr},
+    {149, "CDocDevice", "CViewKapselDS1922Data", true, nullptr, nullptr},
+    {149, "CDocDevice", "CViewKapselDS1923Data", true, nullptr, nullptr},
+    {150, "CDocDevice", "CViewTQ421AData", true, nullptr, nullptr},
+    {508, "CDocDevice", "CViewTQ423DataPP", true, nullptr, nullptr},
+    {276, "CDocDevice", "CViewTQ224Data", true, nullptr, nullptr},
+    {319, "CDocDevice", "CViewTQ224Service", true, nullptr, nullptr},
+    {289, "CDocDevice", "CViewTQ414Data", true, nullptr, nullptr},
+    {329, "CDocDevice", "CViewTQ231Data", true, nullptr, nullptr},
+    {281, "CDocDevice", "CViewTQ241Data", true, nullptr, nullptr},
+    {294, "CDocDevice", "CViewTQ246Data", true, nullptr, nullptr},
+    {330, "CDocDevice", "CViewTQ251Data", true, nullptr, nullptr},
+    {344, "CDocDevice", "CViewTQ251v2Data", true, nullptr, nullptr},
+};
+
+}  // namespace
+
+const std::vector<DocTemplateRow> &DocTemplateRows() { return k_rows; }
+
+TemplateStrings ParseTemplateString(const wxString &text) {
+    wxArrayString f = wxStringTokenize(text, "\n", wxTOKEN_RET_EMPTY_ALL);
+    f.resize(7);
+    return {f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
+}
+
+namespace {
+
+wxString wildcard_of(const TemplateStrings &s) {
+    if (s.filter_ext.empty()) return wxString();
+    wxString ext = s.filter_ext.Mid(1);
+    return "*." + ext + ";*." + ext.Upper();
+}
+
+}  // namespace
+
+CDocTemplate::CDocTemplate(wxDocManager *manager, const DocTemplateRow &row)
+    : CDocTemplate(manager, row, ParseTemplateString(LoadString(row.id))) {}
+
+CDocTemplate::CDocTemplate(wxDocManager *manager, const DocTemplateRow &row, const TemplateStrings &s)
+    : wxDocTemplate(manager, s.filter_name, wildcard_of(s), wxString(), s.filter_ext.Mid(1), s.doc_name,
+                    row.view, nullptr, nullptr,
+                    s.filter_ext.empty() ? wxTEMPLATE_INVISIBLE : wxTEMPLATE_VISIBLE),
+      m_row(row) {}
+
+wxDocument *CDocTemplate::DoCreateDocument() {
+    return m_row.make_document != nullptr ? m_row.make_document() : new CPlaceholderDocument;
+}
+
+wxView *CDocTemplate::DoCreateView() {
+    return m_row.make_view != nullptr ? m_row.make_view() : new CPlaceholderView;
+}
+
+std::vector<CDocTemplate *> CreateDocTemplates(wxDocManager *manager,
+                                               std::vector<CDocTemplate *> &unregistered) {
+    std::vector<CDocTemplate *> all;
+    for (const DocTemplateRow &row : k_rows) {
+        auto *t = new CDocTemplate(manager, row);
+        if (!row.registered) {
+            manager->DisassociateTemplate(t);
+            unregistered.push_back(t);
+        }
+        all.push_back(t);
+    }
+    return all;
+}
+
+wxString CPlaceholderView::Text(const DocTemplateRow &row) {
+    return wxString::Format(wxString::FromUTF8("Dokument %s (%s): okno %s nie jest jeszcze dostępne "
+                                               "w tej wersji programu."),
+                            ParseTemplateString(LoadString(row.id)).doc_name, row.document, row.view);
+}
+
+bool CPlaceholderView::OnCreate(wxDocument *doc, long flags) {
+    if (!wxView::OnCreate(doc, flags)) return false;
+    auto *parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxDocMDIParentFrame);
+    auto *t = dynamic_cast<CDocTemplate *>(doc->GetDocumentTemplate());
+    if (parent == nullptr || t == nullptr) return false;
+    auto *frame = new wxDocMDIChildFrame(doc, this, parent, wxID_ANY, t->row().view);
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(frame, wxID_ANY, Text(t->row())), 0, wxALL, 20);
+    frame->SetSizer(sizer);
+    SetFrame(frame);
+    frame->Show();
+    return true;
+}

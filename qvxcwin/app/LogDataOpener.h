@@ -1,0 +1,30 @@
+// How the application hands data to the global log-data set: a file path,
+// or a log that a device read-out built in memory.
+#pragma once
+
+#include <memory>
+
+#include <wx/string.h>
+
+class CLogDataNoFile;
+class wxDocument;
+
+struct LogDataSource {
+    wxString path;                     // a file, when memory is null
+    CLogDataNoFile *memory = nullptr;  // a read-out's log
+};
+
+class LogDataOpener {
+public:
+    virtual ~LogDataOpener();
+    // Merges the source into the global data set and refreshes its
+    // documents; the last document refreshed, or nullptr. Failures are
+    // reported to the user here.
+    virtual wxDocument *Open(const LogDataSource &source) = 0;
+    // Closes the documents of the global data set.
+    virtual void CloseDocuments() = 0;
+};
+
+// Until the log-data layer is part of the program: tells the user plainly
+// that data files cannot be opened yet, and opens nothing.
+std::unique_ptr<LogDataOpener> MakeUnavailableLogDataOpener();

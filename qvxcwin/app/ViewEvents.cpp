@@ -1,0 +1,4 @@
+#include "qvxcwin/app/ViewEvents.h"
+
+wxDEFINE_EVENT(EVT_VIEW_REFRESH, wxCommandEvent);
+wxDEFINE_EVENT(EVT_VIEW_DATA_CHANGED, wxCommandEvent);

@@ -1,0 +1,108 @@
+// The program as a user starts it: a process with a fresh home folder, on
+// the test's display.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "qvxcwin/app/SingleInstance.h"
+#include "qvxcwin/testing/ChildProcess.h"
+#include "qvxcwin/testing/TempFolder.h"
+#include "qvxcwin/testing/X11Windows.h"
+
+namespace {
+
+const char *const k_title = "QELTRO RORIZI 2022, wersja 2.1.41";
+// Start-up under the sanitizers, with the server library, takes seconds.
+constexpr int k_start_ms = 90000;
+
+class LoggerProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(windows.ok());
+        mkdir((folder / "home").c_str(), 0700);
+        mkdir((folder / "run").c_str(), 0700);
+    }
+    std::map<std::string, std::string> Environment() {
+        return {{"HOME", folder / "home"},
+                {"XDG_RUNTIME_DIR", folder / "run"},
+                {"XDG_CONFIG_HOME", ""},
+                {"NO_AT_BRIDGE", "1"}};
+    }
+    std::string ConfigFolder() { return folder / "home/.config/QELTRO/logger"; }
+    bool Exists(const std::string &path) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0;
+    }
+    int Count(const std::string &title, const ChildProcess &process) {
+        int n = 0;
+        for (const std::string &t : windows.Titles(process.pid())) n += t == title;
+        return n;
+    }
+
+    TempFolder folder;
+    X11Windows windows;
+};
+
+}  // namespace
+
+TEST_F(LoggerProcess, FreshHomeShowsTheMainWindowAndSavesOptionsOnClose) {
+    ChildProcess logger;
+    ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    EXPECT_FALSE(Exists(ConfigFolder() + "/qvxc.cfg"));
+    EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
+    EXPECT_EQ(0, logger.Wait(30000));
+    // The in-process server ran on the user's folder.
+    EXPECT_TRUE(Exists(ConfigFolder() + "/qvx.qdm"));
+    std::ifstream f(ConfigFolder() + "/qvxc.cfg");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("line_width 2")) << text;
+}
+
+TEST_F(LoggerProcess, SecondStartHandsItsFileOverAndEnds) {
+    ChildProcess first;
+    ASSERT_TRUE(first.Start(QVX_LOGGER, {}, Environment()));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, first.pid(), k_start_ms));
+    ASSERT_EQ(0, Count("logger", first));
+
+    ChildProcess second;
+    ASSERT_TRUE(second.Start(QVX_LOGGER, {folder / "pomiar.QDM"}, Environment()));
+    EXPECT_EQ(0, second.Wait(k_start_ms));
+    // The first one took the file: it tells that data files cannot be
+    // opened yet, in a message box.
+    EXPECT_TRUE(windows.WaitForTitle("logger", first.pid(), 30000));
+    EXPECT_EQ(1, Count(k_title, first));
+    EXPECT_TRUE(first.Running());
+}
+
+TEST_F(LoggerProcess, TwoStartsAtOnceLeaveOneProgram) {
+    ChildProcess a, b;
+    ASSERT_TRUE(a.Start(QVX_LOGGER, {}, Environment()));
+    ASSERT_TRUE(b.Start(QVX_LOGGER, {}, Environment()));
+    // One hands over to the other and ends well; the other runs on.
+    int ended = -1;
+    for (int i = 0; i < 600 && ended < 0; i++) {
+        if (a.Wait(100) >= 0) ended = 0;
+        else if (b.Wait(100) >= 0) ended = 1;
+    }
+    ASSERT_GE(ended, 0);
+    EXPECT_EQ(0, ended == 0 ? a.Wait(0) : b.Wait(0));
+    ChildProcess &running = ended == 0 ? b : a;
+    EXPECT_TRUE(running.Running());
+    ASSERT_TRUE(windows.WaitForTitle(k_title, running.pid(), k_start_ms));
+    EXPECT_EQ(1, Count(k_title, running));
+    EXPECT_EQ(0, Count("logger", running));
+}
+
+TEST_F(LoggerProcess, AnInstanceThatCannotBeReachedGivesMessage412) {
+    // Holds the lock of this user's instance but serves no hand-over.
+    InstanceGuard holder(folder / "run", InstanceObjectName(CurrentUserName()));
+    ASSERT_EQ(0, holder.Acquire());
+    ChildProcess logger;
+    ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
+    EXPECT_TRUE(windows.WaitForTitle("logger", logger.pid(), k_start_ms));
+    EXPECT_EQ(0, Count(k_title, logger));
+    EXPECT_TRUE(logger.Running());
+}

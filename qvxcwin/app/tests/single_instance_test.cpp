@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "common/err.h"
+#include "qvxcwin/app/SingleInstance.h"
+#include "qvxcwin/testing/TempFolder.h"
+
+namespace {
+
+// The receiver's paths, waited for without sleeping.
+class Received {
+public:
+    InstanceGuard::Receiver Receiver() {
+        return [this](const std::string &path) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_paths.push_back(path);
+            m_changed.notify_all();
+        };
+    }
+    std::vector<std::string> WaitFor(size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_paths.size() >= count; });
+        return m_paths;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_paths;
+};
+
+}  // namespace
+
+TEST(InstanceName, UserNameCharactersBecomeUnderscores) {
+    EXPECT_EQ("QELTRO RORIZI biuro___d_", InstanceObjectName("biuro łódź"));
+    EXPECT_EQ("QELTRO RORIZI Jan_Kowalski2", InstanceObjectName("Jan.Kowalski2"));
+    EXPECT_EQ("QELTRO RORIZI", InstanceObjectName(""));
+    // A four-byte character and a stray byte are one '_' each.
+    EXPECT_EQ("QELTRO RORIZI a_b_", InstanceObjectName("a\xF0\x9F\x98\x80" "b\xFF"));
+    EXPECT_EQ(63u, InstanceObjectName(std::string(100, 'x')).size());
+}
+
+TEST(InstanceGuard, OnlyOneHoldsTheLock) {
+    TempFolder folder;
+    InstanceGuard first(folder.path(), "QELTRO RORIZI t");
+    InstanceGuard second(folder.path(), "QELTRO RORIZI t");
+    ASSERT_EQ(0, first.Acquire());
+    EXPECT_EQ(ERR_ALREADY_EXISTS, second.Acquire());
+    EXPECT_FALSE(second.Held());
+    first.Release();
+    EXPECT_EQ(0, second.Acquire());
+    struct stat st;
+    ASSERT_EQ(0, stat(second.lock_path().c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+}
+
+TEST(InstanceGuard, HandOverCarriesLongPathsWhole) {
+    TempFolder folder;
+    InstanceGuard guard(folder.path(), "QELTRO RORIZI t");
+    ASSERT_EQ(0, guard.Acquire());
+    Received received;
+    ASSERT_EQ(0, guard.Listen(received.Receiver()));
+    struct stat st;
+    ASSERT_EQ(0, stat(guard.socket_path().c_str(), &st));
+    EXPECT_EQ(0u, st.st_mode & 077);
+
+    const std::string long_path = "/dane/" + std::string(300, 'a') + "/pomiar łódź.qdm";
+    EXPECT_EQ(0, HandOver(guard.socket_path(), long_path));
+    EXPECT_EQ(0, HandOver(guard.socket_path(), ""));
+    std::vector<std::string> paths = received.WaitFor(2);
+    ASSERT_EQ(2u, paths.size());
+    EXPECT_EQ(long_path, paths[0]);
+    EXPECT_EQ("", paths[1]);
+}
+
+TEST(InstanceGuard, NothingListeningIsNotFound) {
+    TempFolder folder;
+    InstanceGuard guard(folder.path(), "QELTRO RORIZI t");
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, HandOver(guard.socket_path(), "a.qdm"));
+    // A socket left by an instance that died.
+    {
+        InstanceGuard dead(folder.path(), "QELTRO RORIZI t");
+        ASSERT_EQ(0, dead.Acquire());
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        snprintf(address.sun_path, sizeof address.sun_path, "%s", dead.socket_path().c_str());
+        ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address));
+        close(fd);
+    }
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, HandOver(guard.socket_path(), "a.qdm"));
+    // The next instance takes the place over.
+    ASSERT_EQ(0, guard.Acquire());
+    Received received;
+    ASSERT_EQ(0, guard.Listen(received.Receiver()));
+    EXPECT_EQ(0, HandOver(guard.socket_path(), "b.qdm"));
+    EXPECT_EQ(std::vector<std::string>{"b.qdm"}, received.WaitFor(1));
+}
+
+TEST(InstanceGuard, TooLongAHandOverIsRefused) {
+    TempFolder folder;
+    InstanceGuard guard(folder.path(), "QELTRO RORIZI t");
+    ASSERT_EQ(0, guard.Acquire());
+    Received received;
+    ASSERT_EQ(0, guard.Listen(received.Receiver()));
+    EXPECT_EQ(ERR_FILENAME_EXCED_RANGE, HandOver(guard.socket_path(), std::string(k_hand_over_max + 1, 'a')));
+    EXPECT_EQ(0, HandOver(guard.socket_path(), std::string(k_hand_over_max, 'a')));
+    EXPECT_EQ(k_hand_over_max, received.WaitFor(1).at(0).size());
+}
+
+TEST(InstanceGuard, AnotherUsersHandOverIsIgnored) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempFolder folder;
+    // Reachable by the other user, so that only the peer check stands.
+    chmod(folder.path().c_str(), 0777);
+    InstanceGuard guard(folder.path(), "QELTRO RORIZI t");
+    ASSERT_EQ(0, guard.Acquire());
+    Received received;
+    ASSERT_EQ(0, guard.Listen(received.Receiver()));
+    chmod(guard.socket_path().c_str(), 0777);
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        _exit(HandOver(guard.socket_path(), "intruder.qdm") == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(1, WEXITSTATUS(status));
+    // The instance still serves its own user, and only that user's path came.
+    EXPECT_EQ(0, HandOver(guard.socket_path(), "own.qdm"));
+    EXPECT_EQ(std::vector<std::string>{"own.qdm"}, received.WaitFor(1));
+}
+
+TEST(RuntimeFolder, PrivateFolderOfTheUser) {
+    TempFolder folder;
+    const char *saved = getenv("XDG_RUNTIME_DIR");
+    std::string old = saved != nullptr ? saved : "";
+    chmod(folder.path().c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+    std::string runtime;
+    ASSERT_EQ(0, RuntimeFolder(runtime));
+    EXPECT_EQ(folder.path(), runtime);
+    // A folder others may enter is not used.
+    chmod(folder.path().c_str(), 0755);
+    ASSERT_EQ(0, RuntimeFolder(runtime));
+    EXPECT_NE(folder.path(), runtime);
+    struct stat st;
+    ASSERT_EQ(0, lstat(runtime.c_str(), &st));
+    EXPECT_EQ(0700u, st.st_mode & 0777);
+    EXPECT_EQ(geteuid(), st.st_uid);
+    if (saved != nullptr)
+        setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}

@@ -1,0 +1,97 @@
+#include "qvxcwin/controls/FormBinder.h"
+
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include "qvxcwin/controls/CColorSelectButton.h"
+#include "qvxcwin/controls/Prompt.h"
+
+void FormBinder::BindText(int field, wxTextCtrl *control) { m_texts[field] = control; }
+
+void FormBinder::BindCheck(int field, wxCheckBox *control) { m_checks[field] = control; }
+
+void FormBinder::BindRadios(int field, std::vector<wxRadioButton *> radios, wxRadioButton *none) {
+    m_radios[field] = std::move(radios);
+    if (none != nullptr) m_none[field] = none;
+}
+
+void FormBinder::BindColour(int field, CColorSelectButton *control) { m_colours[field] = control; }
+
+void FormBinder::ToWindow() {
+    for (auto &[field, c] : m_texts) c->ChangeValue(m_model.Text(field));
+    for (auto &[field, c] : m_checks) c->SetValue(m_model.Value(field) != 0);
+    for (auto &[field, radios] : m_radios) {
+        long index = m_model.Value(field);
+        if (index >= 0 && index < static_cast<long>(radios.size()))
+            radios[static_cast<size_t>(index)]->SetValue(true);
+        else if (auto none = m_none.find(field); none != m_none.end())
+            none->second->SetValue(true);
+    }
+    for (auto &[field, c] : m_colours) c->SetColor(static_cast<uint32_t>(m_model.Value(field)));
+}
+
+void FormBinder::FromWindow() {
+    for (auto &[field, c] : m_texts) m_model.SetText(field, c->GetValue());
+    for (auto &[field, c] : m_checks) m_model.SetValue(field, c->GetValue() ? 1 : 0);
+    for (auto &[field, radios] : m_radios) {
+        long index = -1;
+        for (size_t i = 0; i < radios.size(); i++)
+            if (radios[i]->GetValue()) index = static_cast<long>(i);
+        m_model.SetValue(field, index);
+    }
+    for (auto &[field, c] : m_colours) m_model.SetValue(field, static_cast<long>(c->GetColor()));
+}
+
+wxWindow *FormBinder::ControlOf(int field) const {
+    if (auto it = m_texts.find(field); it != m_texts.end()) return it->second;
+    if (auto it = m_checks.find(field); it != m_checks.end()) return it->second;
+    if (auto it = m_radios.find(field); it != m_radios.end() && !it->second.empty())
+        return it->second.front();
+    if (auto it = m_colours.find(field); it != m_colours.end()) return it->second;
+    return nullptr;
+}
+
+void FormBinder::Report(const FormError &error, wxWindow *parent) {
+    GetPrompt().Message(error.Text(), wxOK | error.icon, parent);
+    if (wxWindow *control = ControlOf(error.field)) {
+        control->SetFocus();
+        if (auto *text = dynamic_cast<wxTextCtrl *>(control)) text->SelectAll();
+    }
+}
+
+bool FormBinder::Exchange(int page, wxWindow *parent) {
+    FromWindow();
+    if (std::optional<FormError> error = m_model.Validate(page)) {
+        Report(*error, parent);
+        return false;
+    }
+    return true;
+}
+
+CFormDialog::CFormDialog(wxWindow *parent, const wxString &caption, FormModel &model)
+    : wxDialog(parent, wxID_ANY, caption), m_binder(model) {
+    Bind(wxEVT_BUTTON, &CFormDialog::OnOK, this, wxID_OK);
+}
+
+bool CFormDialog::TransferDataToWindow() {
+    m_binder.ToWindow();
+    return wxDialog::TransferDataToWindow();
+}
+
+bool CFormDialog::TransferDataFromWindow() {
+    return wxDialog::TransferDataFromWindow() && m_binder.Exchange(-1, this);
+}
+
+void CFormDialog::OnOK(wxCommandEvent &) {
+    if (Validate() && TransferDataFromWindow()) Finish(wxID_OK);
+}
+
+void CFormDialog::Finish(int code) {
+    if (IsModal()) {
+        EndModal(code);
+    } else {
+        SetReturnCode(code);
+        Hide();
+    }
+}

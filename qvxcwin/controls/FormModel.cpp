@@ -1,0 +1,61 @@
+#include "qvxcwin/controls/FormModel.h"
+
+#include "qvxcwin/controls/NumberText.h"
+#include "qvxcwin/res/StringTable.h"
+
+wxString FormError::Text() const {
+    const wxString format = LoadString(message_id);
+    wxString out;
+    size_t next = 0;
+    for (size_t i = 0; i < format.length(); i++) {
+        wxUniChar c = format[i];
+        if (c == '%' && i + 1 < format.length()) {
+            wxUniChar d = format[i + 1];
+            if (d == 's') {
+                if (next < args.size()) out << args[next];
+                next++;
+                i++;
+                continue;
+            }
+            if (d == '%') {
+                out << '%';
+                i++;
+                continue;
+            }
+        }
+        out << c;
+    }
+    return out;
+}
+
+FormModel::~FormModel() = default;
+
+wxString FormModel::Text(int field) const {
+    auto it = m_texts.find(field);
+    return it != m_texts.end() ? it->second : wxString();
+}
+
+long FormModel::Value(int field) const {
+    auto it = m_values.find(field);
+    return it != m_values.end() ? it->second : 0;
+}
+
+void FormModel::AddWholeRange(int page, int field, long min, long max, unsigned message) {
+    AddStep(page, [=](const FormModel &m) -> std::optional<FormError> {
+        long v = 0;
+        if (ParseWhole(m.Text(field), v) && v >= min && v <= max) return std::nullopt;
+        return FormError{message, {wxString::Format("%ld", min), wxString::Format("%ld", max)}, field,
+                         wxICON_EXCLAMATION, page};
+    });
+}
+
+std::optional<FormError> FormModel::Validate(int page) const {
+    for (const Step &s : m_steps) {
+        if (page != -1 && s.page != -1 && s.page != page) continue;
+        if (std::optional<FormError> e = s.check(*this)) {
+            if (e->page == -1) e->page = s.page;
+            return e;
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,102 @@
+#include "qvxcwin/controls/Prompt.h"
+
+#include <wx/colordlg.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/tokenzr.h>
+
+namespace {
+
+// The string table's line ends are CR LF; GTK labels want LF alone.
+wxString display_text(const wxString &text) {
+    wxString out(text);
+    out.Replace("\r\n", "\n");
+    return out;
+}
+
+long file_style(const FileRequest &r, bool save) {
+    if (save) return wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    return wxFD_OPEN | (r.must_exist ? wxFD_FILE_MUST_EXIST : 0);
+}
+
+class WxPrompt : public Prompt {
+public:
+    int Message(const wxString &text, long style, wxWindow *parent) override {
+        wxMessageDialog dialog(parent, display_text(text), MessageCaption(), style);
+        int rc = dialog.ShowModal();
+        return rc;
+    }
+    bool OpenFile(const FileRequest &r, wxWindow *parent, wxString &path) override {
+        return RunFile(r, parent, path, false);
+    }
+    bool SaveFile(const FileRequest &r, wxWindow *parent, wxString &path) override {
+        return RunFile(r, parent, path, true);
+    }
+    bool ChooseFolder(const wxString &title, wxWindow *parent, wxString &path) override {
+        wxDirDialog dialog(parent, title, path, wxDD_DEFAULT_STYLE);
+        if (dialog.ShowModal() != wxID_OK) return false;
+        path = dialog.GetPath();
+        return true;
+    }
+    bool ChooseColour(wxWindow *parent, uint32_t &colour) override {
+        wxColourData data;
+        data.SetColour(wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+        wxColourDialog dialog(parent, &data);
+        if (dialog.ShowModal() != wxID_OK) return false;
+        wxColour c = dialog.GetColourData().GetColour();
+        colour = static_cast<uint32_t>(c.Red()) | static_cast<uint32_t>(c.Green()) << 8 |
+                 static_cast<uint32_t>(c.Blue()) << 16;
+        return true;
+    }
+
+private:
+    bool RunFile(const FileRequest &r, wxWindow *parent, wxString &path, bool save) {
+        wxString name = r.name;
+        if (save && !r.default_extension.empty() && !name.empty() && !name.Contains("."))
+            name << "." << r.default_extension;
+        wxFileDialog dialog(parent, r.title, r.folder, name, WildcardFromFilter(r.filter),
+                            file_style(r, save));
+        if (dialog.ShowModal() != wxID_OK) return false;
+        path = dialog.GetPath();
+        return true;
+    }
+};
+
+WxPrompt g_product;
+Prompt *g_prompt = &g_product;
+
+}  // namespace
+
+Prompt::~Prompt() = default;
+
+Prompt &GetPrompt() { return *g_prompt; }
+
+void SetPrompt(Prompt *prompt) { g_prompt = prompt != nullptr ? prompt : &g_product; }
+
+wxString MessageCaption() { return "logger"; }
+
+int MessageBox(const wxString &text, long style, wxWindow *parent) {
+    return GetPrompt().Message(text, style, parent);
+}
+
+wxString WildcardFromFilter(const wxString &filter) {
+    wxString text = filter;
+    while (text.EndsWith("|")) text.RemoveLast();
+    wxArrayString parts = wxStringTokenize(text, "|", wxTOKEN_RET_EMPTY_ALL);
+    wxString out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        wxArrayString patterns = wxStringTokenize(parts[i + 1], ";", wxTOKEN_STRTOK);
+        wxString joined;
+        auto add = [&joined](const wxString &p) {
+            if (!joined.empty()) joined << ";";
+            joined << p;
+        };
+        for (const wxString &p : patterns) add(p == "*.*" ? wxString("*") : p);
+        for (const wxString &p : patterns)
+            if (p != "*.*" && p.Upper() != p) add(p.Upper());
+        if (!out.empty()) out << "|";
+        out << parts[i] << "|" << joined;
+    }
+    return out;
+}

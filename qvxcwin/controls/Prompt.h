@@ -1,0 +1,51 @@
+// The user-facing seams: message boxes, file, folder and colour dialogs go
+// through one Prompt object, which tests replace by a scripted one so that
+// no test ever waits on a modal window.
+#pragma once
+
+#include <cstdint>
+
+#include <wx/string.h>
+
+class wxWindow;
+
+// A file dialog's request; filter is in the program's "name|pattern|...||"
+// form (as in the string table).
+struct FileRequest {
+    wxString title;
+    wxString folder;
+    wxString name;
+    wxString filter;
+    wxString default_extension;  // without the dot
+    bool must_exist = true;
+};
+
+class Prompt {
+public:
+    virtual ~Prompt();
+    // style as for wxMessageBox: wxOK, wxYES_NO, wxCANCEL, wxICON_...
+    // The result is wxID_OK, wxID_YES, wxID_NO or wxID_CANCEL.
+    virtual int Message(const wxString &text, long style, wxWindow *parent) = 0;
+    // True with the chosen path; false when cancelled.
+    virtual bool OpenFile(const FileRequest &request, wxWindow *parent, wxString &path) = 0;
+    virtual bool SaveFile(const FileRequest &request, wxWindow *parent, wxString &path) = 0;
+    // path: the folder shown first, then the chosen one.
+    virtual bool ChooseFolder(const wxString &title, wxWindow *parent, wxString &path) = 0;
+    // colour: COLORREF (0x00BBGGRR) shown first, then the chosen one.
+    virtual bool ChooseColour(wxWindow *parent, uint32_t &colour) = 0;
+};
+
+// The prompt in force: the product's (wx dialogs) unless a test set one.
+Prompt &GetPrompt();
+// nullptr brings the product's back.
+void SetPrompt(Prompt *prompt);
+
+// The caption of the program's message boxes.
+wxString MessageCaption();
+// GetPrompt().Message with the program's defaults.
+int MessageBox(const wxString &text, long style = wxOK, wxWindow *parent = nullptr);
+
+// A "name|pattern|name|pattern||" filter as a wxFileDialog wildcard: the
+// closing "||" dropped, "*.*" meaning every file, and, since GTK compares
+// case-sensitively, each "*.ext" pattern also in upper case.
+wxString WildcardFromFilter(const wxString &filter);

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "qvxcwin/controls/CColorStaticST.h"
+#include "qvxcwin/controls/CTextProgressCtrl.h"
+#include "qvxcwin/controls/NumberText.h"
+#include "qvxcwin/controls/Prompt.h"
+
+TEST(Progress, FilledWidthAndPercentText) {
+    struct Case {
+        int position, lower, upper, width, filled;
+        const char *text;
+    } cases[] = {
+        {37, 0, 100, 200, 74, "37%"},   {150, 0, 100, 200, 300, "150%"}, {0, 0, 100, 200, 0, "0%"},
+        {5, 0, 7, 100, 71, "71%"},      {-10, 0, 100, 100, -10, "-10%"}, {3, 5, 5, 100, 0, ""},
+        {3, 7, 5, 100, 0, ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.filled, ProgressFilledWidth(c.position, c.lower, c.upper, c.width)) << c.position;
+        EXPECT_EQ(wxString(c.text), ProgressPercentText(c.position, c.lower, c.upper)) << c.position;
+    }
+}
+
+TEST(Blink, PeriodsAndPhasesOfTheSecond) {
+    EXPECT_EQ(400, BlinkPeriodMs(0));
+    EXPECT_EQ(200, BlinkPeriodMs(1));
+    EXPECT_EQ(100, BlinkPeriodMs(2));
+    EXPECT_EQ(750, BlinkPeriodMs(750));
+    const std::pair<int, int> phases[] = {{0, 0},  {99, 0},   {100, -1}, {499, -1},
+                                          {500, 1}, {599, 1}, {600, -1}, {999, -1}};
+    for (auto [ms, phase] : phases) EXPECT_EQ(phase, BlinkPhaseAt(ms)) << ms;
+}
+
+TEST(NumberText, WholeNumbersAreStrict) {
+    long v = 0;
+    EXPECT_TRUE(ParseWhole(std::string_view(" 1440 "), v));
+    EXPECT_EQ(1440, v);
+    EXPECT_TRUE(ParseWhole(std::string_view("-5"), v));
+    EXPECT_EQ(-5, v);
+    for (const char *bad : {"", " ", "12x", "1.5", "x", "--1", "99999999999999999999"})
+        EXPECT_FALSE(ParseWhole(std::string_view(bad), v)) << bad;
+}
+
+TEST(NumberText, DecimalsTakeEitherMarkAndNothingElse) {
+    double v = 0;
+    EXPECT_TRUE(ParseDecimal(std::string_view("83,1"), v));
+    EXPECT_DOUBLE_EQ(83.1, v);
+    EXPECT_TRUE(ParseDecimal(std::string_view("8.3144621"), v));
+    EXPECT_DOUBLE_EQ(8.3144621, v);
+    EXPECT_TRUE(ParseDecimal(wxString::FromUTF8(" 42 "), v));
+    EXPECT_DOUBLE_EQ(42, v);
+    for (const char *bad : {"", "abc", "83,1x", "1,2,3", "1e3", "nan", "inf"})
+        EXPECT_FALSE(ParseDecimal(std::string_view(bad), v)) << bad;
+}
+
+TEST(NumberText, FixedTextUsesAPoint) {
+    EXPECT_EQ("8.3144621000", FormatFixed(8.3144621, 10));
+    EXPECT_EQ("83.144621", FormatFixed(83.144621, 6));
+    EXPECT_EQ("-0.50", FormatFixed(-0.5, 2));
+}
+
+TEST(Prompt, FilterBecomesAWildcardForEveryCase) {
+    EXPECT_EQ(wxString("Pliki QDM, QDB (*.qdm, *.qdb)|*.qdm;*.qdb;*.QDM;*.QDB|Wszystkie pliki (*.*)|*"),
+              WildcardFromFilter("Pliki QDM, QDB (*.qdm, *.qdb)|*.qdm;*.qdb|Wszystkie pliki (*.*)|*.*||"));
+    EXPECT_EQ(wxString(""), WildcardFromFilter(""));
+}

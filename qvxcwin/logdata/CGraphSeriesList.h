@@ -1,0 +1,84 @@
+// The model a graph draws: its series (one per record entry of a log) with
+// their colours and points, and the value axes that series of one quantity
+// and unit share.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qvxcwin/logdata/CLogData.h"
+
+struct GraphAxis {
+    int use_count = 0;
+    int quantity = 0;
+    int axis_mode = 0;  // 3: an automatic range starts at zero
+    std::string quantity_name;
+    std::string unit;
+    std::string mask;     // the longest display mask of its series
+    uint8_t decimals = 0; // the most decimals of its series
+    uint8_t is_float = 0;
+    int data_min = 0;     // shown range, in the axis's decimals
+    int data_max = 0;
+    int range_min = 0;    // limits from the descriptors, in the axis's decimals
+    int range_max = 0;
+    int auto_range = 1;
+    int grid_axis = 0;
+    int tick_step = 0;
+    std::string caption;  // "%s [%s]", or the quantity name without a unit
+    int text_width = 0;
+    int text_left = 0;
+    int text_right = 0;
+    int tick_x = 0;
+    int line_x = 0;
+};
+
+struct GraphSeries {
+    std::string name;
+    int kind = QDM_RECORDS;
+    int axis_mode = 0;
+    uint32_t colour = 0;
+    GraphAxis *axis = nullptr;  // none for "comment" channels
+    // The records, in stored order; guarded by `lock` with the two times.
+    std::vector<qdm_cell_t> points;
+    bool loaded = false;
+    int64_t start_time = 0;
+    int64_t last_time = 0;
+    float stat_avg = 0;
+    float stat_min = 0;
+    float stat_max = 0;
+    float stat_mkt = 0;
+    int mkt_enabled = 0;
+    int stats_enabled = 0;
+    qdm_descriptor_t descriptor{};
+    std::mutex lock;
+    int style = 0;  // 0 measured, 1 threshold
+};
+
+// Key of the quantity table for a descriptor's quantity code, "" above 36.
+const char *GraphQuantityName(uint32_t code);
+
+class CGraphSeriesList {
+public:
+    CGraphSeriesList() = default;
+    CGraphSeriesList(const CGraphSeriesList &) = delete;
+    CGraphSeriesList &operator=(const CGraphSeriesList &) = delete;
+
+    // The series of a record entry (an existing one unchanged); NULL when
+    // the log has no record entry of that name.
+    GraphSeries *AddSeries(CLogData &log, int style, const char *name, uint32_t colour);
+    GraphSeries *FindSeries(const char *name);
+    uint32_t GetSeriesColour(const char *name);
+    GraphSeries *SetSeriesColour(const char *name, uint32_t colour);
+    void RemoveSeries(const char *name);
+    void RemoveAll();
+    void CopyFrom(const CGraphSeriesList &other);
+    // Loads every record of every series (whatever the start time).
+    void LoadPoints(CLogData &log, int64_t start_time);
+    void AttachAxis(GraphSeries *series);
+
+    std::vector<std::unique_ptr<GraphAxis>> axes;
+    std::vector<std::unique_ptr<GraphSeries>> series;
+};

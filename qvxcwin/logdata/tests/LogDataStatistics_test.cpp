@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "qvxcwin/logdata/LogDataStatistics.h"
+#include "qvxcwin/logdata/tests/logdata_test_util.h"
+
+namespace {
+
+uint32_t Raw(int16_t v) { return static_cast<uint16_t>(v); }
+
+struct Point {
+    uint32_t time;
+    int32_t value;
+    bool operator==(const Point &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Point &p) { return os << "(" << p.time << ", " << p.value << ")"; }
+
+class Periods : public ::testing::Test {
+protected:
+    void Run(int period, int64_t from = 0, int64_t to = QDM_TIME_MAX) {
+        PeriodStatisticsRequest r;
+        r.series = {"t", "missing"};
+        r.from = from;
+        r.to = to;
+        r.amplitude = r.minimum = r.maximum = r.average = true;
+        r.period = period;
+        ComputePeriodStatistics(*log, r);
+    }
+    std::vector<Point> Points(const char *name) {
+        std::vector<Point> out;
+        for (const qdm_cell_t &c : Records(*log, name)) out.push_back({c.time, static_cast<int32_t>(c.value)});
+        return out;
+    }
+    std::vector<float> Means(const char *name) {
+        std::vector<float> out;
+        for (const qdm_cell_t &c : Records(*log, name)) out.push_back(qdm_bits_float(c.value));
+        return out;
+    }
+
+    std::unique_ptr<CLogDataNoFile> log = MemoryLog();
+};
+
+TEST_F(Periods, HourlyEveryTenMinutes) {
+    // 10:00 .. 11:50, values 0 .. 11.
+    std::vector<std::pair<uint32_t, uint32_t>> records;
+    for (int i = 0; i < 12; i++) records.push_back({Local(2024, 5, 6, 10 + i / 6, i % 6 * 10), Raw(static_cast<int16_t>(i))});
+    AddRecords(*log, "t", kX31, records);
+    Run(kPeriodHour);
+    const uint32_t at1030 = Local(2024, 5, 6, 10, 30);
+    const uint32_t at1130 = Local(2024, 5, 6, 11, 30);
+    // The 11:50 record counts in the last hour (differs from the spec's
+    // vector, which drops the last record of the series).
+    EXPECT_EQ((std::vector<Point>{{at1030, 0}, {at1130, 6}}), Points("t 1h min"));
+    EXPECT_EQ((std::vector<Point>{{at1030, 5}, {at1130, 11}}), Points("t 1h max"));
+    EXPECT_EQ((std::vector<Point>{{at1030, 5}, {at1130, 5}}), Points("t 1h ampl"));
+    EXPECT_EQ((std::vector<float>{0.25f, 0.85f}), Means("t 1h avg"));
+    EXPECT_STREQ("s3.1|\xb0" "C|888.8|6|4|fffff830|0000157c|7fffffff|7", log->FindEntry(QDM_RECORDS, "t 1h min")->text);
+    EXPECT_STREQ("f3.1|\xb0" "C|888.8|6|4|c3480000|44098000|7fffffff|7", log->FindEntry(QDM_RECORDS, "t 1h avg")->text);
+    // Run again: a second set of points after the first.
+    Run(kPeriodHour);
+    EXPECT_EQ(4u, Points("t 1h min").size());
+}
+
+TEST_F(Periods, TheLastPeriodIsClosedWhateverFollows) {
+    // The series ends with an invalid record, then one after the range.
+    AddRecords(*log, "t", kX31,
+               {{Local(2024, 5, 6, 10, 0), Raw(1)},
+                {Local(2024, 5, 6, 10, 10), Raw(3)},
+                {Local(2024, 5, 6, 11, 0), 0x7fff},
+                {Local(2024, 5, 6, 12, 0), Raw(9)}});
+    Run(kPeriodHour, 0, static_cast<int32_t>(Local(2024, 5, 6, 11, 30)));
+    EXPECT_EQ((std::vector<Point>{{Local(2024, 5, 6, 10, 30), 1}}), Points("t 1h min"));
+    EXPECT_EQ((std::vector<Point>{{Local(2024, 5, 6, 10, 30), 3}}), Points("t 1h max"));
+}
+
+TEST_F(Periods, SingleRecordPeriod) {
+    AddRecords(*log, "t", kX31, {{Local(2024, 5, 6, 10, 5), Raw(-200)}, {Local(2024, 5, 6, 11, 5), Raw(-201)}});
+    Run(kPeriodDay);
+    // One day: minimum -20.0 stored raw, mean -20.05 as a float.
+    EXPECT_EQ((std::vector<Point>{{Local(2024, 5, 6, 12), -201}}), Points("t d min"));
+    EXPECT_EQ((std::vector<Point>{{Local(2024, 5, 6, 12), -200}}), Points("t d max"));
+    EXPECT_EQ((std::vector<float>{-20.05f}), Means("t d avg"));
+    Run(kPeriodHour);
+    EXPECT_EQ((std::vector<Point>{{Local(2024, 5, 6, 10, 30), 0}, {Local(2024, 5, 6, 11, 30), 0}}), Points("t 1h ampl"));
+    EXPECT_EQ((std::vector<float>{-20.0f, -20.1f}), Means("t 1h avg"));
+}
+
+TEST_F(Periods, PointTimesOfEachPeriod) {
+    std::vector<std::pair<uint32_t, uint32_t>> records;
+    // Every two hours from 1 March 00:00 to 2 April 22:00.
+    for (uint32_t t = Local(2024, 3, 1); t <= Local(2024, 4, 2, 22); t += 7200) records.push_back({t, Raw(1)});
+    AddRecords(*log, "t", kX31, records);
+    Run(kPeriod6Hours);
+    std::vector<Point> six = Points("t 6h min");
+    ASSERT_GE(six.size(), 4u);
+    EXPECT_EQ(Local(2024, 3, 1, 3), six[0].time);
+    EXPECT_EQ(Local(2024, 3, 1, 9), six[1].time);
+    EXPECT_EQ(Local(2024, 3, 1, 15), six[2].time);
+    EXPECT_EQ(Local(2024, 3, 1, 21), six[3].time);
+    Run(kPeriod12Hours);
+    EXPECT_EQ(Local(2024, 3, 1, 18), Points("t 12h min")[1].time);
+    // March ends in summer time, its 15th is in winter time: the point is
+    // still the 15th at 00:00 (the spec made it with the last record's
+    // summer-time flag, an hour early).
+    Run(kPeriodMonth);
+    EXPECT_EQ((std::vector<Point>{{Local(2024, 3, 15), 1}, {Local(2024, 4, 15), 1}}), Points("t m min"));
+    Run(kPeriodDay);
+    std::vector<Point> days = Points("t d min");
+    ASSERT_EQ(33u, days.size());
+    // The spring-forward day is one period with its point at noon.
+    EXPECT_EQ(Local(2024, 3, 31, 12), days[30].time);
+    EXPECT_EQ(Local(2024, 4, 1, 12), days[31].time);
+}
+
+TEST_F(Periods, FallBackDayAndItsRepeatedHour) {
+    // 27 October 2024: 02:00-02:59 comes twice (summer time, then winter).
+    const uint32_t first = Local(2024, 10, 27, 1, 40);  // summer time
+    std::vector<std::pair<uint32_t, uint32_t>> records;
+    for (uint32_t i = 0; i < 18; i++) records.push_back({first + 600 * i, Raw(static_cast<int16_t>(i))});
+    records.push_back({Local(2024, 10, 27, 22), Raw(0)});  // winter time
+    AddRecords(*log, "t", kX31, records);
+    Run(kPeriodDay);
+    EXPECT_EQ(Local(2024, 10, 27, 12), Points("t d min").at(0).time);
+    Run(kPeriodHour);
+    // Both 02:xx hours fall into one period by their fields; its point is
+    // made with the last record's (winter) flag.
+    std::vector<Point> hours = Points("t 1h max");
+    ASSERT_EQ(4u, hours.size());
+    EXPECT_EQ(first - 600, hours[0].time);         // 01:30 summer time
+    EXPECT_EQ(first + 6600, hours[1].time);        // 02:30 winter time
+    EXPECT_EQ(13, hours[1].value);
+}
+
+TEST_F(Periods, PointTimesStayWithinTheRange) {
+    AddRecords(*log, "t", kX31, {{Local(2024, 5, 6, 8), Raw(1)}, {Local(2024, 5, 6, 9), Raw(2)}});
+    const int32_t to = static_cast<int32_t>(Local(2024, 5, 6, 10));
+    Run(kPeriodDay, static_cast<int32_t>(Local(2024, 5, 6, 8, 30)), to);
+    EXPECT_EQ((std::vector<Point>{{static_cast<uint32_t>(to), 2}}), Points("t d min"));
+}
+
+TEST_F(Periods, OnlyTheChosenStatistics) {
+    AddRecords(*log, "2/t", kX31, {{Local(2024, 5, 6, 8), Raw(1)}});
+    PeriodStatisticsRequest r;
+    r.series = {"2/t"};
+    r.maximum = true;
+    r.period = kPeriodHour;
+    ComputePeriodStatistics(*log, r);
+    EXPECT_NE(nullptr, log->FindEntry(QDM_RECORDS, "2/t 1h max"));
+    EXPECT_EQ(nullptr, log->FindEntry(QDM_RECORDS, "2/t 1h min"));
+    EXPECT_EQ(nullptr, log->FindEntry(QDM_RECORDS, "2/t 1h avg"));
+}
+
+class Range : public ::testing::Test {
+protected:
+    bool Compute(const char *descriptor, const std::vector<uint32_t> &values, bool mkt, SeriesStatistics *out,
+                 int64_t from = 0, int64_t to = QDM_TIME_MAX) {
+        auto log = MemoryLog();
+        std::vector<std::pair<uint32_t, uint32_t>> records;
+        for (size_t i = 0; i < values.size(); i++) records.push_back({static_cast<uint32_t>(1000 + i), values[i]});
+        AddRecords(*log, "s", descriptor, records);
+        qdm_descriptor_t d;
+        EXPECT_EQ(0, qdm_descriptor_parse(&d, descriptor));
+        return ComputeSeriesStatistics(*log, log->FindEntry(QDM_RECORDS, "s"), d, from, to, out, mkt, options);
+    }
+    std::string Text(const char *type, uint32_t value) {
+        qdm_cell_t c{0, value};
+        return qdm_format_value(&c, type, ',');
+    }
+
+    LogDataOptions options;
+};
+
+TEST_F(Range, EmptyAndSingle) {
+    SeriesStatistics s;
+    s.mean = 99;
+    EXPECT_FALSE(Compute(kX31, {Raw(5)}, true, &s, 2000, 3000));
+    EXPECT_EQ(99u, s.mean);
+    EXPECT_FALSE(Compute(kX31, {0x7fff, 0x7fff}, false, &s));
+    ASSERT_TRUE(Compute(kX31, {Raw(-205), 0x7fff}, false, &s));
+    EXPECT_EQ(Raw(-205), s.mean);
+    EXPECT_EQ(Raw(-205), s.minimum);
+    EXPECT_EQ(Raw(-205), s.maximum);
+}
+
+TEST_F(Range, MeanRoundsHalfAwayFromZero) {
+    SeriesStatistics s;
+    ASSERT_TRUE(Compute(kX31, {Raw(1), Raw(2)}, false, &s));
+    EXPECT_EQ(Raw(2), s.mean);
+    ASSERT_TRUE(Compute(kX31, {Raw(-1), Raw(-2)}, false, &s));
+    EXPECT_EQ(Raw(-2), s.mean);
+    ASSERT_TRUE(Compute("u5|||0|4|||ffffffff|4", {4000000000u, 4000000002u}, false, &s));
+    EXPECT_EQ(4000000001u, s.mean);
+}
+
+TEST_F(Range, MeanKineticTemperature) {
+    SeriesStatistics s;
+    // A constant 25.00 °C: 25.0001 before rounding to the channel's decimals.
+    ASSERT_TRUE(Compute("x3.2|\xb0" "C|888.88|6|4|||7fff|4", {2500, 2500, 2500}, true, &s));
+    EXPECT_EQ(2500u, s.mkt);
+    ASSERT_TRUE(Compute("f3.2|\xb0" "C|888.88|6|4|||7fffffff|4", {0x41c80000u /* 25.0f */}, true, &s));
+    EXPECT_FLOAT_EQ(25.0001f, qdm_bits_float(s.mkt));
+    ASSERT_TRUE(Compute(kX31, {200, 300}, true, &s));
+    EXPECT_EQ(263u, s.mkt);
+    EXPECT_EQ("26,3\xb0" "C", Text("x3.1", s.mkt) + "\xb0" "C");
+    ASSERT_TRUE(Compute(kX31, {205, 215, 215, 225}, true, &s));
+    EXPECT_EQ("Min:20,5 Maks:22,5 \x8cr:21,5 MKT:21,5 \xb0" "C", FormatSeriesStatistics("x3.1", "\xb0" "C", s, true, options));
+    EXPECT_EQ("Min:20,5 Maks:22,5 \x8cr:21,5 \xb0" "C", FormatSeriesStatistics("x3.1", "\xb0" "C", s, false, options));
+    // The constants come from the options: a lower activation energy
+    // weighs the warm half less.
+    options.mkt_activation_energy = 42;
+    ASSERT_TRUE(Compute(kX31, {200, 300}, true, &s));
+    EXPECT_GT(s.mkt, 250u);
+    EXPECT_LT(s.mkt, 263u);
+}
+
+TEST_F(Range, FloatChannels) {
+    SeriesStatistics s;
+    ASSERT_TRUE(Compute("f3.1|%|888.8|5|4|||7fffffff|4", {0x41a40000u /* 20.5 */, 0x41b40000u /* 22.5 */, 0x7fffffff},
+                        false, &s));
+    EXPECT_FLOAT_EQ(21.5f, qdm_bits_float(s.mean));
+    EXPECT_FLOAT_EQ(20.5f, qdm_bits_float(s.minimum));
+    EXPECT_FLOAT_EQ(22.5f, qdm_bits_float(s.maximum));
+    options.decimal_separator = '.';
+    EXPECT_EQ("Min:20.500 Maks:22.500 \x8cr:21.500 %", FormatSeriesStatistics("f3.1", "%", s, false, options));
+}
+
+TEST(FixedDecimals, Texts) {
+    struct Case {
+        int32_t value;
+        int decimals;
+        const char *text;
+    };
+    const Case cases[] = {
+        {5, 2, "0,05"}, {-5, 2, "-0,05"}, {1234, 2, "12,34"}, {-1234, 1, "-123,4"}, {7, 0, "7"}, {0, 3, "0,000"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.text, FormatFixedDecimals(c.value, c.decimals, ',')) << c.value;
+    EXPECT_EQ("0.5", FormatFixedDecimals(5, 1, '.'));
+}
+
+}  // namespace
