@@ -87,7 +87,7 @@ int proto_dispatch(const proto_command_t *table, size_t count, const comm_trace_
     comm_trace(trace, COMM_TRACE_COMMAND, "call: command %d", static_cast<int>(id));
     for (size_t i = 0; i < count; ++i) {
         if (table[i].id != id) continue;
-        comm_trace(trace, COMM_TRACE_COMMAND, "%s", table[i].trace);
+        if (table[i].trace != nullptr) comm_trace(trace, COMM_TRACE_COMMAND, "%s", table[i].trace);
         int rc = table[i].handler(context, input, output);
         comm_trace(trace, COMM_TRACE_COMMAND, "call: status %d", rc);
         return rc;

@@ -36,8 +36,9 @@ int proto_exchange(comm_channel_t *channel, const comm_trace_t *trace, uint32_t 
                    uint32_t timeout_ms, uint32_t retry_pause_ms, const uint8_t *out,
                    uint32_t count_out, uint32_t count_in, uint8_t *in, bool trace_in);
 
-// A protocol driver's command table: command id, its trace text and its
-// handler over the driver's context and the request's input and output.
+// A protocol driver's command table: command id, its trace text (null:
+// none) and its handler over the driver's context and the request's input
+// and output.
 typedef int (*proto_handler_fn)(void *context, void *input, void *output);
 struct proto_command_t {
     uint32_t id;

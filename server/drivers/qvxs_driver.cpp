@@ -78,14 +78,6 @@ int qvxs_driver_offer(qvxs_device_t *device, qvxs_device_create_args_t *args, bo
     return 0;
 }
 
-int qvxs_command_dispatch(const qvxs_command_t *table, size_t count, void *protocol,
-                          qvxs_comm_request_t *request) {
-    if (table == nullptr || request == nullptr) return ERR_INVALID_PARAMETER;
-    for (size_t i = 0; i < count; ++i)
-        if (table[i].command == request->command) return table[i].handler(protocol, request);
-    return ERR_INVALID_PARAMETER;
-}
-
 const qvxs_request_row_t *qvxs_request_find(const qvxs_request_row_t *table, size_t count,
                                             uint32_t code) {
     for (size_t i = 0; table != nullptr && i < count; ++i)

@@ -221,16 +221,6 @@ void qvxs_device_types_replace(const qvxs_driver_entry *table);
 // *claimed tells whether one took it (its context is set then).
 int qvxs_driver_offer(qvxs_device_t *device, qvxs_device_create_args_t *args, bool *claimed);
 
-// Protocol driver frame: a model's protocol context and its command table.
-typedef int (*qvxs_command_handler_fn)(void *protocol, qvxs_comm_request_t *request);
-struct qvxs_command_t {
-    uint32_t command;
-    qvxs_command_handler_fn handler;
-};
-// Looks the command up (87 when absent) and runs its handler.
-int qvxs_command_dispatch(const qvxs_command_t *table, size_t count, void *protocol,
-                          qvxs_comm_request_t *request);
-
 // CALL: the request through the given queue and waiter.
 int qvxs_driver_call(qvxs_device_call_args_t *args, qvxs_comm_handler_fn dispatcher,
                      void *protocol);

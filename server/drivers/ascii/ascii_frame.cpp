@@ -1,7 +1,6 @@
 // ASCII command framing shared by the meters and transmitters.
 #include "server/drivers/ascii/ascii_frame.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -53,14 +52,6 @@ void ascii_put_hex(char *out, uint32_t value, unsigned n) {
     for (unsigned i = 0; i < n; ++i) out[i] = digits[(value >> (4 * (n - 1 - i))) & 0x0F];
 }
 
-void ascii_comm_log(const ascii_comm_t *c, int32_t level, const char *format, ...) {
-    if (c->log == nullptr || level > c->log_level) return;
-    va_list args;
-    va_start(args, format);
-    log_print_v(c->log, LOG_LEVEL_DEBUG, c->member->module, format, args);
-    va_end(args);
-}
-
 int ascii_comm_open(ascii_comm_t *c, const ascii_member_t *member, comm_channel_t *channel,
                     const char *path, bool quick) {
     c->member = member;
@@ -102,19 +93,12 @@ int ascii_comm_line_setup(ascii_comm_t *c, bool full) {
     return comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &high);
 }
 
-int ascii_comm_call(ascii_comm_t *c, const ascii_command_t *table, size_t count,
+int ascii_comm_call(ascii_comm_t *c, const proto_command_t *table, size_t count,
                     qvxs_comm_request_t *request) {
-    ascii_comm_log(c, COMM_TRACE_COMMAND, "call: command %d", static_cast<int>(request->command));
-    for (size_t i = 0; i < count; ++i) {
-        if (table[i].id != request->command) continue;
-        c->progress = request->progress;
-        c->progress_context = request->progress_context;
-        int rc = table[i].handler(c, request);
-        ascii_comm_log(c, COMM_TRACE_COMMAND, "call: status %d", rc);
-        return rc;
-    }
-    ascii_comm_log(c, COMM_TRACE_COMMAND, "call: unknown command");
-    return ERR_INVALID_PARAMETER;
+    c->progress = request->progress;
+    c->progress_context = request->progress_context;
+    const comm_trace_t trace = ascii_trace_of(c);
+    return proto_dispatch(table, count, &trace, request->command, c, request->input, request->output);
 }
 
 int ascii_comm_progress(ascii_comm_t *c, int64_t done, int64_t total) {
@@ -248,7 +232,7 @@ int ascii_comm_query(ascii_comm_t *c, const char *command, char *data, uint32_t 
     ascii_frame_t frame;
     int rc = 0;
     for (uint32_t k = 1; k <= attempts; ++k) {
-        ascii_comm_log(c, COMM_TRACE_FRAME, "  query: attempt #%u/%u", k, attempts);
+        COMM_TRACE(ascii_trace_of(c), COMM_TRACE_FRAME, "  query: attempt #%u/%u", k, attempts);
         if (k > 1) {
             int answer = proto_retry(c->progress, c->progress_context, static_cast<int32_t>(k - 1),
                                      static_cast<int32_t>(attempts), c->channel,

@@ -85,14 +85,9 @@ int ascii_comm_close(ascii_comm_t *c);
 // high line in any case.
 int ascii_comm_line_setup(ascii_comm_t *c, bool full);
 
-// A member's command: its id and handler over the member's context.
-typedef int (*ascii_handler_fn)(ascii_comm_t *c, qvxs_comm_request_t *request);
-struct ascii_command_t {
-    uint32_t id;
-    ascii_handler_fn handler;
-};
-// Runs the first handler of the table with the request's id (87 without).
-int ascii_comm_call(ascii_comm_t *c, const ascii_command_t *table, size_t count,
+// Runs the request's command from a member's table (handlers over the
+// member's context; 87 for a command it lacks) with the request's progress.
+int ascii_comm_call(ascii_comm_t *c, const proto_command_t *table, size_t count,
                     qvxs_comm_request_t *request);
 
 // One request and its answer with attempts. data holds the request's
@@ -111,8 +106,6 @@ comm_trace_t ascii_trace_of(const ascii_comm_t *c);
 int ascii_comm_progress(ascii_comm_t *c, int64_t done, int64_t total);
 // value with no data; the callback's answer, 0 without a callback.
 int ascii_comm_notify(ascii_comm_t *c, int32_t value);
-void ascii_comm_log(const ascii_comm_t *c, int32_t level, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
 
 // CRC-8 of a request or text answer (start 0xFF), and CRC-16 (start 0xFFFF).
 uint8_t ascii_crc8(const void *bytes, size_t size);

@@ -90,9 +90,6 @@ int tq231_comm_open(tq231_comm_t *c, comm_channel_t *channel, const char *path, 
 int tq231_comm_close(tq231_comm_t *c);
 int tq231_comm_line_setup(tq231_comm_t *c, bool full);
 int tq231_comm_call(tq231_comm_t *c, qvxs_comm_request_t *request);
-int tq231_comm_query(tq231_comm_t *c, const char *command, char *data, uint32_t request_length,
-                     uint32_t answer_length, uint32_t timeout_ms, bool crc16);
-int tq231_comm_baud_high(tq231_comm_t *c);
 void tq231_clear_caches(tq231_comm_t *c);
 // Old firmware: the version is cached and its VS number is below 20.
 bool tq231_old_firmware(const tq231_comm_t *c);
