@@ -8,12 +8,14 @@
 
 #include "common/err.h"
 #include "common/sys.h"
+#include "qvxcwin/app/CDialogAbout.h"
 #include "qvxcwin/app/CDialogOptions.h"
 #include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/CommandIds.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/ErrorMessage.h"
+#include "qvxcwin/app/SFirstView.h"
 #include "qvxcwin/app/SingleInstance.h"
 #include "qvxcwin/app/SiteList.h"
 #include "qvxcwin/app/UserFolders.h"
@@ -21,6 +23,7 @@
 #include "qvxcwin/app/ViewEvents.h"
 #include "qvxcwin/controls/CSplashScreen.h"
 #include "qvxcwin/controls/Clock.h"
+#include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -44,7 +47,8 @@ void post_refresh() {
     }
     wxTheApp->CallAfter([] {
         g_refresh_pending = false;
-        if (CApp *app = GetApp()) app->RefreshAll();
+        CApp *app = GetApp();
+        if (app != nullptr && app->GetMainFrame() != nullptr) app->GetMainFrame()->OnRefresh();
     });
 }
 
@@ -57,7 +61,13 @@ CApp *GetApp() { return dynamic_cast<CApp *>(wxApp::GetInstance()); }
 
 ClientConfig &GetClientConfig() { return g_client_config; }
 
-SiteList &GetSiteList() { return g_site_list; }
+namespace {
+SiteList *g_sites_in_force = nullptr;
+}  // namespace
+
+SiteList &GetSiteList() { return g_sites_in_force != nullptr ? *g_sites_in_force : g_site_list; }
+
+void SetSiteList(SiteList *sites) { g_sites_in_force = sites; }
 
 CommandLine ParseCommandLine(int argc, const char *const *argv) {
     CommandLine line;
@@ -90,14 +100,19 @@ bool IsDataFilePath(const wxString &path) {
 }
 
 CApp::CApp() : m_opener(MakeUnavailableLogDataOpener()) {
+    SetFormatOptions(&g_client_config);
     Bind(wxEVT_MENU, &CApp::OnFileOpen, this, MenuId(kCmdFileOpen));
     Bind(wxEVT_MENU, &CApp::OnOptions, this, MenuId(kCmdOptions));
     Bind(wxEVT_MENU, &CApp::OnRemoteHelp, this, MenuId(kCmdRemoteHelp));
     Bind(wxEVT_MENU, &CApp::OnDeviceConfiguration, this, MenuId(kCmdDeviceConfiguration));
     Bind(wxEVT_MENU, &CApp::OnAppExit, this, MenuId(kCmdAppExit));
+    Bind(wxEVT_MENU, &CApp::OnAppAbout, this, MenuId(kCmdAbout));
+    Bind(wxEVT_MENU, &CApp::OnLanguage, this, MenuId(kCmdLanguage));
+    Bind(wxEVT_MENU, &CApp::OnHelp, this, MenuId(kCmdHelp));
 }
 
 CApp::~CApp() {
+    SetFormatOptions(nullptr);
     // The frames are gone by now; the registered templates go with the
     // manager.
     for (CDocTemplate *t : m_unregistered) delete t;
@@ -165,11 +180,16 @@ bool CApp::Start() {
 
     CreateDocTemplates(m_doc_manager, m_unregistered);
 
-    // -1: the first-start language dialog has not run; until it is part of
-    // the program the built-in Polish texts are used and the profile keeps
-    // asking.
+    // -1: not chosen yet. The choice is asked for and kept; a dialog closed
+    // without one keeps -1, so that the next start asks again. No other
+    // language's texts ship yet: every choice shows the built-in Polish
+    // ones.
     m_language = m_profile->ReadLong("/language/language", -1);
-    if (m_language < 0) m_language = 0;
+    if (m_language < 0) {
+        m_language = SFirstView::Run(nullptr, m_language);
+        m_profile->Write("/language/language", m_language);
+        m_profile->Flush();
+    }
     m_help_file = m_program_folder + (m_language == 1 ? "/doc/logger_en.chm" : "/doc/logger_pl.chm");
 
     if (m_instance) {
@@ -194,9 +214,10 @@ bool CApp::Start() {
         if (rc != 0) fprintf(stderr, "logger: second starts cannot hand their files over (error %d)\n", rc);
     }
 
-    m_main_frame = new CMainFrame(m_doc_manager, FormatMainTitle());
+    m_main_frame = new CMainFrame(m_doc_manager, FormatMainTitle(), GetSiteList());
+    m_main_frame->SetHelpFile(m_help_file);
     SetTopWindow(m_main_frame);
-    m_main_frame->Show();
+    m_main_frame->ShowAtStart();
     // Over the shown frame: without a window manager the last window shown
     // is the top one.
     CSplashScreen::ShowSplash(m_main_frame);
@@ -278,6 +299,7 @@ void CApp::ShowOptions(int start_page) {
 
 void CApp::RefreshAll() {
     RefreshAllViews();
+    if (m_main_frame != nullptr) m_main_frame->RefreshDeviceMenu();
 }
 
 void CApp::RefreshAllViews() {
@@ -306,6 +328,27 @@ void CApp::OnFileOpen(wxCommandEvent &) {
 }
 
 void CApp::OnOptions(wxCommandEvent &) { ShowOptions(0); }
+
+void CApp::OnAppAbout(wxCommandEvent &) {
+    CDialogAbout about(m_main_frame);
+    about.ShowModal();
+}
+
+// The choice takes effect at the next start.
+void CApp::OnLanguage(wxCommandEvent &) {
+    const long language = SFirstView::Run(m_main_frame, m_profile->ReadLong("/language/language", -1));
+    MessageBox(LoadString(5216), wxOK | wxICON_INFORMATION, m_main_frame);
+    m_profile->Write("/language/language", language);
+    m_profile->Flush();
+}
+
+void CApp::OnHelp(wxCommandEvent &) {
+    if (m_main_frame != nullptr) m_main_frame->WinHelp(0, 11);
+}
+
+void CApp::OnDeviceCommand(int command) { GetSiteList().OnDeviceCommand(command); }
+
+void CApp::OnUpdateDeviceCommand(wxUpdateUIEvent &event) { GetSiteList().OnUpdateDeviceCommand(event); }
 
 // The remote-help program ships in the program folder; it is started from
 // there by its argument vector, without a shell and as the user.

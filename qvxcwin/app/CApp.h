@@ -56,7 +56,16 @@ public:
     void RefreshAll();
     void RefreshAllViews();
 
+    // The device-menu commands 40000-40999 of the main window and of every
+    // device window go to the site list.
+    void OnDeviceCommand(int command);
+    void OnUpdateDeviceCommand(wxUpdateUIEvent &event);
+    const wxString &GetHelpFile() const { return m_help_file; }
+
     void OnFileOpen(wxCommandEvent &event);
+    void OnAppAbout(wxCommandEvent &event);
+    void OnLanguage(wxCommandEvent &event);
+    void OnHelp(wxCommandEvent &event);
     void OnOptions(wxCommandEvent &event);
     void OnRemoteHelp(wxCommandEvent &event);
     void OnDeviceConfiguration(wxCommandEvent &event);
@@ -96,3 +105,6 @@ private:
 CApp *GetApp();
 ClientConfig &GetClientConfig();
 SiteList &GetSiteList();
+// Tests put a site list of their own in force; nullptr brings the
+// program's back.
+void SetSiteList(SiteList *sites);

@@ -28,10 +28,7 @@ CDialogOptions::CDialogOptions(wxWindow *parent, OptionsForm &form, int start_pa
     book->AddPage(BuildFormatsPage(book), u("Formaty"));
     book->AddPage(BuildOtherPage(book), u("Inne ustawienia"));
 
-    auto *buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(this, wxID_OK, "OK"));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Anuluj"));
-    buttons->Realize();
+    wxSizer *buttons = OkCancelButtons(this);
     GetInnerSizer()->Add(buttons, 0, wxEXPAND | wxALL, 5);
     // Bold only once the boxes' controls exist, which would otherwise take
     // the boxes' font.

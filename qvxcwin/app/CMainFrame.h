@@ -1,21 +1,103 @@
-// The program's main window: the multiple-document frame whose title is the
-// program's name and version, which takes dropped files and a second
-// start's file.
+// The program's main window: the multiple-document frame with the menus,
+// accelerators and toolbar of resource 128 and a two-pane status bar (the
+// second pane red and bold). It keeps its placement in the profile's
+// "Frame" section, relays the sites' refresh to every view, routes the
+// device menu's commands to the site list, shows the help, and takes
+// dropped files and a second start's file.
 #pragma once
 
-#include <string>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
+#include <wx/accel.h>
 #include <wx/docmdi.h>
+
+class wxConfigBase;
+class SiteList;
+class XStatusBar;
+
+// The profile's "Frame" values (-1: not stored).
+struct FramePlacement {
+    long status = -1;  // 1 normal, 2 minimised, 3 maximised
+    long top = -1, left = -1, bottom = -1, right = -1;  // normal rectangle, work-area coordinates
+};
+// Where the stored placement puts the window: nullopt (the default place
+// and size) when a value is missing or the rectangle lies outside the
+// desktop widened by 10 pixels on each side; otherwise the rectangle moved
+// by the work area's origin, its corner kept at least an icon's size inside
+// the screen.
+struct WindowPlacement {
+    long status;
+    wxRect rect;
+};
+std::optional<WindowPlacement> PlacementFromProfile(const FramePlacement &stored, const wxRect &desktop,
+                                                    const wxPoint &work_origin, const wxSize &screen,
+                                                    const wxSize &icon);
+FramePlacement ReadFramePlacement(wxConfigBase &profile);
+void WriteFramePlacement(wxConfigBase &profile, const FramePlacement &placement);
+
+// The help viewer's command for a help call: the finder (11) shows the
+// contents (0) without data, a context (1) the context (15) with its data,
+// anything else the context 0.
+struct HelpCall {
+    unsigned command;
+    uintptr_t data;
+};
+HelpCall MapHelpCommand(unsigned command, uintptr_t data);
+
+// The accelerators of resource 128 as command numbers.
+struct AcceleratorRow {
+    int flags;  // wxACCEL_*
+    int key;
+    int command;
+};
+const std::vector<AcceleratorRow> &MainAccelerators();
+
+// The status-bar prompt and the tooltip of a command: its string's text
+// before and after "\n".
+wxString CommandPrompt(int command);
+wxString CommandToolTip(int command);
 
 class CMainFrame : public wxDocMDIParentFrame {
 public:
-    CMainFrame(wxDocManager *manager, const wxString &title);
+    // The help viewer: false when the file cannot be shown.
+    using HelpViewer = bool (*)(const wxString &file, const HelpCall &call);
 
+    CMainFrame(wxDocManager *manager, const wxString &title, SiteList &sites);
+
+    // Shows the window as the profile left it: normal, minimised or
+    // maximised over the stored normal rectangle.
+    void ShowAtStart();
     // A second start's file (possibly empty): opened when it names a data
     // file; the window comes to the front in every case.
     void OnHandOver(const wxString &path);
+    // The site list's device menu on the current menu bar.
+    void RefreshDeviceMenu();
+    // The sites' refresh, to every view of every document of every
+    // template, at once and in that order.
+    void OnRefresh();
+    // The help call through the viewer, with the application's help file.
+    void WinHelp(uintptr_t data, unsigned command);
+    void SetHelpFile(const wxString &file) { m_help_file = file; }
+    static void SetHelpViewer(HelpViewer viewer);
+
+    XStatusBar *GetXStatusBar() const { return m_status; }
+    // The placement that closing now would store.
+    FramePlacement CurrentPlacement() const;
 
 private:
     void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void UpdateConnectionPane();
+    void OnClose(wxCloseEvent &event);
     void OnDropFiles(wxDropFilesEvent &event);
+    void TrackNormalRect();
+
+    SiteList &m_sites;
+    XStatusBar *m_status = nullptr;
+    wxString m_help_file;
+    wxRect m_normal;
+    long m_start_status = 1;
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/cfg_tree.h"
+#include "qvxcwin/controls/FormatOptions.h"
 
 // The tree as an object; every number is written and read independently of
 // the process locale.
@@ -37,9 +38,14 @@ private:
     cfg_tree_t m_tree;
 };
 
-class ClientConfig : public CConfigTree {
+class ClientConfig : public CConfigTree, public FormatOptions {
 public:
     ClientConfig();
+
+    // What the text helpers and displays read: the separator in force (a
+    // point until the options are read) and the date form.
+    char DecimalSeparator() const override { return m_decimal != 0 ? m_decimal : '.'; }
+    int DateFormat() const override { return m_dateFormat; }
 
     // Reads "qvxc.cfg" of the folder. 0 (a missing file too: defaults), or
     // the code after message 5089.

@@ -2,13 +2,18 @@
 
 #include <wx/app.h>
 #include <wx/docmdi.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/tokenzr.h>
 
+#include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/app/CDocDevice.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
+
+wxDocument *MakeDeviceDocument() { return new CDocDevice; }
 
 // Views of later parts of the program are placeholders until they are
 // there: their factories stay nullptr.
@@ -19,26 +24,26 @@ const std::vector<DocTemplateRow> k_rows = {
     {225, "CDocLogData", "CViewLogDataHistogram", false, nullptr, nullptr},
     {136, "CDocLogData", "CViewLogDataAlarms", false, nullptr, nullptr},
     {136, "CDocLogData", "CViewLogDataSoftAlarms", false, nullptr, nullptr},
-    {607, "CDocDevice", "CViewTQ205DataPP", true, nullptr, nullptr},
-    {148, "CDocDevice", "CViewTQ211Data", true, nullptr, nullptr},
-    {201, "CDocDevice", "CViewTQ212Data", true, nullptr, nullptr},
-    {201, "CDocDevice", "CViewTQ212DataPP", true, nullptr, nullptr},
-    {208, "CDocDevice", "CViewTQ217Data", true, nullptr, nullptr},
-    {374, "CDocDevice", "CViewTQ226DataPP", true, nullptr, nullptr},
-    {659, "CDocDevice", "CViewTQ237DataPP", true, nullptr, nullptr},
-    {149, "CDocDevice", "CViewKapselDS1921Data", true, nullptr, nullptr},
-    {149, "CDocDevice", "CViewKapselDS1922Data", true, nullptr, nullptr},
-    {149, "CDocDevice", "CViewKapselDS1923Data", true, nullptr, nullptr},
-    {150, "CDocDevice", "CViewTQ421AData", true, nullptr, nullptr},
-    {508, "CDocDevice", "CViewTQ423DataPP", true, nullptr, nullptr},
-    {276, "CDocDevice", "CViewTQ224Data", true, nullptr, nullptr},
-    {319, "CDocDevice", "CViewTQ224Service", true, nullptr, nullptr},
-    {289, "CDocDevice", "CViewTQ414Data", true, nullptr, nullptr},
-    {329, "CDocDevice", "CViewTQ231Data", true, nullptr, nullptr},
-    {281, "CDocDevice", "CViewTQ241Data", true, nullptr, nullptr},
-    {294, "CDocDevice", "CViewTQ246Data", true, nullptr, nullptr},
-    {330, "CDocDevice", "CViewTQ251Data", true, nullptr, nullptr},
-    {344, "CDocDevice", "CViewTQ251v2Data", true, nullptr, nullptr},
+    {607, "CDocDevice", "CViewTQ205DataPP", true, MakeDeviceDocument, nullptr},
+    {148, "CDocDevice", "CViewTQ211Data", true, MakeDeviceDocument, nullptr},
+    {201, "CDocDevice", "CViewTQ212Data", true, MakeDeviceDocument, nullptr},
+    {201, "CDocDevice", "CViewTQ212DataPP", true, MakeDeviceDocument, nullptr},
+    {208, "CDocDevice", "CViewTQ217Data", true, MakeDeviceDocument, nullptr},
+    {374, "CDocDevice", "CViewTQ226DataPP", true, MakeDeviceDocument, nullptr},
+    {659, "CDocDevice", "CViewTQ237DataPP", true, MakeDeviceDocument, nullptr},
+    {149, "CDocDevice", "CViewKapselDS1921Data", true, MakeDeviceDocument, nullptr},
+    {149, "CDocDevice", "CViewKapselDS1922Data", true, MakeDeviceDocument, nullptr},
+    {149, "CDocDevice", "CViewKapselDS1923Data", true, MakeDeviceDocument, nullptr},
+    {150, "CDocDevice", "CViewTQ421AData", true, MakeDeviceDocument, nullptr},
+    {508, "CDocDevice", "CViewTQ423DataPP", true, MakeDeviceDocument, nullptr},
+    {276, "CDocDevice", "CViewTQ224Data", true, MakeDeviceDocument, nullptr},
+    {319, "CDocDevice", "CViewTQ224Service", true, MakeDeviceDocument, nullptr},
+    {289, "CDocDevice", "CViewTQ414Data", true, MakeDeviceDocument, nullptr},
+    {329, "CDocDevice", "CViewTQ231Data", true, MakeDeviceDocument, nullptr},
+    {281, "CDocDevice", "CViewTQ241Data", true, MakeDeviceDocument, nullptr},
+    {294, "CDocDevice", "CViewTQ246Data", true, MakeDeviceDocument, nullptr},
+    {330, "CDocDevice", "CViewTQ251Data", true, MakeDeviceDocument, nullptr},
+    {344, "CDocDevice", "CViewTQ251v2Data", true, MakeDeviceDocument, nullptr},
 };
 
 }  // namespace
@@ -103,10 +108,12 @@ bool CPlaceholderView::OnCreate(wxDocument *doc, long flags) {
     auto *parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxDocMDIParentFrame);
     auto *t = dynamic_cast<CDocTemplate *>(doc->GetDocumentTemplate());
     if (parent == nullptr || t == nullptr) return false;
-    auto *frame = new wxDocMDIChildFrame(doc, this, parent, wxID_ANY, t->row().view);
+    auto *frame = new CChildFrame(doc, this, parent, t->row().view);
+    auto *panel = new wxPanel(frame);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(frame, wxID_ANY, Text(t->row())), 0, wxALL, 20);
-    frame->SetSizer(sizer);
+    sizer->Add(new wxStaticText(panel, wxID_ANY, Text(t->row())), 0, wxALL, 20);
+    panel->SetSizer(sizer);
+    frame->RecalcLayout();
     SetFrame(frame);
     frame->Show();
     return true;

@@ -2,10 +2,36 @@
 
 #include <atomic>
 
+#include <wx/menu.h>
+
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/client/qvxc.h"
 
 SiteList::~SiteList() = default;
+
+void SiteList::BuildDeviceMenu(wxMenuBar *bar) {
+    if (bar == nullptr) return;
+    const size_t position = bar->GetMenuCount() > 0 && bar->GetMenuLabel(0).empty() ? 3 : 2;
+    if (position >= bar->GetMenuCount()) return;
+    wxMenu *popup = bar->GetMenu(position);
+    while (popup->GetMenuItemCount() > 0) popup->Destroy(popup->FindItemByPosition(0));
+    if (AppendDeviceMenus(popup)) {
+        bar->EnableTop(position, true);
+        return;
+    }
+    bar->SetMenuLabel(position, LoadString(1353));
+    bar->EnableTop(position, false);
+}
+
+bool SiteList::AppendDeviceMenus(wxMenu *) { return false; }
+
+bool SiteList::OnDeviceCommand(int) { return false; }
+
+bool SiteList::OnUpdateDeviceCommand(wxUpdateUIEvent &) { return false; }
+
+void SiteList::OnDeviceDocumentClosed(wxDocument *) {}
+
+wxString SiteList::ConnectionText() const { return wxString(); }
 
 struct LocalSiteList::Impl {
     qvxc_site_t site;
@@ -41,6 +67,8 @@ void LocalSiteList::Shutdown() {
 }
 
 bool LocalSiteList::IsConnected() const { return m_impl->connected; }
+
+wxString LocalSiteList::ConnectionText() const { return m_impl->connected ? wxString() : LoadString(1344); }
 
 size_t LocalSiteList::DeviceCount() const {
     if (!m_impl->connected) return 0;

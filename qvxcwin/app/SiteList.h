@@ -5,6 +5,13 @@
 
 #include <string>
 
+#include <wx/string.h>
+
+class wxDocument;
+class wxMenu;
+class wxMenuBar;
+class wxUpdateUIEvent;
+
 class SiteList {
 public:
     virtual ~SiteList();
@@ -17,6 +24,24 @@ public:
     virtual bool NeedsNoDeviceConfiguration() const = 0;
     // The local site's device configuration.
     virtual void RunDeviceConfiguration() = 0;
+
+    // The device menu: the third top-level menu (the fourth behind a
+    // maximised child's system menu, whose caption is empty) is emptied;
+    // with devices it gets them and is enabled, else it reads "Urządzenia"
+    // and is greyed.
+    void BuildDeviceMenu(wxMenuBar *bar);
+    // One popup per device of the local site into the menu; false when
+    // there is none.
+    virtual bool AppendDeviceMenus(wxMenu *popup);
+    // Device-menu commands (40000-40999) and their state; false when no
+    // site knows the command.
+    virtual bool OnDeviceCommand(int command);
+    virtual bool OnUpdateDeviceCommand(wxUpdateUIEvent &event);
+    // A device window is closing: its site forgets it.
+    virtual void OnDeviceDocumentClosed(wxDocument *document);
+    // What the main window's second pane says of the sites: empty while
+    // they are connected.
+    virtual wxString ConnectionText() const;
 };
 
 // The site list of the program: the local site only, its server library
@@ -38,6 +63,7 @@ public:
 
     bool IsConnected() const;
     size_t DeviceCount() const;
+    wxString ConnectionText() const override;
 
 private:
     static int OwnerCallback(void *context);

@@ -67,7 +67,7 @@ wxString CSplashScreen::VersionText() {
 
 wxString CSplashScreen::MakerText() { return LoadString(103); }
 
-wxString CSplashScreen::WebAddress() { return "www.qeltro.pl"; }
+wxString CSplashScreen::WebAddress() { return "www.qeltro.example"; }
 
 wxBitmap CSplashScreen::Compose() {
     wxBitmap picture = MakeSplashPicture();

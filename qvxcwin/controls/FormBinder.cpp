@@ -1,7 +1,9 @@
 #include "qvxcwin/controls/FormBinder.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include "qvxcwin/controls/CColorSelectButton.h"
@@ -67,6 +69,14 @@ bool FormBinder::Exchange(int page, wxWindow *parent) {
         return false;
     }
     return true;
+}
+
+wxSizer *OkCancelButtons(wxWindow *dialog) {
+    auto *buttons = new wxStdDialogButtonSizer;
+    buttons->AddButton(new wxButton(dialog, wxID_OK, "OK"));
+    buttons->AddButton(new wxButton(dialog, wxID_CANCEL, "Anuluj"));
+    buttons->Realize();
+    return buttons;
 }
 
 CFormDialog::CFormDialog(wxWindow *parent, const wxString &caption, FormModel &model)

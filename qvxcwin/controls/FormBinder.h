@@ -47,6 +47,9 @@ private:
     std::map<int, CColorSelectButton *> m_colours;
 };
 
+// The OK and "Anuluj" buttons of a dialog, in the toolkit's order.
+wxSizer *OkCancelButtons(wxWindow *dialog);
+
 // The base of the program's single-page dialogs: OK runs the form's steps
 // and closes only when they pass (also when shown without a modal loop).
 class CFormDialog : public wxDialog {

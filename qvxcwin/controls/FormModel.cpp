@@ -1,9 +1,11 @@
 #include "qvxcwin/controls/FormModel.h"
 
 #include "qvxcwin/controls/NumberText.h"
+#include "qvxcwin/controls/Secret.h"
 #include "qvxcwin/res/StringTable.h"
 
 wxString FormError::Text() const {
+    if (message_id == 0) return text;
     const wxString format = LoadString(message_id);
     wxString out;
     size_t next = 0;
@@ -33,6 +35,11 @@ FormModel::~FormModel() = default;
 wxString FormModel::Text(int field) const {
     auto it = m_texts.find(field);
     return it != m_texts.end() ? it->second : wxString();
+}
+
+void FormModel::WipeText(int field) {
+    auto it = m_texts.find(field);
+    if (it != m_texts.end()) ::WipeText(it->second);
 }
 
 long FormModel::Value(int field) const {

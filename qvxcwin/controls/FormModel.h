@@ -14,11 +14,12 @@
 #include <wx/string.h>
 
 struct FormError {
-    unsigned message_id = 0;
+    unsigned message_id = 0;  // 0: the text below
     std::vector<wxString> args;  // for the message's "%s" in order
     int field = 0;
     long icon = wxICON_EXCLAMATION;
     int page = -1;
+    wxString text{};
 
     // The string-table message with its arguments.
     wxString Text() const;
@@ -32,6 +33,8 @@ public:
 
     wxString Text(int field) const;
     void SetText(int field, const wxString &text) { m_texts[field] = text; }
+    // Overwrites the field's text (a secret) and empties it.
+    void WipeText(int field);
     // Check boxes (0/1), radio groups (index, -1 for none), colours.
     long Value(int field) const;
     void SetValue(int field, long value) { m_values[field] = value; }

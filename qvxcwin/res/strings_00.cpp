@@ -4,6 +4,8 @@
 namespace {
 
 const StringEntry k_strings[] = {
+    {2, "Hasła są różne"},
+    {3, "Liczba znaków hasła powinna zawierać się w przedziale <5, 10>"},
     {102, "RORIZI v %u.%u.%u"},
     {103, "QELTRO\nCopyright © 2022 QELTRO. Wszelkie prawa zastrzeżone."},
     {105, "Opcje"},

@@ -4,6 +4,8 @@
 namespace {
 
 const StringEntry k_strings[] = {
+    {59392, "Włącz/wyłącz pasek narzędzi\nWłącz/wyłącz pasek narzędzi"},
+    {59393, "Włącz/wyłącz pasek statusu\nWłącz/wyłącz pasek statusu"},
     {59394, "Stała gazowa poza dopuszczalnym zakresem (0; 100)"},
 };
 

@@ -176,3 +176,19 @@ TEST_F(ClientConfigTest, UnwritableFileShowsMessage5090AndKeepsTheOptions) {
     EXPECT_TRUE(prompt.Messages()[0].StartsWith(wxString::FromUTF8("Zapis pliku konfiguracyjnego nie jest możliwy")));
     EXPECT_EQ(7, c.m_lineWidth);
 }
+
+TEST_F(ClientConfigTest, TheTextHelpersReadTheOptionsInForce) {
+    ClientConfig config;
+    // Before the options are read: a point and the locale's short date.
+    EXPECT_EQ('.', config.DecimalSeparator());
+    EXPECT_EQ(0, config.DateFormat());
+    folder.Write("qvxc.cfg", "/options/format\ndec-separator 59\ndate-format 2\n");
+    ASSERT_EQ(0, config.Load(folder.path()));
+    SetFormatOptions(&config);
+    EXPECT_EQ(';', GetFormatOptions().DecimalSeparator());
+    EXPECT_EQ(2, GetFormatOptions().DateFormat());
+    // The system's separator when the options leave it to the system.
+    config.SetDecimalSeparator(0);
+    EXPECT_EQ(',', GetFormatOptions().DecimalSeparator());
+    SetFormatOptions(nullptr);
+}

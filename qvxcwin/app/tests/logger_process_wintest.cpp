@@ -24,6 +24,13 @@ protected:
         mkdir((folder / "home").c_str(), 0700);
         mkdir((folder / "run").c_str(), 0700);
     }
+    // The language chosen at an earlier start, so that the program starts
+    // without asking.
+    void ChooseLanguage() {
+        for (const char *part : {"home/.config", "home/.config/QELTRO", "home/.config/QELTRO/logger"})
+            mkdir((folder / part).c_str(), 0700);
+        folder.Write("home/.config/QELTRO/logger/logger.conf", "[language]\nlanguage=0\n");
+    }
     std::map<std::string, std::string> Environment() {
         return {{"HOME", folder / "home"},
                 {"XDG_RUNTIME_DIR", folder / "run"},
@@ -47,7 +54,24 @@ protected:
 
 }  // namespace
 
+TEST_F(LoggerProcess, FirstStartAsksForTheLanguageUntilOneIsChosen) {
+    ChildProcess logger;
+    ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
+    ASSERT_TRUE(windows.WaitForTitle("RORIZI", logger.pid(), k_start_ms));
+    EXPECT_EQ(0, Count(k_title, logger));
+    // Closed without a choice: the program starts, and asks again next time.
+    EXPECT_EQ(1, windows.Close("RORIZI", logger.pid()));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
+    EXPECT_EQ(0, logger.Wait(30000));
+    const std::string profile = folder.Read("home/.config/QELTRO/logger/logger.conf");
+    EXPECT_NE(std::string::npos, profile.find("[language]\nlanguage=-1")) << profile;
+    // The main window's placement was kept.
+    EXPECT_NE(std::string::npos, profile.find("[Frame]\nStatus=1\n")) << profile;
+}
+
 TEST_F(LoggerProcess, FreshHomeShowsTheMainWindowAndSavesOptionsOnClose) {
+    ChooseLanguage();
     ChildProcess logger;
     ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
     ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
@@ -62,6 +86,7 @@ TEST_F(LoggerProcess, FreshHomeShowsTheMainWindowAndSavesOptionsOnClose) {
 }
 
 TEST_F(LoggerProcess, SecondStartHandsItsFileOverAndEnds) {
+    ChooseLanguage();
     ChildProcess first;
     ASSERT_TRUE(first.Start(QVX_LOGGER, {}, Environment()));
     ASSERT_TRUE(windows.WaitForTitle(k_title, first.pid(), k_start_ms));
@@ -78,6 +103,7 @@ TEST_F(LoggerProcess, SecondStartHandsItsFileOverAndEnds) {
 }
 
 TEST_F(LoggerProcess, TwoStartsAtOnceLeaveOneProgram) {
+    ChooseLanguage();
     ChildProcess a, b;
     ASSERT_TRUE(a.Start(QVX_LOGGER, {}, Environment()));
     ASSERT_TRUE(b.Start(QVX_LOGGER, {}, Environment()));
@@ -100,6 +126,7 @@ TEST_F(LoggerProcess, AnInstanceThatCannotBeReachedGivesMessage412) {
     // Holds the lock of this user's instance but serves no hand-over.
     InstanceGuard holder(folder / "run", InstanceObjectName(CurrentUserName()));
     ASSERT_EQ(0, holder.Acquire());
+    ChooseLanguage();
     ChildProcess logger;
     ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
     EXPECT_TRUE(windows.WaitForTitle("logger", logger.pid(), k_start_ms));

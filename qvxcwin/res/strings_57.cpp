@@ -1,0 +1,14 @@
+// Texts 57000-57999.
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+const StringEntry k_strings[] = {
+    {57601, "Otwórz istniejący plik\nOtwórz plik"},
+    {57607, "Drukuj\nDrukuj"},
+    {57664, "Pokaż informację o programie\nO programie"},
+};
+
+const StringRange k_range(k_strings);
+
+}  // namespace
