@@ -63,6 +63,11 @@ void note_unsupported(comm_serial_t *serial, uint8_t kind, const char *what) {
 }
 
 // errno of a failed system call on the port, as the layer's code.
+int not_a_port(const char *device) {
+    err_set(ERR_BAD_NET_NAME, 0, 0, "%s is not a serial port", device);
+    return ERR_BAD_NET_NAME;
+}
+
 int port_error(int errno_value) {
     // A vanished device (unplugged adapter, hung-up pty) needs a re-open.
     if (errno_value == EIO || errno_value == ENXIO || errno_value == ENODEV) return ERR_IO_DEVICE;
@@ -294,7 +299,7 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
     serial->write_timeout = -1;
     serial->pty = 0;
     serial->pty_noted = 0;
-    if (name == nullptr || name[0] == '\0') return ERR_BAD_NET_NAME;
+    if (name == nullptr || name[0] == '\0') return not_a_port("an empty name");
     char device[kMaxPortName + 8];
     if (name[0] == '/') cstr_copy(device, name, sizeof device);
     else cstr_format(device, sizeof device, "/dev/%s", name);
@@ -315,7 +320,12 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
         }
         return (e == ENOENT || e == ENOTDIR) ? ERR_FILE_NOT_FOUND : port_error(e);
     }
-    if (!S_ISCHR(st.st_mode)) return ERR_BAD_NET_NAME;
+    // Pseudo-terminals are not in sysfs; every other terminal is, and a
+    // device that is not one is never opened.
+    const unsigned major_number = major(st.st_rdev);
+    const bool pty = major_number >= kPtyMajorFirst && major_number <= kPtyMajorLast;
+    if (!S_ISCHR(st.st_mode) || (!pty && !comm_serial_listed_tty(device, major_number, minor(st.st_rdev))))
+        return not_a_port(device);
     int fd = open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
@@ -327,7 +337,7 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
     }
     if (!isatty(fd) || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
         close(fd);
-        return ERR_BAD_NET_NAME;
+        return not_a_port(device);
     }
     // TIOCEXCL keeps other programs out (root is not held back by it); the
     // lock keeps out every user of this library, root included.
@@ -337,8 +347,7 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
         return e == EWOULDBLOCK ? ERR_ACCESS_DENIED : port_error(e);
     }
     ioctl(fd, TIOCEXCL);
-    unsigned major_number = major(st.st_rdev);
-    serial->pty = (major_number >= kPtyMajorFirst && major_number <= kPtyMajorLast) ? 1 : 0;
+    serial->pty = pty ? 1 : 0;
     serial->port = fd;
     comm_wake_drain(serial->wake);
     return 0;

@@ -284,6 +284,23 @@ TEST_F(UsbLibusb, OpenFailuresOfTheLibraryAreMappedAndLeakNothing) {
     EXPECT_EQ(inits + 1, qvxsim_usb_counter("init"));
 }
 
+// Without the library the open says what is missing, and a later open
+// with the library there works.
+TEST_F(UsbLibusb, AMissingLibraryIsNamedInTheErrorText) {
+    Marker a('a');
+    AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    comm_usb_set_libusb_library("libqvx-no-such-usb.so.0");
+    EXPECT_EQ(ERR_DLL_NOT_FOUND, Open(kRecorder));
+    const char *text = nullptr;
+    err_get(nullptr, nullptr, nullptr, &text);
+    ASSERT_NE(nullptr, text);
+    EXPECT_NE(nullptr, strstr(text, "libqvx-no-such-usb.so.0")) << text;
+    comm_destroy(&channel_);
+    comm_usb_set_libusb_library(nullptr);
+    ASSERT_EQ(0, Open(kRecorder));
+    EXPECT_EQ('a', Reached());
+}
+
 TEST_F(UsbLibusb, ADeviceThatReEnumeratesIsFoundAgainAFewTimesOnly) {
     Marker a('a');
     AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
