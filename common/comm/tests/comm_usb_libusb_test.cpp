@@ -301,6 +301,32 @@ TEST_F(UsbLibusb, AMissingLibraryIsNamedInTheErrorText) {
     EXPECT_EQ('a', Reached());
 }
 
+// Devices simulated in another process are put on the bus from a text
+// (the environment's QVXSIM_USB): ids, texts and the terminal of each.
+TEST_F(UsbLibusb, DevicesDescribedInATextAreOnTheBus) {
+    Marker a('a'), b('b');
+    SimLine line_a, line_b;
+    ASSERT_EQ(0, line_a.Open());
+    ASSERT_EQ(0, line_a.Start(&a));
+    ASSERT_EQ(0, line_b.Open());
+    ASSERT_EQ(0, line_b.Start(&b));
+    const std::string text = std::string("2047:0A46:QELTRO:QELTRO TQ-205::") + line_a.SlavePath() +
+                             ";2047:0a46::QELTRO TQ-237:S1:" + line_b.SlavePath();
+    EXPECT_EQ(2, qvxsim_usb_add_from(text.c_str()));
+    ASSERT_EQ(0, Open("usb:libusb/2047/0A46/QELTRO/QELTRO TQ-205//1/0/1/129/0"));
+    EXPECT_EQ('a', Reached());
+    ASSERT_EQ(0, Open("usb:libusb/2047/0A46//QELTRO TQ-237/S1/1/0/1/129/0"));
+    EXPECT_EQ('b', Reached());
+    comm_destroy(&channel_);
+    for (const char *bad : {"2047:0A46:QELTRO:x:", "2047:0A46:a:b:c", "20470:0A46:a:b:c:/dev/null",
+                            "zz:0A46:a:b:c:/dev/null", "2047:0A46:a:b:c:/no/such/terminal"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(-1, qvxsim_usb_add_from(bad));
+    }
+    line_a.Stop();
+    line_b.Stop();
+}
+
 TEST_F(UsbLibusb, ADeviceThatReEnumeratesIsFoundAgainAFewTimesOnly) {
     Marker a('a');
     AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
