@@ -16,6 +16,7 @@
 #include "server/drivers/tq217/tq217_driver.h"
 #include "server/drivers/tq224/tq224_driver.h"
 #include "server/drivers/tq231/tq231_driver.h"
+#include "server/drivers/tq421a/tq421a_driver.h"
 #include "server/drivers/tq241/tq241_driver.h"
 #include "server/drivers/tq246/tq246_driver.h"
 #include "server/drivers/tq251/tq251_driver.h"

@@ -1,5 +1,5 @@
-// Model drivers of the TQ217 and TQ421A loggers (twins over their protocol
-// drivers) and the device names in user memory they share.
+// Model driver of the TQ217 logger (the TQ421A's twin) and the device names
+// in user memory the twins share.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,6 @@
 #include "server/drivers/qvxs_driver.h"
 
 int tq217_model_driver(qvxs_device_t *device, uint32_t function, void *args);
-int tq421a_model_driver(qvxs_device_t *device, uint32_t function, void *args);
 
 // Names in user memory: the name up to the first 0 byte, the description up
 // to the next; 0xFF reads as 0.

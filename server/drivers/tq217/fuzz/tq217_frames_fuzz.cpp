@@ -8,7 +8,7 @@
 
 #include "server/drivers/proto_fuzz.h"
 #include "server/drivers/tq217/tq217_comm.h"
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     proto_fuzz_setup();

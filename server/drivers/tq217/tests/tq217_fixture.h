@@ -12,7 +12,7 @@
 #include "common/comm/comm_serial.h"
 #include "common/time_calendar.h"
 #include "server/drivers/tq217/tq217_comm.h"
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 #include "server/tests/progress_log.h"
 #include "server/tests/test_controls.h"
 #include "sim/sim_line.h"

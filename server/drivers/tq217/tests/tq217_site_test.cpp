@@ -11,7 +11,7 @@
 #include "common/err.h"
 #include "common/time_calendar.h"
 #include "server/drivers/tq217/tq217_driver.h"
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 #include "server/tests/sim_site.h"
 #include "sim/sim_tq217.h"
 #include "sim/sim_tq421a.h"

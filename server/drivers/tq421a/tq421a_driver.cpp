@@ -2,7 +2,8 @@
 #include <cstdlib>
 
 #include "server/drivers/tq217/tq217_twin.h"
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_driver.h"
 
 namespace {
 

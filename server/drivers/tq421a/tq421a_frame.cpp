@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "common/err.h"
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 
 namespace {
 

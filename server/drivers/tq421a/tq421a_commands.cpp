@@ -9,7 +9,7 @@
 #include "common/sys.h"
 #include "common/time_calendar.h"
 #include "server/drivers/humid.h"
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 
 namespace {
 
