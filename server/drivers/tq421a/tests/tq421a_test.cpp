@@ -6,10 +6,10 @@
 #include "common/err.h"
 #include "common/time_calendar.h"
 #include "server/drivers/humid.h"
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq217/tests/tq217_fixture.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 #include "sim/sim_tq421a.h"
 #include "sim/tests/sim_channel.h"
-#include "tq217_fixture.h"
 
 namespace {
 

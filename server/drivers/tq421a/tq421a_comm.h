@@ -73,7 +73,7 @@ struct tq421A_comm_t {
 int tq421A_comm_open(tq421A_comm_t *c, comm_channel_t *port, const char *path, bool quick);
 int tq421A_comm_close(tq421A_comm_t *c);
 int tq421A_comm_line_setup(tq421A_comm_t *c);
-proto_trace_t tq421A_trace_of(const tq421A_comm_t *c);
+comm_trace_t tq421A_trace_of(const tq421A_comm_t *c);
 
 // One exchange with attempts: data_length request bytes out, answer_size
 // answer bytes into answer (room for TQ421A_ANSWER_MAX).

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 2) return 0;

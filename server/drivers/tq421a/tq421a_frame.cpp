@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "common/err.h"
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 
 namespace {
 
@@ -15,14 +15,8 @@ uint8_t low_char(uint8_t v) { return static_cast<uint8_t>(0x30 + (v & 0x0F)); }
 
 }  // namespace
 
-#define TRACE(c, level, ...)                       \
-    do {                                           \
-        proto_trace_t t_ = tq421A_trace_of(c);     \
-        proto_trace(&t_, level, __VA_ARGS__);      \
-    } while (0)
-
-proto_trace_t tq421A_trace_of(const tq421A_comm_t *c) {
-    return proto_trace_t{c->log, c->log_level, "tq421Acomm"};
+comm_trace_t tq421A_trace_of(const tq421A_comm_t *c) {
+    return comm_trace_t{c->log, c->log_level, "tq421Acomm"};
 }
 
 int tq421A_comm_open(tq421A_comm_t *c, comm_channel_t *port, const char *path, bool quick) {
@@ -67,55 +61,35 @@ static int frame_send(tq421A_comm_t *c, uint8_t type, const uint8_t *data, uint3
     out[n++] = high_char(checksum);
     out[n++] = low_char(checksum);
     out[n++] = kCr;
-    TRACE(c, PROTO_TRACE_FRAME, "  tx frame: type 0x%02x, size 0x%02x bytes", type, length);
-    for (uint32_t i = 0; i < n; ++i) {
-        TRACE(c, PROTO_TRACE_BYTE, "    tx: 0x%02x", out[i]);
-        uint32_t one = 1;
-        int rc = comm_write(c->port, &one, &out[i], c->timeout_ms);
-        if (rc == 0 && one != 1) rc = ERR_TIMEOUT;
-        if (rc != 0) {
-            TRACE(c, PROTO_TRACE_FRAME, "  tx byte: error %d", rc);
-            return rc;
-        }
-    }
-    return 0;
+    const comm_trace_t trace = tq421A_trace_of(c);
+    comm_trace(&trace, COMM_TRACE_FRAME, "  tx frame: type 0x%02x, size 0x%02x bytes", type, length);
+    return comm_write_bytes(c->port, out, n, c->timeout_ms, &trace);
 }
 
 int tq421A_frame_receive(tq421A_comm_t *c, uint8_t type, uint8_t *data, uint32_t *length,
                          int32_t timeout_ms) {
-    TRACE(c, PROTO_TRACE_FRAME, "  rx frame: timeout %lu ms", static_cast<unsigned long>(timeout_ms));
+    const comm_trace_t trace = tq421A_trace_of(c);
+    comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: timeout %lu ms", static_cast<unsigned long>(timeout_ms));
     static_assert(TQ421A_CHARS_MAX == 2 * TQ421A_ANSWER_MAX, "two characters a byte");
+    // The frame begins with its type byte among the first bytes read.
+    uint32_t count = 0;
+    int rc = comm_skip_to(c->port, type, TQ421A_STRAY_MAX, timeout_ms, &trace, &count);
+    if (rc != 0) return rc;
     uint8_t chars[TQ421A_CHARS_MAX + 2];
     uint32_t stored = 0;
-    bool in_frame = false;
     uint8_t checksum_chars[2];
     uint32_t tail = 0;  // checksum characters read after a full frame
-    for (uint32_t count = 0;;) {
+    for (;;) {
         uint8_t b;
-        uint32_t one = 1;
-        int rc = comm_read(c->port, &one, &b, timeout_ms);
-        if (rc == 0 && one != 1) rc = ERR_TIMEOUT;
-        if (rc != 0) {
-            TRACE(c, PROTO_TRACE_FRAME, "  rx byte: error %d", rc);
-            return rc;
-        }
-        TRACE(c, PROTO_TRACE_BYTE, "    rx: 0x%02x", b);
+        if ((rc = comm_read_byte(c->port, &b, timeout_ms, &trace)) != 0) return rc;
         if (++count > kReceiveMax) return ERR_INVALID_DATA;
-        if (!in_frame) {
-            if (b == type) {
-                in_frame = true;
-                continue;
-            }
-            if (count >= TQ421A_STRAY_MAX) return ERR_INVALID_DATA;
-            continue;
-        }
         if (stored < TQ421A_CHARS_MAX) {
             if (b != kCr) {
                 chars[stored++] = b;
                 continue;
             }
             if (stored < 2) {
-                TRACE(c, PROTO_TRACE_FRAME, "  rx frame: not enough frame data");
+                comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: not enough frame data");
                 return ERR_INVALID_DATA;
             }
             stored -= 2;
@@ -125,20 +99,20 @@ int tq421A_frame_receive(tq421A_comm_t *c, uint8_t type, uint8_t *data, uint32_t
             checksum_chars[tail++] = b;
             continue;
         } else if (b != kCr) {
-            TRACE(c, PROTO_TRACE_FRAME, "  rx frame: invalid frame end byte");
+            comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: invalid frame end byte");
             return ERR_INVALID_DATA;
         }
         uint8_t sum = type;
         for (uint32_t i = 0; i < stored; ++i) sum = static_cast<uint8_t>(sum + chars[i]);
         sum = static_cast<uint8_t>(sum + (checksum_chars[0] << 4) + (checksum_chars[1] & 0x0F));
         if (sum != 0) {
-            TRACE(c, PROTO_TRACE_FRAME, "  rx frame: checksum error");
+            comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: checksum error");
             return ERR_INVALID_DATA;
         }
         *length = stored / 2;
         for (uint32_t i = 0; i < *length; ++i)
             data[i] = static_cast<uint8_t>((chars[2 * i] << 4) + (chars[2 * i + 1] & 0x0F));
-        TRACE(c, PROTO_TRACE_FRAME, "  rx frame: type 0x%02x, size 0x%02x bytes", type, *length);
+        comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: type 0x%02x, size 0x%02x bytes", type, *length);
         return 0;
     }
 }
@@ -150,13 +124,12 @@ int tq421A_query(tq421A_comm_t *c, uint8_t type, const uint8_t *data, uint32_t d
     const int32_t attempts = c->attempts > 0 ? c->attempts : 1;
     uint8_t buf[TQ421A_ANSWER_MAX];
     for (int32_t k = 0; k < attempts; ++k) {
-        TRACE(c, PROTO_TRACE_FRAME, "  query: attempt #%u/%u", static_cast<unsigned>(k + 1),
+        COMM_TRACE(tq421A_trace_of(c), COMM_TRACE_FRAME, "  query: attempt #%u/%u", static_cast<unsigned>(k + 1),
               static_cast<unsigned>(attempts));
         if (k > 0) {
-            int cb = proto_progress(c->progress, c->progress_context,
-                                    -static_cast<int32_t>((k * 1000 / attempts + 5) / 10), 0, nullptr);
-            if (cb != 0) return cb;
-            if (rc == ERR_INVALID_DATA) proto_pause(static_cast<uint32_t>(c->data_error_delay_ms));
+            const uint32_t pause = rc == ERR_INVALID_DATA ? static_cast<uint32_t>(c->data_error_delay_ms) : 0;
+            int answer = proto_retry(c->progress, c->progress_context, k, attempts, c->port, pause);
+            if (answer != 0) return answer;
             c->retry_timeout_next = rc == ERR_TIMEOUT;
         }
         rc = frame_send(c, type, data, data_length);
@@ -167,7 +140,7 @@ int tq421A_query(tq421A_comm_t *c, uint8_t type, const uint8_t *data, uint32_t d
         rc = tq421A_frame_receive(c, type, buf, &length, wait);
         if (rc != 0) continue;
         if (length != answer_size) {
-            TRACE(c, PROTO_TRACE_FRAME,
+            COMM_TRACE(tq421A_trace_of(c), COMM_TRACE_FRAME,
                   "  query: unexpected frame (expected: type 0x%02x, size 0x%02x bytes", type,
                   answer_size);
             rc = ERR_INVALID_DATA;

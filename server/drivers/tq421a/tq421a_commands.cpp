@@ -9,7 +9,7 @@
 #include "common/sys.h"
 #include "common/time_calendar.h"
 #include "server/drivers/humid.h"
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 
 namespace {
 
@@ -594,7 +594,7 @@ int tq421A_comm_call(void *context, qvxs_comm_request_t *request) {
     auto *c = static_cast<tq421A_comm_t *>(context);
     c->progress = request->progress;
     c->progress_context = request->progress_context;
-    proto_trace_t trace = tq421A_trace_of(c);
+    comm_trace_t trace = tq421A_trace_of(c);
     return proto_dispatch(kCommands, sizeof kCommands / sizeof kCommands[0], &trace,
                           request->command, c, request->input, request->output);
 }
