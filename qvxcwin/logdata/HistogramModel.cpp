@@ -28,6 +28,13 @@ int64_t round_step_above(int64_t x) {
     return 0;
 }
 
+std::string bracketed(const char *text) {
+    std::string s(1, '[');
+    s.append(text);
+    s.push_back(']');
+    return s;
+}
+
 int digits_of(int64_t v) { return static_cast<int>(number(v).size()); }
 
 }  // namespace
@@ -204,7 +211,7 @@ HistogramPicture HistogramModel::Draw(const HistogramMeasure &measure, int width
     auto [px, py] = measure.Pixel();
     auto [cw, ch] = measure.Size("8");
     auto [mw, mh] = measure.Size(header.mask);
-    const int uw = measure.Size(std::string("[") + header.unit + "]").first;
+    const int uw = measure.Size(bracketed(header.unit)).first;
     cw = std::max(cw, 1);
     ch = std::max(ch, 1);
 
@@ -296,7 +303,7 @@ HistogramPicture HistogramModel::Draw(const HistogramMeasure &measure, int width
     }
     pic.lines.push_back({xl, yb, xl, yt});
     pic.texts.push_back({{0, yt + 3 * ch / 2, xl, yt + ch / 2},
-                         m_percent ? std::string("[%]") : "[" + std::string(header.amount_unit) + "]",
+                         bracketed(m_percent ? "%" : header.amount_unit),
                          kHistCenter | kHistSingleLine | kHistVCenter});
 
     // X axis: a text at every multiple of the step.
@@ -312,7 +319,7 @@ HistogramPicture HistogramModel::Draw(const HistogramMeasure &measure, int width
     }
     pic.lines.push_back({xl, yb, xr, yb});
     const int ul = xr + mw / 2 + cw;
-    pic.texts.push_back({{ul, yb - 3 * ch / 4, ul + uw + cw, yb - 7 * ch / 4}, "[" + std::string(header.unit) + "]",
+    pic.texts.push_back({{ul, yb - 3 * ch / 4, ul + uw + cw, yb - 7 * ch / 4}, bracketed(header.unit),
                          kHistCenter | kHistSingleLine | kHistVCenter});
 
     // Bars.

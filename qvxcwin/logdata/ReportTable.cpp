@@ -198,7 +198,7 @@ void ReportTable::NextRow(size_t row, std::vector<std::string> *cells) {
         if (!here)
             cell.clear();
         else if (!qdm_value_is_valid(c.current.value, &c.descriptor))
-            cell = "-";
+            cell.assign(1, '-');
         else if (c.text_valued)
             cell = c.current_text;
         else

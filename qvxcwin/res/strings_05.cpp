@@ -7,9 +7,12 @@ const StringEntry k_strings[] = {
     {5047, "https://www.qeltro.example/"},
     {5049, "Utworzenie okna dialogowego nie jest możliwe"},
     {5068, "Brak komunikacji z urządzeniem !"},
+    {5079, "Czas i data"},
+    {5080, "Dane od %s do %s"},
     {5088, "Wersja %u.%u.%u"},
     {5089, "Odczyt pliku konfiguracyjnego nie jest możliwy"},
     {5090, "Zapis pliku konfiguracyjnego nie jest możliwy"},
+    {5091, "Niestety wykonanie żądanej operacji nie jest możliwe"},
     {5122, "Ostrzeżenie: Ten program komputerowy jest chroniony prawem autorskim. Nieuprawnione "
            "kopiowanie lub rozpowszechnianie tego programu lub jego części jest zabronione."},
     {5123, "mailto:biuro@qeltro.example"},
