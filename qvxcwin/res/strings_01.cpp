@@ -50,6 +50,7 @@ const StringEntry k_strings[] = {
     {1353, "Urządzenia"},
     {1375, "Brak uprawnień !"},
     {1397, "Serwer: %s\r\nUżytkownik: %s\r\n\r\nBrak uprawnień !"},
+    {1581, "Wartość minimum większa od maksimum!"},
     {1585, "Błąd otwarcia pliku do zapisu"},
     {1596, "Pliki QDM, QDB (*.qdm, *.qdb)|*.qdm;*.qdb|Wszystkie pliki (*.*)|*.*||"},
     {1800, "Zbiór danych"},

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qvxcwin/logdata/AnalysisForms.h"
+#include "qvxcwin/logview/AnalysisForms.h"
 #include "qvxcwin/logdata/LogDataStatistics.h"
 #include "qvxcwin/logdata/tests/logdata_test_util.h"
 
@@ -22,55 +22,25 @@ protected:
     std::unique_ptr<CLogDataNoFile> log;
 };
 
-TEST_F(AnalysisFormsTest, SeriesAndAvailableRangeComeFromTheRecordEntries) {
-    EXPECT_TRUE(RecordSeriesNames(*log).empty());
-    EXPECT_FALSE(AvailableRange(*log));
-    ThreeSeries();
-    EXPECT_EQ((Names{"t", "rh", "p"}), RecordSeriesNames(*log));
-    auto range = AvailableRange(*log);
-    ASSERT_TRUE(range);
-    EXPECT_EQ(Local(2024, 1, 2, 10), range->first);
-    EXPECT_EQ(Local(2024, 1, 2, 12), range->second);
-}
-
-TEST_F(AnalysisFormsTest, FixedPointFieldsParseStrictly) {
-    struct Case {
-        const char *text;
-        int decimals;
-        bool ok;
-        int32_t value;
-    } cases[] = {
-        {"", 1, true, 0},        {"0,0", 1, true, 0},     {"50,0", 1, true, 500},  {"50", 1, true, 500},
-        {"1,55", 1, true, 15},   {"-1,59", 1, true, -15}, {"-0,05", 2, true, -5},  {"7", 0, true, 7},
-        {"1,2,3", 1, false, 0},  {"1.5", 1, false, 0},    {"1-", 1, false, 0},     {" 1", 1, false, 0},
-        {"abc", 1, false, 0},    {"99999999999", 0, false, 0}, {"214748364,8", 1, false, 0},
-    };
-    for (const Case &c : cases) {
-        int32_t v = 4242;
-        EXPECT_EQ(c.ok, ParseFixedPointText(c.text, c.decimals, ',', &v)) << c.text;
-        EXPECT_EQ(c.ok ? c.value : 4242, v) << c.text;
-    }
-}
-
 TEST_F(AnalysisFormsTest, CalcHandsBackTheChosenSeriesAndQuantities) {
     ThreeSeries();
     CalcForm form;
     form.Init(*log, false, 1, 0, 1, 1);
     EXPECT_EQ((Names{"t", "rh", "p"}), form.series.available);
-    EXPECT_EQ(3, form.period);  // "doba"
-    EXPECT_FALSE(form.minimum);
+    EXPECT_EQ(3, form.Value(CalcForm::kPeriod));  // "doba"
+    EXPECT_EQ(0, form.Value(CalcForm::kMinimum));
     Names names{"kept"};
     // Nothing chosen: 5078, nothing handed back.
-    auto refused = form.Accept(&names);
+    auto refused = form.Validate();
     ASSERT_TRUE(refused);
-    EXPECT_EQ(5078, refused->message);
-    EXPECT_EQ(Names{"kept"}, names);
-    EXPECT_EQ(-1, form.m_period);
+    EXPECT_EQ(5078u, refused->message_id);
+    EXPECT_EQ(wxICON_ERROR, refused->icon);
 
     form.series.MoveToSelected(0);
-    form.period = 0;  // "1 godzina"
+    form.SetValue(CalcForm::kPeriod, 0);  // "1 godzina"
     form.range = {1, Local(2024, 1, 2, 10), Local(2024, 1, 2, 11)};
-    EXPECT_FALSE(form.Accept(&names));
+    ASSERT_FALSE(form.Validate());
+    form.Take(&names);
     EXPECT_EQ((Names{"kept", "t"}), names);
     EXPECT_EQ(0, form.m_period);
     EXPECT_EQ(1, form.m_calcAverage);
@@ -97,13 +67,13 @@ TEST_F(AnalysisFormsTest, CalcProfileWithoutPeriodIsRefusedUntilOneIsChosen) {
     EXPECT_TRUE(form.series.available.empty());
     form.LoadQuantities(-1, 0, 1, 1, 0);
     Names names;
-    auto refused = form.Accept(&names);
+    auto refused = form.Validate();
     ASSERT_TRUE(refused);
-    EXPECT_EQ(230, refused->message);
-    EXPECT_EQ(CalcForm::kPeriodCombo, refused->control);
-    EXPECT_TRUE(names.empty());
-    form.period = 4;
-    EXPECT_FALSE(form.Accept(&names));
+    EXPECT_EQ(230u, refused->message_id);
+    EXPECT_EQ(CalcForm::kPeriod, refused->field);
+    form.SetValue(CalcForm::kPeriod, 4);
+    ASSERT_FALSE(form.Validate());
+    form.Take(&names);
     EXPECT_EQ((Names{"t", "rh", "p"}), names);
     EXPECT_EQ(0, form.m_calcAmplitude);
     EXPECT_EQ(1, form.m_calcMaximum);
@@ -116,14 +86,16 @@ TEST_F(AnalysisFormsTest, ReportTakesSeriesInRowOrder) {
     ReportForm form;
     form.Init(*log, false);
     Names names;
-    EXPECT_EQ(5078, form.Accept(&names)->message);
+    ASSERT_TRUE(form.Validate());
+    EXPECT_EQ(5078u, form.Validate()->message_id);
     form.series.MoveToSelected(2);  // p
     form.series.MoveToSelected(0);  // t
     form.series.MoveToAvailable(0);
     form.series.MoveToSelected(1);  // p again, now last of the available list
     EXPECT_EQ((Names{"t", "p"}), form.series.selected);
     form.range = {0, 0x1'0000'0005, 0x1'0000'0009};
-    EXPECT_FALSE(form.Accept(&names));
+    ASSERT_FALSE(form.Validate());
+    form.Take(&names);
     EXPECT_EQ((Names{"t", "p"}), names);
     // Picker times are 32-bit.
     EXPECT_EQ(5, form.m_from);
@@ -134,33 +106,33 @@ TEST_F(AnalysisFormsTest, HistogramSettingsParseCheckAndMendTheBins) {
     ThreeSeries();
     HistogramSettingsForm form;
     form.Init(log.get(), 200, 300, 10, 1, ',', -1, Local(2024, 1, 2, 10), Local(2024, 1, 2, 12));
-    EXPECT_EQ("20,0", form.lower_text);
-    EXPECT_EQ("30,0", form.upper_text);
-    EXPECT_EQ("1,0", form.step_text);
+    EXPECT_EQ("20,0", form.Text(HistogramSettingsForm::kLower));
+    EXPECT_EQ("30,0", form.Text(HistogramSettingsForm::kUpper));
+    EXPECT_EQ("1,0", form.Text(HistogramSettingsForm::kStep));
     EXPECT_EQ(0, form.range.preset);  // the requested range is all there is
 
-    form.lower_text = "0,0";
-    form.upper_text = "50,0";
-    form.step_text = "0";
-    EXPECT_FALSE(form.Accept());
+    form.SetText(HistogramSettingsForm::kLower, "0,0");
+    form.SetText(HistogramSettingsForm::kUpper, "50,0");
+    form.SetText(HistogramSettingsForm::kStep, "0");
+    ASSERT_FALSE(form.Validate());
+    form.Take();
     EXPECT_EQ(0, form.m_lower);
     EXPECT_EQ(500, form.m_upper);
     EXPECT_EQ(1, form.m_step);  // 0 becomes one unit of the last decimal
 
-    form.lower_text = "50,0";
-    auto refused = form.Accept();
+    form.SetText(HistogramSettingsForm::kLower, "50,0");
+    auto refused = form.Validate();
     ASSERT_TRUE(refused);
-    EXPECT_EQ(1581, refused->message);
+    EXPECT_EQ(1581u, refused->message_id);
+    EXPECT_EQ(wxString::FromUTF8("Wartość minimum większa od maksimum!"), refused->Text());
 
-    // A field that parsed before the bad one keeps its new value.
-    form.lower_text = "10,0";
-    form.upper_text = "x";
-    refused = form.Accept();
+    // The first field that does not parse takes the focus.
+    form.SetText(HistogramSettingsForm::kLower, "10,0");
+    form.SetText(HistogramSettingsForm::kUpper, "x");
+    refused = form.Validate();
     ASSERT_TRUE(refused);
-    EXPECT_EQ(5117, refused->message);
-    EXPECT_EQ(HistogramSettingsForm::kUpper, refused->control);
-    EXPECT_EQ(100, form.m_lower);
-    EXPECT_EQ(500, form.m_upper);
+    EXPECT_EQ(5117u, refused->message_id);
+    EXPECT_EQ(HistogramSettingsForm::kUpper, refused->field);
 }
 
 // Differs from the dialog as first written: more bins than a histogram
@@ -170,13 +142,13 @@ TEST_F(AnalysisFormsTest, HistogramSettingsRefuseTooManyBins) {
     form.Init(log.get(), 0, 100, 1, 0, ',', 1, 100, 200);
     EXPECT_EQ(1, form.range.preset);
     EXPECT_EQ(100, form.range.from);
-    form.upper_text = "10001";
-    auto refused = form.Accept();
+    form.SetText(HistogramSettingsForm::kUpper, "10001");
+    auto refused = form.Validate();
     ASSERT_TRUE(refused);
-    EXPECT_EQ(1189, refused->message);
-    EXPECT_EQ((Names{"10000"}), refused->args);
-    form.upper_text = "10000";
-    EXPECT_FALSE(form.Accept());
+    EXPECT_EQ(1189u, refused->message_id);
+    EXPECT_EQ(wxString::FromUTF8("Zbyt wiele przedziałów histogramu (najwyżej 10000) !"), refused->Text());
+    form.SetText(HistogramSettingsForm::kUpper, "10000");
+    EXPECT_FALSE(form.Validate());
 }
 
 TEST_F(AnalysisFormsTest, RangeStartsByModeAndHandsBackThePreset) {
@@ -188,7 +160,7 @@ TEST_F(AnalysisFormsTest, RangeStartsByModeAndHandsBackThePreset) {
     EXPECT_EQ(7, form.range.preset);
     EXPECT_EQ(221, form.CaptionText());
     form.range = {1, 120, 180};
-    form.Accept();
+    form.Take();
     EXPECT_EQ(1, form.m_preset);
     EXPECT_EQ(120, form.m_from);
     EXPECT_EQ(180, form.m_to);
