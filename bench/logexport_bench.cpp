@@ -28,6 +28,7 @@
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/logdata/ReportExport.h"
 #include "qvxcwin/logdata/ReportTable.h"
+#include "bench/bench_timing.h"
 
 namespace {
 
@@ -35,17 +36,6 @@ constexpr int kSeries = 4;
 constexpr uint32_t kStart = 1700000000u;
 const char *const kNames[kSeries] = {"t1", "t2", "t3", "t4"};
 constexpr const char *kDescriptor = "x3.1|\xb0" "C|888.8|6|4|f830|157c|7fff|7";
-
-double seconds(const std::function<void()> &fn) {
-    auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Fixture {
     std::vector<uint32_t> times;

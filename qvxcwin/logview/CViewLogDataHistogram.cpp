@@ -1,9 +1,7 @@
 #include "qvxcwin/logview/CViewLogDataHistogram.h"
 
-#include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
-#include <wx/docmdi.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/tokenzr.h>
@@ -315,35 +313,19 @@ CViewLogDataHistogram::~CViewLogDataHistogram() = default;
 
 bool CViewLogDataHistogram::OnCreate(wxDocument *doc, long flags) {
     if (!wxView::OnCreate(doc, flags)) return false;
-    auto *parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxDocMDIParentFrame);
-    if (parent == nullptr) return false;
-    auto *frame = new wxDocMDIChildFrame(doc, this, parent, wxID_ANY, HistogramViewTitle(nullptr), wxDefaultPosition,
-                                         wxSize(800, 600));
+    wxWindow *frame = MakeFrame(doc, HistogramViewTitle(nullptr));
+    if (frame == nullptr) return false;
     m_window = new CHistogramViewWindow(frame);
-    SetFrame(frame);
     return true;
-}
-
-CLogData *CViewLogDataHistogram::LogData() {
-    auto *source = dynamic_cast<LogDataWindowsDocument *>(GetDocument());
-    return source != nullptr ? source->GetWindowsLogData() : nullptr;
 }
 
 void CViewLogDataHistogram::InitialUpdate() {
     if (m_window == nullptr) return;
-    auto *source = dynamic_cast<LogDataWindowsDocument *>(GetDocument());
+    LogDataWindowsDocument *source = Source();
     CLogData *log = LogData();
-    const wxString title = HistogramViewTitle(log);
-    if (auto *frame = wxDynamicCast(GetFrame(), wxTopLevelWindow))
-        frame->SetTitle(title);
-    else if (GetFrame() != nullptr)
-        GetFrame()->SetLabel(title);
     m_window->Build(log, source != nullptr ? source->GetHistogramRequest() : HistogramRequest{});
-    if (GetFrame() != nullptr) GetFrame()->Show();
+    ShowTitled(HistogramViewTitle(log));
 }
-
-// The canvas paints itself.
-void CViewLogDataHistogram::OnDraw(wxDC *) {}
 
 void CViewLogDataHistogram::OnUpdate(wxView *, wxObject *) {
     if (m_window != nullptr) m_window->DataChanged(LogData());
@@ -351,14 +333,4 @@ void CViewLogDataHistogram::OnUpdate(wxView *, wxObject *) {
 
 wxPrintout *CViewLogDataHistogram::OnCreatePrintout() {
     return m_window != nullptr ? new CHistogramPrintout(m_window->Model()) : nullptr;
-}
-
-bool CViewLogDataHistogram::OnClose(bool delete_window) {
-    if (!wxView::OnClose(delete_window)) return false;
-    Activate(false);
-    if (delete_window && GetFrame() != nullptr) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
-    }
-    return true;
 }

@@ -10,6 +10,7 @@
 #include <wx/print.h>
 
 #include "qvxcwin/logdata/HistogramModel.h"
+#include "qvxcwin/logview/LogDataWindowsDocument.h"
 
 class HimetricScope;
 class wxStatusBar;
@@ -90,7 +91,7 @@ private:
     const HistogramModel &m_model;
 };
 
-class CViewLogDataHistogram : public wxView {
+class CViewLogDataHistogram : public CLogDataChildView {
 public:
     CViewLogDataHistogram();
     ~CViewLogDataHistogram() override;
@@ -100,14 +101,10 @@ public:
     bool OnCreate(wxDocument *doc, long flags) override;
     // The document's request: title, histogram, first paint.
     void InitialUpdate();
-    void OnDraw(wxDC *dc) override;
     // The data set or the options changed.
     void OnUpdate(wxView *sender, wxObject *hint) override;
     wxPrintout *OnCreatePrintout() override;
-    bool OnClose(bool delete_window) override;
 
 private:
-    CLogData *LogData();
-
     CHistogramViewWindow *m_window = nullptr;
 };

@@ -1,10 +1,8 @@
 #include "qvxcwin/logview/CViewLogDataReport.h"
 
-#include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
-#include <wx/docmdi.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -39,8 +37,6 @@ wxString TimeText(int64_t time) {
 }
 
 }  // namespace
-
-LogDataWindowsDocument::~LogDataWindowsDocument() = default;
 
 wxString ReportViewTitle(const CLogData *log) {
     if (log == nullptr || log->m_name.empty()) return LoadString(1148);
@@ -329,45 +325,25 @@ CViewLogDataReport::~CViewLogDataReport() = default;
 
 bool CViewLogDataReport::OnCreate(wxDocument *doc, long flags) {
     if (!wxView::OnCreate(doc, flags)) return false;
-    auto *parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxDocMDIParentFrame);
-    if (parent == nullptr) return false;
-    auto *frame = new wxDocMDIChildFrame(doc, this, parent, wxID_ANY, ReportViewTitle(nullptr), wxDefaultPosition,
-                                         wxSize(800, 600));
+    wxWindow *frame = MakeFrame(doc, ReportViewTitle(nullptr));
+    if (frame == nullptr) return false;
     m_window = new CReportViewWindow(frame);
-    SetFrame(frame);
     return true;
 }
 
 void CViewLogDataReport::InitialUpdate() {
     if (m_window == nullptr) return;
-    auto *source = dynamic_cast<LogDataWindowsDocument *>(GetDocument());
-    CLogData *log = source != nullptr ? source->GetWindowsLogData() : nullptr;
-    const wxString title = ReportViewTitle(log);
-    if (auto *frame = wxDynamicCast(GetFrame(), wxTopLevelWindow))
-        frame->SetTitle(title);
-    else if (GetFrame() != nullptr)
-        GetFrame()->SetLabel(title);
+    LogDataWindowsDocument *source = Source();
+    CLogData *log = LogData();
     m_window->Build(log, source != nullptr ? source->GetReportRequest() : ReportTableRequest{});
-    if (GetFrame() != nullptr) GetFrame()->Show();
+    ShowTitled(ReportViewTitle(log));
 }
 
-// The list paints itself; the table is made once and not rebuilt.
-void CViewLogDataReport::OnDraw(wxDC *) {}
-
+// The table is made once and not rebuilt.
 void CViewLogDataReport::OnUpdate(wxView *, wxObject *) {
     if (m_window != nullptr) m_window->List()->Refresh();
 }
 
 wxPrintout *CViewLogDataReport::OnCreatePrintout() {
     return m_window != nullptr && m_window->Table() != nullptr ? new CReportPrintout(*m_window) : nullptr;
-}
-
-bool CViewLogDataReport::OnClose(bool delete_window) {
-    if (!wxView::OnClose(delete_window)) return false;
-    Activate(false);
-    if (delete_window && GetFrame() != nullptr) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
-    }
-    return true;
 }

@@ -14,6 +14,7 @@
 
 #include "qvxcwin/logdata/ReportPrintLayout.h"
 #include "qvxcwin/logdata/ReportTable.h"
+#include "qvxcwin/logview/LogDataWindowsDocument.h"
 
 class wxStatusBar;
 class wxToolBar;
@@ -113,7 +114,7 @@ private:
     ReportPrintLayout m_layout;
 };
 
-class CViewLogDataReport : public wxView {
+class CViewLogDataReport : public CLogDataChildView {
 public:
     CViewLogDataReport();
     ~CViewLogDataReport() override;
@@ -123,10 +124,8 @@ public:
     bool OnCreate(wxDocument *doc, long flags) override;
     // The document's request: title, table, first paint.
     void InitialUpdate();
-    void OnDraw(wxDC *dc) override;
     void OnUpdate(wxView *sender, wxObject *hint) override;
     wxPrintout *OnCreatePrintout() override;
-    bool OnClose(bool delete_window) override;
 
 private:
     CReportViewWindow *m_window = nullptr;

@@ -2,25 +2,13 @@
 
 #include "qvxcwin/logview/AnalysisForms.h"
 #include "qvxcwin/logdata/LogDataStatistics.h"
-#include "qvxcwin/logdata/tests/logdata_test_util.h"
+#include "qvxcwin/logdata/tests/analysis_fixture.h"
 
 namespace {
 
 using Names = std::vector<std::string>;
 
-class AnalysisFormsTest : public ::testing::Test {
-protected:
-    AnalysisFormsTest() : log(MemoryLog()) {}
-    // Series t, rh and p with records from 10:00 to 12:00; a text entry
-    // between them is no series.
-    void ThreeSeries() {
-        AddRecords(*log, "t", kX31, {{Local(2024, 1, 2, 10), 215}, {Local(2024, 1, 2, 11), 225}});
-        log->WriteText("name", "%s", "dev");
-        AddRecords(*log, "rh", kX31, {{Local(2024, 1, 2, 10, 30), 500}, {Local(2024, 1, 2, 12), 510}});
-        AddRecords(*log, "p", kX31, {});
-    }
-    std::unique_ptr<CLogDataNoFile> log;
-};
+using AnalysisFormsTest = AnalysisTest;
 
 TEST_F(AnalysisFormsTest, CalcHandsBackTheChosenSeriesAndQuantities) {
     ThreeSeries();
