@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "common/err.h"
+#include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/controls/TextFormat.h"
@@ -37,10 +38,25 @@ LogViewEnvironment::LogViewEnvironment() { cfg_init(&m_tree); }
 
 LogViewEnvironment::~LogViewEnvironment() { cfg_free(&m_tree); }
 
+namespace {
+
+// The program's options when it has read them.
+ClientConfig *ProgramConfig() {
+    return dynamic_cast<ClientConfig *>(const_cast<FormatOptions *>(&GetFormatOptions()));
+}
+
+}  // namespace
+
 LogDataOptions LogViewEnvironment::DataOptions() const {
     LogDataOptions o;
     const FormatOptions &format = GetFormatOptions();
     o.decimal_separator = format.DecimalSeparator();
+    // Constants the options have not read yet stay at their defaults.
+    const ClientConfig *config = ProgramConfig();
+    if (config != nullptr && config->m_mktActivationEnergy > 0 && config->m_mktGasConstant > 0) {
+        o.mkt_activation_energy = config->m_mktActivationEnergy;
+        o.mkt_gas_constant = config->m_mktGasConstant;
+    }
     // The fixed form is made by the log-data code itself, faster.
     const int form = format.DateFormat();
     o.date_time_text = form == 0 || form == 1 ? LogViewDateTimeText : nullptr;
@@ -48,11 +64,20 @@ LogDataOptions LogViewEnvironment::DataOptions() const {
     return o;
 }
 
-int LogViewEnvironment::ListSeparator() const { return 0; }
+int LogViewEnvironment::ListSeparator() const {
+    const ClientConfig *config = ProgramConfig();
+    return config != nullptr ? config->m_listSeparator : 0;
+}
 
-cfg_tree_t *LogViewEnvironment::ConfigTree() { return &m_tree; }
+cfg_tree_t *LogViewEnvironment::ConfigTree() {
+    ClientConfig *config = ProgramConfig();
+    return config != nullptr ? config->tree() : &m_tree;
+}
 
-int LogViewEnvironment::SaveConfig() { return 0; }
+int LogViewEnvironment::SaveConfig() {
+    ClientConfig *config = ProgramConfig();
+    return config != nullptr ? config->Save() : 0;
+}
 
 void LogViewEnvironment::ShowError(uint32_t code, const wxString &message, wxWindow *parent) {
     char text[256];

@@ -1,8 +1,8 @@
 // What the log-data windows take from the program: the client options
 // they format with, the client configuration (last folder, analysis
-// profiles) and its saving, and the program's error box. The program sets
-// its own at start; the default (the format options, a tree in memory, a
-// plain message box) serves tests and hosts without one.
+// profiles) and its saving, and the program's error box. The default reads
+// the program's client options when they are the format options in force,
+// else the format options and a tree in memory.
 #pragma once
 
 #include <cstdint>
