@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "qvxcwin/logdata/GraphModel.h"
+
 namespace {
 
 std::string number(int64_t v) {
@@ -38,17 +40,6 @@ std::string bracketed(const char *text) {
 int digits_of(int64_t v) { return static_cast<int>(number(v).size()); }
 
 }  // namespace
-
-int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
-    if (c == 0) return -1;
-    __int128 p = static_cast<__int128>(a) * b;
-    bool negative = (p < 0) != (c < 0);
-    __int128 pa = p < 0 ? -p : p;
-    __int128 ca = c < 0 ? -static_cast<__int128>(c) : c;
-    __int128 q = (pa + ca / 2) / ca;
-    if (q > INT32_MAX) return -1;
-    return negative ? -static_cast<int64_t>(q) : static_cast<int64_t>(q);
-}
 
 std::optional<LogDataMessage> CheckHistogramBins(int64_t lower, int64_t upper, int64_t step) {
     if (step < 1 || lower >= upper) return LogDataMessage{kHistogramBadBins, {}, 0, false};

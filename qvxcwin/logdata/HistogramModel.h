@@ -50,9 +50,6 @@ std::optional<LogDataMessage> CheckHistogramBins(int64_t lower, int64_t upper, i
 void BinSeriesHistogram(CLogData &log, const qdb_entry_t *entry, const qdm_descriptor_t &descriptor,
                         const HistogramRequest &request, CLogDataHistogram *out);
 
-// Windows' MulDiv: a x b / c rounded half away from zero; -1 when c is 0
-// or the result does not fit 32 bits.
-int64_t MulDiv(int64_t a, int64_t b, int64_t c);
 
 // How texts measure on the surface drawn on, in its units.
 class HistogramMeasure {

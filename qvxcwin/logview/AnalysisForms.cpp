@@ -1,7 +1,9 @@
 #include "qvxcwin/logview/AnalysisForms.h"
 
+#include "qvxcwin/logdata/FixedPointEntry.h"
 #include "qvxcwin/logdata/HistogramModel.h"
 #include "qvxcwin/logdata/LogDataStatistics.h"
+#include "qvxcwin/logdata/TimeRangePreset.h"
 #include <algorithm>
 
 #include "qvxcwin/res/Cp1250.h"
@@ -12,15 +14,12 @@ constexpr unsigned kNoSeriesChosen = 5078;  // "Nie wybrano żadnych kolumn !"
 constexpr unsigned kNoPeriod = 230;         // "Proszę wybrać zakres czasu w obliczeniach"
 constexpr unsigned kBadNumber = 5117;       // "Wprowadź poprawną liczbę !"
 constexpr unsigned kMinimumAboveMaximum = 1581;
-constexpr int kPresetAll = 0;
-constexpr int kPresetFromTo = 1;
-constexpr int kPresetLastDay = 7;
 
 FormError Error(unsigned message, int field, std::vector<wxString> args = {}) {
     return FormError{message, std::move(args), field, wxICON_ERROR};
 }
 
-FormModel::Check SeriesChosen(const SeriesChoice &series) {
+FormModel::Check SeriesChosen(const SeriesListPair &series) {
     return [&series](const FormModel &) -> std::optional<FormError> {
         if (series.selected.empty()) return Error(kNoSeriesChosen, 0);
         return std::nullopt;
@@ -30,10 +29,16 @@ FormModel::Check SeriesChosen(const SeriesChoice &series) {
 // The pickers hold 32-bit times.
 int64_t Low32(int64_t t) { return static_cast<int64_t>(static_cast<uint32_t>(t)); }
 
-void Init(SeriesChoice &series, CLogData &log, bool select_all) {
-    series.available = RecordSeriesNames(log);
+void Init(SeriesListPair &series, CLogData &log, bool select_all) {
+    series.available.clear();
     series.selected.clear();
-    if (select_all) series.MoveAllToSelected();
+    for (std::string &name : RecordSeriesNames(log)) series.available.push_back({std::move(name)});
+    if (select_all)
+        while (!series.available.empty()) series.MoveToSelected(0);
+}
+
+void AppendSelected(const SeriesListPair &series, std::vector<std::string> *names) {
+    for (const SeriesListRow &row : series.selected) names->push_back(row.text);
 }
 
 }  // namespace
@@ -64,7 +69,7 @@ void CalcForm::LoadQuantities(int period, int amplitude, int minimum, int maximu
 }
 
 void CalcForm::Take(std::vector<std::string> *names) {
-    names->insert(names->end(), series.selected.begin(), series.selected.end());
+    AppendSelected(series, names);
     m_from = Low32(range.from);
     m_to = Low32(range.to);
     m_period = static_cast<int>(Value(kPeriod));
@@ -81,7 +86,7 @@ ReportForm::ReportForm() { AddStep(-1, SeriesChosen(series)); }
 void ReportForm::Init(CLogData &log, bool select_all) { ::Init(series, log, select_all); }
 
 void ReportForm::Take(std::vector<std::string> *names) {
-    names->insert(names->end(), series.selected.begin(), series.selected.end());
+    AppendSelected(series, names);
     m_from = Low32(range.from);
     m_to = Low32(range.to);
 }
@@ -113,11 +118,11 @@ HistogramSettingsForm::HistogramSettingsForm() {
 }
 
 bool HistogramSettingsForm::Parse(int field, int32_t *value) const {
-    return ParseFixedPointText(Text(field).ToStdString(), decimals, separator, value);
+    return ParseFixedPoint(Text(field).ToStdString(), decimals, separator, value);
 }
 
 void HistogramSettingsForm::Init(CLogData *log, int32_t lower, int32_t upper, int32_t step, int decimals_,
-                                 char separator_, int preset, int64_t from, int64_t to) {
+                                 char separator_, int preset, int64_t from, int64_t to, int64_t now) {
     decimals = decimals_;
     separator = separator_;
     m_lower = lower;
@@ -135,9 +140,9 @@ void HistogramSettingsForm::Init(CLogData *log, int32_t lower, int32_t upper, in
         }
     if (preset == -1) preset = from == available_from && to == available_to ? kPresetAll : kPresetFromTo;
     range.preset = preset;
-    const bool all = preset == kPresetAll;
-    range.from = all ? available_from : from;
-    range.to = all ? available_to : to;
+    const TimeRange r = ApplyTimeRangePreset(preset, PresetRule::Mixed, {available_from, available_to}, {from, to}, now);
+    range.from = r.from;
+    range.to = r.to;
 }
 
 void HistogramSettingsForm::Take() {
@@ -151,13 +156,14 @@ void HistogramSettingsForm::Take() {
 
 // --- time range ---------------------------------------------------------------------
 
-void RangeForm::Init(bool write, int64_t from, int64_t to) {
+void RangeForm::Init(bool write, int64_t from, int64_t to, int64_t now) {
     m_write = write;
     m_from = from;
     m_to = to;
     range.preset = write ? kPresetAll : kPresetLastDay;
-    range.from = from;
-    range.to = to;
+    const TimeRange r = ApplyTimeRangePreset(range.preset, PresetRule::Available, {from, to}, {from, to}, now);
+    range.from = r.from;
+    range.to = r.to;
 }
 
 void RangeForm::Take() {

@@ -9,6 +9,7 @@
 
 #include "qvxcwin/controls/FormModel.h"
 #include "qvxcwin/logdata/AnalysisChoice.h"
+#include "qvxcwin/logdata/SeriesListPair.h"
 
 // "Obliczenia": series, quantities and the period of derived series.
 class CalcForm : public FormModel {
@@ -27,7 +28,7 @@ public:
     // members set.
     void Take(std::vector<std::string> *names);
 
-    SeriesChoice series;
+    SeriesListPair series;
     TimeRangeChoice range;
     int m_period = -1;
     int m_calcAmplitude = 0, m_calcMinimum = 0, m_calcMaximum = 0, m_calcAverage = 0;
@@ -41,7 +42,7 @@ public:
     void Init(CLogData &log, bool select_all);
     void Take(std::vector<std::string> *names);
 
-    SeriesChoice series;
+    SeriesListPair series;
     TimeRangeChoice range;
     int64_t m_from = 0, m_to = 0;
 };
@@ -54,9 +55,9 @@ public:
     HistogramSettingsForm();
     // The three values as the fields show them; the preset -1 becomes
     // "wszystko" when the requested range is the available one, else
-    // "od ... do ...".
+    // "od ... do ..."; the pickers show the preset's range at now.
     void Init(CLogData *log, int32_t lower, int32_t upper, int32_t step, int decimals, char separator, int preset,
-              int64_t from, int64_t to);
+              int64_t from, int64_t to, int64_t now);
     // After the steps passed: the bins (a step below 1 becomes 1) and the
     // range.
     void Take();
@@ -75,8 +76,9 @@ private:
 // "Odczyt danych" / "Zapis danych": a time range only.
 class RangeForm : public FormModel {
 public:
-    // Writing starts at "wszystko", reading at "ostatnia doba".
-    void Init(bool write, int64_t from, int64_t to);
+    // Writing starts at "wszystko", reading at "ostatnia doba" (the pickers
+    // on the day before now).
+    void Init(bool write, int64_t from, int64_t to, int64_t now);
     // String 222 or 221.
     int CaptionText() const { return m_write ? 222 : 221; }
     void Take();

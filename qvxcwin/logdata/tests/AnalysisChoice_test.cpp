@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "qvxcwin/logdata/AnalysisChoice.h"
+#include "qvxcwin/logdata/FixedPointEntry.h"
 #include "qvxcwin/logdata/tests/analysis_fixture.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST_F(AnalysisChoiceTest, FixedPointFieldsParseStrictly) {
     };
     for (const Case &c : cases) {
         int32_t v = 4242;
-        EXPECT_EQ(c.ok, ParseFixedPointText(c.text, c.decimals, ',', &v)) << c.text;
+        EXPECT_EQ(c.ok, ParseFixedPoint(c.text, c.decimals, ',', &v)) << c.text;
         EXPECT_EQ(c.ok ? c.value : 4242, v) << c.text;
     }
 }

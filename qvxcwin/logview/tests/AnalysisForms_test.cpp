@@ -8,13 +8,21 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+const int64_t kNow = 1'750'000'000;
+
+Names Texts(const std::vector<SeriesListRow> &rows) {
+    Names out;
+    for (const SeriesListRow &r : rows) out.push_back(r.text);
+    return out;
+}
+
 using AnalysisFormsTest = AnalysisTest;
 
 TEST_F(AnalysisFormsTest, CalcHandsBackTheChosenSeriesAndQuantities) {
     ThreeSeries();
     CalcForm form;
     form.Init(*log, false, 1, 0, 1, 1);
-    EXPECT_EQ((Names{"t", "rh", "p"}), form.series.available);
+    EXPECT_EQ((Names{"t", "rh", "p"}), Texts(form.series.available));
     EXPECT_EQ(3, form.Value(CalcForm::kPeriod));  // "doba"
     EXPECT_EQ(0, form.Value(CalcForm::kMinimum));
     Names names{"kept"};
@@ -51,7 +59,7 @@ TEST_F(AnalysisFormsTest, CalcProfileWithoutPeriodIsRefusedUntilOneIsChosen) {
     ThreeSeries();
     CalcForm form;
     form.Init(*log, true, 1, 1, 1, 1);
-    EXPECT_EQ((Names{"t", "rh", "p"}), form.series.selected);
+    EXPECT_EQ((Names{"t", "rh", "p"}), Texts(form.series.selected));
     EXPECT_TRUE(form.series.available.empty());
     form.LoadQuantities(-1, 0, 1, 1, 0);
     Names names;
@@ -80,7 +88,7 @@ TEST_F(AnalysisFormsTest, ReportTakesSeriesInRowOrder) {
     form.series.MoveToSelected(0);  // t
     form.series.MoveToAvailable(0);
     form.series.MoveToSelected(1);  // p again, now last of the available list
-    EXPECT_EQ((Names{"t", "p"}), form.series.selected);
+    EXPECT_EQ((Names{"t", "p"}), Texts(form.series.selected));
     form.range = {0, 0x1'0000'0005, 0x1'0000'0009};
     ASSERT_FALSE(form.Validate());
     form.Take(&names);
@@ -93,7 +101,7 @@ TEST_F(AnalysisFormsTest, ReportTakesSeriesInRowOrder) {
 TEST_F(AnalysisFormsTest, HistogramSettingsParseCheckAndMendTheBins) {
     ThreeSeries();
     HistogramSettingsForm form;
-    form.Init(log.get(), 200, 300, 10, 1, ',', -1, Local(2024, 1, 2, 10), Local(2024, 1, 2, 12));
+    form.Init(log.get(), 200, 300, 10, 1, ',', -1, Local(2024, 1, 2, 10), Local(2024, 1, 2, 12), kNow);
     EXPECT_EQ("20,0", form.Text(HistogramSettingsForm::kLower));
     EXPECT_EQ("30,0", form.Text(HistogramSettingsForm::kUpper));
     EXPECT_EQ("1,0", form.Text(HistogramSettingsForm::kStep));
@@ -127,7 +135,7 @@ TEST_F(AnalysisFormsTest, HistogramSettingsParseCheckAndMendTheBins) {
 // holds are refused at OK instead of being made.
 TEST_F(AnalysisFormsTest, HistogramSettingsRefuseTooManyBins) {
     HistogramSettingsForm form;
-    form.Init(log.get(), 0, 100, 1, 0, ',', 1, 100, 200);
+    form.Init(log.get(), 0, 100, 1, 0, ',', -1, 100, 200, kNow);
     EXPECT_EQ(1, form.range.preset);
     EXPECT_EQ(100, form.range.from);
     form.SetText(HistogramSettingsForm::kUpper, "10001");
@@ -141,11 +149,15 @@ TEST_F(AnalysisFormsTest, HistogramSettingsRefuseTooManyBins) {
 
 TEST_F(AnalysisFormsTest, RangeStartsByModeAndHandsBackThePreset) {
     RangeForm form;
-    form.Init(true, 100, 200);
+    form.Init(true, 100, 200, kNow);
     EXPECT_EQ(0, form.range.preset);
+    EXPECT_EQ(100, form.range.from);
+    EXPECT_EQ(200, form.range.to);
     EXPECT_EQ(222, form.CaptionText());
-    form.Init(false, 100, 200);
+    form.Init(false, 100, 200, kNow);
     EXPECT_EQ(7, form.range.preset);
+    EXPECT_EQ(kNow - 86400, form.range.from);
+    EXPECT_EQ(kNow, form.range.to);
     EXPECT_EQ(221, form.CaptionText());
     form.range = {1, 120, 180};
     form.Take();
