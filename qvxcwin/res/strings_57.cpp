@@ -5,6 +5,7 @@ namespace {
 
 const StringEntry k_strings[] = {
     {57601, "Otwórz istniejący plik\nOtwórz plik"},
+    {57603, "Zapisz do pliku\nZapisz do pliku"},
     {57607, "Drukuj\nDrukuj"},
     {57664, "Pokaż informację o programie\nO programie"},
 };
