@@ -37,8 +37,22 @@ const StringEntry k_strings[] = {
     {1353, "Urządzenia"},
     {1375, "Brak uprawnień !"},
     {1397, "Serwer: %s\r\nUżytkownik: %s\r\n\r\nBrak uprawnień !"},
+    {1412, "wszystko"},
+    {1413, "od ... do ..."},
+    {1414, "od początku do ..."},
+    {1415, "od .. do końca"},
+    {1416, "ostatnia godzina"},
+    {1417, "ostatnie 6 godzin"},
+    {1418, "ostatnie 12 godzin"},
+    {1419, "ostatnia doba"},
+    {1420, "dziś"},
+    {1421, "wczoraj"},
+    {1422, "za ostatni pełny tydzień"},
+    {1423, "za ostatnie 4 tygodnie"},
     {1596, "Pliki QDM, QDB (*.qdm, *.qdb)|*.qdm;*.qdb|Wszystkie pliki (*.*)|*.*||"},
     {1800, "Zbiór danych"},
+    {1963, "za ostatnie 7 dni"},
+    {1964, "za ostatnii pełny miesiąc"},
 };
 
 const StringRange k_range(k_strings);

@@ -7,9 +7,13 @@ const StringEntry k_strings[] = {
     {5047, "https://www.qeltro.example/"},
     {5049, "Utworzenie okna dialogowego nie jest możliwe"},
     {5068, "Brak komunikacji z urządzeniem !"},
+    {5069, "Zmienna"},
+    {5078, "Nie wybrano żadnych kolumn !"},
     {5088, "Wersja %u.%u.%u"},
     {5089, "Odczyt pliku konfiguracyjnego nie jest możliwy"},
     {5090, "Zapis pliku konfiguracyjnego nie jest możliwy"},
+    {5093, "Czy na pewno chcesz usunąć profil %s ?"},
+    {5094, "Profil %s już istnieje.\nCzy chcesz go zastąpić ?"},
     {5122, "Ostrzeżenie: Ten program komputerowy jest chroniony prawem autorskim. Nieuprawnione "
            "kopiowanie lub rozpowszechnianie tego programu lub jego części jest zabronione."},
     {5123, "mailto:biuro@qeltro.example"},
