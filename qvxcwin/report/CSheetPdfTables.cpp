@@ -408,14 +408,8 @@ void CSheetPdf::DrawMeasurements() {
         // The table shows the columns that were made.
     }
     const size_t columns = rows.columns();
-    size_t s = 0;
-    while (s < columns) {
-        float x = kLeft + static_cast<float>(widths[0]);
-        size_t count = 0;
-        while (s + count < columns && (count == 0 || x + static_cast<float>(widths[1 + s + count]) <= kRight)) {
-            x += static_cast<float>(widths[1 + s + count]);
-            count++;
-        }
+    const std::vector<int> values(widths.begin() + 1, widths.begin() + 1 + static_cast<std::ptrdiff_t>(columns));
+    for (const auto &[s, count] : MeasurementColumnGroups(kLeft, kRight, widths[0], values)) {
         if (s > 0) m_y -= 10;
         if (m_y < kBottom && !AddPage()) return;
         DrawTableHeader(titles, widths, s, count);
@@ -438,6 +432,5 @@ void CSheetPdf::DrawMeasurements() {
             SetFont(false, 8);
             DrawTextLines(kLeft, kRight, 8, false, ReportText(489));
         }
-        s += count;
     }
 }

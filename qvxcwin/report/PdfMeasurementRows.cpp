@@ -42,3 +42,19 @@ void PdfMeasurementRows::AddColumn(size_t c, std::vector<MeasurementSample> samp
     m_rows = std::move(out);
     m_columns = std::max(m_columns, c + 1);
 }
+
+std::vector<ColumnGroup> MeasurementColumnGroups(float left, float right, int first_width,
+                                                 const std::vector<int> &widths) {
+    std::vector<ColumnGroup> groups;
+    for (size_t s = 0; s < widths.size();) {
+        float x = left + static_cast<float>(first_width);
+        size_t count = 0;
+        while (s + count < widths.size() && (count == 0 || x + static_cast<float>(widths[s + count]) <= right)) {
+            x += static_cast<float>(widths[s + count]);
+            count++;
+        }
+        groups.push_back({s, count});
+        s += count;
+    }
+    return groups;
+}

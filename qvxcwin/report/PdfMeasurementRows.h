@@ -39,3 +39,14 @@ private:
     std::vector<MeasurementRow> m_rows;
     size_t m_columns = 0;
 };
+
+// The value columns split into groups that fit the page beside the first
+// column: each group takes columns while they end at most at right, but at
+// least one.
+struct ColumnGroup {
+    size_t first = 0;
+    size_t count = 0;
+    bool operator==(const ColumnGroup &) const = default;
+};
+std::vector<ColumnGroup> MeasurementColumnGroups(float left, float right, int first_width,
+                                                 const std::vector<int> &widths);
