@@ -1,5 +1,7 @@
 #include "qvxcwin/report/ReportEnvironment.h"
 
+#include <wx/utils.h>
+
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/Prompt.h"
 
@@ -23,6 +25,10 @@ ReportGraphRenderer *ReportEnvironment::GraphRenderer() { return nullptr; }
 
 void ReportEnvironment::ShowError(uint32_t code, const wxString &message) {
     MessageBox(wxString::Format("%s\n\n%u", message, code), wxOK | wxICON_ERROR);
+}
+
+bool ReportEnvironment::OpenFile(const std::string &path) {
+    return wxLaunchDefaultApplication(wxString::FromUTF8(path));
 }
 
 namespace {

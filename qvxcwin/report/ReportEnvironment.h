@@ -1,7 +1,7 @@
 // What the report sheets, their dialogs and the PDF writer take from the
 // program: the client options they format with, the client configuration
 // that keeps the saved sheets, the folder of the logos, the graph drawing
-// and the error box. The program sets its own at start; the default
+// the error box and the desktop's viewer. The program sets its own at start; the default
 // (defaults, a tree in memory, no logos, no graphs) serves tests.
 #pragma once
 
@@ -35,6 +35,8 @@ public:
     virtual ReportGraphRenderer *GraphRenderer();
     // The program's error box: the message, then the code's own text.
     virtual void ShowError(uint32_t code, const wxString &message);
+    // Opens a finished report with the desktop's program for it.
+    virtual bool OpenFile(const std::string &path);
 
 private:
     cfg_tree_t m_tree;

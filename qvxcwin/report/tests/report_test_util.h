@@ -59,6 +59,10 @@ public:
     std::string ImagesFolder() const override { return images; }
     ReportGraphRenderer *GraphRenderer() override { return renderer; }
     void ShowError(uint32_t code, const wxString &message) override { errors.push_back({code, message}); }
+    bool OpenFile(const std::string &path) override {
+        opened.push_back(path);
+        return true;
+    }
 
     Tree config;
     int saves = 0;
@@ -66,4 +70,5 @@ public:
     std::string images;
     ReportGraphRenderer *renderer = nullptr;
     std::vector<std::pair<uint32_t, wxString>> errors;
+    std::vector<std::string> opened;
 };
