@@ -8,6 +8,7 @@
 
 #include "common/err.h"
 #include "common/sys.h"
+#include "qvxcwin/app/AppReportEnvironment.h"
 #include "qvxcwin/app/CDialogAbout.h"
 #include "qvxcwin/app/CDialogOptions.h"
 #include "qvxcwin/app/CMainFrame.h"
@@ -33,6 +34,7 @@ namespace {
 // list, then the client options (the application object is made by main).
 LocalSiteList g_site_list;
 ClientConfig g_client_config;
+AppReportEnvironment g_report_environment;
 
 int g_startup_exit = 1;
 std::atomic<bool> g_refresh_pending{false};
@@ -101,6 +103,7 @@ bool IsDataFilePath(const wxString &path) {
 
 CApp::CApp() : m_opener(MakeUnavailableLogDataOpener()) {
     SetFormatOptions(&g_client_config);
+    SetReportEnvironment(&g_report_environment);
     Bind(wxEVT_MENU, &CApp::OnFileOpen, this, MenuId(kCmdFileOpen));
     Bind(wxEVT_MENU, &CApp::OnOptions, this, MenuId(kCmdOptions));
     Bind(wxEVT_MENU, &CApp::OnRemoteHelp, this, MenuId(kCmdRemoteHelp));
@@ -113,6 +116,7 @@ CApp::CApp() : m_opener(MakeUnavailableLogDataOpener()) {
 
 CApp::~CApp() {
     SetFormatOptions(nullptr);
+    SetReportEnvironment(nullptr);
     // The frames are gone by now; the registered templates go with the
     // manager.
     for (CDocTemplate *t : m_unregistered) delete t;
