@@ -55,6 +55,9 @@ wxStaticText *BoldHeading(wxWindow *parent, const char *text) {
     CWndAttr attr;
     attr.AttachTo(heading);
     attr.SetBold(true);
+    // Sized for the bold font, not the one it was made with.
+    heading->InvalidateBestSize();
+    heading->SetMinSize(heading->GetBestSize());
     return heading;
 }
 

@@ -33,7 +33,6 @@ constexpr int kGraphHeight = 400;
 constexpr float kGraphBox = 515;
 constexpr float kLogoBox = 100;
 constexpr float kTitleSize = 16;
-constexpr float kGrey = 0.95703125f;
 
 // Every libharu result that matters is looked at where it is made.
 void IgnoreError(HPDF_STATUS, HPDF_STATUS, void *) {}

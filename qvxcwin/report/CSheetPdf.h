@@ -85,6 +85,8 @@ public:
     static constexpr float kTop = 801;
     static constexpr float kBottom = 40;
     static constexpr int kBudgetSeconds = 10;
+    // The light grey of the title band and of every other table row.
+    static constexpr float kGrey = 0.95703125f;
 
     CSheetPdf();
     virtual ~CSheetPdf();

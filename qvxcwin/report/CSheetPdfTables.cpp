@@ -20,7 +20,6 @@ namespace {
 constexpr float kHeaderRed = 0.0f;
 constexpr float kHeaderGreen = 0.48828125f;
 constexpr float kHeaderBlue = 0.73828125f;
-constexpr float kGrey = 0.95703125f;
 constexpr size_t kNameMax = 255;
 constexpr size_t kRowsPerBudgetTest = 100;
 constexpr size_t kSamplesPerBudgetTest = 200;
@@ -287,6 +286,33 @@ bool StartTable(CSheetPdf &pdf, unsigned heading) {
     return true;
 }
 
+bool HasPeriods(const ReportAlarmSeries &s) { return !s.periods.empty(); }
+
+// The heading, the first two widths grown by the series' names and
+// descriptions, the header; false when no series has a period or the page
+// cannot be added.
+bool BeginAlarmTable(CSheetPdf &pdf, unsigned heading, const std::vector<ReportAlarmSeries> &alarms,
+                     const std::vector<std::string> &titles, std::vector<int> &widths) {
+    if (std::none_of(alarms.begin(), alarms.end(), HasPeriods) || !StartTable(pdf, heading)) return false;
+    for (const ReportAlarmSeries &s : alarms) {
+        if (!HasPeriods(s)) continue;
+        pdf.GrowWidth(&widths[0], s.name);
+        pdf.GrowWidth(&widths[1], s.description);
+    }
+    pdf.DrawTableHeader(titles, widths, 0, 5);
+    return true;
+}
+
+// Below the margin a row goes on a new page under the header again; false
+// when the page cannot be added.
+bool RoomForRow(CSheetPdf &pdf, const std::vector<std::string> &titles, const std::vector<int> &widths, size_t first,
+                size_t count) {
+    if (pdf.m_y >= CSheetPdf::kBottom) return true;
+    if (!pdf.AddPage()) return false;
+    pdf.DrawTableHeader(titles, widths, first, count);
+    return true;
+}
+
 }  // namespace
 
 void CSheetPdf::DrawAlarms() {
@@ -296,23 +322,13 @@ void CSheetPdf::DrawAlarms() {
 }
 
 void CSheetPdf::DrawAlarmSummary() {
-    auto with_periods = [](const ReportAlarmSeries &s) { return !s.periods.empty(); };
-    if (std::none_of(m_alarms.begin(), m_alarms.end(), with_periods) || !StartTable(*this, 482)) return;
     const std::vector<std::string> titles{ReportText(479), ReportText(480), ReportText(481)};
     std::vector<int> widths{40, 70, 100};
-    for (const ReportAlarmSeries &s : m_alarms) {
-        if (!with_periods(s)) continue;
-        GrowWidth(&widths[0], s.name);
-        GrowWidth(&widths[1], s.description);
-    }
-    DrawTableHeader(titles, widths, 0, 5);
+    if (!BeginAlarmTable(*this, 482, m_alarms, titles, widths)) return;
     size_t row = 0;
     for (const ReportAlarmSeries &s : m_alarms) {
-        if (!with_periods(s)) continue;
-        if (m_y < kBottom) {
-            if (!AddPage()) return;
-            DrawTableHeader(titles, widths, 0, 5);
-        }
+        if (!HasPeriods(s)) continue;
+        if (!RoomForRow(*this, titles, widths, 0, 5)) return;
         bool drawn = false;
         DrawTableRow({s.name, s.description, DurationText(s.total)}, widths, 0, 5, row, &drawn);
         if (++row % kRowsPerBudgetTest == 0 && IsOverBudget()) return;
@@ -320,23 +336,13 @@ void CSheetPdf::DrawAlarmSummary() {
 }
 
 void CSheetPdf::DrawAlarmPeriods() {
-    auto with_periods = [](const ReportAlarmSeries &s) { return !s.periods.empty(); };
-    if (std::none_of(m_alarms.begin(), m_alarms.end(), with_periods) || !StartTable(*this, 493)) return;
     const std::vector<std::string> titles{ReportText(483), ReportText(484), ReportText(486), ReportText(485)};
     std::vector<int> widths{40, 70, 200, 80};
-    for (const ReportAlarmSeries &s : m_alarms) {
-        if (!with_periods(s)) continue;
-        GrowWidth(&widths[0], s.name);
-        GrowWidth(&widths[1], s.description);
-    }
-    DrawTableHeader(titles, widths, 0, 5);
+    if (!BeginAlarmTable(*this, 493, m_alarms, titles, widths)) return;
     size_t row = 0;
     for (const ReportAlarmSeries &s : m_alarms) {
         for (const qdm_alarm_t &a : s.periods) {
-            if (m_y < kBottom) {
-                if (!AddPage()) break;
-                DrawTableHeader(titles, widths, 0, 5);
-            }
+            if (!RoomForRow(*this, titles, widths, 0, 5)) break;
             const int64_t start = qdm_time(a.start);
             std::vector<ReportCell> cells{s.name, std::string(a.text, strnlen(a.text, sizeof a.text))};
             if (a.duration > 0) {
@@ -365,10 +371,7 @@ void CSheetPdf::DrawStatistics() {
     size_t row = 0;
     for (const ReportSeries &s : m_series) {
         if (!listed(s)) continue;
-        if (m_y < kBottom) {
-            if (!AddPage()) return;
-            DrawTableHeader(titles, widths, 0, 5);
-        }
+        if (!RoomForRow(*this, titles, widths, 0, 5)) return;
         std::vector<ReportCell> cells{s.display, ValueCell(s, s.minimum, 127), ValueCell(s, s.maximum, 127),
                                       ValueCell(s, s.average, 127)};
         cells.push_back(s.mkt_present ? ValueCell(s, s.mkt, 127) : std::nullopt);
@@ -416,10 +419,7 @@ void CSheetPdf::DrawMeasurements() {
         size_t drawn_rows = 0;
         std::vector<ReportCell> cells(1 + columns);
         for (const MeasurementRow &r : rows.rows()) {
-            if (m_y < kBottom) {
-                if (!AddPage()) break;
-                DrawTableHeader(titles, widths, s, count);
-            }
+            if (!RoomForRow(*this, titles, widths, s, count)) break;
             cells[0] = FormatReportTime(r.time);
             for (size_t c = s; c < s + count; c++)
                 cells[1 + c] = c < r.cells.size() && r.cells[c].present ? ValueCell(m_series[c], r.cells[c].value, 63)

@@ -177,6 +177,12 @@ TEST_F(SheetWindows, SeriesAndGraphPagesRunTheChooser) {
         choices = {{"1/rh", 2, 0}};
         return true;
     };
+    // The bold heading has room for its whole text.
+    wxWindow *heading = editor->FindWindow(2467);
+    ASSERT_NE(nullptr, heading);
+    EXPECT_EQ(wxFONTWEIGHT_BOLD, heading->GetFont().GetWeight());
+    EXPECT_GE(heading->GetMinSize().x, heading->GetTextExtent(heading->GetLabel()).x);
+
     Click(editor, CDialogSiteSheetConfig::kVarsEdit);
     EXPECT_EQ(4u, offered.size());
     EXPECT_EQ((std::vector<wxString>{"1/rh"}),
