@@ -8,6 +8,7 @@
 
 #include "common/err.h"
 #include "common/sys.h"
+#include "qvxcwin/app/AppGraphEnvironment.h"
 #include "qvxcwin/app/AppReportEnvironment.h"
 #include "qvxcwin/app/CDialogAbout.h"
 #include "qvxcwin/app/CDialogOptions.h"
@@ -228,6 +229,7 @@ bool CApp::Start() {
     m_main_frame->Update();
 
     if (GetClientConfig().Load(m_user_folder) != 0) return false;
+    InstallGraphEnvironment();
 
     g_site_list.SetFolder(m_user_folder);
     g_site_list.SetRefresh(post_refresh);
