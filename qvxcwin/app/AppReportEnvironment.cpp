@@ -4,6 +4,7 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/app/UserFolders.h"
+#include "qvxcwin/report/PainterGraphRenderer.h"
 
 LogDataOptions AppReportEnvironment::Options() const {
     const ClientConfig &config = GetClientConfig();
@@ -21,3 +22,8 @@ int AppReportEnvironment::SaveConfig() { return GetClientConfig().Save(); }
 std::string AppReportEnvironment::ImagesFolder() const { return ProgramFolder() + "/images"; }
 
 void AppReportEnvironment::ShowError(uint32_t code, const wxString &message) { ShowErrorText(code, &message); }
+
+ReportGraphRenderer *AppReportEnvironment::GraphRenderer() {
+    static PainterGraphRenderer renderer;
+    return &renderer;
+}

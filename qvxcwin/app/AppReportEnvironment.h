@@ -1,6 +1,6 @@
 // What the PDF reports and their dialogs take from the program: the client
 // options and configuration ("qvxc.cfg" keeps the saved sheets), the logo
-// folder beside the program, the error box.
+// folder beside the program, the graph painter, the error box.
 #pragma once
 
 #include "qvxcwin/report/ReportEnvironment.h"
@@ -13,4 +13,6 @@ public:
     // "images" in the program folder.
     std::string ImagesFolder() const override;
     void ShowError(uint32_t code, const wxString &message) override;
+    // The graph painter.
+    ReportGraphRenderer *GraphRenderer() override;
 };

@@ -1,5 +1,7 @@
 #include "qvxcwin/report/CDialogSiteSheetConfig.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -56,8 +58,8 @@ wxStaticText *BoldHeading(wxWindow *parent, const char *text) {
     attr.AttachTo(heading);
     attr.SetBold(true);
     // Sized for the bold font, not the one it was made with.
-    heading->InvalidateBestSize();
-    heading->SetMinSize(heading->GetBestSize());
+    const wxSize extent = heading->GetTextExtent(heading->GetLabel());
+    heading->SetMinSize(wxSize(extent.x + 2, std::max(extent.y, heading->GetBestSize().y)));
     return heading;
 }
 

@@ -15,6 +15,9 @@
 #include "qvxcwin/report/CDialogLogDataVars.h"
 #include "qvxcwin/report/CDialogSheet.h"
 #include "qvxcwin/report/CDialogSiteSheetConfig.h"
+#include "qvxcwin/report/CSheetPdf.h"
+#include "qvxcwin/report/PainterGraphRenderer.h"
+#include "qvxcwin/report/tests/pdf_tools.h"
 #include "qvxcwin/report/ReportSheet.h"
 #include "qvxcwin/report/tests/report_test_util.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -201,4 +204,29 @@ TEST_F(SheetWindows, SeriesAndGraphPagesRunTheChooser) {
     Click(editor, CDialogSiteSheetConfig::kGraphDelete);
     EXPECT_EQ(before, Items(graphs).size());
     EXPECT_EQ(wxString("Wykres 1"), Items(graphs)[1]);
+}
+
+TEST_F(SheetWindows, ReportGraphsAreDrawnByThePainter) {
+    PainterGraphRenderer painter;
+    const int64_t from = Local(2024, 3, 5, 9, 0);
+    const int64_t to = Local(2024, 3, 5, 11, 0);
+    wxImage picture = painter.Render(*log, {"t", "rh"}, from, to, wxSize(1030, 400));
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_EQ(wxSize(1030, 400), picture.GetSize());
+    // The report's colours: white ground, dark slate axes.
+    EXPECT_EQ(wxColour(255, 255, 255), PixelAt(picture, 1020, 5));
+    EXPECT_GT(CountPixels(picture, wxRect(0, 0, 1030, 400), wxColour(55, 79, 102)), 100);
+    EXPECT_FALSE(painter.Render(*log, {"none"}, from, to, wxSize(1030, 400)).IsOk());
+
+    // In the PDF: one picture of the painter's size, as JPEG.
+    Tree sheet;
+    ASSERT_EQ(0, BuildDefaultSheet(0, *log, sheet.get()));
+    CSheetPdf pdf;
+    pdf.m_data = log.get();
+    pdf.m_renderer = &painter;
+    const std::string file = folder / "graphs.pdf";
+    ASSERT_EQ(0, pdf.Write(sheet.get(), file.c_str()));
+    ASSERT_EQ(4u, pdf.m_graphRects.size());
+    const std::string images = RunTool("pdfimages -list '" + file + "'");
+    EXPECT_NE(std::string::npos, images.find("1030   400  rgb     3   8  jpeg")) << images;
 }
