@@ -9,6 +9,7 @@
 #include "common/err.h"
 #include "common/sys.h"
 #include "qvxcwin/app/AppGraphEnvironment.h"
+#include "qvxcwin/app/AppReportEnvironment.h"
 #include "qvxcwin/app/CDialogAbout.h"
 #include "qvxcwin/app/CDialogOptions.h"
 #include "qvxcwin/app/CMainFrame.h"
@@ -34,6 +35,7 @@ namespace {
 // list, then the client options (the application object is made by main).
 LocalSiteList g_site_list;
 ClientConfig g_client_config;
+AppReportEnvironment g_report_environment;
 
 int g_startup_exit = 1;
 std::atomic<bool> g_refresh_pending{false};
@@ -102,6 +104,7 @@ bool IsDataFilePath(const wxString &path) {
 
 CApp::CApp() {
     SetFormatOptions(&g_client_config);
+    SetReportEnvironment(&g_report_environment);
     Bind(wxEVT_MENU, &CApp::OnFileOpen, this, MenuId(kCmdFileOpen));
     Bind(wxEVT_MENU, &CApp::OnOptions, this, MenuId(kCmdOptions));
     Bind(wxEVT_MENU, &CApp::OnRemoteHelp, this, MenuId(kCmdRemoteHelp));
@@ -114,6 +117,7 @@ CApp::CApp() {
 
 CApp::~CApp() {
     SetFormatOptions(nullptr);
+    SetReportEnvironment(nullptr);
     // The frames are gone by now; the registered templates go with the
     // manager.
     for (CDocTemplate *t : m_unregistered) delete t;
