@@ -1,5 +1,7 @@
 #include "qvxcwin/app/DocTemplates.h"
 
+#include <cstring>
+
 #include <wx/app.h>
 #include <wx/docmdi.h>
 #include <wx/panel.h>
@@ -8,7 +10,10 @@
 #include <wx/tokenzr.h>
 
 #include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/app/CDocDevice.h"
+#include "qvxcwin/app/DeviceToolbar.h"
+#include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -97,10 +102,24 @@ std::vector<CDocTemplate *> CreateDocTemplates(wxDocManager *manager,
     return all;
 }
 
+CDocTemplate *FindDocTemplate(const char *view) {
+    wxDocManager *manager = wxDocManager::GetDocumentManager();
+    if (manager == nullptr || view == nullptr) return nullptr;
+    for (wxList::compatibility_iterator t = manager->GetTemplates().GetFirst(); t; t = t->GetNext()) {
+        auto *doc_template = dynamic_cast<CDocTemplate *>(static_cast<wxDocTemplate *>(t->GetData()));
+        if (doc_template != nullptr && strcmp(doc_template->row().view, view) == 0) return doc_template;
+    }
+    return nullptr;
+}
+
 wxString CPlaceholderView::Text(const DocTemplateRow &row) {
     return wxString::Format(wxString::FromUTF8("Dokument %s (%s): okno %s nie jest jeszcze dostępne "
                                                "w tej wersji programu."),
                             ParseTemplateString(LoadString(row.id)).doc_name, row.document, row.view);
+}
+
+void CPlaceholderView::OnChangeFilename() {
+    if (dynamic_cast<CDocDevice *>(GetDocument()) == nullptr) wxView::OnChangeFilename();
 }
 
 bool CPlaceholderView::OnCreate(wxDocument *doc, long flags) {
@@ -108,7 +127,12 @@ bool CPlaceholderView::OnCreate(wxDocument *doc, long flags) {
     auto *parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxDocMDIParentFrame);
     auto *t = dynamic_cast<CDocTemplate *>(doc->GetDocumentTemplate());
     if (parent == nullptr || t == nullptr) return false;
-    auto *frame = new CChildFrame(doc, this, parent, t->row().view);
+    // A device's window is titled with its name and has its toolbar.
+    auto *device_doc = dynamic_cast<CDocDevice *>(doc);
+    CDeviceGeneric *device = device_doc != nullptr ? device_doc->m_pDevice : nullptr;
+    auto *frame = new CChildFrame(doc, this, parent, device != nullptr ? FromCp1250(device->GetName())
+                                                                       : wxString(t->row().view));
+    if (device != nullptr) CreateDeviceToolbar(frame, device);
     auto *panel = new wxPanel(frame);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(panel, wxID_ANY, Text(t->row())), 0, wxALL, 20);

@@ -50,6 +50,9 @@ private:
 std::vector<CDocTemplate *> CreateDocTemplates(wxDocManager *manager,
                                                std::vector<CDocTemplate *> &unregistered);
 
+// The document manager's template whose view class is view, or nullptr.
+CDocTemplate *FindDocTemplate(const char *view);
+
 // The document and view of a template whose classes are not part of the
 // program yet.
 class CPlaceholderDocument : public wxDocument {
@@ -61,6 +64,8 @@ class CPlaceholderView : public wxView {
 public:
     bool OnCreate(wxDocument *doc, long flags) override;
     void OnDraw(wxDC *) override {}
+    // A device's window keeps the title its view gave it.
+    void OnChangeFilename() override;
     // "Okno ... jeszcze niedostępne" with the template's view.
     static wxString Text(const DocTemplateRow &row);
 };
