@@ -329,6 +329,14 @@ bool CSite::GetConfiguration(cfg_tree_t *tree) {
     return false;
 }
 
+bool CSite::FetchConfiguration(cfg_tree_t *tree) {
+    cfg_zero(tree);
+    if (cfg_init(tree) != 0) return false;
+    if (GetConfiguration(tree)) return true;
+    cfg_free(tree);
+    return false;
+}
+
 bool CSite::SetConfiguration(cfg_tree_t *tree) {
     if (qvxc_site_save_config(&m_session, tree) == 0) return true;
     ShowErrorMessage(static_cast<uint32_t>(ERR_CLOSED), 0);
@@ -353,12 +361,7 @@ bool CSite::ApplyConfiguration(cfg_tree_t *tree) {
 
 bool CSite::RunDeviceConfiguration() {
     cfg_tree_t tree;
-    cfg_zero(&tree);
-    if (cfg_init(&tree) != 0) return false;
-    if (!GetConfiguration(&tree)) {
-        cfg_free(&tree);
-        return false;
-    }
+    if (!FetchConfiguration(&tree)) return false;
     Lock();
     bool accepted = false;
     {
@@ -378,12 +381,7 @@ bool CSite::RunDeviceConfiguration() {
 bool CSite::SetDeviceKind(const char *name, const char *kind) {
     if (name == nullptr || kind == nullptr) return false;
     cfg_tree_t tree;
-    cfg_zero(&tree);
-    if (cfg_init(&tree) != 0) return false;
-    if (!GetConfiguration(&tree)) {
-        cfg_free(&tree);
-        return false;
-    }
+    if (!FetchConfiguration(&tree)) return false;
     std::vector<std::string> sections;
     cfg_iter_t iter;
     if (cfg_section_first(&tree, "device", &iter))

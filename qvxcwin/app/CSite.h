@@ -96,6 +96,8 @@ public:
     bool OnDeviceDocumentClosed(wxDocument *document);
 
     bool GetConfiguration(cfg_tree_t *tree);
+    // A new tree with the server's configuration (freed again on failure).
+    bool FetchConfiguration(cfg_tree_t *tree);
     // Request 142: stored, the site keeps running.
     bool SetConfiguration(cfg_tree_t *tree);
     // Request 136: the devices are rebuilt.

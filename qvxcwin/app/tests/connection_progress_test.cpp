@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qvxcwin/app/CDialogConnectionProgress.h"
+#include "qvxcwin/app/CSiteProgress.h"
 
 TEST(ConnectionProgress, ReportsChangeTheStateByTheirValue) {
     const ConnectionProgressTexts texts = ConnectionProgressTexts::Load();
@@ -55,4 +56,39 @@ TEST(ConnectionProgress, TextRecordsAreReadWithinTheirLength) {
     // A record without data changes nothing.
     EXPECT_TRUE(ApplyConnectionProgress(s, texts, 1005, nullptr, 0, 1, 1));
     EXPECT_EQ(-5, s.bar);
+}
+
+TEST(SiteProgress, WhatEachValueShows) {
+    const uint8_t seven = 7;
+    struct Case {
+        int32_t value;
+        const uint8_t *data;
+        bool bar;
+        int position;
+        bool red;
+        const char *message;  // null: unchanged
+    } cases[] = {
+        {0, nullptr, true, 0, false, nullptr},
+        {100, nullptr, true, 100, false, nullptr},
+        {-40, nullptr, true, 40, true, nullptr},
+        {203, &seven, true, 7, false, "Wyszukiwanie urządzeń"},
+        {203, nullptr, true, 0, false, "Wyszukiwanie urządzeń"},
+        {204, nullptr, false, 0, false, "Kończenie komunikacji"},
+        {205, nullptr, false, 0, false, "Wyszukiwanie portów"},
+        {150, nullptr, false, 0, false, "?"},
+        {206, nullptr, false, 0, false, nullptr},
+        {200, nullptr, false, 0, false, nullptr},
+        {1002, nullptr, false, 0, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        const SiteProgressView view = DescribeSiteProgress(c.value, c.data);
+        EXPECT_EQ(c.bar, view.bar);
+        EXPECT_EQ(c.position, view.bar_position);
+        EXPECT_EQ(c.red, view.red);
+        EXPECT_EQ(c.message != nullptr, view.message);
+        if (c.message != nullptr) {
+            EXPECT_EQ(wxString::FromUTF8(c.message), view.text);
+        }
+    }
 }

@@ -30,6 +30,8 @@
 #include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/SiteConfigForms.h"
+#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"
 #include "sim/sim_line.h"
@@ -39,21 +41,6 @@ namespace {
 
 // Waits for what the server's threads bring about.
 constexpr int k_wait_ms = 60000;
-
-template <typename T>
-T *ModalDialog() {
-    for (wxWindow *w : wxTopLevelWindows)
-        if (auto *d = dynamic_cast<T *>(w); d != nullptr && d->IsModal()) return d;
-    return nullptr;
-}
-
-void Click(wxWindow *parent, int id) {
-    wxWindow *button = parent->FindWindow(id);
-    ASSERT_NE(nullptr, button);
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-}
 
 // Runs act on the modal dialog of type T once it is up and ready says so;
 // gives up after the wait.
@@ -91,7 +78,7 @@ std::vector<std::string> labels(wxMenu *menu) {
     return out;
 }
 
-class SiteDeviceTest : public ::testing::Test {
+class SiteDeviceTest : public ::testing::Test, public DeviceWindows {
 protected:
     void SetUp() override {
         sim.SetClock(time_make_utc(2026, 4, 1, 9, 30, 20));
@@ -99,28 +86,13 @@ protected:
         ASSERT_EQ(0, line.Start(&sim));
         list.SetFolder(folder.path());
         SetSiteList(&list);
-        manager = new wxDocManager;
-        CreateDocTemplates(manager, unregistered);
-        frame = new CMainFrame(manager, "main", list);
-        wxTheApp->SetTopWindow(frame);
-        frame->Show();
+        Open(list);
     }
     void TearDown() override {
         list.Shutdown();
         line.Stop();
-        frame->Destroy();
-        PumpEvents();
-        wxTheApp->SetTopWindow(nullptr);
-        manager->CloseDocuments(true);
-        delete manager;
-        for (CDocTemplate *t : unregistered) delete t;
+        Close();
         SetSiteList(nullptr);
-    }
-    std::vector<CDocDevice *> Documents() {
-        std::vector<CDocDevice *> out;
-        for (wxList::compatibility_iterator d = manager->GetDocuments().GetFirst(); d; d = d->GetNext())
-            if (auto *doc = dynamic_cast<CDocDevice *>(static_cast<wxDocument *>(d->GetData()))) out.push_back(doc);
-        return out;
     }
     CDeviceGeneric *Device() {
         CSite *site = list.LocalSite();
@@ -143,9 +115,6 @@ protected:
     SimLine line;
     SimTq217 sim;
     CSiteList list;
-    wxDocManager *manager = nullptr;
-    std::vector<CDocTemplate *> unregistered;
-    CMainFrame *frame = nullptr;
 };
 
 }  // namespace

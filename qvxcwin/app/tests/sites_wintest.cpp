@@ -21,6 +21,7 @@
 #include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/CommandIds.h"
 #include "qvxcwin/app/DocTemplates.h"
+#include "qvxcwin/app/tests/device_windows_helper.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
 
@@ -217,34 +218,16 @@ namespace {
 
 // The same with the main window and the device templates: the Status
 // windows open.
-class SiteWindowsTest : public SitesTest {
+class SiteWindowsTest : public SitesTest, public DeviceWindows {
 protected:
     void SetUp() override {
         SitesTest::SetUp();
-        manager = new wxDocManager;
-        CreateDocTemplates(manager, unregistered);
-        frame = new CMainFrame(manager, "main", list);
-        wxTheApp->SetTopWindow(frame);
-        frame->Show();
+        Open(list);
     }
     void TearDown() override {
         SitesTest::TearDown();
-        frame->Destroy();
-        PumpEvents();
-        wxTheApp->SetTopWindow(nullptr);
-        manager->CloseDocuments(true);
-        delete manager;
-        for (CDocTemplate *t : unregistered) delete t;
+        Close();
     }
-    std::vector<CDocDevice *> Documents() {
-        std::vector<CDocDevice *> out;
-        for (wxList::compatibility_iterator d = manager->GetDocuments().GetFirst(); d; d = d->GetNext())
-            if (auto *doc = dynamic_cast<CDocDevice *>(static_cast<wxDocument *>(d->GetData()))) out.push_back(doc);
-        return out;
-    }
-    wxDocManager *manager = nullptr;
-    std::vector<CDocTemplate *> unregistered;
-    CMainFrame *frame = nullptr;
 };
 
 }  // namespace
