@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@
 #include "qvxcwin/app/SiteConfigForms.h"
 #include "qvxcwin/app/tests/device_windows_helper.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"
 #include "sim/sim_line.h"
@@ -218,6 +220,23 @@ TEST_F(SiteDeviceTest, AddedThroughTheDialogsItAnswersRetriesAndIsCancelled) {
     ASSERT_EQ(1u, site->GetDevices().size());
     ASSERT_TRUE(WaitCommunicating());
     ASSERT_TRUE(ReadClock(&clock));
+
+    // The poll thread ends on an error: the next refresh shows it and the
+    // site is disconnected instead of showing stale values as live.
+    qvxc_site_t *session = site->GetSession();
+    ASSERT_EQ(0, lock_enter(&session->error_lock));
+    session->error_code = QVXC_ERR_CONNECT;
+    session->error_cause = 0;
+    snprintf(session->error_text, sizeof session->error_text, "%s", "poll lost");
+    ASSERT_EQ(0, lock_leave(&session->error_lock));
+    ScriptedPrompt prompt;
+    site->OnRefresh();
+    EXPECT_FALSE(site->IsSessionOpen());
+    EXPECT_TRUE(site->GetDevices().empty());
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_NE(wxNOT_FOUND, prompt.Messages()[0].Find("poll lost")) << prompt.Messages()[0];
+    frame->RefreshDeviceMenu();
+    EXPECT_EQ((std::vector<std::string>{"Połącz", "Rozłącz"}), labels(frame->GetMenuBar()->GetMenu(2)));
 }
 
 TEST_F(SiteDeviceTest, ShutdownWhileARequestRunsEndsItsWorker) {
