@@ -8,6 +8,7 @@
 
 #include "common/err.h"
 #include "common/sys.h"
+#include "qvxcwin/app/AppGraphEnvironment.h"
 #include "qvxcwin/app/CDialogAbout.h"
 #include "qvxcwin/app/CDialogOptions.h"
 #include "qvxcwin/app/CMainFrame.h"
@@ -83,7 +84,7 @@ bool IsDataFilePath(const wxString &path) {
     return upper.EndsWith(".QDM");
 }
 
-CApp::CApp() : m_opener(MakeUnavailableLogDataOpener()) {
+CApp::CApp() {
     SetFormatOptions(&g_client_config);
     Bind(wxEVT_MENU, &CApp::OnFileOpen, this, MenuId(kCmdFileOpen));
     Bind(wxEVT_MENU, &CApp::OnOptions, this, MenuId(kCmdOptions));
@@ -208,6 +209,7 @@ bool CApp::Start() {
     m_main_frame->Update();
 
     if (GetClientConfig().Load(m_user_folder) != 0) return false;
+    InstallGraphEnvironment();
 
     g_site_list.SetFolder(m_user_folder);
     if (!GetSiteList().Start()) return false;
@@ -269,14 +271,18 @@ void CApp::ReceiveHandOver(const wxString &path) {
     m_main_frame->OnHandOver(path);
 }
 
-wxDocument *CApp::OpenDocumentFile(const LogDataSource &source) { return m_opener->Open(source); }
+wxDocument *CApp::OpenDocumentFile(const LogDataSource &source) {
+    return m_opener != nullptr ? m_opener->Open(source) : nullptr;
+}
 
 wxDocument *CApp::OpenIfDataFile(const wxString &path) {
     if (!IsDataFilePath(path)) return nullptr;
     return OpenDocumentFile(LogDataSource{path});
 }
 
-void CApp::CloseLogDataDocuments() { m_opener->CloseDocuments(); }
+void CApp::CloseLogDataDocuments() {
+    if (m_opener != nullptr) m_opener->CloseDocuments();
+}
 
 void CApp::ShowOptions(int start_page) {
     if (RunOptionsDialog(m_main_frame, GetClientConfig(), start_page)) RefreshAllViews();

@@ -1,6 +1,5 @@
 #include "qvxcwin/app/DocTemplates.h"
 
-#include <cstring>
 
 #include <wx/app.h>
 #include <wx/docmdi.h>
@@ -8,6 +7,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/tokenzr.h>
+
+#include <map>
+#include <string>
 
 #include "qvxcwin/app/CChildFrame.h"
 #include "qvxcwin/app/CDeviceGeneric.h"
@@ -51,9 +53,34 @@ const std::vector<DocTemplateRow> k_rows = {
     {344, "CDocDevice", "CViewTQ251v2Data", true, MakeDeviceDocument, nullptr},
 };
 
+struct Factories {
+    DocumentFactory make_document;
+    ViewFactory make_view;
+};
+
+std::map<std::string, Factories> &factories() {
+    static std::map<std::string, Factories> map;
+    return map;
+}
+
+std::vector<CDocTemplate *> &living_templates() {
+    static std::vector<CDocTemplate *> list;
+    return list;
+}
+
 }  // namespace
 
 const std::vector<DocTemplateRow> &DocTemplateRows() { return k_rows; }
+
+void SetViewFactories(const char *view, DocumentFactory make_document, ViewFactory make_view) {
+    factories()[view] = {make_document, make_view};
+}
+
+CDocTemplate *FindDocTemplate(const char *view) {
+    for (CDocTemplate *t : living_templates())
+        if (std::string(t->row().view) == view) return t;
+    return nullptr;
+}
 
 TemplateStrings ParseTemplateString(const wxString &text) {
     wxArrayString f = wxStringTokenize(text, "\n", wxTOKEN_RET_EMPTY_ALL);
@@ -72,7 +99,11 @@ wxString wildcard_of(const TemplateStrings &s) {
 }  // namespace
 
 CDocTemplate::CDocTemplate(wxDocManager *manager, const DocTemplateRow &row)
-    : CDocTemplate(manager, row, ParseTemplateString(LoadString(row.id))) {}
+    : CDocTemplate(manager, row, ParseTemplateString(LoadString(row.id))) {
+    living_templates().push_back(this);
+}
+
+CDocTemplate::~CDocTemplate() { std::erase(living_templates(), this); }
 
 CDocTemplate::CDocTemplate(wxDocManager *manager, const DocTemplateRow &row, const TemplateStrings &s)
     : wxDocTemplate(manager, s.filter_name, wildcard_of(s), wxString(), s.filter_ext.Mid(1), s.doc_name,
@@ -81,11 +112,15 @@ CDocTemplate::CDocTemplate(wxDocManager *manager, const DocTemplateRow &row, con
       m_row(row) {}
 
 wxDocument *CDocTemplate::DoCreateDocument() {
+    auto it = factories().find(m_row.view);
+    if (it != factories().end() && it->second.make_document != nullptr) return it->second.make_document();
     return m_row.make_document != nullptr ? m_row.make_document() : new CPlaceholderDocument;
 }
 
 wxView *CDocTemplate::DoCreateView() {
-    return m_row.make_view != nullptr ? m_row.make_view() : new CPlaceholderView;
+    auto it = factories().find(m_row.view);
+    if (it != factories().end() && it->second.make_view != nullptr) return it->second.make_view();
+    return m_row.make_view != nullptr ? m_row.make_view() : new CPlaceholderView(&m_row);
 }
 
 std::vector<CDocTemplate *> CreateDocTemplates(wxDocManager *manager,
@@ -102,16 +137,6 @@ std::vector<CDocTemplate *> CreateDocTemplates(wxDocManager *manager,
     return all;
 }
 
-CDocTemplate *FindDocTemplate(const char *view) {
-    wxDocManager *manager = wxDocManager::GetDocumentManager();
-    if (manager == nullptr || view == nullptr) return nullptr;
-    for (wxList::compatibility_iterator t = manager->GetTemplates().GetFirst(); t; t = t->GetNext()) {
-        auto *doc_template = dynamic_cast<CDocTemplate *>(static_cast<wxDocTemplate *>(t->GetData()));
-        if (doc_template != nullptr && strcmp(doc_template->row().view, view) == 0) return doc_template;
-    }
-    return nullptr;
-}
-
 wxString CPlaceholderView::Text(const DocTemplateRow &row) {
     return wxString::Format(wxString::FromUTF8("Dokument %s (%s): okno %s nie jest jeszcze dostępne "
                                                "w tej wersji programu."),
@@ -126,19 +151,26 @@ bool CPlaceholderView::OnCreate(wxDocument *doc, long flags) {
     if (!wxView::OnCreate(doc, flags)) return false;
     auto *parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxDocMDIParentFrame);
     auto *t = dynamic_cast<CDocTemplate *>(doc->GetDocumentTemplate());
-    if (parent == nullptr || t == nullptr) return false;
+    const DocTemplateRow *row = m_row != nullptr ? m_row : t != nullptr ? &t->row() : nullptr;
+    if (parent == nullptr || row == nullptr) return false;
     // A device's window is titled with its name and has its toolbar.
     auto *device_doc = dynamic_cast<CDocDevice *>(doc);
     CDeviceGeneric *device = device_doc != nullptr ? device_doc->m_pDevice : nullptr;
     auto *frame = new CChildFrame(doc, this, parent, device != nullptr ? FromCp1250(device->GetName())
-                                                                       : wxString(t->row().view));
+                                                                       : wxString(row->view));
     if (device != nullptr) CreateDeviceToolbar(frame, device);
     auto *panel = new wxPanel(frame);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(panel, wxID_ANY, Text(t->row())), 0, wxALL, 20);
+    sizer->Add(new wxStaticText(panel, wxID_ANY, Text(*row)), 0, wxALL, 20);
     panel->SetSizer(sizer);
     frame->RecalcLayout();
     SetFrame(frame);
     frame->Show();
     return true;
+}
+
+bool CPlaceholderView::OnClose(bool delete_window) {
+    wxDocument *doc = GetDocument();
+    if (doc != nullptr && doc->GetViews().GetCount() > 1) return true;
+    return wxView::OnClose(delete_window);
 }
