@@ -40,11 +40,9 @@ LogViewEnvironment &GetLogViewEnvironment();
 // nullptr brings the default back.
 void SetLogViewEnvironment(LogViewEnvironment *environment);
 
-// The text of a message the log-data code left: the string-table text
-// filled with its arguments.
-wxString LogDataMessageText(const LogDataMessage &message);
-// Shows it: with the code's text through the error box when it has one,
-// else as an error message box.
+// Shows a message the log-data code left, filled with its arguments: with
+// the code's text through the error box when it has one, else as an error
+// message box.
 void ShowLogDataMessage(const LogDataMessage &message, wxWindow *parent);
 
 // The string-table text of a number in CP1250 (kept for the program's
