@@ -38,7 +38,7 @@ int dispatch(void *, qvxs_comm_request_t *request) {
                                                             : ERR_INVALID_PARAMETER;
 }
 
-const qvxs_request_right_t kRights[] = {{1, QVXS_RIGHT_READ}, {2, QVXS_RIGHT_READ}};
+const qvxs_request_row_t kRights[] = {qvxs_row_bare(1, QVXS_RIGHT_READ), qvxs_row_bare(2, QVXS_RIGHT_READ)};
 
 int marshal_counter(bbuf_t *s, marshal_mode_t mode, void *record) {
     return marshal_u32(s, mode, static_cast<uint32_t *>(record));
@@ -76,7 +76,7 @@ int fake_driver(qvxs_device_t *device, uint32_t function, void *args) {
         return 0;
     }
     case QVXS_FN_RIGHTS:
-        return qvxs_driver_rights(kRights, sizeof kRights / sizeof kRights[0], args);
+        return qvxs_request_rights(kRights, sizeof kRights / sizeof kRights[0], args);
     case QVXS_FN_GET_DATA:
         return qvxs_driver_copy_status(device, static_cast<bbuf_t *>(device->context),
                                        static_cast<bbuf_t *>(args));
