@@ -58,6 +58,13 @@ struct GraphSeries {
     int style = 0;  // 0 measured, 1 threshold
 };
 
+// The decimals a series' decoded values are counted in: its type's for the
+// scaled integer letters, 0 for a float, which decodes to its own value.
+inline int GraphSeriesScaleDecimals(const qdm_descriptor_t &d) {
+    if (d.type[0] == 'f') return 0;
+    return d.type[2] == '.' ? d.type[3] - '0' : 0;
+}
+
 // Key of the quantity table for a descriptor's quantity code, "" above 36.
 const char *GraphQuantityName(uint32_t code);
 

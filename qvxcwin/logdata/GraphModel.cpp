@@ -170,12 +170,24 @@ void GraphModel::ComputeAxisRanges() {
         if (s->kind != QDM_RECORDS || axis == nullptr || !axis->auto_range || s->descriptor.type[0] == '\0') continue;
         size_t ai = index_of(axis);
         if (ai >= seen.size()) continue;
-        const int series_decimals = s->descriptor.type[2] == '.' ? s->descriptor.type[3] - '0' : 0;
+        const int series_decimals = GraphSeriesScaleDecimals(s->descriptor);
         int64_t factor = 1;
         for (int d = series_decimals; d < axis->decimals; d++) factor *= 10;
         const QdmValues values(s->descriptor);
         Seen &r = seen[ai];
         std::lock_guard<std::mutex> hold(s->lock);
+        if (s->descriptor.type[0] == 'f') {
+            // A float carries its own value: whole axis units, rounded.
+            for (const qdm_cell_t &c : s->points) {
+                if (!values.Valid(c.value)) continue;
+                const double f = static_cast<double>(qdm_bits_float(c.value)) * static_cast<double>(factor);
+                if (!(f > -2e9 && f < 2e9)) continue;
+                const int64_t v = std::llround(f);
+                r.min = std::min(r.min, v);
+                if (v > r.max) r.max = v + 1;
+            }
+            continue;
+        }
         with_decoder(s->descriptor.type, [&](auto decode) {
             for (const qdm_cell_t &c : s->points) {
                 if (!values.Valid(c.value)) continue;

@@ -155,7 +155,7 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
     const bool step = series.axis_mode == 5 || series.axis_mode == 6;
     double factor = 1;
     if (axis != nullptr) {
-        for (int d = series.descriptor.type[2] == '.' ? series.descriptor.type[3] - '0' : 0; d < axis->decimals; d++)
+        for (int d = GraphSeriesScaleDecimals(series.descriptor); d < axis->decimals; d++)
             factor *= 10;
     }
     const QdmValues values(series.descriptor);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "qvxcwin/logdata/GraphModel.h"
 #include "qvxcwin/logdata/tests/graph_test_util.h"
 #include "qvxcwin/logdata/tests/logdata_test_util.h"
@@ -86,6 +88,21 @@ TEST_F(Graph, AnAxisOfTwoDecimalsCountsTheOtherSeriesTimesTen) {
     EXPECT_EQ(2, Axis().decimals);
     EXPECT_EQ(2000 - 251, Axis().data_min);
     EXPECT_EQ(2501 + 251, Axis().data_max);
+}
+
+// A float series ("f3.1") decodes to its own value: 20,5 V is 205 on its
+// axis of one decimal, like the scaled integer 205 of an "x3.1" series.
+TEST_F(Graph, AFloatSeriesCountsItsValueInTheAxisDecimals) {
+    model.m_timeFrom = kT0;
+    model.m_timeTo = kT0 + 60;
+    const float v = 20.5f;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    Show({{kT0, bits}}, "f3.1|V|888.8|31|4|||7fffffff|4");
+    ASSERT_EQ(1u, model.m_seriesList.axes.size());
+    EXPECT_EQ(1, Axis().decimals);
+    EXPECT_EQ(204, Axis().data_min);
+    EXPECT_EQ(207, Axis().data_max);
 }
 
 TEST_F(Graph, EnsureMinimumSpanWidensNarrowRanges) {
