@@ -88,7 +88,10 @@ void LogViewEnvironment::ShowError(uint32_t code, const wxString &message, wxWin
     MessageBox(message + "\n\n" + details, wxOK | wxICON_ERROR, parent);
 }
 
-wxString LogDataMessageText(const LogDataMessage &message) {
+namespace {
+
+// The views' own texts first, then the log-data texts.
+wxString ViewMessageText(const LogDataMessage &message) {
     const char *format = LogViewText(message.id);
     std::string text = format != nullptr ? format : LogDataText(message.id);
     switch (message.args.size()) {
@@ -104,11 +107,13 @@ wxString LogDataMessageText(const LogDataMessage &message) {
     return FromCp1250(text);
 }
 
+}  // namespace
+
 void ShowLogDataMessage(const LogDataMessage &message, wxWindow *parent) {
     if (message.error_text)
-        GetLogViewEnvironment().ShowError(static_cast<uint32_t>(message.code), LogDataMessageText(message), parent);
+        GetLogViewEnvironment().ShowError(static_cast<uint32_t>(message.code), ViewMessageText(message), parent);
     else
-        MessageBox(LogDataMessageText(message), wxOK | wxICON_ERROR, parent);
+        MessageBox(ViewMessageText(message), wxOK | wxICON_ERROR, parent);
 }
 
 namespace {
