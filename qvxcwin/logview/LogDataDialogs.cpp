@@ -4,6 +4,7 @@
 #include "qvxcwin/graph/CGraphCtrl.h"
 #include "qvxcwin/graph/CViewLogDataGraph.h"
 #include "qvxcwin/graph/GraphDialogForm.h"
+#include "qvxcwin/logview/AnalysisDialogs.h"
 #include "qvxcwin/logview/CDocLogData.h"
 
 namespace {
@@ -21,19 +22,15 @@ LogDataDialogs *g_dialogs = &g_defaults;
 
 LogDataDialogs::~LogDataDialogs() = default;
 
-bool LogDataDialogs::Report(wxWindow *, ReportDialogValues &) { return true; }
+bool LogDataDialogs::Report(wxWindow *parent, ReportDialogValues &values) { return RunReportDialog(parent, values); }
 
-bool LogDataDialogs::HistogramSettings(wxWindow *, HistogramDialogValues &) { return true; }
-
-bool LogDataDialogs::Range(wxWindow *, RangeDialogValues &values) {
-    values.preset = 0;
-    return true;
+bool LogDataDialogs::HistogramSettings(wxWindow *parent, HistogramDialogValues &values) {
+    return RunHistogramSettingsDialog(parent, values);
 }
 
-bool LogDataDialogs::Calculation(wxWindow *parent, CalcDialogValues &) {
-    not_there_yet(parent, "CDialogLogDataCalc");
-    return false;
-}
+bool LogDataDialogs::Range(wxWindow *parent, RangeDialogValues &values) { return RunRangeDialog(parent, values); }
+
+bool LogDataDialogs::Calculation(wxWindow *parent, CalcDialogValues &values) { return RunCalcDialog(parent, values); }
 
 void LogDataDialogs::Sheets(wxWindow *parent, CLogData &) { not_there_yet(parent, "CDialogSheet"); }
 
