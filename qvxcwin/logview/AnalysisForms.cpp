@@ -1,5 +1,8 @@
 #include "qvxcwin/logview/AnalysisForms.h"
 
+#include "qvxcwin/controls/Clock.h"
+#include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/graph/GraphEnvironment.h"
 #include "qvxcwin/logdata/FixedPointEntry.h"
 #include "qvxcwin/logdata/HistogramModel.h"
 #include "qvxcwin/logdata/LogDataStatistics.h"
@@ -41,13 +44,156 @@ void AppendSelected(const SeriesListPair &series, std::vector<std::string> *name
     for (const SeriesListRow &row : series.selected) names->push_back(row.text);
 }
 
+int64_t Now() { return GetClock().WallMs() / 1000; }
+
+bool Confirm(unsigned question, const std::string &name) {
+    const wxString text = FormError{question, {FromCp1250(name)}, 0}.Text();
+    return GetPrompt().Message(text, wxYES_NO | wxICON_QUESTION, nullptr) == wxID_YES;
+}
+
 }  // namespace
+
+// --- profiles -----------------------------------------------------------------------
+
+void ProfileChoice::Fill() {
+    names = ProfileNames(GetGraphEnvironment().ConfigTree(), m_kind);
+    selection = -1;
+    delete_enabled = false;
+}
+
+std::optional<AnalysisProfile> ProfileChoice::Select(int index) {
+    selection = index >= 0 && index < static_cast<int>(names.size()) ? index : -1;
+    delete_enabled = selection >= 0;
+    if (selection < 0) return std::nullopt;
+    cfg_tree_t *tree = GetGraphEnvironment().ConfigTree();
+    std::optional<std::string> path = FindProfile(tree, m_kind, names[static_cast<size_t>(selection)]);
+    if (!path) return std::nullopt;
+    return ReadProfile(tree, m_kind, *path);
+}
+
+bool ProfileChoice::Save(AnalysisProfile profile, const std::function<bool(std::string &)> &ask_name, int64_t now) {
+    std::string name = selection >= 0 ? names[static_cast<size_t>(selection)] : remembered;
+    if (!ask_name || !ask_name(name)) return false;
+    cfg_tree_t *tree = GetGraphEnvironment().ConfigTree();
+    bool replaced = false;
+    if (std::optional<std::string> old = FindProfile(tree, m_kind, name)) {
+        if (!Confirm(5094, name)) return false;
+        ::DeleteProfile(tree, *old);
+        replaced = true;
+    }
+    profile.name = name;
+    WriteProfile(tree, m_kind, profile, now);
+    // A failed write is reported by the configuration itself; the profile
+    // stays in memory and the combo shows it all the same.
+    GetGraphEnvironment().SaveConfig();
+    auto it = std::find(names.begin(), names.end(), name);
+    if (!replaced || it == names.end()) {
+        names.push_back(name);
+        it = names.end() - 1;
+    }
+    selection = static_cast<int>(it - names.begin());
+    delete_enabled = true;
+    return true;
+}
+
+bool ProfileChoice::Delete() {
+    if (selection < 0) return false;
+    const std::string name = names[static_cast<size_t>(selection)];
+    if (!Confirm(5093, name)) return false;
+    cfg_tree_t *tree = GetGraphEnvironment().ConfigTree();
+    std::optional<std::string> path = FindProfile(tree, m_kind, name);
+    if (!path) return false;
+    ::DeleteProfile(tree, *path);
+    GetGraphEnvironment().SaveConfig();
+    names.erase(names.begin() + selection);
+    selection = -1;
+    delete_enabled = false;
+    return true;
+}
+
+void ProfileChoice::Detach() {
+    if (selection >= 0) remembered = names[static_cast<size_t>(selection)];
+    selection = -1;
+    delete_enabled = false;
+}
+
+// --- series, range and profiles of the calculation and report ---------------------
+
+void SeriesRangeForm::Start(int64_t from, int64_t to) {
+    available = {from, to};
+    requested = {};
+    range.preset = kPresetAll;
+    ApplyTimeRange();
+    profiles.Fill();
+    profiles.Detach();
+}
+
+void SeriesRangeForm::ApplyTimeRange() {
+    const TimeRange wanted{requested.from != 0 ? requested.from : available.from,
+                           requested.to != 0 ? requested.to : available.to};
+    const TimeRange r = ApplyTimeRangePreset(range.preset, PresetRule::Requested, available, wanted, Now());
+    range.from = r.from;
+    range.to = r.to;
+    requested = {};
+}
+
+void SeriesRangeForm::OnTimeRangeChange(int preset) {
+    range.preset = preset;
+    ApplyTimeRange();
+    profiles.Detach();
+}
+
+void SeriesRangeForm::OnAddSeries() {
+    for (int row; (row = SeriesListPair::FirstSelected(series.available)) >= 0;)
+        series.MoveToSelected(static_cast<size_t>(row));
+    profiles.Detach();
+}
+
+void SeriesRangeForm::OnRemoveSeries() {
+    for (int row; (row = SeriesListPair::FirstSelected(series.selected)) >= 0;)
+        series.MoveToAvailable(static_cast<size_t>(row));
+    profiles.Detach();
+}
+
+void SeriesRangeForm::LoadProfile(int index) {
+    const bool chosen = index >= 0 && index < static_cast<int>(profiles.names.size());
+    if (chosen)
+        while (!series.selected.empty()) series.MoveToAvailable(0);
+    std::optional<AnalysisProfile> p = profiles.Select(index);
+    if (!p) return;
+    if (p->timespan) range.preset = *p->timespan;
+    if (p->from) requested.from = *p->from;
+    if (p->to) requested.to = *p->to;
+    ApplyTimeRange();
+    LoadExtra(*p);
+    for (const ProfileSeries &s : p->series) {
+        const int row = SeriesListPair::Find(series.available, s.name);
+        if (row >= 0) series.MoveToSelected(static_cast<size_t>(row));
+    }
+}
+
+void SeriesRangeForm::SaveProfile() {
+    AnalysisProfile p;
+    p.timespan = range.preset;
+    if (range.preset == kPresetFromTo || range.preset == kPresetFromOnly) p.from = range.from;
+    if (range.preset == kPresetFromTo || range.preset == kPresetToOnly) p.to = range.to;
+    SaveExtra(p);
+    for (const SeriesListRow &r : series.selected) p.series.push_back({r.text, 0});
+    profiles.Save(std::move(p), ask_profile_name, Now());
+}
+
+void SeriesRangeForm::DeleteProfile() {
+    if (!profiles.Delete()) return;
+    while (!series.selected.empty()) series.MoveToAvailable(0);
+    range.preset = kPresetAll;
+    ApplyTimeRange();
+}
 
 // --- calculation ----------------------------------------------------------------
 
 const int CalcForm::kPeriodTexts[5] = {223, 224, 226, 227, 229};
 
-CalcForm::CalcForm() {
+CalcForm::CalcForm() : SeriesRangeForm(ProfileKind::Calc) {
     AddStep(-1, SeriesChosen(series));
     AddStep(-1, [](const FormModel &m) -> std::optional<FormError> {
         if (m.Value(kPeriod) < 0) return Error(kNoPeriod, kPeriod);
@@ -68,6 +214,23 @@ void CalcForm::LoadQuantities(int period, int amplitude, int minimum, int maximu
     SetValue(kAverage, average != 0);
 }
 
+void CalcForm::LoadExtra(const AnalysisProfile &p) {
+    LoadQuantities(p.time_range, p.calc_ampl, p.calc_min, p.calc_max, p.calc_av);
+}
+
+void CalcForm::SaveExtra(AnalysisProfile &p) {
+    p.time_range = static_cast<int32_t>(Value(kPeriod));
+    p.calc_ampl = Value(kAmplitude) != 0;
+    p.calc_min = Value(kMinimum) != 0;
+    p.calc_max = Value(kMaximum) != 0;
+    p.calc_av = Value(kAverage) != 0;
+    // Saving takes the boxes into the members.
+    m_calcAmplitude = p.calc_ampl;
+    m_calcMinimum = p.calc_min;
+    m_calcMaximum = p.calc_max;
+    m_calcAverage = p.calc_av;
+}
+
 void CalcForm::Take(std::vector<std::string> *names) {
     AppendSelected(series, names);
     m_from = Low32(range.from);
@@ -81,7 +244,7 @@ void CalcForm::Take(std::vector<std::string> *names) {
 
 // --- report -----------------------------------------------------------------------
 
-ReportForm::ReportForm() { AddStep(-1, SeriesChosen(series)); }
+ReportForm::ReportForm() : SeriesRangeForm(ProfileKind::Report) { AddStep(-1, SeriesChosen(series)); }
 
 void ReportForm::Init(CLogData &log, bool select_all) { ::Init(series, log, select_all); }
 
@@ -139,8 +302,12 @@ void HistogramSettingsForm::Init(CLogData *log, int32_t lower, int32_t upper, in
             available_to = available->second;
         }
     if (preset == -1) preset = from == available_from && to == available_to ? kPresetAll : kPresetFromTo;
+    OnTimeRangeChange(preset, now);
+}
+
+void HistogramSettingsForm::OnTimeRangeChange(int preset, int64_t now) {
     range.preset = preset;
-    const TimeRange r = ApplyTimeRangePreset(preset, PresetRule::Mixed, {available_from, available_to}, {from, to}, now);
+    const TimeRange r = ApplyTimeRangePreset(preset, PresetRule::Mixed, {available_from, available_to}, {m_from, m_to}, now);
     range.from = r.from;
     range.to = r.to;
 }
@@ -160,8 +327,12 @@ void RangeForm::Init(bool write, int64_t from, int64_t to, int64_t now) {
     m_write = write;
     m_from = from;
     m_to = to;
-    range.preset = write ? kPresetAll : kPresetLastDay;
-    const TimeRange r = ApplyTimeRangePreset(range.preset, PresetRule::Available, {from, to}, {from, to}, now);
+    OnTimeRangeChange(write ? kPresetAll : kPresetLastDay, now);
+}
+
+void RangeForm::OnTimeRangeChange(int preset, int64_t now) {
+    range.preset = preset;
+    const TimeRange r = ApplyTimeRangePreset(preset, PresetRule::Available, {m_from, m_to}, {m_from, m_to}, now);
     range.from = r.from;
     range.to = r.to;
 }

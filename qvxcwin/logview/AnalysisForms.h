@@ -4,15 +4,84 @@
 // control numbers.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "qvxcwin/controls/FormModel.h"
 #include "qvxcwin/logdata/AnalysisChoice.h"
+#include "qvxcwin/logdata/AnalysisProfiles.h"
 #include "qvxcwin/logdata/SeriesListPair.h"
+#include "qvxcwin/logdata/TimeRangePreset.h"
+
+// The profile combo ("Schemat:") of an analysis dialog over the profiles of
+// one kind in the client configuration.
+class ProfileChoice {
+public:
+    explicit ProfileChoice(ProfileKind kind) : m_kind(kind) {}
+
+    // The names of the kind, nothing selected.
+    void Fill();
+    // Selects a row ("Usuń schemat" follows the selection) and reads its
+    // profile; nullopt with no selection or no such profile.
+    std::optional<AnalysisProfile> Select(int index);
+    // Asks for the name (the selected one, else the remembered one), asks
+    // before replacing a profile of that name, writes and saves the
+    // configuration, then selects the name; false when nothing was saved.
+    bool Save(AnalysisProfile profile, const std::function<bool(std::string &name)> &ask_name, int64_t now);
+    // Asks, then deletes the selected profile; true when it was deleted.
+    bool Delete();
+    // Remembers the selected name and clears the selection.
+    void Detach();
+
+    std::vector<std::string> names;
+    int selection = -1;
+    bool delete_enabled = false;
+    std::string remembered;  // the default of the next save
+
+private:
+    ProfileKind m_kind;
+};
+
+// What the calculation and report dialogs share: the pair of series lists,
+// the time range by preset and pickers, and the profiles.
+class SeriesRangeForm : public FormModel {
+public:
+    explicit SeriesRangeForm(ProfileKind kind) : profiles(kind) {}
+
+    // After Init: the available range (the caller's from and to), preset
+    // "wszystko", the profiles of the kind; the profile detached.
+    void Start(int64_t from, int64_t to);
+    // Presets 0 to 3 show the requested range (ends not given: the
+    // available ones); the requested range is then cleared.
+    void ApplyTimeRange();
+    void OnTimeRangeChange(int preset);
+    bool FromEnabled() const { return PresetEnablesFrom(range.preset); }
+    bool ToEnabled() const { return PresetEnablesTo(range.preset); }
+
+    void OnAddSeries();
+    void OnRemoveSeries();
+    void LoadProfile(int index);
+    void SaveProfile();
+    void DeleteProfile();
+
+    // The profile name prompt (the window's, scripted in tests).
+    std::function<bool(std::string &name)> ask_profile_name;
+
+    SeriesListPair series;
+    TimeRangeChoice range;
+    TimeRange available;
+    TimeRange requested;
+    ProfileChoice profiles;
+
+protected:
+    // What a kind adds to its profiles.
+    virtual void LoadExtra(const AnalysisProfile &) {}
+    virtual void SaveExtra(AnalysisProfile &) {}
+};
 
 // "Obliczenia": series, quantities and the period of derived series.
-class CalcForm : public FormModel {
+class CalcForm : public SeriesRangeForm {
 public:
     enum Field { kPeriod = 2371, kAmplitude = 2372, kAverage = 2373, kMinimum = 2374, kMaximum = 2375 };
     // The five periods in combo order: "1 godzina" ... "miesiąc".
@@ -28,22 +97,22 @@ public:
     // members set.
     void Take(std::vector<std::string> *names);
 
-    SeriesListPair series;
-    TimeRangeChoice range;
     int m_period = -1;
     int m_calcAmplitude = 0, m_calcMinimum = 0, m_calcMaximum = 0, m_calcAverage = 0;
     int64_t m_from = 0, m_to = 0;
+
+protected:
+    void LoadExtra(const AnalysisProfile &p) override;
+    void SaveExtra(AnalysisProfile &p) override;
 };
 
 // "Konfiguracja raportu": series and the time range of a report table.
-class ReportForm : public FormModel {
+class ReportForm : public SeriesRangeForm {
 public:
     ReportForm();
     void Init(CLogData &log, bool select_all);
     void Take(std::vector<std::string> *names);
 
-    SeriesListPair series;
-    TimeRangeChoice range;
     int64_t m_from = 0, m_to = 0;
 };
 
@@ -58,6 +127,9 @@ public:
     // "od ... do ..."; the pickers show the preset's range at now.
     void Init(CLogData *log, int32_t lower, int32_t upper, int32_t step, int decimals, char separator, int preset,
               int64_t from, int64_t to, int64_t now);
+    // A preset chosen in the combo: presets 0 to 3 from the available and
+    // the requested range.
+    void OnTimeRangeChange(int preset, int64_t now);
     // After the steps passed: the bins (a step below 1 becomes 1) and the
     // range.
     void Take();
@@ -81,6 +153,8 @@ public:
     void Init(bool write, int64_t from, int64_t to, int64_t now);
     // String 222 or 221.
     int CaptionText() const { return m_write ? 222 : 221; }
+    // A preset chosen in the combo: presets 0 to 3 give the available range.
+    void OnTimeRangeChange(int preset, int64_t now);
     void Take();
 
     TimeRangeChoice range;

@@ -4,17 +4,11 @@
 #include "qvxcwin/graph/CGraphCtrl.h"
 #include "qvxcwin/graph/CViewLogDataGraph.h"
 #include "qvxcwin/graph/GraphDialogForm.h"
-#include "qvxcwin/logdata/AnalysisChoice.h"
+#include "qvxcwin/logview/AnalysisDialogs.h"
 #include "qvxcwin/logview/CDocLogData.h"
 #include "qvxcwin/report/CDialogSheet.h"
 
 namespace {
-
-void not_there_yet(wxWindow *parent, const char *dialog) {
-    MessageBox(wxString::Format(wxString::FromUTF8("Okno %s nie jest jeszcze dostępne w tej wersji programu."),
-                                dialog),
-               wxOK | wxICON_INFORMATION, parent);
-}
 
 LogDataDialogs g_defaults;
 LogDataDialogs *g_dialogs = &g_defaults;
@@ -23,23 +17,15 @@ LogDataDialogs *g_dialogs = &g_defaults;
 
 LogDataDialogs::~LogDataDialogs() = default;
 
-bool LogDataDialogs::Report(wxWindow *, ReportDialogValues &values) {
-    // Without the dialog a report shows every record series.
-    if (values.series.empty() && values.log != nullptr) values.series = RecordSeriesNames(*values.log);
-    return true;
+bool LogDataDialogs::Report(wxWindow *parent, ReportDialogValues &values) { return RunReportDialog(parent, values); }
+
+bool LogDataDialogs::HistogramSettings(wxWindow *parent, HistogramDialogValues &values) {
+    return RunHistogramSettingsDialog(parent, values);
 }
 
-bool LogDataDialogs::HistogramSettings(wxWindow *, HistogramDialogValues &) { return true; }
+bool LogDataDialogs::Range(wxWindow *parent, RangeDialogValues &values) { return RunRangeDialog(parent, values); }
 
-bool LogDataDialogs::Range(wxWindow *, RangeDialogValues &values) {
-    values.preset = 0;
-    return true;
-}
-
-bool LogDataDialogs::Calculation(wxWindow *parent, CalcDialogValues &) {
-    not_there_yet(parent, "CDialogLogDataCalc");
-    return false;
-}
+bool LogDataDialogs::Calculation(wxWindow *parent, CalcDialogValues &values) { return RunCalcDialog(parent, values); }
 
 void LogDataDialogs::Sheets(wxWindow *parent, CLogData &log) {
     CDialogSheet dialog(parent, log);

@@ -55,10 +55,8 @@ struct CalcDialogValues {
 class LogDataDialogs {
 public:
     virtual ~LogDataDialogs();
-    // Each returns false on Cancel. The defaults accept what they are given
-    // (the range chooser "wszystko", the report every record series when
-    // given none), except those with nothing to accept, which tell that
-    // they are not there yet.
+    // Each returns false on Cancel. The defaults run the program's modal
+    // dialogs; tests put scripted answers in their place.
     virtual bool Report(wxWindow *parent, ReportDialogValues &values);
     virtual bool HistogramSettings(wxWindow *parent, HistogramDialogValues &values);
     virtual bool Range(wxWindow *parent, RangeDialogValues &values);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "qvxcwin/logview/AnalysisForms.h"
+#include "qvxcwin/graph/GraphEnvironment.h"
+#include "qvxcwin/testing/ManualClock.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/logdata/LogDataStatistics.h"
 #include "qvxcwin/logdata/tests/analysis_fixture.h"
 
@@ -164,6 +167,93 @@ TEST_F(AnalysisFormsTest, RangeStartsByModeAndHandsBackThePreset) {
     EXPECT_EQ(1, form.m_preset);
     EXPECT_EQ(120, form.m_from);
     EXPECT_EQ(180, form.m_to);
+}
+
+TEST_F(AnalysisFormsTest, CalcProfileKeepsQuantitiesAndAMissingPeriod) {
+    ThreeSeries();
+    GraphEnvironment environment;  // a configuration tree of this test
+    SetGraphEnvironment(&environment);
+    ScriptedPrompt prompt;
+    ManualClock clock(int64_t{kNow} * 1000);
+    const int64_t from = Local(2024, 1, 2, 10), to = Local(2024, 1, 2, 12);
+    {
+        CalcForm form;
+        form.Init(*log, false, 1, 1, 1, 1);
+        form.Start(from, to);
+        EXPECT_TRUE(form.profiles.names.empty());
+        form.ask_profile_name = [](std::string &name) {
+            name = "noc";
+            return true;
+        };
+        form.series.MoveToSelected(1);  // rh
+        form.LoadQuantities(-1, 0, 1, 0, 1);
+        form.SaveProfile();
+        EXPECT_EQ((Names{"noc"}), form.profiles.names);
+        EXPECT_TRUE(form.profiles.delete_enabled);
+        EXPECT_EQ(0, form.m_calcAmplitude);  // saving takes the boxes
+        // Saving again under that name, answered No: nothing written.
+        prompt.AnswerMessage(wxID_NO);
+        form.SaveProfile();
+        EXPECT_EQ(1u, prompt.Messages().size());
+        EXPECT_EQ(1u, form.profiles.names.size());
+    }
+    CalcForm form;
+    form.Init(*log, false, 1, 1, 1, 1);
+    form.Start(from, to);
+    EXPECT_EQ((Names{"noc"}), form.profiles.names);
+    form.LoadProfile(0);
+    EXPECT_EQ((Names{"rh"}), Texts(form.series.selected));
+    EXPECT_EQ(-1, form.Value(CalcForm::kPeriod));
+    EXPECT_EQ(0, form.Value(CalcForm::kAmplitude));
+    EXPECT_EQ(1, form.Value(CalcForm::kMinimum));
+    EXPECT_EQ(1, form.Value(CalcForm::kAverage));
+    EXPECT_EQ(230u, form.Validate()->message_id);
+    // A preset change forgets the profile, remembering its name.
+    form.OnTimeRangeChange(kPresetLastHour);
+    EXPECT_EQ(-1, form.profiles.selection);
+    EXPECT_EQ("noc", form.profiles.remembered);
+    EXPECT_EQ(kNow - 3600, form.range.from);
+    SetGraphEnvironment(nullptr);
+}
+
+TEST_F(AnalysisFormsTest, ReportProfileRangeByPreset) {
+    ThreeSeries();
+    GraphEnvironment environment;
+    SetGraphEnvironment(&environment);
+    ManualClock clock(int64_t{kNow} * 1000);
+    const int64_t from = Local(2024, 1, 2, 10), to = Local(2024, 1, 2, 12);
+    struct Case {
+        int preset;
+        int64_t from, to;  // shown after loading
+    } cases[] = {
+        {kPresetFromTo, from + 60, to - 60},
+        {kPresetToOnly, from, to - 60},      // "from" not stored: the available one
+        {kPresetFromOnly, from + 60, to},
+        {kPresetLast4Weeks, kNow - 28 * 86400, kNow},  // computed afresh
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.preset);
+        ReportForm saving;
+        saving.Init(*log, false);
+        saving.Start(from, to);
+        saving.ask_profile_name = [&c](std::string &name) {
+            name = std::to_string(c.preset);
+            return true;
+        };
+        saving.series.MoveToSelected(0);
+        saving.range = {c.preset, from + 60, to - 60};
+        saving.SaveProfile();
+
+        ReportForm form;
+        form.Init(*log, false);
+        form.Start(from, to);
+        form.LoadProfile(static_cast<int>(form.profiles.names.size()) - 1);
+        EXPECT_EQ(c.preset, form.range.preset);
+        EXPECT_EQ(c.from, form.range.from);
+        EXPECT_EQ(c.to, form.range.to);
+        EXPECT_EQ((Names{"t"}), Texts(form.series.selected));
+    }
+    SetGraphEnvironment(nullptr);
 }
 
 }  // namespace
