@@ -13,6 +13,7 @@
 #include "qvxcwin/app/CommandIds.h"
 #include "qvxcwin/controls/CListCtrlPrint.h"
 #include "qvxcwin/graph/CGraphCtrl.h"
+#include "qvxcwin/logdata/AnalysisChoice.h"
 #include "qvxcwin/graph/CViewLogDataGraph.h"
 #include "qvxcwin/graph/GraphDialogForm.h"
 #include "qvxcwin/logview/CDialogLogDataPassword.h"
@@ -171,6 +172,12 @@ TEST_F(LogDataWindow, TheReportCommandOpensATableOfTheRecords) {
     OpenFile(First());
     CViewLogData *view = DataView();
     view->SelectPage(1);
+    // "Konfiguracja raportu" answered with every record series.
+    ScriptedDialogs dialogs;
+    dialogs.report = [](ReportDialogValues &v) {
+        v.series = RecordSeriesNames(*v.log);
+        return true;
+    };
     view->DoCommand(kCmdLogReport);
     PumpEvents();
     std::vector<CViewLogDataReport *> reports = Views<CViewLogDataReport>();
@@ -198,6 +205,9 @@ TEST_F(LogDataWindow, TheHistogramCommandOpensAHistogramWindow) {
     OpenFile(First());
     CViewLogData *view = DataView();
     view->SelectPage(1);
+    // "Ustawienia histogramu" answered with OK on what it was given.
+    ScriptedDialogs dialogs;
+    dialogs.histogram = [](HistogramDialogValues &) { return true; };
     view->DoCommand(kCmdLogHistogram);
     PumpEvents();
     std::vector<CViewLogDataHistogram *> histograms = Views<CViewLogDataHistogram>();
