@@ -25,6 +25,7 @@
 
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/logdata/LogDataStatistics.h"
+#include "bench/bench_timing.h"
 
 namespace {
 
@@ -32,17 +33,6 @@ constexpr int kSeries = 4;
 constexpr uint32_t kStart = 1700000000u;
 const char *const kNames[kSeries] = {"t1", "t2", "t3", "t4"};
 constexpr const char *kDescriptor = "x3.1|\xb0" "C|888.8|6|4|f830|157c|7fff|7";
-
-double seconds(const std::function<void()> &fn) {
-    auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // The median time of fn and the median of its ratios to the baseline timed
 // just before it.

@@ -5,17 +5,29 @@
 // comparison of texts, one call per deleted item). Prints the time ratios
 // and how each step grows from 10k to 100k; exits 1 when a ratio reaches 5
 // or a step grows much faster than its work.
+//
+// With a display (DISPLAY set, e.g. under xvfb-run) it also paints the
+// control into a memory bitmap at 1,000 and 100,000 rows: the first paint
+// of a freshly filled control and the paint after each PageDown. Painting
+// touches the visible rows only, so both take the same time at either
+// size; a 100k paint more than 20 % slower than the 1k paint is a miss.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
 #include <wx/init.h>
 
+#include "qvxcwin/controls/CReportCtrl.h"
 #include "qvxcwin/controls/CReportCtrlModel.h"
 
 namespace {
@@ -118,7 +130,7 @@ struct Plain {
         rows.insert(rows.begin(), 0);
     }
     void Sort() {
-        std::sort(rows.begin(), rows.end(), [this](int a, int b) {
+        std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
             return CReportCtrlModel::CompareTexts(*items[a].cells[0].text, *items[b].cells[0].text) < 0;
         });
     }
@@ -209,7 +221,6 @@ struct Plain {
             if (parent.first < 0) continue;
             children.clear();
             for (int c = parent.first; c >= 0; c = nodes[c].next) children.push_back(c);
-            std::reverse(children.begin(), children.end());
             std::stable_sort(children.begin(), children.end(), [this](int a, int b) {
                 return CReportCtrlModel::CompareTexts(*items[nodes[a].item].cells[0].text,
                                                       *items[nodes[b].item].cells[0].text) < 0;
@@ -357,10 +368,116 @@ bool Report(const char* title, const std::vector<Step>& steps) {
     return ok;
 }
 
+// ---------------------------------------------------------------------------
+// Painting
+
+constexpr int kPaintRuns = 7;
+constexpr int kPages = 20;
+
+struct PaintFigures {
+    double first = 1e9;  // seconds, best of the runs
+    double page = 1e9;  // one PageDown and its paint, best of the runs
+};
+
+// A filled control in a frame of its own, with stripes, grid lines, a
+// selection and texts in every cell.
+CReportCtrl* MakeControl(wxFrame* frame, const std::vector<wxString>& texts, bool tree) {
+    auto* r = new CReportCtrl;
+    r->Create(frame, wxID_ANY, (tree ? RCS_TREEITEMS : 0) | RCS_STRIPES | RCS_HGRID | RCS_VGRID, wxPoint(0, 0),
+              wxSize(600, 500));
+    r->InsertColor(0, wxColour(230, 230, 230));
+    for (int i = 0; i < kColumns; ++i) {
+        ReportColumnInfo c;
+        c.format = HDF_STRING;
+        c.width = 180;
+        c.caption = wxString::Format("C%d", i);
+        r->DefineColumn(i, &c);
+        r->ActivateColumn(i, i);
+    }
+    r->SetRedraw(false);
+    ReportTreeNode* parent = nullptr;
+    for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+        if (tree) {
+            ReportTreeNode* under = i % (kChildren + 1) == 0 ? RCTI_ROOT : parent;
+            ReportTreeNode* node = r->InsertTreeItem(texts[i], -1, i % 4, -1, -1, under, RCTI_LAST);
+            if (under == RCTI_ROOT) parent = node;
+        } else {
+            r->InsertItem(i, texts[i], -1, i % 4);
+        }
+        r->SetItemText(i, 1, wxString::Format("%d", i));
+        r->SetItemText(i, 2, "note");
+    }
+    if (tree) r->ExpandAll(RCTI_ROOT, 1, -1);
+    r->SetRedraw(true);
+    // The rows exist before the first paint: building them is not painting.
+    r->GetRowCount();
+    r->SelectItems(2, 4, true, false, false, false);
+    return r;
+}
+
+PaintFigures MeasurePaint(int n, bool tree) {
+    const std::vector<wxString> texts = Texts(n);
+    PaintFigures best;
+    for (int run = 0; run < kPaintRuns; ++run) {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(640, 540));
+        CReportCtrl* r = MakeControl(frame, texts, tree);
+        wxBitmap bitmap(r->GetClientSize().x, r->GetClientSize().y, 24);
+        wxMemoryDC dc(bitmap);
+        best.first = std::min(best.first, Seconds([&] { r->Draw(dc); }));
+        double pages = 1e9;
+        for (int k = 0; k < kPages; ++k) {
+            pages = std::min(pages, Seconds([&] {
+                                 r->PageDown();
+                                 r->Draw(dc);
+                             }));
+        }
+        best.page = std::min(best.page, pages);
+        dc.SelectObject(wxNullBitmap);
+        // Not inside an event handler: the frame can go at once.
+        delete frame;
+    }
+    return best;
+}
+
+bool ReportPaint() {
+    std::printf("Report control paint into a memory bitmap (best of %d runs; PageDown: best of %d pages each):\n",
+                kPaintRuns, kPages);
+    std::printf("  %-6s %-10s %10s %10s %7s\n", "mode", "paint", "1k ms", "100k ms", "ratio");
+    bool ok = true;
+    for (bool tree : {false, true}) {
+        const PaintFigures small = MeasurePaint(1000, tree);
+        const PaintFigures large = MeasurePaint(100000, tree);
+        const struct {
+            const char* name;
+            double a, b;
+        } rows[] = {{"first", small.first, large.first}, {"PageDown", small.page, large.page}};
+        for (const auto& row : rows) {
+            const double ratio = row.b / row.a;
+            const bool miss = ratio > 1.2;
+            ok = ok && !miss;
+            std::printf("  %-6s %-10s %10.3f %10.3f %7.2f%s\n", tree ? "tree" : "rows", row.name, row.a * 1e3,
+                        row.b * 1e3, ratio, miss ? "  MISS" : "");
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
-int main() {
-    wxInitializer init;
+int main(int argc, char** argv) {
+    // Painting needs the GUI; the model alone runs anywhere.
+    const char* display = std::getenv("DISPLAY");
+    const bool gui = display != nullptr && *display != '\0';
+    std::unique_ptr<wxInitializer> base;
+    if (gui) {
+        wxApp::SetInstance(new wxApp);
+        if (!wxEntryStart(argc, argv)) {
+            std::fprintf(stderr, "wxWidgets could not start on %s\n", display);
+            return 1;
+        }
+    } else {
+        base = std::make_unique<wxInitializer>();
+    }
     const char* names[] = {"append", "insert at top", "sort by text", "select all", "expand all", "delete all"};
     std::vector<Step> list;
     std::vector<Step> tree;
@@ -378,6 +495,12 @@ int main() {
     std::printf("Report control model time / plain std::vector time (best of %d runs; %d inserts at the top;\n"
                 "select all and expand all %d times; tree: top-level nodes of %d children each):\n",
                 kRuns, kTopInserts, kRepeats, kChildren);
-    const bool ok = Report("rows", list) & Report("tree", tree);
+    bool ok = Report("rows", list) & Report("tree", tree);
+    if (gui) {
+        ok = ReportPaint() && ok;
+        wxEntryCleanup();
+    } else {
+        std::printf("Paint figures need a display (run under xvfb-run).\n");
+    }
     return ok ? 0 : 1;
 }

@@ -19,8 +19,9 @@
 int main() {
     comm_registry_init();
     comm_register_driver(&comm_serial_driver);
-    tq217_timing_t fast = {200, 4000, 1, 1, 0, 0};
-    tq217_set_timing(&fast);
+    qvxs_test_controls_t controls = qvxs_test_controls_defaults();
+    controls.tq217 = {200, 4000, 1, 1, 0, 0};
+    qvxs_test_controls_set(&controls);
 
     SimLine line;
     SimTq217 sim;

@@ -1,7 +1,21 @@
 // The desktop program logger.
 #include "qvxcwin/app/CApp.h"
+#include "qvxcwin/logview/LogDataWindows.h"
 
-wxIMPLEMENT_APP_NO_MAIN(CApp);
+namespace {
+
+// The application with the parts that build on its shell.
+class CLoggerApp : public CApp {
+public:
+    CLoggerApp() {
+        InstallLogDataWindows();
+        SetLogDataOpener(std::make_unique<CLogDataOpener>());
+    }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(CLoggerApp);
 
 int main(int argc, char **argv) {
     int rc = wxEntry(argc, argv);

@@ -15,13 +15,7 @@
 
 namespace {
 
-std::mutex g_timing_lock;
-qvxs_group_timing_t g_timing = {5000, 3000, 100, 1000, 100};
-
-qvxs_group_timing_t timing() {
-    std::lock_guard<std::mutex> guard(g_timing_lock);
-    return g_timing;
-}
+qvxs_group_timing_t timing() { return qvxs_test_controls().group; }
 
 bool flag(uint8_t &f) { return std::atomic_ref<uint8_t>(f).load() != 0; }
 
@@ -227,15 +221,6 @@ uint32_t poll_thread(void *argument) {
 }
 
 }  // namespace
-
-void qvxs_group_get_timing(qvxs_group_timing_t *out) {
-    if (out != nullptr) *out = timing();
-}
-
-void qvxs_group_set_timing(const qvxs_group_timing_t *in) {
-    std::lock_guard<std::mutex> guard(g_timing_lock);
-    g_timing = in != nullptr ? *in : qvxs_group_timing_t{5000, 3000, 100, 1000, 100};
-}
 
 qvxs_time_t qvxs_time_now() {
     timespec ts;

@@ -9,6 +9,7 @@
 #include "common/lock.h"
 #include "common/thread.h"
 #include "server/qvxs_comm_queue.h"
+#include "server/qvxs_test_controls.h"
 
 struct qvxs_device_t;
 struct qvxs_group_t;
@@ -88,17 +89,6 @@ struct qvxs_group_t {
     uint8_t scan;
     uint8_t detection_done;
 };
-
-// Waits of the poll thread; tests shorten them.
-struct qvxs_group_timing_t {
-    uint32_t open_retry_ms;  // after a failed open (5000)
-    uint32_t reopen_ms;      // after closing for a reopen, and after its failed open (3000)
-    uint32_t closing_ms;     // while another thread closes the channel (100)
-    uint32_t sleep_max_ms;   // longest sleep until the next due device (1000)
-    uint32_t retry_gap_ms;   // least time between tries of a failing device (100)
-};
-void qvxs_group_get_timing(qvxs_group_timing_t *timing);
-void qvxs_group_set_timing(const qvxs_group_timing_t *timing);
 
 int qvxs_group_create(qvxs_group_t *group, const char *path);
 // Destroys the group's devices (DESTROY through their drivers) with it.

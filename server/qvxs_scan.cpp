@@ -66,8 +66,8 @@ const char *const kUsbDescriptions[] = {
     "usb:libusb/2047/0A46////1/0/1/129/%d",
 };
 
-constexpr qvxs_scan_timing_t kDefaultTiming = {50, 100, 15000};
-qvxs_scan_timing_t g_timing = kDefaultTiming;
+
+qvxs_scan_timing_t timing() { return qvxs_test_controls().scan; }
 
 constexpr size_t kMaxPortLine = 255;
 
@@ -131,7 +131,7 @@ bool try_row(qvxs_group_t *group, const detect_row_t &row, uint32_t number, bool
     if (qvxs_device_create(number, name, row.type, &device) != 0) return false;
     device->quick = 1;
     device->group = group;
-    if (stop_seen(group, g_timing.settle_ms)) *stop = true;
+    if (stop_seen(group, timing().settle_ms)) *stop = true;
     bool found = false;
     qvxs_device_create_args_t args = {row.type,    nullptr,         nullptr, &group->queue,
                                       &group->channel, group->path, nullptr};
@@ -261,7 +261,7 @@ struct scan_t {
                 if (!is_usb(group) || load_flag(group->detection_done)) return true;
                 if (thread_is_valid(&group->detect_thread)) {
                     if (!thread_running(group)) return true;
-                    sys_sleep(g_timing.look_ms);
+                    sys_sleep(timing().look_ms);
                 } else {
                     qvxs_group_auto_detect_start(group, 1);
                 }
@@ -275,10 +275,10 @@ struct scan_t {
     void wait_usb() {
         each_group(site, [&](qvxs_group_t *group) {
             if (!is_usb(group)) return true;
-            for (uint32_t waited = 0; waited < g_timing.wait_max_ms; waited += g_timing.look_ms) {
+            for (uint32_t waited = 0; waited < timing().wait_max_ms; waited += timing().look_ms) {
                 if (!thread_running(group)) break;
                 if (!go_on()) return false;
-                sys_sleep(g_timing.look_ms);
+                sys_sleep(timing().look_ms);
             }
             return true;
         });
@@ -302,7 +302,7 @@ struct scan_t {
                 return !running;
             });
             if (!running) return;
-            sys_sleep(g_timing.look_ms);
+            sys_sleep(timing().look_ms);
         }
     }
 
@@ -386,10 +386,6 @@ void rebuild_site() {
 }
 
 }  // namespace
-
-void qvxs_scan_set_timing(const qvxs_scan_timing_t *timing) {
-    g_timing = timing != nullptr ? *timing : kDefaultTiming;
-}
 
 uint32_t qvxs_model_code(const char *type) {
     for (uint32_t code = 0; type != nullptr && code < kModelCount; ++code)

@@ -7,14 +7,6 @@
 #include "server/qvxs_group.h"
 #include "server/qvxs_site.h"
 
-// Waits of the scan; tests shorten them.
-struct qvxs_scan_timing_t {
-    uint32_t settle_ms;    // after making a row's temporary device (50)
-    uint32_t look_ms;      // between looks at the running detections (100)
-    uint32_t wait_max_ms;  // longest wait for one group's detection in the USB phase (15000)
-};
-void qvxs_scan_set_timing(const qvxs_scan_timing_t *timing);  // null: the defaults
-
 int qvxs_group_auto_detect_start(qvxs_group_t *group, uint8_t scan);
 int qvxs_group_stop_auto_detect(qvxs_group_t *group);
 // One detection step under the site lock, reported as progress 203.

@@ -16,13 +16,7 @@ namespace {
 
 qvxs_site_t g_site;
 
-std::mutex g_timing_lock;
-qvxs_site_timing_t g_timing = {5000, 3000};
-
-qvxs_site_timing_t timing() {
-    std::lock_guard<std::mutex> guard(g_timing_lock);
-    return g_timing;
-}
+qvxs_site_timing_t timing() { return qvxs_test_controls().site; }
 
 bool starts_with(const char *text, const char *prefix) {
     return strncmp(text, prefix, strlen(prefix)) == 0;
@@ -348,15 +342,6 @@ int site_create(qvxs_site_t *site, cfg_tree_t *settings) {
 }
 
 }  // namespace
-
-void qvxs_site_get_timing(qvxs_site_timing_t *out) {
-    if (out != nullptr) *out = timing();
-}
-
-void qvxs_site_set_timing(const qvxs_site_timing_t *in) {
-    std::lock_guard<std::mutex> guard(g_timing_lock);
-    g_timing = in != nullptr ? *in : qvxs_site_timing_t{5000, 3000};
-}
 
 int qvxs_site_reset(qvxs_site_t *site) {
     if (site == nullptr) return ERR_INVALID_PARAMETER;

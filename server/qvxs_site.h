@@ -63,14 +63,6 @@ struct qvxs_site_t {
     uint8_t initialised;
 };
 
-// Waits of the site thread; tests shorten them.
-struct qvxs_site_timing_t {
-    uint32_t period_ms;  // between looks for a device of the wrong type (5000)
-    uint32_t settle_ms;  // between stopping the two groups and starting them again (3000)
-};
-void qvxs_site_get_timing(qvxs_site_timing_t *timing);
-void qvxs_site_set_timing(const qvxs_site_timing_t *timing);
-
 // The site emptied: no groups, no devices, name "?", its table and lock
 // ready. The site must hold nothing (destroyed or never built).
 int qvxs_site_reset(qvxs_site_t *site);

@@ -153,3 +153,52 @@ void SimAscii::Line(SimLine &line, const std::string &text) {
     out = prefix + out;
     line.Send(out.data(), out.size());
 }
+
+void SimAscii::SetClock(uint32_t time, uint8_t digit) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clock_ = time;
+    digit_ = digit;
+}
+
+uint32_t SimAscii::Clock() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clock_;
+}
+
+uint8_t SimAscii::ClockDigit() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return digit_;
+}
+
+void SimAscii::SetMemory(const std::vector<uint8_t> &image) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t size = memory_.size();
+    memory_ = image;
+    memory_.resize(size, 0xFF);
+}
+
+std::vector<uint8_t> SimAscii::Memory() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return memory_;
+}
+
+std::vector<uint32_t> SimAscii::PagesRead() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pages_read_;
+}
+
+void SimAscii::SetMemoryTest(char result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    memory_test_ = result;
+}
+
+std::string SimAscii::Register(const std::string &name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = registers_.find(name);
+    return it == registers_.end() ? std::string() : it->second;
+}
+
+void SimAscii::SetRegister(const std::string &name, const std::string &value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    registers_[name] = value;
+}

@@ -33,8 +33,25 @@ struct SimAsciiAnswer {
 
 class SimAscii : public SimDevice {
 public:
-    SimAscii(uint32_t low_baud, uint32_t high_baud) : low_baud_(low_baud), high_baud_(high_baud) {}
+    // memory_size: bytes of the log memory (0xFF when erased); clock: the
+    // clock's time at power-up (seconds since 1970).
+    SimAscii(uint32_t low_baud, uint32_t high_baud, size_t memory_size = 0, uint32_t clock = 0)
+        : clock_(clock), memory_(memory_size, 0xFF), low_baud_(low_baud), high_baud_(high_baud) {}
     void OnReceive(SimLine &line, const uint8_t *data, size_t size) override;
+
+    // The state every member keeps: clock and its summer-time digit, log
+    // memory (an image beyond its size is cut, a shorter one filled with
+    // 0xFF), the pages read, the memory test's answer and the registers as
+    // the host last wrote them.
+    void SetClock(uint32_t time, uint8_t digit);  // seconds since 1970
+    uint32_t Clock() const;
+    uint8_t ClockDigit() const;
+    void SetMemory(const std::vector<uint8_t> &image);
+    std::vector<uint8_t> Memory() const;
+    std::vector<uint32_t> PagesRead() const;
+    void SetMemoryTest(char result);
+    std::string Register(const std::string &name) const;
+    void SetRegister(const std::string &name, const std::string &value);
 
     void SetFaults(const SimAsciiFaults &faults);
     // Whether the device runs at its high speed (power-up: low).
@@ -51,6 +68,12 @@ protected:
     // Under mutex_. false: the device does not know the command.
     virtual bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) = 0;
     mutable std::mutex mutex_;
+    uint32_t clock_;
+    uint8_t digit_ = 0;
+    std::vector<uint8_t> memory_;
+    std::vector<uint32_t> pages_read_;
+    char memory_test_ = 'P';
+    std::map<std::string, std::string> registers_;
 
 private:
     void Line(SimLine &line, const std::string &text);

@@ -3,24 +3,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "common/comm/comm.h"
 #include "common/comm/comm_serial_termios.h"
+#include "common/comm/comm_wait.h"
 #include "common/err.h"
 
 namespace {
-
-int64_t now_ns() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 // Start, 8 data bits and stop: ten bit times per byte.
 int64_t byte_ns(uint32_t baud) { return baud == 0 ? 0 : 10000000000LL / baud; }
@@ -35,7 +28,7 @@ SimLine::~SimLine() {
     Stop();
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
-    if (wake_ >= 0) close(wake_);
+    comm_wake_close(&wake_);
 }
 
 int SimLine::Open() {
@@ -53,7 +46,7 @@ int SimLine::Open() {
     if (tcgetattr(slave_, &t) != 0) return err_from_system();
     cfmakeraw(&t);
     if (tcsetattr(slave_, TCSANOW, &t) != 0) return err_from_system();
-    wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    wake_ = comm_wake_open();
     if (wake_ < 0) return err_from_system();
     return 0;
 }
@@ -87,12 +80,7 @@ void SimLine::Stop() {
     thread_.join();
 }
 
-void SimLine::Wake() {
-    uint64_t one = 1;
-    if (wake_ >= 0 && write(wake_, &one, sizeof one) < 0) {
-        // The counter is already set: the loop wakes anyway.
-    }
-}
+void SimLine::Wake() { comm_wake_signal(wake_); }
 
 void SimLine::Send(const void *data, size_t size) {
     const auto *bytes = static_cast<const uint8_t *>(data);
@@ -100,7 +88,7 @@ void SimLine::Send(const void *data, size_t size) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (faults_.silent || size == 0) return;
         Chunk chunk;
-        chunk.due_ns = now_ns() + static_cast<int64_t>(faults_.delay_ms) * 1000000;
+        chunk.due_ns = comm_now_ns() + static_cast<int64_t>(faults_.delay_ms) * 1000000;
         chunk.bytes.reserve(size);
         for (size_t i = 0; i < size; ++i) {
             ++sent_count_;
@@ -145,7 +133,7 @@ uint64_t SimLine::BytesReceived() const {
 
 int64_t SimLine::Flush() {
     std::lock_guard<std::mutex> lock(mutex_);
-    int64_t now = now_ns();
+    int64_t now = comm_now_ns();
     int64_t per_byte = paced_ ? byte_ns(Baud()) : 0;
     while (!pending_.empty()) {
         Chunk &chunk = pending_.front();
@@ -168,26 +156,17 @@ int64_t SimLine::Flush() {
 int SimLine::Loop(SimDevice *device, const volatile sig_atomic_t *stop) {
     uint8_t buf[4096];
     while (!stop_ && (stop == nullptr || !*stop)) {
-        int64_t next = Flush();
-        struct pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
-        struct timespec ts;
-        struct timespec *limit = nullptr;
-        if (next >= 0) {
-            ts.tv_sec = next / 1000000000;
-            ts.tv_nsec = next % 1000000000;
-            limit = &ts;
+        const int64_t next = Flush();
+        short revents = 0;
+        int rc = comm_wait_fd(master_, POLLIN, wake_, next >= 0 ? comm_now_ns() + next : -1, &revents);
+        if (rc == ERR_CLOSED) {
+            // More to send, or a stop.
+            comm_wake_drain(wake_);
+            continue;
         }
-        int n = ppoll(fds, 2, limit, nullptr);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return err_from_system();
-        }
-        if (fds[1].revents & POLLIN) {
-            uint64_t value;
-            while (read(wake_, &value, sizeof value) > 0) {
-            }
-        }
-        if (fds[0].revents & POLLIN) {
+        if (rc == ERR_TIMEOUT) continue;
+        if (rc != 0) return rc;
+        if (revents & POLLIN) {
             ssize_t got = read(master_, buf, sizeof buf);
             if (got > 0) {
                 bool silent;

@@ -54,9 +54,11 @@ public:
     // Runs the device on a thread of the line until Stop.
     int Start(SimDevice *device);
     // Runs the device on the caller's thread until *stop becomes non-zero
-    // (a signal handler may set it).
+    // (a signal handler may set it, then call Interrupt).
     int Run(SimDevice *device, const volatile sig_atomic_t *stop);
     void Stop();
+    // Makes Run look at its stop flag now; safe from a signal handler.
+    void Interrupt() { Wake(); }
 
     // Queues bytes from the device to the system, with the faults applied.
     // Safe from any thread.

@@ -24,7 +24,7 @@ uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(t
 
 }  // namespace
 
-SimTq241::SimTq241() : SimAscii(9600, 115200), memory_(65536, 0xFF), calibration_(64, 0) {
+SimTq241::SimTq241() : SimAscii(9600, 115200, 65536), calibration_(64, 0) {
     registers_["A"] = "00" + std::string(40, '0');
     registers_["I"] = "003C0001";
     registers_["O"] = "0A";
@@ -69,49 +69,6 @@ void SimTq241::SetStatistics(const int16_t values[7], uint32_t reset_time) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (int i = 0; i < 7; ++i) statistics_[i] = values[i];
     reset_time_ = reset_time;
-}
-
-void SimTq241::SetClock(uint32_t time, uint8_t digit) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    clock_ = time;
-    digit_ = digit;
-}
-
-uint32_t SimTq241::Clock() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return clock_;
-}
-
-uint8_t SimTq241::ClockDigit() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return digit_;
-}
-
-void SimTq241::SetMemory(const std::vector<uint8_t> &image) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    memory_ = image;
-    memory_.resize(65536, 0xFF);
-}
-
-std::vector<uint8_t> SimTq241::Memory() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return memory_;
-}
-
-void SimTq241::SetMemoryTest(char result) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    memory_test_ = result;
-}
-
-std::string SimTq241::Register(const std::string &name) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = registers_.find(name);
-    return it == registers_.end() ? std::string() : it->second;
-}
-
-void SimTq241::SetRegister(const std::string &name, const std::string &value) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    registers_[name] = value;
 }
 
 std::vector<uint8_t> SimTq241::Calibration() const {

@@ -29,15 +29,8 @@ public:
     void SetStatus(uint8_t high_digit, uint8_t low_digit);  // "ST" characters 2 and 3
     void SetValues(int16_t t1, int16_t t2, int16_t dew_point, int16_t wet_bulb, int16_t rh);
     void SetStatistics(const int16_t values[7], uint32_t reset_time);
-    void SetClock(uint32_t time, uint8_t digit);  // seconds since 1970
-    uint32_t Clock() const;
-    uint8_t ClockDigit() const;
-    void SetMemory(const std::vector<uint8_t> &image);  // 65536 bytes
-    std::vector<uint8_t> Memory() const;
-    void SetMemoryTest(char result);
-    // Device registers as the host last wrote them.
-    std::string Register(const std::string &name) const;  // alarms "A", log "I", "O", "R", "V", "D", "S", "C"
-    void SetRegister(const std::string &name, const std::string &value);
+    // Memory: 65536 bytes. Registers: alarms "A", log "I", "O", "R", "V",
+    // "D", "S", "C".
     std::vector<uint8_t> Calibration() const;  // by device address
     void SetCalibration(const std::vector<uint8_t> &bytes);
 
@@ -54,10 +47,5 @@ protected:
     int16_t values_[5] = {2150, 1890, 1020, 1510, 455};
     int16_t statistics_[7] = {2500, 1800, 2000, 1500, 2100, 600, 300};
     uint32_t reset_time_ = 0;
-    uint32_t clock_ = 0;
-    uint8_t digit_ = 0;
-    std::vector<uint8_t> memory_;
-    char memory_test_ = 'P';
-    std::map<std::string, std::string> registers_;
     std::vector<uint8_t> calibration_;
 };

@@ -23,7 +23,7 @@ uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(t
 
 }  // namespace
 
-SimTq246::SimTq246() : SimAscii(9600, 460800), memory_(kMemorySize, 0xFF) {
+SimTq246::SimTq246() : SimAscii(9600, 460800, kMemorySize, 946684800) {
     registers_["A"] = "01" "0003" "0000" + std::string(112, '0');
     registers_["I"] = "003C0101001F0000";
     registers_["O"] = "0A";
@@ -66,44 +66,6 @@ void SimTq246::SetStatus(const std::string &text) {
 void SimTq246::SetValue(uint32_t channel, uint32_t k, uint16_t value) {
     std::lock_guard<std::mutex> lock(mutex_);
     values_[channel % 15][k % 4] = value;
-}
-
-void SimTq246::SetClock(uint32_t time, uint8_t digit) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    clock_ = time;
-    digit_ = digit;
-}
-
-uint32_t SimTq246::Clock() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return clock_;
-}
-
-void SimTq246::SetMemory(const std::vector<uint8_t> &image) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    memory_ = image;
-    memory_.resize(kMemorySize, 0xFF);
-}
-
-std::vector<uint32_t> SimTq246::PagesRead() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return pages_read_;
-}
-
-void SimTq246::SetMemoryTest(char result) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    memory_test_ = result;
-}
-
-std::string SimTq246::Register(const std::string &name) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = registers_.find(name);
-    return it == registers_.end() ? std::string() : it->second;
-}
-
-void SimTq246::SetRegister(const std::string &name, const std::string &value) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    registers_[name] = value;
 }
 
 std::string SimTq246::Identity() const {

@@ -28,16 +28,9 @@ public:
     // "ST" characters 0-7 (new firmware adds "00").
     void SetStatus(const std::string &text);
     void SetValue(uint32_t channel, uint32_t k, uint16_t value);
-    void SetClock(uint32_t time, uint8_t digit);  // seconds since 1970
-    uint32_t Clock() const;
-    void SetMemory(const std::vector<uint8_t> &image);  // up to kMemorySize bytes
-    std::vector<uint32_t> PagesRead() const;
-    void SetMemoryTest(char result);
-    // Device registers as the host last wrote them: alarms "A", log "I",
+    // Memory: kMemorySize bytes. Registers: alarms "A", log "I",
     // "O", "R", "L", Bluetooth "B" (on), "P" (PIN), "Q" (printer PIN), "b",
     // display "E", probes "S1"/"S5", "C", "BI".
-    std::string Register(const std::string &name) const;
-    void SetRegister(const std::string &name, const std::string &value);
     std::string Identity() const;  // the "SR" answer
     // Calibration blocks by device address: 0 panel, 1 and 2 the probes.
     std::vector<uint8_t> Calibration(int block) const;
@@ -54,11 +47,5 @@ private:
     std::string date_ = "1603";
     std::string status_ = "00006000";  // both probes connected
     uint16_t values_[15][4] = {};
-    uint32_t clock_ = 946684800;
-    uint8_t digit_ = 0;
-    std::vector<uint8_t> memory_;
-    std::vector<uint32_t> pages_read_;
-    char memory_test_ = 'P';
-    std::map<std::string, std::string> registers_;
     std::vector<uint8_t> calibration_[3];
 };

@@ -27,7 +27,7 @@ std::string put(std::string r, size_t at, const std::string &part) { return r.re
 }  // namespace
 
 SimTq251Base::SimTq251Base(uint32_t high_baud, size_t memory_size, uint32_t page_size)
-    : SimAscii(9600, high_baud), memory_(memory_size, 0xFF), page_size_(page_size) {}
+    : SimAscii(9600, high_baud, memory_size, 946684800), page_size_(page_size) {}
 
 void SimTq251Base::SetFaults251(const SimTq251Faults &faults) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -37,50 +37,6 @@ void SimTq251Base::SetFaults251(const SimTq251Faults &faults) {
 void SimTq251Base::SetGeneration(uint32_t generation) {
     std::lock_guard<std::mutex> lock(mutex_);
     generation_ = generation;
-}
-
-void SimTq251Base::SetClock(uint32_t time, uint8_t digit) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    clock_ = time;
-    digit_ = digit;
-}
-
-uint32_t SimTq251Base::Clock() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return clock_;
-}
-
-uint8_t SimTq251Base::ClockDigit() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return digit_;
-}
-
-void SimTq251Base::SetMemory(const std::vector<uint8_t> &image) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const size_t size = memory_.size();
-    memory_ = image;
-    memory_.resize(size, 0xFF);
-}
-
-std::vector<uint32_t> SimTq251Base::PagesRead() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return pages_read_;
-}
-
-void SimTq251Base::SetMemoryTest(char result) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    memory_test_ = result;
-}
-
-std::string SimTq251Base::Register(const std::string &name) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = registers_.find(name);
-    return it == registers_.end() ? std::string() : it->second;
-}
-
-void SimTq251Base::SetRegister(const std::string &name, const std::string &value) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    registers_[name] = value;
 }
 
 std::vector<uint8_t> SimTq251Base::Calibration(int block) const {

@@ -27,16 +27,9 @@ public:
     void SetFaults251(const SimTq251Faults &faults);
     // "VS": the generation (10: TQ251, 20: TQ251v2).
     void SetGeneration(uint32_t generation);
-    void SetClock(uint32_t time, uint8_t digit);  // seconds since 1970
-    uint32_t Clock() const;
-    uint8_t ClockDigit() const;
-    void SetMemory(const std::vector<uint8_t> &image);  // up to the memory size
-    std::vector<uint32_t> PagesRead() const;
-    void SetMemoryTest(char result);
-    // The answer of a reading command by its letters ("A0", "IR", "ST", ...),
-    // or a writing command's record by the letters that set it.
-    std::string Register(const std::string &name) const;
-    void SetRegister(const std::string &name, const std::string &value);
+    // Registers: the answer of a reading command by its letters ("A0",
+    // "IR", "ST", ...), or a writing command's record by the letters that
+    // set it.
     // Calibration blocks by device address: 0 panel, 1 probe.
     std::vector<uint8_t> Calibration(int block) const;
 
@@ -48,13 +41,7 @@ protected:
 
     SimTq251Faults faults_;
     uint32_t generation_;
-    uint32_t clock_ = 946684800;
-    uint8_t digit_ = 0;
-    std::vector<uint8_t> memory_;
     uint32_t page_size_;
-    std::vector<uint32_t> pages_read_;
-    char memory_test_ = 'P';
-    std::map<std::string, std::string> registers_;
     std::vector<uint8_t> calibration_[2];
 };
 

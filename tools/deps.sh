@@ -11,6 +11,7 @@ packages=(
   libmodbus-dev
   owserver ow-shell
   srecord
+  qpdf poppler-utils
   libwxgtk3.2-dev libx11-dev xvfb xauth fonts-dejavu-core
   tzdata
 )

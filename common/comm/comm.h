@@ -92,6 +92,7 @@ struct comm_channel_t {
     comm_open_hook_t open_hook;
     void *open_hook_data;
     uint8_t in_hook;
+    int wake;                   // signalled by a close: cuts a comm_pause short
 };
 
 // Accepted connection of a listening channel; lives until its thread ends.
@@ -118,6 +119,10 @@ int comm_close(comm_channel_t *channel);
 int comm_read(comm_channel_t *channel, uint32_t *length, void *buffer, int32_t timeout_ms);
 int comm_write(comm_channel_t *channel, uint32_t *length, const void *buffer, int32_t timeout_ms);
 int comm_flush(comm_channel_t *channel);
+// A protocol's pause on the channel: ms, or less when the channel is closed
+// meanwhile (0x20000000 then, and at once when it is closing already), so
+// that no pause of a driver holds a close back.
+int comm_pause(comm_channel_t *channel, uint32_t ms);
 int comm_control(comm_channel_t *channel, uint32_t code, uint32_t argument, void *record);
 bool comm_ready(comm_channel_t *channel);
 int comm_lock(comm_channel_t *channel);

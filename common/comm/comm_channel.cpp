@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/comm/comm.h"
+#include "common/comm/comm_wait.h"
 #include "common/cstr.h"
 #include "common/err.h"
 #include "common/log.h"
@@ -43,6 +44,7 @@ uint8_t flag_get(uint8_t &flag) { return std::atomic_ref<uint8_t>(flag).load(); 
 void flag_set(uint8_t &flag, uint8_t value) { std::atomic_ref<uint8_t>(flag).store(value); }
 
 void cancel_running(comm_channel_t *channel) {
+    comm_wake_signal(channel->wake);
     if (channel->driver != nullptr && channel->driver->cancel != nullptr)
         channel->driver->cancel(channel->context);
 }
@@ -217,6 +219,7 @@ void comm_zero(comm_channel_t *channel) {
     channel->open_hook = nullptr;
     channel->open_hook_data = nullptr;
     channel->in_hook = 0;
+    channel->wake = -1;
 }
 
 int comm_create(comm_channel_t *channel, const char *path) {
@@ -230,7 +233,9 @@ int comm_create(comm_channel_t *channel, const char *path) {
         return ERR_NOT_ENOUGH_MEMORY;
     }
     memcpy(channel->path, path, length + 1);
-    int rc = lock_init(&channel->state_lock);
+    channel->wake = comm_wake_open();
+    int rc = channel->wake < 0 ? err_from_system() : 0;
+    if (rc == 0) rc = lock_init(&channel->state_lock);
     if (rc == 0) rc = lock_init(&channel->user_lock);
     if (rc != 0) {
         comm_destroy(channel);
@@ -285,6 +290,8 @@ int comm_destroy(comm_channel_t *channel) {
     rc = lock_destroy(&channel->user_lock);
     if (first == 0) first = rc;
     delete channel->clients;
+    // A record zeroed by hand has no descriptor of its own.
+    if (channel->path != nullptr) comm_wake_close(&channel->wake);
     free(channel->path);
     comm_zero(channel);
     return first;
@@ -295,6 +302,7 @@ int comm_open(comm_channel_t *channel, const char *path, bool shared) {
     int rc = lock_enter(&channel->state_lock);
     if (rc != 0) return rc;
     flag_set(channel->closing, 0);
+    comm_wake_drain(channel->wake);
     if (channel->open_hook != nullptr && !channel->in_hook) {
         channel->in_hook = 1;
         rc = channel->open_hook(channel, path, channel->open_hook_data);
@@ -357,6 +365,13 @@ int comm_write(comm_channel_t *channel, uint32_t *length, const void *buffer, in
     rc = channel->driver->write(channel->context, length, buffer, timeout_ms);
     lock_leave(&channel->state_lock);
     return closing_result(channel, rc);
+}
+
+int comm_pause(comm_channel_t *channel, uint32_t ms) {
+    if (flag_get(channel->closing)) return ERR_CLOSED;
+    if (ms == 0) return 0;
+    int rc = comm_wait_fd(-1, 0, channel->wake, comm_now_ns() + static_cast<int64_t>(ms) * 1000000, nullptr);
+    return rc == ERR_TIMEOUT ? 0 : rc;
 }
 
 int comm_flush(comm_channel_t *channel) {

@@ -35,9 +35,12 @@ int split(const char *text, std::string *description, uint32_t *index) {
 
 // The converters now attached. *nodes is empty on failure.
 int list_nodes(std::vector<FT_DEVICE_LIST_INFO_NODE> *nodes) {
+    nodes->clear();
     uint32_t count = 0;
     uint32_t status = FT_CreateDeviceInfoList(&count);
-    if (status == FT_OK) {
+    // No converter: nothing to fetch, and the list call refuses an empty
+    // array.
+    if (status == FT_OK && count > 0) {
         try {
             nodes->resize(count);
         } catch (const std::bad_alloc &) {

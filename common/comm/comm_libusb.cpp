@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "common/comm/comm_usb.h"
 #include "common/comm/comm_usb_internal.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr const char *kLibrary = "libusb-1.0.so.0";
+std::string g_library = kLibrary;
 // One transfer waits at most this long, so that a close waits no longer.
 constexpr int32_t kSlice = 500;
 // Attempts to find a device again after its reset re-enumerated it.
@@ -93,15 +95,19 @@ void unload() {
 
 // Loads and initialises the library for its first user. Under g_lock.
 int load() {
-    int rc = dll_load(&g_dll, kLibrary);
+    const char *library = g_library.c_str();
+    int rc = dll_load(&g_dll, library);
     if (rc != 0) {
-        log_error(nullptr, LOG_LEVEL_ERROR, 0, rc, "comm", "unable to open library %s", kLibrary);
+        log_error(nullptr, LOG_LEVEL_ERROR, 0, rc, "comm", "unable to open library %s", library);
+        err_set(rc, 0, 0, "USB devices need the library %s, which cannot be loaded (is libusb-1.0 installed?)",
+                library);
         return rc;
     }
     for (const auto &entry : kEntries) {
         rc = dll_symbol(&g_dll, entry.name, entry.slot);
         if (rc != 0) {
             log_error(nullptr, LOG_LEVEL_ERROR, 0, rc, "comm", "unable to find function %s", entry.name);
+            err_set(rc, 0, 0, "the library %s lacks the function %s", library, entry.name);
             unload();
             return rc;
         }
@@ -199,6 +205,11 @@ int find_device(const Wanted &w, libusb_device_handle **taken, libusb_device **t
 }  // namespace
 
 void comm_libusb_set_reenumerate_delay(uint32_t ms) { g_reenumerate_delay.store(ms); }
+
+void comm_usb_set_libusb_library(const char *name) {
+    std::lock_guard<std::recursive_mutex> hold(g_lock);
+    g_library = name != nullptr ? name : kLibrary;
+}
 
 int comm_libusb_error(int status) {
     switch (status) {

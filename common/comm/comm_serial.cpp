@@ -4,11 +4,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <strings.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -17,6 +15,7 @@
 #include <unistd.h>
 
 #include "common/comm/comm_serial_termios.h"
+#include "common/comm/comm_wait.h"
 #include "common/cstr.h"
 #include "common/err.h"
 #include "common/log.h"
@@ -64,71 +63,33 @@ void note_unsupported(comm_serial_t *serial, uint8_t kind, const char *what) {
 }
 
 // errno of a failed system call on the port, as the layer's code.
+int not_a_port(const char *device) {
+    err_set(ERR_BAD_NET_NAME, 0, 0, "%s is not a serial port", device);
+    return ERR_BAD_NET_NAME;
+}
+
 int port_error(int errno_value) {
     // A vanished device (unplugged adapter, hung-up pty) needs a re-open.
     if (errno_value == EIO || errno_value == ENXIO || errno_value == ENODEV) return ERR_IO_DEVICE;
     return err_from_errno(errno_value);
 }
 
-int64_t now_ns() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-void drain_wake(comm_serial_t *serial) {
-    uint64_t value;
-    while (read(serial->wake, &value, sizeof value) > 0) {
-    }
-}
-
 // Waits until the port is ready for events, the deadline (ns, < 0 for
 // ever) passes (1460) or the channel is cancelled (0x20000000). *hangup is
 // set when the line is gone.
 int wait_port(comm_serial_t *serial, short events, int64_t deadline, bool *hangup) {
-    for (;;) {
-        struct pollfd fds[2] = {{serial->port, events, 0}, {serial->wake, POLLIN, 0}};
-        struct timespec ts;
-        struct timespec *limit = nullptr;
-        if (deadline >= 0) {
-            int64_t left = deadline - now_ns();
-            if (left <= 0) return ERR_TIMEOUT;
-            ts.tv_sec = left / 1000000000;
-            ts.tv_nsec = left % 1000000000;
-            limit = &ts;
-        }
-        int n = ppoll(fds, 2, limit, nullptr);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return port_error(errno);
-        }
-        if (fds[1].revents != 0) return ERR_CLOSED;
-        if (n == 0) continue;  // the deadline is checked above
-        if (fds[0].revents & (POLLHUP | POLLERR)) *hangup = true;
-        return 0;
-    }
+    short revents = 0;
+    int rc = comm_wait_fd(serial->port, events, serial->wake, deadline, &revents);
+    if (rc == 0 && (revents & (POLLHUP | POLLERR))) *hangup = true;
+    return rc;
 }
 
-int64_t deadline_of(int32_t timeout_ms) {
-    if (timeout_ms < 0) return -1;
-    return now_ns() + static_cast<int64_t>(timeout_ms) * 1000000;
-}
-
-// write() returns once the kernel holds the bytes; a new line rate must not
-// catch the ones still going out (a protocol writes at 9600 baud and then
-// switches to 115200). Bounded, so a line held back by its handshake cannot
-// hang the channel.
+// write() returns once the kernel holds the bytes: a protocol writes at
+// 9600 baud and then switches to 115200.
 void drain_output(comm_serial_t *serial, const struct termios *current) {
     comm_serial_settings_t now;
     comm_serial_settings_from_termios(current, -1, &now);
-    uint32_t baud = now.baud != 0 ? now.baud : 300;
-    int pending = 0;
-    if (ioctl(serial->port, TIOCOUTQ, &pending) != 0 || pending <= 0) return;
-    int64_t limit = now_ns() + (static_cast<int64_t>(pending) * 10 * 2000 / baud + 100) * 1000000;
-    while (pending > 0 && now_ns() < limit) {
-        sys_sleep(1);
-        if (ioctl(serial->port, TIOCOUTQ, &pending) != 0) return;
-    }
+    comm_wait_output(serial->port, now.baud != 0 ? now.baud : 300);
 }
 
 int modem_bits(comm_serial_t *serial, int bits, bool on) {
@@ -144,7 +105,7 @@ int comm_serial_init(void *context, const char *) {
     serial->port = -1;
     serial->read_timeout = -1;
     serial->write_timeout = -1;
-    serial->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    serial->wake = comm_wake_open();
     if (serial->wake < 0) return err_from_system();
     return 0;
 }
@@ -153,8 +114,7 @@ int comm_serial_term(void *context) {
     auto *serial = static_cast<comm_serial_t *>(context);
     // A channel destroyed while open must not keep the port busy.
     if (serial->port >= 0) comm_serial_close(serial);
-    if (serial->wake >= 0) close(serial->wake);
-    serial->wake = -1;
+    comm_wake_close(&serial->wake);
     return 0;
 }
 
@@ -217,7 +177,7 @@ int comm_serial_read(void *context, uint32_t *length, void *buffer, int32_t time
     if (rc != 0) return rc;
     if (serial->port < 0) return ERR_CLOSED;
     auto *bytes = static_cast<uint8_t *>(buffer);
-    int64_t deadline = deadline_of(timeout_ms);
+    int64_t deadline = comm_deadline_ns(timeout_ms);
     uint32_t got = 0;
     bool hangup = false;
     while (got < wanted) {
@@ -256,7 +216,7 @@ int comm_serial_write(void *context, uint32_t *length, const void *buffer, int32
     if (rc != 0) return rc;
     if (serial->port < 0) return ERR_CLOSED;
     const auto *bytes = static_cast<const uint8_t *>(buffer);
-    int64_t deadline = deadline_of(timeout_ms);
+    int64_t deadline = comm_deadline_ns(timeout_ms);
     uint32_t sent = 0;
     bool hangup = false;
     while (sent < wanted) {
@@ -323,14 +283,7 @@ int comm_serial_control(void *context, uint32_t code, uint32_t argument, void *r
     }
 }
 
-void comm_serial_cancel(void *context) {
-    auto *serial = static_cast<comm_serial_t *>(context);
-    uint64_t one = 1;
-    if (serial->wake >= 0) {
-        ssize_t n = write(serial->wake, &one, sizeof one);
-        (void)n;  // a full counter is still signalled
-    }
-}
+void comm_serial_cancel(void *context) { comm_wake_signal(static_cast<comm_serial_t *>(context)->wake); }
 
 bool comm_serial_windows_name(const char *name) {
     if (name == nullptr || strncasecmp(name, "COM", 3) != 0) return false;
@@ -346,7 +299,7 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
     serial->write_timeout = -1;
     serial->pty = 0;
     serial->pty_noted = 0;
-    if (name == nullptr || name[0] == '\0') return ERR_BAD_NET_NAME;
+    if (name == nullptr || name[0] == '\0') return not_a_port("an empty name");
     char device[kMaxPortName + 8];
     if (name[0] == '/') cstr_copy(device, name, sizeof device);
     else cstr_format(device, sizeof device, "/dev/%s", name);
@@ -367,7 +320,12 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
         }
         return (e == ENOENT || e == ENOTDIR) ? ERR_FILE_NOT_FOUND : port_error(e);
     }
-    if (!S_ISCHR(st.st_mode)) return ERR_BAD_NET_NAME;
+    // Pseudo-terminals are not in sysfs; every other terminal is, and a
+    // device that is not one is never opened.
+    const unsigned major_number = major(st.st_rdev);
+    const bool pty = major_number >= kPtyMajorFirst && major_number <= kPtyMajorLast;
+    if (!S_ISCHR(st.st_mode) || (!pty && !comm_serial_listed_tty(device, major_number, minor(st.st_rdev))))
+        return not_a_port(device);
     int fd = open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
@@ -379,7 +337,7 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
     }
     if (!isatty(fd) || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
         close(fd);
-        return ERR_BAD_NET_NAME;
+        return not_a_port(device);
     }
     // TIOCEXCL keeps other programs out (root is not held back by it); the
     // lock keeps out every user of this library, root included.
@@ -389,10 +347,9 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
         return e == EWOULDBLOCK ? ERR_ACCESS_DENIED : port_error(e);
     }
     ioctl(fd, TIOCEXCL);
-    unsigned major_number = major(st.st_rdev);
-    serial->pty = (major_number >= kPtyMajorFirst && major_number <= kPtyMajorLast) ? 1 : 0;
+    serial->pty = pty ? 1 : 0;
     serial->port = fd;
-    drain_wake(serial);
+    comm_wake_drain(serial->wake);
     return 0;
 }
 

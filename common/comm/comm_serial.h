@@ -69,3 +69,6 @@ int comm_serial_port_list(uint32_t *count, char **text, bool names, comm_progres
                           void *progress_context);
 // Folders the list reads (for tests); null restores /sys/class/tty and /dev.
 void comm_serial_port_list_set_roots(const char *sysfs_tty, const char *dev);
+// Whether the character device with this number is a terminal that the
+// tty list (sysfs) holds; device is its path, whose last name is tried first.
+bool comm_serial_listed_tty(const char *device, unsigned major_number, unsigned minor_number);

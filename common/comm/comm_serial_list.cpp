@@ -80,7 +80,35 @@ bool examine(const std::string &name, bool names, Port *port) {
     return true;
 }
 
+bool dev_matches(const std::string &entry, const std::string &number) {
+    return read_line(g_sysfs_root + "/" + entry + "/dev") == number;
+}
+
 }  // namespace
+
+bool comm_serial_listed_tty(const char *device, unsigned major_number, unsigned minor_number) {
+    char text[32];
+    snprintf(text, sizeof text, "%u:%u", major_number, minor_number);
+    const std::string number = text;
+    try {
+        std::string resolved = real_path(device);
+        if (!resolved.empty() && dev_matches(base_name(resolved), number)) return true;
+        // A node named otherwise than the kernel names it.
+        bool found = false;
+        if (DIR *dir = opendir(g_sysfs_root.c_str())) {
+            while (struct dirent *d = readdir(dir)) {
+                if (d->d_name[0] != '.' && dev_matches(d->d_name, number)) {
+                    found = true;
+                    break;
+                }
+            }
+            closedir(dir);
+        }
+        return found;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
 
 void comm_serial_port_list_set_roots(const char *sysfs_tty, const char *dev) {
     g_sysfs_root = sysfs_tty != nullptr ? sysfs_tty : kSysfsTty;

@@ -5,14 +5,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <set>
 #include <string>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -21,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/comm/comm_wait.h"
+#include "common/err.h"
 #include "common/sys.h"
 
 struct ftdi_device {
@@ -66,12 +66,6 @@ std::string g_dev = kDefaultDev;
 std::vector<Entry> g_list;
 bool g_listed = false;
 std::set<ftdi_device *> g_open;
-
-int64_t now_ns() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 // First line of a small sysfs attribute, "" when absent.
 std::string read_attribute(const std::string &path) {
@@ -249,13 +243,7 @@ void drain_output(ftdi_device *d, const struct termios &current) {
     for (const auto &s : kSpeeds) {
         if (s.code == cfgetospeed(&current)) baud = s.baud;
     }
-    int pending = 0;
-    if (ioctl(d->fd, TIOCOUTQ, &pending) != 0 || pending <= 0) return;
-    int64_t limit = now_ns() + (static_cast<int64_t>(pending) * 20000 / baud + 100) * 1000000;
-    while (pending > 0 && now_ns() < limit) {
-        sys_sleep(1);
-        if (ioctl(d->fd, TIOCOUTQ, &pending) != 0) return;
-    }
+    comm_wait_output(d->fd, baud);
 }
 
 // Applies the line only when it changes: a pseudo-terminal refuses to take
@@ -300,32 +288,16 @@ bool check(FT_HANDLE handle) {
 // when ready, FT_IO_ERROR when cancelled or hung up, 1 on time-out.
 constexpr FT_STATUS kTimedOut = 0xFFFF;  // never a status of the layer
 FT_STATUS wait_port(ftdi_device *d, short events, int64_t deadline_ns) {
-    for (;;) {
-        struct pollfd fds[2] = {{d->fd, events, 0}, {d->wake, POLLIN, 0}};
-        struct timespec ts;
-        struct timespec *limit = nullptr;
-        if (deadline_ns >= 0) {
-            int64_t left = deadline_ns - now_ns();
-            if (left <= 0) return kTimedOut;
-            ts.tv_sec = left / 1000000000;
-            ts.tv_nsec = left % 1000000000;
-            limit = &ts;
-        }
-        int n = ppoll(fds, 2, limit, nullptr);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return status_of(errno);
-        }
-        if (fds[1].revents != 0 || d->cancelled.load()) return FT_IO_ERROR;
-        if (n == 0) continue;
-        if (fds[0].revents & (POLLERR | POLLNVAL)) return FT_IO_ERROR;
-        return FT_OK;
-    }
+    short revents = 0;
+    int rc = comm_wait_fd(d->fd, events, d->wake, deadline_ns, &revents);
+    if (rc == ERR_TIMEOUT) return kTimedOut;
+    if (rc != 0 || d->cancelled.load() || (revents & (POLLERR | POLLNVAL))) return FT_IO_ERROR;
+    return FT_OK;
 }
 
 int64_t deadline_of(uint32_t ms) {
     if (ms == FT_WAIT_FOREVER) return -1;
-    return now_ns() + static_cast<int64_t>(ms) * 1000000;
+    return comm_now_ns() + static_cast<int64_t>(ms) * 1000000;
 }
 
 }  // namespace
@@ -397,7 +369,7 @@ FT_STATUS FT_Open(int index, FT_HANDLE *handle) {
     d->rdev = st.st_rdev;
     unsigned major_number = major(st.st_rdev);
     d->pty = major_number >= kPtyMajorFirst && major_number <= kPtyMajorLast;
-    d->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    d->wake = comm_wake_open();
     struct termios t;
     FT_STATUS status = d->wake < 0 ? FT_INSUFFICIENT_RESOURCES : FT_OK;
     if (status == FT_OK && tcgetattr(fd, &t) != 0) status = status_of(errno);
@@ -411,7 +383,7 @@ FT_STATUS FT_Open(int index, FT_HANDLE *handle) {
         status = apply_line(d, t);
     }
     if (status != FT_OK) {
-        if (d->wake >= 0) close(d->wake);
+        comm_wake_close(&d->wake);
         close(fd);
         delete d;
         return status;
@@ -427,7 +399,7 @@ FT_STATUS FT_Close(FT_HANDLE handle) {
     g_open.erase(handle);
     ioctl(handle->fd, TIOCNXCL);
     close(handle->fd);
-    close(handle->wake);
+    comm_wake_close(&handle->wake);
     delete handle;
     return FT_OK;
 }
@@ -588,9 +560,7 @@ void ftdi_cancel(FT_HANDLE handle) {
     std::lock_guard<std::mutex> guard(g_mutex);
     if (!valid(handle)) return;
     handle->cancelled.store(true);
-    uint64_t one = 1;
-    ssize_t n = write(handle->wake, &one, sizeof one);
-    (void)n;  // a full counter is still signalled
+    comm_wake_signal(handle->wake);
 }
 
 void ftdi_set_roots(const char *sysfs_usb, const char *dev) {

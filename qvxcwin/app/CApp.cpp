@@ -8,6 +8,8 @@
 
 #include "common/err.h"
 #include "common/sys.h"
+#include "qvxcwin/app/AppGraphEnvironment.h"
+#include "qvxcwin/app/AppReportEnvironment.h"
 #include "qvxcwin/app/CDialogAbout.h"
 #include "qvxcwin/app/CDialogOptions.h"
 #include "qvxcwin/app/CMainFrame.h"
@@ -33,6 +35,7 @@ namespace {
 // list, then the client options (the application object is made by main).
 LocalSiteList g_site_list;
 ClientConfig g_client_config;
+AppReportEnvironment g_report_environment;
 
 int g_startup_exit = 1;
 std::atomic<bool> g_refresh_pending{false};
@@ -99,8 +102,9 @@ bool IsDataFilePath(const wxString &path) {
     return upper.EndsWith(".QDM");
 }
 
-CApp::CApp() : m_opener(MakeUnavailableLogDataOpener()) {
+CApp::CApp() {
     SetFormatOptions(&g_client_config);
+    SetReportEnvironment(&g_report_environment);
     Bind(wxEVT_MENU, &CApp::OnFileOpen, this, MenuId(kCmdFileOpen));
     Bind(wxEVT_MENU, &CApp::OnOptions, this, MenuId(kCmdOptions));
     Bind(wxEVT_MENU, &CApp::OnRemoteHelp, this, MenuId(kCmdRemoteHelp));
@@ -113,6 +117,7 @@ CApp::CApp() : m_opener(MakeUnavailableLogDataOpener()) {
 
 CApp::~CApp() {
     SetFormatOptions(nullptr);
+    SetReportEnvironment(nullptr);
     // The frames are gone by now; the registered templates go with the
     // manager.
     for (CDocTemplate *t : m_unregistered) delete t;
@@ -224,6 +229,7 @@ bool CApp::Start() {
     m_main_frame->Update();
 
     if (GetClientConfig().Load(m_user_folder) != 0) return false;
+    InstallGraphEnvironment();
 
     g_site_list.SetFolder(m_user_folder);
     g_site_list.SetRefresh(post_refresh);
@@ -284,14 +290,18 @@ void CApp::ReceiveHandOver(const wxString &path) {
     m_main_frame->OnHandOver(path);
 }
 
-wxDocument *CApp::OpenDocumentFile(const LogDataSource &source) { return m_opener->Open(source); }
+wxDocument *CApp::OpenDocumentFile(const LogDataSource &source) {
+    return m_opener != nullptr ? m_opener->Open(source) : nullptr;
+}
 
 wxDocument *CApp::OpenIfDataFile(const wxString &path) {
     if (!IsDataFilePath(path)) return nullptr;
     return OpenDocumentFile(LogDataSource{path});
 }
 
-void CApp::CloseLogDataDocuments() { m_opener->CloseDocuments(); }
+void CApp::CloseLogDataDocuments() {
+    if (m_opener != nullptr) m_opener->CloseDocuments();
+}
 
 void CApp::ShowOptions(int start_page) {
     if (RunOptionsDialog(m_main_frame, GetClientConfig(), start_page)) RefreshAllViews();

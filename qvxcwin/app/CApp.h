@@ -71,7 +71,7 @@ public:
     void OnDeviceConfiguration(wxCommandEvent &event);
     void OnAppExit(wxCommandEvent &event);
 
-    // The opener of log data (the product's tells that it is not there yet).
+    // The opener of log data; without one nothing opens.
     void SetLogDataOpener(std::unique_ptr<LogDataOpener> opener) { m_opener = std::move(opener); }
 
     // The exit status when start-up ended the program: 0 after a hand-over,

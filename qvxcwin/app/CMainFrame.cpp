@@ -113,10 +113,6 @@ const std::vector<AcceleratorRow> &MainAccelerators() {
     return rows;
 }
 
-wxString CommandPrompt(int command) { return LoadString(static_cast<unsigned>(command)).BeforeFirst('\n'); }
-
-wxString CommandToolTip(int command) { return LoadString(static_cast<unsigned>(command)).AfterFirst('\n'); }
-
 CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title, SiteList &sites)
     : wxDocMDIParentFrame(manager, nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(1024, 700)), m_sites(sites) {
     BuildMenus();

@@ -54,11 +54,6 @@ struct AcceleratorRow {
 };
 const std::vector<AcceleratorRow> &MainAccelerators();
 
-// The status-bar prompt and the tooltip of a command: its string's text
-// before and after "\n".
-wxString CommandPrompt(int command);
-wxString CommandToolTip(int command);
-
 class CMainFrame : public wxDocMDIParentFrame {
 public:
     // The help viewer: false when the file cannot be shown.

@@ -7,6 +7,9 @@
 #include <wx/stattext.h>
 #include <wx/tokenzr.h>
 
+#include <map>
+#include <string>
+
 #include "qvxcwin/app/CChildFrame.h"
 #include "qvxcwin/app/CDocDevice.h"
 #include "qvxcwin/res/StringTable.h"
@@ -46,9 +49,34 @@ const std::vector<DocTemplateRow> k_rows = {
     {344, "CDocDevice", "CViewTQ251v2Data", true, MakeDeviceDocument, nullptr},
 };
 
+struct Factories {
+    DocumentFactory make_document;
+    ViewFactory make_view;
+};
+
+std::map<std::string, Factories> &factories() {
+    static std::map<std::string, Factories> map;
+    return map;
+}
+
+std::vector<CDocTemplate *> &living_templates() {
+    static std::vector<CDocTemplate *> list;
+    return list;
+}
+
 }  // namespace
 
 const std::vector<DocTemplateRow> &DocTemplateRows() { return k_rows; }
+
+void SetViewFactories(const char *view, DocumentFactory make_document, ViewFactory make_view) {
+    factories()[view] = {make_document, make_view};
+}
+
+CDocTemplate *FindDocTemplate(const char *view) {
+    for (CDocTemplate *t : living_templates())
+        if (std::string(t->row().view) == view) return t;
+    return nullptr;
+}
 
 TemplateStrings ParseTemplateString(const wxString &text) {
     wxArrayString f = wxStringTokenize(text, "\n", wxTOKEN_RET_EMPTY_ALL);
@@ -67,7 +95,11 @@ wxString wildcard_of(const TemplateStrings &s) {
 }  // namespace
 
 CDocTemplate::CDocTemplate(wxDocManager *manager, const DocTemplateRow &row)
-    : CDocTemplate(manager, row, ParseTemplateString(LoadString(row.id))) {}
+    : CDocTemplate(manager, row, ParseTemplateString(LoadString(row.id))) {
+    living_templates().push_back(this);
+}
+
+CDocTemplate::~CDocTemplate() { std::erase(living_templates(), this); }
 
 CDocTemplate::CDocTemplate(wxDocManager *manager, const DocTemplateRow &row, const TemplateStrings &s)
     : wxDocTemplate(manager, s.filter_name, wildcard_of(s), wxString(), s.filter_ext.Mid(1), s.doc_name,
@@ -76,11 +108,15 @@ CDocTemplate::CDocTemplate(wxDocManager *manager, const DocTemplateRow &row, con
       m_row(row) {}
 
 wxDocument *CDocTemplate::DoCreateDocument() {
+    auto it = factories().find(m_row.view);
+    if (it != factories().end() && it->second.make_document != nullptr) return it->second.make_document();
     return m_row.make_document != nullptr ? m_row.make_document() : new CPlaceholderDocument;
 }
 
 wxView *CDocTemplate::DoCreateView() {
-    return m_row.make_view != nullptr ? m_row.make_view() : new CPlaceholderView;
+    auto it = factories().find(m_row.view);
+    if (it != factories().end() && it->second.make_view != nullptr) return it->second.make_view();
+    return m_row.make_view != nullptr ? m_row.make_view() : new CPlaceholderView(&m_row);
 }
 
 std::vector<CDocTemplate *> CreateDocTemplates(wxDocManager *manager,
@@ -107,14 +143,21 @@ bool CPlaceholderView::OnCreate(wxDocument *doc, long flags) {
     if (!wxView::OnCreate(doc, flags)) return false;
     auto *parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxDocMDIParentFrame);
     auto *t = dynamic_cast<CDocTemplate *>(doc->GetDocumentTemplate());
-    if (parent == nullptr || t == nullptr) return false;
-    auto *frame = new CChildFrame(doc, this, parent, t->row().view);
+    const DocTemplateRow *row = m_row != nullptr ? m_row : t != nullptr ? &t->row() : nullptr;
+    if (parent == nullptr || row == nullptr) return false;
+    auto *frame = new CChildFrame(doc, this, parent, row->view);
     auto *panel = new wxPanel(frame);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(panel, wxID_ANY, Text(t->row())), 0, wxALL, 20);
+    sizer->Add(new wxStaticText(panel, wxID_ANY, Text(*row)), 0, wxALL, 20);
     panel->SetSizer(sizer);
     frame->RecalcLayout();
     SetFrame(frame);
     frame->Show();
     return true;
+}
+
+bool CPlaceholderView::OnClose(bool delete_window) {
+    wxDocument *doc = GetDocument();
+    if (doc != nullptr && doc->GetViews().GetCount() > 1) return true;
+    return wxView::OnClose(delete_window);
 }

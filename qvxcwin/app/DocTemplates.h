@@ -33,6 +33,7 @@ TemplateStrings ParseTemplateString(const wxString &text);
 class CDocTemplate : public wxDocTemplate {
 public:
     CDocTemplate(wxDocManager *manager, const DocTemplateRow &row);
+    ~CDocTemplate() override;
     const DocTemplateRow &row() const { return m_row; }
 
 protected:
@@ -50,6 +51,12 @@ private:
 std::vector<CDocTemplate *> CreateDocTemplates(wxDocManager *manager,
                                                std::vector<CDocTemplate *> &unregistered);
 
+// The classes of a view that another part of the program provides: its
+// template's documents and views are made by these factories from then on.
+void SetViewFactories(const char *view, DocumentFactory make_document, ViewFactory make_view);
+// The living template of a view class (registered or not), or nullptr.
+CDocTemplate *FindDocTemplate(const char *view);
+
 // The document and view of a template whose classes are not part of the
 // program yet.
 class CPlaceholderDocument : public wxDocument {
@@ -59,8 +66,16 @@ public:
 
 class CPlaceholderView : public wxView {
 public:
+    // The row of the template that makes the window; without one, that of
+    // the document's template.
+    explicit CPlaceholderView(const DocTemplateRow *row = nullptr) : m_row(row) {}
     bool OnCreate(wxDocument *doc, long flags) override;
     void OnDraw(wxDC *) override {}
+    // A window that is not its document's last closes alone.
+    bool OnClose(bool delete_window) override;
     // "Okno ... jeszcze niedostępne" with the template's view.
     static wxString Text(const DocTemplateRow &row);
+
+private:
+    const DocTemplateRow *m_row;
 };

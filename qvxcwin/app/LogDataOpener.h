@@ -24,7 +24,3 @@ public:
     // Closes the documents of the global data set.
     virtual void CloseDocuments() = 0;
 };
-
-// Until the log-data layer is part of the program: tells the user plainly
-// that data files cannot be opened yet, and opens nothing.
-std::unique_ptr<LogDataOpener> MakeUnavailableLogDataOpener();

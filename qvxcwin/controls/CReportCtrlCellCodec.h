@@ -1,7 +1,6 @@
-// The text form of an item's cells: "(image,overlay,check,text colour,
-// background colour,length)text" and the separator, once per cell. The
-// control holds cells as fields; this form is for exchange and keeps a
-// separator inside a text by escaping it ('\' before it, "\\" for '\').
+// The text form of an item's cells (reporttext/ReportCellText.h) for the
+// control's cells. The control holds cells as fields; this form is for
+// exchange.
 #pragma once
 
 #include <climits>
@@ -22,7 +21,4 @@ public:
                            int textMax = INT_MAX);
     // Every cell; false (and cells untouched) at the first bad one.
     static bool DecodeCells(const wxString& cells, wxChar separator, std::vector<ReportCell>& out);
-
-private:
-    static bool DecodeAt(const wxString& cells, size_t& pos, wxChar separator, ReportCell& cell, int textMax);
 };

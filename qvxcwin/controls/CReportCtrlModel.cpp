@@ -11,6 +11,7 @@
 #include <wx/imaglist.h>
 
 #include "qvxcwin/controls/CReportCtrlCellCodec.h"
+#include "qvxcwin/controls/reporttext/ReportLayoutText.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -75,6 +76,7 @@ bool CReportCtrlModel::Initialize() {
     if (m_styleWord != 0) m_windowStyle |= m_styleWord;
     else m_styleWord = m_windowStyle;
     m_selection.SetDense(!(m_styleWord & RCS_VIRTUAL));
+    m_wheelLines = GetWheelScrollLines();
     m_initialized = true;
     LayoutControl(m_clientSize.x, m_clientSize.y);
     UpdateSysColors();
@@ -416,41 +418,13 @@ wxString CReportCtrlModel::FormatLayout() {
     return out;
 }
 
-bool CReportCtrlModel::ApplyLayout(const wxString& layout) {
-    // The whole text is checked before anything changes: the profile is
-    // outside input.
-    const std::string s = layout.ToStdString();
-    const char* p = s.c_str();
-    auto number = [&p](long& value) {
-        char* end = nullptr;
-        value = std::strtol(p, &end, 10);
-        if (end == p) return false;
-        p = end;
-        return true;
-    };
-    auto skip = [&p]() {
-        if (*p == '\0') return false;
-        ++p;
-        return true;
-    };
-    long n = 0;
-    long m = 0;
-    if (*p != '(' || !skip() || !number(n) || !skip() || !number(m)) return false;
-    if (n != GetDefinedColumnCount() || m <= 0 || m > n) return false;
-    std::vector<int> widths;
-    std::vector<int> shown;
-    for (long i = 0; i < n; ++i) {
-        long w = 0;
-        if (!skip() || !number(w) || w < 0 || w > 0x7FFF) return false;
-        widths.push_back(static_cast<int>(w));
-    }
-    std::vector<bool> seen(n);
-    for (long i = 0; i < m; ++i) {
-        long c = 0;
-        if (!skip() || !number(c) || c < 0 || c >= n || seen[c]) return false;
-        seen[c] = true;
-        shown.push_back(static_cast<int>(c));
-    }
+bool CReportCtrlModel::ApplyLayout(const wxString& text) {
+    ReportLayout layout;
+    if (!ParseReportLayout(std::wstring_view(text.wc_str(), text.length()), GetDefinedColumnCount(), layout))
+        return false;
+    const std::vector<int>& widths = layout.widths;
+    const std::vector<int>& shown = layout.shown;
+    const int n = GetDefinedColumnCount();
     TakeOffFirstColumnOffset();
     for (int c = 0; c < n; ++c) {
         // Without clamping, as saved; a shown column's header item follows.

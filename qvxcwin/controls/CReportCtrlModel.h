@@ -145,12 +145,15 @@ public:
     void SetRowHeight(int pixels);
     bool SetImageLists(wxImageList* items, wxImageList* checks, wxImageList* selected);
     wxImageList* GetImageList() const { return m_imageList; }
+    wxImageList* GetCheckImageList() const { return m_checkList; }
+    wxImageList* GetSelectedImageList() const { return m_selectedList; }
     wxSize GetImageSize() const { return {m_imageWidth, m_imageHeight}; }
     virtual int GetWheelScrollLines() const { return 3; }
     virtual long Notify(ReportNMHDR& record);
     long NotifyItem(int code, int item, int subItem, uint32_t state, uintptr_t extra);
     long NotifyColumn(ReportColumnNotifyRecord& record, int code, int headerItem);
     void SetRedrawOnChange(bool on) { m_redrawOnChange = on; }
+    bool GetRedrawOnChange() const { return m_redrawOnChange; }
 
     // -- Items ---------------------------------------------------------------
     int InsertItem(const ReportItemInfo* info);
@@ -244,6 +247,67 @@ public:
     bool HasFocus() const { return m_hasFocus; }
     int GetAnchorRow() const { return m_anchorRow; }
 
+    // -- Hit testing, mouse, keys and scrolling ------------------------------------
+    // The item at the point (client coordinates), -2 for none; a null record
+    // gives -1.
+    int HitTest(ReportHitTestInfo* info);
+    // The mouse and key handlers answer whether the event goes on to its
+    // default processing. Keys are wx key codes; keys (mouse) are MK_ bits.
+    bool OnLButtonDown(uint32_t keys, const wxPoint& point);
+    bool OnLButtonDblClk(uint32_t keys, const wxPoint& point);
+    bool OnRButtonDown(uint32_t keys, const wxPoint& point);
+    bool OnMouseMove(uint32_t keys, const wxPoint& point);
+    void OnMouseWheel(int rotation);
+    bool OnKeyDown(int key, uint32_t flags, bool shift, bool control);
+    bool OnChar(int character);
+    void OnVScroll(int code, int track = 0);
+    void OnHScroll(int code, int track = 0);
+    // Sets the bar at the position (kept within its range), places the
+    // header and repaints the rows.
+    void UpdateScrollBar(int bar, int position);
+    void UpdateScrollBars();
+    // The bar's position (track: while the thumb is dragged, the same here).
+    int GetScrollPos(int bar, bool track = false) const;
+    int GetCountPerPage(bool wholeOnly);
+    bool IsItemVisible(int item, bool wholeOnly);
+    bool EnsureVisible(int item, bool wholeOnly);
+    bool EnsureTreeItemVisible(ReportTreeNode* node, bool wholeOnly);
+    void EnsureColumnVisible(int position);
+    void PageDown();
+    void PageUp();
+    bool SetFocusedCell(int row, int position);
+    void SelectItem(int item, bool extend);
+    void SelectItemList(const int* items, int count, bool extend);
+    void SelectTreeItem(ReportTreeNode* node, bool extend);
+    void SelectTreeItemList(ReportTreeNode* const* nodes, int count, bool extend);
+    void SelectMatchingItems(int column, const wxString& pattern, bool keep);
+    void SelectItemsByData(int column, uintptr_t limit, bool keep);
+    void SetTipsWithoutFocus(bool on) { m_tipsWithoutFocus = on; }
+    bool GetTipsWithoutFocus() const { return m_tipsWithoutFocus; }
+    // The record of the row's item; -2 (nothing copied) for no item.
+    int GetRowItemStruct(int row, structITEM& out);
+    long NotifyHitTest(int code, uint32_t keys, const ReportHitTestInfo& info);
+    // Lines per wheel notch read again (-1: a page per notch).
+    void ReadWheelScrollLines() { m_wheelLines = GetWheelScrollLines(); }
+
+    // -- In-place editing ---------------------------------------------------------
+    // key: the typed character, or kReportStartMouse.
+    virtual bool BeginEdit(int row, int position, unsigned key);
+    virtual void EndEdit(bool store, const ReportEditRecord* record);
+    // RCN_ENDEDIT from the running editor.
+    void OnEndItemEdit(const ReportEditRecord& incoming);
+    wxWindow* GetEditor() const { return m_editor; }
+    int GetEditItem() const { return m_editItem; }
+    int GetEditColumn() const { return m_editColumn; }
+
+    // -- Filtering and text -------------------------------------------------------
+    bool FilterTreeItems(const wxString& filter, ReportTreeNode* node, bool parentMatched);
+    // Both lower-cased, then '*' and '?' as wildcards.
+    static bool MatchWildcard(const wxString& text, const wxString& pattern);
+    virtual wxString GetItemLine(int item, wxChar separator);
+    // The lines of the selected rows in row order, with the copy separator.
+    wxString GetSelectionText();
+
     // -- Sorting -------------------------------------------------------------------
     virtual int CompareItems(int item1, int column1, int item2, int column2);
     virtual int CompareSubItemValues(const ReportItemInfo& a, const ReportItemInfo& b);
@@ -268,11 +332,56 @@ protected:
     virtual bool HasNotifyTarget() const { return false; }
     // Repaint part of the control (null: all of it).
     virtual void InvalidateArea(const wxRect* rect) { (void)rect; }
-    // Both scroll bars set again at their positions, the header placed.
-    virtual void UpdateScrollBars() {}
     virtual void HideTip() {}
     // Ends a running in-place edit, keeping its text.
-    virtual void EndRunningEdit() {}
+    void EndRunningEdit() {
+        if (m_editor != nullptr) EndEdit(true, nullptr);
+    }
+    // The control takes the keyboard focus.
+    virtual void TakeFocus() { m_hasFocus = true; }
+    // A scroll request to be handled after the current event.
+    virtual void PostScroll(int bar, int code) {
+        if (bar == 0) OnHScroll(code);
+        else OnVScroll(code);
+    }
+    virtual void SetScrollBarInfo(int bar, int maximum, int page, int position) {
+        (void)bar;
+        (void)maximum;
+        (void)page;
+        (void)position;
+    }
+    virtual void PlaceHeader(const wxRect& rect, bool shown) {
+        (void)rect;
+        (void)shown;
+    }
+    // Paints what was invalidated now.
+    virtual void UpdateNow() {}
+    // The tip over a cell whose text does not fit; true when shown.
+    virtual bool ShowTip(const wxRect& rect, const wxString& text, bool bold) {
+        (void)rect;
+        (void)text;
+        (void)bold;
+        return false;
+    }
+    virtual bool IsTipVisible() const { return false; }
+    // The control's own editor over the text part of the cell; null when it
+    // cannot be made.
+    virtual wxWindow* CreateEditor(const ReportEditRecord& record, const wxRect& rect, bool bold) {
+        (void)record;
+        (void)rect;
+        (void)bold;
+        return nullptr;
+    }
+    virtual void ActivateEditor(wxWindow* editor) { (void)editor; }
+    // False when the editor's text cannot be read.
+    virtual bool ReadEditorText(wxWindow* editor, wxString& text) {
+        (void)editor;
+        (void)text;
+        return false;
+    }
+    virtual void CloseEditor(wxWindow* editor) { (void)editor; }
+    // The keyboard focus is on the control or one of its children.
+    virtual bool FocusIsOnControl() const { return true; }
     // The window takes the changed window style bits.
     virtual bool ApplyWindowStyle(uint32_t oldStyle, uint32_t newStyle, int flags) {
         (void)oldStyle;
@@ -302,6 +411,15 @@ protected:
     virtual long OnHeaderDividerDblClick(FlatHeaderNotify& notify);
 
     void RedrawRow(int row);
+    // The header order read again when the header reported a new one.
+    void SyncHeaderOrder();
+    int PageTopEndingAt(int last);
+    void AddRowToSelection(int row);
+    bool MovesFocusColumn(int& column, int step) const;
+    void ArrowStep(int target, bool shift, bool control);
+    void PageStep(int target, bool shift, bool control);
+    void MoveFocus(int target, bool shift, bool control);
+    bool IsFocusableRow(int row);
     void SetSysColor(ReportColor which, const wxColour& colour) { m_colors[which] = colour; }
     void SetFocusRowValue(int row) { m_focusRow = row; }
     void SetHasFocus(bool focus) { m_hasFocus = focus; }
@@ -313,7 +431,6 @@ private:
     // Columns.
     void TakeOffFirstColumnOffset();
     void ApplyFirstColumnOffset();
-    void SyncHeaderOrder();
     int HeaderItemOfColumn(int column) const;
     // Items and rows.
     structITEM& StoredItem(int item);
@@ -429,6 +546,12 @@ private:
     int m_focusRow = -1;
     int m_focusColumn = -1;
     int m_anchorRow = 0;
+    bool m_tipsWithoutFocus = false;
+    bool m_typeToEdit = false;
+    int m_wheelLines = 3;
+    wxWindow* m_editor = nullptr;
+    int m_editItem = -2;
+    int m_editColumn = -1;
 
     std::vector<int> m_rowOrder;
     std::vector<int> m_rowOfItem;

@@ -7,6 +7,46 @@
 #include "qvxcwin/controls/CReportCtrlCharset.h"
 #include "qvxcwin/controls/CReportCtrlModel.h"
 
+namespace {
+
+// A stable merge sort: elements that compare equal keep their order, and
+// every index stays inside the range whatever the comparison answers (a
+// compare function that is no consistent order only gives some order).
+// Runs of kRun elements are sorted by insertion first.
+template <class T, class Before>
+void StableSort(T* data, size_t n, Before before) {
+    constexpr size_t kRun = 16;
+    for (size_t start = 0; start < n; start += kRun) {
+        const size_t end = std::min(n, start + kRun);
+        for (size_t i = start + 1; i < end; ++i) {
+            T value = data[i];
+            size_t j = i;
+            for (; j > start && before(value, data[j - 1]); --j) data[j] = data[j - 1];
+            data[j] = value;
+        }
+    }
+    if (n <= kRun) return;
+    std::vector<T> buffer(n);
+    T* from = data;
+    T* to = buffer.data();
+    for (size_t width = kRun; width < n; width *= 2) {
+        for (size_t left = 0; left < n; left += 2 * width) {
+            const size_t mid = std::min(n, left + width);
+            const size_t right = std::min(n, left + 2 * width);
+            size_t i = left;
+            size_t j = mid;
+            size_t k = left;
+            while (i < mid && j < right) to[k++] = before(from[j], from[i]) ? from[j++] : from[i++];
+            while (i < mid) to[k++] = from[i++];
+            while (j < right) to[k++] = from[j++];
+        }
+        std::swap(from, to);
+    }
+    if (from != data) std::copy(from, from + n, data);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Focus and selection
 
@@ -182,6 +222,7 @@ bool CReportCtrlModel::SelectItems(int first, int last, bool select, bool extend
             RedrawRow(row);
         }
     }
+    UpdateNow();
     return true;
 }
 
@@ -276,8 +317,13 @@ int CReportCtrlModel::CompareItems(int item1, int column1, int item2, int column
     static const ReportCell kEmpty;
     if (a == nullptr) a = &kEmpty;
     if (b == nullptr) b = &kEmpty;
-    if (a->text || b->text) {
-        const int r = CompareTexts(a->text ? *a->text : wxString(), b->text ? *b->text : wxString());
+    // An empty text counts as none, as in a text buffer: otherwise an empty
+    // text would equal two cells that differ by their check or image, and
+    // the order would not be consistent.
+    const bool textA = a->text && !a->text->empty();
+    const bool textB = b->text && !b->text->empty();
+    if (textA || textB) {
+        const int r = CompareTexts(textA ? *a->text : wxString(), textB ? *b->text : wxString());
         return (r > 0) - (r < 0);
     }
     const bool check = a->check >= 0 || b->check >= 0;
@@ -347,34 +393,13 @@ bool CReportCtrlModel::SortItems(int column, bool ascending) {
 }
 
 void CReportCtrlModel::SortRange(int column, int low, int high, bool ascending) {
-    // The larger part is looped, the smaller recursed into, so the stack
-    // stays shallow whatever the data.
-    while (low < high) {
-        const int pivot = m_rowOrder.at((low + high) / 2);
-        int i = low;
-        int j = high;
-        while (i <= j) {
-            if (ascending) {
-                while (CompareItems(m_rowOrder.at(i), column, pivot, column) < 0) ++i;
-                while (CompareItems(m_rowOrder.at(j), column, pivot, column) > 0) --j;
-            } else {
-                while (CompareItems(m_rowOrder.at(i), column, pivot, column) > 0) ++i;
-                while (CompareItems(m_rowOrder.at(j), column, pivot, column) < 0) --j;
-            }
-            if (i <= j) {
-                if (i != j) std::swap(m_rowOrder[i], m_rowOrder[j]);
-                ++i;
-                --j;
-            }
-        }
-        if (j - low < high - i) {
-            if (low < j) SortRange(column, low, j, ascending);
-            low = i;
-        } else {
-            if (i < high) SortRange(column, i, high, ascending);
-            high = j;
-        }
-    }
+    low = std::max(low, 0);
+    high = std::min(high, static_cast<int>(m_rowOrder.size()) - 1);
+    if (low >= high) return;
+    StableSort(m_rowOrder.data() + low, static_cast<size_t>(high - low + 1), [&](int a, int b) {
+        const int r = CompareItems(a, column, b, column);
+        return ascending ? r < 0 : r > 0;
+    });
 }
 
 ReportTreeNode* CReportCtrlModel::SortTreeLevel(int column, ReportTreeNode* node, bool ascending, bool recursive) {
@@ -397,11 +422,9 @@ ReportTreeNode* CReportCtrlModel::SortTreeLevel(int column, ReportTreeNode* node
         if (parent->firstChild == nullptr) continue;
         children.clear();
         for (ReportTreeNode* c = parent->firstChild; c; c = c->nextSibling) children.push_back(c);
-        // Linking each child before the first sibling that is not smaller
-        // (not greater, descending) orders equal children in reverse: a
-        // stable sort of the reversed chain gives the same in n log n.
-        std::reverse(children.begin(), children.end());
-        std::stable_sort(children.begin(), children.end(), [&](ReportTreeNode* a, ReportTreeNode* b) {
+        // Stable: equal siblings keep their order, so sorting again changes
+        // nothing.
+        StableSort(children.data(), children.size(), [&](ReportTreeNode* a, ReportTreeNode* b) {
             const int r = CompareItems(a->item, a->span >= 0 ? a->span : column, b->item,
                                        b->span >= 0 ? b->span : column);
             return ascending ? r < 0 : r > 0;

@@ -139,6 +139,43 @@ inline constexpr int RCIR_CHECK = 2;
 inline constexpr int RCIR_TEXT = 3;
 inline constexpr int RCIR_SPANTEXT = 4;
 
+// Hit-test flags (ReportHitTestInfo::flags).
+inline constexpr uint32_t RCHT_NOWHERE = 0x1;
+inline constexpr uint32_t RCHT_ONIMAGE = 0x2;
+inline constexpr uint32_t RCHT_ONCHECK = 0x4;
+inline constexpr uint32_t RCHT_ONTEXT = 0x8;
+inline constexpr uint32_t RCHT_ONPREVIEW = 0x10;
+inline constexpr uint32_t RCHT_ONTREEBUTTON = 0x20;
+inline constexpr uint32_t RCHT_ONNEWITEMROW = 0x40;
+inline constexpr uint32_t RCHT_ABOVE = 0x100;
+inline constexpr uint32_t RCHT_BELOW = 0x200;
+inline constexpr uint32_t RCHT_TORIGHT = 0x400;
+inline constexpr uint32_t RCHT_TOLEFT = 0x800;
+
+// Scroll requests of the two bars (bar 0 horizontal, 1 vertical).
+inline constexpr int SB_LINEUP = 0;
+inline constexpr int SB_LINELEFT = 0;
+inline constexpr int SB_LINEDOWN = 1;
+inline constexpr int SB_LINERIGHT = 1;
+inline constexpr int SB_PAGEUP = 2;
+inline constexpr int SB_PAGELEFT = 2;
+inline constexpr int SB_PAGEDOWN = 3;
+inline constexpr int SB_PAGERIGHT = 3;
+inline constexpr int SB_THUMBPOSITION = 4;
+inline constexpr int SB_THUMBTRACK = 5;
+inline constexpr int SB_TOP = 6;
+inline constexpr int SB_LEFT = 6;
+inline constexpr int SB_BOTTOM = 7;
+inline constexpr int SB_RIGHT = 7;
+inline constexpr int SB_ENDSCROLL = 8;
+
+// Keys that end an in-place edit, as the edit record's key carries them.
+inline constexpr unsigned kReportKeyTab = 9;
+inline constexpr unsigned kReportKeyEnter = 13;
+inline constexpr unsigned kReportKeyEscape = 27;
+// Start key of an edit begun by the mouse.
+inline constexpr unsigned kReportStartMouse = 1;
+
 // One node of the item tree; the control owns it.
 struct ReportTreeNode {
     ReportTreeNode* parent = nullptr;
@@ -227,6 +264,18 @@ struct ReportNotifyRecord : ReportNMHDR {
     int subItem = -1;
     uint32_t state = 0;
     uintptr_t data = 0;
+};
+
+// What HitTest finds at a point of the control (client coordinates).
+struct ReportHitTestInfo {
+    wxPoint point;
+    uint32_t flags = 0;
+    ReportTreeNode* node = nullptr;
+    int item = -2;
+    int subItem = -1;
+    int row = -2;
+    int headerIndex = -1;
+    wxRect rect;
 };
 
 struct ReportColumnNotifyRecord : ReportNMHDR {

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -20,6 +21,8 @@ void FormBinder::BindRadios(int field, std::vector<wxRadioButton *> radios, wxRa
 
 void FormBinder::BindColour(int field, CColorSelectButton *control) { m_colours[field] = control; }
 
+void FormBinder::BindChoice(int field, wxChoice *control) { m_choices[field] = control; }
+
 void FormBinder::ToWindow() {
     for (auto &[field, c] : m_texts) c->ChangeValue(m_model.Text(field));
     for (auto &[field, c] : m_checks) c->SetValue(m_model.Value(field) != 0);
@@ -31,6 +34,10 @@ void FormBinder::ToWindow() {
             none->second->SetValue(true);
     }
     for (auto &[field, c] : m_colours) c->SetColor(static_cast<uint32_t>(m_model.Value(field)));
+    for (auto &[field, c] : m_choices) {
+        long index = m_model.Value(field);
+        c->SetSelection(index >= 0 && index < static_cast<long>(c->GetCount()) ? static_cast<int>(index) : wxNOT_FOUND);
+    }
 }
 
 void FormBinder::FromWindow() {
@@ -43,6 +50,7 @@ void FormBinder::FromWindow() {
         m_model.SetValue(field, index);
     }
     for (auto &[field, c] : m_colours) m_model.SetValue(field, static_cast<long>(c->GetColor()));
+    for (auto &[field, c] : m_choices) m_model.SetValue(field, c->GetSelection());
 }
 
 wxWindow *FormBinder::ControlOf(int field) const {
@@ -51,6 +59,7 @@ wxWindow *FormBinder::ControlOf(int field) const {
     if (auto it = m_radios.find(field); it != m_radios.end() && !it->second.empty())
         return it->second.front();
     if (auto it = m_colours.find(field); it != m_colours.end()) return it->second;
+    if (auto it = m_choices.find(field); it != m_choices.end()) return it->second;
     return nullptr;
 }
 

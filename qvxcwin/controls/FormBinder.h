@@ -11,6 +11,7 @@
 #include "qvxcwin/controls/FormModel.h"
 
 class wxCheckBox;
+class wxChoice;
 class wxRadioButton;
 class wxTextCtrl;
 class CColorSelectButton;
@@ -26,6 +27,8 @@ public:
     // group always has one selected.
     void BindRadios(int field, std::vector<wxRadioButton *> radios, wxRadioButton *none = nullptr);
     void BindColour(int field, CColorSelectButton *control);
+    // The selected item's index is the field's value (-1 for none).
+    void BindChoice(int field, wxChoice *control);
 
     void ToWindow();
     void FromWindow();
@@ -45,6 +48,7 @@ private:
     std::map<int, std::vector<wxRadioButton *>> m_radios;
     std::map<int, wxRadioButton *> m_none;
     std::map<int, CColorSelectButton *> m_colours;
+    std::map<int, wxChoice *> m_choices;
 };
 
 // The OK and "Anuluj" buttons of a dialog, in the toolkit's order.

@@ -4,6 +4,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/print.h>
 #include <wx/tokenzr.h>
 
 namespace {
@@ -69,6 +70,14 @@ Prompt *g_prompt = &g_product;
 }  // namespace
 
 Prompt::~Prompt() = default;
+
+bool Prompt::Print(wxWindow *parent, wxPrintout &printout) {
+    // The toolkit draws only through a printout: its printer's device
+    // context lives while the print job runs.
+    wxPrintDialogData data;
+    wxPrinter printer(&data);
+    return printer.Print(parent, &printout, true);
+}
 
 Prompt &GetPrompt() { return *g_prompt; }
 

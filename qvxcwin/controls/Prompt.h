@@ -7,6 +7,7 @@
 
 #include <wx/string.h>
 
+class wxPrintout;
 class wxWindow;
 
 // A file dialog's request; filter is in the program's "name|pattern|...||"
@@ -33,6 +34,9 @@ public:
     virtual bool ChooseFolder(const wxString &title, wxWindow *parent, wxString &path) = 0;
     // colour: COLORREF (0x00BBGGRR) shown first, then the chosen one.
     virtual bool ChooseColour(wxWindow *parent, uint32_t &colour) = 0;
+    // The print dialog, then the printout on the chosen printer; false when
+    // cancelled or when printing failed.
+    virtual bool Print(wxWindow *parent, wxPrintout &printout);
 };
 
 // The prompt in force: the product's (wx dialogs) unless a test set one.

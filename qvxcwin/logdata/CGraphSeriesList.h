@@ -46,10 +46,11 @@ struct GraphSeries {
     bool loaded = false;
     int64_t start_time = 0;
     int64_t last_time = 0;
-    float stat_avg = 0;
-    float stat_min = 0;
-    float stat_max = 0;
-    float stat_mkt = 0;
+    // Statistics as value cells of the channel's letter (float bits for f).
+    uint32_t stat_avg = 0;
+    uint32_t stat_min = 0;
+    uint32_t stat_max = 0;
+    uint32_t stat_mkt = 0;
     int mkt_enabled = 0;
     int stats_enabled = 0;
     qdm_descriptor_t descriptor{};

@@ -107,7 +107,7 @@ bool CLogData::CreateWithDialog(const char *path, LogDataPrompt &prompt) {
 void CLogData::Close() {
     if (!m_open) return;
     m_open = false;
-    qdb_close(this);
+    Check(qdb_close(this));
 }
 
 qdb_entry_t *CLogData::FindEntry(uint32_t type, const char *name) { return qdb_entry_find(this, type, name); }

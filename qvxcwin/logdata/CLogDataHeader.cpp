@@ -34,10 +34,11 @@ std::string trim_right(std::string s) {
     return s;
 }
 
-std::string trim(std::string s) {
-    s = trim_right(std::move(s));
+// Blanks only: a text's line breaks are its lines, the last one too.
+std::string trim_blanks(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
     size_t i = 0;
-    while (i < s.size() && is_space(s[i])) i++;
+    while (i < s.size() && s[i] == ' ') i++;
     return s.substr(i);
 }
 
@@ -155,7 +156,7 @@ bool CLogData::FormatHeaderLine(std::string *key, std::string *value, const LogD
     } else if (keyword == "log_alarm") {
         v = options.Text(std::atoi(v.c_str()) >= 1 ? 1746 : 1747);
     }
-    v = trim(v);
+    v = trim_blanks(v);
     if (v.empty()) return false;
     std::string heading = line->heading > 0 ? options.Text(line->heading) : "";
     *key = key->substr(0, key->size() - keyword.size()) + heading;

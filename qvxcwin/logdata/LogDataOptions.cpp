@@ -19,6 +19,15 @@ const Text kTexts[] = {
     {19, "Min:%s Maks:%s \x8cr:%s %s"},
     // Min:%s Maks:%s Śr:%s MKT:%s %s
     {206, "Min:%s Maks:%s \x8cr:%s MKT:%s %s"},
+    {1140, "Histogram jest pusty !"},
+    {1141, "Histogram: dane od %s do %s"},
+    // Za mało miejsca do narysowania histogramu !
+    {1142, "Za ma\xb3o miejsca do narysowania histogramu !"},
+    {1143, "Histogram - %s"},
+    // Zbyt wiele przedziałów histogramu (najwyżej %s) !
+    {1189, "Zbyt wiele przedzia\xb3\xf3w histogramu (najwy\xbf" "ej %s) !"},
+    // Nieprawidłowe przedziały histogramu !
+    {1190, "Nieprawid\xb3owe przedzia\xb3y histogramu !"},
     // Źródło:\t%s sn %s\n
     {1054, "\x8fr\xf3" "d\xb3o:\t%s sn %s\n"},
     // Źródło:\t%s\n
@@ -45,6 +54,7 @@ const Text kTexts[] = {
     {1747, "Nie wyst\xb9pi\xb3y alarmy"},
     // Zbiór danych
     {1800, "Zbi\xf3r danych"},
+    {5079, "Czas i data"},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/err.h"
 #include "common/units.h"
 #include "qvxcwin/logdata/LocalCalendar.h"
+#include "qvxcwin/logdata/qdm_decode.h"
 
 namespace {
 
@@ -70,52 +71,6 @@ int64_t period_time(LocalCalendar &calendar, const struct tm &p, int period, int
     return t;
 }
 
-// Validity and scale of one series' values, set up once for a pass.
-class Values {
-public:
-    explicit Values(const qdm_descriptor_t &d) : check_(d.flags & QDM_HAS_INVALID) {
-        int size = qdm_value_size(d.type);
-        mask_ = size == 1 ? 0xFFu : size == 2 ? 0xFFFFu : 0xFFFFFFFFu;
-        invalid_ = d.invalid & mask_;
-        scale_ = 1;
-        for (int i = qdm_type_decimals(d.type); i > 0; i--) scale_ *= 10;
-    }
-    bool Valid(uint32_t v) const { return !check_ || (v & mask_) != invalid_; }
-    double Scale() const { return scale_; }
-
-private:
-    bool check_;
-    uint32_t mask_;
-    uint32_t invalid_;
-    double scale_;
-};
-
-// Calls fn with the decoder of the series' letter (raw value to integer, as
-// qdm_value_to_int), so that a pass's loop is compiled once per letter.
-template <class Fn>
-void with_decoder(const char *type, Fn fn) {
-    switch (type[0]) {
-    case 'b':
-        return fn([](uint32_t v) -> int64_t { return static_cast<uint8_t>(v); });
-    case 'c':
-        return fn([](uint32_t v) -> int64_t { return static_cast<int8_t>(v); });
-    case 'w':
-        return fn([](uint32_t v) -> int64_t { return static_cast<uint16_t>(v); });
-    case 'x':
-        return fn([](uint32_t v) -> int64_t { return static_cast<int16_t>(v); });
-    case 'u':
-        return fn([](uint32_t v) -> int64_t { return v; });
-    case 's':
-        return fn([](uint32_t v) -> int64_t { return static_cast<int32_t>(v); });
-    default:
-        return fn([type](uint32_t v) -> int64_t {
-            int64_t out = 0;
-            qdm_value_to_int(v, type, &out);
-            return out;
-        });
-    }
-}
-
 struct Period {
     int64_t minimum = 0;
     int64_t maximum = 0;
@@ -158,7 +113,7 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
     float fmin = 0;
     float fmax = 0;
     double sum_e = 0;
-    const Values values(d);
+    const QdmValues values(d);
     // The value in its unit (degrees for a temperature).
     auto scaled = [&](uint32_t v, int64_t integer) {
         return is_float ? static_cast<double>(qdm_bits_float(v)) : static_cast<double>(integer) / values.Scale();
@@ -277,7 +232,7 @@ void ComputePeriodStatistics(CLogData &log, const PeriodStatisticsRequest &reque
             points[3].push_back({time, qdm_float_bits(mean)});
             return true;
         };
-        const Values values(d);
+        const QdmValues values(d);
         with_decoder(d.type, [&](auto decode) {
             log.ReadRecordChunks(entry, [&](const qdm_cell_t *cells, size_t n) {
                 for (size_t i = 0; i < n; i++) {

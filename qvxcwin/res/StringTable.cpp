@@ -60,3 +60,7 @@ StringTableView AllStrings() {
 }
 
 size_t DuplicateStringCount() { return sorted_table().duplicates; }
+
+wxString CommandPrompt(int command) { return LoadString(static_cast<unsigned>(command)).BeforeFirst('\n'); }
+
+wxString CommandToolTip(int command) { return LoadString(static_cast<unsigned>(command)).AfterFirst('\n'); }

@@ -28,6 +28,11 @@ wxString LoadString(unsigned id);
 // The same as UTF-8, or nullptr when the table has none.
 const char *LoadStringUtf8(unsigned id);
 
+// The status-bar prompt and the tooltip of a command: its string's text
+// before and after "\n".
+wxString CommandPrompt(int command);
+wxString CommandToolTip(int command);
+
 // Every registered entry in number order (for checks of the table).
 struct StringTableView {
     const StringEntry *const *entries;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dc.h>
+#include <wx/prntbase.h>
+
 ScriptedPrompt::ScriptedPrompt() { SetPrompt(this); }
 
 ScriptedPrompt::~ScriptedPrompt() { SetPrompt(nullptr); }
@@ -57,4 +60,35 @@ bool ScriptedPrompt::ChooseColour(wxWindow *, uint32_t &colour) {
     if (!answer) return false;
     colour = *answer;
     return true;
+}
+
+bool ScriptedPrompt::Print(wxWindow *, wxPrintout &printout) {
+    m_shown.push_back({"print", wxString(), 0, {}});
+    if (m_prints.empty()) return false;
+    std::function<std::unique_ptr<wxDC>()> answer = std::move(m_prints.front());
+    m_prints.pop_front();
+    std::unique_ptr<wxDC> dc = answer ? answer() : nullptr;
+    if (!dc) return false;
+    // As a printer runs a printout.
+    const wxSize size = dc->GetSize();
+    const wxSize ppi = dc->GetPPI();
+    printout.SetDC(dc.get());
+    printout.SetPageSizePixels(size.x, size.y);
+    printout.SetPaperRectPixels(wxRect(size));
+    printout.SetPPIPrinter(ppi.x, ppi.y);
+    printout.SetPPIScreen(ppi.x, ppi.y);
+    printout.OnPreparePrinting();
+    int min = 0, max = 0, from = 0, to = 0;
+    printout.GetPageInfo(&min, &max, &from, &to);
+    printout.OnBeginPrinting();
+    bool ok = printout.OnBeginDocument(from, to);
+    for (int page = from; ok && page <= to && printout.HasPage(page); page++) {
+        dc->StartPage();
+        ok = printout.OnPrintPage(page);
+        dc->EndPage();
+    }
+    printout.OnEndDocument();
+    printout.OnEndPrinting();
+    printout.SetDC(nullptr);
+    return ok;
 }

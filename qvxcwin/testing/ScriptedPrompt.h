@@ -4,16 +4,20 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "qvxcwin/controls/Prompt.h"
 
+class wxDC;
+
 class ScriptedPrompt : public Prompt {
 public:
     struct Shown {
-        std::string kind;  // "message", "open", "save", "folder", "colour"
+        std::string kind;  // "message", "open", "save", "folder", "colour", "print"
         wxString text;     // message text, or the dialog's title
         long style = 0;
         FileRequest file;
@@ -28,6 +32,9 @@ public:
     void AnswerMessage(int answer) { m_messages.push_back(answer); }
     void AnswerFile(std::optional<wxString> path) { m_files.push_back(std::move(path)); }
     void AnswerColour(std::optional<uint32_t> colour) { m_colours.push_back(colour); }
+    // The print dialog's answer: the device context that the printout
+    // prints on, every page over the last (nullptr: Cancel).
+    void AnswerPrint(std::function<std::unique_ptr<wxDC>()> dc) { m_prints.push_back(std::move(dc)); }
 
     const std::vector<Shown> &shown() const { return m_shown; }
     // Texts of the message boxes shown so far.
@@ -39,6 +46,7 @@ public:
     bool SaveFile(const FileRequest &request, wxWindow *parent, wxString &path) override;
     bool ChooseFolder(const wxString &title, wxWindow *parent, wxString &path) override;
     bool ChooseColour(wxWindow *parent, uint32_t &colour) override;
+    bool Print(wxWindow *parent, wxPrintout &printout) override;
 
 private:
     bool NextFile(wxString &path);
@@ -47,4 +55,5 @@ private:
     std::deque<int> m_messages;
     std::deque<std::optional<wxString>> m_files;
     std::deque<std::optional<uint32_t>> m_colours;
+    std::deque<std::function<std::unique_ptr<wxDC>()>> m_prints;
 };

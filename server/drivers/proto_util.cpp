@@ -1,16 +1,10 @@
 #include "server/drivers/proto_util.h"
 
-#include <cstdarg>
+#include <cstdio>
+
+#include "common/err.h"
 
 #include "common/sys.h"
-
-void proto_trace(const proto_trace_t *trace, int32_t level, const char *format, ...) {
-    if (trace == nullptr || trace->log == nullptr || level > trace->log_level) return;
-    va_list args;
-    va_start(args, format);
-    log_print_v(trace->log, LOG_LEVEL_DEBUG, trace->module, format, args);
-    va_end(args);
-}
 
 int proto_progress(qvxs_progress_fn progress, void *context, int32_t value, uint32_t length,
                    const void *data) {
@@ -29,21 +23,76 @@ int proto_progress_step(qvxs_progress_fn progress, void *context, int64_t step, 
     return proto_progress(progress, context, proto_percent(step, total), 0, nullptr);
 }
 
-void proto_pause(uint32_t ms) {
-    if (ms != 0) sys_sleep(ms);
+int proto_pause(comm_channel_t *channel, uint32_t ms) {
+    const qvxs_test_controls_t t = qvxs_test_controls();
+    const uint64_t scaled = static_cast<uint64_t>(ms) * t.pause_percent / 100;
+    const uint32_t wait = scaled > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(scaled);
+    if (wait != 0 && t.pausing != nullptr) t.pausing(wait);
+    return comm_pause(channel, wait);
 }
 
-int proto_dispatch(const proto_command_t *table, size_t count, const proto_trace_t *trace,
+int proto_retry(qvxs_progress_fn progress, void *context, int32_t attempt, int32_t attempts,
+                comm_channel_t *channel, uint32_t pause_ms) {
+    const int32_t used = -static_cast<int32_t>((attempt * 1000 / attempts + 5) / 10);
+    int answer = proto_progress(progress, context, used, 0, nullptr);
+    if (answer != 0) return answer;
+    return proto_pause(channel, pause_ms);
+}
+
+namespace {
+
+// Bytes on one trace line: "    tx: 0x01 0x02".
+void trace_bytes(const comm_trace_t *trace, const char *prefix, const uint8_t *b, uint32_t n) {
+    if (trace == nullptr || trace->log == nullptr || trace->log_level < COMM_TRACE_BYTE) return;
+    char line[34 * 5 + 1] = "";
+    size_t used = 0;
+    for (uint32_t i = 0; i < n && used + 6 < sizeof line; ++i)
+        used += static_cast<size_t>(snprintf(line + used, sizeof line - used, " 0x%02x", b[i]));
+    comm_trace(trace, COMM_TRACE_BYTE, "    %s:%s", prefix, line);
+}
+
+}  // namespace
+
+int proto_exchange(comm_channel_t *channel, const comm_trace_t *trace, uint32_t attempts,
+                   uint32_t timeout_ms, uint32_t retry_pause_ms, const uint8_t *out,
+                   uint32_t count_out, uint32_t count_in, uint8_t *in, bool trace_in) {
+    int rc = 0;
+    for (uint32_t attempt = 1; attempt <= attempts; ++attempt) {
+        comm_trace(trace, COMM_TRACE_FRAME, "  query: attempt #%u/%u", attempt, attempts);
+        if (rc == ERR_INVALID_DATA && proto_pause(channel, retry_pause_ms) != 0) return ERR_CLOSED;
+        if (count_out <= 3) {
+            trace_bytes(trace, "tx", out, count_out);
+        } else {
+            for (uint32_t i = 0; i < count_out; ++i)
+                comm_trace(trace, COMM_TRACE_BYTE, "    tx: 0x%02x", out[i]);
+        }
+        rc = comm_write_exact(channel, out, count_out, static_cast<int32_t>(timeout_ms));
+        if (rc != 0) {
+            comm_trace(trace, COMM_TRACE_FRAME, "  tx byte: error %d", rc);
+            continue;
+        }
+        if (count_in == 0) return 0;
+        rc = comm_read_exact(channel, in, count_in, static_cast<int32_t>(timeout_ms));
+        if (rc == 0) {
+            if (trace_in) trace_bytes(trace, "rx", in, count_in);
+            return 0;
+        }
+        comm_trace(trace, COMM_TRACE_FRAME, "  rx byte: error %d", rc);
+    }
+    return rc;
+}
+
+int proto_dispatch(const proto_command_t *table, size_t count, const comm_trace_t *trace,
                    uint32_t id, void *context, void *input, void *output) {
-    proto_trace(trace, PROTO_TRACE_COMMAND, "call: command %d", static_cast<int>(id));
+    comm_trace(trace, COMM_TRACE_COMMAND, "call: command %d", static_cast<int>(id));
     for (size_t i = 0; i < count; ++i) {
         if (table[i].id != id) continue;
-        proto_trace(trace, PROTO_TRACE_COMMAND, "%s", table[i].trace);
+        if (table[i].trace != nullptr) comm_trace(trace, COMM_TRACE_COMMAND, "%s", table[i].trace);
         int rc = table[i].handler(context, input, output);
-        proto_trace(trace, PROTO_TRACE_COMMAND, "call: status %d", rc);
+        comm_trace(trace, COMM_TRACE_COMMAND, "call: status %d", rc);
         return rc;
     }
-    proto_trace(trace, PROTO_TRACE_COMMAND, "call: unknown command");
+    comm_trace(trace, COMM_TRACE_COMMAND, "call: unknown command");
     return 87;
 }
 

@@ -3,27 +3,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "common/log.h"
+#include "common/comm/comm_io.h"
 #include "server/qvx700s.h"
-
-// Where a protocol driver writes its trace: the server's log writer, the
-// driver's own level (-1 off) and its module tag.
-struct proto_trace_t {
-    log_t *log;
-    int32_t log_level;
-    const char *module;
-};
-
-// Written at the writer's debug level when level is not above log_level.
-void proto_trace(const proto_trace_t *trace, int32_t level, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
-
-// Trace levels of the drivers: commands, frames and attempts, single bytes.
-enum : int32_t {
-    PROTO_TRACE_COMMAND = 1,
-    PROTO_TRACE_FRAME = 2,
-    PROTO_TRACE_BYTE = 5,
-};
+#include "server/qvxs_test_controls.h"
 
 // The callback's answer to (value, length, data); 0 without a callback.
 int proto_progress(qvxs_progress_fn progress, void *context, int32_t value, uint32_t length,
@@ -34,10 +16,29 @@ int32_t proto_percent(int64_t step, int64_t total);
 // Reports proto_percent(step, total); the callback's answer.
 int proto_progress_step(qvxs_progress_fn progress, void *context, int64_t step, int64_t total);
 
-void proto_pause(uint32_t ms);
+// A protocol's pause on its channel, cut short when the channel is closed
+// (0x20000000 then); scaled by the test controls.
+int proto_pause(comm_channel_t *channel, uint32_t ms);
 
-// A protocol driver's command table: command id, its trace text and its
-// handler over the driver's context and the request's input and output.
+// The start of a retry, attempt (from 0) of attempts: the progress
+// callback hears the share of attempts used as a negative percentage, then
+// the pause on the channel. The callback's answer, or 0x20000000 when the
+// channel is closed: either ends the attempts.
+int proto_retry(qvxs_progress_fn progress, void *context, int32_t attempt, int32_t attempts,
+                comm_channel_t *channel, uint32_t pause_ms);
+
+// One exchange of a byte protocol, with attempts: count_out bytes out,
+// exactly count_in back into in (none when 0), each within timeout_ms; an
+// attempt after bad data (13) first pauses retry_pause_ms. The bytes sent
+// are traced (on one line when they are three at most), those read back
+// too with trace_in. The last attempt's code.
+int proto_exchange(comm_channel_t *channel, const comm_trace_t *trace, uint32_t attempts,
+                   uint32_t timeout_ms, uint32_t retry_pause_ms, const uint8_t *out,
+                   uint32_t count_out, uint32_t count_in, uint8_t *in, bool trace_in);
+
+// A protocol driver's command table: command id, its trace text (null:
+// none) and its handler over the driver's context and the request's input
+// and output.
 typedef int (*proto_handler_fn)(void *context, void *input, void *output);
 struct proto_command_t {
     uint32_t id;
@@ -47,7 +48,7 @@ struct proto_command_t {
 
 // Looks the command up in table (87 when absent), traces it and runs its
 // handler; the caller has stored the request's progress in its context.
-int proto_dispatch(const proto_command_t *table, size_t count, const proto_trace_t *trace,
+int proto_dispatch(const proto_command_t *table, size_t count, const comm_trace_t *trace,
                    uint32_t id, void *context, void *input, void *output);
 
 // A ring log of one byte a sample at addresses lo..hi, count samples taken

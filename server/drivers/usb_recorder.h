@@ -1,34 +1,15 @@
 // The model-driver steps the USB recorders (TQ205/TQ226, TQ423/TQ237)
-// share: the claim at CREATE, the tuning keys and the boot loader password,
-// the teardown and the function switch over a driver_t.
+// share: the tuning keys with the boot loader password, and the driver the
+// frame runs for one model of a pair.
 #pragma once
-#include <cstring>
 #include <iterator>
+#include <span>
 
-#include "common/err.h"
 #include "server/drivers/bsl/msp430_bsl.h"
-#include "server/drivers/qvxs_driver.h"
+#include "server/drivers/qvxs_model.h"
 #include "server/qvxs.h"
 
 namespace usb_recorder {
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
-
-// Whether CREATE offers a device of this type; the context is cleared when
-// it does not.
-inline bool offered(qvxs_device_t *device, const qvxs_device_create_args_t *a, const char *type) {
-    if (a != nullptr && a->type != nullptr && std::strcmp(a->type, type) == 0) return true;
-    device->context = nullptr;
-    return false;
-}
-
-inline void log_created(const qvxs_device_create_args_t *a, const char *type) {
-    qvxs_log(LOG_LEVEL_INFO, "  type: %s", type);
-    qvxs_log(LOG_LEVEL_INFO, "  port: %s", a->path != nullptr ? a->path : "");
-}
 
 // The tuning keys of the device section, at least one attempt, the trace
 // to the server's log, and the boot loader password ("bsl_password"),
@@ -44,60 +25,28 @@ void read_settings(const qvxs_device_create_args_t *a, Comm *c) {
         c->bsl_setting_bad = 1;
 }
 
-// A model driver over a device context Device (with proto and stream) and
-// a model description Model (with call, the protocol dispatcher).
-template <class Device, class Model>
-struct driver_t {
-    using comm_t = decltype(Device::proto);
-    int (*create)(const Model &, qvxs_device_t *, qvxs_device_create_args_t *);
-    int (*request)(const Model &, qvxs_device_t *, Device *, qvxs_device_request_args_t *);
-    int (*poll)(const Model &, qvxs_device_t *, Device *, qvxs_device_poll_args_t *);
-    int (*detect)(const Model &, qvxs_device_t *, Device *, qvxs_device_detect_args_t *);
-    int (*close)(comm_t *);
-    const qvxs_request_right_t *rights;
-    size_t rights_count;
-};
-
-template <class Device, class Model>
-int destroy(const driver_t<Device, Model> &driver, qvxs_device_t *device) {
-    auto *d = static_cast<Device *>(device->context);
-    if (d == nullptr) return 0;
-    driver.close(&d->proto);
-    bbuf_free(&d->stream);
-    delete d;
-    device->context = nullptr;
-    return 0;
-}
-
-template <class Device, class Model>
-int entry(const driver_t<Device, Model> &driver, const Model &m, qvxs_device_t *device,
-          uint32_t function, void *args) {
-    if (device == nullptr) return ERR_INVALID_PARAMETER;
-    if (function == QVXS_FN_CREATE)
-        return driver.create(m, device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS)
-        return qvxs_driver_rights(driver.rights, driver.rights_count, args);
-    auto *d = static_cast<Device *>(device->context);
-    if (d == nullptr) return ERR_INVALID_PARAMETER;
-    switch (function) {
-    case QVXS_FN_DESTROY:
-        return destroy(driver, device);
-    case QVXS_FN_CALL:
-        return qvxs_driver_call(static_cast<qvxs_device_call_args_t *>(args), m.call, &d->proto);
-    case QVXS_FN_REQUEST:
-        return driver.request(m, device, d, static_cast<qvxs_device_request_args_t *>(args));
-    case QVXS_FN_POLL:
-        return driver.poll(m, device, d, static_cast<qvxs_device_poll_args_t *>(args));
-    case QVXS_FN_VARIABLES:
-    case QVXS_FN_SPECIFIC:
-        return 0;
-    case QVXS_FN_GET_DATA:
-        return qvxs_driver_copy_status(device, &d->stream, static_cast<bbuf_t *>(args));
-    case QVXS_FN_DETECT:
-        return driver.detect(m, device, d, static_cast<qvxs_device_detect_args_t *>(args));
-    default:
-        return ERR_INVALID_PARAMETER;
+// The driver of the model m (with type, call and its request table) of a
+// pair whose steps Steps gives over a device context Steps::device_t:
+// open, close, request, poll and detect, each with the model first.
+template <class Steps, const auto &m>
+struct driver {
+    using device_t = typename Steps::device_t;
+    static constexpr const char *type = m.type;
+    static constexpr qvxs_comm_handler_fn call = m.call;
+    static constexpr std::span<const qvxs_request_row_t> requests{m.requests, m.request_count};
+    static int open(qvxs_device_t *device, device_t *d, qvxs_device_create_args_t *a) {
+        return Steps::open(m, device, d, a);
     }
-}
+    static int close(device_t *d) { return Steps::close(d); }
+    static int request(qvxs_device_t *device, device_t *d, qvxs_device_request_args_t *a) {
+        return Steps::request(m, device, d, a);
+    }
+    static int poll(qvxs_device_t *device, device_t *d, qvxs_device_poll_args_t *a) {
+        return Steps::poll(m, device, d, a);
+    }
+    static int detect(qvxs_device_t *device, device_t *d, qvxs_device_detect_args_t *a) {
+        return Steps::detect(m, device, d, a);
+    }
+};
 
 }  // namespace usb_recorder

@@ -79,10 +79,9 @@ void usb_reports_drain(comm_channel_t *channel, bool stop_when_empty) {
 
 int usb_retry_begin(qvxs_progress_fn progress, void *context, int32_t attempt, int32_t attempts,
                     int result, comm_channel_t *channel, bool stop_when_empty) {
-    int32_t value = -((1000 * attempt / attempts + 5) / 10);
-    int answer = proto_progress(progress, context, value, 0, nullptr);
+    int answer = proto_retry(progress, context, attempt, attempts, channel,
+                             result == ERR_INVALID_DATA ? 50 : 200);
     if (answer != 0) return answer;
-    proto_pause(result == ERR_INVALID_DATA ? 50 : 200);
     usb_reports_drain(channel, stop_when_empty);
     return 0;
 }

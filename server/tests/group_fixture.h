@@ -16,6 +16,7 @@
 #include "common/marshal.h"
 #include "server/drivers/qvxs_driver.h"
 #include "server/qvxs_group.h"
+#include "server/tests/test_controls.h"
 #include "server/tests/test_util.h"
 #include "sim/sim_line.h"
 
@@ -26,8 +27,7 @@ protected:
     void SetUp() override {
         comm_registry_init();
         ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
+        controls_.Set([](qvxs_test_controls_t &c) { c.group = {20, 5, 5, 20, 5}; });
         cfg_zero(&settings_);
         ASSERT_EQ(0, cfg_init(&settings_));
         ASSERT_EQ(0, line_.Open());
@@ -43,7 +43,6 @@ protected:
         qvxs_group_destroy(&group_);
         line_.Stop();
         cfg_free(&settings_);
-        qvxs_group_set_timing(nullptr);
         comm_registry_free();
     }
     // The devices' settings, each key of the "device" section with its value.
@@ -112,6 +111,7 @@ protected:
         return qvxs_device_call(device, QVXS_FN_POLL, args);
     }
 
+    TestControls controls_;
     SimLine line_;
     std::string path_;
     cfg_tree_t settings_;

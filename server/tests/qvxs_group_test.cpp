@@ -7,6 +7,7 @@
 
 #include "common/err.h"
 #include "server/drivers/qvxs_driver.h"
+#include "server/tests/test_controls.h"
 #include "server/tests/test_driver.h"
 #include "server/tests/test_util.h"
 
@@ -91,14 +92,12 @@ protected:
         test_control_reset();
         test_comm_register();
         qvxs_device_types_replace(test_device_types);
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
+        controls_.Set([](qvxs_test_controls_t &c) { c.group = {20, 5, 5, 20, 5}; });
         ASSERT_EQ(0, qvxs_group_create(&group, "test:line"));
     }
     void TearDown() override {
         qvxs_group_stop(&group);
         qvxs_group_destroy(&group);
-        qvxs_group_set_timing(nullptr);
         qvxs_device_types_replace(nullptr);
         comm_registry_free();
     }
@@ -132,6 +131,7 @@ protected:
         bbuf_free(&out);
         return rc;
     }
+    TestControls controls_;
     qvxs_group_t group;
 };
 
@@ -368,8 +368,7 @@ TEST_F(GroupTest, OpenFailuresGiveTheirStatesAndRecover) {
 }
 
 TEST_F(GroupTest, OutOfRangeDeviceIsNotPolledInABusyLoop) {
-    qvxs_group_timing_t slow_retry = {20, 5, 5, 20, 60000};
-    qvxs_group_set_timing(&slow_retry);
+    controls_.Set([](qvxs_test_controls_t &c) { c.group = {20, 5, 5, 20, 60000}; });
     qvxs_device_t *device = add("TEST");
     test_control_t &c = test_control();
     c.ok_state = QVXS_STATE_OUT_OF_RANGE;

@@ -162,8 +162,7 @@ protected:
         qvxs_site_destroy();
         qvxs_device_types_replace(scan_types);
         ASSERT_EQ(0, rebuild("/device/1\nname d1\ntype TEST\npath test:a\n"));
-        qvxs_scan_timing_t fast = {1, 5, 15000};
-        qvxs_scan_set_timing(&fast);
+        controls_.Set([](qvxs_test_controls_t &c) { c.scan = {1, 5, 15000}; });
         sysfs = dir + "/tty";
         std::filesystem::create_directories(sysfs);
         std::filesystem::create_directories(dir + "/drivers/pty_test");
@@ -176,7 +175,6 @@ protected:
         g_claim_ftdi = false;
         comm_usb_set_delays(1000, 500);
         comm_serial_port_list_set_roots(nullptr, nullptr);
-        qvxs_scan_set_timing(nullptr);
         SiteFixture::TearDown();
     }
     // Lists the device's line as a serial port.

@@ -15,6 +15,7 @@
 #include "common/err.h"
 #include "server/drivers/qvxs_driver.h"
 #include "server/qvxs_group.h"
+#include "server/tests/test_controls.h"
 #include "server/tests/test_driver.h"
 
 namespace {
@@ -129,8 +130,7 @@ TEST(GroupLog, OpenFailureIsLoggedOnce) {
     test_control_reset();
     test_comm_register();
     qvxs_device_types_replace(test_device_types);
-    qvxs_group_timing_t fast = {2, 1, 1, 20, 1};
-    qvxs_group_set_timing(&fast);
+    TestControls controls([](qvxs_test_controls_t &c) { c.group = {2, 1, 1, 20, 1}; });
     struct row_t {
         const char *path;
         int32_t state;
@@ -154,7 +154,7 @@ TEST(GroupLog, OpenFailureIsLoggedOnce) {
         EXPECT_EQ(row.state, qvxs_device_get_state(device));
         qvxs_group_destroy(&group);
     }
-    qvxs_group_set_timing(nullptr);
+    qvxs_test_controls_set(nullptr);
     qvxs_device_types_replace(nullptr);
     qvxs_close();
     std::string log = read_file(dir + "/server.log");

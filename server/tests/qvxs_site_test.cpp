@@ -207,8 +207,9 @@ TEST_F(SiteTest, UsbPathOfEachModel) {
 }
 
 TEST_F(SiteTest, SiteThreadMovesADeviceOfTheWrongType) {
-    qvxs_site_timing_t fast = {5, 5};
-    qvxs_site_set_timing(&fast);
+    const auto fast = [](qvxs_test_controls_t &c) { c.site = {5, 5}; };
+    const auto slow = [](qvxs_test_controls_t &c) { c.site = qvxs_test_controls_defaults().site; };
+    controls_.Set(fast);
     test_control().extra_type = "TQ217";
     test_control().ok_state = QVXS_STATE_WRONG_DEVICE;
     ASSERT_EQ(0, rebuild("/device/1\nname a\ntype TQ217\npath usb:\n"));
@@ -221,18 +222,18 @@ TEST_F(SiteTest, SiteThreadMovesADeviceOfTheWrongType) {
     };
     EXPECT_TRUE(eventually([&] { return opened("ftd2xx/QELTRO TQ-218/1:9600/8/N/1/N"); }));
     qvxs_site_destroy();
-    qvxs_site_set_timing(nullptr);
+    controls_.Set(slow);
     // A device on a serial path is left where it is.
     {
         std::lock_guard<std::mutex> guard(test_control().open_lock);
         test_control().open_paths.clear();
     }
-    qvxs_site_set_timing(&fast);
+    controls_.Set(fast);
     ASSERT_EQ(0, rebuild("/device/1\nname a\ntype TQ217\npath test:A\n"));
     int polls = test_control().polls.load();
     EXPECT_TRUE(eventually([&] { return test_control().polls.load() > polls + 20; }));
     qvxs_site_destroy();
-    qvxs_site_set_timing(nullptr);
+    controls_.Set(slow);
     std::lock_guard<std::mutex> guard(test_control().open_lock);
     for (const std::string &p : test_control().open_paths) EXPECT_EQ("A", p);  // the channel sees the path after its prefix
 }

@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,7 +18,10 @@
 #include "common/marshal.h"
 #include "server/qvxs.h"
 #include "server/qvxs_group.h"
+#include "server/qvxs_site.h"
+#include "server/tests/test_controls.h"
 #include "server/tests/test_util.h"
+#include "sim/sim_line.h"
 
 // For a request whose progress nobody watches.
 struct NoProgress {};
@@ -123,13 +127,9 @@ inline int64_t site_only_state(uint32_t number) {
 class SimSiteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qvxs_group_timing_t fast = {20, 5, 5, 20, 5};
-        qvxs_group_set_timing(&fast);
+        controls_.Set([](qvxs_test_controls_t &c) { c.group = {20, 5, 5, 20, 5}; });
     }
-    void TearDown() override {
-        CloseSite();
-        qvxs_group_set_timing(nullptr);
-    }
+    void TearDown() override { CloseSite(); }
     // The folder with the configuration; the server is not open yet.
     void WriteSite(const std::string &config) {
         char name[] = "/tmp/qvxs_site_XXXXXX";
@@ -156,7 +156,55 @@ protected:
         if (!dir_.empty()) std::filesystem::remove_all(dir_);
         dir_.clear();
     }
+    // Once the device numbered is in state 0, its line falls silent and
+    // every pause of the drivers becomes a hundred thousand times longer; the server
+    // is closed as soon as a pause has begun or the device has left state
+    // 0. A close that waited for the device would outlast the test's time.
+    void CloseWhileSilent(SimLine &line, uint32_t number = 1) {
+        auto state = [number] {
+            qvxs_device_t *d = qvxs_site_find_device(qvxs_get_site(), number);
+            return d != nullptr ? qvxs_device_get_state(d) : -1;
+        };
+        ASSERT_TRUE(eventually([&] { return state() == QVXS_STATE_OK; }));
+        static std::atomic<uint32_t> pauses;
+        pauses = 0;
+        SimFaults silent;
+        silent.silent = true;
+        line.SetFaults(silent);
+        controls_.Set([](qvxs_test_controls_t &c) {
+            c.pause_percent = 10000000;
+            c.pausing = [](uint32_t) { ++pauses; };
+        });
+        EXPECT_TRUE(eventually([&] { return pauses > 0 || state() != QVXS_STATE_OK; }));
+        CloseSite();
+    }
 
+    TestControls controls_;
     std::string dir_;
     bool opened_ = false;
+};
+
+// A site of one device on a simulator line.
+class LineSiteTest : public SimSiteTest {
+protected:
+    void SetUp() override {
+        SimSiteTest::SetUp();
+        ASSERT_EQ(0, line_.Open());
+    }
+    void TearDown() override {
+        SimSiteTest::TearDown();
+        line_.Stop();
+    }
+    // The simulator on the line and the server open on device 1 of the
+    // type: its path (the line's own when empty), the "device" section's
+    // settings and the device's own.
+    void Open(SimDevice *sim, const char *type, std::string path = "",
+              const std::string &settings = "timeout 2000\nerror_retries 2\n", const std::string &own = "") {
+        ASSERT_EQ(0, line_.Start(sim));
+        if (path.empty()) path = line_.ChannelPath();
+        OpenSite(std::string("/site\nname site\n/device\n") + settings + "/device/1\nname device\ntype " +
+                 type + "\npath " + path + "\n" + own);
+    }
+
+    SimLine line_;
 };

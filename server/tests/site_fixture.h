@@ -13,6 +13,7 @@
 #include "server/drivers/qvxs_driver.h"
 #include "server/qvxs.h"
 #include "server/qvxs_group.h"
+#include "server/tests/test_controls.h"
 #include "server/tests/test_driver.h"
 #include "server/tests/test_util.h"
 
@@ -33,12 +34,10 @@ protected:
         test_control_reset();
         test_comm_register();
         qvxs_device_types_replace(test_device_types);
-        qvxs_group_timing_t fast = {2, 1, 1, 20, 1};
-        qvxs_group_set_timing(&fast);
+        controls_.Set([](qvxs_test_controls_t &c) { c.group = {2, 1, 1, 20, 1}; });
     }
     void TearDown() override {
         qvxs_close();
-        qvxs_group_set_timing(nullptr);
         qvxs_device_types_replace(nullptr);
         std::filesystem::remove_all(dir);
     }
@@ -51,5 +50,6 @@ protected:
         if (rc != 0) return rc;
         return qvxs_site_create(settings);
     }
+    TestControls controls_;
     std::string dir;
 };

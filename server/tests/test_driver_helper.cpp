@@ -6,6 +6,7 @@
 
 #include "common/cstr.h"
 #include "common/err.h"
+#include "server/drivers/proto_util.h"
 #include "server/qvxs.h"
 
 namespace {
@@ -50,44 +51,45 @@ struct test_context_t {
     int32_t retries;
 };
 
-int status_exchange(void *, qvxs_comm_request_t *request) {
+int status_exchange(void *, void *, void *output) {
     ++g_control->exchanges;
     int rc = g_control->poll_fault.load();
-    if (rc == 0 && request->output != nullptr)
-        *static_cast<uint32_t *>(request->output) = uint32_t(g_control->exchanges.load());
+    if (rc == 0 && output != nullptr)
+        *static_cast<uint32_t *>(output) = uint32_t(g_control->exchanges.load());
     return rc;
 }
 
-int hold_exchange(void *, qvxs_comm_request_t *request) {
+int hold_exchange(void *, void *input, void *output) {
     ++g_control->exchanges;
     std::unique_lock<std::mutex> l(g_control->m);
-    uint32_t tag = *static_cast<uint32_t *>(request->input);
+    uint32_t tag = *static_cast<uint32_t *>(input);
     if (g_control->order_count < 16) g_control->order[g_control->order_count++] = int(tag);
     ++g_control->held;
     g_control->cv.notify_all();
     g_control->cv.wait(l, [] { return g_control->gate_open; });
-    *static_cast<uint32_t *>(request->output) = tag;
+    *static_cast<uint32_t *>(output) = tag;
     return 0;
 }
 
-const qvxs_command_t kCommands[] = {
-    {TEST_REQ_STATUS, status_exchange},
-    {TEST_REQ_HOLD, hold_exchange},
-    {TEST_REQ_SET, status_exchange},
-    {TEST_REQ_CALIBRATE, status_exchange},
-    {TEST_REQ_UNDECLARED, status_exchange},
+const proto_command_t kCommands[] = {
+    {TEST_REQ_STATUS, nullptr, status_exchange},
+    {TEST_REQ_HOLD, nullptr, hold_exchange},
+    {TEST_REQ_SET, nullptr, status_exchange},
+    {TEST_REQ_CALIBRATE, nullptr, status_exchange},
+    {TEST_REQ_UNDECLARED, nullptr, status_exchange},
 };
 
-const qvxs_request_right_t kRights[] = {
-    {TEST_REQ_STATUS, QVXS_RIGHT_READ},
-    {TEST_REQ_HOLD, QVXS_RIGHT_READ},
-    {TEST_REQ_SET, QVXS_RIGHT_WRITE},
-    {TEST_REQ_CALIBRATE, QVXS_RIGHT_SERVICE},
+// Served by the driver itself; an undeclared request has no row.
+const qvxs_request_row_t kRequests[] = {
+    qvxs_row_served(TEST_REQ_STATUS, QVXS_RIGHT_READ),
+    qvxs_row_served(TEST_REQ_HOLD, QVXS_RIGHT_READ),
+    qvxs_row_served(TEST_REQ_SET, QVXS_RIGHT_WRITE),
+    qvxs_row_served(TEST_REQ_CALIBRATE, QVXS_RIGHT_SERVICE),
 };
 
 int dispatch(void *protocol, qvxs_comm_request_t *request) {
-    return qvxs_command_dispatch(kCommands, sizeof kCommands / sizeof kCommands[0], protocol,
-                                 request);
+    return proto_dispatch(kCommands, sizeof kCommands / sizeof kCommands[0], nullptr,
+                          request->command, protocol, request->input, request->output);
 }
 
 int marshal_u32_record(bbuf_t *s, marshal_mode_t mode, void *record) {
@@ -167,7 +169,7 @@ int model_driver(const char *own_type, qvxs_device_t *device, uint32_t function,
         return 0;
     }
     case QVXS_FN_RIGHTS:
-        return qvxs_driver_rights(kRights, sizeof kRights / sizeof kRights[0], args);
+        return qvxs_request_rights(kRequests, sizeof kRequests / sizeof kRequests[0], args);
     case QVXS_FN_VARIABLES:
     case QVXS_FN_SPECIFIC:
         return 0;

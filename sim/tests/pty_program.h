@@ -50,6 +50,14 @@ public:
     }
     // The pseudo-terminal the program serves.
     const std::string &Port() const { return port_; }
+    // The next line the program printed after the port, without its end;
+    // empty when it printed none.
+    std::string NextLine() {
+        char line[512] = {};
+        if (output_ == nullptr || fgets(line, sizeof line, output_) == nullptr) return std::string();
+        line[strcspn(line, "\n")] = '\0';
+        return line;
+    }
     // Ends the program with SIGTERM and gives its wait status; false when
     // there was none to wait for.
     bool Stop(int *status) {

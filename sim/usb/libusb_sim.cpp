@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -185,6 +187,58 @@ QVXSIM_USB_API int qvxsim_usb_add(const qvxsim_usb_config *config) {
     return state->number;
 }
 
+QVXSIM_USB_API int qvxsim_usb_add_from(const char *text) {
+    if (text == nullptr) return -1;
+    struct Entry {
+        uint16_t ids[2];
+        std::string fields[4];
+    };
+    std::vector<Entry> entries;
+    std::string all = text;
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos) end = all.size();
+        std::string item = all.substr(start, end - start);
+        start = end + 1;
+        if (item.empty()) continue;
+        std::vector<std::string> parts;
+        size_t from = 0;
+        for (;;) {
+            size_t colon = item.find(':', from);
+            parts.push_back(item.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+            if (colon == std::string::npos || parts.size() == 6) break;
+            from = colon + 1;
+        }
+        if (parts.size() != 6 || parts[5].empty()) return -1;
+        Entry e;
+        for (int i = 0; i < 2; ++i) {
+            char *rest = nullptr;
+            unsigned long id = strtoul(parts[i].c_str(), &rest, 16);
+            if (parts[i].empty() || *rest != '\0' || id > 0xFFFF) return -1;
+            e.ids[i] = static_cast<uint16_t>(id);
+        }
+        for (int i = 0; i < 4; ++i) e.fields[i] = parts[2 + i];
+        entries.push_back(std::move(e));
+    }
+    std::vector<int> added;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry &e = entries[i];
+        auto text_of = [](const std::string &t) { return t.empty() ? nullptr : t.c_str(); };
+        qvxsim_usb_config config{e.ids[0], e.ids[1], text_of(e.fields[0]), text_of(e.fields[1]),
+                                 text_of(e.fields[2]), 1, static_cast<uint8_t>(5 + i), 1, 0, 0x01, 0x81,
+                                 e.fields[3].c_str()};
+        int number = qvxsim_usb_add(&config);
+        if (number < 0) {
+            std::lock_guard<std::mutex> guard(g_mutex);
+            for (int n : added) g_devices[static_cast<size_t>(n)]->unplugged = true;
+            return -1;
+        }
+        added.push_back(number);
+    }
+    return static_cast<int>(added.size());
+}
+
 QVXSIM_USB_API void qvxsim_usb_clear() {
     std::lock_guard<std::mutex> guard(g_mutex);
     // Each device refers to itself through its listed record.
@@ -231,6 +285,12 @@ QVXSIM_USB_API int qvxsim_usb_counter(const char *name) {
 // ---- the libusb calls the driver uses
 
 EXPORT int libusb_init(libusb_context **ctx) {
+    static std::once_flag environment;
+    std::call_once(environment, [] {
+        const char *text = getenv("QVXSIM_USB");
+        if (text != nullptr && *text != '\0' && qvxsim_usb_add_from(text) < 0)
+            fprintf(stderr, "libusb simulator: QVXSIM_USB is not a list of VVVV:PPPP:manufacturer:product:serial:terminal\n");
+    });
     std::lock_guard<std::mutex> guard(g_mutex);
     int status = injected("libusb_init", nullptr);
     if (status != 0) return status;

@@ -35,6 +35,14 @@ struct qvxsim_usb_transfer {
 
 // Adds a device at the end of the device list; its number, or -1.
 QVXSIM_USB_API int qvxsim_usb_add(const qvxsim_usb_config *config);
+// Adds the devices a text describes, one per ';'-separated entry
+// "VVVV:PPPP:manufacturer:product:serial:terminal" (ids in hex, an empty
+// text: none), each on bus 1 with one configuration, interface 0 and bulk
+// endpoints 0x01/0x81. How many it added, or -1 (and none added) when an
+// entry is malformed or its terminal cannot be opened. The library adds
+// those of the environment's QVXSIM_USB when it is first initialised, so
+// that a program can be pointed at devices simulated in another process.
+QVXSIM_USB_API int qvxsim_usb_add_from(const char *text);
 // Forgets devices, scripted faults, the record and the counters.
 QVXSIM_USB_API void qvxsim_usb_clear();
 // The device leaves the bus: it is no longer listed and every call on an

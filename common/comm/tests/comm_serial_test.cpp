@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -261,6 +262,56 @@ TEST_F(CommSerial, PathsThatAreNotTerminalsAreRefused) {
         comm_destroy(&ch);
     }
     unlink(file);
+}
+
+// Before a device is opened the tty list must hold it: a character device
+// outside it is refused untouched, with a text that names it.
+TEST_F(CommSerial, OnlyDevicesOfTheTtyListAreOpened) {
+    char dir[] = "/tmp/comm_sysfs_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string root = dir;
+    const std::string entry = root + "/ptmx";
+    auto open_ptmx = [] {
+        comm_channel_t ch;
+        EXPECT_EQ(0, comm_create(&ch, "serial:/dev/ptmx"));
+        int rc = comm_open(&ch, "serial:/dev/ptmx", false);
+        const char *text = nullptr;
+        err_get(nullptr, nullptr, nullptr, &text);
+        std::string said = rc != 0 && text != nullptr ? text : "";
+        comm_close(&ch);
+        comm_destroy(&ch);
+        return std::make_pair(rc, said);
+    };
+    comm_serial_port_list_set_roots(root.c_str(), "/dev");
+    auto refused = open_ptmx();
+    EXPECT_EQ(ERR_BAD_NET_NAME, refused.first);
+    EXPECT_NE(std::string::npos, refused.second.find("/dev/ptmx is not a serial port")) << refused.second;
+    // Listed under its own number, the same terminal opens.
+    ASSERT_EQ(0, mkdir(entry.c_str(), 0700));
+    FILE *f = fopen((entry + "/dev").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fputs("5:2\n", f);
+    fclose(f);
+    EXPECT_EQ(0, open_ptmx().first);
+    // A pseudo-terminal needs no entry.
+    comm_channel_t ch;
+    ASSERT_EQ(0, comm_create(&ch, line_.ChannelPath().c_str()));
+    EXPECT_EQ(0, comm_open(&ch, line_.ChannelPath().c_str(), false));
+    comm_close(&ch);
+    comm_destroy(&ch);
+    comm_serial_port_list_set_roots(nullptr, nullptr);
+    // Other character devices and plain files get the same text.
+    comm_channel_t null_ch;
+    ASSERT_EQ(0, comm_create(&null_ch, "serial:/dev/null"));
+    EXPECT_EQ(ERR_BAD_NET_NAME, comm_open(&null_ch, "serial:/dev/null", false));
+    const char *text = nullptr;
+    err_get(nullptr, nullptr, nullptr, &text);
+    ASSERT_NE(nullptr, text);
+    EXPECT_NE(nullptr, strstr(text, "/dev/null is not a serial port")) << text;
+    comm_destroy(&null_ch);
+    unlink((entry + "/dev").c_str());
+    rmdir(entry.c_str());
+    rmdir(dir);
 }
 
 // A Windows port name is never taken for a missing device: it is refused as

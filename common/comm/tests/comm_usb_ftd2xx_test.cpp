@@ -309,3 +309,24 @@ TEST_F(UsbFtd2xx, AConverterThatWasUnpluggedGivesAnInputOutputError) {
 }
 
 }  // namespace
+
+// With no converter attached at all the path names nothing: "not found",
+// as for a description that none of the attached converters has.
+TEST(UsbFtd2xxNone, NoConverterAttachedIsNotFound) {
+    FtdiTree empty;
+    empty.Use();
+    comm_usb_set_delays(0, 0);
+    comm_registry_init();
+    ASSERT_EQ(0, comm_register_driver(&comm_usb_driver));
+    comm_channel_t channel;
+    comm_zero(&channel);
+    const char path[] = "usb:ftd2xx/QELTRO TQ-212/0:19200/8/E/1/N";
+    ASSERT_EQ(0, comm_create(&channel, path));
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, comm_open(&channel, path, false));
+    uint8_t present = 7;
+    EXPECT_EQ(0, comm_usb_ftd2xx_present("ftd2xx/QELTRO TQ-212/0:19200/8/E/1/N", &present));
+    EXPECT_EQ(0, present);
+    comm_destroy(&channel);
+    comm_registry_free();
+    comm_usb_set_delays(1000, 500);
+}

@@ -284,6 +284,49 @@ TEST_F(UsbLibusb, OpenFailuresOfTheLibraryAreMappedAndLeakNothing) {
     EXPECT_EQ(inits + 1, qvxsim_usb_counter("init"));
 }
 
+// Without the library the open says what is missing, and a later open
+// with the library there works.
+TEST_F(UsbLibusb, AMissingLibraryIsNamedInTheErrorText) {
+    Marker a('a');
+    AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
+    comm_usb_set_libusb_library("libqvx-no-such-usb.so.0");
+    EXPECT_EQ(ERR_DLL_NOT_FOUND, Open(kRecorder));
+    const char *text = nullptr;
+    err_get(nullptr, nullptr, nullptr, &text);
+    ASSERT_NE(nullptr, text);
+    EXPECT_NE(nullptr, strstr(text, "libqvx-no-such-usb.so.0")) << text;
+    comm_destroy(&channel_);
+    comm_usb_set_libusb_library(nullptr);
+    ASSERT_EQ(0, Open(kRecorder));
+    EXPECT_EQ('a', Reached());
+}
+
+// Devices simulated in another process are put on the bus from a text
+// (the environment's QVXSIM_USB): ids, texts and the terminal of each.
+TEST_F(UsbLibusb, DevicesDescribedInATextAreOnTheBus) {
+    Marker a('a'), b('b');
+    SimLine line_a, line_b;
+    ASSERT_EQ(0, line_a.Open());
+    ASSERT_EQ(0, line_a.Start(&a));
+    ASSERT_EQ(0, line_b.Open());
+    ASSERT_EQ(0, line_b.Start(&b));
+    const std::string text = std::string("2047:0A46:QELTRO:QELTRO TQ-205::") + line_a.SlavePath() +
+                             ";2047:0a46::QELTRO TQ-237:S1:" + line_b.SlavePath();
+    EXPECT_EQ(2, qvxsim_usb_add_from(text.c_str()));
+    ASSERT_EQ(0, Open("usb:libusb/2047/0A46/QELTRO/QELTRO TQ-205//1/0/1/129/0"));
+    EXPECT_EQ('a', Reached());
+    ASSERT_EQ(0, Open("usb:libusb/2047/0A46//QELTRO TQ-237/S1/1/0/1/129/0"));
+    EXPECT_EQ('b', Reached());
+    comm_destroy(&channel_);
+    for (const char *bad : {"2047:0A46:QELTRO:x:", "2047:0A46:a:b:c", "20470:0A46:a:b:c:/dev/null",
+                            "zz:0A46:a:b:c:/dev/null", "2047:0A46:a:b:c:/no/such/terminal"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(-1, qvxsim_usb_add_from(bad));
+    }
+    line_a.Stop();
+    line_b.Stop();
+}
+
 TEST_F(UsbLibusb, ADeviceThatReEnumeratesIsFoundAgainAFewTimesOnly) {
     Marker a('a');
     AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);

@@ -3,7 +3,12 @@
 #include <sys/stat.h>
 
 #include "common/cfg_tree.h"
+#include "qvxcwin/app/AppGraphEnvironment.h"
+#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/controls/FormatOptions.h"
+#include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/graph/GraphEnvironment.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
 
@@ -191,4 +196,30 @@ TEST_F(ClientConfigTest, TheTextHelpersReadTheOptionsInForce) {
     config.SetDecimalSeparator(0);
     EXPECT_EQ(',', GetFormatOptions().DecimalSeparator());
     SetFormatOptions(nullptr);
+}
+
+TEST_F(ClientConfigTest, TheGraphsReadTheProgramsOptionsAndDateForm) {
+    ClientConfig &c = GetClientConfig();
+    const int32_t line_width = c.m_lineWidth, bk_color = c.m_bkColor, date_format = c.m_dateFormat;
+    InstallGraphEnvironment();
+    SetFormatOptions(&c);
+    c.m_lineWidth = 4;
+    c.m_bkColor = 0x123456;
+    c.m_dateFormat = 2;
+    GraphOptions o = GetGraphEnvironment().Options();
+    EXPECT_EQ(4, o.line_width);
+    EXPECT_EQ(0x123456u, o.bk_colour);
+    // 2024-05-01 06:00 in Warsaw.
+    const int64_t t = 1714536000;
+    EXPECT_EQ("2024.05.01 06:00:00", o.data.DateTime(t));
+    // The locale's form when the options ask for it, as every window shows it.
+    c.m_dateFormat = 0;
+    TextBuf expected;
+    FormatDateTimeBuf(expected, t);
+    EXPECT_EQ(std::string(expected), GetGraphEnvironment().Options().data.DateTime(t));
+    SetGraphEnvironment(nullptr);
+    SetFormatOptions(nullptr);
+    c.m_lineWidth = line_width;
+    c.m_bkColor = bk_color;
+    c.m_dateFormat = date_format;
 }

@@ -14,6 +14,7 @@
 #include "qvxcwin/app/SFirstView.h"
 #include "qvxcwin/client/qvxc.h"
 #include "qvxcwin/res/Menus.h"
+#include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Toolbars.h"
 #include "qvxcwin/testing/TempFolder.h"
 

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "common/qdb/qdb.h"
 #include "qvxcwin/app/SingleInstance.h"
 #include "qvxcwin/testing/ChildProcess.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -92,11 +93,24 @@ TEST_F(LoggerProcess, SecondStartHandsItsFileOverAndEnds) {
     ASSERT_TRUE(windows.WaitForTitle(k_title, first.pid(), k_start_ms));
     ASSERT_EQ(0, Count("logger", first));
 
+    // An enciphered data file, so that its opening shows itself.
+    const std::string file = folder / "pomiar.QDM";
+    qdb_params_t params;
+    qdb_params_default(&params);
+    params.cipher_kind = 2;
+    params.password = "tajne";
+    qdb_t db;
+    qdb_zero(&db);
+    ASSERT_EQ(0, qdb_open(&db, file.c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, &params));
+    qdb_close(&db);
+
     ChildProcess second;
-    ASSERT_TRUE(second.Start(QVX_LOGGER, {folder / "pomiar.QDM"}, Environment()));
+    ASSERT_TRUE(second.Start(QVX_LOGGER, {file}, Environment()));
     EXPECT_EQ(0, second.Wait(k_start_ms));
-    // The first one took the file: it tells that data files cannot be
-    // opened yet, in a message box.
+    // The first one took the file and asks for its password; without it the
+    // file cannot be read, which a message box says.
+    ASSERT_TRUE(windows.WaitForTitle("Podaj has\xc5\x82o", first.pid(), 30000));
+    EXPECT_EQ(1, windows.Close("Podaj has\xc5\x82o", first.pid()));
     EXPECT_TRUE(windows.WaitForTitle("logger", first.pid(), 30000));
     EXPECT_EQ(1, Count(k_title, first));
     EXPECT_TRUE(first.Running());

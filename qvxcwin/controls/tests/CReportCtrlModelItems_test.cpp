@@ -241,9 +241,10 @@ TEST(ReportVirtual, ParentSuppliesItemsThroughACacheOf128) {
     EXPECT_EQ(p.f.r.GetRowState(5), RCIS_BOLD);
     // With the cache off every read asks.
     p.f.r.SetProperty(RCP_ITEMCACHE, 0);
+    const size_t before = p.asked.size();
     p.f.r.GetItemText(5, 0);
     p.f.r.GetItemText(5, 0);
-    EXPECT_EQ(p.asked.size(), 6u);
+    EXPECT_EQ(p.asked.size(), before + 2);
 }
 
 TEST(ReportVirtual, ACellWithoutTextReadsAsEmptyText) {

@@ -4,24 +4,6 @@
 
 namespace {
 
-// A tree control with a helper to add items by text.
-struct TreeFixture : ReportFixture {
-    TreeFixture() : ReportFixture(RCS_TREEITEMS) {}
-    ReportTreeNode* Add(const char* text, ReportTreeNode* parent = RCTI_ROOT, ReportTreeNode* after = RCTI_LAST,
-                        int span = -1) {
-        return r.InsertTreeItem(text, -1, -1, -1, -1, parent, after, span);
-    }
-    std::vector<wxString> RowTexts() {
-        std::vector<wxString> out;
-        for (int row = 0; row < r.GetRowCount(); ++row) out.push_back(r.GetItemText(r.GetItemFromRow(row), 0));
-        return out;
-    }
-    wxString FocusText() {
-        const int row = r.GetFocusedRow();
-        return row < 0 ? wxString("-") : r.GetItemText(r.GetItemFromRow(row), 0);
-    }
-};
-
 TEST(ReportTree, InsertPositionsAndNavigation) {
     TreeFixture t;
     ReportTreeNode* a = t.Add("a");
@@ -176,23 +158,22 @@ TEST(ReportTree, HiddenItemsHaveNoRows) {
     EXPECT_EQ(t.r.GetRowFromItem(1), -2);
 }
 
-TEST(ReportTree, SortingEqualSiblingsSwapsThem) {
+TEST(ReportTree, SortingKeepsEqualSiblingsInOrder) {
     TreeFixture t;
     ReportTreeNode* x = t.Add("same");
     ReportTreeNode* y = t.Add("same");
     t.Add("b", x);
     t.Add("a", x);
     t.Add("c");
-    t.r.SetItemData(0, 1);
-    t.r.SetItemData(1, 2);
     t.r.ExpandAll(RCTI_ROOT, 1);
     ASSERT_TRUE(t.r.SortItems(0, true));
-    EXPECT_EQ(t.RowTexts(), (std::vector<wxString>{"c", "same", "same", "a", "b"}));
-    EXPECT_EQ(t.r.GetNextTreeItem(RCTI_ROOT, RCGN_CHILD)->nextSibling, y);
+    EXPECT_EQ(t.RowTexts(), (std::vector<wxString>{"c", "same", "a", "b", "same"}));
+    EXPECT_EQ(t.r.GetNextTreeItem(RCTI_ROOT, RCGN_CHILD)->nextSibling, x);
     t.r.SortItems(0, true);
-    EXPECT_EQ(t.r.GetNextTreeItem(RCTI_ROOT, RCGN_CHILD)->nextSibling, x) << "equal siblings swap every sort";
+    EXPECT_EQ(t.r.GetNextTreeItem(RCTI_ROOT, RCGN_CHILD)->nextSibling, x) << "sorting again changes nothing";
+    EXPECT_EQ(x->nextSibling, y);
     t.r.SortItems(0, false);
-    EXPECT_EQ(t.RowTexts(), (std::vector<wxString>{"same", "same", "b", "a", "c"}));
+    EXPECT_EQ(t.RowTexts(), (std::vector<wxString>{"same", "b", "a", "same", "c"})) << "descending keeps them too";
 }
 
 TEST(ReportTree, DeleteAllNotifiesChildrenFirst) {

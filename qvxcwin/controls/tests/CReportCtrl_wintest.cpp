@@ -9,67 +9,10 @@
 #include "qvxcwin/controls/CReportCtrl.h"
 #include "qvxcwin/controls/CReportCtrlEvent.h"
 #include "qvxcwin/controls/CReportHeaderCtrl.h"
+#include "qvxcwin/controls/tests/report_window_fixture.h"
 #include "qvxcwin/testing/WindowTest.h"
 
 namespace {
-
-class ReportFrame : public wxFrame {
-public:
-    explicit ReportFrame(uint32_t style) : wxFrame(nullptr, wxID_ANY, "report", wxPoint(40, 40), wxSize(500, 300)) {
-        panel = new wxPanel(this);
-        report = new CReportCtrl;
-        created = report->Create(panel, 1700, style, wxPoint(0, 0), wxSize(400, 200));
-        panel->Bind(qvxEVT_REPORT_NOTIFY, [this](CReportCtrlEvent& e) {
-            events.push_back(e.GetCode());
-            if (ReportNotifyRecord* r = e.GetNotifyRecord()) {
-                items.push_back(r->item);
-                data.push_back(r->data);
-                EXPECT_EQ(r->window, report);
-                EXPECT_EQ(r->id, 1700);
-            }
-            if (ReportDispInfoRecord* d = e.GetDispInfoRecord()) {
-                d->info.text = wxString::Format("row %d", d->info.item);
-            }
-            e.SetResult(e.GetCode() == veto ? 1 : 0);
-        });
-        Show();
-        PumpEvents();
-    }
-    void AddColumns(std::initializer_list<const char*> captions) {
-        int i = 0;
-        for (const char* caption : captions) {
-            ReportColumnInfo c;
-            c.format = HDF_STRING;
-            c.width = 120;
-            c.caption = wxString(caption);
-            report->DefineColumn(i, &c);
-            report->ActivateColumn(i, i);
-            ++i;
-        }
-    }
-    int Count(int code) const { return static_cast<int>(std::count(events.begin(), events.end(), code)); }
-
-    wxPanel* panel;
-    CReportCtrl* report;
-    bool created = false;
-    std::vector<int> events;
-    std::vector<int> items;
-    std::vector<uintptr_t> data;
-    int veto = 0;
-};
-
-class ReportWindow : public ::testing::Test {
-protected:
-    void TearDown() override {
-        if (frame) frame->Destroy();
-        PumpEvents();
-    }
-    ReportFrame* Make(uint32_t style) {
-        frame = new ReportFrame(style);
-        return frame;
-    }
-    ReportFrame* frame = nullptr;
-};
 
 TEST_F(ReportWindow, CreatesItsHeaderAndTakesRowHeightFromTheFont) {
     ReportFrame* f = Make(RCS_SINGLESELECT | RCS_TIPS);

@@ -88,7 +88,7 @@ protected:
     static constexpr uint32_t kRecords = 1500;
     TempDir dir;
     std::string path;
-    ScriptedPrompt prompt;
+    ScriptedLogDataPrompt prompt;
 };
 
 TEST_F(LogFile, TheEngineAloneReadsEveryEntryBack) {
@@ -124,7 +124,7 @@ TEST_F(LogFile, TheEngineAloneReadsEveryEntryBack) {
 }
 
 TEST_F(LogFile, ReopensReadOnlyWithEveryValue) {
-    ScriptedPrompt ask;
+    ScriptedLogDataPrompt ask;
     ask.passwords = {"tajne"};
     std::unique_ptr<CLogData> set;
     ASSERT_EQ(std::nullopt, CLogData::ImportIntoGlobal(set, path.c_str(), &ask, LogDataOptions()));
@@ -160,7 +160,7 @@ TEST_F(LogFile, ReopensReadOnlyWithEveryValue) {
 }
 
 TEST_F(LogFile, WrongPasswordTwiceLeavesTheLogClosed) {
-    ScriptedPrompt ask;
+    ScriptedLogDataPrompt ask;
     ask.passwords = {"zle"};
     CLogData log;
     try {
@@ -192,7 +192,7 @@ TEST_F(LogFile, DamagedFileGivesItsMessageAndChangesNothing) {
     std::vector<uint8_t> bytes = read_file_bytes(path);
     bytes[bytes.size() - 100] ^= 0x55;  // inside the last block: "tail"'s data
     write_file_bytes(path, bytes);
-    ScriptedPrompt ask;
+    ScriptedLogDataPrompt ask;
     ask.passwords = {"tajne"};
     auto message = CLogData::ImportIntoGlobal(set, path.c_str(), &ask, LogDataOptions());
     ASSERT_TRUE(message.has_value());
@@ -217,7 +217,7 @@ TEST(CLogDataOpen, FilesThatCannotBeRead) {
 
 TEST(CLogDataCreate, CancelledProtectionCreatesNoFile) {
     TempDir dir;
-    ScriptedPrompt ask;
+    ScriptedLogDataPrompt ask;
     ask.confirm_config = false;
     CLogData log;
     EXPECT_FALSE(log.CreateWithDialog(dir.file("new.qdm").c_str(), ask));
@@ -320,6 +320,8 @@ TEST_F(Header, Lines) {
         {"log_alarm", "2", true, "Alarmy:", "Wyst\xb9pi\xb3y alarmy"},
         {"log_alarm", "0", true, "Alarmy:", "Nie wyst\xb9pi\xb3y alarmy"},
         {"2/log_info", " info ", true, "2/", "info"},
+        // Only blanks are trimmed: line breaks stay the value's lines.
+        {"description", " a\r\nb\n", true, "Opis:", "a\r\nb\n"},
         {"session", "x", false, "", ""},
     };
     for (const Case &c : cases) {

@@ -89,7 +89,7 @@ inline std::vector<std::pair<uint32_t, std::string>> EntryNames(CLogData &log) {
 }
 
 // Answers from a script; counts the questions.
-class ScriptedPrompt : public LogDataPrompt {
+class ScriptedLogDataPrompt : public LogDataPrompt {
 public:
     bool AskPassword(const std::string &file, std::string *password) override {
         asked_files.push_back(file);

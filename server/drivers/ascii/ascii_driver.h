@@ -45,9 +45,10 @@
 //           the next one)
 //   record  status_t has the members body (body_t) and panel_mode
 //           (tq241_panel_mode_t); the rest is the model's
-//   tables  kRequests (ascii_request_row_t), kRights, kIdentityCodes
-//           (served requests after which version and date are read
-//           again): arrays, or references to them
+//   tables  kRequests (qvxs_request_row_t, with the rights; the panel
+//           code's row QVXS_SERVED), kIdentityCodes (served requests after
+//           which version and date are read again): arrays, or references
+//           to them
 //
 // ascii_model_base gives what most models have: no date, other-model or
 // serial command, no expiry, busy flag or late panel mode; the version
@@ -69,65 +70,8 @@
 #include "common/marshal.h"
 #include "common/records/tq241_records.h"
 #include "server/drivers/ascii/ascii_frame.h"
-#include "server/drivers/qvxs_driver.h"
+#include "server/drivers/qvxs_model.h"
 #include "server/qvxs.h"
-
-// One row of a model's request table: the request code, the protocol
-// command, the input and answer records with their marshallers (null when
-// there is none; an input size without a marshaller passes a zeroed
-// record), and for answers that own memory the steps before and after
-// the call (null when none).
-struct ascii_request_row_t {
-    uint32_t code;
-    uint32_t command;
-    marshal_fn_t input;
-    size_t input_size;
-    marshal_fn_t answer;
-    size_t answer_size;
-    int (*prepare)(void *answer);   // 8 without memory
-    void (*release)(void *answer);  // also after a failed call
-};
-
-// The record a marshaller takes.
-template <typename F>
-struct ascii_record_of;
-template <typename T>
-struct ascii_record_of<int (*)(bbuf_t *, marshal_mode_t, T *)> {
-    using type = T;
-};
-template <auto F>
-using ascii_record_t = typename ascii_record_of<decltype(F)>::type;
-
-// A record's marshaller behind the untyped pointer of a request row.
-template <auto F>
-int ascii_marshal(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<ascii_record_t<F> *>(r));
-}
-
-// Rows whose request code is the command id, by the marshaller of their
-// record: an input record, an answer record, neither.
-template <auto F>
-constexpr ascii_request_row_t ascii_row_in(uint32_t code) {
-    return {code, code, ascii_marshal<F>, sizeof(ascii_record_t<F>), nullptr, 0, nullptr, nullptr};
-}
-template <auto F>
-constexpr ascii_request_row_t ascii_row_out(uint32_t code) {
-    return {code, code, nullptr, 0, ascii_marshal<F>, sizeof(ascii_record_t<F>), nullptr, nullptr};
-}
-constexpr ascii_request_row_t ascii_row_bare(uint32_t code) {
-    return {code, code, nullptr, 0, nullptr, 0, nullptr, nullptr};
-}
-// An answer that owns memory, with the steps around the call.
-template <auto F, int (*prepare)(void *), void (*release)(void *)>
-constexpr ascii_request_row_t ascii_row_owning(uint32_t code) {
-    return {code, code, nullptr, 0, ascii_marshal<F>, sizeof(ascii_record_t<F>), prepare, release};
-}
-// Request 1, the version: asked with the accept flag clear, a zeroed byte
-// that is not read.
-template <auto F>
-constexpr ascii_request_row_t ascii_row_version(uint32_t command) {
-    return {1, command, nullptr, 1, ascii_marshal<F>, sizeof(ascii_record_t<F>), nullptr, nullptr};
-}
 
 // A log answer of owning lists of small entries, empty: the list first
 // and every list of the member channels. 8 without memory.
@@ -155,39 +99,8 @@ struct ascii_owned_lists {
     ascii_owned_lists &operator=(const ascii_owned_lists &) = delete;
 };
 
-const ascii_request_row_t *ascii_request_find(const ascii_request_row_t *table, size_t count,
-                                              uint32_t code);
-// Input read from the request's stream, the command through the request's
-// queue and waiter with its progress, the answer written to the answer
-// stream. Records live on the heap (the log answers are large).
-int ascii_request_run(const ascii_request_row_t *row, qvxs_device_request_args_t *args,
-                      qvxs_comm_handler_fn dispatcher, void *protocol);
-
-// The line set-up as the active call of the queue, with the panel mode the
-// driver wants put into the protocol context first (only here, so that it
-// never changes under an exchange).
-typedef int (*ascii_setup_fn)(void *protocol, bool full);
-int ascii_driver_line_setup(qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
-                            ascii_comm_t *base, ascii_setup_fn setup, void *protocol, bool full,
-                            uint8_t panel_on, uint16_t panel_value);
-
 // The tuning keys of the "device" section into the protocol context.
 void ascii_driver_read_tuning(cfg_tree_t *settings, ascii_comm_t *base);
-
-// Waits of the drivers; tests shorten them.
-struct ascii_driver_timing_t {
-    uint32_t serial_check_ms;  // serial number read again after (15000)
-    uint32_t version_life_ms;  // of models whose version expires (15000)
-    uint32_t auto_panel_ms;    // least time between automatic panel switches (1200000)
-    uint32_t reopen_ms;        // busy device silent this long: reopen (10000)
-};
-void ascii_driver_get_timing(ascii_driver_timing_t *timing);
-// Null restores the defaults.
-void ascii_driver_set_timing(const ascii_driver_timing_t *timing);
-// Milliseconds of the monotonic clock.
-uint64_t ascii_driver_now_ms();
-// Seconds since 1970.
-int64_t ascii_driver_second();
 
 // What most models share (see the top); the traits derive from it.
 struct ascii_model_base {
@@ -256,11 +169,6 @@ int dispatch(void *protocol, qvxs_comm_request_t *request) {
 }
 
 template <typename M>
-int setup(void *protocol, bool full) {
-    return M::setup(static_cast<typename M::comm_t *>(protocol), full);
-}
-
-template <typename M>
 int run(D<M> *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter, uint32_t command,
         void *input, void *output) {
     return qvxs_driver_run(queue, waiter, dispatch<M>, &d->proto, command, input, output, nullptr,
@@ -275,47 +183,37 @@ tq241_panel_mode_t panel_of(qvxs_device_t *device, D<M> *d) {
     return p;
 }
 
+// The line set-up as the active call of the queue, with the panel mode the
+// driver wants put into the protocol context first (only here, so that it
+// never changes under an exchange).
 template <typename M>
 int line_setup(qvxs_device_t *device, D<M> *d, qvxs_comm_queue_t *queue,
                qvxs_comm_waiter_t *waiter, bool full) {
-    const tq241_panel_mode_t p = panel_of(device, d);
-    return ascii_driver_line_setup(queue, waiter, &d->proto.base, setup<M>, &d->proto, full, p.on,
-                                   p.counter);
+    struct call_t {
+        D<M> *d;
+        bool full;
+        tq241_panel_mode_t panel;
+    } call = {d, full, panel_of(device, d)};
+    return qvxs_driver_queued(queue, waiter, [](void *data) {
+        auto *c = static_cast<call_t *>(data);
+        c->d->proto.base.panel_mode = c->panel.on;
+        c->d->proto.base.panel_mode_value = c->panel.counter;
+        return M::setup(&c->d->proto, c->full);
+    }, &call);
 }
 
 template <typename M>
-int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
-    if (a == nullptr || a->type == nullptr || strcmp(a->type, M::kType) != 0) {
-        device->context = nullptr;
-        return 0;
-    }
-    auto *d = new (std::nothrow) D<M>();
-    if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    d->queue = a->queue;
+int open_device(qvxs_device_t *device, D<M> *d, qvxs_device_create_args_t *a) {
     d->model = device->model;
     d->last_serial = -1;
     d->last_second = -1;
-    d->last_poll_ms = ascii_driver_now_ms();
+    d->last_poll_ms = qvxs_driver_now_ms();
     d->panel = {0, 1};
-    bbuf_zero(&d->stream);
-    device->context = d;
-    qvxs_log(LOG_LEVEL_INFO, "  type: %s", M::kType);
-    qvxs_log(LOG_LEVEL_INFO, "  port: %s", a->path != nullptr ? a->path : "");
     qvxs_device_set_open_state(device, M::open(&d->proto, a->channel, a->path, device->quick != 0));
     d->proto.base.log = qvxs_log_get();
     d->proto.base.panel_mode = 0;
     d->proto.base.panel_mode_value = 1;
     ascii_driver_read_tuning(a->settings, &d->proto.base);
-    return 0;
-}
-
-template <typename M>
-int destroy(qvxs_device_t *device, D<M> *d) {
-    M::close(&d->proto);
-    d->refresh = true;
-    bbuf_free(&d->stream);
-    delete d;
-    device->context = nullptr;
     return 0;
 }
 
@@ -327,15 +225,10 @@ bool is_identity_code(uint32_t code) {
 }
 
 template <typename M>
-int request(qvxs_device_t *device, D<M> *d, qvxs_device_request_args_t *a) {
-    if (a == nullptr) return ERR_INVALID_PARAMETER;
+int serve(qvxs_device_t *device, D<M> *d, qvxs_device_request_args_t *a) {
     if (a->code == M::kPanelCode) {
         tq241_panel_mode_t want = {};
-        int rc = qvxs_driver_read_input(
-            a->input, [](bbuf_t *s, marshal_mode_t m, void *r) {
-                return M::marshal_panel(s, m, static_cast<tq241_panel_mode_t *>(r));
-            },
-            &want);
+        int rc = qvxs_driver_read_input(a->input, qvxs_marshal<M::marshal_panel>, &want);
         if (rc != 0) return rc;
         want.on = want.on != 0;
         qvxs_device_lock(device);
@@ -347,9 +240,9 @@ int request(qvxs_device_t *device, D<M> *d, qvxs_device_request_args_t *a) {
         d->refresh = true;
         return 0;
     }
-    const ascii_request_row_t *row = ascii_request_find(std::data(M::kRequests), std::size(M::kRequests), a->code);
+    const qvxs_request_row_t *row = qvxs_request_find(std::data(M::kRequests), std::size(M::kRequests), a->code);
     if (row == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = ascii_request_run(row, a, dispatch<M>, &d->proto);
+    int rc = qvxs_request_run(row, a, dispatch<M>, &d->proto);
     // Also after a failure: a write may have reached the device.
     d->refresh = true;
     if (is_identity_code<M>(a->code)) d->identified = false;
@@ -360,7 +253,7 @@ template <typename M>
 int fail(qvxs_device_t *device, D<M> *d, int rc) {
     d->communicating = false;
     d->last_serial = -1;
-    return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+    return qvxs_driver_fail(device, rc);
 }
 
 // The status record with the body (null: panel mode, an empty body) and
@@ -377,9 +270,7 @@ int store(qvxs_device_t *device, D<M> *d, const typename M::body_t *body,
     else
         memset(static_cast<void *>(&d->status.body), 0, sizeof d->status.body);
     d->status.panel_mode = panel;
-    int size = M::marshal_status(&fresh, MARSHAL_SIZE, &d->status);
-    int rc = size < 0 ? ERR_INTERNAL : bbuf_alloc(&fresh, static_cast<uint32_t>(size));
-    if (rc == 0) rc = M::marshal_status(&fresh, MARSHAL_WRITE, &d->status);
+    int rc = qvxs_driver_store_status(&fresh, qvxs_marshal<M::marshal_status>, &d->status);
     if (rc == 0) rc = bbuf_error(&fresh);
     if (rc == 0) {
         bbuf_free(&d->stream);
@@ -392,12 +283,11 @@ int store(qvxs_device_t *device, D<M> *d, const typename M::body_t *body,
 }
 
 template <typename M>
-int poll(qvxs_device_t *device, D<M> *d, qvxs_device_poll_args_t *a) {
-    ascii_driver_timing_t t;
-    ascii_driver_get_timing(&t);
+int poll_device(qvxs_device_t *device, D<M> *d, qvxs_device_poll_args_t *a) {
+    const ascii_driver_timing_t t = qvxs_test_controls().ascii_driver;
     if constexpr (M::kHasBusy) {
         // A module that kept the device busy may hold the port: reopen it.
-        const uint64_t now = ascii_driver_now_ms();
+        const uint64_t now = qvxs_driver_now_ms();
         if (!d->communicating && d->busy && now - d->last_poll_ms > t.reopen_ms) {
             qvxs_device_set_failures(device, 21);
             d->last_poll_ms = now;
@@ -417,18 +307,15 @@ int poll(qvxs_device_t *device, D<M> *d, qvxs_device_poll_args_t *a) {
         const tq241_panel_mode_t shown = M::kPanelShownLater ? start_panel : panel_of(device, d);
         int rc = store(device, d, body, shown);
         if (rc != 0) return fail(device, d, rc);
-        qvxs_device_set_state(device, QVXS_STATE_OK);
         d->communicating = true;
-        d->last_poll_ms = ascii_driver_now_ms();
-        a->interval_sec = 0;
-        a->interval_usec = 250000;
-        return 0;
+        d->last_poll_ms = qvxs_driver_now_ms();
+        return qvxs_driver_polled(device, a, 250000);
     };
     if (start_panel.on) return finish(nullptr);
 
     // A serial number that changes twice in one poll is left to the next.
     for (int pass = 0; pass < 2; ++pass) {
-        const int64_t second = ascii_driver_second();
+        const int64_t second = qvxs_driver_second();
         // Taken whole: a request's refresh set meanwhile is not lost.
         const bool refresh = d->refresh.exchange(false);
         if (second <= d->last_second && !refresh && d->communicating) {
@@ -437,7 +324,7 @@ int poll(qvxs_device_t *device, D<M> *d, qvxs_device_poll_args_t *a) {
             return 0;
         }
         d->last_second = second;
-        const uint64_t now = ascii_driver_now_ms();
+        const uint64_t now = qvxs_driver_now_ms();
         int rc;
 
         bool version_read = false;
@@ -531,65 +418,43 @@ int poll(qvxs_device_t *device, D<M> *d, qvxs_device_poll_args_t *a) {
 }
 
 template <typename M>
-int detect(qvxs_device_t *device, D<M> *d, qvxs_device_detect_args_t *a) {
-    if (a == nullptr) return ERR_INVALID_PARAMETER;
+int detect_device(qvxs_device_t *device, D<M> *d, qvxs_device_detect_args_t *a) {
     a->answered = 0;
     if (!d->line_ready) {
         int rc = line_setup(device, d, d->queue, nullptr, true);
         if (rc != 0) return rc;
         d->line_ready = true;
     }
-    if (!d->communicating) {
+    return qvxs_driver_detect(device, a, d->communicating, [d] {
         uint8_t accept = qvxs_get_global_flag();
         auto version = std::make_unique<typename M::version_t>();
-        int rc = run(d, d->queue, nullptr, M::kVersionCmd, &accept, version.get());
-        if (rc == ERR_FIRMWARE_VERSION) {
-            qvxs_device_set_state(device, QVXS_STATE_FIRMWARE);
-            d->communicating = true;
-            return ERR_CALL_NOT_IMPLEMENTED;
-        }
-        if (rc != 0) return ERR_CALL_NOT_IMPLEMENTED;
-    }
-    a->answered = 1;
-    return 0;
+        return run(d, d->queue, nullptr, M::kVersionCmd, &accept, version.get());
+    });
 }
+
+// The driver the frame runs for a model description M.
+template <typename M>
+struct driver {
+    using device_t = D<M>;
+    static constexpr const char *type = M::kType;
+    static constexpr auto call = dispatch<M>;
+    static constexpr const auto &requests = M::kRequests;
+    static constexpr auto open = open_device<M>;
+    static int close(device_t *d) { return M::close(&d->proto); }
+    static constexpr auto request = serve<M>;
+    static constexpr auto poll = poll_device<M>;
+    static constexpr auto detect = detect_device<M>;
+    static int specific(qvxs_device_t *device, device_t *d) {
+        int rc = line_setup<M>(device, d, d->queue, nullptr, true);
+        if (rc != 0) return qvxs_driver_fail(device, rc);
+        d->line_ready = true;
+        return 0;
+    }
+};
 
 }  // namespace ascii_driver_detail
 
 template <typename M>
 int ascii_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    namespace x = ascii_driver_detail;
-    if (device == nullptr) return ERR_INVALID_PARAMETER;
-    if (function == QVXS_FN_CREATE)
-        return x::create<M>(device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(std::data(M::kRights), std::size(M::kRights), args);
-    auto *d = static_cast<ascii_driver_t<M> *>(device->context);
-    if (d == nullptr) return ERR_INVALID_PARAMETER;
-    switch (function) {
-    case QVXS_FN_DESTROY:
-        return x::destroy<M>(device, d);
-    case QVXS_FN_CALL:
-        return qvxs_driver_call(static_cast<qvxs_device_call_args_t *>(args), x::dispatch<M>,
-                                &d->proto);
-    case QVXS_FN_REQUEST:
-        return x::request<M>(device, d, static_cast<qvxs_device_request_args_t *>(args));
-    case QVXS_FN_POLL:
-        return x::poll<M>(device, d, static_cast<qvxs_device_poll_args_t *>(args));
-    case QVXS_FN_VARIABLES:
-        return 0;
-    case QVXS_FN_GET_DATA:
-        return qvxs_driver_copy_status(device, &d->stream, static_cast<bbuf_t *>(args));
-    case QVXS_FN_DETECT:
-        return x::detect<M>(device, d, static_cast<qvxs_device_detect_args_t *>(args));
-    case QVXS_FN_SPECIFIC: {
-        int rc = x::line_setup<M>(device, d, d->queue, nullptr, true);
-        if (rc == 0) {
-            d->line_ready = true;
-            return 0;
-        }
-        return qvxs_device_set_error_state(device, rc) ? 0 : rc;
-    }
-    default:
-        return ERR_INVALID_PARAMETER;
-    }
+    return qvxs_model_entry<ascii_driver_detail::driver<M>>(device, function, args);
 }

@@ -1,7 +1,6 @@
 // ASCII command framing shared by the meters and transmitters.
 #include "server/drivers/ascii/ascii_frame.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -10,8 +9,6 @@
 #include "common/err.h"
 
 namespace {
-
-ascii_timing_t g_timing = {100, 35, 20, 250};
 
 bool is_setting_command(const ascii_member_t *m, const char *command) {
     if (strncmp(command, "BH", 2) == 0) return true;
@@ -26,8 +23,7 @@ uint32_t data_room(const ascii_comm_t *c) {
 
 }  // namespace
 
-void ascii_get_timing(ascii_timing_t *timing) { *timing = g_timing; }
-void ascii_set_timing(const ascii_timing_t *timing) { g_timing = *timing; }
+ascii_timing_t ascii_timing() { return qvxs_test_controls().ascii; }
 
 uint8_t ascii_crc8(const void *bytes, size_t size) {
     crc_state_t s;
@@ -54,14 +50,6 @@ uint32_t ascii_hex(const char *text, unsigned n) {
 void ascii_put_hex(char *out, uint32_t value, unsigned n) {
     static const char digits[] = "0123456789ABCDEF";
     for (unsigned i = 0; i < n; ++i) out[i] = digits[(value >> (4 * (n - 1 - i))) & 0x0F];
-}
-
-void ascii_comm_log(const ascii_comm_t *c, int32_t level, const char *format, ...) {
-    if (c->log == nullptr || level > c->log_level) return;
-    va_list args;
-    va_start(args, format);
-    log_print_v(c->log, LOG_LEVEL_DEBUG, c->member->module, format, args);
-    va_end(args);
 }
 
 int ascii_comm_open(ascii_comm_t *c, const ascii_member_t *member, comm_channel_t *channel,
@@ -91,11 +79,11 @@ int ascii_comm_line_setup(ascii_comm_t *c, bool full) {
     if (full) {
         comm_serial_settings_t low = c->member->line_low;
         if ((rc = comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &low)) != 0) return rc;
-        proto_pause(g_timing.line_step_ms);
+        proto_pause(c->channel, ascii_timing().line_step_ms);
         if ((rc = comm_control(c->channel, COMM_CONTROL_RTS_OFF, 0, nullptr)) != 0) return rc;
-        proto_pause(g_timing.line_step_ms);
+        proto_pause(c->channel, ascii_timing().line_step_ms);
         if ((rc = comm_control(c->channel, COMM_CONTROL_RTS_ON, 0, nullptr)) != 0) return rc;
-        proto_pause(g_timing.line_step_ms);
+        proto_pause(c->channel, ascii_timing().line_step_ms);
         if ((rc = comm_flush(c->channel)) != 0) return rc;
         // A device already at the high speed does not hear it; that is fine.
         ascii_comm_baud_high(c);
@@ -105,19 +93,12 @@ int ascii_comm_line_setup(ascii_comm_t *c, bool full) {
     return comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &high);
 }
 
-int ascii_comm_call(ascii_comm_t *c, const ascii_command_t *table, size_t count,
+int ascii_comm_call(ascii_comm_t *c, const proto_command_t *table, size_t count,
                     qvxs_comm_request_t *request) {
-    ascii_comm_log(c, PROTO_TRACE_COMMAND, "call: command %d", static_cast<int>(request->command));
-    for (size_t i = 0; i < count; ++i) {
-        if (table[i].id != request->command) continue;
-        c->progress = request->progress;
-        c->progress_context = request->progress_context;
-        int rc = table[i].handler(c, request);
-        ascii_comm_log(c, PROTO_TRACE_COMMAND, "call: status %d", rc);
-        return rc;
-    }
-    ascii_comm_log(c, PROTO_TRACE_COMMAND, "call: unknown command");
-    return ERR_INVALID_PARAMETER;
+    c->progress = request->progress;
+    c->progress_context = request->progress_context;
+    const comm_trace_t trace = ascii_trace_of(c);
+    return proto_dispatch(table, count, &trace, request->command, c, request->input, request->output);
 }
 
 int ascii_comm_progress(ascii_comm_t *c, int64_t done, int64_t total) {
@@ -128,28 +109,8 @@ int ascii_comm_notify(ascii_comm_t *c, int32_t value) {
     return proto_progress(c->progress, c->progress_context, value, 0, nullptr);
 }
 
-int ascii_comm_tx_byte(ascii_comm_t *c, uint8_t byte) {
-    uint32_t n = 1;
-    int rc = comm_write(c->channel, &n, &byte, static_cast<int32_t>(c->timeout_ms));
-    if (rc == 0 && n != 1) rc = ERR_TIMEOUT;
-    if (rc != 0) {
-        ascii_comm_log(c, PROTO_TRACE_FRAME, "  tx byte: error %d", rc);
-        return rc;
-    }
-    ascii_comm_log(c, PROTO_TRACE_BYTE, "    tx: 0x%02x", byte);
-    return 0;
-}
-
-int ascii_comm_rx_byte(ascii_comm_t *c, uint8_t *byte, uint32_t timeout_ms) {
-    uint32_t n = 1;
-    int rc = comm_read(c->channel, &n, byte, static_cast<int32_t>(timeout_ms));
-    if (rc == 0 && n != 1) rc = ERR_TIMEOUT;
-    if (rc != 0) {
-        ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx byte: error %d", rc);
-        return rc;
-    }
-    ascii_comm_log(c, PROTO_TRACE_BYTE, "    rx: 0x%02x", *byte);
-    return 0;
+comm_trace_t ascii_trace_of(const ascii_comm_t *c) {
+    return comm_trace_t{c->log, c->log_level, c->member->module};
 }
 
 int ascii_comm_tx_frame(ascii_comm_t *c, const ascii_frame_t *frame) {
@@ -168,23 +129,19 @@ int ascii_comm_tx_frame(ascii_comm_t *c, const ascii_frame_t *frame) {
     n += 2;
     line[n++] = '\r';
     line[n++] = '\n';
+    const comm_trace_t trace = ascii_trace_of(c);
     if (c->member->form == ASCII_FORM2) {
-        uint32_t size = static_cast<uint32_t>(n);
-        int rc = comm_write(c->channel, &size, line, static_cast<int32_t>(c->timeout_ms));
-        if (rc == 0 && size != n) rc = ERR_TIMEOUT;
-        if (rc != 0) ascii_comm_log(c, PROTO_TRACE_FRAME, "  tx byte: error %d", rc);
+        int rc = comm_write_exact(c->channel, line, static_cast<uint32_t>(n), static_cast<int32_t>(c->timeout_ms));
+        if (rc != 0) comm_trace(&trace, COMM_TRACE_FRAME, "  tx byte: error %d", rc);
         return rc;
     }
-    for (size_t i = 0; i < n; ++i) {
-        int rc = ascii_comm_tx_byte(c, line[i]);
-        if (rc != 0) return rc;
-    }
-    return 0;
+    return comm_write_bytes(c->channel, line, static_cast<uint32_t>(n), static_cast<int32_t>(c->timeout_ms),
+                            &trace);
 }
 
 int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_ms, bool crc16) {
-    ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx frame: timeout %lu ms",
-                   static_cast<unsigned long>(timeout_ms));
+    const comm_trace_t trace = ascii_trace_of(c);
+    comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: timeout %lu ms", static_cast<unsigned long>(timeout_ms));
     const bool binary = crc16 && c->member->form == ASCII_FORM2;
     const uint32_t room = data_room(c);
     crc_state_t crc8;
@@ -194,7 +151,7 @@ int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_
     // answer's line end) do not make a silent device a faulty one.
     bool begun = false;
     auto next = [&](uint8_t *b) {
-        int rc = ascii_comm_rx_byte(c, b, timeout_ms);
+        int rc = comm_read_byte(c->channel, b, static_cast<int32_t>(timeout_ms), &trace);
         if (rc == ERR_TIMEOUT && begun && c->member->late_byte_invalid) rc = ERR_INVALID_DATA;
         return rc;
     };
@@ -202,6 +159,8 @@ int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_
         if (crc16) crc16_1wire_update(&crc, b);
         else crc8_1wire_update(&crc8, b);
     };
+    // The byte after the last one allowed is read too: the rest of a late
+    // answer then holds no '+' of its own.
     uint8_t b = 0;
     int rc;
     for (uint32_t count = 0;;) {
@@ -228,7 +187,7 @@ int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_
         uint8_t hi, lo;
         if ((rc = next(&hi)) != 0 || (rc = next(&lo)) != 0) return rc;
         if (hi != (crc >> 8) || lo != (crc & 0xFF)) {
-            ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx frame: checksum error");
+            comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: checksum error");
             return ERR_INVALID_DATA;
         }
         return 0;
@@ -239,7 +198,7 @@ int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_
         add(b);
         if (b == ':') break;
         if (n + 1 >= room) {
-            ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx frame: not enough frame data");
+            comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: not enough frame data");
             return ERR_INVALID_DATA;
         }
         frame->data[n++] = static_cast<char>(b);
@@ -254,7 +213,7 @@ int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_
         if (b != static_cast<uint8_t>(own[i])) equal = false;
     }
     if (!equal) {
-        ascii_comm_log(c, PROTO_TRACE_FRAME, "  rx frame: checksum error");
+        comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: checksum error");
         return ERR_INVALID_DATA;
     }
     return 0;
@@ -266,19 +225,19 @@ int ascii_comm_query(ascii_comm_t *c, const char *command, char *data, uint32_t 
     const bool bh = strncmp(command, "BH", 2) == 0;
     // At least one attempt, whatever the settings say.
     uint32_t attempts = bh ? 2 : (c->attempts == 0 ? 1 : c->attempts);
-    proto_pause(is_setting_command(c->member, command)
-                    ? g_timing.setting_delay_ms
-                    : (c->member->form == ASCII_FORM2 ? g_timing.form2_delay_ms
-                                                      : g_timing.form1_delay_ms));
+    proto_pause(c->channel, is_setting_command(c->member, command)
+                    ? ascii_timing().setting_delay_ms
+                    : (c->member->form == ASCII_FORM2 ? ascii_timing().form2_delay_ms
+                                                      : ascii_timing().form1_delay_ms));
     ascii_frame_t frame;
     int rc = 0;
     for (uint32_t k = 1; k <= attempts; ++k) {
-        ascii_comm_log(c, PROTO_TRACE_FRAME, "  query: attempt #%u/%u", k, attempts);
+        COMM_TRACE(ascii_trace_of(c), COMM_TRACE_FRAME, "  query: attempt #%u/%u", k, attempts);
         if (k > 1) {
-            int32_t value = -static_cast<int32_t>(((k - 1) * 1000 / attempts + 5) / 10);
-            int answer = ascii_comm_notify(c, value);
+            int answer = proto_retry(c->progress, c->progress_context, static_cast<int32_t>(k - 1),
+                                     static_cast<int32_t>(attempts), c->channel,
+                                     rc == ERR_INVALID_DATA ? c->error_pause_ms : 0);
             if (answer != 0) return answer;
-            if (rc == ERR_INVALID_DATA) proto_pause(c->error_pause_ms);
             c->timed_out = rc == ERR_TIMEOUT;
         }
         memset(frame.name, 0, sizeof frame.name);

@@ -14,6 +14,7 @@
 #include "common/log.h"
 #include "server/drivers/proto_util.h"
 #include "server/qvxs_comm_queue.h"
+#include "server/qvxs_test_controls.h"
 
 enum : uint32_t {
     ASCII_DATA_ROOM_FORM1 = 1024,  // an answer has fewer data characters than this
@@ -73,19 +74,8 @@ struct ascii_frame_t {
     char data[ASCII_DATA_ROOM_FORM2];
 };
 
-// The fixed waits of the protocol; tests shorten them.
-struct ascii_timing_t {
-    uint32_t setting_delay_ms;  // before a query of a setting command and "BH" (100)
-    uint32_t form1_delay_ms;    // before other queries of form 1 (35)
-    uint32_t form2_delay_ms;    // and of form 2 (20)
-    uint32_t line_step_ms;      // between the steps of the line set-up (250)
-};
-void ascii_get_timing(ascii_timing_t *timing);
-void ascii_set_timing(const ascii_timing_t *timing);
-// The wait of a member's command set, kept by each member; tests shorten it.
-struct ascii_page_timing_t {
-    uint32_t page_echo_pause_ms;  // after a wrong page echo or number (500)
-};
+// The fixed waits of the protocol and of the members' command sets.
+ascii_timing_t ascii_timing();
 
 // Defaults (quick mode: 2 attempts, 500 ms), then opens the channel.
 int ascii_comm_open(ascii_comm_t *c, const ascii_member_t *member, comm_channel_t *channel,
@@ -95,14 +85,9 @@ int ascii_comm_close(ascii_comm_t *c);
 // high line in any case.
 int ascii_comm_line_setup(ascii_comm_t *c, bool full);
 
-// A member's command: its id and handler over the member's context.
-typedef int (*ascii_handler_fn)(ascii_comm_t *c, qvxs_comm_request_t *request);
-struct ascii_command_t {
-    uint32_t id;
-    ascii_handler_fn handler;
-};
-// Runs the first handler of the table with the request's id (87 without).
-int ascii_comm_call(ascii_comm_t *c, const ascii_command_t *table, size_t count,
+// Runs the request's command from a member's table (handlers over the
+// member's context; 87 for a command it lacks) with the request's progress.
+int ascii_comm_call(ascii_comm_t *c, const proto_command_t *table, size_t count,
                     qvxs_comm_request_t *request);
 
 // One request and its answer with attempts. data holds the request's
@@ -115,15 +100,12 @@ int ascii_comm_baud_high(ascii_comm_t *c);
 
 int ascii_comm_tx_frame(ascii_comm_t *c, const ascii_frame_t *frame);
 int ascii_comm_rx_frame(ascii_comm_t *c, ascii_frame_t *frame, uint32_t timeout_ms, bool crc16);
-int ascii_comm_tx_byte(ascii_comm_t *c, uint8_t byte);
-int ascii_comm_rx_byte(ascii_comm_t *c, uint8_t *byte, uint32_t timeout_ms);
+comm_trace_t ascii_trace_of(const ascii_comm_t *c);
 
 // Share done/total of a long operation; the callback's answer.
 int ascii_comm_progress(ascii_comm_t *c, int64_t done, int64_t total);
 // value with no data; the callback's answer, 0 without a callback.
 int ascii_comm_notify(ascii_comm_t *c, int32_t value);
-void ascii_comm_log(const ascii_comm_t *c, int32_t level, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
 
 // CRC-8 of a request or text answer (start 0xFF), and CRC-16 (start 0xFFFF).
 uint8_t ascii_crc8(const void *bytes, size_t size);

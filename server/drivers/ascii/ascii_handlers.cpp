@@ -10,7 +10,6 @@
 
 namespace {
 
-#define LOG(c, ...) ascii_comm_log((c), PROTO_TRACE_COMMAND, __VA_ARGS__)
 
 // Probes of one memory search: a consistent memory needs at most 10.
 constexpr uint32_t kSearchProbes = 64;
@@ -24,7 +23,7 @@ int probe_page(ascii_comm_t *c, uint32_t page, uint32_t echo_pause_ms, bool *emp
         if (rc != 0) return rc;
         if (ascii_hex(d, 2) != page) {
             if (k >= ASCII_PAGE_TRIES) return ERR_INVALID_DATA;
-            proto_pause(echo_pause_ms);
+            if (proto_pause(c->channel, echo_pause_ms) != 0) return ERR_CLOSED;
             continue;
         }
         if (d[4] != 'P') {
@@ -125,7 +124,7 @@ int read_text_page(ascii_comm_t *c, uint32_t page, uint32_t echo_pause_ms, uint8
         if (rc != 0) return rc;
         if (ascii_hex(d, 2) != page) {
             if (k >= ASCII_PAGE_TRIES) return ERR_INVALID_DATA;
-            proto_pause(echo_pause_ms);
+            if (proto_pause(c->channel, echo_pause_ms) != 0) return ERR_CLOSED;
             continue;
         }
         if (d[2 + 2 * ASCII_TEXT_PAGE_SIZE] != 'P') {
@@ -179,8 +178,8 @@ bool ascii_fresh(uint8_t valid, uint64_t since, uint64_t life) {
     return valid && sys_uptime_seconds() - since < life;
 }
 
-uint8_t ascii_accept_any(const qvxs_comm_request_t *r) {
-    return r->input != nullptr ? *static_cast<const uint8_t *>(r->input) : 0;
+uint8_t ascii_accept_any(const void *input) {
+    return input != nullptr ? *static_cast<const uint8_t *>(input) : 0;
 }
 
 int64_t ascii_clock_time(uint32_t time) {
@@ -383,7 +382,7 @@ int ascii_read_binary_pages(ascii_comm_t *c, const ascii_binary_memory_t &m, uin
         const auto *bytes = reinterpret_cast<const uint8_t *>(d);
         if ((static_cast<uint32_t>(bytes[0]) << 8 | bytes[1]) != page) {
             if (++wrong >= m.tries) return ERR_INVALID_DATA;
-            proto_pause(echo_pause_ms);
+            if (proto_pause(c->channel, echo_pause_ms) != 0) return ERR_CLOSED;
             continue;
         }
         wrong = 0;
@@ -401,22 +400,22 @@ int ascii_read_binary_pages(ascii_comm_t *c, const ascii_binary_memory_t &m, uin
     return 0;
 }
 
-int ascii_h_reset_statistics(ascii_comm_t *c, qvxs_comm_request_t *) {
-    LOG(c, "call: reset statistics");
+int ascii_h_reset_statistics(void *context, void *, void *) {
+    auto *c = static_cast<ascii_comm_t *>(context);
     return ascii_ask_plain(c, "TZ");
 }
 
-int ascii_h_memory_test(ascii_comm_t *c, qvxs_comm_request_t *) {
-    LOG(c, "call: memory test");
+int ascii_h_memory_test(void *context, void *, void *) {
+    auto *c = static_cast<ascii_comm_t *>(context);
     ascii_data_t d;
     int rc = ascii_ask(c, "MT", d, 0, 1, 200000);
     if (rc != 0) return rc;
     return d[0] == 'P' ? 0 : ERR_UNKNOWN;
 }
 
-int ascii_h_clock_correction(ascii_comm_t *c, qvxs_comm_request_t *r) {
-    LOG(c, "call: get clock correction");
-    auto *out = ascii_out<int16_t>(r);
+int ascii_h_clock_correction(void *context, void *, void *output) {
+    auto *c = static_cast<ascii_comm_t *>(context);
+    auto *out = static_cast<int16_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     ascii_data_t d;
     int rc = ascii_ask(c, "CR", d, 0, 4);
@@ -424,9 +423,9 @@ int ascii_h_clock_correction(ascii_comm_t *c, qvxs_comm_request_t *r) {
     return rc;
 }
 
-int ascii_h_serial(ascii_comm_t *c, qvxs_comm_request_t *r) {
-    LOG(c, "call: get serial number");
-    auto *out = ascii_out<uint16_t>(r);
+int ascii_h_serial(void *context, void *, void *output) {
+    auto *c = static_cast<ascii_comm_t *>(context);
+    auto *out = static_cast<uint16_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     ascii_data_t d;
     int rc = ascii_ask(c, "SR", d, 0, 4);
@@ -434,57 +433,57 @@ int ascii_h_serial(ascii_comm_t *c, qvxs_comm_request_t *r) {
     return rc;
 }
 
-int ascii_h_date(ascii_comm_t *c, qvxs_comm_request_t *r) {
-    LOG(c, "call: get calibration date");
-    auto *out = ascii_out<tq241_date_t>(r);
+int ascii_h_date(void *context, void *, void *output) {
+    auto *c = static_cast<ascii_comm_t *>(context);
+    auto *out = static_cast<tq241_date_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_read_date(c, out);
 }
 
-int ascii_h_get_turn_off(ascii_comm_t *c, qvxs_comm_request_t *r) {
-    LOG(c, "call: get turn off");
-    auto *out = ascii_out<tq241_turn_off_t>(r);
+int ascii_h_get_turn_off(void *context, void *, void *output) {
+    auto *c = static_cast<ascii_comm_t *>(context);
+    auto *out = static_cast<tq241_turn_off_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_read_turn_off(c, out);
 }
 
-int ascii_h_set_turn_off(ascii_comm_t *c, qvxs_comm_request_t *r) {
-    LOG(c, "call: set turn off");
-    auto *in = ascii_in<tq241_turn_off_t>(r);
+int ascii_h_set_turn_off(void *context, void *input, void *) {
+    auto *c = static_cast<ascii_comm_t *>(context);
+    auto *in = static_cast<const tq241_turn_off_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_write_turn_off(c, in);
 }
 
-int ascii_h_get_calibration(ascii_comm_t *c, qvxs_comm_request_t *r) {
-    LOG(c, "call: get calibration");
-    auto *out = ascii_out<tq241_calibration_t>(r);
+int ascii_h_get_calibration(void *context, void *, void *output) {
+    auto *c = static_cast<ascii_comm_t *>(context);
+    auto *out = static_cast<tq241_calibration_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_read_block(c, "M0", out->bytes, sizeof out->bytes);
 }
 
-int ascii_h_clear_caches(ascii_comm_t *c, qvxs_comm_request_t *) {
-    LOG(c, "call: clear caches");
+int ascii_h_clear_caches(void *context, void *, void *) {
+    auto *c = static_cast<ascii_comm_t *>(context);
     c->member->clear_caches(c);
     return 0;
 }
 
-int ascii_h_set_time(ascii_comm_t *c, qvxs_comm_request_t *r) {
-    LOG(c, "call: set time");
-    auto *in = ascii_in<tq241_clock_t>(r);
+int ascii_h_set_time(void *context, void *input, void *) {
+    auto *c = static_cast<ascii_comm_t *>(context);
+    auto *in = static_cast<const tq241_clock_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_set_time(c, in, 0);
 }
 
-int ascii_h_set_defaults(ascii_comm_t *c, qvxs_comm_request_t *) {
-    LOG(c, "call: set defaults");
+int ascii_h_set_defaults(void *context, void *, void *) {
+    auto *c = static_cast<ascii_comm_t *>(context);
     int rc = ascii_ask_plain(c, "DF");
     if (rc == 0) c->member->clear_caches(c);
     return rc;
 }
 
-int ascii_h_get_display(ascii_comm_t *c, qvxs_comm_request_t *r) {
-    LOG(c, "call: get display");
-    auto *out = ascii_out<tq246_display_t>(r);
+int ascii_h_get_display(void *context, void *, void *output) {
+    auto *c = static_cast<ascii_comm_t *>(context);
+    auto *out = static_cast<tq246_display_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     ascii_data_t d;
     int rc = ascii_ask(c, "ER", d, 0, 60);
@@ -493,18 +492,17 @@ int ascii_h_get_display(ascii_comm_t *c, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int ascii_h_set_display(ascii_comm_t *c, qvxs_comm_request_t *r) {
-    LOG(c, "call: set display");
-    auto *in = ascii_in<tq246_display_t>(r);
+int ascii_h_set_display(void *context, void *input, void *) {
+    auto *c = static_cast<ascii_comm_t *>(context);
+    auto *in = static_cast<const tq246_display_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     ascii_data_t d;
     for (int i = 0; i < 30; ++i) ascii_put_hex(d + 2 * i, in->codes[i / 3][i % 3], 2);
     return ascii_ask(c, "EW", d, 60, 60);
 }
 
-int ascii_get_bluetooth_service(ascii_comm_t *c, qvxs_comm_request_t *r, uint16_t serial) {
-    LOG(c, "call: get bluetooth service data");
-    auto *out = ascii_out<tq246_service_bluetooth_t>(r);
+int ascii_get_bluetooth_service(ascii_comm_t *c, void *output, uint16_t serial) {
+    auto *out = static_cast<tq246_service_bluetooth_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     ascii_data_t d;
     int rc = ascii_ask(c, "BI", d, 0, 121);
@@ -521,8 +519,6 @@ int ascii_line_setup_panel(ascii_comm_t *c, bool full) {
     comm_serial_settings_t line = c->member->line_low;
     int rc = comm_control(c->channel, COMM_CONTROL_SET_SETTINGS, 0, &line);
     if (rc != 0) return rc;
-    ascii_timing_t t;
-    ascii_get_timing(&t);
-    proto_pause(t.line_step_ms);
+    proto_pause(c->channel, ascii_timing().line_step_ms);
     return comm_control(c->channel, COMM_CONTROL_RTS_OFF, 0, nullptr);
 }

@@ -44,12 +44,8 @@ uint32_t ascii_now_seconds();
 // A cache flag that was set less than life seconds ago.
 bool ascii_fresh(uint8_t valid, uint64_t since, uint64_t life);
 
-template <typename T>
-T *ascii_out(qvxs_comm_request_t *r) { return static_cast<T *>(r->output); }
-template <typename T>
-const T *ascii_in(qvxs_comm_request_t *r) { return static_cast<const T *>(r->input); }
 // The one-byte input of the version commands: accept any firmware.
-uint8_t ascii_accept_any(const qvxs_comm_request_t *r);
+uint8_t ascii_accept_any(const void *input);
 
 // The clock input's time (0 or -1: the computer's time plus one second),
 // 0 when it lies before 2000.
@@ -310,24 +306,23 @@ int ascii_list_add(list_t *list, const T &entry, size_t cap = 0) {
     return 0;
 }
 
-// A handler that traces text and answers the record that read fills.
-template <class C, class T, int (*read)(C *, T *), const char *text>
-int ascii_h_get(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    ascii_comm_log(base, PROTO_TRACE_COMMAND, "%s", text);
-    auto *out = ascii_out<T>(r);
+// A handler that answers the record that read fills.
+template <class C, class T, int (*read)(C *, T *)>
+int ascii_h_get(void *base, void *, void *output) {
+    auto *out = static_cast<T *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read(reinterpret_cast<C *>(base), out);
+    return read(static_cast<C *>(base), out);
 }
 
 // The log read-out of the members with the 64 KiB memory in text pages:
 // the alarm record, the pages, then the member's decoding.
 template <class C, class Log, int (*read_alarms)(C *, decltype(Log::alarms) *),
           void (*decode)(const uint8_t *, Log *), uint32_t (*echo_pause_ms)()>
-int ascii_h_text_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: get log data");
-    auto *out = ascii_out<Log>(r);
+int ascii_h_text_log(void *context, void *, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
+    auto *out = static_cast<Log *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
-    int rc = read_alarms(reinterpret_cast<C *>(base), &out->alarms);
+    int rc = read_alarms(static_cast<C *>(context), &out->alarms);
     if (rc != 0) return rc;
     std::vector<uint8_t> image(ASCII_TEXT_PAGES * ASCII_TEXT_PAGE_SIZE, 0xFF);
     if ((rc = ascii_read_text_pages(base, image.data(), echo_pause_ms())) != 0) return rc;
@@ -337,54 +332,55 @@ int ascii_h_text_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
 
 // Handlers of those members that change the log settings and drop their cache.
 template <class C>
-int ascii_h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: set log settings");
-    auto *in = ascii_in<tq241_log_settings_t>(r);
+int ascii_h_set_log_settings(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
+    auto *in = static_cast<const tq241_log_settings_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     int rc = ascii_write_log_settings8(base, in);
-    reinterpret_cast<C *>(base)->log_settings_valid = 0;
+    static_cast<C *>(context)->log_settings_valid = 0;
     return rc;
 }
 
 // The log settings of 16 characters with channel ch logged at bit ch.
 template <class C, class S, uint32_t channels>
-int ascii_h_set_log_settings16(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: set log settings");
-    auto *in = ascii_in<S>(r);
+int ascii_h_set_log_settings16(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
+    auto *in = static_cast<const S *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     uint32_t logged = 0;
     for (uint32_t ch = 0; ch < channels; ++ch)
         if (in->logged[ch]) logged |= 1u << ch;
     int rc = ascii_write_log_settings16(base, in, logged);
-    reinterpret_cast<C *>(base)->log_settings_valid = 0;
+    static_cast<C *>(context)->log_settings_valid = 0;
     return rc;
 }
 
 template <class C, uint32_t timeout_ms = 25000>
-int ascii_h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
-    ascii_comm_log(base, PROTO_TRACE_COMMAND, "call: clear memory");
+int ascii_h_clear_memory(void *context, void *, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     int rc = ascii_ask_plain(base, "MZ", timeout_ms);
-    reinterpret_cast<C *>(base)->log_settings_valid = 0;
+    static_cast<C *>(context)->log_settings_valid = 0;
     return rc;
 }
 
-// Handlers that every member that has the command runs alike.
-int ascii_h_reset_statistics(ascii_comm_t *c, qvxs_comm_request_t *r);  // "TZ"
-int ascii_h_memory_test(ascii_comm_t *c, qvxs_comm_request_t *r);       // "MT": 'P' or 0x20000004
-int ascii_h_clock_correction(ascii_comm_t *c, qvxs_comm_request_t *r);  // "CR": out int16_t
-int ascii_h_serial(ascii_comm_t *c, qvxs_comm_request_t *r);            // "SR": out uint16_t
-int ascii_h_date(ascii_comm_t *c, qvxs_comm_request_t *r);              // "DR": out tq241_date_t
-int ascii_h_get_turn_off(ascii_comm_t *c, qvxs_comm_request_t *r);      // out tq241_turn_off_t
-int ascii_h_set_turn_off(ascii_comm_t *c, qvxs_comm_request_t *r);      // in tq241_turn_off_t
-int ascii_h_get_calibration(ascii_comm_t *c, qvxs_comm_request_t *r);   // "M0": out 64 bytes
+// Handlers that every member that has the command runs alike, over the
+// member's context.
+int ascii_h_reset_statistics(void *context, void *input, void *output);  // "TZ"
+int ascii_h_memory_test(void *context, void *input, void *output);       // "MT": 'P' or 0x20000004
+int ascii_h_clock_correction(void *context, void *input, void *output);  // "CR": out int16_t
+int ascii_h_serial(void *context, void *input, void *output);            // "SR": out uint16_t
+int ascii_h_date(void *context, void *input, void *output);              // "DR": out tq241_date_t
+int ascii_h_get_turn_off(void *context, void *input, void *output);      // out tq241_turn_off_t
+int ascii_h_set_turn_off(void *context, void *input, void *output);      // in tq241_turn_off_t
+int ascii_h_get_calibration(void *context, void *input, void *output);   // "M0": out 64 bytes
 // A handler that clears the member's caches and talks to no device.
-int ascii_h_clear_caches(ascii_comm_t *c, qvxs_comm_request_t *r);
-int ascii_h_set_time(ascii_comm_t *c, qvxs_comm_request_t *r);         // in tq241_clock_t, daylight digit
-int ascii_h_set_defaults(ascii_comm_t *c, qvxs_comm_request_t *r);     // "DF", then every cache dropped
-int ascii_h_get_display(ascii_comm_t *c, qvxs_comm_request_t *r);      // "ER": out tq246_display_t
-int ascii_h_set_display(ascii_comm_t *c, qvxs_comm_request_t *r);      // "EW": in tq246_display_t
+int ascii_h_clear_caches(void *context, void *input, void *output);
+int ascii_h_set_time(void *context, void *input, void *output);      // in tq241_clock_t, daylight digit
+int ascii_h_set_defaults(void *context, void *input, void *output);  // "DF", then every cache dropped
+int ascii_h_get_display(void *context, void *input, void *output);   // "ER": out tq246_display_t
+int ascii_h_set_display(void *context, void *input, void *output);   // "EW": in tq246_display_t
 // "BI": the Bluetooth module's text, with the panel's serial number.
-int ascii_get_bluetooth_service(ascii_comm_t *c, qvxs_comm_request_t *r, uint16_t serial);
+int ascii_get_bluetooth_service(ascii_comm_t *c, void *output, uint16_t serial);
 
 // The line set-up of the members that can serve as a panel: in panel mode
 // the low line settings with RTS cleared, else the family's.

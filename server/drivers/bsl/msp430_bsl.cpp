@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -52,7 +51,6 @@ std::string g_library_name;
 
 // One update at a time: the library has one connection per process.
 std::mutex g_update_lock;
-std::atomic<uint32_t> g_pause_percent{100};
 
 #define BSL_ENTRY(name) {"BSL_" #name, reinterpret_cast<void **>(&api->name)}
 
@@ -500,10 +498,9 @@ int msp430_bsl_parse_password(const char *text, uint8_t password[BSL430_PASSWORD
     return n == BSL430_PASSWORD_SIZE ? 0 : ERR_INVALID_DATA;
 }
 
-void msp430_bsl_set_pause_percent(uint32_t percent) { g_pause_percent.store(percent); }
 
 void msp430_bsl_pause(uint32_t ms) {
-    uint64_t scaled = static_cast<uint64_t>(ms) * g_pause_percent.load() / 100;
+    uint64_t scaled = static_cast<uint64_t>(ms) * qvxs_test_controls().bsl_pause_percent / 100;
     if (scaled != 0) sys_sleep(static_cast<uint32_t>(scaled));
 }
 

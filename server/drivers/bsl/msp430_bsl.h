@@ -118,9 +118,8 @@ int msp430_bsl_parse_password(const char *text, uint8_t password[BSL430_PASSWORD
 int msp430_bsl_read_password_setting(cfg_tree_t *tree, const char *section,
                                      msp430_bsl_settings_t *settings);
 
-// The update's pauses (and a driver's wait for its device to restart)
-// scaled by percent: 100 normally, 0 in tests.
-void msp430_bsl_set_pause_percent(uint32_t percent);
+// The update's pauses (and a driver's wait for its device to restart),
+// scaled by the test controls' percentage: 100 normally, 0 in tests.
 void msp430_bsl_pause(uint32_t ms);
 // The library's file name (null: "libbsl430.so"), for tests.
 void msp430_bsl_set_library(const char *name);

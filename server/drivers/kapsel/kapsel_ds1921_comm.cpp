@@ -39,7 +39,7 @@ int write_byte(ow_context_t *c, uint32_t address, uint8_t value) {
 int clear_and_settle(ow_context_t *c) {
     int rc = kapsel_ds1921_clear_memory(c);
     if (rc != 0) return rc;
-    proto_pause(100);
+    proto_pause(c->channel, 100);
     uint8_t stray = 0;
     uint32_t n = 1;
     comm_read(c->channel, &n, &stray, 100);
@@ -306,7 +306,7 @@ int kapsel_ds1921_read_pages(ow_context_t *c, uint32_t first, uint32_t last, uin
         c->crc = crc;
         if (crc != 0xB001) return ERR_INVALID_DATA;
         memcpy(out + p * PAGE, data, PAGE);
-        proto_pause(2);
+        proto_pause(c->channel, 2);
     }
     return 0;
 }
@@ -338,7 +338,7 @@ int kapsel_ds1921_write_memory(ow_context_t *c, uint32_t address, const uint8_t 
 
 int kapsel_ds1921_clear_memory(ow_context_t *c) {
     if (!ow_access(c) || !ow_write_byte(c, 0x3C)) return ERR_INVALID_DATA;
-    proto_pause(3);
+    proto_pause(c->channel, 3);
     return ow_touch_reset(c) ? 0 : ERR_INVALID_DATA;
 }
 

@@ -126,7 +126,7 @@ bool copy_scratchpad(ow_context_t *c, uint32_t address, uint32_t length) {
     memcpy(b + 13, PASSWORD, 8);
     if (!ow_block(c, false, b, sizeof b)) return false;
     if (!ow_write_byte_power(c, 0x55)) return false;
-    proto_pause(10);
+    proto_pause(c->channel, 10);
     int v = ow_read_byte(c);
     if (v < 0 || v > 0xFF) return false;
     return (v >> 4) == 0xA || (v >> 4) == 0x5;
@@ -369,7 +369,7 @@ int kapsel_ds1922_read_pages(ow_context_t *c, uint32_t first, uint32_t last, uin
             int v = ow_read_byte(c);
             good = v == static_cast<uint8_t>(~crc & 0xFF);
         }
-        proto_pause(2);
+        proto_pause(c->channel, 2);
         if (good) {
             memcpy(out + (p - p0) * PAGE, data, PAGE);
             failures = 0;
@@ -377,7 +377,7 @@ int kapsel_ds1922_read_pages(ow_context_t *c, uint32_t first, uint32_t last, uin
             continue;
         }
         if (++failures >= PAGE_ATTEMPTS) return ERR_INVALID_DATA;
-        proto_pause(50);
+        proto_pause(c->channel, 50);
     }
     proto_progress_step(c->progress, c->progress_context, total, total);
     return 0;
@@ -411,7 +411,7 @@ bool kapsel_ds1922_write_registers(ow_context_t *c, const uint8_t image[64]) {
 int kapsel_ds1922_clear_memory(ow_context_t *c) {
     if (!ow_access(c)) return ERR_INVALID_DATA;
     if (!password_command(c, 0x96)) return ERR_INVALID_DATA;
-    proto_pause(2);
+    proto_pause(c->channel, 2);
     kapsel_ds1922_registers_t r;
     int rc = kapsel_ds1922_read_registers(c, &r);
     if (rc != 0) return rc;
@@ -523,7 +523,7 @@ int kapsel_ds1922_start_prepared(ow_context_t *c, uint8_t image[64], bool start_
         if (!kapsel_ds1922_write_registers(c, image)) return ERR_INVALID_DATA;
         uint8_t b[2] = {0x55, 0xFF};
         if (!ow_access(c) || !ow_block(c, false, b, 2)) return ERR_INVALID_DATA;
-        proto_pause(500);
+        proto_pause(c->channel, 500);
         if ((rc = kapsel_ds1922_clear_memory(c)) != 0) return rc;
     }
     set_bit(&image[R_ALARM_ENABLE], 1, high_enable);

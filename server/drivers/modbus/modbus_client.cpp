@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "common/conv.h"
+#include "common/comm/comm_io.h"
 #include "common/crc16.h"
 #include "common/err.h"
 #include "common/sys.h"
+#include "server/drivers/proto_util.h"
 
 namespace {
 
@@ -71,12 +73,9 @@ int modbus_rtu_receive(modbus_client_t *client, uint8_t *answer, int32_t *length
 
     for (;;) {
         uint8_t byte = 0;
-        uint32_t n = 1;
         const uint32_t wait = received == 0 ? (timeout_ms == 0 ? kTimeoutMs : timeout_ms)
                                             : kByteTimeoutMs;
-        int rc = comm_read(client->port, &n, &byte, static_cast<int32_t>(wait));
-        if (rc == 0 && n != 1)
-            rc = ERR_TIMEOUT;
+        int rc = comm_read_byte(client->port, &byte, static_cast<int32_t>(wait), nullptr);
         if (rc == ERR_TIMEOUT && until_silence && received > 0 && state == Rx::Data) {
             // Silence ends the frame: its last two bytes were the CRC.
             if (i < 2)
@@ -128,7 +127,7 @@ int modbus_rtu_receive(modbus_client_t *client, uint8_t *answer, int32_t *length
         }
     }
     if (client->frame_gap_ms > 0)
-        sys_sleep(static_cast<uint32_t>(client->frame_gap_ms));
+        proto_pause(client->port, static_cast<uint32_t>(client->frame_gap_ms));
     const uint16_t crc = modbus_crc16(answer, static_cast<uint32_t>(2 + data_length));
     if (crc != ((crc_bytes[0] << 8) | crc_bytes[1]))
         return ERR_INVALID_DATA;
@@ -167,10 +166,7 @@ int modbus_transact(modbus_client_t *client, modbus_transact_t *t)
     for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
         uint8_t answer[MODBUS_ANSWER_SIZE] = {};
         int32_t data_length = mode;
-        uint32_t n = frame_length;
-        rc = comm_write(client->port, &n, frame, static_cast<int32_t>(timeout));
-        if (rc == 0 && n != frame_length)
-            rc = ERR_TIMEOUT;
+        rc = comm_write_exact(client->port, frame, frame_length, static_cast<int32_t>(timeout));
         if (rc == 0)
             rc = modbus_rtu_receive(client, answer, &data_length, timeout);
         if (rc == 0) {
@@ -189,8 +185,8 @@ int modbus_transact(modbus_client_t *client, modbus_transact_t *t)
                 memcpy(t->answer, answer + 2, static_cast<size_t>(data_length));
             return 0;
         }
-        if (rc == ERR_INVALID_DATA || rc == ERR_TIMEOUT)
-            sys_sleep(client->pause_ms);
+        if ((rc == ERR_INVALID_DATA || rc == ERR_TIMEOUT) && proto_pause(client->port, client->pause_ms) != 0)
+            return ERR_CLOSED;
         if (rc != ERR_INVALID_DATA && rc != ERR_TIMEOUT && rc != ERR_DEVICE_EXCEPTION)
             return rc;
         // Whatever else the slave or the line still sends belongs to no request.

@@ -30,21 +30,6 @@ uint32_t put_data(uint8_t *out, uint32_t n, uint8_t byte) {
     return n;
 }
 
-void trace_tx(ow_context_t *c, const uint8_t *out, uint32_t count) {
-    if (c->trace.log == nullptr || c->trace.log_level < PROTO_TRACE_BYTE) return;
-    if (count == 1) {
-        proto_trace(&c->trace, PROTO_TRACE_BYTE, "    tx: 0x%02x", out[0]);
-    } else if (count == 2) {
-        proto_trace(&c->trace, PROTO_TRACE_BYTE, "    tx: 0x%02x 0x%02x", out[0], out[1]);
-    } else if (count == 3) {
-        proto_trace(&c->trace, PROTO_TRACE_BYTE, "    tx: 0x%02x 0x%02x 0x%02x", out[0], out[1],
-                    out[2]);
-    } else {
-        for (uint32_t i = 0; i < count; ++i)
-            proto_trace(&c->trace, PROTO_TRACE_BYTE, "    tx: 0x%02x", out[i]);
-    }
-}
-
 int handshake_exchange(void *context, const uint8_t *out, uint32_t count_out, uint32_t count_in,
                        uint8_t *in) {
     return ow_query(static_cast<ow_context_t *>(context), out, count_out, count_in, in);
@@ -74,7 +59,7 @@ int ow_line_setup(ow_context_t *c) {
     if (c->interface_mode != OW_INTERFACE_ADAPTER && c->channel->path != nullptr &&
         strncmp(c->channel->path, "usb:", 4) == 0) {
         if ((rc = comm_control(c->channel, COMM_CONTROL_DTR_ON, 0, nullptr)) != 0) return rc;
-        proto_pause(100);
+        proto_pause(c->channel, 100);
         if ((rc = comm_control(c->channel, COMM_CONTROL_DTR_OFF, 0, nullptr)) != 0) return rc;
     }
     return 0;
@@ -92,27 +77,8 @@ int ow_call(ow_context_t *c, const proto_command_t *table, size_t count,
 
 int ow_query(ow_context_t *c, const uint8_t *out, uint32_t count_out, uint32_t count_in,
              uint8_t *in) {
-    int rc = 0;
-    for (uint32_t attempt = 1; attempt <= c->attempts; ++attempt) {
-        proto_trace(&c->trace, PROTO_TRACE_FRAME, "  query: attempt #%u/%u", attempt,
-                    c->attempts);
-        if (rc == ERR_INVALID_DATA) proto_pause(c->variant->retry_pause_ms);
-        trace_tx(c, out, count_out);
-        uint32_t n = count_out;
-        rc = comm_write(c->channel, &n, out, static_cast<int32_t>(c->timeout_ms));
-        if (rc == 0 && n != count_out) rc = ERR_TIMEOUT;
-        if (rc != 0) {
-            proto_trace(&c->trace, PROTO_TRACE_FRAME, "  tx byte: error %d", rc);
-            continue;
-        }
-        if (count_in == 0) return 0;
-        n = count_in;
-        rc = comm_read(c->channel, &n, in, static_cast<int32_t>(c->timeout_ms));
-        if (rc == 0 && n != count_in) rc = ERR_TIMEOUT;
-        if (rc == 0) return 0;
-        proto_trace(&c->trace, PROTO_TRACE_FRAME, "  rx byte: error %d", rc);
-    }
-    return rc;
+    return proto_exchange(c->channel, &c->trace, c->attempts, c->timeout_ms,
+                          c->variant->retry_pause_ms, out, count_out, count_in, in, false);
 }
 
 int ow_detect(ow_context_t *c) {
@@ -121,12 +87,12 @@ int ow_detect(ow_context_t *c) {
     // The break puts the line master back into command mode at any speed.
     int rc = comm_control(c->channel, COMM_CONTROL_BREAK_ON, 0, nullptr);
     if (rc != 0) return rc;
-    proto_pause(20);
+    proto_pause(c->channel, 20);
     if ((rc = comm_control(c->channel, COMM_CONTROL_BREAK_OFF, 0, nullptr)) != 0) return rc;
     uint8_t out[5] = {CMD_TIMING};
     uint8_t in[5] = {};
     if ((rc = ow_query(c, out, 1, 1, in)) != 0) return rc;
-    proto_pause(40);
+    proto_pause(c->channel, 40);
     if ((rc = comm_control(c->channel, COMM_CONTROL_PURGE_TX, 0, nullptr)) != 0) return rc;
     if ((rc = comm_control(c->channel, COMM_CONTROL_PURGE_RX, 0, nullptr)) != 0) return rc;
     const uint8_t config[5] = {0x17, 0x45, 0x5B, 0x0F, 0x91};
@@ -197,7 +163,7 @@ bool ow_write_byte_power(ow_context_t *c, uint8_t byte) {
     uint8_t in[9] = {};
     int rc = ow_query(c, out, n, 9, in);
     if (rc != 0) {
-        proto_trace(&c->trace, PROTO_TRACE_FRAME, "  tx byte: error %d", rc);
+        comm_trace(&c->trace, COMM_TRACE_FRAME, "  tx byte: error %d", rc);
         return false;
     }
     if ((in[0] & 0x81) != 0) {

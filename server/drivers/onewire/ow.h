@@ -41,7 +41,7 @@ struct ow_context_t {
     uint32_t timeout_ms;
     int32_t interface_mode;
     uint8_t search_in_progress;
-    proto_trace_t trace;      // log writer, log level (-1: nothing), module
+    comm_trace_t trace;      // log writer, log level (-1: nothing), module
     uint16_t reader_id;       // first handshake byte high
     uint16_t variant_code;    // DS1921 only: 0xFFFF until the ROM id is read
     uint8_t level;

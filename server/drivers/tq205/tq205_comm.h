@@ -57,7 +57,7 @@ struct tq205_comm_t {
     uint8_t head_valid;
     uint32_t identity;
     uint32_t link_resets;     // how often the link state was reset
-    proto_trace_t trace;
+    comm_trace_t trace;
     uint16_t model;           // 205 or 226: the status head says which
     union {
         tq205_status_head_t tq205;

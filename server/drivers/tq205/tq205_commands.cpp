@@ -310,10 +310,12 @@ int cmd_read_log(void *context, void *input, void *output) {
         int rc = update_cache(c, true);
         if (rc != 0) return rc;
     }
-    for (const auto &s : c->samples->list) {
+    // Before the first cache update nothing was decoded: no samples yet.
+    const uint32_t count = tq205_sample_count(c);
+    for (uint32_t i = 0; i < count; ++i) {
         auto *copy = static_cast<tq205_sample_t *>(std::malloc(sizeof(tq205_sample_t)));
         if (copy == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-        *copy = s;
+        *copy = *tq205_sample_at(c, i);
         if (list_append(&log->samples, copy) == nullptr) {
             std::free(copy);
             return ERR_NOT_ENOUGH_MEMORY;
@@ -381,7 +383,7 @@ void enter_loader(void *context) {
         // finds out whether it came up in its boot loader.
         int rc = tq205_comm_query(c, "QU", buffer, sizeof buffer, sizeof buffer, sizeof buffer,
                                   c->timeout_ms);
-        proto_trace(&c->trace, PROTO_TRACE_COMMAND, "upgrade request: status %d", rc);
+        comm_trace(&c->trace, COMM_TRACE_COMMAND, "upgrade request: status %d", rc);
         msp430_bsl_pause(1000);
     }
 }

@@ -118,7 +118,7 @@ int tq205_comm_query(tq205_comm_t *c, const char letters[2], uint8_t *buffer, ui
         int rc = tq205_frame_build(sequence, 'Q', static_cast<uint8_t>(letters[1]), buffer,
                                    request, frame, sizeof(frame), &length);
         if (rc != 0) return rc;
-        proto_trace(&c->trace, PROTO_TRACE_FRAME, "send %c%c seq %u length %u", letters[0],
+        comm_trace(&c->trace, COMM_TRACE_FRAME, "send %c%c seq %u length %u", letters[0],
                     letters[1], sequence, length);
         rc = send_frame(c, frame, length);
         if (rc != 0) {
@@ -136,7 +136,7 @@ int tq205_comm_query(tq205_comm_t *c, const char letters[2], uint8_t *buffer, ui
         if (rc != 0) {
             result = rc;
             if (!(rc == ERR_RETRY && i == c->attempts - 1)) tq205_comm_reset_link(c);
-            proto_trace(&c->trace, PROTO_TRACE_FRAME, "receive %c%c: %d", letters[0],
+            comm_trace(&c->trace, COMM_TRACE_FRAME, "receive %c%c: %d", letters[0],
                         letters[1], rc);
             continue;
         }

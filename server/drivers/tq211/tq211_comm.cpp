@@ -35,19 +35,10 @@ int exchange(void *context, const uint8_t *out, uint32_t count_out, uint32_t cou
     return tq211_query(static_cast<tq211_comm_t *>(context), out, count_out, count_in, in);
 }
 
-void trace_bytes(tq211_comm_t *c, const char *prefix, const uint8_t *b, uint32_t n) {
-    if (c->trace.log == nullptr || c->trace.log_level < PROTO_TRACE_BYTE) return;
-    char line[34 * 5 + 1] = "";
-    size_t used = 0;
-    for (uint32_t i = 0; i < n && used + 6 < sizeof line; ++i)
-        used += static_cast<size_t>(snprintf(line + used, sizeof line - used, " 0x%02x", b[i]));
-    proto_trace(&c->trace, PROTO_TRACE_BYTE, "    %s:%s", prefix, line);
-}
-
 int clear_and_settle(tq211_comm_t *c) {
     int rc = tq211_clear_memory(c);
     if (rc != 0) return rc;
-    proto_pause(100);
+    proto_pause(c->channel, 100);
     uint8_t stray = 0;
     uint32_t n = 1;
     comm_read(c->channel, &n, &stray, 100);
@@ -295,7 +286,7 @@ int tq211_comm_line_setup(tq211_comm_t *c) {
     if (rc != 0) return rc;
     if (c->channel->path != nullptr && strncmp(c->channel->path, "usb:", 4) == 0) {
         if ((rc = comm_control(c->channel, COMM_CONTROL_DTR_ON, 0, nullptr)) != 0) return rc;
-        proto_pause(100);
+        proto_pause(c->channel, 100);
         if ((rc = comm_control(c->channel, COMM_CONTROL_DTR_OFF, 0, nullptr)) != 0) return rc;
     }
     return 0;
@@ -314,40 +305,13 @@ int tq211_comm_call(tq211_comm_t *c, qvxs_comm_request_t *request) {
 int tq211_query(tq211_comm_t *c, const uint8_t *out, uint32_t count_out, uint32_t count_in,
                 uint8_t *in) {
     if (count_in > 34) return ERR_INVALID_PARAMETER;
-    if (c->special) proto_pause(20);
-    int rc = 0;
-    for (uint32_t attempt = 1; attempt <= c->attempts; ++attempt) {
-        proto_trace(&c->trace, PROTO_TRACE_FRAME, "  query: attempt #%u/%u", attempt,
-                    c->attempts);
-        if (rc == ERR_INVALID_DATA) proto_pause(500);
-        if (count_out <= 3) {
-            trace_bytes(c, "tx", out, count_out);
-        } else {
-            for (uint32_t i = 0; i < count_out; ++i)
-                proto_trace(&c->trace, PROTO_TRACE_BYTE, "    tx: 0x%02x", out[i]);
-        }
-        uint32_t n = count_out;
-        rc = comm_write(c->channel, &n, out, static_cast<int32_t>(c->timeout_ms));
-        if (rc == 0 && n != count_out) rc = ERR_TIMEOUT;
-        if (rc != 0) {
-            proto_trace(&c->trace, PROTO_TRACE_FRAME, "  tx byte: error %d", rc);
-            continue;
-        }
-        if (count_in == 0) return 0;
-        n = count_in;
-        rc = comm_read(c->channel, &n, in, static_cast<int32_t>(c->timeout_ms));
-        if (rc == 0 && n != count_in) rc = ERR_TIMEOUT;
-        if (rc == 0) {
-            trace_bytes(c, "rx", in, count_in);
-            return 0;
-        }
-        proto_trace(&c->trace, PROTO_TRACE_FRAME, "  rx byte: error %d", rc);
-    }
-    return rc;
+    if (c->special) proto_pause(c->channel, 20);
+    return proto_exchange(c->channel, &c->trace, c->attempts, c->timeout_ms, 500, out, count_out,
+                          count_in, in, true);
 }
 
 int tq211_read_page(tq211_comm_t *c, uint32_t first, uint32_t last, uint8_t *out) {
-    proto_trace(&c->trace, PROTO_TRACE_FRAME, "  cmd READ_PAGE: 0x%04x..0x%04x", first, last);
+    comm_trace(&c->trace, COMM_TRACE_FRAME, "  cmd READ_PAGE: 0x%04x..0x%04x", first, last);
     if (last < first || last > 0xFFFF) return ERR_INVALID_PARAMETER;
     uint32_t a = first;
     while (a <= last) {
@@ -366,22 +330,22 @@ int tq211_read_page(tq211_comm_t *c, uint32_t first, uint32_t last, uint8_t *out
 }
 
 int tq211_write_byte(tq211_comm_t *c, uint32_t address, uint8_t byte) {
-    proto_trace(&c->trace, PROTO_TRACE_FRAME, "  cmd WRITE_BYTE: 0x%02x @ 0x%04x", byte, address);
+    comm_trace(&c->trace, COMM_TRACE_FRAME, "  cmd WRITE_BYTE: 0x%02x @ 0x%04x", byte, address);
     if (address > 0x7F) return ERR_INVALID_PARAMETER;
     const uint8_t cmd[3] = {0x22, static_cast<uint8_t>(address & 0x7F), byte};
     return tq211_query(c, cmd, 3, 0, nullptr);
 }
 
 int tq211_clear_memory(tq211_comm_t *c) {
-    proto_trace(&c->trace, PROTO_TRACE_FRAME, "  cmd CLEAR_MEMORY");
+    comm_trace(&c->trace, COMM_TRACE_FRAME, "  cmd CLEAR_MEMORY");
     const uint8_t cmd = 0xA5;
     int rc = tq211_query(c, &cmd, 1, 0, nullptr);
-    proto_pause(10);
+    proto_pause(c->channel, 10);
     return rc;
 }
 
 int tq211_get_version(tq211_comm_t *c, uint8_t *version) {
-    proto_trace(&c->trace, PROTO_TRACE_COMMAND, "call: get device version");
+    comm_trace(&c->trace, COMM_TRACE_COMMAND, "call: get device version");
     uint8_t v = 0;
     int rc = tq211_read_page(c, 0x218, 0x218, &v);
     if (rc != 0) return rc;

@@ -31,7 +31,7 @@ struct tq211_comm_t {
     void *progress_context;
     uint32_t attempts;
     uint32_t timeout_ms;
-    proto_trace_t trace;
+    comm_trace_t trace;
     uint16_t reader_id;
     uint8_t special;
 };

@@ -1,7 +1,6 @@
 #include "server/drivers/tq212/dev_tq212.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,6 +9,7 @@
 #include "common/err.h"
 #include "common/sys.h"
 #include "common/time_calendar.h"
+#include "server/drivers/proto_util.h"
 #include "server/drivers/qvxs_driver.h"
 
 namespace {
@@ -35,19 +35,6 @@ constexpr uint32_t kSyncStepsMax = 1024;
 
 // TQ212 line: 19200 baud, 8 data bits, even parity, 1 stop bit, no flow control.
 const comm_serial_settings_t kLine = {19200, 3, 1, 0, 1};
-
-void trace(dev_tq212_t *c, int32_t level, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
-
-void trace(dev_tq212_t *c, int32_t level, const char *format, ...)
-{
-    if (c->log == nullptr || c->log_level < level)
-        return;
-    va_list args;
-    va_start(args, format);
-    log_print_v(c->log, LOG_LEVEL_DEBUG, kTag, format, args);
-    va_end(args);
-}
 
 int report(dev_tq212_t *c, int32_t percent)
 {
@@ -375,7 +362,6 @@ int read_log_all(dev_tq212_t *c, tq212_log_t *log)
 
 int get_user_text(dev_tq212_t *c, uint8_t *out)
 {
-    trace(c, 1, "call: get user data");
     if (out == nullptr && c->user_text_cached)
         return 0;
     if (out != nullptr || !c->user_text_cached) {
@@ -395,7 +381,6 @@ int get_user_text(dev_tq212_t *c, uint8_t *out)
 
 int set_user_text(dev_tq212_t *c, const uint8_t *in)
 {
-    trace(c, 1, "call: set user data");
     if (in == nullptr)
         return ERR_INVALID_PARAMETER;
     c->user_text_cached = 0;
@@ -464,17 +449,17 @@ dev_tq212_t *ctx(void *protocol)
     return static_cast<dev_tq212_t *>(protocol);
 }
 
-const qvxs_command_t comm_command_table[] = {
-    {TQ212_CMD_CLOCK,
-     [](void *p, qvxs_comm_request_t *r) {
+const proto_command_t comm_command_table[] = {
+    {TQ212_CMD_CLOCK, nullptr,
+     [](void *p, void *in, void *) {
          dev_tq212_t *c = ctx(p);
-         const auto *clock = static_cast<const tq212_clock_t *>(r->input);
+         const auto *clock = static_cast<const tq212_clock_t *>(in);
          if (clock == nullptr)
              return static_cast<int>(ERR_INVALID_PARAMETER);
          return set_clock(c, clock->time, clock->utc_offset);
      }},
-    {TQ212_CMD_CLEAR,
-     [](void *p, qvxs_comm_request_t *) {
+    {TQ212_CMD_CLEAR, nullptr,
+     [](void *p, void *, void *) {
          dev_tq212_t *c = ctx(p);
          bool was_running = false;
          int rc = stop_and_clear(c, &was_running);
@@ -482,84 +467,84 @@ const qvxs_command_t comm_command_table[] = {
              rc = write_coil(c, kCoilStart);
          return rc;
      }},
-    {TQ212_CMD_SETTINGS,
-     [](void *p, qvxs_comm_request_t *r) {
+    {TQ212_CMD_SETTINGS, nullptr,
+     [](void *p, void *in, void *) {
          dev_tq212_t *c = ctx(p);
-         const auto *settings = static_cast<const tq212_settings_t *>(r->input);
+         const auto *settings = static_cast<const tq212_settings_t *>(in);
          return settings == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
                                     : write_settings(c, settings);
      }},
-    {TQ212_CMD_LOG_NEW,
-     [](void *p, qvxs_comm_request_t *r) {
+    {TQ212_CMD_LOG_NEW, nullptr,
+     [](void *p, void *, void *out) {
          dev_tq212_t *c = ctx(p);
-         auto *log = static_cast<tq212_log_t *>(r->output);
+         auto *log = static_cast<tq212_log_t *>(out);
          return log == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER) : read_log_new(c, log);
      }},
-    {TQ212_CMD_STOP, [](void *p, qvxs_comm_request_t *) {
+    {TQ212_CMD_STOP, nullptr, [](void *p, void *, void *) {
          return write_coil(ctx(p), kCoilStop);
      }},
-    {TQ212_CMD_STATUS,
-     [](void *p, qvxs_comm_request_t *r) {
+    {TQ212_CMD_STATUS, nullptr,
+     [](void *p, void *, void *out) {
          dev_tq212_t *c = ctx(p);
-         auto *status = static_cast<tq212_status_t *>(r->output);
+         auto *status = static_cast<tq212_status_t *>(out);
          return status == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
                                   : status_command(c, status);
      }},
-    {TQ212_CMD_GET_USER_TEXT,
-     [](void *p, qvxs_comm_request_t *r) {
+    {TQ212_CMD_GET_USER_TEXT, "call: get user data",
+     [](void *p, void *, void *out) {
          dev_tq212_t *c = ctx(p);
-         return get_user_text(c, static_cast<uint8_t *>(r->output));
+         return get_user_text(c, static_cast<uint8_t *>(out));
      }},
-    {TQ212_CMD_SET_USER_TEXT,
-     [](void *p, qvxs_comm_request_t *r) {
+    {TQ212_CMD_SET_USER_TEXT, "call: set user data",
+     [](void *p, void *in, void *) {
          dev_tq212_t *c = ctx(p);
-         return set_user_text(c, static_cast<const uint8_t *>(r->input));
+         return set_user_text(c, static_cast<const uint8_t *>(in));
      }},
-    {TQ212_CMD_GET_SERVICE,
-     [](void *p, qvxs_comm_request_t *r) {
+    {TQ212_CMD_GET_SERVICE, nullptr,
+     [](void *p, void *, void *out) {
          dev_tq212_t *c = ctx(p);
-         auto *service = static_cast<tq212_service_t *>(r->output);
+         auto *service = static_cast<tq212_service_t *>(out);
          return service == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
                                    : get_service(c, service);
      }},
-    {TQ212_CMD_SET_SERVICE,
-     [](void *p, qvxs_comm_request_t *r) {
+    {TQ212_CMD_SET_SERVICE, nullptr,
+     [](void *p, void *in, void *) {
          dev_tq212_t *c = ctx(p);
-         const auto *service = static_cast<const tq212_service_t *>(r->input);
+         const auto *service = static_cast<const tq212_service_t *>(in);
          return service == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
                                    : set_service(c, service);
      }},
-    {TQ212_CMD_GET_CONFIG,
-     [](void *p, qvxs_comm_request_t *r) {
+    {TQ212_CMD_GET_CONFIG, nullptr,
+     [](void *p, void *, void *out) {
          dev_tq212_t *c = ctx(p);
-         auto *config = static_cast<tq212_config_t *>(r->output);
+         auto *config = static_cast<tq212_config_t *>(out);
          return config == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
                                   : read_config_block(c, config);
      }},
-    {TQ212_CMD_SET_CONFIG,
-     [](void *p, qvxs_comm_request_t *r) {
+    {TQ212_CMD_SET_CONFIG, nullptr,
+     [](void *p, void *in, void *) {
          dev_tq212_t *c = ctx(p);
-         const auto *config = static_cast<const tq212_config_t *>(r->input);
+         const auto *config = static_cast<const tq212_config_t *>(in);
          return config == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
                                   : write_config_block(c, config);
      }},
-    {TQ212_CMD_LEAVE_SERVICE, [](void *p, qvxs_comm_request_t *) {
+    {TQ212_CMD_LEAVE_SERVICE, nullptr, [](void *p, void *, void *) {
          return leave_service(ctx(p));
      }},
-    {TQ212_CMD_IDENTIFY,
-     [](void *p, qvxs_comm_request_t *) {
+    {TQ212_CMD_IDENTIFY, nullptr,
+     [](void *p, void *, void *) {
          return identify_if_needed(ctx(p));
      }},
-    {TQ212_CMD_FORGET,
-     [](void *p, qvxs_comm_request_t *) {
+    {TQ212_CMD_FORGET, nullptr,
+     [](void *p, void *, void *) {
          dev_tq212_t *c = ctx(p);
          dev_tq212_forget(c);
          return 0;
      }},
-    {TQ212_CMD_LOG_ALL,
-     [](void *p, qvxs_comm_request_t *r) {
+    {TQ212_CMD_LOG_ALL, nullptr,
+     [](void *p, void *, void *out) {
          dev_tq212_t *c = ctx(p);
-         auto *log = static_cast<tq212_log_t *>(r->output);
+         auto *log = static_cast<tq212_log_t *>(out);
          return log == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER) : read_log_all(c, log);
      }},
 };
@@ -744,16 +729,9 @@ int dev_tq212_call(void *data, qvxs_comm_request_t *request)
     auto *c = static_cast<dev_tq212_t *>(data);
     if (c == nullptr || request == nullptr)
         return ERR_INVALID_PARAMETER;
-    trace(c, 1, "call: command %d", static_cast<int>(request->command));
-    for (const qvxs_command_t &command : comm_command_table) {
-        if (command.command != request->command)
-            continue;
-        c->progress = request->progress;
-        c->progress_context = request->progress_context;
-        const int rc = command.handler(c, request);
-        trace(c, 1, "call: status %d", rc);
-        return rc;
-    }
-    trace(c, 1, "call: unknown command");
-    return ERR_INVALID_PARAMETER;
+    c->progress = request->progress;
+    c->progress_context = request->progress_context;
+    const comm_trace_t trace = {c->log, c->log_level, kTag};
+    return proto_dispatch(comm_command_table, sizeof comm_command_table / sizeof comm_command_table[0],
+                          &trace, request->command, c, request->input, request->output);
 }

@@ -2,7 +2,6 @@
 // synchronisation inside it), requests, detection.
 #include "server/drivers/tq212/tq212_driver.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -11,13 +10,10 @@
 
 #include "common/err.h"
 #include "server/drivers/tq212/dev_tq212.h"
-#include "server/drivers/tq217/tq217_driver.h"
+#include "server/drivers/qvxs_model.h"
 #include "server/qvxs.h"
 
 namespace {
-
-std::atomic<uint32_t> g_timeout_ms{0};
-std::atomic<uint32_t> g_pause_ms{0};
 
 struct tq212_device_t {
     dev_tq212_t proto;
@@ -34,60 +30,34 @@ struct tq212_device_t {
     uint16_t generation;  // 0 = none yet
 };
 
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
+using namespace qvxs_rights;
+
+// Room for the records of a log read-out, for the time of the request.
+constexpr auto kLogPrepare = qvxs_room_prepare<tq212_log_t, TQ212_LOG_ROOM>;
+constexpr auto kLogRelease = qvxs_room_release<tq212_log_t>;
+
+template <uint32_t Code, uint32_t Command>
+constexpr qvxs_request_row_t log_row() {
+    return qvxs_row_records<nullptr, marshal_tq212_log_records, kLogPrepare, kLogRelease>(Code, R, Command);
 }
-
-constexpr auto kLog = wrap<tq212_log_t, marshal_tq212_log_records>;
-constexpr auto kService = wrap<tq212_service_t, marshal_tq212_service>;
-constexpr auto kConfig = wrap<tq212_config_t, marshal_tq212_config>;
-
-const tq217_request_row_t kRequests[] = {
-    {2, TQ212_CMD_SETTINGS, wrap<tq212_settings_t, marshal_tq212_settings>,
-     sizeof(tq212_settings_t), nullptr, 0},
-    {3, TQ212_CMD_CLOCK, wrap<tq212_clock_t, marshal_tq212_clock>, sizeof(tq212_clock_t), nullptr,
-     0},
-    {5, TQ212_CMD_STOP, nullptr, 0, nullptr, 0},
-    {6, TQ212_CMD_CLEAR, nullptr, 0, nullptr, 0},
-    {7, TQ212_CMD_LOG_NEW, nullptr, 0, kLog, sizeof(tq212_log_t)},
-    {12, TQ212_CMD_GET_SERVICE, nullptr, 0, kService, sizeof(tq212_service_t)},
-    {13, TQ212_CMD_SET_SERVICE, kService, sizeof(tq212_service_t), nullptr, 0},
-    {14, TQ212_CMD_GET_CONFIG, nullptr, 0, kConfig, sizeof(tq212_config_t)},
-    {15, TQ212_CMD_SET_CONFIG, kConfig, sizeof(tq212_config_t), nullptr, 0},
-    {16, TQ212_CMD_LEAVE_SERVICE, nullptr, 0, nullptr, 0},
-    {20, TQ212_CMD_LOG_ALL, nullptr, 0, kLog, sizeof(tq212_log_t)},
-};
 
 // The service and configuration blocks hold the calibration and the
 // service mode: service functions, reads included.
-const qvxs_request_right_t kRights[] = {
-    {2, QVXS_RIGHT_WRITE},     // mission settings (stop, clear, start)
-    {3, QVXS_RIGHT_WRITE},     // clock
-    {5, QVXS_RIGHT_WRITE},     // mission stop
-    {6, QVXS_RIGHT_WRITE},     // memory erase
-    {7, QVXS_RIGHT_READ},      // new log data
-    {12, QVXS_RIGHT_SERVICE},  // service block
-    {13, QVXS_RIGHT_SERVICE},
-    {14, QVXS_RIGHT_SERVICE},  // configuration block
-    {15, QVXS_RIGHT_SERVICE},
-    {16, QVXS_RIGHT_SERVICE},  // leave service mode
-    {20, QVXS_RIGHT_READ},     // whole log
-    {101, QVXS_RIGHT_WRITE},   // identifier
-    {102, QVXS_RIGHT_WRITE},   // password
+const qvxs_request_row_t kRequests[] = {
+    qvxs_row_in<marshal_tq212_settings>(2, W, TQ212_CMD_SETTINGS),  // mission (stop, clear, start)
+    qvxs_row_in<marshal_tq212_clock>(3, W, TQ212_CMD_CLOCK),
+    qvxs_row_bare(5, W, TQ212_CMD_STOP),
+    qvxs_row_bare(6, W, TQ212_CMD_CLEAR),
+    log_row<7, TQ212_CMD_LOG_NEW>(),
+    qvxs_row_out<marshal_tq212_service>(12, S, TQ212_CMD_GET_SERVICE),
+    qvxs_row_in<marshal_tq212_service>(13, S, TQ212_CMD_SET_SERVICE),
+    qvxs_row_out<marshal_tq212_config>(14, S, TQ212_CMD_GET_CONFIG),
+    qvxs_row_in<marshal_tq212_config>(15, S, TQ212_CMD_SET_CONFIG),
+    qvxs_row_bare(16, S, TQ212_CMD_LEAVE_SERVICE),
+    log_row<20, TQ212_CMD_LOG_ALL>(),  // the whole log
+    qvxs_row_served(101, W),           // identifier
+    qvxs_row_served(102, W),           // password
 };
-
-// Room for the records of a log read-out, released after marshalling.
-int prepare_log(void *, void *answer, void **owned) {
-    auto *log = static_cast<tq212_log_t *>(answer);
-    if (log == nullptr) return 0;
-    auto *room = static_cast<tq212_log_entry_t *>(calloc(TQ212_LOG_ROOM, sizeof(tq212_log_entry_t)));
-    if (room == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    log->records = room;
-    log->capacity = TQ212_LOG_ROOM;
-    *owned = room;
-    return 0;
-}
 
 int setup(void *protocol) { return dev_tq212_line_setup(static_cast<dev_tq212_t *>(protocol)); }
 
@@ -97,25 +67,15 @@ int run(tq212_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
                            progress, context);
 }
 
-int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
-    if (a == nullptr || a->type == nullptr || strcmp(a->type, "TQ212") != 0) {
-        device->context = nullptr;
-        return 0;
-    }
-    auto *d = new (std::nothrow) tq212_device_t();
-    if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    d->queue = a->queue;
+int open_device(qvxs_device_t *device, tq212_device_t *d, qvxs_device_create_args_t *a) {
     d->proto.log_level = -1;
-    bbuf_zero(&d->stream);
-    device->context = d;
-    qvxs_log(LOG_LEVEL_INFO, "  type: TQ212");
-    qvxs_log(LOG_LEVEL_INFO, "  port: %s", a->path != nullptr ? a->path : "");
     const int rc = dev_tq212_open(&d->proto, a->channel, a->path);
     qvxs_device_set_open_state(device, rc);
     if (rc == 0) d->line_ready = true;
     if (d->proto.modbus != nullptr) {
-        if (uint32_t ms = g_timeout_ms.load(); ms != 0) d->proto.modbus->timeout_ms = ms;
-        if (uint32_t ms = g_pause_ms.load(); ms != 0) d->proto.modbus->pause_ms = ms;
+        const tq212_driver_timing_t t = qvxs_test_controls().tq212;
+        if (t.timeout_ms != 0) d->proto.modbus->timeout_ms = t.timeout_ms;
+        if (t.pause_ms != 0) d->proto.modbus->pause_ms = t.pause_ms;
     }
     d->proto.log = qvxs_log_get();
     static const char *const keys[] = {"log_level"};
@@ -125,13 +85,10 @@ int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
     return 0;
 }
 
-int destroy(qvxs_device_t *device, tq212_device_t *d) {
+int close_device(tq212_device_t *d) {
     dev_tq212_close(&d->proto);
     // A client whose close failed is freed all the same.
     if (d->proto.modbus != nullptr) modbus_call(&d->proto.modbus, MODBUS_OP_DESTROY, nullptr);
-    bbuf_free(&d->stream);
-    delete d;
-    device->context = nullptr;
     return 0;
 }
 
@@ -145,10 +102,8 @@ int write_user_text(qvxs_device_t *device, tq212_device_t *d, qvxs_device_reques
     auto kept = std::make_unique<tq212_ident_t>();
     tq212_password_t password = {}, kept_password = {};
     int rc = a->code == 101
-                 ? qvxs_driver_read_input(a->input, wrap<tq212_ident_t, marshal_tq212_ident>,
-                                          ident.get())
-                 : qvxs_driver_read_input(a->input,
-                                          wrap<tq212_password_t, marshal_tq212_password>, &password);
+                 ? qvxs_driver_read_input(a->input, qvxs_marshal<marshal_tq212_ident>, ident.get())
+                 : qvxs_driver_read_input(a->input, qvxs_marshal<marshal_tq212_password>, &password);
     if (rc != 0) return rc;
     qvxs_device_lock(device);
     const bool current = d->text_read && d->text_seen == d->text_writes;
@@ -177,13 +132,11 @@ int write_user_text(qvxs_device_t *device, tq212_device_t *d, qvxs_device_reques
     return rc;
 }
 
-int request(qvxs_device_t *device, tq212_device_t *d, qvxs_device_request_args_t *a) {
-    if (a == nullptr) return ERR_INVALID_PARAMETER;
+int serve(qvxs_device_t *device, tq212_device_t *d, qvxs_device_request_args_t *a) {
     if (a->code == 101 || a->code == 102) return write_user_text(device, d, a);
-    const tq217_request_row_t *row = tq217_request_find(kRequests, std::size(kRequests), a->code);
+    const qvxs_request_row_t *row = qvxs_request_find(kRequests, std::size(kRequests), a->code);
     if (row == nullptr) return ERR_INVALID_PARAMETER;
-    const bool log = row->command == TQ212_CMD_LOG_NEW || row->command == TQ212_CMD_LOG_ALL;
-    return tq217_request_run(row, a, dev_tq212_call, &d->proto, log ? prepare_log : nullptr);
+    return qvxs_request_run(row, a, dev_tq212_call, &d->proto);
 }
 
 // A failed poll: a silent recorder is not connected, whichever read found
@@ -201,11 +154,10 @@ int fail(qvxs_device_t *device, int rc, bool count = true) {
     return rc;
 }
 
-int poll(qvxs_device_t *device, tq212_device_t *d, qvxs_device_poll_args_t *a) {
-    if (qvxs_device_get_state(device) != QVXS_STATE_OK && !d->line_ready) {
-        int rc = tq217_line_setup_queued(a->queue, a->waiter, setup, &d->proto);
+int poll_device(qvxs_device_t *device, tq212_device_t *d, qvxs_device_poll_args_t *a) {
+    if (qvxs_device_get_state(device) != QVXS_STATE_OK) {
+        int rc = qvxs_driver_line_setup(a->queue, a->waiter, setup, &d->proto, &d->line_ready);
         if (rc != 0) return rc;
-        d->line_ready = true;
     }
     // A memory cleared twice within one poll is left to the next.
     for (int pass = 0; pass < 2; ++pass) {
@@ -249,38 +201,40 @@ int poll(qvxs_device_t *device, tq212_device_t *d, qvxs_device_poll_args_t *a) {
         status->password = d->status.password;
         d->status = *status;
         d->text_read = true;
-        int size = marshal_tq212_status(&d->stream, MARSHAL_SIZE, &d->status);
-        rc = size < 0 ? ERR_INTERNAL : bbuf_alloc(&d->stream, static_cast<uint32_t>(size));
-        if (rc == 0) rc = marshal_tq212_status(&d->stream, MARSHAL_WRITE, &d->status);
+        rc = qvxs_driver_store_status(&d->stream, qvxs_marshal<marshal_tq212_status>, &d->status);
         qvxs_device_unlock(device);
         if (rc != 0) return fail(device, rc);
-        qvxs_device_set_state(device, QVXS_STATE_OK);
-        a->interval_sec = 0;
-        a->interval_usec = 500000;
-        return 0;
+        return qvxs_driver_polled(device, a, 500000);
     }
     return 0;
 }
 
-int detect(qvxs_device_t *device, tq212_device_t *d, qvxs_device_detect_args_t *a) {
+int detect_device(qvxs_device_t *device, tq212_device_t *d, qvxs_device_detect_args_t *a) {
     a->answered = 0;
-    if (!d->line_ready) {
-        int rc = tq217_line_setup_queued(d->queue, nullptr, setup, &d->proto);
-        if (rc != 0) return rc;
-        d->line_ready = true;
-    }
-    int rc = run(d, d->queue, nullptr, TQ212_CMD_IDENTIFY, nullptr, nullptr);
-    if (rc != 0) return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+    int rc = qvxs_driver_line_setup(d->queue, nullptr, setup, &d->proto, &d->line_ready);
+    if (rc != 0) return rc;
+    rc = run(d, d->queue, nullptr, TQ212_CMD_IDENTIFY, nullptr, nullptr);
+    if (rc != 0) return qvxs_driver_fail(device, rc);
     a->answered = 1;
     return 0;
 }
 
-}  // namespace
+struct Tq212 {
+    using device_t = tq212_device_t;
+    static constexpr const char *type = "TQ212";
+    static constexpr auto call = dev_tq212_call;
+    static constexpr const auto &requests = kRequests;
+    static constexpr auto open = open_device;
+    static constexpr auto close = close_device;
+    static constexpr auto request = serve;
+    static constexpr auto poll = poll_device;
+    static constexpr auto detect = detect_device;
+    static int specific(qvxs_device_t *device, device_t *d) {
+        return qvxs_driver_line_setup_again(device, d->queue, setup, &d->proto);
+    }
+};
 
-void tq212_driver_set_timing(const tq212_driver_timing_t *timing) {
-    g_timeout_ms.store(timing != nullptr ? timing->timeout_ms : 0);
-    g_pause_ms.store(timing != nullptr ? timing->pause_ms : 0);
-}
+}  // namespace
 
 void tq212_user_text_split(const uint8_t text[256], tq212_ident_t *ident,
                            tq212_password_t *password) {
@@ -310,34 +264,5 @@ void tq212_user_text_build(const tq212_ident_t *ident, const char *password, uin
 }
 
 int tq212_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    if (device == nullptr) return ERR_INVALID_PARAMETER;
-    if (function == QVXS_FN_CREATE)
-        return create(device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(kRights, std::size(kRights), args);
-    auto *d = static_cast<tq212_device_t *>(device->context);
-    if (d == nullptr) return ERR_INVALID_PARAMETER;
-    switch (function) {
-    case QVXS_FN_DESTROY:
-        return destroy(device, d);
-    case QVXS_FN_CALL:
-        return qvxs_driver_call(static_cast<qvxs_device_call_args_t *>(args), dev_tq212_call,
-                                &d->proto);
-    case QVXS_FN_REQUEST:
-        return request(device, d, static_cast<qvxs_device_request_args_t *>(args));
-    case QVXS_FN_POLL:
-        return poll(device, d, static_cast<qvxs_device_poll_args_t *>(args));
-    case QVXS_FN_VARIABLES:
-        return 0;
-    case QVXS_FN_GET_DATA:
-        return qvxs_driver_copy_status(device, &d->stream, static_cast<bbuf_t *>(args));
-    case QVXS_FN_DETECT:
-        return detect(device, d, static_cast<qvxs_device_detect_args_t *>(args));
-    case QVXS_FN_SPECIFIC: {
-        int rc = tq217_line_setup_queued(d->queue, nullptr, setup, &d->proto);
-        if (rc == 0) return 0;
-        return qvxs_device_set_error_state(device, rc) ? 0 : rc;
-    }
-    default:
-        return ERR_INVALID_PARAMETER;
-    }
+    return qvxs_model_entry<Tq212>(device, function, args);
 }

@@ -9,6 +9,7 @@
 #include "common/records/tq217_records.h"
 #include "server/drivers/proto_util.h"
 #include "server/qvxs_comm_queue.h"
+#include "server/qvxs_test_controls.h"
 
 enum : uint8_t {
     TQ217_FRAME_START = 0x80,
@@ -87,18 +88,6 @@ struct tq217_frame_t {
     uint8_t echo_length;
 };
 
-// The protocol's fixed waits; tests shorten them.
-struct tq217_timing_t {
-    uint32_t after_echo_ms;     // before the attempt after an echo mismatch (200)
-    uint32_t after_failure_ms;  // before the attempt after another failure (4000)
-    uint32_t wake_settle_ms;    // line at 9600 baud before the wake byte (2200)
-    uint32_t wake_step_ms;      // around the wake byte and the switch (220)
-    uint32_t user_block_ms;     // before each user-memory block (100)
-    uint32_t status_ms;         // before the configuration and status frames (20)
-};
-void tq217_get_timing(tq217_timing_t *timing);
-void tq217_set_timing(const tq217_timing_t *timing);
-
 struct tq217_comm_t {
     comm_channel_t *port;  // borrowed from the device group
     qvxs_progress_fn progress;
@@ -145,7 +134,7 @@ int tq217_progress_step(tq217_comm_t *c, int64_t step, int64_t total);
 int tq217_user_memory_read(tq217_comm_t *c, uint32_t first, uint32_t last, uint8_t *destination);
 int tq217_log_memory_read(tq217_comm_t *c, uint32_t first, uint32_t last, uint8_t *destination,
                           int32_t percent_from, int32_t percent_to);
-proto_trace_t tq217_trace_of(const tq217_comm_t *c);
+comm_trace_t tq217_trace_of(const tq217_comm_t *c);
 
 // Nibble coding of values in data bytes.
 void tq217_put_nibbles8(uint8_t value, uint8_t *out);

@@ -20,21 +20,17 @@ bool variant_known(int32_t variant) { return variant >= 1 && variant <= 6; }
 
 uint32_t pause_of(int32_t ms) { return ms > 0 ? static_cast<uint32_t>(ms) : 0; }
 
-tq217_timing_t timing() {
-    tq217_timing_t t;
-    tq217_get_timing(&t);
-    return t;
-}
+tq217_timing_t timing() { return qvxs_test_controls().tq217; }
 
 // A write frame: answer without data; pauses around it unless told.
 int write_frame(tq217_comm_t *c, uint8_t type, const uint8_t *data, uint8_t length,
                 bool pause_before = true) {
     uint8_t buf[TQ217_QUERY_BUFFER] = {};
     memcpy(buf, data, length);
-    if (pause_before) proto_pause(pause_of(c->before_write_delay_ms));
+    if (pause_before) proto_pause(c->port, pause_of(c->before_write_delay_ms));
     int rc = tq217_query(c, type, buf, length, 0, c->timeout_ms);
     if (rc != 0) return rc;
-    proto_pause(pause_of(c->after_write_delay_ms));
+    proto_pause(c->port, pause_of(c->after_write_delay_ms));
     return 0;
 }
 
@@ -61,7 +57,7 @@ int clear_log(tq217_comm_t *c) {
     uint8_t buf[TQ217_QUERY_BUFFER] = {};
     int rc = tq217_query(c, TQ217_T_CLEAR, buf, 0, 0, c->mem_clear_timeout_ms);
     if (rc != 0) return rc;
-    proto_pause(pause_of(c->after_write_delay_ms));
+    proto_pause(c->port, pause_of(c->after_write_delay_ms));
     return 0;
 }
 
@@ -205,7 +201,7 @@ int cmd_get_status(void *ctx, void *, void *output) {
     o->start_key = cfg.start_key;
     o->rate_min = cfg.rate_min;
     TRY(step(c, 2, 3));
-    proto_pause(timing().status_ms);
+    proto_pause(c->port, timing().status_ms);
     uint8_t b[15];
     TRY(read_status_bytes(c, b));
     if (!variant_known(c->variant)) return ERR_INTERNAL;
@@ -552,7 +548,7 @@ int tq217_identify(tq217_comm_t *c, tq217_status_head_t *version, uint8_t accept
         TRY(read_status_bytes(c, b));
         variant = (b[5] & 0x20) ? 5 : 4;
     } else if ((v >= 768 && v <= 770) || (accept && v > 770)) {
-        proto_pause(timing().status_ms);
+        proto_pause(c->port, timing().status_ms);
         uint8_t b[15];
         TRY(read_status_bytes(c, b));
         if (b[5] & 0x04) variant = 2;
@@ -592,7 +588,7 @@ int tq217_user_data_load(tq217_comm_t *c, tq217_byte_list_t *out) {
 int tq217_config_read(tq217_comm_t *c, tq217_config_t *o) {
     TRY(tq217_identify(c, nullptr, c->accept));
     if (!variant_known(c->variant)) return ERR_INTERNAL;
-    proto_pause(timing().status_ms);
+    proto_pause(c->port, timing().status_ms);
     const bool v1 = c->variant == 1;
     uint8_t buf[TQ217_QUERY_BUFFER] = {};
     TRY(tq217_query(c, TQ217_T_CONFIG, buf, 0, v1 ? 26 : 30, c->timeout_ms));
@@ -636,7 +632,7 @@ int tq217_comm_call(void *context, qvxs_comm_request_t *request) {
     auto *c = static_cast<tq217_comm_t *>(context);
     c->progress = request->progress;
     c->progress_context = request->progress_context;
-    proto_trace_t trace = tq217_trace_of(c);
+    comm_trace_t trace = tq217_trace_of(c);
     return proto_dispatch(kCommands, sizeof kCommands / sizeof kCommands[0], &trace,
                           request->command, c, request->input, request->output);
 }

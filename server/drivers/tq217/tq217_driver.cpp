@@ -4,54 +4,26 @@
 
 namespace {
 
-using tq217_twin::wrap;
-
-constexpr auto kU32 = wrap<uint32_t, marshal_u32>;
-constexpr auto kS32 = wrap<int32_t, marshal_s32>;
-
-const tq217_request_row_t kRequests[] = {
-    // Request 1 asks with the accept flag clear: a zeroed byte, not read.
-    {1, TQ217_CMD_GET_VERSION, nullptr, 1, wrap<tq217_status_head_t, marshal_tq217_status_head>,
-     sizeof(tq217_status_head_t)},
-    {2, TQ217_CMD_GET_USER_DATA, nullptr, 0, wrap<tq217_byte_list_t, marshal_tq217_byte_list>,
-     sizeof(tq217_byte_list_t)},
-    {3, TQ217_CMD_SET_USER_DATA, wrap<tq217_byte_list_t, marshal_tq217_byte_list>,
-     sizeof(tq217_byte_list_t), nullptr, 0},
-    {4, TQ217_CMD_GET_TIME, nullptr, 0, kU32, sizeof(uint32_t)},
-    {5, TQ217_CMD_SET_TIME, kU32, sizeof(uint32_t), nullptr, 0},
-    {6, TQ217_CMD_GET_RATE, nullptr, 0, kS32, sizeof(int32_t)},
-    {7, TQ217_CMD_SET_RATE, kS32, sizeof(int32_t), nullptr, 0},
-    {8, TQ217_CMD_GET_STATUS, nullptr, 0, wrap<tq217_status_block_t, marshal_tq217_status_block>,
-     sizeof(tq217_status_block_t)},
-    {9, TQ217_CMD_GET_LOG_EXT, wrap<tq217_log_info_t, marshal_tq217_log_info>,
-     sizeof(tq217_log_info_t), wrap<tq217_log_samples_ext_t, marshal_tq217_log_samples_ext>,
-     sizeof(tq217_log_samples_ext_t)},
-    {10, TQ217_CMD_GET_LOG, wrap<tq217_log_info_t, marshal_tq217_log_info>,
-     sizeof(tq217_log_info_t), wrap<tq217_log_samples_t, marshal_tq217_log_samples>,
-     sizeof(tq217_log_samples_t)},
-    {11, TQ217_CMD_CLEAR_MEMORY, nullptr, 0, nullptr, 0},
-    {12, TQ217_CMD_START_MISSION, wrap<tq217_settings_t, marshal_tq217_settings>,
-     sizeof(tq217_settings_t), nullptr, 0},
-    {13, TQ217_CMD_STOP_MISSION, nullptr, 0, nullptr, 0},
-};
+using namespace qvxs_rights;
 
 // The logger has no service function.
-const qvxs_request_right_t kRights[] = {
-    {1, QVXS_RIGHT_READ},     // version
-    {2, QVXS_RIGHT_READ},     // user memory
-    {3, QVXS_RIGHT_WRITE},    // user memory
-    {4, QVXS_RIGHT_READ},     // clock
-    {5, QVXS_RIGHT_WRITE},    // clock
-    {6, QVXS_RIGHT_READ},     // measure rate
-    {7, QVXS_RIGHT_WRITE},    // measure rate
-    {8, QVXS_RIGHT_READ},     // status
-    {9, QVXS_RIGHT_READ},     // log
-    {10, QVXS_RIGHT_READ},    // log
-    {11, QVXS_RIGHT_WRITE},   // memory erase
-    {12, QVXS_RIGHT_WRITE},   // mission start
-    {13, QVXS_RIGHT_WRITE},   // mission stop
-    {100, QVXS_RIGHT_READ},   // names
-    {101, QVXS_RIGHT_WRITE},  // names
+const qvxs_request_row_t kRequests[] = {
+    // Request 1 asks with the accept flag clear: a zeroed byte, not read.
+    qvxs_row_version<marshal_tq217_status_head>(R, TQ217_CMD_GET_VERSION),
+    qvxs_row_out<marshal_tq217_byte_list>(2, R, TQ217_CMD_GET_USER_DATA),
+    qvxs_row_in<marshal_tq217_byte_list>(3, W, TQ217_CMD_SET_USER_DATA),
+    qvxs_row_out<marshal_u32>(4, R, TQ217_CMD_GET_TIME),
+    qvxs_row_in<marshal_u32>(5, W, TQ217_CMD_SET_TIME),
+    qvxs_row_out<marshal_s32>(6, R, TQ217_CMD_GET_RATE),
+    qvxs_row_in<marshal_s32>(7, W, TQ217_CMD_SET_RATE),
+    qvxs_row_out<marshal_tq217_status_block>(8, R, TQ217_CMD_GET_STATUS),
+    qvxs_row_records<marshal_tq217_log_info, marshal_tq217_log_samples_ext>(9, R, TQ217_CMD_GET_LOG_EXT),
+    qvxs_row_records<marshal_tq217_log_info, marshal_tq217_log_samples>(10, R, TQ217_CMD_GET_LOG),
+    qvxs_row_bare(11, W, TQ217_CMD_CLEAR_MEMORY),
+    qvxs_row_in<marshal_tq217_settings>(12, W, TQ217_CMD_START_MISSION),
+    qvxs_row_bare(13, W, TQ217_CMD_STOP_MISSION),
+    qvxs_row_served(100, R),  // names
+    qvxs_row_served(101, W),
 };
 
 struct Tq217 {
@@ -71,8 +43,6 @@ struct Tq217 {
     static constexpr auto line_setup = tq217_comm_line_setup;
     static constexpr auto marshal_status = marshal_tq217_status;
     static constexpr const auto &requests = kRequests;
-    static constexpr const auto &rights = kRights;
-    static tq217_prepare_fn prepare(uint32_t) { return nullptr; }
     static uint32_t read_ms(const tq217_driver_timing_t &t) { return t.tq217_read_ms; }
     static int32_t serial(const reading_t &r) { return r.serial_number; }
     static void store(status_t *s, const reading_t &r) { s->block = r; }
@@ -97,5 +67,5 @@ struct Tq217 {
 }  // namespace
 
 int tq217_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return tq217_twin::entry<Tq217>(device, function, args);
+    return qvxs_model_entry<tq217_twin::driver<Tq217>>(device, function, args);
 }

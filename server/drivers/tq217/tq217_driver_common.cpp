@@ -1,92 +1,12 @@
 // Steps shared by the TQ217 and TQ421A model drivers.
-#include <cstdlib>
-#include <cstring>
-#include <new>
-
-#include "common/err.h"
-#include "common/sys.h"
 #include "server/drivers/tq217/tq217_driver.h"
 
-namespace {
-
-tq217_driver_timing_t g_timing = {10000, 1000};
-
-struct setup_call_t {
-    tq217_setup_fn setup;
-    void *protocol;
-};
-
-int run_setup(void *data, qvxs_comm_request_t *) {
-    auto *call = static_cast<setup_call_t *>(data);
-    return call->setup(call->protocol);
-}
-
-}  // namespace
-
-void tq217_driver_get_timing(tq217_driver_timing_t *timing) { *timing = g_timing; }
-
-void tq217_driver_set_timing(const tq217_driver_timing_t *timing) {
-    g_timing = timing != nullptr ? *timing : tq217_driver_timing_t{10000, 1000};
-}
-
-uint64_t tq217_now_ms() { return sys_tick_count64(); }
-
-const tq217_request_row_t *tq217_request_find(const tq217_request_row_t *table, size_t count,
-                                              uint32_t code) {
-    for (size_t i = 0; i < count; ++i)
-        if (table[i].code == code) return &table[i];
-    return nullptr;
-}
-
-int tq217_request_run(const tq217_request_row_t *row, qvxs_device_request_args_t *args,
-                      qvxs_comm_handler_fn dispatcher, void *protocol, tq217_prepare_fn prepare) {
-    // Records of the log read-outs are large: they live on the heap.
-    void *input = row->input_size != 0 ? calloc(1, row->input_size) : nullptr;
-    void *answer = row->answer_size != 0 ? calloc(1, row->answer_size) : nullptr;
-    void *owned = nullptr;
-    int rc = 0;
-    if ((row->input_size != 0 && input == nullptr) || (row->answer_size != 0 && answer == nullptr))
-        rc = ERR_NOT_ENOUGH_MEMORY;
-    if (rc == 0 && row->input != nullptr) rc = qvxs_driver_read_input(args->input, row->input, input);
-    if (rc == 0 && prepare != nullptr) rc = prepare(input, answer, &owned);
-    if (rc == 0)
-        rc = qvxs_driver_run(args->queue, args->waiter, dispatcher, protocol, row->command, input,
-                             answer, args->progress, args->progress_context);
-    if (rc == 0 && row->answer != nullptr)
-        rc = qvxs_driver_write_answer(args->answer, row->answer, answer);
-    free(owned);
-    free(input);
-    free(answer);
-    return rc;
-}
-
 void tq217_names_decode(const uint8_t *bytes, uint32_t length, tq217_ident_t *ident) {
-    memset(ident->name, 0, sizeof ident->name);
-    memset(ident->description, 0, sizeof ident->description);
-    if (length > TQ217_USER_BYTES) length = TQ217_USER_BYTES;
-    auto byte_at = [&](uint32_t i) { return bytes[i] == 0xFF ? 0 : bytes[i]; };
-    uint32_t i = 0, n = 0;
-    for (; i < length && byte_at(i) != 0; ++i) ident->name[n++] = static_cast<char>(bytes[i]);
-    ++i;  // the 0 byte between them
-    n = 0;
-    for (; i < length && byte_at(i) != 0; ++i) ident->description[n++] = static_cast<char>(bytes[i]);
+    qvxs_names_decode(bytes, length < TQ217_USER_BYTES ? length : TQ217_USER_BYTES, true, ident->name,
+                      sizeof ident->name, ident->description, sizeof ident->description);
 }
 
 void tq217_names_encode(const tq217_ident_t *ident, uint8_t image[TQ217_USER_BYTES]) {
-    memset(image, 0, TQ217_USER_BYTES);
-    const size_t name = strnlen(ident->name, TQ217_USER_BYTES);
-    memcpy(image, ident->name, name);
-    if (name + 1 >= TQ217_USER_BYTES) return;
-    size_t room = TQ217_USER_BYTES - 1 - name;
-    size_t description = strnlen(ident->description, sizeof ident->description - 1);
-    if (description > room) description = room;
-    memcpy(image + name + 1, ident->description, description);
-}
-
-int tq217_line_setup_queued(qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
-                            tq217_setup_fn setup, void *protocol) {
-    setup_call_t call = {setup, protocol};
-    qvxs_comm_request_t request = {0, nullptr, nullptr, nullptr, nullptr};
-    if (queue == nullptr) return setup(protocol);
-    return qvxs_comm_queue_run(queue, waiter, run_setup, &call, &request);
+    qvxs_names_encode(ident->name, TQ217_USER_BYTES, ident->description, sizeof ident->description - 1, image,
+                      TQ217_USER_BYTES);
 }

@@ -6,33 +6,17 @@
 
 namespace {
 
-tq217_timing_t g_timing = {200, 4000, 2200, 220, 100, 20};
+tq217_timing_t timing() { return qvxs_test_controls().tq217; }
 
 // Bytes one receive may take in all: a line that streams start bytes or
 // noise without end must not hold the caller beyond this.
 constexpr uint32_t kReceiveMax = 1024;
 
-int read_byte(tq217_comm_t *c, uint8_t *b, int32_t timeout_ms) {
-    uint32_t n = 1;
-    int rc = comm_read(c->port, &n, b, timeout_ms);
-    if (rc == 0 && n != 1) rc = ERR_TIMEOUT;
-    return rc;
-}
-
 }  // namespace
 
-void tq217_get_timing(tq217_timing_t *timing) { *timing = g_timing; }
-void tq217_set_timing(const tq217_timing_t *timing) { g_timing = *timing; }
-
-proto_trace_t tq217_trace_of(const tq217_comm_t *c) {
-    return proto_trace_t{c->log, c->log_level, "tq217comm"};
+comm_trace_t tq217_trace_of(const tq217_comm_t *c) {
+    return comm_trace_t{c->log, c->log_level, "tq217comm"};
 }
-
-#define TRACE(c, level, ...)                        \
-    do {                                            \
-        proto_trace_t t_ = tq217_trace_of(c);       \
-        proto_trace(&t_, level, __VA_ARGS__);       \
-    } while (0)
 
 void tq217_put_nibbles8(uint8_t value, uint8_t *out) {
     out[0] = value >> 4;
@@ -94,21 +78,20 @@ int tq217_comm_line_setup(tq217_comm_t *c) {
     comm_serial_settings_t s = {9600, 3, 0, 0, 2};
     int rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_settle_ms);
+    proto_pause(c->port, timing().wake_settle_ms);
     rc = comm_control(c->port, COMM_CONTROL_RTS_OFF, 0, nullptr);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_step_ms);
-    uint8_t wake = TQ217_WAKE_BYTE;
-    uint32_t n = 1;
-    rc = comm_write(c->port, &n, &wake, c->timeout_ms);
+    proto_pause(c->port, timing().wake_step_ms);
+    const uint8_t wake = TQ217_WAKE_BYTE;
+    rc = comm_write_exact(c->port, &wake, 1, c->timeout_ms);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_step_ms);
+    proto_pause(c->port, timing().wake_step_ms);
     rc = comm_control(c->port, COMM_CONTROL_RTS_ON, 0, nullptr);
     if (rc != 0) return rc;
     s.baud = 115200;
     rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_step_ms);
+    proto_pause(c->port, timing().wake_step_ms);
     return 0;
 }
 
@@ -127,68 +110,51 @@ int tq217_frame_send(tq217_comm_t *c, tq217_frame_t *f, uint8_t type, const uint
     f->echo[2 + length] = f->checksum;
     f->echo[3 + length] = f->end;
     f->echo_length = static_cast<uint8_t>(length + 4);
-    TRACE(c, PROTO_TRACE_FRAME, "  tx frame: type 0x%02x, size 0x%02x bytes", type, length);
-    for (uint32_t i = 0; i < f->echo_length; ++i) {
-        TRACE(c, PROTO_TRACE_BYTE, "    tx: 0x%02x", f->echo[i]);
-        uint32_t n = 1;
-        int rc = comm_write(c->port, &n, &f->echo[i], c->timeout_ms);
-        if (rc == 0 && n != 1) rc = ERR_TIMEOUT;
-        if (rc != 0) {
-            TRACE(c, PROTO_TRACE_FRAME, "  tx byte: error %d", rc);
-            return rc;
-        }
-    }
-    return 0;
+    const comm_trace_t trace = tq217_trace_of(c);
+    comm_trace(&trace, COMM_TRACE_FRAME, "  tx frame: type 0x%02x, size 0x%02x bytes", type, length);
+    return comm_write_bytes(c->port, f->echo, f->echo_length, c->timeout_ms, &trace);
 }
 
 int tq217_frame_receive(tq217_comm_t *c, tq217_frame_t *f, uint32_t expected_size,
                         int32_t timeout_ms) {
-    TRACE(c, PROTO_TRACE_FRAME, "  rx frame: timeout %lu ms", static_cast<unsigned long>(timeout_ms));
-    bool echo_phase = c->echo_state != TQ217_ECHO_NONE && f->echo_length != 0;
-    uint32_t echo_pos = 0;
-    bool in_frame = false, have_type = false, data_done = false, have_checksum = false;
-    uint32_t stored = 0;
-    const uint32_t limit =
-        expected_size != 0 && expected_size < TQ217_DATA_MAX ? expected_size : TQ217_DATA_MAX;
-    for (uint32_t count = 0;; ) {
-        uint8_t b;
-        int rc = read_byte(c, &b, timeout_ms);
-        if (rc != 0) {
-            TRACE(c, PROTO_TRACE_FRAME, "  rx byte: error %d", rc);
-            return rc;
-        }
-        TRACE(c, PROTO_TRACE_BYTE, "    rx: 0x%02x", b);
-        ++count;
-        if (count > kReceiveMax) return ERR_INVALID_DATA;
-        if (echo_phase) {
-            if (echo_pos == 0 && b != TQ217_FRAME_START) {
-                if (count >= TQ217_STRAY_MAX) return ERR_INVALID_DATA;
-                continue;
-            }
-            if (b != f->echo[echo_pos]) {
+    const comm_trace_t trace = tq217_trace_of(c);
+    comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: timeout %lu ms", static_cast<unsigned long>(timeout_ms));
+    // Stray bytes before the echo and the frame count toward one limit.
+    uint32_t count = 0;
+    uint8_t b;
+    int rc;
+    if (c->echo_state != TQ217_ECHO_NONE && f->echo_length != 0) {
+        rc = comm_skip_to(c->port, TQ217_FRAME_START, TQ217_STRAY_MAX, timeout_ms, &trace, &count);
+        if (rc != 0) return rc;
+        for (uint32_t pos = 1; pos < f->echo_length; ++pos) {
+            if ((rc = comm_read_byte(c->port, &b, timeout_ms, &trace)) != 0) return rc;
+            ++count;
+            if (b != f->echo[pos]) {
                 if (c->echo_state == TQ217_ECHO_PRESENT) return ERR_INVALID_DATA;
                 c->echo_state = TQ217_ECHO_NONE;
                 return ERR_RETRY;
             }
-            if (++echo_pos == f->echo_length) {
-                c->echo_state = TQ217_ECHO_PRESENT;
-                echo_phase = false;
-            }
-            continue;
         }
+        c->echo_state = TQ217_ECHO_PRESENT;
+    }
+    rc = comm_skip_to(c->port, TQ217_FRAME_START, TQ217_STRAY_MAX, timeout_ms, &trace, &count);
+    if (rc != 0) return rc;
+    bool have_type = false, data_done = false, have_checksum = false;
+    uint32_t stored = 0;
+    const uint32_t limit =
+        expected_size != 0 && expected_size < TQ217_DATA_MAX ? expected_size : TQ217_DATA_MAX;
+    for (;;) {
+        if ((rc = comm_read_byte(c->port, &b, timeout_ms, &trace)) != 0) return rc;
+        if (++count > kReceiveMax) return ERR_INVALID_DATA;
+        // Another start byte begins the frame afresh.
         if (b == TQ217_FRAME_START) {
-            in_frame = true;
             have_type = data_done = have_checksum = false;
             stored = 0;
             continue;
         }
-        if (!in_frame) {
-            if (count >= TQ217_STRAY_MAX) return ERR_INVALID_DATA;
-            continue;
-        }
         if (!have_type) {
             if (b & 0x80) {
-                TRACE(c, PROTO_TRACE_FRAME, "  rx frame: expected byte with bit 7 = 0");
+                comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: expected byte with bit 7 = 0");
                 return ERR_INVALID_DATA;
             }
             f->type = b;
@@ -197,18 +163,18 @@ int tq217_frame_receive(tq217_comm_t *c, tq217_frame_t *f, uint32_t expected_siz
         }
         if (have_checksum) {
             if (b != TQ217_FRAME_END) {
-                TRACE(c, PROTO_TRACE_FRAME, "  rx frame: invalid frame end byte");
+                comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: invalid frame end byte");
                 return ERR_INVALID_DATA;
             }
         } else if (b == TQ217_FRAME_END) {
             // The end came early: the last byte stored was the checksum.
             if (stored == 0) {
-                TRACE(c, PROTO_TRACE_FRAME, "  rx frame: not enough frame data");
+                comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: not enough frame data");
                 return ERR_INVALID_DATA;
             }
             f->checksum = f->data[--stored];
         } else if (b & 0x80) {
-            TRACE(c, PROTO_TRACE_FRAME, "  rx frame: expected byte with bit 7 = 0");
+            comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: expected byte with bit 7 = 0");
             return ERR_INVALID_DATA;
         } else if (!data_done) {
             f->data[stored++] = b;
@@ -223,10 +189,10 @@ int tq217_frame_receive(tq217_comm_t *c, tq217_frame_t *f, uint32_t expected_siz
         f->length = static_cast<uint8_t>(stored);
         f->end = TQ217_FRAME_END;
         if (tq217_checksum(f->type, f->data, stored) != f->checksum) {
-            TRACE(c, PROTO_TRACE_FRAME, "  rx frame: checksum error");
+            comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: checksum error");
             return ERR_INVALID_DATA;
         }
-        TRACE(c, PROTO_TRACE_FRAME, "  rx frame: type 0x%02x, size 0x%02x bytes", f->type, stored);
+        comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: type 0x%02x, size 0x%02x bytes", f->type, stored);
         return 0;
     }
 }
@@ -237,15 +203,14 @@ int tq217_query(tq217_comm_t *c, uint8_t type, uint8_t *data, uint8_t data_lengt
     const int32_t attempts = c->attempts > 0 ? c->attempts : 1;
     tq217_frame_t f;
     for (int32_t k = 0; k < attempts; ++k) {
-        TRACE(c, PROTO_TRACE_FRAME, "  query: attempt #%u/%u", static_cast<unsigned>(k + 1),
+        COMM_TRACE(tq217_trace_of(c), COMM_TRACE_FRAME, "  query: attempt #%u/%u", static_cast<unsigned>(k + 1),
               static_cast<unsigned>(attempts));
         if (k > 0) {
-            int cb = proto_progress(c->progress, c->progress_context,
-                                    -static_cast<int32_t>((k * 1000 / attempts + 5) / 10), 0, nullptr);
-            if (cb != 0) return cb;
-            if (rc == ERR_INVALID_DATA) proto_pause(static_cast<uint32_t>(c->data_error_delay_ms));
-            else if (rc == ERR_RETRY) proto_pause(g_timing.after_echo_ms);
-            else proto_pause(g_timing.after_failure_ms);
+            const uint32_t pause = rc == ERR_INVALID_DATA ? static_cast<uint32_t>(c->data_error_delay_ms)
+                                   : rc == ERR_RETRY      ? timing().after_echo_ms
+                                                          : timing().after_failure_ms;
+            int answer = proto_retry(c->progress, c->progress_context, k, attempts, c->port, pause);
+            if (answer != 0) return answer;
             comm_flush(c->port);
             c->retry_timeout_next = rc == ERR_TIMEOUT;
         }
@@ -264,7 +229,7 @@ int tq217_query(tq217_comm_t *c, uint8_t type, uint8_t *data, uint8_t data_lengt
         }
         if (f.type != type || f.length != answer_size) {
             tq217_link_reset(c);
-            TRACE(c, PROTO_TRACE_FRAME,
+            COMM_TRACE(tq217_trace_of(c), COMM_TRACE_FRAME,
                   "  query: unexpected frame (expected: type 0x%02x, size 0x%02x bytes", type,
                   answer_size);
             rc = ERR_INVALID_DATA;
@@ -284,7 +249,7 @@ int tq217_user_memory_read(tq217_comm_t *c, uint32_t first, uint32_t last, uint8
     uint32_t stored = 0;
     for (uint32_t a = first; a <= last;) {
         uint32_t block = a & ~0x0Fu;
-        proto_pause(g_timing.user_block_ms);
+        proto_pause(c->port, timing().user_block_ms);
         uint8_t buf[TQ217_QUERY_BUFFER] = {};
         buf[0] = static_cast<uint8_t>(((block >> 12) & 0x0F) | ((block & 0x800) ? 0x10 : 0));
         buf[1] = static_cast<uint8_t>((block >> 4) & 0x7F);
@@ -333,12 +298,12 @@ int tq217_log_memory_read(tq217_comm_t *c, uint32_t first, uint32_t last, uint8_
         if (rc != 0) return rc;
         if (buf[0] != a0 || buf[1] != a1 || (big && buf[0] > 15)) {
             // Another block than asked for: ask again, a bounded number of times.
-            TRACE(c, PROTO_TRACE_FRAME, "  log read: block address mismatch");
+            COMM_TRACE(tq217_trace_of(c), COMM_TRACE_FRAME, "  log read: block address mismatch");
             if (++mismatches >= (c->attempts > 0 ? c->attempts : 1)) return ERR_INVALID_DATA;
             continue;
         }
         mismatches = 0;
-        if (c->firmware_version < 263) proto_pause(static_cast<uint32_t>(c->block_pause_ms));
+        if (c->firmware_version < 263) proto_pause(c->port, static_cast<uint32_t>(c->block_pause_ms));
         uint32_t offset = a % size;
         uint32_t block_last = a - offset + size - 1;
         uint32_t n = (block_last < last ? block_last : last) - a + 1;

@@ -9,8 +9,7 @@
 //   command takes the accept flag); uint32_t cmd_version, cmd_get_user,
 //   cmd_set_user, cmd_time
 //   open, close, call, line_setup     the protocol driver
-//   requests, rights                  the tables (std::array or C arrays)
-//   prepare(code)                     tq217_prepare_fn for a request, or null
+//   requests                          the request table (an array)
 //   read_ms(timing)                   how long a read stays fresh
 //   read(run, head, reading)          the status block, with any fix-ups
 //   serial(reading), store(status, reading), marshal_status, marshal_head
@@ -21,15 +20,11 @@
 #include <new>
 
 #include "common/err.h"
+#include "server/drivers/qvxs_model.h"
 #include "server/drivers/tq217/tq217_driver.h"
 #include "server/qvxs.h"
 
 namespace tq217_twin {
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
 
 template <class M>
 struct device_t {
@@ -52,6 +47,11 @@ int setup(void *protocol) {
 }
 
 template <class M>
+int line_setup(device_t<M> *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter) {
+    return qvxs_driver_line_setup(queue, waiter, setup<M>, &d->proto, &d->line_ready);
+}
+
+template <class M>
 int run(device_t<M> *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter, uint32_t command,
         void *input, void *output, qvxs_progress_fn progress = nullptr, void *context = nullptr) {
     return qvxs_driver_run(queue, waiter, M::call, &d->proto, command, input, output, progress,
@@ -67,19 +67,8 @@ int read_version(device_t<M> *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *w
 }
 
 template <class M>
-int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
-    if (a == nullptr || a->type == nullptr || strcmp(a->type, M::type) != 0) {
-        device->context = nullptr;
-        return 0;
-    }
-    auto *d = new (std::nothrow) device_t<M>();
-    if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    d->queue = a->queue;
+int open_device(qvxs_device_t *device, device_t<M> *d, qvxs_device_create_args_t *a) {
     d->last_serial = -1;
-    bbuf_zero(&d->stream);
-    device->context = d;
-    qvxs_log(LOG_LEVEL_INFO, "  type: %s", M::type);
-    qvxs_log(LOG_LEVEL_INFO, "  port: %s", a->path != nullptr ? a->path : "");
     qvxs_device_set_open_state(device, M::open(&d->proto, a->channel, a->path, device->quick));
     static const char *const keys[] = {"log_level",        "error_retries",    "timeout",
                                        "mem_clear_timeout", "data_error_delay", "before_8b_delay",
@@ -94,20 +83,8 @@ int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
 }
 
 template <class M>
-int destroy(qvxs_device_t *device) {
-    auto *d = static_cast<device_t<M> *>(device->context);
-    if (d == nullptr) return 0;
-    M::close(&d->proto);
-    bbuf_free(&d->stream);
-    delete d;
-    device->context = nullptr;
-    return 0;
-}
-
-template <class M>
-int request(qvxs_device_t *device, device_t<M> *d, qvxs_device_request_args_t *a) {
-    if (a == nullptr) return ERR_INVALID_PARAMETER;
-    constexpr auto kIdent = wrap<tq217_ident_t, marshal_tq217_ident>;
+int serve(qvxs_device_t *device, device_t<M> *d, qvxs_device_request_args_t *a) {
+    constexpr auto kIdent = qvxs_marshal<marshal_tq217_ident>;
     int rc;
     if (a->code == 100) {
         auto list = std::make_unique<tq217_byte_list_t>();
@@ -133,10 +110,10 @@ int request(qvxs_device_t *device, device_t<M> *d, qvxs_device_request_args_t *a
         qvxs_device_unlock(device);
         return rc;
     } else {
-        const tq217_request_row_t *row =
-            tq217_request_find(std::data(M::requests), std::size(M::requests), a->code);
+        const qvxs_request_row_t *row =
+            qvxs_request_find(std::data(M::requests), std::size(M::requests), a->code);
         if (row == nullptr) return ERR_INVALID_PARAMETER;
-        rc = tq217_request_run(row, a, M::call, &d->proto, M::prepare(a->code));
+        rc = qvxs_request_run(row, a, M::call, &d->proto);
     }
     if (rc == 0) {
         qvxs_device_lock(device);
@@ -151,24 +128,19 @@ template <class M>
 int fail(qvxs_device_t *device, device_t<M> *d, int rc) {
     d->status_valid = false;
     d->last_serial = -1;
-    return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+    return qvxs_driver_fail(device, rc);
 }
 
 template <class M>
-int poll(qvxs_device_t *device, device_t<M> *d, qvxs_device_poll_args_t *a) {
-    if (!d->line_ready) {
-        int rc = tq217_line_setup_queued(a->queue, a->waiter, setup<M>, &d->proto);
-        if (rc != 0) return rc;
-        d->line_ready = true;
-    }
-    tq217_driver_timing_t timing;
-    tq217_driver_get_timing(&timing);
+int poll_device(qvxs_device_t *device, device_t<M> *d, qvxs_device_poll_args_t *a) {
+    if (int rc = line_setup(d, a->queue, a->waiter); rc != 0) return rc;
+    const tq217_driver_timing_t timing = qvxs_test_controls().tq217_driver;
     auto exchange = [&](uint32_t command, void *input, void *output) {
         return run(d, a->queue, a->waiter, command, input, output);
     };
     // A serial number that changes twice in one poll is left to the next.
     for (int pass = 0; pass < 2; ++pass) {
-        const uint64_t now = tq217_now_ms();
+        const uint64_t now = qvxs_driver_now_ms();
         // Requests set the flags from their own threads.
         qvxs_device_lock(device);
         const bool fresh = d->read_once && now - d->last_read_ms < M::read_ms(timing);
@@ -223,74 +195,40 @@ int poll(qvxs_device_t *device, device_t<M> *d, qvxs_device_poll_args_t *a) {
         qvxs_device_lock(device);
         d->status.device_time = time;
         M::store(&d->status, *reading);
-        int size = M::marshal_status(&d->stream, MARSHAL_SIZE, &d->status);
-        rc = bbuf_alloc(&d->stream, static_cast<uint32_t>(size));
-        if (rc == 0) rc = M::marshal_status(&d->stream, MARSHAL_WRITE, &d->status);
+        rc = qvxs_driver_store_status(&d->stream, qvxs_marshal<M::marshal_status>, &d->status);
         qvxs_device_unlock(device);
         if (rc != 0) return fail(device, d, rc);
-        qvxs_device_set_state(device, QVXS_STATE_OK);
         d->status_valid = true;
-        a->interval_sec = 0;
-        a->interval_usec = 250000;
-        return 0;
+        return qvxs_driver_polled(device, a, 250000);
     }
     return 0;
 }
 
 template <class M>
-int detect(qvxs_device_t *device, device_t<M> *d, qvxs_device_detect_args_t *a) {
+int detect_device(qvxs_device_t *device, device_t<M> *d, qvxs_device_detect_args_t *a) {
     a->answered = 0;
-    if (!d->line_ready) {
-        int rc = tq217_line_setup_queued(d->queue, nullptr, setup<M>, &d->proto);
-        if (rc != 0) return rc;
-        d->line_ready = true;
-    }
-    if (!d->status_valid) {
+    if (int rc = line_setup(d, d->queue, nullptr); rc != 0) return rc;
+    return qvxs_driver_detect(device, a, d->status_valid, [d] {
         typename M::head_t head = {};
-        int rc = read_version(d, d->queue, nullptr, &head);
-        if (rc == ERR_FIRMWARE_VERSION) {
-            qvxs_device_set_state(device, QVXS_STATE_FIRMWARE);
-            d->status_valid = true;
-            return ERR_CALL_NOT_IMPLEMENTED;
-        }
-        if (rc != 0) return ERR_CALL_NOT_IMPLEMENTED;
-    }
-    a->answered = 1;
-    return 0;
+        return read_version(d, d->queue, nullptr, &head);
+    });
 }
 
+// The driver the frame runs for a model description M.
 template <class M>
-int entry(qvxs_device_t *device, uint32_t function, void *args) {
-    if (device == nullptr) return ERR_INVALID_PARAMETER;
-    if (function == QVXS_FN_CREATE)
-        return create<M>(device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS)
-        return qvxs_driver_rights(std::data(M::rights), std::size(M::rights), args);
-    auto *d = static_cast<device_t<M> *>(device->context);
-    if (d == nullptr) return ERR_INVALID_PARAMETER;
-    switch (function) {
-    case QVXS_FN_DESTROY:
-        return destroy<M>(device);
-    case QVXS_FN_CALL:
-        return qvxs_driver_call(static_cast<qvxs_device_call_args_t *>(args), M::call, &d->proto);
-    case QVXS_FN_REQUEST:
-        return request(device, d, static_cast<qvxs_device_request_args_t *>(args));
-    case QVXS_FN_POLL:
-        return poll(device, d, static_cast<qvxs_device_poll_args_t *>(args));
-    case QVXS_FN_VARIABLES:
-        return 0;
-    case QVXS_FN_GET_DATA:
-        return qvxs_driver_copy_status(device, &d->stream, static_cast<bbuf_t *>(args));
-    case QVXS_FN_DETECT:
-        return detect(device, d, static_cast<qvxs_device_detect_args_t *>(args));
-    case QVXS_FN_SPECIFIC: {
-        int rc = tq217_line_setup_queued(d->queue, nullptr, setup<M>, &d->proto);
-        if (rc == 0) return 0;
-        return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+struct driver {
+    using device_t = tq217_twin::device_t<M>;
+    static constexpr const char *type = M::type;
+    static constexpr auto call = M::call;
+    static constexpr const auto &requests = M::requests;
+    static constexpr auto open = open_device<M>;
+    static int close(device_t *d) { return M::close(&d->proto); }
+    static constexpr auto request = serve<M>;
+    static constexpr auto poll = poll_device<M>;
+    static constexpr auto detect = detect_device<M>;
+    static int specific(qvxs_device_t *device, device_t *d) {
+        return qvxs_driver_line_setup_again(device, d->queue, setup<M>, &d->proto);
     }
-    default:
-        return ERR_INVALID_PARAMETER;
-    }
-}
+};
 
 }  // namespace tq217_twin

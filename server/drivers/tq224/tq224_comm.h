@@ -10,6 +10,7 @@
 #include "common/records/tq414_records.h"
 #include "server/drivers/proto_util.h"
 #include "server/qvxs_comm_queue.h"
+#include "server/qvxs_test_controls.h"
 
 enum : uint8_t {
     TQ224_FRAME_START = 0x00,
@@ -49,15 +50,6 @@ enum : int32_t {
     TQ414_ECHO_PRESENT = 2,
 };
 
-// The protocol's fixed waits; tests shorten them.
-struct tq224_timing_t {
-    uint32_t wake_settle_ms;  // TQ414 line at 9600 baud before the wake byte (2200)
-    uint32_t wake_step_ms;    // around the wake byte (220)
-    uint32_t nv_chunk_ms;     // after each non-volatile chunk read (50)
-};
-void tq224_get_timing(tq224_timing_t *timing);
-void tq224_set_timing(const tq224_timing_t *timing);
-
 struct tq224_comm_t {
     comm_channel_t *port;  // borrowed from the device group
     qvxs_progress_fn progress;
@@ -89,7 +81,7 @@ int tq224_comm_line_setup(tq224_comm_t *c);
 int tq414_comm_line_setup(tq414_comm_t *c);
 int tq224_comm_close(tq224_comm_t *c);
 int tq414_comm_close(tq414_comm_t *c);
-proto_trace_t tq224_trace_of(const tq224_comm_t *c);
+comm_trace_t tq224_trace_of(const tq224_comm_t *c);
 uint8_t tq224_checksum(uint8_t length, uint8_t type, const uint8_t *data, uint32_t count);
 int tq224_comm_tx_frame(tq224_comm_t *c, uint8_t type, const uint8_t *data, uint32_t count);
 // Receives the answer to a command of `type` whose data were `sent`

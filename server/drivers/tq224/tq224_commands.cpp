@@ -285,7 +285,7 @@ int tq224_comm_stop_mission(void *context, void *, void *) {
     TRY(tq224_comm_set_write_mode(c));
     uint8_t buf[TQ224_QUERY_BUFFER] = {};
     TRY(tq224_comm_query(c, TQ224_T_STOP, buf, 0, 0, c->long_timeout_ms));
-    if (c->model == TQ224_MODEL_414) proto_pause(static_cast<uint32_t>(c->after_write_delay_ms));
+    if (c->model == TQ224_MODEL_414) proto_pause(c->port, static_cast<uint32_t>(c->after_write_delay_ms));
     return tq224_comm_progress(c, 2, 2);
 }
 
@@ -440,7 +440,7 @@ int tq224_comm_call(void *context, qvxs_comm_request_t *request) {
     auto *c = ctx(context);
     c->progress = request->progress;
     c->progress_context = request->progress_context;
-    proto_trace_t trace = tq224_trace_of(c);
+    comm_trace_t trace = tq224_trace_of(c);
     return proto_dispatch(kCommands, sizeof kCommands / sizeof kCommands[0], &trace,
                           request->command, c, request->input, request->output);
 }

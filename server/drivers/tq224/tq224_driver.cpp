@@ -1,89 +1,56 @@
 // Server-side drivers of the TQ224 and TQ414: create, poll, requests and
 // detection. The two differ only in their constants, commands and records,
 // so one template serves both.
-#include <atomic>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
 #include "common/err.h"
 #include "common/sys.h"
-#include "server/drivers/tq217/tq217_driver.h"
+#include "server/drivers/qvxs_model.h"
 #include "server/drivers/tq224/tq224_comm.h"
 #include "server/drivers/tq224/tq224_driver.h"
 #include "server/qvxs.h"
 
 namespace {
 
-std::atomic<int64_t (*)()> g_second{nullptr};
+using namespace qvxs_rights;
 
-int64_t current_second() {
-    if (int64_t (*second)() = g_second.load()) return second();
-    sys_time_t now = {};
-    sys_time_now(&now);
-    return now.sec;
-}
-
-template <typename T, int (*F)(bbuf_t *, marshal_mode_t, T *)>
-int wrap(bbuf_t *s, marshal_mode_t m, void *r) {
-    return F(s, m, static_cast<T *>(r));
-}
-
-constexpr auto kU32 = wrap<uint32_t, marshal_u32>;
-constexpr auto kByteList = wrap<tq224_byte_list_t, marshal_tq224_byte_list>;
-constexpr auto kIdent = wrap<tq224_ident_t, marshal_tq224_ident>;
+constexpr auto kIdent = qvxs_marshal<marshal_tq224_ident>;
 
 // Request 1 asks with the accept flag clear: a zeroed byte, not read. Its
 // answer is the version head at the start of a status record.
-const tq217_request_row_t kTq224Requests[] = {
-    {1, TQ224_CMD_GET_VERSION, nullptr, 1, wrap<tq224_status_t, marshal_tq224_status_head>,
-     sizeof(tq224_status_t)},
-    {2, TQ224_CMD_GET_USER_DATA, nullptr, 0, kByteList, sizeof(tq224_byte_list_t)},
-    {3, TQ224_CMD_SET_USER_DATA, kByteList, sizeof(tq224_byte_list_t), nullptr, 0},
-    {4, TQ224_CMD_SET_TIME, kU32, sizeof(uint32_t), nullptr, 0},
-    {5, TQ224_CMD_SET_SETTINGS, wrap<tq224_settings_t, marshal_tq224_settings>,
-     sizeof(tq224_settings_t), nullptr, 0},
-    {6, TQ224_CMD_SET_ALARMS, wrap<tq224_alarms_t, marshal_tq224_alarms>, sizeof(tq224_alarms_t),
-     nullptr, 0},
-    {7, TQ224_CMD_SET_DESC, wrap<tq224_desc_t, marshal_tq224_desc>, sizeof(tq224_desc_t), nullptr, 0},
-    {8, TQ224_CMD_GET_STATUS, nullptr, 0, wrap<tq224_status_body_t, marshal_tq224_status_body>,
-     sizeof(tq224_status_body_t)},
-    {10, TQ224_CMD_GET_LOG, nullptr, 0, wrap<tq224_log_t, marshal_tq224_log_records>,
-     sizeof(tq224_log_t)},
-    {11, TQ224_CMD_CLEAR_MEMORY, nullptr, 0, nullptr, 0},
-    {12, TQ224_CMD_SET_START, wrap<tq224_mission_start_t, marshal_tq224_mission_start>,
-     sizeof(tq224_mission_start_t), nullptr, 0},
-    {13, TQ224_CMD_STOP_MISSION, nullptr, 0, nullptr, 0},
+const qvxs_request_row_t kTq224Requests[] = {
+    qvxs_row_version<marshal_tq224_status_head>(R, TQ224_CMD_GET_VERSION),
+    qvxs_row_out<marshal_tq224_byte_list>(2, R, TQ224_CMD_GET_USER_DATA),
+    qvxs_row_in<marshal_tq224_byte_list>(3, W, TQ224_CMD_SET_USER_DATA),
+    qvxs_row_in<marshal_u32>(4, W, TQ224_CMD_SET_TIME),
+    qvxs_row_in<marshal_tq224_settings>(5, W, TQ224_CMD_SET_SETTINGS),
+    qvxs_row_in<marshal_tq224_alarms>(6, W, TQ224_CMD_SET_ALARMS),
+    qvxs_row_in<marshal_tq224_desc>(7, W, TQ224_CMD_SET_DESC),
+    qvxs_row_out<marshal_tq224_status_body>(8, R, TQ224_CMD_GET_STATUS),
+    qvxs_row_out<marshal_tq224_log_records>(10, R, TQ224_CMD_GET_LOG),
+    qvxs_row_bare(11, W, TQ224_CMD_CLEAR_MEMORY),
+    qvxs_row_in<marshal_tq224_mission_start>(12, W, TQ224_CMD_SET_START),
+    qvxs_row_bare(13, W, TQ224_CMD_STOP_MISSION),
+    qvxs_row_served(100, R),  // the user text
+    qvxs_row_served(101, W),
 };
 
-const tq217_request_row_t kTq414Requests[] = {
-    {1, TQ414_CMD_GET_VERSION, nullptr, 1, wrap<tq414_status_t, marshal_tq414_status_head>,
-     sizeof(tq414_status_t)},
-    {2, TQ414_CMD_GET_USER_DATA, nullptr, 0, kByteList, sizeof(tq224_byte_list_t)},
-    {3, TQ414_CMD_SET_USER_DATA, kByteList, sizeof(tq224_byte_list_t), nullptr, 0},
-    {4, TQ414_CMD_SET_TIME, kU32, sizeof(uint32_t), nullptr, 0},
-    {5, TQ414_CMD_SET_CONFIG, wrap<tq414_alarms_t, marshal_tq414_alarms>, sizeof(tq414_alarms_t),
-     nullptr, 0},
-    {6, TQ414_CMD_GET_STATUS, nullptr, 0, wrap<tq414_status_body_t, marshal_tq414_status_body>,
-     sizeof(tq414_status_body_t)},
-    {8, TQ414_CMD_GET_LOG, nullptr, 0, wrap<tq414_log_t, marshal_tq414_log_records>,
-     sizeof(tq414_log_t)},
-    {9, TQ414_CMD_CLEAR_MEMORY, nullptr, 0, nullptr, 0},
-    {10, TQ414_CMD_SET_START, nullptr, 0, nullptr, 0},
-    {11, TQ414_CMD_STOP_MISSION, nullptr, 0, nullptr, 0},
-};
-
-const qvxs_request_right_t kTq224Rights[] = {
-    {1, QVXS_RIGHT_READ},   {2, QVXS_RIGHT_READ},   {3, QVXS_RIGHT_WRITE},  {4, QVXS_RIGHT_WRITE},
-    {5, QVXS_RIGHT_WRITE},  {6, QVXS_RIGHT_WRITE},  {7, QVXS_RIGHT_WRITE},  {8, QVXS_RIGHT_READ},
-    {10, QVXS_RIGHT_READ},  {11, QVXS_RIGHT_WRITE}, {12, QVXS_RIGHT_WRITE}, {13, QVXS_RIGHT_WRITE},
-    {100, QVXS_RIGHT_READ}, {101, QVXS_RIGHT_WRITE},
-};
-
-const qvxs_request_right_t kTq414Rights[] = {
-    {1, QVXS_RIGHT_READ},  {2, QVXS_RIGHT_READ},   {3, QVXS_RIGHT_WRITE},  {4, QVXS_RIGHT_WRITE},
-    {5, QVXS_RIGHT_WRITE}, {6, QVXS_RIGHT_READ},   {8, QVXS_RIGHT_READ},   {9, QVXS_RIGHT_WRITE},
-    {10, QVXS_RIGHT_WRITE}, {11, QVXS_RIGHT_WRITE}, {100, QVXS_RIGHT_READ}, {101, QVXS_RIGHT_WRITE},
+const qvxs_request_row_t kTq414Requests[] = {
+    qvxs_row_version<marshal_tq414_status_head>(R, TQ414_CMD_GET_VERSION),
+    qvxs_row_out<marshal_tq224_byte_list>(2, R, TQ414_CMD_GET_USER_DATA),
+    qvxs_row_in<marshal_tq224_byte_list>(3, W, TQ414_CMD_SET_USER_DATA),
+    qvxs_row_in<marshal_u32>(4, W, TQ414_CMD_SET_TIME),
+    qvxs_row_in<marshal_tq414_alarms>(5, W, TQ414_CMD_SET_CONFIG),
+    qvxs_row_out<marshal_tq414_status_body>(6, R, TQ414_CMD_GET_STATUS),
+    qvxs_row_out<marshal_tq414_log_records>(8, R, TQ414_CMD_GET_LOG),
+    qvxs_row_bare(9, W, TQ414_CMD_CLEAR_MEMORY),
+    qvxs_row_bare(10, W, TQ414_CMD_SET_START),
+    qvxs_row_bare(11, W, TQ414_CMD_STOP_MISSION),
+    qvxs_row_served(100, R),
+    qvxs_row_served(101, W),
 };
 
 // What differs between the two models.
@@ -93,10 +60,7 @@ struct Tq224Model {
     static constexpr const char *kType = "TQ224";
     static constexpr uint32_t kStatusCmd = TQ224_CMD_GET_STATUS;
     static constexpr uint32_t kSnCmd = TQ224_CMD_GET_SN;
-    static constexpr const tq217_request_row_t *kRequests = kTq224Requests;
-    static constexpr size_t kRequestCount = sizeof kTq224Requests / sizeof kTq224Requests[0];
-    static constexpr const qvxs_request_right_t *kRights = kTq224Rights;
-    static constexpr size_t kRightCount = sizeof kTq224Rights / sizeof kTq224Rights[0];
+    static constexpr const auto &kRequests = kTq224Requests;
     static int open(tq224_comm_t *c, comm_channel_t *p, const char *path, bool quick) {
         return tq224_comm_open(c, p, path, quick);
     }
@@ -111,10 +75,7 @@ struct Tq414Model {
     static constexpr const char *kType = "TQ414";
     static constexpr uint32_t kStatusCmd = TQ414_CMD_GET_STATUS;
     static constexpr uint32_t kSnCmd = TQ414_CMD_GET_SN;
-    static constexpr const tq217_request_row_t *kRequests = kTq414Requests;
-    static constexpr size_t kRequestCount = sizeof kTq414Requests / sizeof kTq414Requests[0];
-    static constexpr const qvxs_request_right_t *kRights = kTq414Rights;
-    static constexpr size_t kRightCount = sizeof kTq414Rights / sizeof kTq414Rights[0];
+    static constexpr const auto &kRequests = kTq414Requests;
     static int open(tq224_comm_t *c, comm_channel_t *p, const char *path, bool quick) {
         return tq414_comm_open(c, p, path, quick);
     }
@@ -155,20 +116,9 @@ int run(Driver<M> *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter, uint
 }
 
 template <typename M>
-int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
-    if (a == nullptr || a->type == nullptr || strcmp(a->type, M::kType) != 0) {
-        device->context = nullptr;
-        return 0;
-    }
-    auto *d = new (std::nothrow) Driver<M>();
-    if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    d->queue = a->queue;
+int open_device(qvxs_device_t *device, Driver<M> *d, qvxs_device_create_args_t *a) {
     d->last_serial = -1;
     d->last_second = -1;
-    bbuf_zero(&d->stream);
-    device->context = d;
-    qvxs_log(LOG_LEVEL_INFO, "  type: %s", M::kType);
-    qvxs_log(LOG_LEVEL_INFO, "  port: %s", a->path != nullptr ? a->path : "");
     qvxs_device_set_open_state(device, M::open(&d->proto, a->channel, a->path, device->quick));
     d->proto.log = qvxs_log_get();
     static const char *const keys[] = {"log_level",         "error_retries",    "timeout",
@@ -181,18 +131,7 @@ int create(qvxs_device_t *device, qvxs_device_create_args_t *a) {
 }
 
 template <typename M>
-int destroy(qvxs_device_t *device, Driver<M> *d) {
-    tq224_comm_close(&d->proto);
-    d->refresh = true;
-    bbuf_free(&d->stream);
-    delete d;
-    device->context = nullptr;
-    return 0;
-}
-
-template <typename M>
-int request(qvxs_device_t *device, Driver<M> *d, qvxs_device_request_args_t *a) {
-    if (a == nullptr) return ERR_INVALID_PARAMETER;
+int serve(qvxs_device_t *device, Driver<M> *d, qvxs_device_request_args_t *a) {
     int rc;
     if (a->code == 100) {
         auto list = std::make_unique<tq224_byte_list_t>();
@@ -220,9 +159,9 @@ int request(qvxs_device_t *device, Driver<M> *d, qvxs_device_request_args_t *a) 
         qvxs_device_unlock(device);
         return rc;
     }
-    const tq217_request_row_t *row = tq217_request_find(M::kRequests, M::kRequestCount, a->code);
+    const qvxs_request_row_t *row = qvxs_request_find(M::kRequests, std::size(M::kRequests), a->code);
     if (row == nullptr) return ERR_INVALID_PARAMETER;
-    rc = tq217_request_run(row, a, M::call, &d->proto, nullptr);
+    rc = qvxs_request_run(row, a, M::call, &d->proto);
     if (rc == 0) {
         qvxs_device_lock(device);
         d->refresh = true;
@@ -236,19 +175,16 @@ template <typename M>
 int fail(qvxs_device_t *device, Driver<M> *d, int rc) {
     d->identified = false;
     d->last_serial = -1;
-    return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+    return qvxs_driver_fail(device, rc);
 }
 
 template <typename M>
-int poll(qvxs_device_t *device, Driver<M> *d, qvxs_device_poll_args_t *a) {
-    if (!d->line_ready) {
-        int rc = tq217_line_setup_queued(a->queue, a->waiter, M::setup, &d->proto);
-        if (rc != 0) return rc;
-        d->line_ready = true;
-    }
+int poll_device(qvxs_device_t *device, Driver<M> *d, qvxs_device_poll_args_t *a) {
+    if (int rc = qvxs_driver_line_setup(a->queue, a->waiter, M::setup, &d->proto, &d->line_ready); rc != 0)
+        return rc;
     // A serial number that changes twice in one poll is left to the next.
     for (int pass = 0; pass < 2; ++pass) {
-        const int64_t second = current_second();
+        const int64_t second = qvxs_driver_second();
         qvxs_device_lock(device);
         const bool skip = second == d->last_second && !d->refresh && d->identified;
         bool text = d->text_stale;
@@ -303,83 +239,49 @@ int poll(qvxs_device_t *device, Driver<M> *d, qvxs_device_poll_args_t *a) {
         d->last_serial = serial;
         qvxs_device_lock(device);
         d->status.body = *body;
-        int size = M::marshal(&d->stream, MARSHAL_SIZE, &d->status);
-        rc = size < 0 ? ERR_INTERNAL : bbuf_alloc(&d->stream, static_cast<uint32_t>(size));
-        if (rc == 0) rc = M::marshal(&d->stream, MARSHAL_WRITE, &d->status);
+        rc = qvxs_driver_store_status(&d->stream, qvxs_marshal<M::marshal>, &d->status);
         qvxs_device_unlock(device);
         if (rc != 0) return fail(device, d, rc);
-        qvxs_device_set_state(device, QVXS_STATE_OK);
         d->identified = true;
-        a->interval_sec = 0;
-        a->interval_usec = 250000;
-        return 0;
+        return qvxs_driver_polled(device, a, 250000);
     }
     return 0;
 }
 
 template <typename M>
-int detect(qvxs_device_t *device, Driver<M> *d, qvxs_device_detect_args_t *a) {
+int detect_device(qvxs_device_t *device, Driver<M> *d, qvxs_device_detect_args_t *a) {
     a->answered = 0;
-    if (!d->line_ready) {
-        int rc = tq217_line_setup_queued(d->queue, nullptr, M::setup, &d->proto);
-        if (rc != 0) return rc;
-        d->line_ready = true;
-    }
-    if (!d->identified) {
+    if (int rc = qvxs_driver_line_setup(d->queue, nullptr, M::setup, &d->proto, &d->line_ready); rc != 0)
+        return rc;
+    return qvxs_driver_detect(device, a, d->identified, [d] {
         uint8_t accept = qvxs_get_global_flag();
         uint8_t version[3] = {};
-        int rc = run(d, d->queue, nullptr, TQ224_CMD_GET_VERSION, &accept, version);
-        if (rc == ERR_FIRMWARE_VERSION) {
-            qvxs_device_set_state(device, QVXS_STATE_FIRMWARE);
-            d->identified = true;
-            return ERR_CALL_NOT_IMPLEMENTED;
-        }
-        if (rc != 0) return ERR_CALL_NOT_IMPLEMENTED;
-    }
-    a->answered = 1;
-    return 0;
+        return run(d, d->queue, nullptr, TQ224_CMD_GET_VERSION, &accept, version);
+    });
 }
 
 template <typename M>
-int entry(qvxs_device_t *device, uint32_t function, void *args) {
-    if (device == nullptr) return ERR_INVALID_PARAMETER;
-    if (function == QVXS_FN_CREATE) return create<M>(device, static_cast<qvxs_device_create_args_t *>(args));
-    if (function == QVXS_FN_RIGHTS) return qvxs_driver_rights(M::kRights, M::kRightCount, args);
-    auto *d = static_cast<Driver<M> *>(device->context);
-    if (d == nullptr) return ERR_INVALID_PARAMETER;
-    switch (function) {
-    case QVXS_FN_DESTROY:
-        return destroy<M>(device, d);
-    case QVXS_FN_CALL:
-        return qvxs_driver_call(static_cast<qvxs_device_call_args_t *>(args), M::call, &d->proto);
-    case QVXS_FN_REQUEST:
-        return request<M>(device, d, static_cast<qvxs_device_request_args_t *>(args));
-    case QVXS_FN_POLL:
-        return poll<M>(device, d, static_cast<qvxs_device_poll_args_t *>(args));
-    case QVXS_FN_VARIABLES:
-        return 0;
-    case QVXS_FN_GET_DATA:
-        return qvxs_driver_copy_status(device, &d->stream, static_cast<bbuf_t *>(args));
-    case QVXS_FN_DETECT:
-        return detect<M>(device, d, static_cast<qvxs_device_detect_args_t *>(args));
-    case QVXS_FN_SPECIFIC: {
-        int rc = tq217_line_setup_queued(d->queue, nullptr, M::setup, &d->proto);
-        if (rc == 0) return 0;
-        return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+struct Tq224 {
+    using device_t = Driver<M>;
+    static constexpr const char *type = M::kType;
+    static constexpr auto call = M::call;
+    static constexpr const auto &requests = M::kRequests;
+    static constexpr auto open = open_device<M>;
+    static int close(device_t *d) { return tq224_comm_close(&d->proto); }
+    static constexpr auto request = serve<M>;
+    static constexpr auto poll = poll_device<M>;
+    static constexpr auto detect = detect_device<M>;
+    static int specific(qvxs_device_t *device, device_t *d) {
+        return qvxs_driver_line_setup_again(device, d->queue, M::setup, &d->proto);
     }
-    default:
-        return ERR_INVALID_PARAMETER;
-    }
-}
+};
 
 }  // namespace
 
 int tq224_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return entry<Tq224Model>(device, function, args);
+    return qvxs_model_entry<Tq224<Tq224Model>>(device, function, args);
 }
 
 int tq414_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return entry<Tq414Model>(device, function, args);
+    return qvxs_model_entry<Tq224<Tq414Model>>(device, function, args);
 }
-
-void tq224_driver_set_clock(int64_t (*second)()) { g_second.store(second); }

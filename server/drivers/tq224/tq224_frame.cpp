@@ -8,14 +8,7 @@
 
 namespace {
 
-tq224_timing_t g_timing = {2200, 220, 50};
-
-int read_byte(tq224_comm_t *c, uint8_t *b, int32_t timeout_ms) {
-    uint32_t n = 1;
-    int rc = comm_read(c->port, &n, b, timeout_ms);
-    if (rc == 0 && n != 1) rc = ERR_TIMEOUT;
-    return rc;
-}
+tq224_timing_t timing() { return qvxs_test_controls().tq224; }
 
 bool is_414(const tq224_comm_t *c) { return c->model == TQ224_MODEL_414; }
 
@@ -30,22 +23,13 @@ void drain_input(tq224_comm_t *c) {
 }
 
 void after_write(tq224_comm_t *c) {
-    if (is_414(c)) proto_pause(static_cast<uint32_t>(c->after_write_delay_ms));
+    if (is_414(c)) proto_pause(c->port, static_cast<uint32_t>(c->after_write_delay_ms));
 }
 
 }  // namespace
 
-#define TRACE(c, level, ...)                        \
-    do {                                            \
-        proto_trace_t t_ = tq224_trace_of(c);       \
-        proto_trace(&t_, level, __VA_ARGS__);       \
-    } while (0)
-
-void tq224_get_timing(tq224_timing_t *timing) { *timing = g_timing; }
-void tq224_set_timing(const tq224_timing_t *timing) { g_timing = *timing; }
-
-proto_trace_t tq224_trace_of(const tq224_comm_t *c) {
-    return proto_trace_t{c->log, c->log_level, is_414(c) ? "tq414comm" : "tq224comm"};
+comm_trace_t tq224_trace_of(const tq224_comm_t *c) {
+    return comm_trace_t{c->log, c->log_level, is_414(c) ? "tq414comm" : "tq224comm"};
 }
 
 uint8_t tq224_checksum(uint8_t length, uint8_t type, const uint8_t *data, uint32_t count) {
@@ -107,21 +91,19 @@ int tq414_comm_line_setup(tq414_comm_t *c) {
     comm_serial_settings_t s = {9600, 3, 0, 0, 2};
     int rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_settle_ms);
+    proto_pause(c->port, timing().wake_settle_ms);
     rc = comm_control(c->port, COMM_CONTROL_RTS_OFF, 0, nullptr);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_step_ms);
-    uint8_t wake = TQ414_WAKE_BYTE;
-    uint32_t n = 1;
-    rc = comm_write(c->port, &n, &wake, c->timeout_ms);
-    if (rc == 0 && n != 1) rc = ERR_TIMEOUT;
+    proto_pause(c->port, timing().wake_step_ms);
+    const uint8_t wake = TQ414_WAKE_BYTE;
+    rc = comm_write_exact(c->port, &wake, 1, c->timeout_ms);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_step_ms);
+    proto_pause(c->port, timing().wake_step_ms);
     rc = comm_control(c->port, COMM_CONTROL_RTS_ON, 0, nullptr);
     if (rc != 0) return rc;
     rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
     if (rc != 0) return rc;
-    proto_pause(g_timing.wake_step_ms);
+    proto_pause(c->port, timing().wake_step_ms);
     return 0;
 }
 
@@ -135,23 +117,15 @@ int tq224_comm_tx_frame(tq224_comm_t *c, uint8_t type, const uint8_t *data, uint
     if (count != 0) memcpy(frame + 3, data, count);
     frame[3 + count] = tq224_checksum(length, type, data, count);
     frame[4 + count] = TQ224_FRAME_END;
-    TRACE(c, PROTO_TRACE_FRAME, "  tx frame: type 0x%02x, size 0x%02x bytes", type, count);
-    for (uint32_t i = 0; i < count + 5; ++i) {
-        TRACE(c, PROTO_TRACE_BYTE, "    tx: 0x%02x", frame[i]);
-        uint32_t n = 1;
-        int rc = comm_write(c->port, &n, &frame[i], c->timeout_ms);
-        if (rc == 0 && n != 1) rc = ERR_TIMEOUT;
-        if (rc != 0) {
-            TRACE(c, PROTO_TRACE_FRAME, "  tx byte: error %d", rc);
-            return rc;
-        }
-    }
-    return 0;
+    const comm_trace_t trace = tq224_trace_of(c);
+    comm_trace(&trace, COMM_TRACE_FRAME, "  tx frame: type 0x%02x, size 0x%02x bytes", type, count);
+    return comm_write_bytes(c->port, frame, count + 5, c->timeout_ms, &trace);
 }
 
 int tq224_comm_rx_frame(tq224_comm_t *c, uint8_t type, const uint8_t *sent, uint32_t sent_count,
                         uint8_t *data, uint32_t *count, int32_t timeout_ms) {
-    TRACE(c, PROTO_TRACE_FRAME, "  rx frame: timeout %lu ms", static_cast<unsigned long>(timeout_ms));
+    const comm_trace_t trace = tq224_trace_of(c);
+    comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: timeout %lu ms", static_cast<unsigned long>(timeout_ms));
     // The TQ414 line may send back the command without its length byte.
     uint8_t echo[140];
     uint32_t echo_length = 0;
@@ -164,48 +138,39 @@ int tq224_comm_rx_frame(tq224_comm_t *c, uint8_t type, const uint8_t *sent, uint
         echo[3 + sent_count] = TQ224_FRAME_END;
         echo_length = sent_count + 4;
     }
-    uint32_t echo_pos = 0, noise = 0, stored = 0;
-    bool have_start = false, have_length = false, have_type = false;
-    uint8_t length = 0;
-    uint8_t buf[TQ224_RX_MAX];
-    for (;;) {
-        uint8_t b;
-        int rc = read_byte(c, &b, timeout_ms);
-        if (rc != 0) {
-            TRACE(c, PROTO_TRACE_FRAME, "  rx byte: error %d", rc);
-            return rc;
-        }
-        TRACE(c, PROTO_TRACE_BYTE, "    rx: 0x%02x", b);
-        if (echo_pos < echo_length) {
-            if (echo_pos == 0 && b != echo[0]) {
-                if (++noise > TQ224_NOISE_MAX) return ERR_INVALID_DATA;
-                continue;
-            }
-            if (b != echo[echo_pos]) {
+    // At most TQ224_NOISE_MAX stray bytes before the echo, and as many
+    // again before the frame.
+    uint32_t noise = 0;
+    uint8_t b;
+    int rc;
+    if (echo_length != 0) {
+        rc = comm_skip_to(c->port, echo[0], TQ224_NOISE_MAX + 1, timeout_ms, &trace, &noise);
+        if (rc != 0) return rc;
+        for (uint32_t pos = 1; pos < echo_length; ++pos) {
+            if ((rc = comm_read_byte(c->port, &b, timeout_ms, &trace)) != 0) return rc;
+            if (b != echo[pos]) {
                 if (c->echo_state == TQ414_ECHO_PRESENT) return ERR_INVALID_DATA;
                 c->echo_state = TQ414_ECHO_NONE;
                 return ERR_RETRY;
             }
-            if (++echo_pos == echo_length) {
-                c->echo_state = TQ414_ECHO_PRESENT;
-                noise = 0;
-            }
-            continue;
         }
-        if (!have_start) {
-            if (b == TQ224_FRAME_START) {
-                have_start = true;
-            } else if (++noise > TQ224_NOISE_MAX) {
-                return ERR_INVALID_DATA;
-            }
-            continue;
-        }
+        c->echo_state = TQ414_ECHO_PRESENT;
+        noise = 0;
+    }
+    rc = comm_skip_to(c->port, TQ224_FRAME_START, TQ224_NOISE_MAX + 1, timeout_ms, &trace, &noise);
+    if (rc != 0) return rc;
+    uint32_t stored = 0;
+    bool have_length = false, have_type = false;
+    uint8_t length = 0;
+    uint8_t buf[TQ224_RX_MAX];
+    for (;;) {
+        if ((rc = comm_read_byte(c->port, &b, timeout_ms, &trace)) != 0) return rc;
         if (!have_length) {
             length = b;
             have_length = true;
             // The length counts type, checksum and CR at least.
             if (length < 3) {
-                TRACE(c, PROTO_TRACE_FRAME, "  rx frame: not enough frame data");
+                comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: not enough frame data");
                 return ERR_INVALID_DATA;
             }
             continue;
@@ -217,17 +182,17 @@ int tq224_comm_rx_frame(tq224_comm_t *c, uint8_t type, const uint8_t *sent, uint
         }
         if (b == TQ224_FRAME_END && stored == static_cast<uint32_t>(length) - 2) break;
         if (stored == TQ224_RX_MAX) {
-            TRACE(c, PROTO_TRACE_FRAME, "  rx frame: not enough frame data");
+            comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: not enough frame data");
             return ERR_INVALID_DATA;
         }
         buf[stored++] = b;
     }
     const uint32_t n = stored - 1;
     if (tq224_checksum(length, type, buf, n) != buf[n]) {
-        TRACE(c, PROTO_TRACE_FRAME, "  rx frame: checksum error");
+        comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: checksum error");
         return ERR_INVALID_DATA;
     }
-    TRACE(c, PROTO_TRACE_FRAME, "  rx frame: type 0x%02x, size 0x%02x bytes", type, n);
+    comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: type 0x%02x, size 0x%02x bytes", type, n);
     if (n != 0) memcpy(data, buf, n);
     *count = n;
     return 0;
@@ -244,13 +209,12 @@ int tq224_comm_query(tq224_comm_t *c, uint8_t type, uint8_t *data, uint32_t coun
     if (c->input_stale) drain_input(c);
     c->input_stale = 1;
     for (int32_t k = 0; k < attempts; ++k) {
-        TRACE(c, PROTO_TRACE_FRAME, "  query: attempt #%u/%u", static_cast<unsigned>(k + 1),
+        COMM_TRACE(tq224_trace_of(c), COMM_TRACE_FRAME, "  query: attempt #%u/%u", static_cast<unsigned>(k + 1),
               static_cast<unsigned>(attempts));
         if (k > 0) {
-            int cb = proto_progress(c->progress, c->progress_context,
-                                    -static_cast<int32_t>((k * 1000 / attempts + 5) / 10), 0, nullptr);
-            if (cb != 0) return cb;
-            if (rc == ERR_INVALID_DATA) proto_pause(static_cast<uint32_t>(c->data_error_delay_ms));
+            const uint32_t pause = rc == ERR_INVALID_DATA ? static_cast<uint32_t>(c->data_error_delay_ms) : 0;
+            int answer = proto_retry(c->progress, c->progress_context, k, attempts, c->port, pause);
+            if (answer != 0) return answer;
             // The rest of a refused answer must not be read as the next one.
             comm_flush(c->port);
             c->timed_out = rc == ERR_TIMEOUT;
@@ -269,7 +233,7 @@ int tq224_comm_query(tq224_comm_t *c, uint8_t type, uint8_t *data, uint32_t coun
             continue;
         }
         if (got != answer_size) {
-            TRACE(c, PROTO_TRACE_FRAME,
+            COMM_TRACE(tq224_trace_of(c), COMM_TRACE_FRAME,
                   "  query: unexpected frame (expected: type 0x%02x, size 0x%02x bytes", type,
                   answer_size);
             if (is_414(c)) tq224_comm_reset_link(c);
@@ -321,7 +285,7 @@ int tq224_comm_read_eeprom(tq224_comm_t *c, uint16_t first, uint16_t last, uint8
         done += n;
         rc = tq224_comm_progress(c, done, total);
         if (rc != 0) return rc;
-        proto_pause(g_timing.nv_chunk_ms);
+        proto_pause(c->port, timing().nv_chunk_ms);
         if (log_mode) {
             if (buf[3] & 0x80) {
                 empty = 0;
@@ -334,7 +298,7 @@ int tq224_comm_read_eeprom(tq224_comm_t *c, uint16_t first, uint16_t last, uint8
 }
 
 int tq224_comm_set_write_mode(tq224_comm_t *c) {
-    TRACE(c, PROTO_TRACE_COMMAND, "call: set write mode");
+    COMM_TRACE(tq224_trace_of(c), COMM_TRACE_COMMAND, "call: set write mode");
     uint8_t buf[TQ224_QUERY_BUFFER];
     int rc = tq224_comm_query(c, TQ224_T_WRITE_MODE, buf, 0, 0, c->timeout_ms);
     if (rc == 0) after_write(c);

@@ -24,7 +24,7 @@ tq414_comm_t *ctx(void *p) { return static_cast<tq414_comm_t *>(p); }
 // Configuration-block bytes of the thresholds a0..a6.
 const uint32_t kThresholdByte[7] = {14, 16, 10, 12, 18, 20, 22};
 
-void after_write(tq414_comm_t *c) { proto_pause(static_cast<uint32_t>(c->after_write_delay_ms)); }
+void after_write(tq414_comm_t *c) { proto_pause(c->port, static_cast<uint32_t>(c->after_write_delay_ms)); }
 
 
 int cmd_set_config(void *p, void *input, void *) {
@@ -178,7 +178,7 @@ int tq414_comm_call(void *context, qvxs_comm_request_t *request) {
     auto *c = ctx(context);
     c->progress = request->progress;
     c->progress_context = request->progress_context;
-    proto_trace_t trace = tq224_trace_of(c);
+    comm_trace_t trace = tq224_trace_of(c);
     return proto_dispatch(kCommands, sizeof kCommands / sizeof kCommands[0], &trace,
                           request->command, c, request->input, request->output);
 }

@@ -84,20 +84,12 @@ struct tq231_comm_t {
     uint8_t psychro_active;
 };
 
-// The wait of the command set; tests shorten it.
-using tq231_timing_t = ascii_page_timing_t;
-void tq231_get_timing(tq231_timing_t *timing);
-void tq231_set_timing(const tq231_timing_t *timing);
-
 extern const ascii_member_t tq231_member;
 
 int tq231_comm_open(tq231_comm_t *c, comm_channel_t *channel, const char *path, bool quick);
 int tq231_comm_close(tq231_comm_t *c);
 int tq231_comm_line_setup(tq231_comm_t *c, bool full);
 int tq231_comm_call(tq231_comm_t *c, qvxs_comm_request_t *request);
-int tq231_comm_query(tq231_comm_t *c, const char *command, char *data, uint32_t request_length,
-                     uint32_t answer_length, uint32_t timeout_ms, bool crc16);
-int tq231_comm_baud_high(tq231_comm_t *c);
 void tq231_clear_caches(tq231_comm_t *c);
 // Old firmware: the version is cached and its VS number is below 20.
 bool tq231_old_firmware(const tq231_comm_t *c);

@@ -16,8 +16,6 @@ static_assert(std::is_standard_layout_v<tq231_comm_t>, "the framing hands back i
 
 namespace {
 
-tq231_timing_t g_timing = {500};
-
 const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW", "BH", "CW",
                                         "M2", "M3", "SS", "SP", "S3", "S0", "PS", "PA"};
 
@@ -31,7 +29,7 @@ constexpr uint64_t kLogSettingsLife = 60;
 constexpr int32_t kLowest = -20000;
 constexpr int32_t kHighest = 55000;
 
-tq231_comm_t *of(ascii_comm_t *base) { return reinterpret_cast<tq231_comm_t *>(base); }
+tq231_comm_t *of(void *base) { return static_cast<tq231_comm_t *>(base); }
 
 int query(tq231_comm_t *c, const char *command, char *data, uint32_t request_length,
           uint32_t answer_length) {
@@ -44,12 +42,10 @@ int32_t centi(const char *text) { return ascii_s16(text) * 10; }
 // Six digits: a value sign-extended from 23 bits.
 int32_t s23(const char *text) { return conv_nbits_to_int(ascii_hex(text, 6) & 0x7FFFFF, 23); }
 
-uint32_t echo_pause() { return g_timing.page_echo_pause_ms; }
+uint32_t echo_pause() { return ascii_timing().page_echo_pause_ms; }
 
 constexpr char kGetAlarms[] = "call: get alarms";
 constexpr char kGetLogSettings[] = "call: get log settings";
-
-#define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
 
 void drop_version_and_probe(tq231_comm_t *c) {
     c->version_valid = 0;
@@ -105,7 +101,7 @@ int read_alarms(tq231_comm_t *c, tq231_alarms_t *out) {
 }
 
 int read_log_settings(tq231_comm_t *c, tq231_log_settings_t *out) {
-    return ascii_cached_log_settings(c, kLogSettingsLife, g_timing.page_echo_pause_ms, out);
+    return ascii_cached_log_settings(c, kLogSettingsLife, ascii_timing().page_echo_pause_ms, out);
 }
 
 // "S4", "S2", "S1" while a probe is connected; zeros without one.
@@ -148,18 +144,17 @@ int read_psychro_active(tq231_comm_t *c, uint8_t *active) {
     return 0;
 }
 
-int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_version(void *base, void *input, void *output) {
     tq231_comm_t *c = of(base);
-    LOG(c, "call: get version");
-    auto *out = ascii_out<tq231_version_t>(r);
+    auto *out = static_cast<tq231_version_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read_version(c, ascii_accept_any(r), out);
+    return read_version(c, ascii_accept_any(input), out);
 }
 
-int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_time(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq231_comm_t *c = of(base);
-    LOG(c, "call: set time");
-    auto *in = ascii_in<tq231_clock_t>(r);
+    auto *in = static_cast<const tq231_clock_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     char digit = '2';
     // The oldest panels keep a summer-time digit of their own.
@@ -168,16 +163,13 @@ int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_set_time(base, in, digit);
 }
 
-int h_set_daylight(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq231_comm_t *c = of(base);
-    LOG(c, "call: set time");
-    return ascii_write_clock_mode(base, ascii_in<uint8_t>(r));
+int h_set_daylight(void *context, void *input, void *) {
+    return ascii_write_clock_mode(static_cast<ascii_comm_t *>(context), static_cast<const uint8_t *>(input));
 }
 
-int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_alarms(void *base, void *input, void *) {
     tq231_comm_t *c = of(base);
-    LOG(c, "call: set alarms");
-    auto *in = ascii_in<tq231_alarms_t>(r);
+    auto *in = static_cast<const tq231_alarms_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     ascii_data_t d;
     int rc;
@@ -264,9 +256,10 @@ int read_values_old(tq231_comm_t *c, char variant, bool probe, uint8_t probe_ver
     return 0;
 }
 
-int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_status(void *context, void *, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq231_comm_t *c = of(base);
-    auto *out = ascii_out<tq231_status_body_t>(r);
+    auto *out = static_cast<tq231_status_body_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     tq231_version_t version{};
     int rc = read_version(c, 0, &version);
@@ -305,10 +298,10 @@ int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_read_clock(base, &out->clock);
 }
 
-int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_service(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq231_comm_t *c = of(base);
-    LOG(c, "call: set service settings");
-    auto *in = ascii_in<tq231_service_settings_t>(r);
+    auto *in = static_cast<const tq231_service_settings_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     // Decided before "VW" drops the version that tells it.
     const bool old = tq231_old_firmware(c);
@@ -333,49 +326,47 @@ int write_calibration(tq231_comm_t *c, const char *command, const uint8_t *bytes
     return ascii_write_calibration(&c->base, command, bytes, size, [c] { drop_version_and_probe(c); });
 }
 
-int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_calibration(void *base, void *input, void *) {
     tq231_comm_t *c = of(base);
-    LOG(c, "call: set calibration");
-    auto *in = ascii_in<tq231_panel_calibration_t>(r);
+    auto *in = static_cast<const tq231_panel_calibration_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     return write_calibration(c, "M2", in->bytes, sizeof in->bytes);
 }
 
-int h_get_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    LOG(of(base), "call: get probe calibration");
-    auto *out = ascii_out<tq231_probe_calibration_t>(r);
+int h_get_probe_calibration(void *context, void *, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
+    auto *out = static_cast<tq231_probe_calibration_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_read_block(base, "M1", out->bytes, sizeof out->bytes);
 }
 
-int h_set_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_probe_calibration(void *base, void *input, void *) {
     tq231_comm_t *c = of(base);
-    LOG(c, "call: set probe calibration");
-    auto *in = ascii_in<tq231_probe_calibration_t>(r);
+    auto *in = static_cast<const tq231_probe_calibration_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     return write_calibration(c, "M3", in->bytes, sizeof in->bytes);
 }
 
-int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
+int h_store_checksum(void *context, void *, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq231_comm_t *c = of(base);
-    LOG(c, "call: store checksum");
     int rc = ascii_ask_plain(base, "SS", kChecksumTimeout);
     drop_version_and_probe(c);
     return rc;
 }
 
-int h_store_probe_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
+int h_store_probe_checksum(void *context, void *, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq231_comm_t *c = of(base);
-    LOG(c, "call: store probe checksum");
     int rc = ascii_ask_plain(base, "SP", kProbeChecksumTimeout);
     drop_version_and_probe(c);
     return rc;
 }
 
-int h_set_probe(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_probe(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq231_comm_t *c = of(base);
-    LOG(c, "call: set probe settings");
-    auto *in = ascii_in<tq231_probe_settings_t>(r);
+    auto *in = static_cast<const tq231_probe_settings_t *>(input);
     if (in == nullptr || in->version > 99) return ERR_INVALID_PARAMETER;
     ascii_data_t d;
     d[0] = static_cast<char>('0' + in->version / 10);
@@ -386,10 +377,9 @@ int h_set_probe(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_write_word(base, "S0", in->serial);
 }
 
-int h_get_psychro(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_get_psychro(void *base, void *, void *output) {
     tq231_comm_t *c = of(base);
-    LOG(c, "call: get psychrometer");
-    auto *out = ascii_out<tq231_psychro_t>(r);
+    auto *out = static_cast<tq231_psychro_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     ascii_data_t d;
     int rc = query(c, "P1", d, 0, 4);
@@ -400,10 +390,9 @@ int h_get_psychro(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int h_set_psychro(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_psychro(void *base, void *input, void *) {
     tq231_comm_t *c = of(base);
-    LOG(c, "call: set psychrometer");
-    auto *in = ascii_in<tq231_psychro_t>(r);
+    auto *in = static_cast<const tq231_psychro_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     ascii_data_t d;
     ascii_put_hex(d, in->constant, 4);
@@ -417,46 +406,46 @@ int h_set_psychro(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return rc;
 }
 
-int h_set_resolution(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_resolution(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq231_comm_t *c = of(base);
-    LOG(c, "call: set resolution");
-    auto *in = ascii_in<uint8_t>(r);
+    auto *in = static_cast<const uint8_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     int rc = ascii_write_byte(base, "RW", *in);
     c->flags_valid = 0;
     return rc;
 }
 
-const ascii_command_t kCommands[] = {
-    {TQ231_CMD_GET_VERSION, h_version},
-    {TQ231_CMD_SET_TIME, h_set_time},
-    {TQ231_CMD_GET_ALARMS, ascii_h_get<tq231_comm_t, tq231_alarms_t, read_alarms, kGetAlarms>},
-    {TQ231_CMD_SET_ALARMS, h_set_alarms},
-    {TQ231_CMD_GET_SETTINGS, ascii_h_get_turn_off},
-    {TQ231_CMD_SET_SETTINGS, ascii_h_set_turn_off},
-    {TQ231_CMD_GET_STATUS, h_status},
-    {TQ231_CMD_GET_DATE, ascii_h_date},
-    {TQ231_CMD_GET_SERIAL, ascii_h_serial},
-    {TQ231_CMD_GET_LOG, ascii_h_text_log<tq231_comm_t, tq231_log_t, read_alarms, tq231_log_decode, echo_pause>},
-    {TQ231_CMD_CLEAR_MEMORY, ascii_h_clear_memory<tq231_comm_t>},
-    {TQ231_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
-    {TQ231_CMD_GET_LOG_SETTINGS, ascii_h_get<tq231_comm_t, tq231_log_settings_t, read_log_settings, kGetLogSettings>},
-    {TQ231_CMD_SET_LOG_SETTINGS, ascii_h_set_log_settings<tq231_comm_t>},
-    {TQ231_CMD_SET_SERVICE, h_set_service},
-    {TQ231_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
-    {TQ231_CMD_GET_CALIBRATION, ascii_h_get_calibration},
-    {TQ231_CMD_SET_CALIBRATION, h_set_calibration},
-    {TQ231_CMD_SET_PROBE_CALIBRATION, h_set_probe_calibration},
-    {TQ231_CMD_STORE_CHECKSUM, h_store_checksum},
-    {TQ231_CMD_STORE_PROBE_CHECKSUM, h_store_probe_checksum},
-    {TQ231_CMD_GET_PROBE_CALIBRATION, h_get_probe_calibration},
-    {TQ231_CMD_SET_PROBE, h_set_probe},
-    {TQ231_CMD_GET_PSYCHRO, h_get_psychro},
-    {TQ231_CMD_SET_PSYCHRO, h_set_psychro},
-    {TQ231_CMD_CLEAR_CACHES, ascii_h_clear_caches},
-    {TQ231_CMD_MEMORY_TEST, ascii_h_memory_test},
-    {TQ231_CMD_SET_RESOLUTION, h_set_resolution},
-    {TQ231_CMD_SET_DAYLIGHT, h_set_daylight},
+const proto_command_t kCommands[] = {
+    {TQ231_CMD_GET_VERSION, "call: get version", h_version},
+    {TQ231_CMD_SET_TIME, "call: set time", h_set_time},
+    {TQ231_CMD_GET_ALARMS, kGetAlarms, ascii_h_get<tq231_comm_t, tq231_alarms_t, read_alarms>},
+    {TQ231_CMD_SET_ALARMS, "call: set alarms", h_set_alarms},
+    {TQ231_CMD_GET_SETTINGS, "call: get turn off", ascii_h_get_turn_off},
+    {TQ231_CMD_SET_SETTINGS, "call: set turn off", ascii_h_set_turn_off},
+    {TQ231_CMD_GET_STATUS, nullptr, h_status},
+    {TQ231_CMD_GET_DATE, "call: get calibration date", ascii_h_date},
+    {TQ231_CMD_GET_SERIAL, "call: get serial number", ascii_h_serial},
+    {TQ231_CMD_GET_LOG, "call: get log data", ascii_h_text_log<tq231_comm_t, tq231_log_t, read_alarms, tq231_log_decode, echo_pause>},
+    {TQ231_CMD_CLEAR_MEMORY, "call: clear memory", ascii_h_clear_memory<tq231_comm_t>},
+    {TQ231_CMD_RESET_STATISTICS, "call: reset statistics", ascii_h_reset_statistics},
+    {TQ231_CMD_GET_LOG_SETTINGS, kGetLogSettings, ascii_h_get<tq231_comm_t, tq231_log_settings_t, read_log_settings>},
+    {TQ231_CMD_SET_LOG_SETTINGS, "call: set log settings", ascii_h_set_log_settings<tq231_comm_t>},
+    {TQ231_CMD_SET_SERVICE, "call: set service settings", h_set_service},
+    {TQ231_CMD_GET_CLOCK_CORRECTION, "call: get clock correction", ascii_h_clock_correction},
+    {TQ231_CMD_GET_CALIBRATION, "call: get calibration", ascii_h_get_calibration},
+    {TQ231_CMD_SET_CALIBRATION, "call: set calibration", h_set_calibration},
+    {TQ231_CMD_SET_PROBE_CALIBRATION, "call: set probe calibration", h_set_probe_calibration},
+    {TQ231_CMD_STORE_CHECKSUM, "call: store checksum", h_store_checksum},
+    {TQ231_CMD_STORE_PROBE_CHECKSUM, "call: store probe checksum", h_store_probe_checksum},
+    {TQ231_CMD_GET_PROBE_CALIBRATION, "call: get probe calibration", h_get_probe_calibration},
+    {TQ231_CMD_SET_PROBE, "call: set probe settings", h_set_probe},
+    {TQ231_CMD_GET_PSYCHRO, "call: get psychrometer", h_get_psychro},
+    {TQ231_CMD_SET_PSYCHRO, "call: set psychrometer", h_set_psychro},
+    {TQ231_CMD_CLEAR_CACHES, "call: clear caches", ascii_h_clear_caches},
+    {TQ231_CMD_MEMORY_TEST, "call: memory test", ascii_h_memory_test},
+    {TQ231_CMD_SET_RESOLUTION, "call: set resolution", h_set_resolution},
+    {TQ231_CMD_SET_DAYLIGHT, "call: set time", h_set_daylight},
 };
 
 void add_sample(tq231_sample_t *list, uint16_t *count, uint8_t high, uint32_t time, int32_t value) {
@@ -487,9 +476,6 @@ const ascii_member_t tq231_member = {
     clear_caches_cb,
 };
 
-void tq231_get_timing(tq231_timing_t *timing) { *timing = g_timing; }
-void tq231_set_timing(const tq231_timing_t *timing) { g_timing = *timing; }
-
 void tq231_clear_caches(tq231_comm_t *c) {
     c->version_valid = 0;
     c->alarms_valid = 0;
@@ -516,14 +502,6 @@ int tq231_comm_line_setup(tq231_comm_t *c, bool full) { return ascii_comm_line_s
 int tq231_comm_call(tq231_comm_t *c, qvxs_comm_request_t *request) {
     return ascii_comm_call(&c->base, kCommands, sizeof kCommands / sizeof kCommands[0], request);
 }
-
-int tq231_comm_query(tq231_comm_t *c, const char *command, char *data, uint32_t request_length,
-                     uint32_t answer_length, uint32_t timeout_ms, bool crc16) {
-    return ascii_comm_query(&c->base, command, data, request_length, answer_length, answer_length,
-                            timeout_ms, crc16);
-}
-
-int tq231_comm_baud_high(tq231_comm_t *c) { return ascii_comm_baud_high(&c->base); }
 
 void tq231_log_decode(const uint8_t *image, tq231_log_t *out) {
     out->t1_count = out->t2_count = out->t1_t2_count = out->event_count = out->rh_count = 0;

@@ -7,66 +7,38 @@
 
 namespace {
 
+using namespace qvxs_rights;
+
 // Request code = command id. 6, 7 and 27 are the poll's own commands; 13
 // is the panel mode, served by the driver.
-const ascii_request_row_t kTq231Requests[] = {
-    ascii_row_version<marshal_tq231_status_head>(TQ231_CMD_GET_VERSION),
-    ascii_row_in<marshal_tq231_clock>(TQ231_CMD_SET_TIME),
-    ascii_row_out<marshal_tq231_alarms>(TQ231_CMD_GET_ALARMS),
-    ascii_row_in<marshal_tq231_alarms>(TQ231_CMD_SET_ALARMS),
-    ascii_row_out<marshal_tq231_status_body>(TQ231_CMD_GET_STATUS),
-    ascii_row_out<marshal_tq231_log_records>(TQ231_CMD_GET_LOG),
-    ascii_row_bare(TQ231_CMD_CLEAR_MEMORY),
-    ascii_row_bare(TQ231_CMD_RESET_STATISTICS),
-    ascii_row_out<marshal_tq231_log_settings>(TQ231_CMD_GET_LOG_SETTINGS),
-    ascii_row_in<marshal_tq231_log_settings>(TQ231_CMD_SET_LOG_SETTINGS),
-    ascii_row_in<marshal_tq231_service_settings>(TQ231_CMD_SET_SERVICE),
-    ascii_row_out<marshal_s16>(TQ231_CMD_GET_CLOCK_CORRECTION),
-    ascii_row_out<marshal_tq231_panel_calibration>(TQ231_CMD_GET_CALIBRATION),
-    ascii_row_in<marshal_tq231_panel_calibration>(TQ231_CMD_SET_CALIBRATION),
-    ascii_row_in<marshal_tq231_probe_calibration>(TQ231_CMD_SET_PROBE_CALIBRATION),
-    ascii_row_bare(TQ231_CMD_STORE_CHECKSUM),
-    ascii_row_bare(TQ231_CMD_STORE_PROBE_CHECKSUM),
-    ascii_row_out<marshal_tq231_probe_calibration>(TQ231_CMD_GET_PROBE_CALIBRATION),
-    ascii_row_in<marshal_tq231_probe_settings>(TQ231_CMD_SET_PROBE),
-    ascii_row_out<marshal_tq231_psychro>(TQ231_CMD_GET_PSYCHRO),
-    ascii_row_in<marshal_tq231_psychro>(TQ231_CMD_SET_PSYCHRO),
-    ascii_row_out<marshal_tq231_settings>(TQ231_CMD_GET_SETTINGS),
-    ascii_row_in<marshal_tq231_settings>(TQ231_CMD_SET_SETTINGS),
-    ascii_row_bare(TQ231_CMD_MEMORY_TEST),
-    ascii_row_in<marshal_tq231_setting_flag>(TQ231_CMD_SET_RESOLUTION),
-    ascii_row_in<marshal_tq231_byte>(TQ231_CMD_SET_DAYLIGHT),
-};
-
-// Service settings, calibration and the memory test are service work.
-const qvxs_request_right_t kTq231Rights[] = {
-    {1, QVXS_RIGHT_READ},     // version
-    {2, QVXS_RIGHT_WRITE},    // clock
-    {3, QVXS_RIGHT_READ},     // alarms
-    {4, QVXS_RIGHT_WRITE},    // alarms
-    {5, QVXS_RIGHT_READ},     // status
-    {8, QVXS_RIGHT_READ},     // log
-    {9, QVXS_RIGHT_WRITE},    // memory erase
-    {10, QVXS_RIGHT_WRITE},   // statistics reset
-    {11, QVXS_RIGHT_READ},    // log settings
-    {12, QVXS_RIGHT_WRITE},   // log settings
-    {13, QVXS_RIGHT_WRITE},   // panel mode
-    {14, QVXS_RIGHT_SERVICE}, // service settings
-    {15, QVXS_RIGHT_READ},    // clock correction
-    {16, QVXS_RIGHT_READ},    // panel calibration
-    {17, QVXS_RIGHT_SERVICE}, // panel calibration
-    {18, QVXS_RIGHT_SERVICE}, // probe calibration
-    {19, QVXS_RIGHT_SERVICE}, // panel calibration checksum
-    {20, QVXS_RIGHT_SERVICE}, // probe calibration checksum
-    {21, QVXS_RIGHT_READ},    // probe calibration
-    {22, QVXS_RIGHT_SERVICE}, // probe service settings
-    {23, QVXS_RIGHT_READ},    // psychrometer
-    {24, QVXS_RIGHT_WRITE},   // psychrometer
-    {25, QVXS_RIGHT_READ},    // power-off
-    {26, QVXS_RIGHT_WRITE},   // power-off
-    {28, QVXS_RIGHT_SERVICE}, // memory test
-    {29, QVXS_RIGHT_WRITE},   // resolution
-    {30, QVXS_RIGHT_WRITE},   // daylight digit
+const qvxs_request_row_t kTq231Requests[] = {
+    qvxs_row_version<marshal_tq231_status_head>(R, TQ231_CMD_GET_VERSION),
+    qvxs_row_in<marshal_tq231_clock>(TQ231_CMD_SET_TIME, W),
+    qvxs_row_out<marshal_tq231_alarms>(TQ231_CMD_GET_ALARMS, R),
+    qvxs_row_in<marshal_tq231_alarms>(TQ231_CMD_SET_ALARMS, W),
+    qvxs_row_out<marshal_tq231_status_body>(TQ231_CMD_GET_STATUS, R),
+    qvxs_row_out<marshal_tq231_log_records>(TQ231_CMD_GET_LOG, R),
+    qvxs_row_bare(TQ231_CMD_CLEAR_MEMORY, W),
+    qvxs_row_bare(TQ231_CMD_RESET_STATISTICS, W),
+    qvxs_row_out<marshal_tq231_log_settings>(TQ231_CMD_GET_LOG_SETTINGS, R),
+    qvxs_row_in<marshal_tq231_log_settings>(TQ231_CMD_SET_LOG_SETTINGS, W),
+    qvxs_row_in<marshal_tq231_service_settings>(TQ231_CMD_SET_SERVICE, S),
+    qvxs_row_out<marshal_s16>(TQ231_CMD_GET_CLOCK_CORRECTION, R),
+    qvxs_row_out<marshal_tq231_panel_calibration>(TQ231_CMD_GET_CALIBRATION, R),
+    qvxs_row_in<marshal_tq231_panel_calibration>(TQ231_CMD_SET_CALIBRATION, S),
+    qvxs_row_in<marshal_tq231_probe_calibration>(TQ231_CMD_SET_PROBE_CALIBRATION, S),
+    qvxs_row_bare(TQ231_CMD_STORE_CHECKSUM, S),
+    qvxs_row_bare(TQ231_CMD_STORE_PROBE_CHECKSUM, S),
+    qvxs_row_out<marshal_tq231_probe_calibration>(TQ231_CMD_GET_PROBE_CALIBRATION, R),
+    qvxs_row_in<marshal_tq231_probe_settings>(TQ231_CMD_SET_PROBE, S),
+    qvxs_row_out<marshal_tq231_psychro>(TQ231_CMD_GET_PSYCHRO, R),
+    qvxs_row_in<marshal_tq231_psychro>(TQ231_CMD_SET_PSYCHRO, W),
+    qvxs_row_out<marshal_tq231_settings>(TQ231_CMD_GET_SETTINGS, R),
+    qvxs_row_in<marshal_tq231_settings>(TQ231_CMD_SET_SETTINGS, W),
+    qvxs_row_bare(TQ231_CMD_MEMORY_TEST, S),
+    qvxs_row_in<marshal_tq231_setting_flag>(TQ231_CMD_SET_RESOLUTION, W),
+    qvxs_row_in<marshal_tq231_byte>(TQ231_CMD_SET_DAYLIGHT, W),
+    qvxs_row_served(13, W),
 };
 
 const uint32_t kTq231IdentityCodes[] = {14, 17, 18, 19, 20, 22};
@@ -93,7 +65,6 @@ struct Tq231Model : ascii_model_base {
     static constexpr uint32_t kSerialCmd = TQ231_CMD_GET_SERIAL;
     static bool low_voltage(const body_t &b) { return b.flags[TQ231_FLAG_LOW_VOLTAGE] != 0; }
     static constexpr auto &kRequests = kTq231Requests;
-    static constexpr auto &kRights = kTq231Rights;
     static constexpr auto &kIdentityCodes = kTq231IdentityCodes;
 };
 

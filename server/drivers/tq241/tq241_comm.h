@@ -59,11 +59,6 @@ struct tq241_comm_t {
     uint8_t resolution;
 };
 
-// The wait of the command set; tests shorten it.
-using tq241_timing_t = ascii_page_timing_t;
-void tq241_get_timing(tq241_timing_t *timing);
-void tq241_set_timing(const tq241_timing_t *timing);
-
 extern const ascii_member_t tq241_member;
 
 int tq241_comm_open(tq241_comm_t *c, comm_channel_t *channel, const char *path, bool quick);

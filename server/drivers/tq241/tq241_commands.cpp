@@ -19,8 +19,6 @@ static_assert(std::is_standard_layout_v<tq241_comm_t>, "the framing hands back i
 
 namespace {
 
-tq241_timing_t g_timing = {500};
-
 const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW", "BH", "CW", "M2", "SS"};
 
 void clear_caches_cb(ascii_comm_t *base) { tq241_clear_caches(reinterpret_cast<tq241_comm_t *>(base)); }
@@ -28,7 +26,7 @@ void clear_caches_cb(ascii_comm_t *base) { tq241_clear_caches(reinterpret_cast<t
 constexpr uint32_t kChecksumTimeout = 5000;
 constexpr uint64_t kShortLife = 30;
 
-tq241_comm_t *of(ascii_comm_t *base) { return reinterpret_cast<tq241_comm_t *>(base); }
+tq241_comm_t *of(void *base) { return static_cast<tq241_comm_t *>(base); }
 
 int query(tq241_comm_t *c, const char *command, char *data, uint32_t request_length,
           uint32_t answer_length) {
@@ -37,13 +35,11 @@ int query(tq241_comm_t *c, const char *command, char *data, uint32_t request_len
 
 int16_t s16(const char *text) { return ascii_s16(text); }
 
-uint32_t echo_pause() { return g_timing.page_echo_pause_ms; }
+uint32_t echo_pause() { return ascii_timing().page_echo_pause_ms; }
 
 constexpr char kGetAlarms[] = "call: get alarms";
 constexpr char kGetLogSettings[] = "call: get log settings";
 constexpr char kGetResolution[] = "call: get resolution";
-
-#define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
 
 // Wire order of the ten thresholds.
 int16_t *threshold(tq241_alarms_t *a, int i) {
@@ -78,13 +74,13 @@ int read_resolution(tq241_comm_t *c, uint8_t *out) {
 
 int read_log_settings(tq241_comm_t *c, tq241_log_settings_t *out) {
     return ascii_cached_log_settings(c, ascii_log_settings_life(c->log_settings.interval),
-                                     g_timing.page_echo_pause_ms, out);
+                                     ascii_timing().page_echo_pause_ms, out);
 }
 
-int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_version(void *context, void *input, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq241_comm_t *c = of(base);
-    LOG(c, "call: get version");
-    auto *out = ascii_out<tq241_version_t>(r);
+    auto *out = static_cast<tq241_version_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     if (c->version_valid) {
         *out = c->version;
@@ -94,17 +90,16 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
     int rc = ascii_read_model_version(base, "TQ-241", &v);
     if (rc != 0) return rc;
     if ((rc = ascii_read_generation(base, &v.vs)) != 0) return rc;
-    if (v.vs > 10 && ascii_accept_any(r) == 0) return ERR_FIRMWARE_VERSION;
+    if (v.vs > 10 && ascii_accept_any(input) == 0) return ERR_FIRMWARE_VERSION;
     c->version = v;
     c->version_valid = 1;
     *out = v;
     return 0;
 }
 
-int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_alarms(void *base, void *input, void *) {
     tq241_comm_t *c = of(base);
-    LOG(c, "call: set alarms");
-    auto *in = static_cast<tq241_alarms_t *>(r->input);
+    auto *in = static_cast<tq241_alarms_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     ascii_data_t d;
     d[0] = '0';
@@ -115,19 +110,20 @@ int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return rc;
 }
 
-int h_set_resolution(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_resolution(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq241_comm_t *c = of(base);
-    LOG(c, "call: set resolution");
-    auto *in = ascii_in<uint8_t>(r);
+    auto *in = static_cast<const uint8_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     int rc = ascii_write_byte(base, "RW", *in);
     c->resolution_valid = 0;
     return rc;
 }
 
-int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_status(void *context, void *, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq241_comm_t *c = of(base);
-    auto *out = ascii_out<tq241_status_body_t>(r);
+    auto *out = static_cast<tq241_status_body_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     ascii_data_t d;
     int rc = query(c, "ST", d, 0, 4);
@@ -181,10 +177,10 @@ int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_read_clock(base, &out->clock);
 }
 
-int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_service(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq241_comm_t *c = of(base);
-    LOG(c, "call: set service settings");
-    auto *in = ascii_in<tq241_service_settings_t>(r);
+    auto *in = static_cast<const tq241_service_settings_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     ascii_data_t d;
     d[0] = in->version.variant;
@@ -195,46 +191,46 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_write_serial_correction(base, in->serial, in->clock_correction);
 }
 
-int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_calibration(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq241_comm_t *c = of(base);
-    LOG(c, "call: set calibration");
-    auto *in = ascii_in<tq241_calibration_t>(r);
+    auto *in = static_cast<const tq241_calibration_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_write_calibration(base, "M2", in->bytes, 64, [c] { c->version_valid = 0; });
 }
 
-int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
+int h_store_checksum(void *context, void *, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq241_comm_t *c = of(base);
-    LOG(c, "call: store checksum");
     int rc = ascii_ask_plain(base, "SS", kChecksumTimeout);
     c->version_valid = 0;
     return rc;
 }
 
-const ascii_command_t kCommands[] = {
-    {TQ241_CMD_GET_VERSION, h_version},
-    {TQ241_CMD_SET_TIME, ascii_h_set_time},
-    {TQ241_CMD_GET_ALARMS, ascii_h_get<tq241_comm_t, tq241_alarms_t, read_alarms, kGetAlarms>},
-    {TQ241_CMD_SET_ALARMS, h_set_alarms},
-    {TQ241_CMD_GET_TURN_OFF, ascii_h_get_turn_off},
-    {TQ241_CMD_SET_TURN_OFF, ascii_h_set_turn_off},
-    {TQ241_CMD_GET_RESOLUTION, ascii_h_get<tq241_comm_t, uint8_t, read_resolution, kGetResolution>},
-    {TQ241_CMD_SET_RESOLUTION, h_set_resolution},
-    {TQ241_CMD_GET_STATUS, h_status},
-    {TQ241_CMD_GET_DATE, ascii_h_date},
-    {TQ241_CMD_GET_SERIAL, ascii_h_serial},
-    {TQ241_CMD_GET_LOG, ascii_h_text_log<tq241_comm_t, tq241_log_t, read_alarms, tq241_log_decode, echo_pause>},
-    {TQ241_CMD_CLEAR_MEMORY, ascii_h_clear_memory<tq241_comm_t>},
-    {TQ241_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
-    {TQ241_CMD_GET_LOG_SETTINGS, ascii_h_get<tq241_comm_t, tq241_log_settings_t, read_log_settings, kGetLogSettings>},
-    {TQ241_CMD_SET_LOG_SETTINGS, ascii_h_set_log_settings<tq241_comm_t>},
-    {TQ241_CMD_SET_SERVICE, h_set_service},
-    {TQ241_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
-    {TQ241_CMD_GET_CALIBRATION, ascii_h_get_calibration},
-    {TQ241_CMD_SET_CALIBRATION, h_set_calibration},
-    {TQ241_CMD_STORE_CHECKSUM, h_store_checksum},
-    {TQ241_CMD_CLEAR_CACHES, ascii_h_clear_caches},
-    {TQ241_CMD_MEMORY_TEST, ascii_h_memory_test},
+const proto_command_t kCommands[] = {
+    {TQ241_CMD_GET_VERSION, "call: get version", h_version},
+    {TQ241_CMD_SET_TIME, "call: set time", ascii_h_set_time},
+    {TQ241_CMD_GET_ALARMS, kGetAlarms, ascii_h_get<tq241_comm_t, tq241_alarms_t, read_alarms>},
+    {TQ241_CMD_SET_ALARMS, "call: set alarms", h_set_alarms},
+    {TQ241_CMD_GET_TURN_OFF, "call: get turn off", ascii_h_get_turn_off},
+    {TQ241_CMD_SET_TURN_OFF, "call: set turn off", ascii_h_set_turn_off},
+    {TQ241_CMD_GET_RESOLUTION, kGetResolution, ascii_h_get<tq241_comm_t, uint8_t, read_resolution>},
+    {TQ241_CMD_SET_RESOLUTION, "call: set resolution", h_set_resolution},
+    {TQ241_CMD_GET_STATUS, nullptr, h_status},
+    {TQ241_CMD_GET_DATE, "call: get calibration date", ascii_h_date},
+    {TQ241_CMD_GET_SERIAL, "call: get serial number", ascii_h_serial},
+    {TQ241_CMD_GET_LOG, "call: get log data", ascii_h_text_log<tq241_comm_t, tq241_log_t, read_alarms, tq241_log_decode, echo_pause>},
+    {TQ241_CMD_CLEAR_MEMORY, "call: clear memory", ascii_h_clear_memory<tq241_comm_t>},
+    {TQ241_CMD_RESET_STATISTICS, "call: reset statistics", ascii_h_reset_statistics},
+    {TQ241_CMD_GET_LOG_SETTINGS, kGetLogSettings, ascii_h_get<tq241_comm_t, tq241_log_settings_t, read_log_settings>},
+    {TQ241_CMD_SET_LOG_SETTINGS, "call: set log settings", ascii_h_set_log_settings<tq241_comm_t>},
+    {TQ241_CMD_SET_SERVICE, "call: set service settings", h_set_service},
+    {TQ241_CMD_GET_CLOCK_CORRECTION, "call: get clock correction", ascii_h_clock_correction},
+    {TQ241_CMD_GET_CALIBRATION, "call: get calibration", ascii_h_get_calibration},
+    {TQ241_CMD_SET_CALIBRATION, "call: set calibration", h_set_calibration},
+    {TQ241_CMD_STORE_CHECKSUM, "call: store checksum", h_store_checksum},
+    {TQ241_CMD_CLEAR_CACHES, "call: clear caches", ascii_h_clear_caches},
+    {TQ241_CMD_MEMORY_TEST, "call: memory test", ascii_h_memory_test},
 };
 
 void add_sample(tq241_sample_t *list, uint16_t *count, uint32_t time, int16_t value) {
@@ -261,9 +257,6 @@ const ascii_member_t tq241_member = {
     false,
     clear_caches_cb,
 };
-
-void tq241_get_timing(tq241_timing_t *timing) { *timing = g_timing; }
-void tq241_set_timing(const tq241_timing_t *timing) { g_timing = *timing; }
 
 void tq241_clear_caches(tq241_comm_t *c) {
     c->version_valid = 0;

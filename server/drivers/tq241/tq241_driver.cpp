@@ -7,55 +7,33 @@
 
 namespace {
 
+using namespace qvxs_rights;
+
 // Request code = command id. 6, 7 and 21 are the poll's own commands; 13
 // is the panel mode, served by the driver.
-const ascii_request_row_t kTq241Requests[] = {
-    ascii_row_version<marshal_tq241_status_head>(TQ241_CMD_GET_VERSION),
-    ascii_row_in<marshal_tq241_clock>(TQ241_CMD_SET_TIME),
-    ascii_row_out<marshal_tq241_alarms>(TQ241_CMD_GET_ALARMS),
-    ascii_row_in<marshal_tq241_alarms>(TQ241_CMD_SET_ALARMS),
-    ascii_row_out<marshal_tq241_status_body>(TQ241_CMD_GET_STATUS),
+const qvxs_request_row_t kTq241Requests[] = {
+    qvxs_row_version<marshal_tq241_status_head>(R, TQ241_CMD_GET_VERSION),
+    qvxs_row_in<marshal_tq241_clock>(TQ241_CMD_SET_TIME, W),
+    qvxs_row_out<marshal_tq241_alarms>(TQ241_CMD_GET_ALARMS, R),
+    qvxs_row_in<marshal_tq241_alarms>(TQ241_CMD_SET_ALARMS, W),
+    qvxs_row_out<marshal_tq241_status_body>(TQ241_CMD_GET_STATUS, R),
     // The seven lists of the log take 0x1C0000 bytes.
-    ascii_row_out<marshal_tq241_log_records>(TQ241_CMD_GET_LOG),
-    ascii_row_bare(TQ241_CMD_CLEAR_MEMORY),
-    ascii_row_bare(TQ241_CMD_RESET_STATISTICS),
-    ascii_row_out<marshal_tq241_log_settings>(TQ241_CMD_GET_LOG_SETTINGS),
-    ascii_row_in<marshal_tq241_log_settings>(TQ241_CMD_SET_LOG_SETTINGS),
-    ascii_row_in<marshal_tq241_service_settings>(TQ241_CMD_SET_SERVICE),
-    ascii_row_out<marshal_s16>(TQ241_CMD_GET_CLOCK_CORRECTION),
-    ascii_row_out<marshal_tq241_panel_calibration>(TQ241_CMD_GET_CALIBRATION),
-    ascii_row_in<marshal_tq241_panel_calibration>(TQ241_CMD_SET_CALIBRATION),
-    ascii_row_bare(TQ241_CMD_STORE_CHECKSUM),
-    ascii_row_out<marshal_tq241_turn_off>(TQ241_CMD_GET_TURN_OFF),
-    ascii_row_in<marshal_tq241_turn_off>(TQ241_CMD_SET_TURN_OFF),
-    ascii_row_out<marshal_tq241_resolution>(TQ241_CMD_GET_RESOLUTION),
-    ascii_row_in<marshal_tq241_resolution>(TQ241_CMD_SET_RESOLUTION),
-    ascii_row_bare(TQ241_CMD_MEMORY_TEST),
-};
-
-// Service settings, calibration and the memory test are service work.
-const qvxs_request_right_t kTq241Rights[] = {
-    {1, QVXS_RIGHT_READ},     // version
-    {2, QVXS_RIGHT_WRITE},    // clock
-    {3, QVXS_RIGHT_READ},     // alarms
-    {4, QVXS_RIGHT_WRITE},    // alarms
-    {5, QVXS_RIGHT_READ},     // status
-    {8, QVXS_RIGHT_READ},     // log
-    {9, QVXS_RIGHT_WRITE},    // memory erase
-    {10, QVXS_RIGHT_WRITE},   // statistics reset
-    {11, QVXS_RIGHT_READ},    // log settings
-    {12, QVXS_RIGHT_WRITE},   // log settings
-    {13, QVXS_RIGHT_WRITE},   // panel mode
-    {14, QVXS_RIGHT_SERVICE}, // service settings
-    {15, QVXS_RIGHT_READ},    // clock correction
-    {16, QVXS_RIGHT_READ},    // panel calibration
-    {17, QVXS_RIGHT_SERVICE}, // panel calibration
-    {18, QVXS_RIGHT_SERVICE}, // calibration checksum
-    {19, QVXS_RIGHT_READ},    // power-off
-    {20, QVXS_RIGHT_WRITE},   // power-off
-    {22, QVXS_RIGHT_READ},    // resolution
-    {23, QVXS_RIGHT_WRITE},   // resolution
-    {24, QVXS_RIGHT_SERVICE}, // memory test
+    qvxs_row_out<marshal_tq241_log_records>(TQ241_CMD_GET_LOG, R),
+    qvxs_row_bare(TQ241_CMD_CLEAR_MEMORY, W),
+    qvxs_row_bare(TQ241_CMD_RESET_STATISTICS, W),
+    qvxs_row_out<marshal_tq241_log_settings>(TQ241_CMD_GET_LOG_SETTINGS, R),
+    qvxs_row_in<marshal_tq241_log_settings>(TQ241_CMD_SET_LOG_SETTINGS, W),
+    qvxs_row_in<marshal_tq241_service_settings>(TQ241_CMD_SET_SERVICE, S),
+    qvxs_row_out<marshal_s16>(TQ241_CMD_GET_CLOCK_CORRECTION, R),
+    qvxs_row_out<marshal_tq241_panel_calibration>(TQ241_CMD_GET_CALIBRATION, R),
+    qvxs_row_in<marshal_tq241_panel_calibration>(TQ241_CMD_SET_CALIBRATION, S),
+    qvxs_row_bare(TQ241_CMD_STORE_CHECKSUM, S),
+    qvxs_row_out<marshal_tq241_turn_off>(TQ241_CMD_GET_TURN_OFF, R),
+    qvxs_row_in<marshal_tq241_turn_off>(TQ241_CMD_SET_TURN_OFF, W),
+    qvxs_row_out<marshal_tq241_resolution>(TQ241_CMD_GET_RESOLUTION, R),
+    qvxs_row_in<marshal_tq241_resolution>(TQ241_CMD_SET_RESOLUTION, W),
+    qvxs_row_bare(TQ241_CMD_MEMORY_TEST, S),
+    qvxs_row_served(13, W),
 };
 
 const uint32_t kTq241IdentityCodes[] = {14, 17, 18};
@@ -82,7 +60,6 @@ struct Tq241Model : ascii_model_base {
     static constexpr uint32_t kSerialCmd = TQ241_CMD_GET_SERIAL;
     static bool low_voltage(const body_t &b) { return b.flags[TQ241_LOW_VOLTAGE] != 0; }
     static constexpr auto &kRequests = kTq241Requests;
-    static constexpr auto &kRights = kTq241Rights;
     static constexpr auto &kIdentityCodes = kTq241IdentityCodes;
 };
 

@@ -83,11 +83,6 @@ struct tq246_comm_t {
     tq246_settings_t settings;
 };
 
-// The wait of the command set; tests shorten it.
-using tq246_timing_t = ascii_page_timing_t;
-void tq246_get_timing(tq246_timing_t *timing);
-void tq246_set_timing(const tq246_timing_t *timing);
-
 extern const ascii_member_t tq246_member;
 
 int tq246_comm_open(tq246_comm_t *c, comm_channel_t *channel, const char *path, bool quick);

@@ -21,8 +21,6 @@ static_assert(std::is_standard_layout_v<tq246_comm_t>, "the framing hands back i
 
 namespace {
 
-tq246_timing_t g_timing = {500};
-
 const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW",
                                         "BH", "CW", "M2", "SS", "S0", "S4"};
 
@@ -38,7 +36,7 @@ constexpr uint8_t kProbeKindWet = 2;  // kinds: 0 thermometer, 1 black globe, 2 
 constexpr ascii_binary_memory_t kMemory = {TQ246_PAGES, TQ246_PAGE_SIZE, TQ246_GROUP_PAGES, TQ246_PAGE_TRIES,
                                            kEmptyJump, kEmptyEnd, true};
 
-tq246_comm_t *of(ascii_comm_t *base) { return reinterpret_cast<tq246_comm_t *>(base); }
+tq246_comm_t *of(void *base) { return static_cast<tq246_comm_t *>(base); }
 
 using Data = ascii_data_t;
 
@@ -58,8 +56,6 @@ bool new_firmware(const tq246_comm_t *c) {
 }
 
 bool unsigned_channel(uint32_t ch) { return ch == 3 || ch == 4 || ch == 14; }
-
-#define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
 
 tq246_date_t date_of(const char *text) {
     return {static_cast<uint16_t>(2000 + hex2(text)), hex2(text + 2)};
@@ -160,10 +156,9 @@ int read_probe(tq246_comm_t *c, int n, bool connected, tq246_probe_settings_t *o
     return 0;
 }
 
-int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_version(void *base, void *input, void *output) {
     tq246_comm_t *c = of(base);
-    LOG(c, "call: get version");
-    auto *out = static_cast<tq246_version_t *>(r->output);
+    auto *out = static_cast<tq246_version_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     Data d;
     int rc = query(c, "SR", d, 0, 32);
@@ -186,41 +181,38 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
     c->version_valid = 1;
     *out = v;
     if (v.model != 246) return ERR_WRONG_DEVICE;
-    uint8_t accept = r->input != nullptr ? *static_cast<const uint8_t *>(r->input) : 0;
+    uint8_t accept = input != nullptr ? *static_cast<const uint8_t *>(input) : 0;
     if (v.firmware > 30 && accept == 0) return ERR_FIRMWARE_VERSION;
     return 0;
 }
 
-int h_get_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_get_alarms(void *base, void *, void *output) {
     tq246_comm_t *c = of(base);
-    LOG(c, "call: get alarms");
-    auto *out = static_cast<tq246_alarms_t *>(r->output);
+    auto *out = static_cast<tq246_alarms_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return read_alarms(c, out);
 }
 
-int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_alarms(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq246_comm_t *c = of(base);
-    LOG(c, "call: set alarms");
-    auto *in = static_cast<const tq246_alarms_t *>(r->input);
+    auto *in = static_cast<const tq246_alarms_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     int rc = ascii_write_alarms8(&c->base, in->active != 0, in->lower, in->upper, 14);
     c->alarms_valid = 0;
     return rc;
 }
 
-int h_get_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_get_settings(void *base, void *, void *output) {
     tq246_comm_t *c = of(base);
-    LOG(c, "call: get user settings");
-    auto *out = static_cast<tq246_settings_t *>(r->output);
+    auto *out = static_cast<tq246_settings_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return read_settings(c, out);
 }
 
-int h_set_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_settings(void *base, void *input, void *) {
     tq246_comm_t *c = of(base);
-    LOG(c, "call: set user settings");
-    auto *in = static_cast<const tq246_settings_t *>(r->input);
+    auto *in = static_cast<const tq246_settings_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     Data d;
     ascii_put_hex(d, in->resolution, 2);
@@ -237,10 +229,9 @@ int h_set_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return rc;
 }
 
-int h_get_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_get_bluetooth(void *base, void *, void *output) {
     tq246_comm_t *c = of(base);
-    LOG(c, "call: get bluetooth");
-    auto *out = static_cast<tq246_bluetooth_t *>(r->output);
+    auto *out = static_cast<tq246_bluetooth_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     const bool fresh_fw = new_firmware(c);
     Data d;
@@ -262,10 +253,9 @@ int h_get_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int h_set_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_bluetooth(void *base, void *input, void *) {
     tq246_comm_t *c = of(base);
-    LOG(c, "call: set bluetooth");
-    auto *in = static_cast<const tq246_bluetooth_t *>(r->input);
+    auto *in = static_cast<const tq246_bluetooth_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     Data d;
     int rc;
@@ -287,9 +277,10 @@ int h_set_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return query(c, "B2", d, 2, 2);
 }
 
-int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_status(void *context, void *, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq246_comm_t *c = of(base);
-    auto *out = static_cast<tq246_status_body_t *>(r->output);
+    auto *out = static_cast<tq246_status_body_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     const bool fresh_fw = new_firmware(c);
     Data d;
@@ -345,29 +336,28 @@ int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_read_clock(base, &out->clock);
 }
 
-int h_clear_memory(ascii_comm_t *base, qvxs_comm_request_t *) {
+int h_clear_memory(void *context, void *, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq246_comm_t *c = of(base);
-    LOG(c, "call: clear memory");
     Data d;
     int rc = query(c, "MZ", d, 0, 0, c->base.long_timeout_ms);
     c->log_settings_valid = 0;
     return rc;
 }
 
-int h_get_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_get_log_settings(void *base, void *, void *output) {
     tq246_comm_t *c = of(base);
-    LOG(c, "call: get log settings");
-    auto *out = static_cast<tq246_log_settings_t *>(r->output);
+    auto *out = static_cast<tq246_log_settings_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return read_log_settings(c, out);
 }
 
 void clear_probe(tq246_comm_t *c, int n) { c->probe_valid[n] = 0; }
 
-int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_service(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq246_comm_t *c = of(base);
-    LOG(c, "call: set service settings");
-    auto *in = static_cast<const tq246_service_settings_t *>(r->input);
+    auto *in = static_cast<const tq246_service_settings_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     const tq246_version_t &v = in->version;
     uint32_t bits = (v.barometer ? 1u : 0u) | (v.thermometer ? 2u : 0u) | (v.hygrometer ? 4u : 0u) |
@@ -385,15 +375,15 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_write_serial_correction(&c->base, v.serial, in->clock_correction);
 }
 
-int h_service_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    tq246_comm_t *c = of(base);
-    return ascii_get_bluetooth_service(base, r, c->version_valid ? c->version.serial : 0);
+int h_service_bluetooth(void *context, void *, void *output) {
+    tq246_comm_t *c = of(context);
+    return ascii_get_bluetooth_service(&c->base, output, c->version_valid ? c->version.serial : 0);
 }
 
-int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_calibration(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq246_comm_t *c = of(base);
-    LOG(c, "call: set calibration");
-    auto *in = static_cast<const tq246_panel_calibration_t *>(r->input);
+    auto *in = static_cast<const tq246_panel_calibration_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_write_calibration(base, "M2", in->bytes, 64, [c] {
         clear_probe(c, 0);
@@ -401,9 +391,8 @@ int h_set_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
     });
 }
 
-int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
+int h_store_checksum(void *base, void *, void *) {
     tq246_comm_t *c = of(base);
-    LOG(c, "call: store checksum");
     Data d;
     int rc = query(c, "SS", d, 0, 0, kChecksumTimeout);
     clear_probe(c, 0);
@@ -413,9 +402,8 @@ int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
 
 // Probe service settings: kind and NTC number, then the serial number. A
 // kind the probes do not have is refused, never sent as another one.
-int set_probe(tq246_comm_t *c, int n, qvxs_comm_request_t *r) {
-    LOG(c, "call: set probe %d settings", n + 1);
-    auto *in = static_cast<const tq246_probe_settings_t *>(r->input);
+int set_probe(tq246_comm_t *c, int n, const void *input) {
+    auto *in = static_cast<const tq246_probe_settings_t *>(input);
     if (in == nullptr || in->kind > kProbeKindWet) return ERR_INVALID_PARAMETER;
     Data d;
     snprintf(d, sizeof d, "%02d%02X", in->kind, static_cast<unsigned>(in->ntc));
@@ -426,16 +414,14 @@ int set_probe(tq246_comm_t *c, int n, qvxs_comm_request_t *r) {
     return query(c, n == 0 ? "S0" : "S4", d, 4, 4);
 }
 
-int get_probe_calibration(tq246_comm_t *c, int n, qvxs_comm_request_t *r) {
-    LOG(c, "call: get probe %d calibration", n + 1);
-    auto *out = static_cast<tq246_probe_calibration_t *>(r->output);
+int get_probe_calibration(tq246_comm_t *c, int n, void *output) {
+    auto *out = static_cast<tq246_probe_calibration_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_read_block(&c->base, n == 0 ? "M1" : "M6", out->bytes, 48);
 }
 
-int set_probe_calibration(tq246_comm_t *c, int n, qvxs_comm_request_t *r) {
-    LOG(c, "call: set probe %d calibration", n + 1);
-    auto *in = static_cast<const tq246_probe_calibration_t *>(r->input);
+int set_probe_calibration(tq246_comm_t *c, int n, const void *input) {
+    auto *in = static_cast<const tq246_probe_calibration_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     int rc = ascii_write_block(&c->base, n == 0 ? "M3" : "M7", in->bytes, 48);
     clear_probe(c, n);
@@ -444,68 +430,67 @@ int set_probe_calibration(tq246_comm_t *c, int n, qvxs_comm_request_t *r) {
 }
 
 int store_probe_checksum(tq246_comm_t *c, int n) {
-    LOG(c, "call: store probe %d checksum", n + 1);
     Data d;
     int rc = query(c, n == 0 ? "S3" : "S7", d, 0, 0, kProbeChecksumTimeout);
     clear_probe(c, n);
     return rc;
 }
 
-int h_set_probe1(ascii_comm_t *b, qvxs_comm_request_t *r) { return set_probe(of(b), 0, r); }
-int h_set_probe2(ascii_comm_t *b, qvxs_comm_request_t *r) { return set_probe(of(b), 1, r); }
-int h_get_probe1_cal(ascii_comm_t *b, qvxs_comm_request_t *r) { return get_probe_calibration(of(b), 0, r); }
-int h_get_probe2_cal(ascii_comm_t *b, qvxs_comm_request_t *r) { return get_probe_calibration(of(b), 1, r); }
-int h_set_probe1_cal(ascii_comm_t *b, qvxs_comm_request_t *r) { return set_probe_calibration(of(b), 0, r); }
-int h_set_probe2_cal(ascii_comm_t *b, qvxs_comm_request_t *r) { return set_probe_calibration(of(b), 1, r); }
-int h_store_probe1(ascii_comm_t *b, qvxs_comm_request_t *) { return store_probe_checksum(of(b), 0); }
-int h_store_probe2(ascii_comm_t *b, qvxs_comm_request_t *) { return store_probe_checksum(of(b), 1); }
+int h_set_probe1(void *b, void *in, void *) { return set_probe(of(b), 0, in); }
+int h_set_probe2(void *b, void *in, void *) { return set_probe(of(b), 1, in); }
+int h_get_probe1_cal(void *b, void *, void *out) { return get_probe_calibration(of(b), 0, out); }
+int h_get_probe2_cal(void *b, void *, void *out) { return get_probe_calibration(of(b), 1, out); }
+int h_set_probe1_cal(void *b, void *in, void *) { return set_probe_calibration(of(b), 0, in); }
+int h_set_probe2_cal(void *b, void *in, void *) { return set_probe_calibration(of(b), 1, in); }
+int h_store_probe1(void *b, void *, void *) { return store_probe_checksum(of(b), 0); }
+int h_store_probe2(void *b, void *, void *) { return store_probe_checksum(of(b), 1); }
 
-int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_log(void *context, void *, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq246_comm_t *c = of(base);
-    LOG(c, "call: get log data");
-    auto *out = static_cast<tq246_log_t *>(r->output);
+    auto *out = static_cast<tq246_log_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     int rc = read_alarms(c, &out->alarms);
     if (rc != 0) return rc;
-    return ascii_read_binary_log(&c->base, kMemory, g_timing.page_echo_pause_ms, [&](const uint8_t *image) {
+    return ascii_read_binary_log(&c->base, kMemory, ascii_timing().page_echo_pause_ms, [&](const uint8_t *image) {
         return tq246_log_decode(image, c->log_settings.logged, out);
     });
 }
 
-const ascii_command_t kCommands[] = {
-    {TQ246_CMD_GET_VERSION, h_version},
-    {TQ246_CMD_SET_TIME, ascii_h_set_time},
-    {TQ246_CMD_GET_ALARMS, h_get_alarms},
-    {TQ246_CMD_SET_ALARMS, h_set_alarms},
-    {TQ246_CMD_GET_SETTINGS, h_get_settings},
-    {TQ246_CMD_SET_SETTINGS, h_set_settings},
-    {TQ246_CMD_GET_BLUETOOTH, h_get_bluetooth},
-    {TQ246_CMD_SET_BLUETOOTH, h_set_bluetooth},
-    {TQ246_CMD_GET_STATUS, h_status},
-    {TQ246_CMD_GET_LOG, h_log},
-    {TQ246_CMD_CLEAR_MEMORY, h_clear_memory},
-    {TQ246_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
-    {TQ246_CMD_SET_DEFAULTS, ascii_h_set_defaults},
-    {TQ246_CMD_GET_LOG_SETTINGS, h_get_log_settings},
-    {TQ246_CMD_SET_LOG_SETTINGS, ascii_h_set_log_settings16<tq246_comm_t, tq246_log_settings_t, TQ246_CHANNELS>},
-    {TQ246_CMD_GET_DISPLAY, ascii_h_get_display},
-    {TQ246_CMD_SET_DISPLAY, ascii_h_set_display},
-    {TQ246_CMD_SET_SERVICE, h_set_service},
-    {TQ246_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
-    {TQ246_CMD_GET_SERVICE_BLUETOOTH, h_service_bluetooth},
-    {TQ246_CMD_GET_CALIBRATION, ascii_h_get_calibration},
-    {TQ246_CMD_SET_CALIBRATION, h_set_calibration},
-    {TQ246_CMD_STORE_CHECKSUM, h_store_checksum},
-    {TQ246_CMD_CLEAR_CACHES, ascii_h_clear_caches},
-    {TQ246_CMD_MEMORY_TEST, ascii_h_memory_test},
-    {TQ246_CMD_SET_PROBE1, h_set_probe1},
-    {TQ246_CMD_GET_PROBE1_CALIBRATION, h_get_probe1_cal},
-    {TQ246_CMD_SET_PROBE1_CALIBRATION, h_set_probe1_cal},
-    {TQ246_CMD_STORE_PROBE1_CHECKSUM, h_store_probe1},
-    {TQ246_CMD_SET_PROBE2, h_set_probe2},
-    {TQ246_CMD_GET_PROBE2_CALIBRATION, h_get_probe2_cal},
-    {TQ246_CMD_SET_PROBE2_CALIBRATION, h_set_probe2_cal},
-    {TQ246_CMD_STORE_PROBE2_CHECKSUM, h_store_probe2},
+const proto_command_t kCommands[] = {
+    {TQ246_CMD_GET_VERSION, "call: get version", h_version},
+    {TQ246_CMD_SET_TIME, "call: set time", ascii_h_set_time},
+    {TQ246_CMD_GET_ALARMS, "call: get alarms", h_get_alarms},
+    {TQ246_CMD_SET_ALARMS, "call: set alarms", h_set_alarms},
+    {TQ246_CMD_GET_SETTINGS, "call: get user settings", h_get_settings},
+    {TQ246_CMD_SET_SETTINGS, "call: set user settings", h_set_settings},
+    {TQ246_CMD_GET_BLUETOOTH, "call: get bluetooth", h_get_bluetooth},
+    {TQ246_CMD_SET_BLUETOOTH, "call: set bluetooth", h_set_bluetooth},
+    {TQ246_CMD_GET_STATUS, nullptr, h_status},
+    {TQ246_CMD_GET_LOG, "call: get log data", h_log},
+    {TQ246_CMD_CLEAR_MEMORY, "call: clear memory", h_clear_memory},
+    {TQ246_CMD_RESET_STATISTICS, "call: reset statistics", ascii_h_reset_statistics},
+    {TQ246_CMD_SET_DEFAULTS, "call: set defaults", ascii_h_set_defaults},
+    {TQ246_CMD_GET_LOG_SETTINGS, "call: get log settings", h_get_log_settings},
+    {TQ246_CMD_SET_LOG_SETTINGS, "call: set log settings", ascii_h_set_log_settings16<tq246_comm_t, tq246_log_settings_t, TQ246_CHANNELS>},
+    {TQ246_CMD_GET_DISPLAY, "call: get display", ascii_h_get_display},
+    {TQ246_CMD_SET_DISPLAY, "call: set display", ascii_h_set_display},
+    {TQ246_CMD_SET_SERVICE, "call: set service settings", h_set_service},
+    {TQ246_CMD_GET_CLOCK_CORRECTION, "call: get clock correction", ascii_h_clock_correction},
+    {TQ246_CMD_GET_SERVICE_BLUETOOTH, "call: get bluetooth service data", h_service_bluetooth},
+    {TQ246_CMD_GET_CALIBRATION, "call: get calibration", ascii_h_get_calibration},
+    {TQ246_CMD_SET_CALIBRATION, "call: set calibration", h_set_calibration},
+    {TQ246_CMD_STORE_CHECKSUM, "call: store checksum", h_store_checksum},
+    {TQ246_CMD_CLEAR_CACHES, "call: clear caches", ascii_h_clear_caches},
+    {TQ246_CMD_MEMORY_TEST, "call: memory test", ascii_h_memory_test},
+    {TQ246_CMD_SET_PROBE1, "call: set probe 1 settings", h_set_probe1},
+    {TQ246_CMD_GET_PROBE1_CALIBRATION, "call: get probe 1 calibration", h_get_probe1_cal},
+    {TQ246_CMD_SET_PROBE1_CALIBRATION, "call: set probe 1 calibration", h_set_probe1_cal},
+    {TQ246_CMD_STORE_PROBE1_CHECKSUM, "call: store probe 1 checksum", h_store_probe1},
+    {TQ246_CMD_SET_PROBE2, "call: set probe 2 settings", h_set_probe2},
+    {TQ246_CMD_GET_PROBE2_CALIBRATION, "call: get probe 2 calibration", h_get_probe2_cal},
+    {TQ246_CMD_SET_PROBE2_CALIBRATION, "call: set probe 2 calibration", h_set_probe2_cal},
+    {TQ246_CMD_STORE_PROBE2_CHECKSUM, "call: store probe 2 checksum", h_store_probe2},
 };
 
 // Log decoding.
@@ -544,9 +529,6 @@ const ascii_member_t tq246_member = {
     false,
     clear_caches_cb,
 };
-
-void tq246_get_timing(tq246_timing_t *timing) { *timing = g_timing; }
-void tq246_set_timing(const tq246_timing_t *timing) { g_timing = *timing; }
 
 void tq246_clear_caches(tq246_comm_t *c) {
     c->alarms_valid = 0;

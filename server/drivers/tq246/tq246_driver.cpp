@@ -8,83 +8,48 @@
 
 namespace {
 
+using namespace qvxs_rights;
+
 // The log answer's lists: owning lists of 8-byte entries, empty.
 constexpr auto kLogPrepare = ascii_lists_prepare<tq246_log_t, &tq246_log_t::events>;
 constexpr auto kLogRelease = ascii_lists_release<tq246_log_t, &tq246_log_t::events>;
 
 // Request code = command id. 12 is the panel mode, served by the driver;
 // 18 is the poll's own.
-const ascii_request_row_t kTq246Requests[] = {
-    ascii_row_version<marshal_tq246_status_head>(TQ246_CMD_GET_VERSION),
-    ascii_row_in<marshal_tq246_clock>(TQ246_CMD_SET_TIME),
-    ascii_row_out<marshal_tq246_alarms>(TQ246_CMD_GET_ALARMS),
-    ascii_row_in<marshal_tq246_alarms>(TQ246_CMD_SET_ALARMS),
-    ascii_row_out<marshal_tq246_status_body>(TQ246_CMD_GET_STATUS),
-    ascii_row_owning<marshal_tq246_log_records, kLogPrepare, kLogRelease>(TQ246_CMD_GET_LOG),
-    ascii_row_bare(TQ246_CMD_CLEAR_MEMORY),
-    ascii_row_bare(TQ246_CMD_RESET_STATISTICS),
-    ascii_row_bare(TQ246_CMD_SET_DEFAULTS),
-    ascii_row_out<marshal_tq246_log_settings>(TQ246_CMD_GET_LOG_SETTINGS),
-    ascii_row_in<marshal_tq246_log_settings>(TQ246_CMD_SET_LOG_SETTINGS),
-    ascii_row_in<marshal_tq246_service_settings>(TQ246_CMD_SET_SERVICE),
-    ascii_row_out<marshal_s16>(TQ246_CMD_GET_CLOCK_CORRECTION),
-    ascii_row_out<marshal_tq246_panel_calibration>(TQ246_CMD_GET_CALIBRATION),
-    ascii_row_in<marshal_tq246_panel_calibration>(TQ246_CMD_SET_CALIBRATION),
-    ascii_row_bare(TQ246_CMD_STORE_CHECKSUM),
-    ascii_row_out<marshal_tq246_settings>(TQ246_CMD_GET_SETTINGS),
-    ascii_row_in<marshal_tq246_settings>(TQ246_CMD_SET_SETTINGS),
-    ascii_row_out<marshal_tq246_bluetooth>(TQ246_CMD_GET_BLUETOOTH),
-    ascii_row_in<marshal_tq246_bluetooth>(TQ246_CMD_SET_BLUETOOTH),
-    ascii_row_bare(TQ246_CMD_MEMORY_TEST),
-    ascii_row_in<marshal_tq246_probe_settings>(TQ246_CMD_SET_PROBE1),
-    ascii_row_out<marshal_tq246_probe_calibration>(TQ246_CMD_GET_PROBE1_CALIBRATION),
-    ascii_row_in<marshal_tq246_probe_calibration>(TQ246_CMD_SET_PROBE1_CALIBRATION),
-    ascii_row_bare(TQ246_CMD_STORE_PROBE1_CHECKSUM),
-    ascii_row_in<marshal_tq246_probe_settings>(TQ246_CMD_SET_PROBE2),
-    ascii_row_out<marshal_tq246_probe_calibration>(TQ246_CMD_GET_PROBE2_CALIBRATION),
-    ascii_row_in<marshal_tq246_probe_calibration>(TQ246_CMD_SET_PROBE2_CALIBRATION),
-    ascii_row_bare(TQ246_CMD_STORE_PROBE2_CHECKSUM),
-    ascii_row_out<marshal_tq246_display>(TQ246_CMD_GET_DISPLAY),
-    ascii_row_in<marshal_tq246_display>(TQ246_CMD_SET_DISPLAY),
-    ascii_row_out<marshal_tq246_service_bluetooth>(TQ246_CMD_GET_SERVICE_BLUETOOTH),
-};
-
-// Service settings, calibration, the probes' service settings and the
-// memory test are service work.
-const qvxs_request_right_t kTq246Rights[] = {
-    {1, QVXS_RIGHT_READ},     // version
-    {2, QVXS_RIGHT_WRITE},    // clock
-    {3, QVXS_RIGHT_READ},     // alarms
-    {4, QVXS_RIGHT_WRITE},    // alarms
-    {5, QVXS_RIGHT_READ},     // status
-    {6, QVXS_RIGHT_READ},     // log
-    {7, QVXS_RIGHT_WRITE},    // memory erase
-    {8, QVXS_RIGHT_WRITE},    // statistics reset
-    {9, QVXS_RIGHT_WRITE},    // default settings
-    {10, QVXS_RIGHT_READ},    // log settings
-    {11, QVXS_RIGHT_WRITE},   // log settings
-    {12, QVXS_RIGHT_WRITE},   // panel mode
-    {13, QVXS_RIGHT_SERVICE}, // panel service settings
-    {14, QVXS_RIGHT_READ},    // clock correction
-    {15, QVXS_RIGHT_READ},    // panel calibration
-    {16, QVXS_RIGHT_SERVICE}, // panel calibration
-    {17, QVXS_RIGHT_SERVICE}, // panel checksum
-    {19, QVXS_RIGHT_READ},    // user settings
-    {20, QVXS_RIGHT_WRITE},   // user settings
-    {21, QVXS_RIGHT_READ},    // Bluetooth
-    {22, QVXS_RIGHT_WRITE},   // Bluetooth
-    {23, QVXS_RIGHT_SERVICE}, // memory test
-    {24, QVXS_RIGHT_SERVICE}, // probe 1 settings
-    {25, QVXS_RIGHT_READ},    // probe 1 calibration
-    {26, QVXS_RIGHT_SERVICE}, // probe 1 calibration
-    {27, QVXS_RIGHT_SERVICE}, // probe 1 checksum
-    {28, QVXS_RIGHT_SERVICE}, // probe 2 settings
-    {29, QVXS_RIGHT_READ},    // probe 2 calibration
-    {30, QVXS_RIGHT_SERVICE}, // probe 2 calibration
-    {31, QVXS_RIGHT_SERVICE}, // probe 2 checksum
-    {32, QVXS_RIGHT_READ},    // display
-    {33, QVXS_RIGHT_WRITE},   // display
-    {34, QVXS_RIGHT_READ},    // Bluetooth service data
+const qvxs_request_row_t kTq246Requests[] = {
+    qvxs_row_version<marshal_tq246_status_head>(R, TQ246_CMD_GET_VERSION),
+    qvxs_row_in<marshal_tq246_clock>(TQ246_CMD_SET_TIME, W),
+    qvxs_row_out<marshal_tq246_alarms>(TQ246_CMD_GET_ALARMS, R),
+    qvxs_row_in<marshal_tq246_alarms>(TQ246_CMD_SET_ALARMS, W),
+    qvxs_row_out<marshal_tq246_status_body>(TQ246_CMD_GET_STATUS, R),
+    qvxs_row_records<nullptr, marshal_tq246_log_records, kLogPrepare, kLogRelease>(TQ246_CMD_GET_LOG, R),
+    qvxs_row_bare(TQ246_CMD_CLEAR_MEMORY, W),
+    qvxs_row_bare(TQ246_CMD_RESET_STATISTICS, W),
+    qvxs_row_bare(TQ246_CMD_SET_DEFAULTS, W),
+    qvxs_row_out<marshal_tq246_log_settings>(TQ246_CMD_GET_LOG_SETTINGS, R),
+    qvxs_row_in<marshal_tq246_log_settings>(TQ246_CMD_SET_LOG_SETTINGS, W),
+    qvxs_row_in<marshal_tq246_service_settings>(TQ246_CMD_SET_SERVICE, S),
+    qvxs_row_out<marshal_s16>(TQ246_CMD_GET_CLOCK_CORRECTION, R),
+    qvxs_row_out<marshal_tq246_panel_calibration>(TQ246_CMD_GET_CALIBRATION, R),
+    qvxs_row_in<marshal_tq246_panel_calibration>(TQ246_CMD_SET_CALIBRATION, S),
+    qvxs_row_bare(TQ246_CMD_STORE_CHECKSUM, S),
+    qvxs_row_out<marshal_tq246_settings>(TQ246_CMD_GET_SETTINGS, R),
+    qvxs_row_in<marshal_tq246_settings>(TQ246_CMD_SET_SETTINGS, W),
+    qvxs_row_out<marshal_tq246_bluetooth>(TQ246_CMD_GET_BLUETOOTH, R),
+    qvxs_row_in<marshal_tq246_bluetooth>(TQ246_CMD_SET_BLUETOOTH, W),
+    qvxs_row_bare(TQ246_CMD_MEMORY_TEST, S),
+    qvxs_row_in<marshal_tq246_probe_settings>(TQ246_CMD_SET_PROBE1, S),
+    qvxs_row_out<marshal_tq246_probe_calibration>(TQ246_CMD_GET_PROBE1_CALIBRATION, R),
+    qvxs_row_in<marshal_tq246_probe_calibration>(TQ246_CMD_SET_PROBE1_CALIBRATION, S),
+    qvxs_row_bare(TQ246_CMD_STORE_PROBE1_CHECKSUM, S),
+    qvxs_row_in<marshal_tq246_probe_settings>(TQ246_CMD_SET_PROBE2, S),
+    qvxs_row_out<marshal_tq246_probe_calibration>(TQ246_CMD_GET_PROBE2_CALIBRATION, R),
+    qvxs_row_in<marshal_tq246_probe_calibration>(TQ246_CMD_SET_PROBE2_CALIBRATION, S),
+    qvxs_row_bare(TQ246_CMD_STORE_PROBE2_CHECKSUM, S),
+    qvxs_row_out<marshal_tq246_display>(TQ246_CMD_GET_DISPLAY, R),
+    qvxs_row_in<marshal_tq246_display>(TQ246_CMD_SET_DISPLAY, W),
+    qvxs_row_out<marshal_tq246_service_bluetooth>(TQ246_CMD_GET_SERVICE_BLUETOOTH, R),
+    qvxs_row_served(12, W),
 };
 
 const uint32_t kTq246IdentityCodes[] = {13, 16, 17, 24, 26, 27, 28, 30, 31};
@@ -110,7 +75,6 @@ struct Tq246Model : ascii_model_base {
     static bool low_voltage(const body_t &b) { return b.flags[TQ246_FLAG_LOW_VOLTAGE] != 0; }
     static bool busy(const body_t &b) { return b.flags[TQ246_FLAG_BLUETOOTH_BUSY] != 0; }
     static constexpr auto &kRequests = kTq246Requests;
-    static constexpr auto &kRights = kTq246Rights;
     static constexpr auto &kIdentityCodes = kTq246IdentityCodes;
 };
 

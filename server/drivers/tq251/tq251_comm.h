@@ -66,11 +66,6 @@ struct tq251_comm_t {
     tq251_probe_t probe;
 };
 
-// The wait of the command set; tests shorten it.
-using tq251_timing_t = ascii_page_timing_t;
-void tq251_get_timing(tq251_timing_t *timing);
-void tq251_set_timing(const tq251_timing_t *timing);
-
 extern const ascii_member_t tq251_member;
 
 int tq251_comm_open(tq251_comm_t *c, comm_channel_t *channel, const char *path, bool quick);

@@ -21,8 +21,6 @@ namespace {
 
 using namespace tq251_util;
 
-tq251_timing_t g_timing = {500};
-
 const char *const kSettingCommands[] = {"A1", "SW", "TW", "DW", "IW", "BH", "CW",
                                         "M2", "M3", "SS", "SP", "S3", "S0"};
 
@@ -42,7 +40,7 @@ constexpr uint32_t kChannelOf[TQ251_CHANNELS] = {4, 2, 1, 5, 0, 3, 6};
 constexpr uint32_t kErrorChannel[TQ251_CHANNELS] = {2, 4, 1, 0, 5, 3, 6};
 enum : uint32_t { kHumidity = 0, kTemperature = 1, kInternal = 2, kDewPoint = 3, kPressure = 4, kFlow = 5, kWetBulb = 6 };
 
-tq251_comm_t *of(ascii_comm_t *base) { return reinterpret_cast<tq251_comm_t *>(base); }
+tq251_comm_t *of(void *base) { return static_cast<tq251_comm_t *>(base); }
 
 using Data = ascii_data_t;
 
@@ -51,13 +49,11 @@ int query(tq251_comm_t *c, const char *command, char *data, uint32_t request_len
     return ascii_ask(&c->base, command, data, request_length, answer_length, timeout_ms);
 }
 
-uint32_t echo_pause() { return g_timing.page_echo_pause_ms; }
+uint32_t echo_pause() { return ascii_timing().page_echo_pause_ms; }
 
 constexpr char kGetAlarms[] = "call: get alarms";
 constexpr char kGetLogSettings[] = "call: get log settings";
 constexpr char kGetSettings[] = "call: get switch-off settings";
-
-#define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
 
 void drop_identity(tq251_comm_t *c) { c->version_valid = c->probe_valid = 0; }
 
@@ -210,17 +206,16 @@ int read_version(tq251_comm_t *c, uint8_t accept, tq251_version_t *out) {
     return 0;
 }
 
-int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_version(void *base, void *input, void *output) {
     tq251_comm_t *c = of(base);
-    LOG(c, "call: get version");
-    auto *out = static_cast<tq251_version_t *>(r->output);
+    auto *out = static_cast<tq251_version_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     if (c->version_valid) {
         *out = c->version;
         return 0;
     }
     tq251_version_t v{};
-    int rc = read_version(c, ascii_accept_any(r), &v);
+    int rc = read_version(c, ascii_accept_any(input), &v);
     if (rc != 0) return rc;
     c->version = v;
     c->version_valid = 1;
@@ -228,22 +223,21 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int h_set_time(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    LOG(of(base), "call: set time");
-    auto *in = ascii_in<tq251_clock_t>(r);
+int h_set_time(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
+    auto *in = static_cast<const tq251_clock_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_set_time(base, in, '2');
 }
 
-int h_set_clock_mode(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    LOG(of(base), "call: set clock mode");
-    return ascii_write_clock_mode(base, ascii_in<uint8_t>(r));
+int h_set_clock_mode(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
+    return ascii_write_clock_mode(base, static_cast<const uint8_t *>(input));
 }
 
-int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_alarms(void *base, void *input, void *) {
     tq251_comm_t *c = of(base);
-    LOG(c, "call: set alarms");
-    auto *in = static_cast<const tq251_alarms_t *>(r->input);
+    auto *in = static_cast<const tq251_alarms_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     Data d;
     // The triggered flags are the device's own: only alarming active is sent.
@@ -258,10 +252,10 @@ int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return rc;
 }
 
-int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_status(void *context, void *, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251_comm_t *c = of(base);
-    LOG(c, "call: get status");
-    auto *out = static_cast<tq251_status_body_t *>(r->output);
+    auto *out = static_cast<tq251_status_body_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     int rc;
     if ((rc = read_flags(c, &out->flags)) != 0) return rc;
@@ -272,10 +266,9 @@ int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_read_clock(&c->base, &out->clock);
 }
 
-int h_serial(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_serial(void *base, void *, void *output) {
     tq251_comm_t *c = of(base);
-    LOG(c, "call: get serial number");
-    auto *out = static_cast<tq251_status_body_t *>(r->output);
+    auto *out = static_cast<tq251_status_body_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     Data d;
     int rc = query(c, "SR", d, 0, 8);
@@ -285,10 +278,10 @@ int h_serial(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_log(void *context, void *, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251_comm_t *c = of(base);
-    LOG(c, "call: get log data");
-    auto *out = static_cast<tq251_log_t *>(r->output);
+    auto *out = static_cast<tq251_log_t *>(output);
     if (out == nullptr || out->area == nullptr) return ERR_INVALID_PARAMETER;
     int rc = read_alarms(c, &out->alarms);
     if (rc != 0) return rc;
@@ -299,10 +292,10 @@ int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_log_settings(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251_comm_t *c = of(base);
-    LOG(c, "call: set log settings");
-    auto *in = static_cast<const tq251_log_settings_t *>(r->input);
+    auto *in = static_cast<const tq251_log_settings_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     uint32_t logged = (in->log_flow ? 1u << 7 : 0) | (in->log_humidity ? 1u << 9 : 0) |
                       (in->log_temperature ? 1u << 11 : 0) | (in->log_pressure ? 1u << 12 : 0) |
@@ -312,10 +305,10 @@ int h_set_log_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return rc;
 }
 
-int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_service(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251_comm_t *c = of(base);
-    LOG(c, "call: set service settings");
-    auto *in = static_cast<const tq251_service_settings_t *>(r->input);
+    auto *in = static_cast<const tq251_service_settings_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     drop_identity(c);
     int rc = ascii_write_date(&c->base, in->date.year, in->date.month);
@@ -323,35 +316,33 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_write_serial_correction(&c->base, in->serial, in->clock_correction);
 }
 
-int h_get_panel_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    LOG(of(base), "call: get panel calibration");
-    auto *out = ascii_out<tq251_calibration_t>(r);
+int h_get_panel_calibration(void *context, void *, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
+    auto *out = static_cast<tq251_calibration_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_read_block(base, "M0", out->bytes, sizeof out->bytes);
 }
 
-int h_get_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    LOG(of(base), "call: get probe calibration");
-    auto *out = ascii_out<tq251_calibration_t>(r);
+int h_get_probe_calibration(void *context, void *, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
+    auto *out = static_cast<tq251_calibration_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_read_block(base, "M1", out->bytes, sizeof out->bytes);
 }
 
 // A failure drops the version and the probe, a completed writing every cache.
-int write_calibration(ascii_comm_t *base, const char *command, qvxs_comm_request_t *r) {
-    auto *in = ascii_in<tq251_calibration_t>(r);
+int write_calibration(ascii_comm_t *base, const char *command, const void *input) {
+    auto *in = static_cast<const tq251_calibration_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_write_calibration(base, command, in->bytes, sizeof in->bytes, [&] { drop_identity(of(base)); });
 }
 
-int h_set_panel_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    LOG(of(base), "call: set panel calibration");
-    return write_calibration(base, "M2", r);
+int h_set_panel_calibration(void *context, void *input, void *) {
+    return write_calibration(static_cast<ascii_comm_t *>(context), "M2", input);
 }
 
-int h_set_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    LOG(of(base), "call: set probe calibration");
-    return write_calibration(base, "M3", r);
+int h_set_probe_calibration(void *context, void *input, void *) {
+    return write_calibration(static_cast<ascii_comm_t *>(context), "M3", input);
 }
 
 int service(tq251_comm_t *c, const char *command, uint32_t timeout_ms) {
@@ -360,20 +351,18 @@ int service(tq251_comm_t *c, const char *command, uint32_t timeout_ms) {
     return rc;
 }
 
-int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
-    LOG(of(base), "call: store checksum");
+int h_store_checksum(void *base, void *, void *) {
     return service(of(base), "SS", kChecksumTimeout);
 }
 
-int h_store_probe_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
-    LOG(of(base), "call: store probe checksum");
+int h_store_probe_checksum(void *base, void *, void *) {
     return service(of(base), "SP", kProbeChecksumTimeout);
 }
 
-int h_set_probe(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_probe(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251_comm_t *c = of(base);
-    LOG(c, "call: set probe settings");
-    auto *in = static_cast<const tq251_probe_t *>(r->input);
+    auto *in = static_cast<const tq251_probe_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     Data d;
     snprintf(d, sizeof d, "%02d", in->type % 100);
@@ -383,67 +372,67 @@ int h_set_probe(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_write_word(&c->base, "S0", in->serial);
 }
 
-int h_set_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    LOG(of(base), "call: set switch-off settings");
-    auto *in = ascii_in<tq251_settings_t>(r);
+int h_set_settings(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
+    auto *in = static_cast<const tq251_settings_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_write_turn_off(base, in);
 }
 
-int h_set_resolution(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_resolution(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251_comm_t *c = of(base);
-    LOG(c, "call: set resolution");
-    auto *in = static_cast<const uint8_t *>(r->input);
+    auto *in = static_cast<const uint8_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     int rc = ascii_write_byte(&c->base, "RW", *in);
     c->flags_valid = 0;
     return rc;
 }
 
-int h_set_auto_stop(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_auto_stop(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251_comm_t *c = of(base);
-    LOG(c, "call: set auto-stop time");
-    auto *in = static_cast<const uint16_t *>(r->input);
+    auto *in = static_cast<const uint16_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_write_word(&c->base, "TS", *in);
 }
 
 // A TQ251v2 listens at 460800 baud without parity; the line is left so.
-int h_check_v2(ascii_comm_t *base, qvxs_comm_request_t *) {
+int h_check_v2(void *context, void *, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251_comm_t *c = of(base);
-    LOG(c, "call: check for a TQ251v2");
     return check_other_generation(&c->base, {460800, 3, 0, 0, 3}, kV2Generation);
 }
 
-const ascii_command_t kCommands[] = {
-    {TQ251_CMD_GET_VERSION, h_version},
-    {TQ251_CMD_SET_TIME, h_set_time},
-    {TQ251_CMD_GET_ALARMS, ascii_h_get<tq251_comm_t, tq251_alarms_t, read_alarms, kGetAlarms>},
-    {TQ251_CMD_SET_ALARMS, h_set_alarms},
-    {TQ251_CMD_GET_STATUS, h_status},
-    {TQ251_CMD_GET_SERIAL, h_serial},
-    {TQ251_CMD_GET_LOG, h_log},
-    {TQ251_CMD_CLEAR_MEMORY, ascii_h_clear_memory<tq251_comm_t>},
-    {TQ251_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
-    {TQ251_CMD_GET_LOG_SETTINGS, ascii_h_get<tq251_comm_t, tq251_log_settings_t, read_log_settings, kGetLogSettings>},
-    {TQ251_CMD_SET_LOG_SETTINGS, h_set_log_settings},
-    {TQ251_CMD_SET_SERVICE, h_set_service},
-    {TQ251_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
-    {TQ251_CMD_GET_PANEL_CALIBRATION, h_get_panel_calibration},
-    {TQ251_CMD_SET_PANEL_CALIBRATION, h_set_panel_calibration},
-    {TQ251_CMD_SET_PROBE_CALIBRATION, h_set_probe_calibration},
-    {TQ251_CMD_STORE_CHECKSUM, h_store_checksum},
-    {TQ251_CMD_STORE_PROBE_CHECKSUM, h_store_probe_checksum},
-    {TQ251_CMD_GET_PROBE_CALIBRATION, h_get_probe_calibration},
-    {TQ251_CMD_SET_PROBE, h_set_probe},
-    {TQ251_CMD_GET_SETTINGS, ascii_h_get<ascii_comm_t, tq251_settings_t, ascii_read_turn_off, kGetSettings>},
-    {TQ251_CMD_SET_SETTINGS, h_set_settings},
-    {TQ251_CMD_CLEAR_CACHES, ascii_h_clear_caches},
-    {TQ251_CMD_MEMORY_TEST, ascii_h_memory_test},
-    {TQ251_CMD_SET_RESOLUTION, h_set_resolution},
-    {TQ251_CMD_SET_CLOCK_MODE, h_set_clock_mode},
-    {TQ251_CMD_SET_AUTO_STOP, h_set_auto_stop},
-    {TQ251_CMD_CHECK_V2, h_check_v2},
+const proto_command_t kCommands[] = {
+    {TQ251_CMD_GET_VERSION, "call: get version", h_version},
+    {TQ251_CMD_SET_TIME, "call: set time", h_set_time},
+    {TQ251_CMD_GET_ALARMS, kGetAlarms, ascii_h_get<tq251_comm_t, tq251_alarms_t, read_alarms>},
+    {TQ251_CMD_SET_ALARMS, "call: set alarms", h_set_alarms},
+    {TQ251_CMD_GET_STATUS, "call: get status", h_status},
+    {TQ251_CMD_GET_SERIAL, "call: get serial number", h_serial},
+    {TQ251_CMD_GET_LOG, "call: get log data", h_log},
+    {TQ251_CMD_CLEAR_MEMORY, "call: clear memory", ascii_h_clear_memory<tq251_comm_t>},
+    {TQ251_CMD_RESET_STATISTICS, "call: reset statistics", ascii_h_reset_statistics},
+    {TQ251_CMD_GET_LOG_SETTINGS, kGetLogSettings, ascii_h_get<tq251_comm_t, tq251_log_settings_t, read_log_settings>},
+    {TQ251_CMD_SET_LOG_SETTINGS, "call: set log settings", h_set_log_settings},
+    {TQ251_CMD_SET_SERVICE, "call: set service settings", h_set_service},
+    {TQ251_CMD_GET_CLOCK_CORRECTION, "call: get clock correction", ascii_h_clock_correction},
+    {TQ251_CMD_GET_PANEL_CALIBRATION, "call: get panel calibration", h_get_panel_calibration},
+    {TQ251_CMD_SET_PANEL_CALIBRATION, "call: set panel calibration", h_set_panel_calibration},
+    {TQ251_CMD_SET_PROBE_CALIBRATION, "call: set probe calibration", h_set_probe_calibration},
+    {TQ251_CMD_STORE_CHECKSUM, "call: store checksum", h_store_checksum},
+    {TQ251_CMD_STORE_PROBE_CHECKSUM, "call: store probe checksum", h_store_probe_checksum},
+    {TQ251_CMD_GET_PROBE_CALIBRATION, "call: get probe calibration", h_get_probe_calibration},
+    {TQ251_CMD_SET_PROBE, "call: set probe settings", h_set_probe},
+    {TQ251_CMD_GET_SETTINGS, kGetSettings, ascii_h_get<ascii_comm_t, tq251_settings_t, ascii_read_turn_off>},
+    {TQ251_CMD_SET_SETTINGS, "call: set switch-off settings", h_set_settings},
+    {TQ251_CMD_CLEAR_CACHES, "call: clear caches", ascii_h_clear_caches},
+    {TQ251_CMD_MEMORY_TEST, "call: memory test", ascii_h_memory_test},
+    {TQ251_CMD_SET_RESOLUTION, "call: set resolution", h_set_resolution},
+    {TQ251_CMD_SET_CLOCK_MODE, "call: set clock mode", h_set_clock_mode},
+    {TQ251_CMD_SET_AUTO_STOP, "call: set auto-stop time", h_set_auto_stop},
+    {TQ251_CMD_CHECK_V2, "call: check for a TQ251v2", h_check_v2},
 };
 
 // Log decoding.
@@ -476,9 +465,6 @@ const ascii_member_t tq251_member = {
     clear_caches_cb,
     true,
 };
-
-void tq251_get_timing(tq251_timing_t *timing) { *timing = g_timing; }
-void tq251_set_timing(const tq251_timing_t *timing) { g_timing = *timing; }
 
 void tq251_clear_caches(tq251_comm_t *c) {
     c->version_valid = 0;

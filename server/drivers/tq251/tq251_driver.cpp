@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace qvxs_rights;
+
 // The TQ251 log answer: its 0x180000-byte area, cleared, for the request only.
 int log_prepare(void *answer) {
     auto *log = static_cast<tq251_log_t *>(answer);
@@ -31,84 +33,70 @@ constexpr auto kLog2Prepare = ascii_lists_prepare<tq251v2_log_t, &tq251v2_log_t:
 constexpr auto kLog2Release = ascii_lists_release<tq251v2_log_t, &tq251v2_log_t::records>;
 
 // 12 is the panel mode, served by the driver; 6 and 24 are not served.
-const ascii_request_row_t kTq251Requests[] = {
-    ascii_row_version<marshal_tq251_status_head>(TQ251_CMD_GET_VERSION),
-    ascii_row_in<marshal_tq251_clock>(2),
-    ascii_row_out<marshal_tq251_alarms>(3),
-    ascii_row_in<marshal_tq251_alarms>(4),
-    ascii_row_out<marshal_tq251_status_body>(5),
-    ascii_row_owning<marshal_tq251_log_records, log_prepare, log_release>(TQ251_CMD_GET_LOG),
-    ascii_row_bare(8),
-    ascii_row_bare(9),
-    ascii_row_out<marshal_tq251_log_settings>(10),
-    ascii_row_in<marshal_tq251_log_settings>(11),
-    ascii_row_in<marshal_tq251_service_settings>(13),
-    ascii_row_out<marshal_s16>(14),
-    ascii_row_out<marshal_tq251_panel_calibration>(15),
-    ascii_row_in<marshal_tq251_panel_calibration>(16),
-    ascii_row_in<marshal_tq251_probe_calibration>(17),
-    ascii_row_bare(18),
-    ascii_row_bare(19),
-    ascii_row_out<marshal_tq251_probe_calibration>(20),
-    ascii_row_in<marshal_tq251_probe_settings>(21),
-    ascii_row_out<marshal_tq251_settings>(22),
-    ascii_row_in<marshal_tq251_settings>(23),
-    ascii_row_bare(25),
-    ascii_row_in<marshal_tq251_setting_flag>(26),
-    ascii_row_in<marshal_tq251_byte>(27),
-    ascii_row_in<marshal_tq251_word>(28),
-    ascii_row_bare(29),
+const qvxs_request_row_t kTq251Requests[] = {
+    qvxs_row_version<marshal_tq251_status_head>(R, TQ251_CMD_GET_VERSION),
+    qvxs_row_in<marshal_tq251_clock>(2, W),
+    qvxs_row_out<marshal_tq251_alarms>(3, R),
+    qvxs_row_in<marshal_tq251_alarms>(4, W),
+    qvxs_row_out<marshal_tq251_status_body>(5, R),
+    qvxs_row_records<nullptr, marshal_tq251_log_records, log_prepare, log_release>(TQ251_CMD_GET_LOG, R),
+    qvxs_row_bare(8, W),
+    qvxs_row_bare(9, W),
+    qvxs_row_out<marshal_tq251_log_settings>(10, R),
+    qvxs_row_in<marshal_tq251_log_settings>(11, W),
+    qvxs_row_in<marshal_tq251_service_settings>(13, S),
+    qvxs_row_out<marshal_s16>(14, R),
+    qvxs_row_out<marshal_tq251_panel_calibration>(15, R),
+    qvxs_row_in<marshal_tq251_panel_calibration>(16, S),
+    qvxs_row_in<marshal_tq251_probe_calibration>(17, S),
+    qvxs_row_bare(18, S),
+    qvxs_row_bare(19, S),
+    qvxs_row_out<marshal_tq251_probe_calibration>(20, R),
+    qvxs_row_in<marshal_tq251_probe_settings>(21, S),
+    qvxs_row_out<marshal_tq251_settings>(22, R),
+    qvxs_row_in<marshal_tq251_settings>(23, W),
+    qvxs_row_bare(25, S),
+    qvxs_row_in<marshal_tq251_setting_flag>(26, W),
+    qvxs_row_in<marshal_tq251_byte>(27, W),
+    qvxs_row_in<marshal_tq251_word>(28, W),
+    qvxs_row_bare(29, R),
+    qvxs_row_served(12, W),
 };
 
 // 12 is the panel mode; 18 is the poll's own.
-const ascii_request_row_t kTq251v2Requests[] = {
-    ascii_row_version<marshal_tq251v2_status_head>(TQ251V2_CMD_GET_VERSION),
-    ascii_row_in<marshal_tq251v2_clock>(2),
-    ascii_row_out<marshal_tq251v2_alarms>(3),
-    ascii_row_in<marshal_tq251v2_alarms>(4),
-    ascii_row_out<marshal_tq251v2_status_body>(5),
-    ascii_row_owning<marshal_tq251v2_log_records, kLog2Prepare, kLog2Release>(TQ251V2_CMD_GET_LOG),
-    ascii_row_bare(7),
-    ascii_row_bare(8),
-    ascii_row_bare(9),
-    ascii_row_out<marshal_tq251v2_log_settings>(10),
-    ascii_row_in<marshal_tq251v2_log_settings>(11),
-    ascii_row_in<marshal_tq251v2_service_settings>(13),
-    ascii_row_out<marshal_s16>(14),
-    ascii_row_out<marshal_tq251v2_panel_calibration>(15),
-    ascii_row_in<marshal_tq251v2_panel_calibration>(16),
-    ascii_row_bare(17),
-    ascii_row_out<marshal_tq251v2_settings>(19),
-    ascii_row_in<marshal_tq251v2_settings>(20),
-    ascii_row_out<marshal_tq251v2_bluetooth>(21),
-    ascii_row_in<marshal_tq251v2_bluetooth>(22),
-    ascii_row_bare(23),
-    ascii_row_in<marshal_tq251v2_probe_settings>(24),
-    ascii_row_out<marshal_tq251v2_probe_calibration>(25),
-    ascii_row_in<marshal_tq251v2_probe_calibration>(26),
-    ascii_row_bare(27),
-    ascii_row_out<marshal_tq251v2_display>(28),
-    ascii_row_in<marshal_tq251v2_display>(29),
-    ascii_row_out<marshal_tq251v2_service_bluetooth>(30),
-    ascii_row_bare(31),
+const qvxs_request_row_t kTq251v2Requests[] = {
+    qvxs_row_version<marshal_tq251v2_status_head>(R, TQ251V2_CMD_GET_VERSION),
+    qvxs_row_in<marshal_tq251v2_clock>(2, W),
+    qvxs_row_out<marshal_tq251v2_alarms>(3, R),
+    qvxs_row_in<marshal_tq251v2_alarms>(4, W),
+    qvxs_row_out<marshal_tq251v2_status_body>(5, R),
+    qvxs_row_records<nullptr, marshal_tq251v2_log_records, kLog2Prepare, kLog2Release>(TQ251V2_CMD_GET_LOG, R),
+    qvxs_row_bare(7, W),
+    qvxs_row_bare(8, W),
+    qvxs_row_bare(9, W),
+    qvxs_row_out<marshal_tq251v2_log_settings>(10, R),
+    qvxs_row_in<marshal_tq251v2_log_settings>(11, W),
+    qvxs_row_in<marshal_tq251v2_service_settings>(13, S),
+    qvxs_row_out<marshal_s16>(14, R),
+    qvxs_row_out<marshal_tq251v2_panel_calibration>(15, R),
+    qvxs_row_in<marshal_tq251v2_panel_calibration>(16, S),
+    qvxs_row_bare(17, S),
+    qvxs_row_out<marshal_tq251v2_settings>(19, R),
+    qvxs_row_in<marshal_tq251v2_settings>(20, W),
+    qvxs_row_out<marshal_tq251v2_bluetooth>(21, R),
+    qvxs_row_in<marshal_tq251v2_bluetooth>(22, W),
+    qvxs_row_bare(23, S),
+    qvxs_row_in<marshal_tq251v2_probe_settings>(24, S),
+    qvxs_row_out<marshal_tq251v2_probe_calibration>(25, R),
+    qvxs_row_in<marshal_tq251v2_probe_calibration>(26, S),
+    qvxs_row_bare(27, S),
+    qvxs_row_out<marshal_tq251v2_display>(28, R),
+    qvxs_row_in<marshal_tq251v2_display>(29, W),
+    qvxs_row_out<marshal_tq251v2_service_bluetooth>(30, R),
+    qvxs_row_bare(31, R),
+    qvxs_row_served(12, W),
 };
 
-constexpr uint32_t R = QVXS_RIGHT_READ, W = QVXS_RIGHT_WRITE, S = QVXS_RIGHT_SERVICE;
-
-// Reads need read; changes of the device write; service settings,
-// calibration, probe settings, the service commands and the memory test
-// service.
-const qvxs_request_right_t kTq251Rights[] = {
-    {1, R},  {2, W},  {3, R},  {4, W},  {5, R},  {7, R},  {8, W},  {9, W},  {10, R}, {11, W},
-    {12, W}, {13, S}, {14, R}, {15, R}, {16, S}, {17, S}, {18, S}, {19, S}, {20, R}, {21, S},
-    {22, R}, {23, W}, {25, S}, {26, W}, {27, W}, {28, W}, {29, R},
-};
-
-const qvxs_request_right_t kTq251v2Rights[] = {
-    {1, R},  {2, W},  {3, R},  {4, W},  {5, R},  {6, R},  {7, W},  {8, W},  {9, W},  {10, R}, {11, W},
-    {12, W}, {13, S}, {14, R}, {15, R}, {16, S}, {17, S}, {19, R}, {20, W}, {21, R}, {22, W}, {23, S},
-    {24, S}, {25, R}, {26, S}, {27, S}, {28, R}, {29, W}, {30, R}, {31, R},
-};
 
 const uint32_t kTq251IdentityCodes[] = {13, 16, 17, 18, 19, 21};
 const uint32_t kTq251v2IdentityCodes[] = {13, 16, 17, 24, 26, 27};
@@ -156,7 +144,6 @@ struct Tq251Model : ascii_model_base {
     static int32_t serial_of(const serial_t &b) { return b.serial; }
     static bool low_voltage(const body_t &b) { return b.flags.low_voltage != 0; }
     static constexpr auto &kRequests = kTq251Requests;
-    static constexpr auto &kRights = kTq251Rights;
     static constexpr auto &kIdentityCodes = kTq251IdentityCodes;
 };
 
@@ -183,7 +170,6 @@ struct Tq251v2Model : ascii_model_base {
     static bool low_voltage(const body_t &b) { return b.flags.flag[TQ251V2_LOW_VOLTAGE] != 0; }
     static bool busy(const body_t &b) { return b.flags.flag[TQ251V2_STATUS_BIT16] != 0; }
     static constexpr auto &kRequests = kTq251v2Requests;
-    static constexpr auto &kRights = kTq251v2Rights;
     static constexpr auto &kIdentityCodes = kTq251v2IdentityCodes;
 };
 

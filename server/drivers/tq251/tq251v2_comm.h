@@ -73,11 +73,6 @@ struct tq251v2_comm_t {
     tq251v2_settings_t settings;
 };
 
-// The wait of the command set; tests shorten it.
-using tq251v2_timing_t = ascii_page_timing_t;
-void tq251v2_get_timing(tq251v2_timing_t *timing);
-void tq251v2_set_timing(const tq251v2_timing_t *timing);
-
 extern const ascii_member_t tq251v2_member;
 
 int tq251v2_comm_open(tq251v2_comm_t *c, comm_channel_t *channel, const char *path, bool quick);

@@ -24,8 +24,6 @@ namespace {
 
 using namespace tq251_util;
 
-tq251v2_timing_t g_timing = {500};
-
 const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW", "BH", "CW", "M2", "SS", "S0"};
 
 void clear_caches_cb(ascii_comm_t *base) { tq251v2_clear_caches(reinterpret_cast<tq251v2_comm_t *>(base)); }
@@ -48,7 +46,7 @@ enum : uint32_t {
     kWetBulb = 6, kDensity = 7, kMixingRatio = 8, kAltitude = 9, kWindChill = 10,
 };
 
-tq251v2_comm_t *of(ascii_comm_t *base) { return reinterpret_cast<tq251v2_comm_t *>(base); }
+tq251v2_comm_t *of(void *base) { return static_cast<tq251v2_comm_t *>(base); }
 
 using Data = ascii_data_t;
 
@@ -69,8 +67,6 @@ bool signed_channel(uint32_t j) {
 int32_t value16(uint32_t j, uint32_t raw) {
     return signed_channel(j) ? conv_nbits_to_int(raw, 16) : static_cast<int32_t>(raw);
 }
-
-#define LOG(c, ...) ascii_comm_log(&(c)->base, PROTO_TRACE_COMMAND, __VA_ARGS__)
 
 int read_alarms(tq251v2_comm_t *c, tq251v2_alarms_t *out) {
     return ascii_cached(&c->alarms_valid, &c->alarms_time, &c->alarms,
@@ -190,12 +186,12 @@ int read_values(tq251v2_comm_t *c, tq251v2_values_t *v) {
     return 0;
 }
 
-int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_version(void *context, void *input, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251v2_comm_t *c = of(base);
-    LOG(c, "call: get version");
-    auto *out = static_cast<tq251v2_version_t *>(r->output);
+    auto *out = static_cast<tq251v2_version_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
-    const uint8_t accept = ascii_accept_any(r);
+    const uint8_t accept = ascii_accept_any(input);
     uint8_t generation = 0;
     int rc = read_generation(&c->base, kV1Generation, kNewerGeneration, accept, &generation);
     if (rc != 0) return rc;
@@ -219,20 +215,19 @@ int h_version(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int h_set_alarms(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_alarms(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251v2_comm_t *c = of(base);
-    LOG(c, "call: set alarms");
-    auto *in = static_cast<const tq251v2_alarms_t *>(r->input);
+    auto *in = static_cast<const tq251v2_alarms_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     int rc = ascii_write_alarms8(&c->base, in->active != 0, in->low, in->high, TQ251V2_CHANNELS);
     c->alarms_valid = 0;
     return rc;
 }
 
-int h_set_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_settings(void *base, void *input, void *) {
     tq251v2_comm_t *c = of(base);
-    LOG(c, "call: set user settings");
-    auto *in = static_cast<const tq251v2_settings_t *>(r->input);
+    auto *in = static_cast<const tq251v2_settings_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     struct Step {
         const char *command;
@@ -254,10 +249,9 @@ int h_set_settings(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return rc;
 }
 
-int h_get_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_get_bluetooth(void *base, void *, void *output) {
     tq251v2_comm_t *c = of(base);
-    LOG(c, "call: get bluetooth");
-    auto *out = static_cast<tq251v2_bluetooth_t *>(r->output);
+    auto *out = static_cast<tq251v2_bluetooth_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     Data d;
     int rc = query(c, "BR", d, 0, 22);
@@ -275,10 +269,9 @@ int h_get_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return 0;
 }
 
-int h_set_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_bluetooth(void *base, void *input, void *) {
     tq251v2_comm_t *c = of(base);
-    LOG(c, "call: set bluetooth");
-    auto *in = static_cast<const tq251v2_bluetooth_t *>(r->input);
+    auto *in = static_cast<const tq251v2_bluetooth_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     Data d;
     int rc;
@@ -294,10 +287,10 @@ int h_set_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return query(c, "B2", d, 2, 2);
 }
 
-int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_status(void *context, void *, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251v2_comm_t *c = of(base);
-    LOG(c, "call: get status");
-    auto *out = static_cast<tq251v2_status_body_t *>(r->output);
+    auto *out = static_cast<tq251v2_status_body_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     int rc;
     if ((rc = read_flags(c, &out->flags)) != 0) return rc;
@@ -309,10 +302,10 @@ int h_status(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_read_clock(&c->base, &out->clock);
 }
 
-int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_service(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251v2_comm_t *c = of(base);
-    LOG(c, "call: set service settings");
-    auto *in = static_cast<const tq251v2_service_settings_t *>(r->input);
+    auto *in = static_cast<const tq251v2_service_settings_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     const tq251v2_version_t &v = in->version;
     Data d;
@@ -325,31 +318,31 @@ int h_set_service(ascii_comm_t *base, qvxs_comm_request_t *r) {
     return ascii_write_serial_correction(&c->base, v.serial, in->clock_correction);
 }
 
-int h_service_bluetooth(ascii_comm_t *base, qvxs_comm_request_t *r) {
-    return ascii_get_bluetooth_service(base, r, of(base)->version.serial);
+int h_service_bluetooth(void *context, void *, void *output) {
+    return ascii_get_bluetooth_service(static_cast<ascii_comm_t *>(context), output, of(context)->version.serial);
 }
 
-int h_set_panel_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_panel_calibration(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251v2_comm_t *c = of(base);
-    LOG(c, "call: set panel calibration");
-    auto *in = static_cast<const tq251v2_panel_calibration_t *>(r->input);
+    auto *in = static_cast<const tq251v2_panel_calibration_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     // A failure drops the probe cache.
     return ascii_write_calibration(base, "M2", in->bytes, sizeof in->bytes, [c] { c->probe_valid = 0; });
 }
 
-int h_get_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_get_probe_calibration(void *context, void *, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251v2_comm_t *c = of(base);
-    LOG(c, "call: get probe calibration");
-    auto *out = static_cast<tq251v2_probe_calibration_t *>(r->output);
+    auto *out = static_cast<tq251v2_probe_calibration_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     return ascii_read_block(&c->base, "M1", out->bytes, sizeof out->bytes);
 }
 
-int h_set_probe_calibration(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_probe_calibration(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251v2_comm_t *c = of(base);
-    LOG(c, "call: set probe calibration");
-    auto *in = static_cast<const tq251v2_probe_calibration_t *>(r->input);
+    auto *in = static_cast<const tq251v2_probe_calibration_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     int rc = ascii_write_block(base, "M3", in->bytes, sizeof in->bytes);
     c->probe_valid = 0;
@@ -363,20 +356,18 @@ int service(tq251v2_comm_t *c, const char *command, uint32_t timeout_ms) {
     return rc;
 }
 
-int h_store_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
-    LOG(of(base), "call: store checksum");
+int h_store_checksum(void *base, void *, void *) {
     return service(of(base), "SS", kChecksumTimeout);
 }
 
-int h_store_probe_checksum(ascii_comm_t *base, qvxs_comm_request_t *) {
-    LOG(of(base), "call: store probe checksum");
+int h_store_probe_checksum(void *base, void *, void *) {
     return service(of(base), "S3", kProbeChecksumTimeout);
 }
 
-int h_set_probe(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_set_probe(void *context, void *input, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251v2_comm_t *c = of(base);
-    LOG(c, "call: set probe settings");
-    auto *in = static_cast<const tq251v2_probe_settings_t *>(r->input);
+    auto *in = static_cast<const tq251v2_probe_settings_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     Data d;
     snprintf(d, sizeof d, "%02d%02X", in->type % 100, static_cast<unsigned>(in->subversion));
@@ -387,9 +378,9 @@ int h_set_probe(ascii_comm_t *base, qvxs_comm_request_t *r) {
 }
 
 // A TQ251 listens at 115200 baud with odd parity; the line is left so.
-int h_check_v1(ascii_comm_t *base, qvxs_comm_request_t *) {
+int h_check_v1(void *context, void *, void *) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251v2_comm_t *c = of(base);
-    LOG(c, "call: check for a TQ251");
     return check_other_generation(&c->base, {115200, 3, 2, 0, 3}, kV1Generation);
 }
 
@@ -398,50 +389,50 @@ void empty_log(tq251v2_log_t *out) {
     list_free_nodes(&out->records);
 }
 
-int h_log(ascii_comm_t *base, qvxs_comm_request_t *r) {
+int h_log(void *context, void *, void *output) {
+    auto *base = static_cast<ascii_comm_t *>(context);
     tq251v2_comm_t *c = of(base);
-    LOG(c, "call: get log data");
-    auto *out = static_cast<tq251v2_log_t *>(r->output);
+    auto *out = static_cast<tq251v2_log_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     empty_log(out);
     int rc = read_alarms(c, &out->alarms);
     if (rc != 0) return rc;
-    return ascii_read_binary_log(&c->base, kMemory, g_timing.page_echo_pause_ms, [&](const uint8_t *image) {
+    return ascii_read_binary_log(&c->base, kMemory, ascii_timing().page_echo_pause_ms, [&](const uint8_t *image) {
         return tq251v2_log_decode(image, c->log_settings.logged, out);
     });
 }
 
-const ascii_command_t kCommands[] = {
-    {TQ251V2_CMD_GET_VERSION, h_version},
-    {TQ251V2_CMD_SET_TIME, ascii_h_set_time},
-    {TQ251V2_CMD_GET_ALARMS, ascii_h_get<tq251v2_comm_t, tq251v2_alarms_t, read_alarms, kGetAlarms>},
-    {TQ251V2_CMD_SET_ALARMS, h_set_alarms},
-    {TQ251V2_CMD_GET_SETTINGS, ascii_h_get<tq251v2_comm_t, tq251v2_settings_t, read_settings, kGetSettings>},
-    {TQ251V2_CMD_SET_SETTINGS, h_set_settings},
-    {TQ251V2_CMD_GET_BLUETOOTH, h_get_bluetooth},
-    {TQ251V2_CMD_SET_BLUETOOTH, h_set_bluetooth},
-    {TQ251V2_CMD_GET_STATUS, h_status},
-    {TQ251V2_CMD_GET_LOG, h_log},
-    {TQ251V2_CMD_CLEAR_MEMORY, ascii_h_clear_memory<tq251v2_comm_t, kClearTimeout>},
-    {TQ251V2_CMD_RESET_STATISTICS, ascii_h_reset_statistics},
-    {TQ251V2_CMD_SET_DEFAULTS, ascii_h_set_defaults},
-    {TQ251V2_CMD_GET_LOG_SETTINGS, ascii_h_get<tq251v2_comm_t, tq251v2_log_settings_t, read_log_settings, kGetLogSettings>},
-    {TQ251V2_CMD_SET_LOG_SETTINGS, ascii_h_set_log_settings16<tq251v2_comm_t, tq251v2_log_settings_t, TQ251V2_CHANNELS>},
-    {TQ251V2_CMD_GET_DISPLAY, ascii_h_get_display},
-    {TQ251V2_CMD_SET_DISPLAY, ascii_h_set_display},
-    {TQ251V2_CMD_SET_SERVICE, h_set_service},
-    {TQ251V2_CMD_GET_CLOCK_CORRECTION, ascii_h_clock_correction},
-    {TQ251V2_CMD_GET_SERVICE_BLUETOOTH, h_service_bluetooth},
-    {TQ251V2_CMD_GET_PANEL_CALIBRATION, ascii_h_get_calibration},
-    {TQ251V2_CMD_SET_PANEL_CALIBRATION, h_set_panel_calibration},
-    {TQ251V2_CMD_STORE_CHECKSUM, h_store_checksum},
-    {TQ251V2_CMD_CLEAR_CACHES, ascii_h_clear_caches},
-    {TQ251V2_CMD_MEMORY_TEST, ascii_h_memory_test},
-    {TQ251V2_CMD_SET_PROBE, h_set_probe},
-    {TQ251V2_CMD_GET_PROBE_CALIBRATION, h_get_probe_calibration},
-    {TQ251V2_CMD_SET_PROBE_CALIBRATION, h_set_probe_calibration},
-    {TQ251V2_CMD_STORE_PROBE_CHECKSUM, h_store_probe_checksum},
-    {TQ251V2_CMD_CHECK_V1, h_check_v1},
+const proto_command_t kCommands[] = {
+    {TQ251V2_CMD_GET_VERSION, "call: get version", h_version},
+    {TQ251V2_CMD_SET_TIME, "call: set time", ascii_h_set_time},
+    {TQ251V2_CMD_GET_ALARMS, kGetAlarms, ascii_h_get<tq251v2_comm_t, tq251v2_alarms_t, read_alarms>},
+    {TQ251V2_CMD_SET_ALARMS, "call: set alarms", h_set_alarms},
+    {TQ251V2_CMD_GET_SETTINGS, kGetSettings, ascii_h_get<tq251v2_comm_t, tq251v2_settings_t, read_settings>},
+    {TQ251V2_CMD_SET_SETTINGS, "call: set user settings", h_set_settings},
+    {TQ251V2_CMD_GET_BLUETOOTH, "call: get bluetooth", h_get_bluetooth},
+    {TQ251V2_CMD_SET_BLUETOOTH, "call: set bluetooth", h_set_bluetooth},
+    {TQ251V2_CMD_GET_STATUS, "call: get status", h_status},
+    {TQ251V2_CMD_GET_LOG, "call: get log data", h_log},
+    {TQ251V2_CMD_CLEAR_MEMORY, "call: clear memory", ascii_h_clear_memory<tq251v2_comm_t, kClearTimeout>},
+    {TQ251V2_CMD_RESET_STATISTICS, "call: reset statistics", ascii_h_reset_statistics},
+    {TQ251V2_CMD_SET_DEFAULTS, "call: set defaults", ascii_h_set_defaults},
+    {TQ251V2_CMD_GET_LOG_SETTINGS, kGetLogSettings, ascii_h_get<tq251v2_comm_t, tq251v2_log_settings_t, read_log_settings>},
+    {TQ251V2_CMD_SET_LOG_SETTINGS, "call: set log settings", ascii_h_set_log_settings16<tq251v2_comm_t, tq251v2_log_settings_t, TQ251V2_CHANNELS>},
+    {TQ251V2_CMD_GET_DISPLAY, "call: get display", ascii_h_get_display},
+    {TQ251V2_CMD_SET_DISPLAY, "call: set display", ascii_h_set_display},
+    {TQ251V2_CMD_SET_SERVICE, "call: set service settings", h_set_service},
+    {TQ251V2_CMD_GET_CLOCK_CORRECTION, "call: get clock correction", ascii_h_clock_correction},
+    {TQ251V2_CMD_GET_SERVICE_BLUETOOTH, "call: get bluetooth service data", h_service_bluetooth},
+    {TQ251V2_CMD_GET_PANEL_CALIBRATION, "call: get calibration", ascii_h_get_calibration},
+    {TQ251V2_CMD_SET_PANEL_CALIBRATION, "call: set panel calibration", h_set_panel_calibration},
+    {TQ251V2_CMD_STORE_CHECKSUM, "call: store checksum", h_store_checksum},
+    {TQ251V2_CMD_CLEAR_CACHES, "call: clear caches", ascii_h_clear_caches},
+    {TQ251V2_CMD_MEMORY_TEST, "call: memory test", ascii_h_memory_test},
+    {TQ251V2_CMD_SET_PROBE, "call: set probe settings", h_set_probe},
+    {TQ251V2_CMD_GET_PROBE_CALIBRATION, "call: get probe calibration", h_get_probe_calibration},
+    {TQ251V2_CMD_SET_PROBE_CALIBRATION, "call: set probe calibration", h_set_probe_calibration},
+    {TQ251V2_CMD_STORE_PROBE_CHECKSUM, "call: store probe checksum", h_store_probe_checksum},
+    {TQ251V2_CMD_CHECK_V1, "call: check for a TQ251", h_check_v1},
 };
 
 // Log decoding.
@@ -536,9 +527,6 @@ const ascii_member_t tq251v2_member = {
     false,
     clear_caches_cb,
 };
-
-void tq251v2_get_timing(tq251v2_timing_t *timing) { *timing = g_timing; }
-void tq251v2_set_timing(const tq251v2_timing_t *timing) { g_timing = *timing; }
 
 void tq251v2_clear_caches(tq251v2_comm_t *c) {
     c->alarms_valid = 0;

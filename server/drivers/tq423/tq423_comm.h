@@ -84,7 +84,7 @@ struct tq423_comm_t {
     uint16_t sequence;
     uint16_t identity;        // 0xFFFF: none seen
     lock_t cache_lock;
-    proto_trace_t trace;
+    comm_trace_t trace;
     msp430_bsl_settings_t bsl;  // the boot loader's password and flash
     uint8_t bsl_setting_bad;    // "bsl_password" is set but not 32 hex bytes
 };

@@ -303,7 +303,7 @@ int cmd_df(tq423_comm_t *c, void *, void *) { return confirmed(c, "DF", 0); }
 void enter_loader(void *context) {
     auto *c = static_cast<tq423_comm_t *>(context);
     int rc = tq423_comm_enter_loader(c);
-    proto_trace(&c->trace, PROTO_TRACE_COMMAND, "UP: status %d", rc);
+    comm_trace(&c->trace, COMM_TRACE_COMMAND, "UP: status %d", rc);
 }
 
 void restarted(void *context) { tq423_comm_forget(static_cast<tq423_comm_t *>(context)); }
@@ -336,7 +336,7 @@ int cmd_log_progress(tq423_comm_t *c, void *, void *output) {
 // One page into dest (1024 bytes); page 2048 is the page being written.
 int get_flash_page(tq423_comm_t *c, uint32_t page, uint8_t *dest, uint32_t size) {
     if (size != TQ423_PAGE_SIZE) return ERR_INTERNAL;
-    if (page < TQ423_PAGES) proto_trace(&c->trace, 6, "get_flash_page %d", static_cast<int>(page));
+    if (page < TQ423_PAGES) comm_trace(&c->trace, 6, "get_flash_page %d", static_cast<int>(page));
     uint8_t data[2 + TQ423_PAGE_SIZE];
     put16(data, page);
     int rc = query(c, "MM", data, sizeof(data), 2, 1035);
@@ -390,7 +390,7 @@ int cmd_read_log(tq423_comm_t *c, void *, void *) {
             count = w + 1;
         }
         if (count > TQ423_PAGES_PER_STEP) {
-            proto_trace(&c->trace, 6, "get_log_from_eeprom %d %d", static_cast<int>(start),
+            comm_trace(&c->trace, 6, "get_log_from_eeprom %d %d", static_cast<int>(start),
                         static_cast<int>(TQ423_PAGES_PER_STEP));
             int rc = get_pages(c, start, TQ423_PAGES_PER_STEP);
             if (rc != 0) return rc;
@@ -400,7 +400,7 @@ int cmd_read_log(tq423_comm_t *c, void *, void *) {
             partial = true;
         } else {
             uint32_t pages = count == 1 ? 2 : count + 5;
-            proto_trace(&c->trace, 6, "get_log_from_eeprom %d %d", static_cast<int>(start),
+            comm_trace(&c->trace, 6, "get_log_from_eeprom %d %d", static_cast<int>(start),
                         static_cast<int>(pages));
             int rc = get_pages(c, start, pages);
             if (rc != 0) return rc;

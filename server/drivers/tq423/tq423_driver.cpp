@@ -1,6 +1,6 @@
 // Server-side drivers of the TQ423 and TQ237: create, poll, requests,
 // detection. The two differ in type name, protocol model and record sizes.
-#include <atomic>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -9,7 +9,6 @@
 
 #include "common/err.h"
 #include "common/sys.h"
-#include "server/drivers/tq217/tq217_driver.h"
 #include "server/drivers/tq423/tq423_comm.h"
 #include "server/drivers/tq423/tq423_driver.h"
 #include "server/drivers/usb_recorder.h"
@@ -17,71 +16,52 @@
 
 namespace {
 
-std::atomic<uint32_t> g_read_ms{1000};
-std::atomic<uint32_t> g_settle_ms{2500};
+using namespace qvxs_rights;
 
-using usb_recorder::wrap;
+int records_prepare(void *answer) { return list_init(static_cast<list_t *>(answer), 1); }
+void records_release(void *answer) { list_dispose(static_cast<list_t *>(answer)); }
+
+// Reads need read; changes of the device need write; the firmware update
+// is a service function. The two models' tables differ in their records'
+// marshallers.
+template <auto Clock, auto Settings, auto Block, auto Alarms, auto AlarmMemory, auto Path, auto Records>
+constexpr std::array<qvxs_request_row_t, 11> requests() {
+    return {
+        qvxs_row_out<Clock>(1, R, TQ423_CMD_GET_CLOCK),
+        qvxs_row_in<Clock>(2, W, TQ423_CMD_SET_CLOCK),
+        qvxs_row_in<Settings>(3, W, TQ423_CMD_SET_SETTINGS),
+        qvxs_row_out<Block>(4, R, TQ423_CMD_STATUS),
+        qvxs_row_records<nullptr, Records, records_prepare, records_release>(5, R, TQ423_CMD_LOG_RECORDS),
+        qvxs_row_bare(6, W, TQ423_CMD_CLEAR_LOG),
+        qvxs_row_bare(7, W, TQ423_CMD_DF),
+        qvxs_row_in<Alarms>(10, W, TQ423_CMD_SET_ALARMS),
+        qvxs_row_out<AlarmMemory>(11, R, TQ423_CMD_ALARM_MEMORY),
+        qvxs_row_bare(12, W, TQ423_CMD_CLEAR_ALARMS),
+        qvxs_row_in<Path>(13, S, TQ423_CMD_FIRMWARE),
+    };
+}
+
+constexpr auto kTq423Requests =
+    requests<marshal_tq423_clock, marshal_tq423_settings, marshal_tq423_block848, marshal_tq423_alarms,
+             marshal_tq423_alarm_memory, marshal_tq423_firmware_path, marshal_tq423_log_records>();
+constexpr auto kTq237Requests =
+    requests<marshal_tq237_clock, marshal_tq237_settings, marshal_tq237_block464, marshal_tq237_alarms,
+             marshal_tq237_alarm_memory, marshal_tq237_firmware_path, marshal_tq237_log_records>();
 
 struct Model {
     uint16_t number;
     const char *type;
-    marshal_fn_t clock;
-    marshal_fn_t settings;
-    size_t settings_size;
-    marshal_fn_t block;
-    size_t block_size;
-    marshal_fn_t alarms;
-    size_t alarms_size;
-    marshal_fn_t alarm_memory;
-    size_t alarm_memory_size;
-    marshal_fn_t path;
-    marshal_fn_t records;
+    const qvxs_request_row_t *requests;
+    size_t request_count;
     marshal_fn_t status;
     int (*open)(tq423_comm_t *, comm_channel_t *, const char *, bool);
     qvxs_comm_handler_fn call;
 };
 
-const Model kTq423 = {423,
-                      "TQ423",
-                      wrap<tq423_clock_t, marshal_tq423_clock>,
-                      wrap<tq423_settings_t, marshal_tq423_settings>,
-                      sizeof(tq423_settings_t),
-                      wrap<tq423_block848_t, marshal_tq423_block848>,
-                      sizeof(tq423_block848_t),
-                      wrap<tq423_alarms_t, marshal_tq423_alarms>,
-                      sizeof(tq423_alarms_t),
-                      wrap<tq423_alarm_memory_t, marshal_tq423_alarm_memory>,
-                      sizeof(tq423_alarm_memory_t),
-                      wrap<tq423_firmware_path_t, marshal_tq423_firmware_path>,
-                      wrap<list_t, marshal_tq423_log_records>,
-                      wrap<tq423_status_t, marshal_tq423_status>,
-                      tq423_comm_open,
-                      tq423_comm_call};
-const Model kTq237 = {237,
-                      "TQ237",
-                      wrap<tq423_clock_t, marshal_tq237_clock>,
-                      wrap<tq237_settings_t, marshal_tq237_settings>,
-                      sizeof(tq237_settings_t),
-                      wrap<tq237_block464_t, marshal_tq237_block464>,
-                      sizeof(tq237_block464_t),
-                      wrap<tq237_alarms_t, marshal_tq237_alarms>,
-                      sizeof(tq237_alarms_t),
-                      wrap<tq237_alarm_memory_t, marshal_tq237_alarm_memory>,
-                      sizeof(tq237_alarm_memory_t),
-                      wrap<tq423_firmware_path_t, marshal_tq237_firmware_path>,
-                      wrap<list_t, marshal_tq237_log_records>,
-                      wrap<tq237_status_t, marshal_tq237_status>,
-                      tq237_comm_open,
-                      tq237_comm_call};
-
-// Reads need read; changes of the device need write; the firmware update
-// is a service function.
-const qvxs_request_right_t kRights[] = {
-    {1, QVXS_RIGHT_READ},   {2, QVXS_RIGHT_WRITE},  {3, QVXS_RIGHT_WRITE},
-    {4, QVXS_RIGHT_READ},   {5, QVXS_RIGHT_READ},   {6, QVXS_RIGHT_WRITE},
-    {7, QVXS_RIGHT_WRITE},  {10, QVXS_RIGHT_WRITE}, {11, QVXS_RIGHT_READ},
-    {12, QVXS_RIGHT_WRITE}, {13, QVXS_RIGHT_SERVICE},
-};
+constexpr Model kTq423 = {423, "TQ423", kTq423Requests.data(), kTq423Requests.size(),
+                      qvxs_marshal<marshal_tq423_status>, tq423_comm_open, tq423_comm_call};
+constexpr Model kTq237 = {237, "TQ237", kTq237Requests.data(), kTq237Requests.size(),
+                      qvxs_marshal<marshal_tq237_status>, tq237_comm_open, tq237_comm_call};
 
 // Status of either model: the clock, the status block, the log progress.
 union Status {
@@ -121,68 +101,26 @@ int run(const Model &m, tq423_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_w
                            context);
 }
 
-int create(const Model &m, qvxs_device_t *device, qvxs_device_create_args_t *a) {
-    if (!usb_recorder::offered(device, a, m.type)) return 0;
-    auto *d = new (std::nothrow) tq423_device_t();
-    if (d == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    d->queue = a->queue;
+int open_device(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_create_args_t *a) {
     d->identity_seen = -1;
-    bbuf_zero(&d->stream);
-    usb_recorder::log_created(a, m.type);
     int rc = m.open(&d->proto, a->channel, a->path, device->quick != 0);
     // A channel that does not open yet is the group's to retry; a context
     // without its memory image is of no use.
     if (d->proto.flash == nullptr && rc == 0) rc = ERR_NOT_ENOUGH_MEMORY;
     if (d->proto.flash != nullptr) rc = qvxs_device_set_open_state(device, rc);
-    if (rc != 0) {
-        tq423_comm_close(&d->proto);
-        delete d;
-        device->context = nullptr;
-        return rc;
-    }
-    device->context = d;
+    if (rc != 0) return rc;
     usb_recorder::read_settings(a, &d->proto);
     if (d->proto.timeout_ms < 1) d->proto.timeout_ms = 1;
     return 0;
 }
 
-int read_records(const Model &m, tq423_device_t *d, qvxs_device_request_args_t *a) {
-    list_t records;
-    list_zero(&records);
-    int rc = list_init(&records, 1);
-    if (rc != 0) return rc;
-    rc = run(m, d, a->queue, a->waiter, TQ423_CMD_LOG_RECORDS, nullptr, &records, a->progress,
-             a->progress_context);
-    if (rc == 0) rc = qvxs_driver_write_answer(a->answer, m.records, &records);
-    list_dispose(&records);
-    return rc;
-}
-
-int request(const Model &m, qvxs_device_t *device, tq423_device_t *d,
-            qvxs_device_request_args_t *a) {
-    if (a == nullptr) return ERR_INVALID_PARAMETER;
-    const tq217_request_row_t rows[] = {
-        {1, TQ423_CMD_GET_CLOCK, nullptr, 0, m.clock, sizeof(tq423_clock_t)},
-        {2, TQ423_CMD_SET_CLOCK, m.clock, sizeof(tq423_clock_t), nullptr, 0},
-        {3, TQ423_CMD_SET_SETTINGS, m.settings, m.settings_size, nullptr, 0},
-        {4, TQ423_CMD_STATUS, nullptr, 0, m.block, m.block_size},
-        {6, TQ423_CMD_CLEAR_LOG, nullptr, 0, nullptr, 0},
-        {7, TQ423_CMD_DF, nullptr, 0, nullptr, 0},
-        {10, TQ423_CMD_SET_ALARMS, m.alarms, m.alarms_size, nullptr, 0},
-        {11, TQ423_CMD_ALARM_MEMORY, nullptr, 0, m.alarm_memory, m.alarm_memory_size},
-        {12, TQ423_CMD_CLEAR_ALARMS, nullptr, 0, nullptr, 0},
-        {13, TQ423_CMD_FIRMWARE, m.path, sizeof(tq423_firmware_path_t), nullptr, 0},
-    };
+int serve(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_request_args_t *a) {
     if (a->answer != nullptr) a->answer->length = 0;
-    int rc;
-    if (a->code == 5) {
-        rc = read_records(m, d, a);
-    } else {
-        const tq217_request_row_t *row = tq217_request_find(rows, std::size(rows), a->code);
-        if (row == nullptr) return ERR_INVALID_PARAMETER;
-        rc = tq217_request_run(row, a, m.call, &d->proto, nullptr);
-        if (rc == 0 && (a->code == 3 || a->code == 10)) proto_pause(g_settle_ms.load());
-    }
+    const qvxs_request_row_t *row = qvxs_request_find(m.requests, m.request_count, a->code);
+    if (row == nullptr) return ERR_INVALID_PARAMETER;
+    int rc = qvxs_request_run(row, a, m.call, &d->proto);
+    if (rc == 0 && (a->code == 3 || a->code == 10))
+        proto_pause(d->proto.channel, qvxs_test_controls().tq423.settle_ms);
     if (rc == 0) {
         qvxs_device_lock(device);
         d->refresh = true;
@@ -194,7 +132,7 @@ int request(const Model &m, qvxs_device_t *device, tq423_device_t *d,
 int fail(qvxs_device_t *device, tq423_device_t *d, int rc) {
     d->poll_state = 0;
     d->identity_seen = -1;
-    return qvxs_device_set_error_state(device, rc) ? 0 : rc;
+    return qvxs_driver_fail(device, rc);
 }
 
 void store(qvxs_device_t *device, tq423_device_t *d, const Status &work) {
@@ -203,13 +141,13 @@ void store(qvxs_device_t *device, tq423_device_t *d, const Status &work) {
     qvxs_device_unlock(device);
 }
 
-int poll(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_poll_args_t *a) {
+int poll_device(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_poll_args_t *a) {
     a->interval_sec = 0;
     a->interval_usec = 250000;
     qvxs_device_lock(device);
     Status work = d->status;
     uint64_t now = sys_tick_count64();
-    bool due = !d->read_once || now - d->last_read_ms >= g_read_ms.load() || d->refresh ||
+    bool due = !d->read_once || now - d->last_read_ms >= qvxs_test_controls().tq423.read_ms || d->refresh ||
                d->poll_state != 1;
     if (d->firmware_wait && !d->refresh) due = false;
     if (due) {
@@ -262,41 +200,32 @@ int poll(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_p
     return 0;
 }
 
-int detect(const Model &m, qvxs_device_t *device, tq423_device_t *d,
-           qvxs_device_detect_args_t *a) {
-    a->answered = 0;
-    if (!d->incompatible) {
+int detect_device(const Model &m, qvxs_device_t *device, tq423_device_t *d, qvxs_device_detect_args_t *a) {
+    return qvxs_driver_detect(device, a, d->incompatible, [&m, d] {
         uint8_t accept = qvxs_get_global_flag();
         Status scratch;
         std::memset(&scratch, 0, sizeof(scratch));
-        int rc = run(m, d, d->queue, nullptr, TQ423_CMD_STATUS, &accept, block_of(m, scratch));
-        if (rc == ERR_FIRMWARE_VERSION) {
-            qvxs_device_set_state(device, QVXS_STATE_FIRMWARE);
-            d->incompatible = true;
-            return ERR_CALL_NOT_IMPLEMENTED;
-        }
-        if (rc != 0) return ERR_CALL_NOT_IMPLEMENTED;
-    }
-    a->answered = 1;
-    return 0;
+        return run(m, d, d->queue, nullptr, TQ423_CMD_STATUS, &accept, block_of(m, scratch));
+    });
 }
 
-const usb_recorder::driver_t<tq423_device_t, Model> kDriver = {
-    create, request, poll, detect, tq423_comm_close, kRights, std::size(kRights)};
+struct Steps {
+    using device_t = tq423_device_t;
+    static constexpr auto open = open_device;
+    static int close(device_t *d) { return tq423_comm_close(&d->proto); }
+    static constexpr auto request = serve;
+    static constexpr auto poll = poll_device;
+    static constexpr auto detect = detect_device;
+};
 
 }  // namespace
 
 int tq423_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return usb_recorder::entry(kDriver, kTq423, device, function, args);
+    return qvxs_model_entry<usb_recorder::driver<Steps, kTq423>>(device, function, args);
 }
 
 int tq237_model_driver(qvxs_device_t *device, uint32_t function, void *args) {
-    return usb_recorder::entry(kDriver, kTq237, device, function, args);
-}
-
-void tq423_driver_set_timing(const tq423_driver_timing_t *timing) {
-    g_read_ms.store(timing != nullptr ? timing->read_ms : 1000);
-    g_settle_ms.store(timing != nullptr ? timing->settle_ms : 2500);
+    return qvxs_model_entry<usb_recorder::driver<Steps, kTq237>>(device, function, args);
 }
 
 void tq423_format_tenths(char *text, size_t size, int32_t value) {

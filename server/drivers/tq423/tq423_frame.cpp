@@ -143,7 +143,7 @@ int tq423_comm_query(tq423_comm_t *c, const char *letters, uint8_t *buffer, uint
         uint16_t sequence = c->sequence++;
         int rc = tq423_frame_build(letters, sequence, buffer, payload, frame, &length);
         if (rc != 0) return rc;
-        proto_trace(&c->trace, PROTO_TRACE_FRAME, "send %s seq %u length %u", letters, sequence,
+        comm_trace(&c->trace, COMM_TRACE_FRAME, "send %s seq %u length %u", letters, sequence,
                     length);
         rc = send_frame(c, frame, length);
         if (rc != 0) {
@@ -161,7 +161,7 @@ int tq423_comm_query(tq423_comm_t *c, const char *letters, uint8_t *buffer, uint
         if (rc != 0) {
             result = rc;
             if (last && rc != ERR_RETRY) tq423_comm_forget(c);
-            proto_trace(&c->trace, PROTO_TRACE_FRAME, "receive %s: %d", letters, rc);
+            comm_trace(&c->trace, COMM_TRACE_FRAME, "receive %s: %d", letters, rc);
             continue;
         }
         if (echo[0] != letters[0] || echo[1] != letters[1] || echo_sequence != sequence) {

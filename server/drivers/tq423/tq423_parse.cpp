@@ -128,7 +128,7 @@ bool parse_page(tq423_comm_t *c, MarkState &st, const uint8_t *p, uint32_t numbe
             if (pos + 1 + mark_size > TQ423_ITEM_END) break;
             const uint8_t *m = p + pos + 1;
             uint32_t time = get32(m) + TQ423_TIME_2000;
-            proto_trace(&c->trace, 6, "tq423_comm_parse_eeprom page_time: %d %d",
+            comm_trace(&c->trace, 6, "tq423_comm_parse_eeprom page_time: %d %d",
                         static_cast<int>(number), static_cast<int>(time));
             if (st.last_time > 0 && time < st.last_time) break;
             st.interval = static_cast<uint32_t>(m[4] | (m[5] << 8));
@@ -167,7 +167,7 @@ int tq423_comm_parse_eeprom(tq423_comm_t *c, uint16_t write_page, uint8_t wrappe
         start = write_page + 1u;
         if (start >= TQ423_PAGES) start = 0;
     }
-    proto_trace(&c->trace, 6, "tq423_comm_parse_eeprom start_page: %d", static_cast<int>(start));
+    comm_trace(&c->trace, 6, "tq423_comm_parse_eeprom start_page: %d", static_cast<int>(start));
     MarkState st;
     std::memset(&st, 0, sizeof(st));
     int rc = 0;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/comm/comm.h"
-#include "common/comm/fuzz/fuzz_line.h"
+#include "server/drivers/proto_fuzz.h"
 #include "server/drivers/ascii/ascii_frame.h"
 
 namespace ascii_fuzz {
@@ -14,13 +14,7 @@ namespace ascii_fuzz {
 // Registers the driver once and opens a channel over data. 0 or the
 // channel layer's error.
 inline int open_line(comm_channel_t *channel, const uint8_t *data, size_t size) {
-    static bool registered = [] {
-        fuzz_line::register_driver();
-        ascii_timing_t none = {0, 0, 0, 0};
-        ascii_set_timing(&none);
-        return true;
-    }();
-    (void)registered;
+    proto_fuzz_setup();
     fuzz_line::feed(data, size);
     comm_zero(channel);
     return comm_create(channel, "fuzz:line");

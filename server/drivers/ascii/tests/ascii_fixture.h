@@ -12,18 +12,23 @@
 #include "common/comm/comm_serial.h"
 #include "server/drivers/ascii/ascii_frame.h"
 #include "server/tests/progress_log.h"
+#include "server/tests/test_controls.h"
 #include "sim/sim_ascii.h"
 #include "sim/sim_line.h"
 #include "sim/tests/sim_channel.h"
 
-inline void ascii_fast_timing() {
-    ascii_timing_t t = {0, 0, 0, 1};
-    ascii_set_timing(&t);
+// The framing's waits shortened (a change of the test controls); the
+// members' page echo pause stays.
+inline void ascii_fast(qvxs_test_controls_t &c) {
+    c.ascii.setting_delay_ms = 0;
+    c.ascii.form1_delay_ms = 0;
+    c.ascii.form2_delay_ms = 0;
+    c.ascii.line_step_ms = 1;
 }
-
-inline void ascii_default_timing() {
-    ascii_timing_t t = {100, 35, 20, 250};
-    ascii_set_timing(&t);
+// The members' page echo pause shortened as well.
+inline void ascii_fast_pages(qvxs_test_controls_t &c) {
+    ascii_fast(c);
+    c.ascii.page_echo_pause_ms = 1;
 }
 
 class AsciiLineTest : public SimChannelTest {
@@ -31,11 +36,7 @@ protected:
     void SetUp() override {
         SimChannelTest::SetUp();
         if (HasFatalFailure()) return;
-        ascii_fast_timing();
-    }
-    void TearDown() override {
-        SimChannelTest::TearDown();
-        ascii_default_timing();
+        controls_.Set(ascii_fast);
     }
     // Opens the context c (a member's context begins with ascii_comm_t).
     void Connect(SimDevice *device, ascii_comm_t *c, const ascii_member_t *member, bool setup = true) {
@@ -64,5 +65,6 @@ protected:
         return s.baud;
     }
 
+    TestControls controls_;
     ProgressLog progress_;
 };

@@ -377,14 +377,14 @@ TEST_F(AsciiFrameTest, RetryTimeoutAfterATimeOutOnlyForNormalQueries) {
 }
 
 int g_handled = 0;
-int handler(ascii_comm_t *c, qvxs_comm_request_t *request) {
+int handler(void *context, void *, void *output) {
     ++g_handled;
-    *static_cast<int *>(request->output) = c->progress == ProgressLog::Callback ? 7 : -1;
+    *static_cast<int *>(output) = static_cast<ascii_comm_t *>(context)->progress == ProgressLog::Callback ? 7 : -1;
     return 42;
 }
 
 TEST(AsciiDispatch, KnownAndUnknownCommands) {
-    const ascii_command_t table[] = {{3, handler}, {5, handler}};
+    const proto_command_t table[] = {{3, nullptr, handler}, {5, nullptr, handler}};
     ascii_comm_t c{};
     c.member = &kForm1;
     ProgressLog progress;

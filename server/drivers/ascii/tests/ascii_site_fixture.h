@@ -58,16 +58,12 @@ class AsciiSiteTest : public SimSiteTest {
 protected:
     void SetUp() override {
         SimSiteTest::SetUp();
-        ascii_fast_timing();
-        ascii_driver_timing_t drivers = {15000, 15000, 1200000, 10000};
-        ascii_driver_set_timing(&drivers);
+        controls_.Set(ascii_fast);
         ASSERT_EQ(0, line_.Open());
     }
     void TearDown() override {
         SimSiteTest::TearDown();
         line_.Stop();
-        ascii_driver_set_timing(nullptr);
-        ascii_default_timing();
     }
     // Starts the simulator and opens the site with the meter of the type.
     void Open(SimDevice *sim, const char *type, uint32_t timeout_ms = 2000) {

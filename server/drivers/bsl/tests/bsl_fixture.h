@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server/drivers/bsl/msp430_bsl.h"
+#include "server/tests/test_controls.h"
 #include "sim/sim_bsl430.h"
 #include "sim/sim_line.h"
 #include "sim/usb/libusb_sim.h"

@@ -20,7 +20,7 @@ class Loader : public ::testing::Test {
 protected:
     void SetUp() override {
         qvxsim_usb_clear();
-        msp430_bsl_set_pause_percent(0);
+        controls_.Set([](qvxs_test_controls_t &c) { c.bsl_pause_percent = 0; });
         msp430_bsl_set_library(nullptr);
         ASSERT_EQ(0, device_.Plug());
     }
@@ -28,7 +28,6 @@ protected:
         device_.Stop();
         qvxsim_usb_clear();
         msp430_bsl_set_library(nullptr);
-        msp430_bsl_set_pause_percent(100);
     }
     int Update(const std::string &path, const msp430_bsl_settings_t *settings = nullptr) {
         return msp430_bsl_update(path.c_str(), BslProgress::Callback, &progress_, settings);
@@ -51,6 +50,7 @@ protected:
         }
     }
 
+    TestControls controls_;
     BslDevice device_;
     BslProgress progress_;
 };

@@ -84,7 +84,7 @@ TEST_F(Tq205Link, Tq226FirmwareRequest) {
     tq205_comm_close(&comm_);
     comm_close(&channel_);
     ASSERT_EQ(0, tq205_comm_open_model(&comm_, 226, &channel_, kPath, false));
-    msp430_bsl_set_pause_percent(0);
+    TestControls controls([](qvxs_test_controls_t &c) { c.bsl_pause_percent = 0; });
     std::string image = ::testing::TempDir() + "tq226_firmware.txt";
     {
         FILE *f = std::fopen(image.c_str(), "wb");
@@ -109,7 +109,6 @@ TEST_F(Tq205Link, Tq226FirmwareRequest) {
     EXPECT_EQ(ERR_INVALID_PARAMETER, Call(TQ205_CMD_FIRMWARE, &empty, nullptr));
     std::lock_guard<std::mutex> guard(device_.Lock());
     EXPECT_EQ(1u, device_.upgrade_requests);
-    msp430_bsl_set_pause_percent(100);
     std::remove(image.c_str());
 }
 

@@ -26,8 +26,9 @@ constexpr uint32_t k2018 = 1514764800;
 class RecorderDriver : public DeviceGroupTest {
 protected:
     void SetUp() override {
-        tq205_driver_set_read_ms(60000);  // polls re-read only after a request
         DeviceGroupTest::SetUp();
+        // Polls re-read only after a request.
+        controls_.Set([](qvxs_test_controls_t &c) { c.tq205_read_ms = 60000; });
         if (HasFatalFailure()) return;
         Tune({{"timeout", "400"}, {"error_retries", "2"}});
         SimTq205Head h;
@@ -46,10 +47,6 @@ protected:
         EXPECT_EQ(0, line_.Start(&sim_));
         EXPECT_LE(0, usb_plug_recorder(line_));
         return kPath;
-    }
-    void TearDown() override {
-        DeviceGroupTest::TearDown();
-        tq205_driver_set_read_ms(0);
     }
     qvxs_device_t *Add(const char *type) { return Attach(type, nullptr, 1, "recorder"); }
     bool ReadStatus(qvxs_device_t *device, tq205_status_t *status) {

@@ -31,7 +31,7 @@ class FirmwareSite : public SimSiteTest {
 protected:
     void SetUp() override {
         SimSiteTest::SetUp();
-        msp430_bsl_set_pause_percent(0);
+        controls_.Set([](qvxs_test_controls_t &c) { c.bsl_pause_percent = 0; });
         SimTq205Head h;
         h.type[0] = 1;
         h.value[0] = 2150;
@@ -53,7 +53,6 @@ protected:
         SimSiteTest::TearDown();
         line_.Stop();
         bsl_.Stop();
-        msp430_bsl_set_pause_percent(100);
     }
     // Request 11 for the recorder with the path and the caller's rights.
     int Firmware(const std::string &path, uint32_t rights) {

@@ -6,6 +6,7 @@
 
 #include "common/comm/comm.h"
 #include "server/drivers/tq205/tq205_comm.h"
+#include "server/tests/test_controls.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq205.h"
 #include "sim/tests/usb_port.h"

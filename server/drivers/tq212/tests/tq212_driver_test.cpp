@@ -22,13 +22,8 @@ protected:
     void SetUp() override {
         DeviceGroupTest::SetUp();
         if (HasFatalFailure()) return;
-        tq212_driver_timing_t waits = {200, 5};
-        tq212_driver_set_timing(&waits);
+        controls_.Set([](qvxs_test_controls_t &c) { c.tq212 = {200, 5}; });
         ASSERT_EQ(0, line_.Start(&sim_));
-    }
-    void TearDown() override {
-        DeviceGroupTest::TearDown();
-        tq212_driver_set_timing(nullptr);
     }
     // The device as the scan makes it: created, then its channel opened.
     qvxs_device_t *Add(uint32_t number, const char *type, bool *claimed) {

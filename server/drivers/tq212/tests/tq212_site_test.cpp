@@ -111,8 +111,7 @@ class Tq212Site : public SimSiteTest {
 protected:
     void SetUp() override {
         SimSiteTest::SetUp();
-        tq212_driver_timing_t waits = {200, 5};
-        tq212_driver_set_timing(&waits);
+        controls_.Set([](qvxs_test_controls_t &c) { c.tq212 = {200, 5}; });
         sim_.SetClock(kT0);
         sim_.SetFloat(12, 45.5f);
         sim_.SetFloat(14, -12.34f);
@@ -128,7 +127,6 @@ protected:
     void TearDown() override {
         SimSiteTest::TearDown();
         line_.Stop();
-        tq212_driver_set_timing(nullptr);
     }
     void Open() {
         OpenSite(std::string("/site\nname recorders\n") +
@@ -428,6 +426,12 @@ TEST_F(Tq212Site, ClearedMemoryIsFollowedInTheSamePoll) {
     EXPECT_STREQ("Renamed", status->ident.text1);
     EXPECT_EQ(0, status->log_count);
     EXPECT_EQ(-1, status->log_first);
+}
+
+// Closing the server never waits for a recorder that has fallen silent.
+TEST_F(Tq212Site, CloseWhileTheRecorderIsSilent) {
+    Open();
+    CloseWhileSilent(line_);
 }
 
 }  // namespace

@@ -6,18 +6,12 @@
 #include <cstring>
 #include <memory>
 
-#include "common/comm/fuzz/fuzz_line.h"
+#include "server/drivers/proto_fuzz.h"
 #include "server/drivers/tq217/tq217_comm.h"
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static bool registered = [] {
-        fuzz_line::register_driver();
-        tq217_timing_t none = {0, 0, 0, 0, 0, 0};
-        tq217_set_timing(&none);
-        return true;
-    }();
-    (void)registered;
+    proto_fuzz_setup();
     if (size < 1) return 0;
     fuzz_line::Line line(data + 1, size - 1);
     if (!line.ok()) return 0;

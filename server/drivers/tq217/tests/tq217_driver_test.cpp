@@ -7,7 +7,7 @@
 #include "common/err.h"
 #include "common/time_calendar.h"
 #include "server/drivers/tq217/tq217_driver.h"
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 #include "server/tests/group_fixture.h"
 #include "sim/sim_tq217.h"
 #include "sim/sim_tq421a.h"
@@ -19,9 +19,10 @@ class LoggerDriver : public DeviceGroupTest {
 protected:
     void SetUp() override {
         DeviceGroupTest::SetUp();
-        tq217_fast_timing();
-        tq217_driver_timing_t reads = {10000, 1000};
-        tq217_driver_set_timing(&reads);
+        controls_.Set([](qvxs_test_controls_t &c) {
+            tq217_fast(c);
+            c.tq217_driver = {10000, 1000};
+        });
         // One attempt and a line that echoes: a failure shows at once.
         Tune({{"timeout", "400"},
               {"error_retries", "1"},
@@ -29,11 +30,6 @@ protected:
               {"before_8b_delay", "0"},
               {"after_write_delay", "0"},
               {"mem_clear_timeout", "600"}});
-    }
-    void TearDown() override {
-        DeviceGroupTest::TearDown();
-        tq217_driver_set_timing(nullptr);
-        tq217_default_timing();
     }
     qvxs_device_t *Add(SimDevice *sim, const char *type) {
         EXPECT_EQ(0, line_.Start(sim));
@@ -172,8 +168,7 @@ TEST_F(Tq217Driver, PollsReadTheDeviceOnlyWhenDue) {
     EXPECT_EQ(1u, sim_.FramesOfType(TQ217_T_VERSION));
 
     // Another logger on the line (another serial number): identified again.
-    tq217_driver_timing_t fast = {0, 0};
-    tq217_driver_set_timing(&fast);
+    controls_.Set([](qvxs_test_controls_t &c) { c.tq217_driver = {0, 0}; });
     sim_.SetSerial(778);
     ASSERT_EQ(0, Poll(device, &args));
     EXPECT_EQ(QVXS_STATE_OK, qvxs_device_get_state(device));
@@ -191,8 +186,7 @@ TEST_F(Tq217Driver, NewerFirmwareGetsALongerInterval) {
 
 TEST_F(Tq217Driver, FaultsGiveTheirStatesAndTheDeviceRecovers) {
     qvxs_device_t *device = Add(&sim_, "TQ217");
-    tq217_driver_timing_t fast = {0, 0};
-    tq217_driver_set_timing(&fast);
+    controls_.Set([](qvxs_test_controls_t &c) { c.tq217_driver = {0, 0}; });
     ASSERT_EQ(0, qvxs_group_start(&group_));
     ASSERT_TRUE(WaitState(device, QVXS_STATE_OK));
 
@@ -328,8 +322,7 @@ TEST_F(Tq421aDriver, ReadAtMostOncePerInterval) {
     EXPECT_EQ(QVXS_STATE_OK, qvxs_device_get_state(device));
     ASSERT_EQ(0, Poll(device, &args));
     EXPECT_EQ(1u, sim_.FramesOfType('A'));
-    tq217_driver_timing_t fast = {0, 0};
-    tq217_driver_set_timing(&fast);
+    controls_.Set([](qvxs_test_controls_t &c) { c.tq217_driver = {0, 0}; });
     ASSERT_EQ(0, Poll(device, &args));
     EXPECT_EQ(2u, sim_.FramesOfType('A'));
 }

@@ -12,22 +12,16 @@
 #include "common/comm/comm_serial.h"
 #include "common/time_calendar.h"
 #include "server/drivers/tq217/tq217_comm.h"
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 #include "server/tests/progress_log.h"
+#include "server/tests/test_controls.h"
 #include "sim/sim_line.h"
 #include "sim/sim_tq217.h"
 #include "sim/sim_tq421a.h"
 #include "sim/tests/sim_channel.h"
 
-inline void tq217_fast_timing() {
-    tq217_timing_t t = {1, 1, 1, 1, 0, 0};
-    tq217_set_timing(&t);
-}
-
-inline void tq217_default_timing() {
-    tq217_timing_t t = {200, 4000, 2200, 220, 100, 20};
-    tq217_set_timing(&t);
-}
+// The TQ217 protocol's waits shortened (a change of the test controls).
+inline void tq217_fast(qvxs_test_controls_t &c) { c.tq217 = {1, 1, 1, 1, 0, 0}; }
 
 // The TQ217 the driver and site tests poll: variant 4 (128-byte log
 // blocks), 23.4 degrees, serial 777, 120 s interval and two names.
@@ -76,12 +70,8 @@ protected:
     void SetUp() override {
         SimChannelTest::SetUp();
         if (HasFatalFailure()) return;
-        tq217_fast_timing();
+        controls_.Set(tq217_fast);
         memset(&c_, 0, sizeof c_);
-    }
-    void TearDown() override {
-        SimChannelTest::TearDown();
-        tq217_default_timing();
     }
     void Connect(SimDevice *device, bool setup = true) {
         CreateChannel(device);
@@ -101,6 +91,7 @@ protected:
         }
     }
 
+    TestControls controls_;
     tq217_comm_t c_;
     ProgressLog progress_;
 };

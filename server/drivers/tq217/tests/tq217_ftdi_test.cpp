@@ -18,7 +18,7 @@
 namespace {
 
 TEST(Tq217Ftdi, PolledThroughAConverter) {
-    tq217_fast_timing();
+    TestControls controls(tq217_fast);
     SimLine line;
     SimTq217 sim;
     ASSERT_EQ(0, line.Open());
@@ -62,7 +62,6 @@ TEST(Tq217Ftdi, PolledThroughAConverter) {
     line.Stop();
     comm_registry_free();
     comm_usb_set_delays(1000, 500);
-    tq217_default_timing();
 }
 
 }  // namespace

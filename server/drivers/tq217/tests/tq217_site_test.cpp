@@ -11,7 +11,7 @@
 #include "common/err.h"
 #include "common/time_calendar.h"
 #include "server/drivers/tq217/tq217_driver.h"
-#include "server/drivers/tq217/tq421a_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 #include "server/tests/sim_site.h"
 #include "sim/sim_tq217.h"
 #include "sim/sim_tq421a.h"
@@ -34,9 +34,10 @@ class LoggerSite : public SimSiteTest {
 protected:
     void SetUp() override {
         SimSiteTest::SetUp();
-        tq217_fast_timing();
-        tq217_driver_timing_t reads = {10000, 1000};
-        tq217_driver_set_timing(&reads);
+        controls_.Set([](qvxs_test_controls_t &c) {
+            tq217_fast(c);
+            c.tq217_driver = {10000, 1000};
+        });
 
         seed_tq217(&tq217_);
         seed_tq421a(&tq421a_);
@@ -59,8 +60,6 @@ protected:
         SimSiteTest::TearDown();
         line217_.Stop();
         line421_.Stop();
-        tq217_driver_set_timing(nullptr);
-        tq217_default_timing();
     }
 
     // The 133 answer, each status decoded by its model's marshaller.
@@ -268,5 +267,9 @@ TEST_F(LoggerSite, MissionStartAndStop) {
     // The devices are polled again after the changes.
     ASSERT_TRUE(eventually([&] { return AllOk(); }));
 }
+
+// Closing the server never waits for a logger that has fallen silent.
+TEST_F(LoggerSite, CloseWhileTheTq217IsSilent) { CloseWhileSilent(line217_, 1); }
+TEST_F(LoggerSite, CloseWhileTheTq421aIsSilent) { CloseWhileSilent(line421_, 2); }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "common/comm/fuzz/fuzz_line.h"
+#include "server/drivers/proto_fuzz.h"
 #include "server/drivers/tq224/tq224_comm.h"
 
 namespace {
@@ -39,13 +39,7 @@ void run_commands(tq224_comm_t *c, int (*call)(void *, qvxs_comm_request_t *), u
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static bool registered = [] {
-        fuzz_line::register_driver();
-        tq224_timing_t none = {0, 0, 0};
-        tq224_set_timing(&none);
-        return true;
-    }();
-    (void)registered;
+    proto_fuzz_setup();
     if (size < 1) return 0;
     fuzz_line::Line line(data + 1, size - 1);
     if (!line.ok()) return 0;

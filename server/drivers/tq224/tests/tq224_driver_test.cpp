@@ -60,8 +60,8 @@ private:
 class Tq224Driver : public DeviceGroupTest {
 protected:
     void SetUp() override {
-        tq224_fast_timing();
         DeviceGroupTest::SetUp();
+        controls_.Set(tq224_fast);
         if (HasFatalFailure()) return;
         Tune({{"timeout", "300"},
               {"error_retries", "1"},
@@ -78,8 +78,6 @@ protected:
         sim224_.Watch(nullptr);
         sim414_.Watch(nullptr);
         DeviceGroupTest::TearDown();
-        tq224_default_timing();
-        tq224_driver_set_clock(nullptr);
     }
     qvxs_device_t *Add(SimDevice *sim, const char *type) {
         EXPECT_EQ(0, line_.Start(sim));
@@ -193,7 +191,7 @@ std::atomic<int64_t> g_second{1700000000};
 // a second poll within it answers from the last read and comes back after
 // a quarter second; the next second, or a request, reads again.
 TEST_F(Tq224Driver, Tq224TwoPollsInOneSecondMakeOneStatusRead) {
-    tq224_driver_set_clock([] { return g_second.load(); });
+    controls_.Set([](qvxs_test_controls_t &c) { c.second = [] { return g_second.load(); }; });
     qvxs_device_t *device = Add(&sim224_, "TQ224");
     qvxs_device_poll_args_t args;
     ASSERT_EQ(0, Poll(device, &args));  // line set-up, identification, status

@@ -7,28 +7,18 @@
 
 #include "server/drivers/tq224/tq224_comm.h"
 #include "server/tests/progress_log.h"
+#include "server/tests/test_controls.h"
 #include "sim/tests/sim_channel.h"
 
-inline void tq224_fast_timing() {
-    tq224_timing_t t = {1, 1, 0};
-    tq224_set_timing(&t);
-}
-
-inline void tq224_default_timing() {
-    tq224_timing_t t = {2200, 220, 50};
-    tq224_set_timing(&t);
-}
+// The protocols' waits shortened (a change of the test controls).
+inline void tq224_fast(qvxs_test_controls_t &c) { c.tq224 = {1, 1, 0}; }
 
 class Tq224LineTest : public SimChannelTest {
 protected:
     void SetUp() override {
-        tq224_fast_timing();
+        controls_.Set(tq224_fast);
         SimChannelTest::SetUp();
         memset(&c_, 0, sizeof c_);
-    }
-    void TearDown() override {
-        SimChannelTest::TearDown();
-        tq224_default_timing();
     }
     void Connect(SimDevice *device, bool tq414 = false) {
         CreateChannel(device);
@@ -52,6 +42,7 @@ protected:
         }
     }
 
+    TestControls controls_;
     tq224_comm_t c_;
     ProgressLog progress_;
 };

@@ -20,7 +20,7 @@ TEST(Tq224PtyProgram, ServesBothLoggers) {
         bool tq414;
         int16_t serial;
     } cases[] = {{"tq224", false, 224}, {"tq414", true, 414}};
-    tq224_fast_timing();
+    TestControls controls(tq224_fast);
     comm_registry_init();
     ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
     for (const Case &c : cases) {
@@ -56,7 +56,6 @@ TEST(Tq224PtyProgram, ServesBothLoggers) {
         EXPECT_EQ(0, WEXITSTATUS(status));
     }
     comm_registry_free();
-    tq224_default_timing();
 }
 #endif
 

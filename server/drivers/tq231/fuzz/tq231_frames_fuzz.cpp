@@ -10,8 +10,6 @@
 #include "server/drivers/tq231/tq231_comm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    tq231_timing_t page = {0};
-    tq231_set_timing(&page);
     comm_channel_t channel;
     if (ascii_fuzz::open_line(&channel, data, size) != 0) return 0;
     static std::unique_ptr<tq231_comm_t> c(new tq231_comm_t);

@@ -20,15 +20,12 @@ class Tq231Driver : public AsciiSiteTest {
 protected:
     void SetUp() override {
         AsciiSiteTest::SetUp();
-        tq231_timing_t t = {1};
-        tq231_set_timing(&t);
+        controls_.Set([](qvxs_test_controls_t &c) { c.ascii.page_echo_pause_ms = 1; });
         sim_.SetClock(1700000000, 0);
     }
     void TearDown() override {
         sim_.device = nullptr;
         AsciiSiteTest::TearDown();
-        tq231_timing_t t = {500};
-        tq231_set_timing(&t);
     }
     bool Status(tq231_status_t *s) { return AsciiSiteTest::Status(marshal_tq231_status, s); }
     void OpenPolled() {
@@ -68,8 +65,7 @@ TEST_F(Tq231Driver, PolledToStateZeroWithTheMetersValues) {
 }
 
 TEST_F(Tq231Driver, AnotherSerialNumberGivesStateEightAndANewIdentity) {
-    ascii_driver_timing_t t = {0, 15000, 1200000, 10000};
-    ascii_driver_set_timing(&t);
+    controls_.Set([](qvxs_test_controls_t &c) { c.ascii_driver = {0, 15000, 1200000, 10000}; });
     OpenPolled();
     const uint32_t versions = sim_.Count("VR");
     const uint32_t dates = sim_.Count("DR");
@@ -194,6 +190,12 @@ TEST(Tq231DriverEntry, DeclinesOtherTypes) {
     EXPECT_EQ(QVXS_RIGHT_SERVICE, rights.needed);
     qvxs_device_free(device);
     free(device);
+}
+
+// Closing the server never waits for a meter that has fallen silent.
+TEST_F(Tq231Driver, CloseWhileTheMeterIsSilent) {
+    OpenPolled();
+    CloseWhileSilent(line_);
 }
 
 }  // namespace

@@ -17,14 +17,8 @@ class Tq231Test : public AsciiLineTest {
 protected:
     void SetUp() override {
         AsciiLineTest::SetUp();
-        tq231_timing_t t = {1};
-        tq231_set_timing(&t);
+        controls_.Set([](qvxs_test_controls_t &c) { c.ascii.page_echo_pause_ms = 1; });
         sim_.SetClock(1700000000, 0);
-    }
-    void TearDown() override {
-        AsciiLineTest::TearDown();
-        tq231_timing_t t = {500};
-        tq231_set_timing(&t);
     }
     void Open() {
         memset(&c_, 0, sizeof c_);

@@ -10,8 +10,6 @@
 #include "server/drivers/tq241/tq241_comm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    tq241_timing_t page = {0};
-    tq241_set_timing(&page);
     comm_channel_t channel;
     if (ascii_fuzz::open_line(&channel, data, size) != 0) return 0;
     static std::unique_ptr<tq241_comm_t> c(new tq241_comm_t);

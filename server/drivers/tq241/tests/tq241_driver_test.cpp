@@ -67,15 +67,12 @@ class Tq241Driver : public AsciiSiteTest {
 protected:
     void SetUp() override {
         AsciiSiteTest::SetUp();
-        tq241_timing_t t = {1};
-        tq241_set_timing(&t);
+        controls_.Set([](qvxs_test_controls_t &c) { c.ascii.page_echo_pause_ms = 1; });
         sim_.SetClock(1700000000, 0);
     }
     void TearDown() override {
         sim_.device = nullptr;
         AsciiSiteTest::TearDown();
-        tq241_timing_t t = {500};
-        tq241_set_timing(&t);
     }
     bool Status(tq241_status_t *s) { return AsciiSiteTest::Status(marshal_tq241_status, s); }
     void OpenPolled() {
@@ -116,8 +113,7 @@ TEST_F(Tq241Driver, PolledToStateZeroWithTheMetersValues) {
 }
 
 TEST_F(Tq241Driver, AnotherSerialNumberGivesStateEightAndANewIdentity) {
-    ascii_driver_timing_t t = {0, 15000, 1200000, 10000};
-    ascii_driver_set_timing(&t);
+    controls_.Set([](qvxs_test_controls_t &c) { c.ascii_driver = {0, 15000, 1200000, 10000}; });
     OpenPolled();
     const uint32_t versions = sim_.Count("VR");
     const uint32_t dates = sim_.Count("DR");
@@ -316,7 +312,7 @@ TEST_F(Tq241Driver, RequestsPassWithTheRightsTheyNeed) {
 class Tq241Detect : public ::testing::Test {
 protected:
     void SetUp() override {
-        ascii_fast_timing();
+        controls_.Set(ascii_fast);
         comm_registry_init();
         ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
         ASSERT_EQ(0, line_.Open());
@@ -326,7 +322,6 @@ protected:
         if (group_open_) qvxs_group_destroy(&group_);
         line_.Stop();
         comm_registry_free();
-        ascii_default_timing();
     }
     qvxs_device_t *Add() {
         if (group_open_) qvxs_group_destroy(&group_);
@@ -343,6 +338,7 @@ protected:
         return device;
     }
 
+    TestControls controls_;
     SimLine line_;
     WatchedSim<SimTq241> sim_{"VR"};
     qvxs_group_t group_;
@@ -396,6 +392,12 @@ TEST(Tq241DriverEntry, DeclinesOtherTypesAndUnknownFunctions) {
     EXPECT_EQ(QVXS_RIGHT_SERVICE, rights.needed);
     qvxs_device_free(device);
     free(device);
+}
+
+// Closing the server never waits for a meter that has fallen silent.
+TEST_F(Tq241Driver, CloseWhileTheMeterIsSilent) {
+    OpenPolled();
+    CloseWhileSilent(line_);
 }
 
 }  // namespace

@@ -126,14 +126,8 @@ class Tq241Test : public AsciiLineTest {
 protected:
     void SetUp() override {
         AsciiLineTest::SetUp();
-        tq241_timing_t t = {1};
-        tq241_set_timing(&t);
+        controls_.Set([](qvxs_test_controls_t &c) { c.ascii.page_echo_pause_ms = 1; });
         sim_.SetClock(1700000000, 0);
-    }
-    void TearDown() override {
-        AsciiLineTest::TearDown();
-        tq241_timing_t t = {500};
-        tq241_set_timing(&t);
     }
     void Open(bool setup = true) {
         memset(&c_, 0, sizeof c_);

@@ -19,8 +19,6 @@ using Log = ascii_owned_lists<tq246_log_t, &tq246_log_t::events>;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    tq246_timing_t none = {0};
-    tq246_set_timing(&none);
     comm_channel_t channel;
     if (ascii_fuzz::open_line(&channel, data, size) != 0) return 0;
     static std::unique_ptr<tq246_comm_t> c(new tq246_comm_t);

@@ -53,16 +53,13 @@ class Tq246Driver : public AsciiSiteTest {
 protected:
     void SetUp() override {
         AsciiSiteTest::SetUp();
-        tq246_timing_t t = {1};
-        tq246_set_timing(&t);
+        controls_.Set([](qvxs_test_controls_t &c) { c.ascii.page_echo_pause_ms = 1; });
         sim_.SetClock(1700000000, 0);
         sim_.SetValue(0, 0, 2150);
     }
     void TearDown() override {
         sim_.device = nullptr;
         AsciiSiteTest::TearDown();
-        tq246_timing_t t = {500};
-        tq246_set_timing(&t);
     }
     bool Status(tq246_status_t *s) { return AsciiSiteTest::Status(marshal_tq246_status, s); }
     void OpenPolled() {
@@ -93,8 +90,7 @@ TEST_F(Tq246Driver, PolledToStateZeroWithTheMetersValues) {
 }
 
 TEST_F(Tq246Driver, AnotherSerialNumberGivesStateEight) {
-    ascii_driver_timing_t t = {15000, 0, 1200000, 10000};
-    ascii_driver_set_timing(&t);
+    controls_.Set([](qvxs_test_controls_t &c) { c.ascii_driver = {15000, 0, 1200000, 10000}; });
     OpenPolled();
     sim_.device = Device();
     sim_.SetIdentity(5555, 246, 12);
@@ -150,8 +146,7 @@ TEST_F(Tq246Driver, LowVoltagePutsThePanelModeUnlessTheModuleIsBusy) {
 // A meter whose Bluetooth module kept it busy and that then falls silent
 // gets its channel reopened by the group; an idle one only retries.
 TEST_F(Tq246Driver, ABusyMeterThatFallsSilentGetsItsChannelReopened) {
-    ascii_driver_timing_t t = {15000, 15000, 1200000, 100};
-    ascii_driver_set_timing(&t);
+    controls_.Set([](qvxs_test_controls_t &c) { c.ascii_driver = {15000, 15000, 1200000, 100}; });
     Open(&sim_, "TQ246", 300);
     ASSERT_TRUE(WaitState(QVXS_STATE_OK));
     qvxs_device_t *device = Device();
@@ -281,6 +276,12 @@ TEST_F(Tq246Driver, RequestsPassWithTheRightsTheyNeed) {
         EXPECT_EQ(row.result, call.Run());
     }
     for (const char *never : {"TW", "M2", "SS", "S0", "S4", "MT", "CW"}) EXPECT_EQ(0u, sim_.Count(never)) << never;
+}
+
+// Closing the server never waits for a meter that has fallen silent.
+TEST_F(Tq246Driver, CloseWhileTheMeterIsSilent) {
+    OpenPolled();
+    CloseWhileSilent(line_);
 }
 
 }  // namespace

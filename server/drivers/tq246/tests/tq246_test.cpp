@@ -72,14 +72,8 @@ class Tq246Test : public AsciiLineTest {
 protected:
     void SetUp() override {
         AsciiLineTest::SetUp();
-        tq246_timing_t t = {1};
-        tq246_set_timing(&t);
+        controls_.Set([](qvxs_test_controls_t &c) { c.ascii.page_echo_pause_ms = 1; });
         sim_.SetClock(1700000000, 0);
-    }
-    void TearDown() override {
-        AsciiLineTest::TearDown();
-        tq246_timing_t t = {500};
-        tq246_set_timing(&t);
     }
     void Open() {
         memset(&c_, 0, sizeof c_);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "common/comm/fuzz/fuzz_line.h"
+#include "server/drivers/proto_fuzz.h"
 #include "server/drivers/tq251/tq251_comm.h"
 #include "server/drivers/tq251/tq251v2_comm.h"
 
@@ -66,17 +66,7 @@ void run_v2(comm_channel_t *channel) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static bool registered = [] {
-        fuzz_line::register_driver();
-        ascii_timing_t none = {0, 0, 0, 0};
-        ascii_set_timing(&none);
-        tq251_timing_t page = {0};
-        tq251_set_timing(&page);
-        tq251v2_timing_t page2 = {0};
-        tq251v2_set_timing(&page2);
-        return true;
-    }();
-    (void)registered;
+    proto_fuzz_setup();
     if (size < 1) return 0;
     fuzz_line::Line line(data + 1, size - 1);
     if (!line.ok()) return 0;

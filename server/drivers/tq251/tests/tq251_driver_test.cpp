@@ -23,13 +23,8 @@ protected:
     void SetUp() override {
         DeviceGroupTest::SetUp();
         if (HasFatalFailure()) return;
-        ascii_fast_timing();
+        controls_.Set(ascii_fast);
         Tune({{"timeout", "300"}, {"error_retries", "1"}});
-    }
-    void TearDown() override {
-        DeviceGroupTest::TearDown();
-        ascii_default_timing();
-        ascii_driver_set_timing(nullptr);
     }
     qvxs_device_t *Add(SimDevice *sim, const char *type, bool *claimed) {
         EXPECT_EQ(0, line_.Start(sim));
@@ -39,10 +34,7 @@ protected:
     // failure count after each of `polls` further polls. Each exchange on
     // the silent line waits out its 300 ms time-out before it fails.
     std::vector<int> SilentPolls(const char *status_word, uint32_t reopen_ms, int polls) {
-        ascii_driver_timing_t t;
-        ascii_driver_get_timing(&t);
-        t.reopen_ms = reopen_ms;
-        ascii_driver_set_timing(&t);
+        controls_.Set([&](qvxs_test_controls_t &c) { c.ascii_driver.reopen_ms = reopen_ms; });
         v2_.SetRegister("ST", status_word);
         bool claimed = false;
         qvxs_device_t *device = Add(&v2_, "TQ251v2", &claimed);

@@ -37,11 +37,7 @@ class RecorderSite : public SimSiteTest {
 protected:
     void SetUp() override {
         SimSiteTest::SetUp();
-        ascii_fast_timing();
-        tq251_timing_t t1 = {1};
-        tq251_set_timing(&t1);
-        tq251v2_timing_t t2 = {1};
-        tq251v2_set_timing(&t2);
+        controls_.Set(ascii_fast_pages);
         v1_.SetClock(1700000000, 0);
         v2_.SetClock(1700000000, 0);
         ASSERT_EQ(0, line1_.Open());
@@ -60,11 +56,6 @@ protected:
         SimSiteTest::TearDown();
         line1_.Stop();
         line2_.Stop();
-        tq251_timing_t t1 = {500};
-        tq251_set_timing(&t1);
-        tq251v2_timing_t t2 = {500};
-        tq251v2_set_timing(&t2);
-        ascii_default_timing();
     }
     bool States(std::vector<Entry> *entries) {
         entries->clear();
@@ -290,6 +281,17 @@ TEST_F(RecorderSite, AnotherRecorderOnThePath) {
         return States(&entries) && entries[0].v1 != nullptr && entries[0].v1->body.serial == 2345;
     }));
     EXPECT_LE(2u, v1_.Count("VR"));  // the identity read again
+}
+
+// Closing the server never waits for a recorder that has fallen silent.
+TEST_F(RecorderSite, CloseWhileATq251IsSilent) {
+    Both();
+    CloseWhileSilent(line1_, 1);
+}
+
+TEST_F(RecorderSite, CloseWhileATq251v2IsSilent) {
+    Both();
+    CloseWhileSilent(line2_, 2);
 }
 
 }  // namespace

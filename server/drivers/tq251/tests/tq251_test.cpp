@@ -143,14 +143,8 @@ class Tq251Test : public AsciiLineTest {
 protected:
     void SetUp() override {
         AsciiLineTest::SetUp();
-        tq251_timing_t t = {1};
-        tq251_set_timing(&t);
+        controls_.Set([](qvxs_test_controls_t &c) { c.ascii.page_echo_pause_ms = 1; });
         sim_.SetClock(1700000000, 0);
-    }
-    void TearDown() override {
-        AsciiLineTest::TearDown();
-        tq251_timing_t t = {500};
-        tq251_set_timing(&t);
     }
     void Open(SimDevice *device = nullptr) {
         memset(&c_, 0, sizeof c_);

@@ -396,7 +396,7 @@ TEST_F(Tq423Link, UnconfirmedMemoryOperationsFail) {
 }
 
 TEST_F(Tq423Link, FirmwareImageIsCheckedBeforeTheDeviceIsSwitched) {
-    msp430_bsl_set_pause_percent(0);
+    TestControls controls([](qvxs_test_controls_t &c) { c.bsl_pause_percent = 0; });
     tq423_firmware_path_t path{};
     EXPECT_EQ(ERR_INVALID_PARAMETER, Call(TQ423_CMD_FIRMWARE, &path, nullptr));
     std::strcpy(path.path, "/nonexistent/tq423.txt");
@@ -413,7 +413,6 @@ TEST_F(Tq423Link, FirmwareImageIsCheckedBeforeTheDeviceIsSwitched) {
     auto block = std::make_unique<tq423_block848_t>();
     ASSERT_EQ(0, Call(TQ423_CMD_STATUS, &accept, block.get()));
     ASSERT_EQ(0, tq423_comm_enter_loader(&comm_));
-    msp430_bsl_set_pause_percent(100);
     std::lock_guard<std::mutex> guard(device_.Lock());
     EXPECT_EQ(1u, device_.up_requests);
     ASSERT_EQ(16u, device_.last_payload.size());

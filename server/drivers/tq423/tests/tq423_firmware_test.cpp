@@ -28,9 +28,10 @@ class RecorderFirmware : public SimSiteTest {
 protected:
     void SetUp() override {
         SimSiteTest::SetUp();
-        msp430_bsl_set_pause_percent(0);
-        tq423_driver_timing_t timing = {50, 0};
-        tq423_driver_set_timing(&timing);
+        controls_.Set([](qvxs_test_controls_t &c) {
+            c.bsl_pause_percent = 0;
+            c.tq423 = {50, 0};
+        });
         for (int i = 0; i < 16; ++i) tq237_.identity_block[i] = static_cast<uint8_t>(0x50 + i);
         // The recorder restarts into its boot loader on "UP".
         tq237_.on_upgrade = [this] { bsl_.Enter(); };
@@ -47,8 +48,6 @@ protected:
         SimSiteTest::TearDown();
         line_.Stop();
         bsl_.Stop();
-        tq423_driver_set_timing(nullptr);
-        msp430_bsl_set_pause_percent(100);
     }
     int Firmware(const std::string &path, uint32_t rights) {
         tq423_firmware_path_t record{};

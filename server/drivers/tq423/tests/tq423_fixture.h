@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/comm/comm.h"
+#include "server/tests/test_controls.h"
 #include "server/drivers/tq423/tq423_comm.h"
 #include "server/tests/progress_log.h"
 #include "sim/sim_line.h"

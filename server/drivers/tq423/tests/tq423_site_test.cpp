@@ -41,8 +41,7 @@ protected:
         SimSiteTest::SetUp();
         qvxsim_usb_clear();
         comm_usb_set_delays(0, 0);
-        tq423_driver_timing_t timing = {50, 0};
-        tq423_driver_set_timing(&timing);
+        controls_.Set([](qvxs_test_controls_t &c) { c.tq423 = {50, 0}; });
 
         // TQ423: a type 12 device on input 1 and a type 1 on input 3.
         tq423_.identity = 4230;
@@ -85,7 +84,6 @@ protected:
         SimSiteTest::TearDown();
         line423_.Stop();
         line237_.Stop();
-        tq423_driver_set_timing(nullptr);
         qvxsim_usb_clear();
         comm_usb_set_delays(1000, 500);
     }
@@ -378,6 +376,17 @@ TEST_F(RecorderSite, IdentityChangeDuringAReadOutStartsItAgain) {
     EXPECT_EQ(7, records.back().word);
     EXPECT_EQ(1, records.back().mask[4]);
     EXPECT_EQ(0, records.back().mask[5]);
+}
+
+// Closing the server never waits for a recorder that has fallen silent.
+TEST_F(RecorderSite, CloseWhileTheTq423IsSilent) {
+    OpenSite();
+    CloseWhileSilent(line423_, 1);
+}
+
+TEST_F(RecorderSite, CloseWhileTheTq237IsSilent) {
+    OpenSite();
+    CloseWhileSilent(line237_, 2);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#include "qvxcwin/controls/ListPrintPlan.h"
+
+#include <algorithm>
+
+int ListPrintFontHeight(int dpi) { return static_cast<int>(dpi * 2.3 / 25.4); }
+
+std::vector<ListPrintPage> PlanListPrint(const ListPrintSource &source, int first, int width, int height, int dpi) {
+    std::vector<ListPrintPage> pages;
+    const int n = static_cast<int>(source.widths.size());
+    const int m = dpi / 3;
+    const int line = dpi / 5;
+    auto scaled = [dpi](long pixels) { return static_cast<int>(pixels * dpi / 120); };
+    first = std::max(first, 0);
+    while (first < n) {
+        // The columns that fit the page width, at least one so that
+        // printing always moves on.
+        int end = first + 1;
+        long sum = source.widths[first];
+        while (end < n && m + scaled(sum + source.widths[end]) <= width) sum += source.widths[end++];
+        std::vector<int> x(end - first + 1);
+        x[0] = m;
+        long running = 0;
+        for (int c = first; c < end; c++) {
+            running += source.widths[c];
+            x[c - first + 1] = m + scaled(running);
+        }
+        auto cell_x = [&](int c) { return x[c - first]; };
+        // A line after each column but the list's last.
+        auto separators = [&](ListPrintPage &page, int y1, int y2) {
+            for (int c = first; c < end; c++)
+                if (c != n - 1) page.lines.push_back({x[c - first + 1] - dpi / 20, y1, x[c - first + 1] - dpi / 20, y2});
+        };
+
+        pages.emplace_back();
+        pages.back().texts.push_back({m, m, source.header});
+        const int title_y = 2 * line + m;
+        for (int c = first; c < end; c++)
+            pages.back().texts.push_back({cell_x(c), title_y, c < static_cast<int>(source.titles.size()) ? source.titles[c] : wxString()});
+        separators(pages.back(), title_y, 3 * line + m);
+        pages.back().lines.push_back({m, m + 3 * line - dpi / 20, m + scaled(sum), m + 3 * line - dpi / 20});
+
+        int top = 0;
+        int l = 3;
+        for (const std::vector<wxString> &row : source.rows) {
+            if (height < (l - top + 1) * line + m) {
+                pages.emplace_back();
+                top = l;
+            }
+            const int y = (l - top) * line + m;
+            for (int c = first; c < end; c++)
+                pages.back().texts.push_back({cell_x(c), y, c < static_cast<int>(row.size()) ? row[c] : wxString()});
+            separators(pages.back(), y, (l - top + 1) * line + m);
+            l++;
+        }
+        first = end;
+    }
+    return pages;
+}

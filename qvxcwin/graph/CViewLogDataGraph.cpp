@@ -1,0 +1,218 @@
+#include "qvxcwin/graph/CViewLogDataGraph.h"
+
+#include <wx/app.h>
+#include <wx/docmdi.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "qvxcwin/graph/GraphEnvironment.h"
+#include "qvxcwin/logdata/CLogData.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/StringTable.h"
+
+LogDataGraphDocument::~LogDataGraphDocument() = default;
+
+wxString GraphViewTitle(const CLogData *log) {
+    if (log == nullptr || log->m_name.empty()) return LoadString(1145);
+    wxString title = LoadString(1144);
+    title.Replace("%s", FromCp1250(log->m_name), false);
+    return title;
+}
+
+CGraphViewWindow::CGraphViewWindow(wxWindow *parent, CGraphCtrl *graph)
+    : wxPanel(parent, wxID_ANY), m_graph(graph) {
+    m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS | wxTB_FLAT);
+    const wxBitmap none(1, 1);
+    auto normal = [&](int id, unsigned text) { m_toolbar->AddTool(WindowIdOf(id), LoadString(text), none); };
+    auto check = [&](int id, unsigned text) { m_toolbar->AddCheckTool(WindowIdOf(id), LoadString(text), none); };
+    normal(kSettings, 1136);
+    normal(kOptions, 422);
+    m_toolbar->AddSeparator();
+    check(kInfo, 1137);
+    check(kLegend, 1138);
+    check(kMinMax, 1853);
+    m_toolbar->AddSeparator();
+    check(kZoomIn, 423);
+    check(kZoomOut, 424);
+    m_toolbar->AddSeparator();
+    normal(kPrint, 1005);
+    m_toolbar->Realize();
+    m_status = new wxStatusBar(this, wxID_ANY, wxSTB_SIZEGRIP);
+    m_status->SetFieldsCount(1);
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_toolbar, 0, wxEXPAND);
+    sizer->AddStretchSpacer(1);  // the graph's place, once it exists
+    sizer->Add(m_status, 0, wxEXPAND);
+    SetSizer(sizer);
+    m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent &e) { OnTool(CommandOf(e.GetId())); });
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent &) { UpdateTools(); });
+}
+
+bool CGraphViewWindow::CreateGraph(CLogData *log) {
+    if (!m_graph->Create(this, GetId(), wxRect(0, 0, 10, 10))) return false;
+    wxSizer *sizer = GetSizer();
+    sizer->Remove(1);
+    sizer->Insert(1, m_graph, 1, wxEXPAND);
+    Layout();
+    GraphModel &m = m_graph->model();
+    m.m_shortMenu = true;  // the toolbar carries the rest
+    m.m_logData = log;
+    m.Refresh();
+    // A click into the graph of an inactive window activates its frame.
+    auto activate = [this](wxMouseEvent &event) {
+        if (auto *frame = wxDynamicCast(wxGetTopLevelParent(this), wxFrame)) frame->Raise();
+        if (auto *child = wxDynamicCast(GetParent(), wxMDIChildFrame)) child->Activate();
+        event.Skip();
+    };
+    m_graph->Bind(wxEVT_LEFT_DOWN, activate);
+    m_graph->Bind(wxEVT_RIGHT_DOWN, activate);
+    UpdateTools();
+    return true;
+}
+
+void CGraphViewWindow::OnTool(int tool) {
+    GraphModel &m = m_graph->model();
+    switch (tool) {
+    case kSettings:
+        m_graph->ShowSettings();
+        break;
+    case kOptions:
+        GetGraphEnvironment().ShowOptions(0, this);
+        break;
+    case kInfo:
+        m.ToggleInfo();
+        break;
+    case kLegend:
+        m.ToggleLegend();
+        break;
+    case kMinMax:
+        m.ToggleMinMax();
+        break;
+    case kZoomIn:
+        m.ToggleZoomInTool();
+        break;
+    case kZoomOut:
+        m.ToggleZoomOutTool();
+        break;
+    case kPrint:
+        if (on_print) on_print();
+        break;
+    default:
+        break;
+    }
+    UpdateTools();
+}
+
+bool CGraphViewWindow::IsChecked(int tool) const {
+    const GraphModel &m = m_graph->model();
+    switch (tool) {
+    case kInfo:
+        return m.m_showInfo;
+    case kLegend:
+        return m.m_showLegend;
+    case kMinMax:
+        return m.m_showMinMax;
+    case kZoomIn:
+        return m.m_mouseMode == kModeZoomIn || m.m_tool == kModeZoomIn;
+    case kZoomOut:
+        return m.m_mouseMode == kModeZoomOut || m.m_tool == kModeZoomOut;
+    default:
+        return false;
+    }
+}
+
+void CGraphViewWindow::UpdateTools() {
+    for (int tool : {kInfo, kLegend, kMinMax, kZoomIn, kZoomOut}) {
+        const int id = WindowIdOf(tool);
+        if (m_toolbar->GetToolState(id) != IsChecked(tool)) m_toolbar->ToggleTool(id, IsChecked(tool));
+    }
+}
+
+CGraphPrintout::CGraphPrintout(CGraphCtrl &graph, const wxString &title) : wxPrintout(title), m_graph(graph) {}
+
+void CGraphPrintout::GetPageInfo(int *min, int *max, int *from, int *to) {
+    *min = *max = *from = *to = 1;
+}
+
+bool CGraphPrintout::OnPrintPage(int page) {
+    wxDC *dc = GetDC();
+    if (page != 1 || dc == nullptr) return false;
+    // The printer's own pixels, no scaling: fonts and pens follow its
+    // resolution.
+    dc->SetUserScale(1, 1);
+    dc->SetDeviceOrigin(0, 0);
+    const wxRect rect = PrinterPage(GetPaperRectPixels(), [this] {
+        int w = 0, h = 0;
+        GetPageSizePixels(&w, &h);
+        return wxSize(w, h);
+    }());
+    int ppi_x = 0, ppi_y = 0;
+    GetPPIPrinter(&ppi_x, &ppi_y);
+    m_graph.Draw(*dc, {rect, true, ppi_x});
+    // The window draws its own picture again at its next paint.
+    m_graph.model().Invalidate();
+    return true;
+}
+
+CViewLogDataGraph::CViewLogDataGraph() : m_graph(new CGraphCtrl) {}
+
+CViewLogDataGraph::~CViewLogDataGraph() {
+    // Before the window is made the graph belongs to the view.
+    if (!m_graphPlaced) delete m_graph;
+}
+
+bool CViewLogDataGraph::OnCreate(wxDocument *doc, long flags) {
+    if (!wxView::OnCreate(doc, flags)) return false;
+    auto *parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxDocMDIParentFrame);
+    if (parent == nullptr) return false;
+    auto *frame = new wxDocMDIChildFrame(doc, this, parent, wxID_ANY, LoadString(1145), wxDefaultPosition,
+                                         wxSize(800, 600));
+    m_window = new CGraphViewWindow(frame, m_graph);
+    m_window->on_print = [this] {
+        wxPrinter printer;
+        std::unique_ptr<wxPrintout> printout(OnCreatePrintout());
+        printer.Print(m_window, printout.get(), true);
+    };
+    SetFrame(frame);
+    return true;
+}
+
+void CViewLogDataGraph::InitialUpdate() {
+    if (m_window == nullptr) return;
+    auto *source = dynamic_cast<LogDataGraphDocument *>(GetDocument());
+    CLogData *log = source != nullptr ? source->GetGraphLogData() : nullptr;
+    const wxString title = GraphViewTitle(log);
+    if (GetDocument() != nullptr) GetDocument()->SetTitle(title);
+    if (auto *frame = wxDynamicCast(GetFrame(), wxTopLevelWindow)) frame->SetTitle(title);
+    else if (GetFrame() != nullptr) GetFrame()->SetLabel(title);
+    if (!m_window->CreateGraph(log)) return;
+    m_graphPlaced = true;
+    if (GetFrame() != nullptr) GetFrame()->Show();
+}
+
+void CViewLogDataGraph::OnDraw(wxDC *dc) {
+    // The window paints itself; a printer takes its page.
+    if (dc == nullptr || !m_graphPlaced) return;
+    wxSize size = dc->GetSize();
+    m_graph->Draw(*dc, {wxRect(size), true, dc->GetPPI().x});
+}
+
+void CViewLogDataGraph::OnUpdate(wxView *, wxObject *) { OnDataChanged(); }
+
+void CViewLogDataGraph::OnDataChanged() {
+    if (m_graphPlaced) m_graph->model().Invalidate();
+}
+
+wxPrintout *CViewLogDataGraph::OnCreatePrintout() { return new CGraphPrintout(*m_graph); }
+
+bool CViewLogDataGraph::OnClose(bool delete_window) {
+    if (!wxView::OnClose(delete_window)) return false;
+    Activate(false);
+    if (delete_window && GetFrame() != nullptr) {
+        GetFrame()->Destroy();
+        SetFrame(nullptr);
+    }
+    return true;
+}

@@ -1,0 +1,364 @@
+#include "qvxcwin/logdata/GraphTrace.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "qvxcwin/logdata/qdm_decode.h"
+
+namespace {
+
+// x of a time on the plot, cached for the times of the last column found:
+// points of one pixel column cost no division.
+class Columns {
+public:
+    Columns(int64_t pos, int64_t span, int left, int width) : pos_(pos), span_(span), left_(left), width_(width) {}
+
+    int X(int64_t t) {
+        if (t >= lo_ && t <= hi_) return x_;
+        const int64_t d = t - pos_;
+        const int64_t k = MulDiv(width_, d, span_);
+        x_ = static_cast<int>(left_ + k);
+        if (d >= 0 && k >= 0 && span_ > 0 && width_ > 0) {
+            lo_ = pos_ + First(k);
+            hi_ = pos_ + First(k + 1) - 1;
+        } else {
+            lo_ = 1;
+            hi_ = 0;
+        }
+        return x_;
+    }
+    // The times of the column found last.
+    bool Holds(int64_t t) const { return t >= lo_ && t <= hi_; }
+    int Current() const { return x_; }
+
+private:
+    // The least d >= 0 with MulDiv(width, d, span) >= k, that is
+    // width d + span / 2 >= k span.
+    int64_t First(int64_t k) const {
+        const int64_t n = k * span_ - span_ / 2;
+        return n <= 0 ? 0 : (n + width_ - 1) / width_;
+    }
+
+    int64_t pos_, span_;
+    int left_, width_;
+    int64_t lo_ = 1, hi_ = 0;
+    int x_ = 0;
+};
+
+// Vertical lines of one column waiting to be drawn as one.
+class ColumnMerge {
+public:
+    ColumnMerge(GraphCanvas &canvas, bool enabled) : canvas_(canvas), enabled_(enabled) {}
+    ~ColumnMerge() { Flush(); }
+
+    void Vertical(int x, int y1, int y2) {
+        const int lo = std::min(y1, y2), hi = std::max(y1, y2);
+        if (!enabled_) {
+            canvas_.Line(x, y1, x, y2);
+            return;
+        }
+        if (active_ && x == x_ && lo <= hi_ && hi >= lo_) {
+            lo_ = std::min(lo_, lo);
+            hi_ = std::max(hi_, hi);
+            return;
+        }
+        Flush();
+        active_ = true;
+        x_ = x;
+        lo_ = lo;
+        hi_ = hi;
+    }
+    void Flush() {
+        if (active_) canvas_.Line(x_, lo_, x_, hi_);
+        active_ = false;
+    }
+
+private:
+    GraphCanvas &canvas_;
+    bool enabled_;
+    bool active_ = false;
+    int x_ = 0, lo_ = 0, hi_ = 0;
+};
+
+struct Segment {
+    bool valid1 = false, valid2 = false;
+    int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    bool operator==(const Segment &) const = default;
+};
+
+struct SegmentStyle {
+    int top = 0;
+    int height = 0;
+    int axis_mode = 0;
+    int pen = 1;         // m_penWidth
+    int multiplier = 2;  // m_lineWidthMult
+};
+
+bool in_range(const SegmentStyle &s, int y) { return y >= s.top && y <= s.top + s.height; }
+
+void centred_square(GraphCanvas &c, const SegmentStyle &s, int x, int y) {
+    if (in_range(s, y)) c.Square(x - s.pen, y - s.pen, 2 * s.pen);
+}
+
+void draw_segment(GraphCanvas &c, ColumnMerge &merge, const SegmentStyle &s, int x1, int x2, int y1, int y2,
+                  bool gap, bool draw_start, bool draw_end, bool dashed) {
+    if (s.axis_mode < 2 || s.axis_mode > 7) return;
+    if (s.axis_mode == 5 || s.axis_mode == 6) {
+        if (draw_start && draw_end) {
+            c.Line(x1, y1, x1, y2);
+            c.Line(x1, y2, x2, y2);
+        }
+        return;
+    }
+    if (gap) {
+        if (draw_start) centred_square(c, s, x1, y1);
+        if (draw_end) centred_square(c, s, x2, y2);
+        return;
+    }
+    if (draw_start && draw_end) {
+        if (!dashed) {
+            if (x1 == x2)
+                merge.Vertical(x1, y1, y2);
+            else
+                c.Line(x1, y1, x2, y2);
+            return;
+        }
+        const int stride = std::max(1, s.pen * s.multiplier * 7);
+        for (int o = x1; o < x2; o += stride) {
+            const int y = x2 != x1 ? y1 + (y2 - y1) * (o - x1) / (x2 - x1) : y1;
+            c.Line(o, y, std::min(o + 3 * s.multiplier, x2), y);
+        }
+        if (in_range(s, y1)) c.Square(x1, y1 - s.pen + 1, s.pen);
+        if (in_range(s, y2)) c.Square(x2, y2 - s.pen + 1, s.pen);
+        return;
+    }
+    if (draw_start) centred_square(c, s, x1, y1);
+    if (draw_end) centred_square(c, s, x2, y2);
+}
+
+template <class Decode>
+SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas &canvas, TraceShortcuts shortcuts,
+                     Decode decode) {
+    const GraphLayout &l = m.m_layout;
+    const GraphOptions options = m.Options();
+    const std::vector<qdm_cell_t> &points = series.points;
+    const size_t n = points.size();
+    SeriesTraceEnd end;
+    if (n == 0) return end;
+    const GraphAxis *axis = series.axis;
+    const double S = axis != nullptr ? static_cast<double>(int64_t{axis->data_max} - axis->data_min) : 0.0;
+    const double data_min = axis != nullptr ? axis->data_min : 0;
+    const int64_t gap_limit = int64_t{options.draw_point} * 60;
+    const int64_t pos = m.m_scrollPos;
+    const int64_t span = l.span;
+    const bool threshold = series.style == 1;
+    const bool step = series.axis_mode == 5 || series.axis_mode == 6;
+    double factor = 1;
+    if (axis != nullptr) {
+        for (int d = series.descriptor.type[2] == '.' ? series.descriptor.type[3] - '0' : 0; d < axis->decimals; d++)
+            factor *= 10;
+    }
+    const QdmValues values(series.descriptor);
+    const SegmentStyle style{l.plot_top, l.plot_height, series.axis_mode, m.m_penWidth, m.m_lineWidthMult};
+    // Far outside the plot (and NaN) ends at a bound, so that no cast overflows.
+    auto y_of = [&](double v) {
+        double h = (v - data_min) * l.plot_height / S;
+        if (!(h > -1e9)) h = -1e9;
+        if (h > 1e9) h = 1e9;
+        return l.plot_bottom - static_cast<int>(h);
+    };
+
+    // A flat axis draws nothing at all.
+    if (S < 1) return end;
+
+    Columns columns(pos, span, l.plot_left, l.plot_width);
+    ColumnMerge merge(canvas, shortcuts.merge_columns);
+    int64_t last_time = 0;  // T
+    Segment previous;
+    bool have_previous = false;
+    bool run = false;
+    int run_lo = 0, run_hi = 0;
+    size_t p = 0;  // index of P
+    bool have_p = false;
+    // The y of the point last converted, so that each point is converted once.
+    size_t cached_i = SIZE_MAX;
+    int cached_y = 0;
+    // Values of points taken the short way into the current run: their ys,
+    // and the ys of every value between them, lie within the run's range.
+    double hull_lo = INFINITY, hull_hi = -INFINITY;
+    // Long measured series are mostly segments within one pixel column: they
+    // take the short way below, with the same result as the steps after it.
+    const bool short_way = shortcuts.column_runs && !threshold && !step;
+    auto clamp_y = [&](int y) { return std::clamp(y, l.plot_top, l.plot_bottom); };
+
+    for (size_t i = 0; i < n; i++) {
+        const qdm_cell_t &c = points[i];
+        if (short_way && i > 0) {
+            const qdm_cell_t &P = points[i - 1];
+            const int64_t t1 = qdm_time(P.time), t2 = qdm_time(c.time);
+            if (t2 > t1 && t1 >= last_time && t1 >= pos && t2 <= pos + span && t2 - t1 <= gap_limit &&
+                columns.Holds(t1) && columns.Holds(t2) && values.Valid(P.value) && values.Valid(c.value)) {
+                p = i;
+                last_time = t2;
+                const double v1 = decode(P.value) * factor, v2 = decode(c.value) * factor;
+                // Between two values of the run's points both ends lie within
+                // the run (y falls as the value rises): nothing to draw.
+                if (v1 >= hull_lo && v1 <= hull_hi && v2 >= hull_lo && v2 <= hull_hi) continue;
+                const int y1 = cached_i == i - 1 ? cached_y : y_of(v1);
+                const int y2 = c.value == P.value ? y1 : y_of(v2);
+                cached_i = i;
+                cached_y = y2;
+                if ((y1 < l.plot_top && y2 < l.plot_top) || (y1 > l.plot_bottom && y2 > l.plot_bottom)) continue;
+                const int x = columns.Current();
+                const Segment segment{true, true, x, x, y1, y2};
+                if (have_previous && segment == previous) continue;
+                previous = segment;
+                have_previous = true;
+                if (!run) hull_lo = INFINITY, hull_hi = -INFINITY;
+                hull_lo = std::min({hull_lo, v1, v2});
+                hull_hi = std::max({hull_hi, v1, v2});
+                const int lo = std::min(y1, y2), hi = std::max(y1, y2);
+                if (run && lo >= run_lo && hi <= run_hi) continue;
+                run_lo = run ? std::min(run_lo, lo) : lo;
+                run_hi = run ? std::max(run_hi, hi) : hi;
+                run = true;
+                const int c1 = clamp_y(y1), c2 = clamp_y(y2);
+                if (!(x == end.x && c2 == end.y)) draw_segment(canvas, merge, style, x, x, c1, c2, false, true, true, false);
+                end.x = std::max(end.x, x);
+                end.y = c2;
+                continue;
+            }
+        }
+        // 1. P: the point handled before; a threshold series stays on the
+        // first point of a run of equal raw values (but not past the last).
+        if (threshold && have_p && i + 1 < n && c.value == points[p].value) continue;
+        const size_t pi = have_p ? p : i;
+        p = i;
+        have_p = true;
+        const qdm_cell_t &P = points[pi];
+        // 2.
+        const int64_t t1 = qdm_time(P.time), t2 = qdm_time(c.time);
+        const int64_t dt = t2 - t1;
+        // 3.
+        if ((t1 < pos && t2 < pos) || t1 > pos + span) continue;
+        // 4.
+        const bool gap = (dt > gap_limit && !threshold) || (t1 == t2 && n == 1);
+        // 5.
+        if ((t2 <= t1 && n > 1) || t1 < last_time || t2 < last_time) continue;
+        last_time = t2;
+        if (gap && t1 < pos && t2 > pos + span) continue;
+        // 6.
+        const bool valid1 = values.Valid(P.value), valid2 = values.Valid(c.value);
+        int y1 = cached_i == pi && pi != i ? cached_y : y_of(decode(P.value) * factor);
+        int y2 = y_of(decode(c.value) * factor);
+        cached_i = i;
+        cached_y = y2;
+        // 7.
+        if ((y1 < l.plot_top && y2 < l.plot_top) || (y1 > l.plot_bottom && y2 > l.plot_bottom)) continue;
+        // 8, 9.
+        bool draw_start = true, draw_end = true;
+        const int y1_line = y1, y2_line = y2;
+        int x1, x2;
+        if (t1 < pos) {
+            x1 = l.plot_left;
+            if (gap)
+                draw_start = false;
+            else
+                y1 = step ? y2_line
+                          : y1_line + static_cast<int>(static_cast<double>(pos - t1) / static_cast<double>(dt) *
+                                                       (y2_line - y1_line));
+        } else {
+            x1 = columns.X(t1);
+        }
+        if (t2 > pos + span) {
+            x2 = l.plot_right;
+            if (gap)
+                draw_end = false;
+            else if (!step)
+                y2 = y1_line + static_cast<int>(static_cast<double>(pos + span - t1) / static_cast<double>(dt) *
+                                                (y2_line - y1_line));
+        } else {
+            x2 = columns.X(t2);
+        }
+        // 10.
+        const Segment segment{valid1, valid2, x1, x2, y1, y2};
+        if (have_previous && segment == previous) continue;
+        previous = segment;
+        have_previous = true;
+        // 11. A pixel column's run: only what widens it is drawn.
+        if (valid1 && valid2 && x1 == x2) {
+            const int lo = std::min(y1, y2), hi = std::max(y1, y2);
+            if (run && lo >= run_lo && hi <= run_hi) continue;
+            if (run) {
+                run_lo = std::min(run_lo, lo);
+                run_hi = std::max(run_hi, hi);
+            } else {
+                run = true;
+                run_lo = lo;
+                run_hi = hi;
+                // A run begun here has no values taken the short way yet.
+                hull_lo = INFINITY;
+                hull_hi = -INFINITY;
+            }
+        } else {
+            run = false;
+            hull_lo = INFINITY;
+            hull_hi = -INFINITY;
+        }
+        // 12.
+        draw_start = draw_start && valid1;
+        draw_end = draw_end && valid2;
+        // 13. Clipped at the plot's top and bottom.
+        if (!gap && draw_start && draw_end) {
+            auto edge_of = [&](int y) { return y < l.plot_top ? l.plot_top : y > l.plot_bottom ? l.plot_bottom : y; };
+            if (!step) {
+                const int ox1 = x1, ox2 = x2, oy1 = y1, oy2 = y2;
+                const int e1 = edge_of(oy1), e2 = edge_of(oy2);
+                // The end slides along the line to the edge.
+                auto along = [&](int x, int edge, int y) {
+                    return static_cast<int>(x + int64_t{ox2 - ox1} * (edge - y) / (int64_t{oy2} - oy1));
+                };
+                if (e1 != oy1) {
+                    if (oy2 != oy1) x1 = along(ox1, e1, oy1);
+                    y1 = e1;
+                }
+                if (e2 != oy2) {
+                    if (oy2 != oy1) x2 = along(ox2, e2, oy2);
+                    y2 = e2;
+                }
+            } else {
+                y1 = edge_of(y1);
+                const int e2 = edge_of(y2);
+                if (e2 != y2) {
+                    if (y1 == e2) continue;
+                    x2 = x1;
+                    y2 = e2;
+                }
+            }
+        }
+        // 14.
+        const bool start_out = y1 < l.plot_top || y1 > l.plot_bottom;
+        const bool end_out = y2 < l.plot_top || y2 > l.plot_bottom;
+        if (draw_end && !draw_start && end_out) continue;
+        if (draw_start && !draw_end && start_out) continue;
+        if (draw_start && draw_end && (x1 > l.plot_right || x2 < l.plot_left)) continue;
+        // 15, 16.
+        if (!(x2 == end.x && y2 == end.y))
+            draw_segment(canvas, merge, style, x1, x2, y1, y2, gap, draw_start, draw_end, threshold);
+        end.x = std::max(end.x, x2);
+        end.y = draw_end ? y2 : y1;
+    }
+    return end;
+}
+
+}  // namespace
+
+SeriesTraceEnd TraceSeries(const GraphModel &model, const GraphSeries &series, GraphCanvas &canvas,
+                           TraceShortcuts shortcuts) {
+    SeriesTraceEnd end;
+    if (series.descriptor.type[0] == '\0') return end;
+    with_raw_decoder(series.descriptor.type, [&](auto decode) {
+        end = trace(model, series, canvas, shortcuts, decode);
+    });
+    return end;
+}

@@ -1,0 +1,65 @@
+#include "qvxcwin/logdata/LogDataFileInfo.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <iterator>
+
+#include "qvxcwin/logdata/CLogData.h"
+
+namespace {
+
+const char *const kChecks[kCheckChoices] = {"MODULO 8BIT", "CRC16", "CRC32", "MD2", "MD4",
+                                            "MD5",         "SHA1",  "RIPEMD", "MDC2"};
+const char *const kCiphers[kCipherChoices] = {"DES", "BLOWFISH", "RC4"};
+const char *const kCipherKinds[kCipherChoices] = {"DES (56 BIT)", "BLOWFISH (128 BIT)", "RC4 (128 BIT)"};
+
+template <size_t N>
+const char *pick(const char *const (&names)[N], int index) {
+    return index >= 0 && index < static_cast<int>(N) ? names[index] : nullptr;
+}
+
+const char *kind_name(const char *name, uint32_t kind) {
+    if (kind == 0) return "-";
+    return name != nullptr ? name : "?";
+}
+
+// Time stamps of the file header are unsigned.
+std::string time_text(uint32_t time, const LogDataOptions &options) { return options.DateTime(time); }
+
+}  // namespace
+
+const char *CheckChoiceName(int index) { return pick(kChecks, index); }
+
+const char *CipherChoiceName(int index) { return pick(kCiphers, index); }
+
+const char *CheckKindName(uint32_t kind) {
+    return kind_name(kind <= kCheckChoices ? pick(kChecks, static_cast<int>(kind) - 1) : nullptr, kind);
+}
+
+const char *CipherKindName(uint32_t kind) {
+    return kind_name(kind <= kCipherChoices ? pick(kCipherKinds, static_cast<int>(kind) - 1) : nullptr, kind);
+}
+
+std::string FileSizeText(uint64_t size) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%" PRIu64 ".%" PRIu64 " kB", size / 1024, (size % 1024) * 10 / 1024);
+    return text;
+}
+
+LogDataFileInfo ReadLogDataFileInfo(const CLogData &log, const LogDataOptions &options) {
+    LogDataFileInfo info;
+    info.name = log.m_name;
+    info.size = FileSizeText(log.end);
+    char text[64];
+    std::snprintf(text, sizeof text, "%c%c%c%c.%u", log.prefix.magic[0], log.prefix.magic[1], log.prefix.magic[2],
+                  log.prefix.magic[3], log.prefix.version);
+    info.type = text;
+    info.created = time_text(log.header.created, options);
+    info.modified = time_text(log.header.modified, options);
+    info.check = CheckKindName(log.prefix.check_kind);
+    info.cipher = CipherKindName(log.prefix.cipher_kind);
+    std::snprintf(text, sizeof text, "%u B", log.header.block_size);
+    info.block = text;
+    info.free = "0 B";
+    return info;
+}

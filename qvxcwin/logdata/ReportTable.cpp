@@ -1,0 +1,325 @@
+#include "qvxcwin/logdata/ReportTable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+
+#include "qvxcwin/logdata/LocalCalendar.h"
+
+namespace {
+
+constexpr uint32_t kExhausted = UINT32_MAX;
+// Records read ahead per series.
+constexpr uint32_t kChunkCells = 1024;
+// Blocks of made rows kept for a scrolling list.
+constexpr size_t kKeptBlocks = 8;
+// What a cell shows of a text at most (the print and export limit).
+constexpr size_t kCellMax = 255;
+
+void put_digits(char *p, int value, int n) {
+    for (int i = n - 1; i >= 0; i--) {
+        p[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+std::string number_text(size_t n) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, n);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+ReportRows::~ReportRows() = default;
+
+struct ReportTimeText::Calendar {
+    LocalCalendar calendar;
+};
+
+ReportTimeText::ReportTimeText(const LogDataOptions &options)
+    : m_options(options), m_calendar(std::make_unique<Calendar>()) {}
+
+ReportTimeText::~ReportTimeText() = default;
+
+std::string ReportTimeText::Text(int64_t time) {
+    if (m_options.date_time_text != nullptr) return m_options.date_time_text(time);
+    struct tm f;
+    if (time < 0 || !m_calendar->calendar.Fields(time, &f) || f.tm_year + 1900 > 9999) return "????.??.?? ??:??:??";
+    char s[19] = {'0', '0', '0', '0', '.', '0', '0', '.', '0', '0', ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
+    put_digits(s, f.tm_year + 1900, 4);
+    put_digits(s + 5, f.tm_mon + 1, 2);
+    put_digits(s + 8, f.tm_mday, 2);
+    put_digits(s + 11, f.tm_hour, 2);
+    put_digits(s + 14, f.tm_min, 2);
+    put_digits(s + 17, f.tm_sec, 2);
+    return std::string(s, sizeof s);
+}
+
+// Holds the data set's lock while rows are made and finds the series'
+// entries afresh under it. A lock that cannot be taken or given back is
+// reported and the work goes on, as the table always did.
+class ReportTable::Session {
+public:
+    explicit Session(ReportTable &table) : m_table(table) {
+        int rc = qdb_lock(&table.m_log);
+        if (rc != 0)
+            table.m_messages.push_back({5091, {}, rc, true});
+        else
+            m_locked = true;
+        Attach();
+    }
+    // A series that is gone (or shorter) shows no more than it has now.
+    void Attach() {
+        for (CLogDataSeriesCursor &c : m_table.m_cursors) {
+            c.entry = m_table.m_log.FindEntry(QDM_RECORDS, c.name.c_str());
+            if (c.entry == nullptr)
+                c.limit = 0;
+            else if (c.entry->count < c.limit)
+                c.limit = c.entry->count;
+            c.chunk.clear();
+        }
+    }
+    ~Session() {
+        for (CLogDataSeriesCursor &c : m_table.m_cursors) c.entry = nullptr;
+        if (!m_locked) return;
+        int rc = qdb_unlock(&m_table.m_log);
+        if (rc != 0) m_table.m_messages.push_back({5091, {}, rc, true});
+    }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+private:
+    ReportTable &m_table;
+    bool m_locked = false;
+};
+
+namespace {
+
+// The record at index (below the cursor's limit) into the cursor's current
+// record.
+void read_record(CLogData &log, CLogDataSeriesCursor &c, uint32_t index) {
+    if (!c.text_valued) {
+        if (c.chunk.empty() || index < c.chunk_first || index - c.chunk_first >= c.chunk.size()) {
+            uint32_t n = std::min(kChunkCells, c.limit - index);
+            c.chunk.resize(n);
+            c.chunk_first = index;
+            log.Check(qdm_record_read_cells(&log, c.entry, index, n, c.chunk.data()));
+        }
+        c.current = c.chunk[index - c.chunk_first];
+        return;
+    }
+    log.Check(qdm_record_read(&log, c.entry, index, &c.current, c.text_buffer.data()));
+    const char *text = c.text_buffer.data();
+    size_t n = 0;
+    while (n < c.text_buffer.size() && n < kCellMax && text[n] != '\0') n++;
+    c.current_text.assign(text, n);
+}
+
+}  // namespace
+
+ReportTable::ReportTable(CLogData &log, const LogDataOptions &options)
+    : m_log(log), m_options(options), m_time(options) {}
+
+ReportTable::~ReportTable() = default;
+
+void ReportTable::OpenCursors() {
+    m_cursors.clear();
+    m_cursors.reserve(m_request.series.size());
+    for (const std::string &name : m_request.series) {
+        CLogDataSeriesCursor c;
+        c.name = name;
+        ReportColumn column;
+        const qdb_entry_t *entry = m_log.FindEntry(QDM_RECORDS, name.c_str());
+        if (entry != nullptr) m_log.Check(qdm_descriptor_parse(&c.descriptor, entry->text));
+        int width = entry != nullptr ? qdm_value_size(c.descriptor.type) : -1;
+        if (entry == nullptr || width < 0) {
+            // Not a record series it can read: an empty column.
+            column.missing = true;
+            c.exhausted = true;
+            c.fetch = false;
+        } else {
+            c.limit = entry->count;
+            c.text_valued = c.descriptor.type[0] == 't';
+            if (c.text_valued) c.text_buffer.resize(static_cast<size_t>(width));
+            column.heading = c.descriptor.unit[0] != '\0' ? name + " [" + c.descriptor.unit + "]" : name;
+            column.sample = c.descriptor.mask;
+        }
+        m_cursors.push_back(std::move(c));
+        m_columns.push_back(std::move(column));
+    }
+}
+
+bool ReportTable::FetchAll(Session &) {
+    bool active = false;
+    for (CLogDataSeriesCursor &c : m_cursors) {
+        if (c.fetch && !c.exhausted) {
+            c.fetch = false;
+            bool found = false;
+            while (c.next < c.limit) {
+                read_record(m_log, c, c.next);
+                c.next++;
+                int64_t t = qdm_time(c.current.time);
+                if (t > m_request.to) {
+                    c.next = c.limit;
+                    break;
+                }
+                if (t < m_request.from) continue;
+                found = true;
+                break;
+            }
+            if (!found) c.exhausted = true;
+        }
+        active = active || !c.exhausted;
+    }
+    return active;
+}
+
+void ReportTable::NextRow(size_t row, std::vector<std::string> *cells) {
+    int64_t t = INT64_MAX;
+    for (const CLogDataSeriesCursor &c : m_cursors)
+        if (!c.exhausted) t = std::min(t, qdm_time(c.current.time));
+    const size_t lead = m_request.row_numbers ? 2 : 1;
+    if (cells != nullptr) {
+        cells->resize(m_columns.size());
+        if (m_request.row_numbers) {
+            (*cells)[0] = number_text(row + 1);
+            (*cells)[1] = m_time.Text(t);
+        } else {
+            (*cells)[0] = m_time.Text(t);
+        }
+    }
+    for (size_t i = 0; i < m_cursors.size(); i++) {
+        CLogDataSeriesCursor &c = m_cursors[i];
+        bool here = !c.exhausted && qdm_time(c.current.time) == t;
+        if (here) c.fetch = true;
+        if (cells == nullptr) continue;
+        std::string &cell = (*cells)[lead + i];
+        if (!here)
+            cell.clear();
+        else if (!qdm_value_is_valid(c.current.value, &c.descriptor))
+            cell.assign(1, '-');
+        else if (c.text_valued)
+            cell = c.current_text;
+        else
+            cell = qdm_format_value(&c.current, c.descriptor.type, m_options.decimal_separator);
+    }
+}
+
+void ReportTable::SaveCheckpoint() {
+    for (const CLogDataSeriesCursor &c : m_cursors) m_checkpoints.push_back(c.exhausted ? kExhausted : c.next - 1);
+}
+
+void ReportTable::RestoreCheckpoint(size_t index) {
+    const uint32_t *at = m_checkpoints.data() + index * m_cursors.size();
+    for (size_t i = 0; i < m_cursors.size(); i++) {
+        CLogDataSeriesCursor &c = m_cursors[i];
+        c.fetch = false;
+        c.exhausted = at[i] == kExhausted || at[i] >= c.limit;
+        c.next = c.exhausted ? c.limit : at[i] + 1;
+        if (!c.exhausted) read_record(m_log, c, at[i]);
+    }
+}
+
+void ReportTable::Build(const ReportTableRequest &request) {
+    m_request = request;
+    m_columns.clear();
+    m_checkpoints.clear();
+    m_blocks.clear();
+    m_rows = 0;
+    if (m_request.row_numbers) m_columns.push_back({"Nr", "", false});
+    m_columns.push_back({m_options.Text(5079), m_time.Text(0), false});
+    m_cursors.clear();
+    Session session(*this);
+    OpenCursors();
+    session.Attach();
+    while (FetchAll(session)) {
+        if (m_rows % kCheckpointRows == 0) SaveCheckpoint();
+        NextRow(m_rows, nullptr);
+        m_rows++;
+    }
+    m_checkpoints.shrink_to_fit();
+    if (m_request.row_numbers) m_columns[0].sample = number_text(std::max<size_t>(m_rows, 1));
+}
+
+const ReportTable::Block &ReportTable::BlockOf(size_t block) {
+    for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
+        if (it->first != block * kCheckpointRows) continue;
+        m_blocks.splice(m_blocks.begin(), m_blocks, it);
+        return m_blocks.front();
+    }
+    Block made{block * kCheckpointRows, {}};
+    const size_t end = std::min(m_rows, made.first + kCheckpointRows);
+    made.rows.reserve(end - made.first);
+    {
+        Session session(*this);
+        RestoreCheckpoint(block);
+        for (size_t r = made.first; r < end; r++) {
+            made.rows.emplace_back();
+            NextRow(r, &made.rows.back());
+            FetchAll(session);
+        }
+    }
+    if (m_blocks.size() >= kKeptBlocks) m_blocks.pop_back();
+    m_blocks.push_front(std::move(made));
+    return m_blocks.front();
+}
+
+const std::vector<std::string> &ReportTable::Row(size_t row) {
+    static const std::vector<std::string> none;
+    if (row >= m_rows) return none;
+    const Block &b = BlockOf(row / kCheckpointRows);
+    return b.rows[row - b.first];
+}
+
+void ReportTable::ForEachRow(const std::vector<size_t> *rows, const ReportRowFn &fn) {
+    if (m_rows == 0 || (rows != nullptr && rows->empty())) return;
+    Session session(*this);
+    std::vector<std::string> cells;
+    size_t ready = SIZE_MAX;  // the row the cursors stand before
+    auto make = [&](size_t target) {
+        if (target >= m_rows) return;
+        if (ready > target || target / kCheckpointRows > ready / kCheckpointRows) {
+            RestoreCheckpoint(target / kCheckpointRows);
+            ready = target / kCheckpointRows * kCheckpointRows;
+        }
+        for (; ready < target; ready++) {
+            NextRow(ready, nullptr);
+            FetchAll(session);
+        }
+        NextRow(target, &cells);
+        FetchAll(session);
+        ready = target + 1;
+        fn(cells);
+    };
+    if (rows == nullptr) {
+        for (size_t r = 0; r < m_rows; r++) make(r);
+    } else {
+        for (size_t r : *rows) make(r);
+    }
+}
+
+std::vector<std::string> ReportTable::Headings() const {
+    std::vector<std::string> out;
+    out.reserve(m_columns.size());
+    for (const ReportColumn &c : m_columns) out.push_back(c.heading);
+    return out;
+}
+
+std::vector<LogDataMessage> ReportTable::TakeMessages() {
+    std::vector<LogDataMessage> out;
+    out.swap(m_messages);
+    return out;
+}
+
+size_t ReportTable::MemoryUse() const {
+    size_t n = m_checkpoints.capacity() * sizeof(uint32_t) + m_cursors.capacity() * sizeof(CLogDataSeriesCursor);
+    for (const CLogDataSeriesCursor &c : m_cursors)
+        n += c.chunk.capacity() * sizeof(qdm_cell_t) + c.text_buffer.capacity() + c.current_text.capacity();
+    for (const Block &b : m_blocks)
+        for (const auto &row : b.rows) {
+            n += row.capacity() * sizeof(std::string);
+            for (const std::string &s : row) n += s.capacity() > 15 ? s.capacity() : 0;
+        }
+    return n;
+}

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <set>
+
+#include "qvxcwin/logdata/GraphTrace.h"
+#include "qvxcwin/logdata/tests/graph_test_util.h"
+#include "qvxcwin/logdata/tests/logdata_test_util.h"
+
+namespace {
+
+constexpr uint32_t kT0 = 1700000000;
+
+struct Recorded {
+    struct Line {
+        int x1, y1, x2, y2;
+    };
+    struct Square {
+        int left, top, side;
+    };
+    std::vector<Line> lines;
+    std::vector<Square> squares;
+};
+
+class RecordingCanvas : public GraphCanvas {
+public:
+    void Line(int x1, int y1, int x2, int y2) override { out.lines.push_back({x1, y1, x2, y2}); }
+    void Square(int left, int top, int side) override { out.squares.push_back({left, top, side}); }
+    Recorded out;
+};
+
+// The pixels of one-pixel lines (Bresenham) and filled squares.
+std::set<std::pair<int, int>> Pixels(const Recorded &r) {
+    std::set<std::pair<int, int>> p;
+    for (const auto &l : r.lines) {
+        int x = l.x1, y = l.y1;
+        const int dx = std::abs(l.x2 - l.x1), dy = -std::abs(l.y2 - l.y1);
+        const int sx = l.x1 < l.x2 ? 1 : -1, sy = l.y1 < l.y2 ? 1 : -1;
+        int e = dx + dy;
+        for (;;) {
+            p.insert({x, y});
+            if (x == l.x2 && y == l.y2) break;
+            const int e2 = 2 * e;
+            if (e2 >= dy) {
+                e += dy;
+                x += sx;
+            }
+            if (e2 <= dx) {
+                e += dx;
+                y += sy;
+            }
+        }
+    }
+    for (const auto &s : r.squares)
+        for (int y = s.top; y < s.top + s.side; y++)
+            for (int x = s.left; x < s.left + s.side; x++) p.insert({x, y});
+    return p;
+}
+
+class Trace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model.SetHost(&host);
+        model.m_logData = log.get();
+        model.m_timeFrom = kT0;
+        model.m_timeTo = kT0 + 6 * 3600;
+    }
+    // One series over the six hours, its axis fixed to 0..100,0.
+    GraphSeries &Series(const std::vector<std::pair<uint32_t, uint32_t>> &records, int style = 0,
+                        const char *descriptor = kX31) {
+        AddRecords(*log, "s", descriptor, records);
+        GraphSeries *s = model.m_seriesList.AddSeries(*log, style, "s", 0xff);
+        model.Refresh();
+        s->axis->auto_range = 0;
+        s->axis->data_min = 0;
+        s->axis->data_max = 1000;
+        return *s;
+    }
+    Recorded Run(const GraphSeries &s, bool shortcuts = true) {
+        RecordingCanvas canvas;
+        end = TraceSeries(model, s, canvas, {shortcuts, shortcuts});
+        return canvas.out;
+    }
+    int X(int64_t t) const {
+        const GraphLayout &l = model.m_layout;
+        return static_cast<int>(l.plot_left + MulDiv(l.plot_width, t - model.m_scrollPos, l.span));
+    }
+    int Y(int raw) const {
+        const GraphLayout &l = model.m_layout;
+        return l.plot_bottom - static_cast<int>(static_cast<double>(raw) * l.plot_height / 1000);
+    }
+
+    std::unique_ptr<CLogDataNoFile> log = MemoryLog();
+    FakeHost host{{0, 0, 800, 600}};
+    GraphModel model;
+    SeriesTraceEnd end;
+};
+
+}  // namespace
+
+TEST_F(Trace, PointsTwoHoursApartAreTwoSquaresWithoutALine) {
+    Recorded r = Run(Series({{kT0 + 3600, 200}, {kT0 + 3 * 3600, 400}}));
+    EXPECT_TRUE(r.lines.empty());
+    ASSERT_EQ(2u, r.squares.size());
+    EXPECT_EQ(X(kT0 + 3600) - 1, r.squares[0].left);
+    EXPECT_EQ(Y(200) - 1, r.squares[0].top);
+    EXPECT_EQ(2, r.squares[0].side);
+    EXPECT_EQ(X(kT0 + 3 * 3600) - 1, r.squares[1].left);
+    EXPECT_EQ(X(kT0 + 3 * 3600), end.x);
+    EXPECT_EQ(Y(400), end.y);
+}
+
+TEST_F(Trace, AThresholdJoinsThemWithADashedLine) {
+    Recorded r = Run(Series({{kT0 + 3600, 200}, {kT0 + 3 * 3600, 200}}, 1));
+    const int x1 = X(kT0 + 3600), x2 = X(kT0 + 3 * 3600);
+    // Dashes of 3 x the multiplier, every 7 x pen x multiplier pixels.
+    ASSERT_EQ(static_cast<size_t>((x2 - x1 + 13) / 14), r.lines.size());
+    for (const auto &l : r.lines) {
+        EXPECT_EQ(Y(200), l.y1);
+        EXPECT_EQ(l.y1, l.y2);
+        EXPECT_LE(l.x2 - l.x1, 6);
+    }
+    EXPECT_EQ(x1, r.lines.front().x1);
+    // A pen-sized square at each end.
+    ASSERT_EQ(2u, r.squares.size());
+    EXPECT_EQ(1, r.squares[0].side);
+    EXPECT_EQ(x2, r.squares[1].left);
+}
+
+TEST_F(Trace, AConstantThresholdIsOneDashedRunFromFirstToLast) {
+    Recorded r = Run(Series({{kT0 + 600, 300}, {kT0 + 1200, 300}, {kT0 + 1800, 300}, {kT0 + 7200, 300}}, 1));
+    ASSERT_EQ(2u, r.squares.size());
+    EXPECT_EQ(X(kT0 + 600), r.squares[0].left);
+    EXPECT_EQ(X(kT0 + 7200), r.squares[1].left);
+    EXPECT_EQ(X(kT0 + 600), r.lines.front().x1);
+    EXPECT_LE(r.lines.back().x2, X(kT0 + 7200));
+}
+
+TEST_F(Trace, APointEarlierThanThePreviousIsSkipped) {
+    Recorded r = Run(Series({{kT0 + 600, 200}, {kT0 + 1200, 300}, {kT0 + 900, 900}, {kT0 + 1800, 400}}));
+    for (const auto &l : r.lines) {
+        EXPECT_GE(l.x2, l.x1);
+        EXPECT_NE(Y(900), l.y1);
+        EXPECT_NE(Y(900), l.y2);
+    }
+    // 600 -> 1200 drawn; 1200 -> 900 and 900 -> 1800 skipped (900 lies
+    // before the last accepted time).
+    ASSERT_EQ(1u, r.lines.size());
+    EXPECT_EQ(X(kT0 + 1200), r.lines[0].x2);
+}
+
+TEST_F(Trace, AStepSeriesRisesAtTheEarlierPoint) {
+    Recorded r = Run(Series({{kT0 + 600, 200}, {kT0 + 1800, 400}}, 0, "x3.1|\xb0" "C|888.8|6|5|f830|157c|7fff|7"));
+    ASSERT_EQ(2u, r.lines.size());
+    const int x1 = X(kT0 + 600), x2 = X(kT0 + 1800);
+    EXPECT_EQ(x1, r.lines[0].x1);
+    EXPECT_EQ(x1, r.lines[0].x2);
+    EXPECT_EQ(Y(200), r.lines[0].y1);
+    EXPECT_EQ(Y(400), r.lines[0].y2);
+    EXPECT_EQ(x2, r.lines[1].x2);
+    EXPECT_EQ(Y(400), r.lines[1].y2);
+}
+
+TEST_F(Trace, AnInvalidValueBreaksTheLine) {
+    Recorded r = Run(Series({{kT0 + 600, 200}, {kT0 + 1200, 0x7fff}, {kT0 + 1800, 400}, {kT0 + 2400, 500}}));
+    // Only 1800 -> 2400 is a line; the valid ends next to the invalid point
+    // are squares.
+    ASSERT_EQ(1u, r.lines.size());
+    EXPECT_EQ(X(kT0 + 1800), r.lines[0].x1);
+    ASSERT_EQ(2u, r.squares.size());
+    EXPECT_EQ(X(kT0 + 600) - 1, r.squares[0].left);
+    EXPECT_EQ(X(kT0 + 1800) - 1, r.squares[1].left);
+}
+
+TEST_F(Trace, LinesAreClippedAtThePlotEdgesAndTheVisibleWindow) {
+    Recorded r = Run(Series({{kT0 - 600, 300}, {kT0 + 600, 1100}, {kT0 + 6 * 3600 - 600, 500},
+                             {kT0 + 6 * 3600 + 600, 700}}));
+    const GraphLayout &l = model.m_layout;
+    for (const auto &line : r.lines) {
+        for (int y : {line.y1, line.y2}) {
+            EXPECT_GE(y, l.plot_top);
+            EXPECT_LE(y, l.plot_bottom);
+        }
+        for (int x : {line.x1, line.x2}) {
+            EXPECT_GE(x, l.plot_left);
+            EXPECT_LE(x, l.plot_right);
+        }
+    }
+    ASSERT_EQ(2u, r.lines.size());
+    // From the left edge at the line's value there (70,0) up to where it
+    // leaves the plot at 100,0: three quarters of the way to the next point.
+    EXPECT_EQ(l.plot_left, r.lines[0].x1);
+    EXPECT_NEAR(Y(700), r.lines[0].y1, 1);
+    EXPECT_EQ(l.plot_top, r.lines[0].y2);
+    EXPECT_NEAR(l.plot_left + 0.75 * (X(kT0 + 600) - l.plot_left), r.lines[0].x2, 1);
+    // The gap of five hours is a square at its visible end; the last line
+    // ends at the right edge halfway between its points.
+    ASSERT_EQ(1u, r.squares.size());
+    EXPECT_EQ(X(kT0 + 6 * 3600 - 600) - 1, r.squares[0].left);
+    EXPECT_EQ(l.plot_right, r.lines[1].x2);
+    EXPECT_NEAR(Y(600), r.lines[1].y2, 1);
+}
+
+// Dense series of many kinds: with the shortcuts, the same pixels as the
+// steps taken one by one for every point, and about one line a column.
+TEST_F(Trace, ANarrowGraphDrawsOneLineAColumnWithTheSamePixels) {
+    const struct {
+        const char *what;
+        std::function<uint32_t(uint32_t i, std::mt19937 &r)> value;
+        std::function<uint32_t(uint32_t i)> time;
+    } cases[] = {
+        {"random, a few invalid", [](uint32_t i, std::mt19937 &r) { return i % 5000 == 4999 ? 0x7fffu : 300 + r() % 400; },
+         [](uint32_t i) { return kT0 + i; }},
+        {"a walk beyond the plot's top and bottom",
+         [](uint32_t i, std::mt19937 &r) { return static_cast<uint32_t>(static_cast<uint16_t>(
+                                               static_cast<int>(500 + 700 * std::sin(i / 900.0)) + int(r() % 30))); },
+         [](uint32_t i) { return kT0 + i; }},
+        {"times going back now and then", [](uint32_t, std::mt19937 &r) { return 400 + r() % 100; },
+         [](uint32_t i) { return kT0 + i - (i % 97 == 0 ? 50 : 0); }},
+        {"flat stretches", [](uint32_t i, std::mt19937 &) { return 400u + (i / 3000) * 10; },
+         [](uint32_t i) { return kT0 + i; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        log = MemoryLog();
+        model.m_logData = log.get();
+        model.m_seriesList.RemoveAll();
+        model.m_timeTo = kT0 + 6 * 3600;
+        std::mt19937 random(7);
+        std::vector<std::pair<uint32_t, uint32_t>> records;
+        for (uint32_t i = 0; i < 20000; i++) records.push_back({c.time(i), c.value(i, random)});
+        GraphSeries &s = Series(records);
+        model.m_timeTo = kT0 + 20000;
+        model.RecalcLayout();
+        Recorded fast = Run(s, true);
+        const SeriesTraceEnd fast_end = end;
+        Recorded plain = Run(s, false);
+        const std::set<std::pair<int, int>> pixels = Pixels(plain);
+        EXPECT_EQ(pixels, Pixels(fast));
+        EXPECT_EQ(fast_end.x, end.x);
+        EXPECT_EQ(fast_end.y, end.y);
+        // Each shortcut alone gives the same picture as well.
+        RecordingCanvas only_merge, only_runs;
+        TraceSeries(model, s, only_merge, {true, false});
+        TraceSeries(model, s, only_runs, {false, true});
+        EXPECT_EQ(pixels, Pixels(only_merge.out));
+        EXPECT_EQ(pixels, Pixels(only_runs.out));
+        // About one line across and one line down each column.
+        const size_t columns = static_cast<size_t>(model.m_layout.plot_width) + 1;
+        EXPECT_LE(fast.lines.size(), 2 * columns + 300);
+    }
+}
+
+TEST_F(Trace, OnePointIsASquareAndAFlatAxisDrawsNothing) {
+    GraphSeries &s = Series({{kT0 + 600, 200}});
+    Recorded r = Run(s);
+    EXPECT_TRUE(r.lines.empty());
+    // The point is both ends of its own segment: its square, twice.
+    ASSERT_EQ(2u, r.squares.size());
+    EXPECT_EQ(X(kT0 + 600) - 1, r.squares[1].left);
+    EXPECT_EQ(r.squares[0].left, r.squares[1].left);
+    s.axis->data_max = s.axis->data_min;
+    r = Run(s);
+    EXPECT_TRUE(r.squares.empty());
+    EXPECT_EQ(-1, end.x);
+}

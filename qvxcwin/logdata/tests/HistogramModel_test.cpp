@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "qvxcwin/logdata/HistogramModel.h"
+#include "qvxcwin/logdata/tests/logdata_test_util.h"
+
+namespace {
+
+using Amounts = std::vector<uint32_t>;
+
+// Every character 100 wide and 200 high; a pixel is 10.
+class FixedMeasure : public HistogramMeasure {
+public:
+    std::pair<int, int> Size(const std::string &text) const override {
+        int lines = 1, longest = 0, current = 0;
+        for (char c : text) {
+            if (c == '\n') {
+                lines++;
+                current = 0;
+            } else {
+                longest = std::max(longest, ++current);
+            }
+        }
+        return {100 * longest, 200 * lines};
+    }
+    std::pair<int, int> Pixel() const override { return {10, 10}; }
+};
+
+class HistogramTest : public ::testing::Test {
+protected:
+    HistogramTest() : log(MemoryLog()), model(options) {}
+
+    Amounts Bin(const char *name, int32_t lower, int32_t upper, int32_t step, int64_t from = 0,
+                int64_t to = QDM_TIME_MAX) {
+        HistogramRequest r;
+        r.entry = name;
+        r.lower = lower;
+        r.upper = upper;
+        r.step = step;
+        r.decimals = 1;
+        r.from = from;
+        r.to = to;
+        model.Load(log.get(), r);
+        Amounts out;
+        for (const qdm_bin_t &b : model.m_histogram.m_bins) out.push_back(b.amount);
+        return out;
+    }
+    // Records every 60 s from 10:00.
+    void Every60(const char *name, const std::vector<uint32_t> &values) {
+        std::vector<std::pair<uint32_t, uint32_t>> records;
+        for (size_t i = 0; i < values.size(); i++) records.push_back({Local(2024, 1, 2, 10) + 60 * uint32_t(i), values[i]});
+        AddRecords(*log, name, kX31, records);
+    }
+
+    std::unique_ptr<CLogDataNoFile> log;
+    LogDataOptions options;
+    HistogramModel model;
+    FixedMeasure measure;
+};
+
+TEST_F(HistogramTest, BinsCollectTheSecondsSpentInThem) {
+    Every60("t", {205, 215, 215, 225});
+    EXPECT_EQ((Amounts{60, 120, 60}), Bin("t", 200, 230, 10));
+    const qdm_bin_t &b = model.m_histogram.m_bins[1];
+    EXPECT_EQ(210, b.lower);
+    EXPECT_EQ(10, b.width);
+    EXPECT_STREQ("sek", model.m_histogram.m_header.amount_unit);
+    EXPECT_STREQ("\xb0" "C", model.m_histogram.m_header.unit);
+    EXPECT_EQ("Histogram - t", model.m_caption);
+    // Percent of the total with one decimal.
+    model.m_percent = true;
+    EXPECT_EQ("50,0", model.FormatAmount(120, 240));
+    EXPECT_EQ("66,7", model.FormatAmount(2, 3));
+    model.m_percent = false;
+    EXPECT_EQ("120", model.FormatAmount(120, 240));
+}
+
+TEST_F(HistogramTest, ABreakCountsAsOneIntervalAndTheUpperEndIsExcluded) {
+    const uint32_t t0 = Local(2024, 1, 2, 10);
+    // Every 60 s, then a 10-minute break; 230 lies at the upper value.
+    AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 60, 205}, {t0 + 120, 205}, {t0 + 720, 215}, {t0 + 780, 230}});
+    EXPECT_EQ((Amounts{180, 60, 0}), Bin("t", 200, 230, 10));
+}
+
+TEST_F(HistogramTest, TheFirstRecordInRangeAddsTheTimeSinceTheOneBefore) {
+    const uint32_t t0 = Local(2024, 1, 2, 10);
+    // 90 s before the range's first record: within 2 x g (g = 60).
+    AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 90, 215}, {t0 + 150, 215}, {t0 + 210, 225}});
+    EXPECT_EQ((Amounts{0, 150, 60}), Bin("t", 200, 230, 10, t0 + 90, t0 + 210));
+    // 200 s before: at least 2 x g, so g.
+    log = MemoryLog();
+    AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 200, 215}, {t0 + 260, 215}, {t0 + 320, 225}});
+    EXPECT_EQ((Amounts{0, 120, 60}), Bin("t", 200, 230, 10, t0 + 200, t0 + 320));
+}
+
+TEST_F(HistogramTest, InvalidValuesAndRecordsOutsideTheRangeAreNotCounted) {
+    const uint32_t t0 = Local(2024, 1, 2, 10);
+    AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 60, 0x7fff}, {t0 + 120, 205}, {t0 + 180, 195}, {t0 + 240, 215}});
+    EXPECT_EQ((Amounts{120, 60}), Bin("t", 200, 220, 10));
+}
+
+// Differs from the original, which took g = 1 for "no interval yet": a
+// series recorded every second keeps g = 1 s, so a break after it counts
+// 1 s, not the length of the break.
+TEST_F(HistogramTest, ASeriesRecordedEverySecondKeepsItsShortestInterval) {
+    const uint32_t t0 = Local(2024, 1, 2, 10);
+    AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 1, 205}, {t0 + 2, 205}, {t0 + 602, 215}});
+    EXPECT_EQ((Amounts{3, 1}), Bin("t", 200, 220, 10));
+}
+
+TEST_F(HistogramTest, BadBinsAreRefusedWithAMessage) {
+    EXPECT_EQ(kHistogramBadBins, CheckHistogramBins(0, 10, 0)->id);
+    EXPECT_EQ(kHistogramBadBins, CheckHistogramBins(5, 5, 1)->id);
+    EXPECT_EQ(kHistogramBadBins, CheckHistogramBins(6, 5, 1)->id);
+    auto many = CheckHistogramBins(0, 10001, 1);
+    ASSERT_TRUE(many);
+    EXPECT_EQ(kHistogramTooManyBins, many->id);
+    EXPECT_EQ(std::vector<std::string>{"10000"}, many->args);
+    EXPECT_FALSE(CheckHistogramBins(0, 10000, 1));
+    EXPECT_FALSE(CheckHistogramBins(INT32_MIN, INT32_MAX, 1 << 20));
+
+    Every60("t", {205});
+    EXPECT_TRUE(Bin("t", 0, 20000000, 1).empty());
+    ASSERT_TRUE(model.m_refusal);
+    HistogramPicture pic = model.Draw(measure, 20000, 10000);
+    ASSERT_TRUE(pic.message_only);
+    EXPECT_EQ("Zbyt wiele przedzia\xb3\xf3w histogramu (najwy\xbf" "ej 10000) !", pic.texts[0].text);
+}
+
+TEST_F(HistogramTest, AStoredHistogramWithTooManyBinsIsRefused) {
+    CLogDataHistogram h(kHistogramMaxBins + 1);
+    std::snprintf(h.m_header.type, sizeof h.m_header.type, "x3.1");
+    log->WriteHistogram("h", h);
+    HistogramRequest r;
+    r.entry = "h";
+    r.kind = QDM_HISTOGRAM;
+    model.Load(log.get(), r);
+    ASSERT_TRUE(model.m_refusal);
+    EXPECT_EQ(kHistogramBadBins, model.m_refusal->id);
+    EXPECT_TRUE(model.m_histogram.m_bins.empty());
+}
+
+TEST_F(HistogramTest, StatisticsAndMktFollowTheNameAndUnit) {
+    Every60("t", {205, 215});
+    Every60("t alarm", {205, 215});
+    Bin("t", 200, 230, 10);
+    EXPECT_TRUE(model.m_statsEnabled);
+    EXPECT_TRUE(model.m_mktEnabled);
+    EXPECT_EQ(205u, model.m_stats.minimum);
+    Bin("t alarm", 200, 230, 10);
+    EXPECT_FALSE(model.m_statsEnabled);
+    EXPECT_FALSE(model.m_mktEnabled);
+}
+
+class HistogramDrawTest : public HistogramTest {
+protected:
+    void SetUp() override {
+        Every60("t", {205, 215, 215, 225});
+        Bin("t", 100, 300, 10);  // bins without amounts at both ends
+    }
+    const HistText *FindText(const HistogramPicture &pic, const std::string &text) {
+        for (const HistText &t : pic.texts)
+            if (t.text == text) return &t;
+        return nullptr;
+    }
+};
+
+TEST_F(HistogramDrawTest, BarsStandOnTheAxisAndTheHighestReachesTheTopInPercent) {
+    model.m_percent = true;
+    HistogramPicture pic = model.Draw(measure, 30000, 20000);
+    ASSERT_FALSE(pic.message_only);
+    ASSERT_EQ(3u, pic.bars.size());
+    const int yb = 400;  // 2 x ch
+    for (const HistRect &b : pic.bars) EXPECT_EQ(yb - 5, b.bottom);
+    // The middle bar holds the most: its top is the plot's top.
+    const int top = pic.bars[1].top;
+    EXPECT_GT(top, pic.bars[0].top);
+    EXPECT_EQ(pic.bars[0].top, pic.bars[2].top);
+    // The Y axis line runs from YB to that top (less half a pixel).
+    bool axis = std::any_of(pic.lines.begin(), pic.lines.end(),
+                            [&](const HistLine &l) { return l.x1 == l.x2 && l.y1 == yb && l.y2 == top - 5; });
+    EXPECT_TRUE(axis);
+    ASSERT_EQ(3u, pic.rotated.size());
+    EXPECT_EQ("50,0", pic.rotated[1].text);
+    EXPECT_TRUE(FindText(pic, "[%]"));
+    const std::string stats = FormatSeriesStatistics("x3.1", "\xb0" "C", model.m_stats, true, options);
+    EXPECT_EQ(0u, stats.rfind("Min:20,5 Maks:22,5 \x8cr:21,5 MKT:", 0)) << stats;
+    EXPECT_TRUE(FindText(pic, "Histogram - t (" + stats + ")"));
+}
+
+TEST_F(HistogramDrawTest, TheXAxisKeepsToBinsWithAmountsUnlessUnlimited) {
+    HistogramPicture pic = model.Draw(measure, 30000, 20000);
+    // Limited: from 20,0 to 23,0; the first bar starts at the plot's left.
+    EXPECT_TRUE(FindText(pic, "20,0"));
+    EXPECT_FALSE(FindText(pic, "10,0"));
+    const int xl = 10 + 100 * (3 + 1);  // px + cw x (digits of 120 + 100, plus 1)
+    EXPECT_EQ(xl - 5, pic.bars[0].left);
+    model.m_xUnlimited = true;
+    pic = model.Draw(measure, 30000, 20000);
+    EXPECT_TRUE(FindText(pic, "10,0"));
+    EXPECT_GT(pic.bars[0].left, xl);
+}
+
+TEST_F(HistogramDrawTest, AnUnlimitedPercentAxisEndsAt100) {
+    model.m_percent = true;
+    model.m_yUnlimited = true;
+    HistogramPicture pic = model.Draw(measure, 30000, 20000);
+    EXPECT_TRUE(FindText(pic, "100"));
+    EXPECT_FALSE(FindText(pic, "110"));
+}
+
+TEST_F(HistogramDrawTest, EmptyTooSmallAndSpanlessHistogramsShowAMessage) {
+    // The title block stays above the message.
+    HistogramPicture pic = model.Draw(measure, 800, 800);
+    ASSERT_TRUE(pic.message_only);
+    EXPECT_TRUE(FindText(pic, "Za ma\xb3o miejsca do narysowania histogramu !"));
+    EXPECT_TRUE(pic.bars.empty());
+
+    Bin("t", 300, 400, 10);  // no value in any bin
+    pic = model.Draw(measure, 30000, 20000);
+    ASSERT_TRUE(pic.message_only);
+    EXPECT_EQ("Histogram jest pusty !", pic.texts[0].text);
+
+    // A stored histogram whose header spans nothing, drawn over the header.
+    CLogDataHistogram h(1);
+    std::snprintf(h.m_header.type, sizeof h.m_header.type, "x3.1");
+    h.m_header.minimum = h.m_header.maximum = 100;
+    h.m_bins[0] = {100, 10, 5};
+    log->WriteHistogram("h", h);
+    HistogramRequest r;
+    r.entry = "h";
+    r.kind = QDM_HISTOGRAM;
+    model.Load(log.get(), r);
+    model.m_xUnlimited = true;
+    pic = model.Draw(measure, 30000, 20000);
+    ASSERT_TRUE(pic.message_only);
+    EXPECT_EQ("Nieprawid\xb3owe przedzia\xb3y histogramu !", pic.texts[0].text);
+}
+
+TEST_F(HistogramDrawTest, TheTitleBlockShowsTheRange) {
+    HistogramPicture pic = model.Draw(measure, 30000, 20000);
+    bool found = std::any_of(pic.texts.begin(), pic.texts.end(),
+                             [](const HistText &t) { return t.text.rfind("Dane:\tod ", 0) == 0; });
+    EXPECT_TRUE(found);
+    model.m_showInfo = false;
+    pic = model.Draw(measure, 30000, 20000);
+    found = std::any_of(pic.texts.begin(), pic.texts.end(),
+                        [](const HistText &t) { return t.text.rfind("Dane:", 0) == 0; });
+    EXPECT_FALSE(found);
+}
+
+}  // namespace

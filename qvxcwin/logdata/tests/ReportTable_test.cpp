@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "qvxcwin/logdata/ReportTable.h"
+#include "qvxcwin/logdata/tests/logdata_test_util.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr const char *kPlain = "x3.1||888.8|6|4|f830|157c|7fff|7";
+
+class ReportTableTest : public ::testing::Test {
+protected:
+    ReportTableTest() : log(MemoryLog()) {}
+
+    Rows Build(const ReportTableRequest &request) {
+        table = std::make_unique<ReportTable>(*log, options);
+        table->Build(request);
+        Rows rows;
+        for (size_t r = 0; r < table->RowCount(); r++) rows.push_back(table->Row(r));
+        return rows;
+    }
+    std::string T(int h, int mi, int s) { return qdm_format_time(Local(2024, 1, 2, h, mi, s)); }
+
+    std::unique_ptr<CLogDataNoFile> log;
+    LogDataOptions options;
+    std::unique_ptr<ReportTable> table;
+};
+
+TEST_F(ReportTableTest, SeriesMergeByTimeWithEmptyCellsWhereASeriesHasNoRecord) {
+    AddRecords(*log, "a", kX31, {{Local(2024, 1, 2, 10, 0, 0), 215}, {Local(2024, 1, 2, 10, 0, 10), 216}});
+    AddRecords(*log, "b", kX31, {{Local(2024, 1, 2, 10, 0, 5), 100}});
+    Rows rows = Build({{"a", "b"}, 0, QDM_TIME_MAX, false});
+    EXPECT_EQ((Rows{{T(10, 0, 0), "21,5", ""}, {T(10, 0, 5), "", "10,0"}, {T(10, 0, 10), "21,6", ""}}), rows);
+    EXPECT_EQ((std::vector<std::string>{"Czas i data", "a [\xb0" "C]", "b [\xb0" "C]"}), table->Headings());
+}
+
+TEST_F(ReportTableTest, RowNumbersComeFirstAndTheTimeSecond) {
+    AddRecords(*log, "a", kX31, {{Local(2024, 1, 2, 10, 0, 0), 1}, {Local(2024, 1, 2, 10, 0, 10), 2}});
+    AddRecords(*log, "b", kX31, {{Local(2024, 1, 2, 10, 0, 5), 3}});
+    Rows rows = Build({{"a", "b"}, 0, QDM_TIME_MAX, true});
+    EXPECT_EQ((Rows{{"1", T(10, 0, 0), "0,1", ""}, {"2", T(10, 0, 5), "", "0,3"}, {"3", T(10, 0, 10), "0,2", ""}}),
+              rows);
+    ASSERT_EQ(4u, table->ColumnCount());
+    EXPECT_EQ("Nr", table->Columns()[0].heading);
+    EXPECT_EQ("Czas i data", table->Columns()[1].heading);
+    // Every column has a sample of its own: the largest row number, the
+    // time, the series' masks (none read past the series list).
+    EXPECT_EQ("3", table->Columns()[0].sample);
+    EXPECT_EQ(qdm_format_time(0), table->Columns()[1].sample);
+    EXPECT_EQ("888.8", table->Columns()[2].sample);
+    EXPECT_EQ("888.8", table->Columns()[3].sample);
+}
+
+TEST_F(ReportTableTest, RangeEndsAreIncludedAndALaterRecordEndsItsSeries) {
+    const uint32_t from = Local(2024, 1, 2, 10), to = Local(2024, 1, 2, 11);
+    // Before the range (skipped), both ends, after the range, then one
+    // within it again: a record after the range ends the series' reading.
+    AddRecords(*log, "a", kX31, {{from - 1, 1}, {from, 2}, {to, 3}, {to + 1, 4}, {from + 5, 5}});
+    Rows rows = Build({{"a"}, from, to, false});
+    EXPECT_EQ((Rows{{T(10, 0, 0), "0,2"}, {T(11, 0, 0), "0,3"}}), rows);
+}
+
+TEST_F(ReportTableTest, DuplicateTimesOfOneSeriesGiveRowsOfTheirOwn) {
+    const uint32_t t = Local(2024, 1, 2, 10);
+    AddRecords(*log, "a", kX31, {{t, 1}, {t, 2}});
+    AddRecords(*log, "b", kX31, {{t, 9}});
+    Rows rows = Build({{"a", "b"}, 0, QDM_TIME_MAX, false});
+    EXPECT_EQ((Rows{{T(10, 0, 0), "0,1", "0,9"}, {T(10, 0, 0), "0,2", ""}}), rows);
+}
+
+TEST_F(ReportTableTest, InvalidMarkerEmptyUnitMissingSeriesAndText) {
+    const uint32_t t = Local(2024, 1, 2, 10);
+    AddRecords(*log, "a", kX31, {{t, 0x7fff}});
+    AddRecords(*log, "plain", kPlain, {{t, 5}});
+    qdm_cell_t cell{t, 0};
+    char note[8] = "a,\"b\"";
+    ASSERT_EQ(0, qdm_record_append(log.get(), nullptr, "note", "t8|||1|4|||", &cell, note));
+    Rows rows = Build({{"a", "plain", "gone", "note"}, 0, QDM_TIME_MAX, false});
+    EXPECT_EQ((Rows{{T(10, 0, 0), "-", "0,5", "", "a,\"b\""}}), rows);
+    auto columns = table->Columns();
+    EXPECT_EQ("plain", columns[2].heading);
+    EXPECT_TRUE(columns[3].missing);
+    EXPECT_EQ("", columns[3].heading);
+    EXPECT_EQ("note", columns[4].heading);
+}
+
+TEST_F(ReportTableTest, NoRecordInRangeGivesHeadingsAndNoRow) {
+    AddRecords(*log, "a", kX31, {{Local(2024, 1, 2, 10), 1}});
+    Rows rows = Build({{"a"}, Local(2024, 1, 3), Local(2024, 1, 4), false});
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(2u, table->Headings().size());
+}
+
+TEST_F(ReportTableTest, RecordsAppendedAfterTheBuildAreNotShown) {
+    const uint32_t t = Local(2024, 1, 2, 10);
+    AddRecords(*log, "a", kX31, {{t, 1}});
+    Build({{"a"}, 0, QDM_TIME_MAX, false});
+    AddRecords(*log, "a", kX31, {{t + 10, 2}});
+    EXPECT_EQ(1u, table->RowCount());
+    EXPECT_EQ("0,1", table->Row(0)[1]);
+    EXPECT_TRUE(table->Row(1).empty());
+}
+
+// Rows made on demand, in any order and across checkpoints, and walks over
+// chosen rows, equal a plain merge of the same records.
+TEST_F(ReportTableTest, RowsOnDemandEqualAPlainMerge) {
+    std::mt19937 random(7);
+    const uint32_t start = Local(2024, 3, 1);
+    std::map<std::string, std::vector<std::pair<uint32_t, uint32_t>>> series;
+    for (const char *name : {"a", "b", "c"}) {
+        uint32_t t = start;
+        auto &records = series[name];
+        for (int i = 0; i < 700; i++) {
+            t += random() % 3 * 30;  // repeats, shared and own times
+            records.push_back({t, static_cast<uint32_t>(random() % 500)});
+        }
+        AddRecords(*log, name, kX31, records);
+    }
+    const uint32_t from = start + 600, to = start + 20000;
+    // The plain merge of the Part, one series' records filtered in order.
+    Rows expected;
+    std::map<std::string, size_t> next;
+    std::vector<std::string> names = {"a", "b", "c"};
+    auto current = [&](const std::string &n) -> const std::pair<uint32_t, uint32_t> * {
+        auto &r = series[n];
+        while (next[n] < r.size() && r[next[n]].first < from) next[n]++;
+        if (next[n] >= r.size() || r[next[n]].first > to) return nullptr;
+        return &r[next[n]];
+    };
+    for (;;) {
+        uint32_t t = UINT32_MAX;
+        for (auto &n : names)
+            if (auto *c = current(n)) t = std::min(t, c->first);
+        if (t == UINT32_MAX) break;
+        std::vector<std::string> row = {std::to_string(expected.size() + 1), qdm_format_time(t)};
+        for (auto &n : names) {
+            auto *c = current(n);
+            if (c != nullptr && c->first == t) {
+                qdm_cell_t cell{c->first, c->second};
+                row.push_back(qdm_format_value(&cell, "x3.1", ','));
+                next[n]++;
+            } else {
+                row.push_back("");
+            }
+        }
+        expected.push_back(row);
+    }
+    ASSERT_GT(expected.size(), 3 * ReportTable::kCheckpointRows);
+
+    table = std::make_unique<ReportTable>(*log, options);
+    table->Build({names, from, to, true});
+    ASSERT_EQ(expected.size(), table->RowCount());
+    std::vector<size_t> order(expected.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    for (size_t r : order) ASSERT_EQ(expected[r], table->Row(r)) << "row " << r;
+
+    Rows all;
+    table->ForEachRow(nullptr, [&](const std::vector<std::string> &cells) { all.push_back(cells); });
+    EXPECT_EQ(expected, all);
+
+    std::vector<size_t> chosen = {0, 1, 63, 64, 65, 200, 201, expected.size() - 1};
+    Rows picked;
+    table->ForEachRow(&chosen, [&](const std::vector<std::string> &cells) { picked.push_back(cells); });
+    ASSERT_EQ(chosen.size(), picked.size());
+    for (size_t i = 0; i < chosen.size(); i++) EXPECT_EQ(expected[chosen[i]], picked[i]);
+}
+
+TEST(ReportTimeText, FixedFormEqualsTheLogDataTimeTextAcrossDaylightSaving) {
+    LogDataOptions options;
+    ReportTimeText text(options);
+    // Over the change to summer time and back, and a time before 1970.
+    for (int64_t t = Local(2024, 3, 30); t < Local(2024, 4, 1); t += 599) ASSERT_EQ(qdm_format_time(t), text.Text(t));
+    for (int64_t t = Local(2024, 10, 26); t < Local(2024, 10, 28); t += 599) ASSERT_EQ(qdm_format_time(t), text.Text(t));
+    EXPECT_EQ("????.??.?? ??:??:??", text.Text(-1));
+    options.date_time_text = [](int64_t) { return std::string("own"); };
+    EXPECT_EQ("own", text.Text(0));
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include "qvxcwin/logview/CDialogLogDataInfo.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "qvxcwin/controls/CWndAttr.h"
+#include "qvxcwin/logview/LogDataHost.h"
+#include "qvxcwin/res/Cp1250.h"
+
+namespace {
+
+wxString u(const char *text) { return wxString::FromUTF8(text); }
+
+}  // namespace
+
+CDialogLogDataInfo::CDialogLogDataInfo(wxWindow *parent, const CLogData &log, const LogDataOptions &options)
+    : wxDialog(parent, wxID_ANY, u("Informacje o pliku rejestracji danych")) {
+    const LogDataFileInfo info = ReadLogDataFileInfo(log, options);
+    const struct {
+        int caption_id;
+        const char *caption;
+        int value_id;
+        wxString value;
+    } rows[] = {
+        {1797, "Nazwa pliku:", 1795, NameText(info.name)},
+        {1798, "Wielkość pliku:", 1796, FromCp1250(info.size)},
+        {1801, "Typ/wersja pliku:", 1802, FromCp1250(info.type)},
+        {1803, "Czas utworzenia:", 1804, FromCp1250(info.created)},
+        {1805, "Czas modyfikacji:", 1806, FromCp1250(info.modified)},
+        {1799, "Weryfikacja treści:", 1831, FromCp1250(info.check)},
+        {1800, "Szyfrowanie:", 1832, FromCp1250(info.cipher)},
+        {1807, "Wielkość bloku:", 1808, FromCp1250(info.block)},
+        {1809, "Wolne miejsce:", 1810, FromCp1250(info.free)},
+    };
+    auto *grid = new wxFlexGridSizer(2, 6, 12);
+    for (const auto &row : rows) {
+        auto *caption = new wxStaticText(this, row.caption_id, u(row.caption));
+        CWndAttr bold;
+        bold.AttachTo(caption);
+        bold.SetBold(true);
+        grid->Add(caption, 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(this, row.value_id, row.value), 0, wxALIGN_CENTER_VERTICAL);
+    }
+    auto *column = new wxBoxSizer(wxVERTICAL);
+    column->Add(grid, 0, wxALL, 12);
+    column->Add(new wxButton(this, wxID_OK, "Zamknij"), 0, wxALL | wxALIGN_RIGHT, 10);
+    SetSizerAndFit(column);
+    SetEscapeId(wxID_OK);
+}
+
+wxString CDialogLogDataInfo::Value(int id) const {
+    auto *text = dynamic_cast<wxStaticText *>(FindWindow(id));
+    return text != nullptr ? text->GetLabel() : wxString();
+}

@@ -1,0 +1,349 @@
+#include "qvxcwin/logview/CViewLogDataReport.h"
+
+#include <wx/artprov.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include <algorithm>
+
+#include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/logdata/ReportExport.h"
+#include "qvxcwin/logview/HimetricScope.h"
+#include "qvxcwin/logview/LogDataWindowsDocument.h"
+#include "qvxcwin/logview/LogViewEnvironment.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+// Toolbar ids: the commands less an offset, below the toolkit's limit.
+constexpr int kToolOffset = 30000;
+
+wxString Filled(unsigned id, const wxString &a, const wxString &b = wxString()) {
+    wxString text = LoadString(id);
+    text.Replace("%s", a, false);
+    text.Replace("%s", b, false);
+    return text;
+}
+
+wxString TimeText(int64_t time) {
+    wxString text;
+    FormatDateTime(text, time, true);
+    return text;
+}
+
+}  // namespace
+
+wxString ReportViewTitle(const CLogData *log) {
+    if (log == nullptr || log->m_name.empty()) return LoadString(1148);
+    return Filled(1147, FromCp1250(log->m_name));
+}
+
+// --- the list ---------------------------------------------------------------
+
+CReportTableList::CReportTableList(wxWindow *parent, wxWindowID id)
+    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
+                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN) {
+    // The headings in bold.
+    wxItemAttr bold;
+    bold.SetFont(GetFont().Bold());
+    SetHeaderAttr(bold);
+}
+
+int CReportTableList::ColumnWidth(const ReportColumn &column) const {
+    if (column.missing) return 15;
+    const int heading = GetTextExtent(FromCp1250(column.heading)).x;
+    const int sample = GetTextExtent(FromCp1250(column.sample)).x;
+    return std::max(heading, sample) * 12 / 10 + 15;
+}
+
+void CReportTableList::Show(ReportTable *table) {
+    m_table = table;
+    SetItemCount(0);
+    DeleteAllColumns();
+    if (table == nullptr) return;
+    const auto &columns = table->Columns();
+    for (size_t i = 0; i < columns.size(); i++) {
+        const bool number = table->RowNumbers() && i == 0;
+        InsertColumn(static_cast<long>(i), FromCp1250(columns[i].heading), wxLIST_FORMAT_LEFT,
+                     number ? 30 : ColumnWidth(columns[i]));
+    }
+    SetItemCount(static_cast<long>(table->RowCount()));
+    Refresh();
+}
+
+wxString CReportTableList::OnGetItemText(long item, long column) const {
+    if (m_table == nullptr || item < 0 || column < 0) return wxString();
+    try {
+        const std::vector<std::string> &cells = m_table->Row(static_cast<size_t>(item));
+        return static_cast<size_t>(column) < cells.size() ? FromCp1250(cells[static_cast<size_t>(column)])
+                                                          : wxString();
+    } catch (const CLogDataException &e) {
+        // Told once, after the paint that found it.
+        if (!m_failed) {
+            m_failed = true;
+            LogDataMessage message = e.GetMessage();
+            const_cast<CReportTableList *>(this)->CallAfter(
+                [this, message] { ShowLogDataMessage(message, const_cast<CReportTableList *>(this)); });
+        }
+        return wxString();
+    }
+}
+
+std::vector<size_t> CReportTableList::SelectedRows() const {
+    std::vector<size_t> rows;
+    for (long i = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
+         i = GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        rows.push_back(static_cast<size_t>(i));
+    return rows;
+}
+
+// --- the rows a command takes -------------------------------------------------
+
+void ReportTakenRows::ForEachRow(const ReportRowFn &fn) {
+    m_table.ForEachRow(m_selected.empty() ? nullptr : &m_selected, fn);
+}
+
+std::vector<std::vector<std::string>> ReportTakenRows::Range(size_t first, size_t end) {
+    std::vector<size_t> rows;
+    for (size_t i = first; i < end && i < Count(); i++) rows.push_back(m_selected.empty() ? i : m_selected[i]);
+    std::vector<std::vector<std::string>> out;
+    if (!rows.empty()) m_table.ForEachRow(&rows, [&](const std::vector<std::string> &cells) { out.push_back(cells); });
+    return out;
+}
+
+// --- the window ---------------------------------------------------------------
+
+CReportViewWindow::CReportViewWindow(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
+    m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_HORZ_LAYOUT);
+    const wxSize icon(16, 15);
+    m_toolbar->AddTool(kCopy - kToolOffset, LoadString(1139), wxArtProvider::GetBitmap(wxART_COPY, wxART_TOOLBAR, icon),
+                       CommandToolTip(kCopy));
+    m_toolbar->AddTool(kSave - kToolOffset, LoadString(1004),
+                       wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, icon), CommandToolTip(kSave));
+    m_toolbar->Realize();
+    m_list = new CReportTableList(this, wxID_ANY);
+    m_status = new wxStatusBar(this, wxID_ANY, wxSTB_SIZEGRIP);
+    m_status->SetFieldsCount(1);
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_toolbar, 0, wxEXPAND);
+    sizer->Add(m_list, 1, wxEXPAND);
+    sizer->Add(m_status, 0, wxEXPAND);
+    SetSizer(sizer);
+    m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent &e) { OnTool(e.GetId() + kToolOffset); });
+}
+
+CReportViewWindow::~CReportViewWindow() {
+    // The list asks the table for texts until it is gone.
+    if (m_list != nullptr) m_list->Show(nullptr);
+}
+
+void CReportViewWindow::Build(CLogData *log, const ReportTableRequest &request) {
+    m_options = GetLogViewEnvironment().DataOptions();
+    m_list->Show(nullptr);
+    m_table.reset();
+    m_status->SetStatusText(Filled(5080, TimeText(request.from), TimeText(request.to)));
+    if (log == nullptr) {
+        m_fullTitle.clear();
+        return;
+    }
+    m_table = std::make_unique<ReportTable>(*log, m_options);
+    try {
+        m_table->Build(request);
+    } catch (const CLogDataException &e) {
+        ShowMessages();
+        ShowLogDataMessage(e.GetMessage(), this);
+        m_table.reset();
+        return;
+    }
+    ShowMessages();
+    m_fullTitle = log->m_fullTitle;
+    std::replace(m_fullTitle.begin(), m_fullTitle.end(), '\t', ' ');
+    m_list->Show(m_table.get());
+}
+
+void CReportViewWindow::ShowMessages() {
+    if (m_table == nullptr) return;
+    for (const LogDataMessage &m : m_table->TakeMessages()) ShowLogDataMessage(m, this);
+}
+
+ReportTakenRows CReportViewWindow::TakenRows() const { return ReportTakenRows(*m_table, m_list->SelectedRows()); }
+
+void CReportViewWindow::OnTool(int tool) {
+    if (tool == kCopy)
+        CopyToClipboard();
+    else if (tool == kSave)
+        SaveToFile();
+}
+
+void CReportViewWindow::CopyToClipboard() {
+    if (m_table == nullptr) return;
+    ReportTakenRows rows = TakenRows();
+    std::string text;
+    try {
+        text = ReportClipboardText(rows);
+    } catch (const CLogDataException &e) {
+        ShowLogDataMessage(e.GetMessage(), this);
+        return;
+    }
+    wxClipboardLocker locker;
+    if (!locker) return;
+    wxTheClipboard->SetData(new wxTextDataObject(FromCp1250(text)));
+    wxTheClipboard->Flush();
+}
+
+void CReportViewWindow::SaveToFile() {
+    if (m_table == nullptr) return;
+    LogViewEnvironment &environment = GetLogViewEnvironment();
+    FileRequest request;
+    request.title = wxString::FromUTF8("Zapis raportu do pliku");
+    request.filter = "CSV (*.csv)|*.csv|TXT (*.txt)|*.txt|All Files (*.*)|*.*||";
+    request.default_extension = "csv";
+    request.must_exist = false;
+    if (const char *last = cfg_get(environment.ConfigTree(), "options", "last_dir")) request.folder = FromCp1250(last);
+    wxString path;
+    if (!GetPrompt().SaveFile(request, this, path)) return;
+
+    // The folder is remembered where CP1250 can hold its name.
+    const int slash = path.Find('/', true);
+    std::string folder;
+    if (ToCp1250(slash == wxNOT_FOUND ? path : path.Left(static_cast<size_t>(slash)), folder, nullptr)) {
+        cfg_set(environment.ConfigTree(), "options", "last_dir", folder.c_str());
+        environment.SaveConfig();
+    }
+
+    const std::string file = path.utf8_string();
+    const ReportFileFormat format = ReportFormatOfPath(file);
+    const ReportFileSeparators separators =
+        ReportSeparatorsFor(format, m_options.decimal_separator, environment.ListSeparator());
+    ReportTakenRows rows = TakenRows();
+    const ReportSaveResult result = SaveReportFile(file, rows, format, separators);
+    if (result.message == 1585)
+        MessageBox(LoadString(1585), wxOK | wxICON_ERROR, this);
+    else if (!result.ok())
+        environment.ShowError(static_cast<uint32_t>(result.code), LoadString(result.message), this);
+}
+
+// --- printing -----------------------------------------------------------------
+
+CReportPrintout::CReportPrintout(CReportViewWindow &window)
+    : wxPrintout(ReportViewTitle(nullptr)), m_window(window), m_rows(window.TakenRows()) {}
+
+namespace {
+
+// The printer's page in 0.01 mm, y up, with the print font of 8 points:
+// the DC mapped to screen-sized units first, as a preview maps it too.
+wxRect ScreenSizedPage(wxPrintout &printout) {
+    printout.MapScreenSizeToPage();
+    return printout.GetLogicalPageRect();
+}
+
+wxSize ScreenPpi(wxPrintout &printout) {
+    int x = 0, y = 0;
+    printout.GetPPIScreen(&x, &y);
+    return wxSize(x > 0 ? x : 96, y > 0 ? y : 96);
+}
+
+struct PrintPageScope {
+    PrintPageScope(wxPrintout &printout, wxDC &dc) : scope(dc, ScreenSizedPage(printout), ScreenPpi(printout)) {
+        dc.SetFont(scope.Font(8));
+    }
+    HimetricScope scope;
+};
+
+}  // namespace
+
+void CReportPrintout::OnPreparePrinting() {
+    wxDC *dc = GetDC();
+    ReportTable *table = m_window.Table();
+    if (dc == nullptr || table == nullptr) return;
+    PrintPageScope page(*this, *dc);
+    ReportPrintInput in;
+    for (const ReportColumn &c : table->Columns()) {
+        const int heading = dc->GetTextExtent(FromCp1250(c.heading)).x;
+        const int sample = dc->GetTextExtent(FromCp1250(c.sample)).x;
+        in.widths.push_back(std::max(heading, sample));
+    }
+    in.page_width = page.scope.Width();
+    in.page_height = page.scope.Height();
+    wxCoord w = 0, h = 0, descent = 0, leading = 0;
+    dc->GetTextExtent("8", &w, &h, &descent, &leading);
+    in.line_height = h + leading;
+    in.title = m_window.FullTitle();
+    in.rows = m_rows.Count();
+    m_layout = PlanReportPrint(in);
+}
+
+void CReportPrintout::GetPageInfo(int *min, int *max, int *from, int *to) {
+    *min = 1;
+    *from = 1;
+    *max = *to = static_cast<int>(m_layout.last_page);
+}
+
+bool CReportPrintout::HasPage(int page) { return page >= 1 && static_cast<size_t>(page) <= m_layout.last_page; }
+
+bool CReportPrintout::OnPrintPage(int page) {
+    wxDC *dc = GetDC();
+    ReportTable *table = m_window.Table();
+    if (dc == nullptr || table == nullptr || !HasPage(page)) return false;
+    PrintPageScope scope(*this, *dc);
+    auto [first, end] = m_layout.RowsOf(static_cast<size_t>(page), m_rows.Count());
+    std::vector<std::vector<std::string>> rows;
+    try {
+        rows = m_rows.Range(first, end);
+    } catch (const CLogDataException &) {
+        return false;
+    }
+    const ReportPrintPage picture = ReportPrintPageOf(m_layout, static_cast<size_t>(page), table->Headings(), rows);
+    // The page runs down from y = 0 at its top.
+    const int top = scope.scope.Height();
+    dc->SetTextForeground(*wxBLACK);
+    for (const ReportPrintText &t : picture.texts) {
+        const wxString text = FromCp1250(t.text);
+        int x = t.x;
+        if (t.align == PrintAlign::kRight) x -= dc->GetTextExtent(text).x;
+        if (t.align == PrintAlign::kCenter) x -= dc->GetTextExtent(text).x / 2;
+        scope.scope.DrawLine(text, x, top + t.y);
+    }
+    for (const ReportPrintLine &l : picture.lines) {
+        dc->SetPen(wxPen(*wxBLACK, std::max(l.width, scope.scope.PixelY()), wxPENSTYLE_SOLID));
+        dc->DrawLine(l.x1, top + l.y1, l.x2, top + l.y2);
+    }
+    return true;
+}
+
+// --- the view -----------------------------------------------------------------
+
+CViewLogDataReport::CViewLogDataReport() = default;
+
+CViewLogDataReport::~CViewLogDataReport() = default;
+
+bool CViewLogDataReport::OnCreate(wxDocument *doc, long flags) {
+    if (!wxView::OnCreate(doc, flags)) return false;
+    wxWindow *frame = MakeFrame(doc, ReportViewTitle(nullptr));
+    if (frame == nullptr) return false;
+    m_window = new CReportViewWindow(frame);
+    return true;
+}
+
+void CViewLogDataReport::InitialUpdate() {
+    if (m_window == nullptr) return;
+    LogDataWindowsDocument *source = Source();
+    CLogData *log = LogData();
+    m_window->Build(log, source != nullptr ? source->GetReportRequest() : ReportTableRequest{});
+    ShowTitled(ReportViewTitle(log));
+}
+
+// The table is made once and not rebuilt.
+void CViewLogDataReport::OnUpdate(wxView *, wxObject *) {
+    if (m_window != nullptr) m_window->List()->Refresh();
+}
+
+wxPrintout *CViewLogDataReport::OnCreatePrintout() {
+    return m_window != nullptr && m_window->Table() != nullptr ? new CReportPrintout(*m_window) : nullptr;
+}

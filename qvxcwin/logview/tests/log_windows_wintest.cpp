@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <wx/dcmemory.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+#include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/app/CommandIds.h"
+#include "qvxcwin/controls/CListCtrlPrint.h"
+#include "qvxcwin/graph/CGraphCtrl.h"
+#include "qvxcwin/graph/CViewLogDataGraph.h"
+#include "qvxcwin/graph/GraphDialogForm.h"
+#include "qvxcwin/logview/CDialogLogDataPassword.h"
+#include "qvxcwin/logview/CViewLogDataAlarms.h"
+#include "qvxcwin/logview/LogDataLists.h"
+#include "qvxcwin/logview/tests/log_windows_helper.h"
+
+namespace {
+
+const uint32_t kStart = Local(2024, 1, 2, 10);
+
+std::vector<wxString> Row(wxListCtrl *list, long row) {
+    std::vector<wxString> cells;
+    for (int c = 0; c < list->GetColumnCount(); c++) cells.push_back(list->GetItemText(row, c));
+    return cells;
+}
+
+bool Bold(wxWindow *window) { return window != nullptr && window->GetFont().GetWeight() == wxFONTWEIGHT_BOLD; }
+
+wxString StatusText(CChildFrame *frame) { return frame->GetPlainStatusBar()->GetStatusText(0); }
+
+class LogDataWindow : public LogWindows {
+protected:
+    // Device 100 with an alarm series of two episodes; device 200 with a
+    // software-alarm series and a histogram.
+    std::string First() {
+        return WriteFile("a.qdm", "100", kStart, 3, [](CLogData &log) {
+            AddAlarm(log, "t", kStart, 90, "> 25,0");
+            AddAlarm(log, "t", kStart + 120, 0, "< 10,0");
+        });
+    }
+    std::string Second() {
+        return WriteFile("b.qdm", "200", kStart, 2, [](CLogData &log) {
+            AddAlarm(log, "t", kStart, 30, "soft", true);
+            CLogDataHistogram h(1);
+            h.m_header.start = kStart;
+            h.m_header.stop = kStart + 60;
+            std::strcpy(h.m_header.type, "x3.1");
+            log.WriteHistogram("h", h);
+        });
+    }
+};
+
+TEST_F(LogDataWindow, TwoFilesMergeIntoOneWindow) {
+    ASSERT_NE(nullptr, OpenFile(First()));
+    ASSERT_NE(nullptr, OpenFile(Second()));
+    ASSERT_EQ(1u, Views<CViewLogData>().size());
+    EXPECT_EQ(1u, manager->GetDocuments().GetCount());
+    CViewLogData *view = DataView();
+    EXPECT_EQ((std::vector<wxString>{"Opis", "Historia", "Alarmy", wxString::FromUTF8("Alarmy wg historii pomiarów"),
+                                     "Histogramy"}),
+              TabTexts());
+    EXPECT_EQ(wxString::FromUTF8("Pamięć rejestracji (Zbiór danych)"), view->Frame()->GetTitle());
+    // The "Historia" page is shown, with the counts of both devices.
+    EXPECT_EQ(1, view->Tabs()->GetSelection());
+    EXPECT_EQ(wxString::FromUTF8("Ilość zmiennych: 2, ilość rekordów: 5, dane od 2024.01.02 10:00:00 do "
+                                 "2024.01.02 10:02:00"),
+              StatusText(view->Frame()));
+    wxListCtrl *records = view->List(1);
+    ASSERT_EQ(2, records->GetItemCount());
+    EXPECT_EQ((std::vector<wxString>{"t", "3", "2024.01.02 10:00:00", "2024.01.02 10:02:00"}), Row(records, 0));
+    EXPECT_EQ("2/t", records->GetItemText(1, 0));
+    for (size_t i = 0; i < view->Tabs()->GetPageCount(); i++) EXPECT_TRUE(Bold(ListHeader(view->List(i)))) << i;
+    EXPECT_EQ(wxString::FromUTF8("Ilość histogramów: 1"), (view->SelectPage(4), StatusText(view->Frame())));
+}
+
+// Pages made by a later merge, when the window has its size already.
+TEST_F(LogDataWindow, PagesOfALaterMergeStayAboveTheToolbarWithColumnsAcrossTheList) {
+    OpenFile(First());
+    CViewLogData *view = DataView();
+    // The size that the toolkit gives the window once it is shown.
+    view->Frame()->SetSize(900, 600);
+    PumpEvents();
+    OpenFile(Second());
+    wxToolBar *bar = view->Frame()->GetFrameToolBar();
+    ASSERT_NE(nullptr, bar);
+    for (size_t i = 0; i < view->Tabs()->GetPageCount(); i++) {
+        view->SelectPage(static_cast<int>(i));
+        PumpEvents();
+        wxListCtrl *list = view->List(i);
+        EXPECT_LT(list->GetScreenRect().GetBottom(), bar->GetScreenRect().GetTop()) << i;
+        int sum = 0;
+        for (int c = 0; c < list->GetColumnCount(); c++) sum += list->GetColumnWidth(c);
+        const int w = list->GetClientSize().x;
+        // The text page leaves 20 pixels free at its right.
+        EXPECT_EQ(view->Pages().page(i).kind() == kPageInfo ? w - 20 : w, sum) << i;
+    }
+    // A click on a toolbar button reaches the view.
+    view->SelectPage(1);
+    ScriptedDialogs dialogs;
+    dialogs.report = [](ReportDialogValues &) { return true; };
+    bar->OnLeftClick(MenuId(kCmdLogReport), false);
+    PumpEvents();
+    ASSERT_TRUE(dialogs.report_given.has_value());
+    // The report window is not part of the program yet: its stand-in names
+    // it.
+    std::vector<wxString> titles;
+    for (wxView *v : Views<wxView>())
+        if (v != view) titles.push_back(static_cast<wxTopLevelWindow *>(v->GetFrame())->GetTitle());
+    EXPECT_EQ(std::vector<wxString>{"CViewLogDataReport"}, titles);
+}
+
+// "Pokaż wykres": the graph dialog over the data set, then a graph window
+// on the document with the dialog's series, range and time-axis mode, which
+// redraws when another file merges in.
+TEST_F(LogDataWindow, TheGraphCommandOpensAGraphWindowWithTheChosenSeries) {
+    OpenFile(First());
+    CViewLogData *view = DataView();
+    view->SelectPage(1);
+    int64_t from = 0, to = 0;
+    SetGraphSettingsRunner([&](wxWindow *, GraphDialogForm &f) {
+        f.Init();
+        EXPECT_EQ(Document()->GetLogData(), f.m_logData);
+        EXPECT_EQ(0, f.m_editMode);
+        f.MoveAllToAvailable();
+        f.MoveToSelected(0);
+        f.SetValue(kGraphXAxisMode, 1);
+        f.SetText(kGraphXAxisLength, "30");
+        const bool ok = f.Accept();
+        from = f.m_from;
+        to = f.m_to;
+        return ok;
+    });
+    Document()->ShowGraph();
+    SetGraphSettingsRunner(nullptr);
+    PumpEvents();
+    std::vector<CViewLogDataGraph *> graphs = Views<CViewLogDataGraph>();
+    ASSERT_EQ(1u, graphs.size());
+    const GraphModel &graph = graphs[0]->Graph().model();
+    EXPECT_EQ(Document()->GetLogData(), graph.m_logData);
+    ASSERT_EQ(1u, graph.m_seriesList.series.size());
+    EXPECT_EQ(from, graph.m_timeFrom);
+    EXPECT_EQ(to, graph.m_timeTo);
+    EXPECT_EQ(30 * 60, graph.m_windowSpan);
+    EXPECT_EQ(0, graph.m_fixedStep);
+    EXPECT_EQ(1, graph.m_zoomState);
+
+    // Another file merged in: the graph draws afresh at its next paint.
+    graphs[0]->Graph().model().m_dirty = false;
+    OpenFile(Second());
+    PumpEvents();
+    EXPECT_TRUE(graphs[0]->Graph().model().m_dirty);
+
+    // Cancel opens nothing.
+    SetGraphSettingsRunner([](wxWindow *, GraphDialogForm &) { return false; });
+    Document()->ShowGraph();
+    SetGraphSettingsRunner(nullptr);
+    EXPECT_EQ(1u, Views<CViewLogDataGraph>().size());
+}
+
+TEST_F(LogDataWindow, CommandsFollowTheShownPage) {
+    OpenFile(First());
+    CViewLogData *view = DataView();
+    EXPECT_TRUE(view->IsCommandEnabled(kCmdLogGraph));
+    EXPECT_TRUE(view->IsCommandEnabled(kCmdLogCalc));
+    // The data set lives in memory only.
+    EXPECT_FALSE(view->IsCommandEnabled(kCmdLogInfo));
+    view->SelectPage(0);
+    EXPECT_EQ(kPageInfo, view->GetCurrentPageKind());
+    EXPECT_FALSE(view->IsCommandEnabled(kCmdLogGraph));
+    EXPECT_TRUE(view->IsCommandEnabled(kCmdLogSave));
+    wxToolBar *bar = view->Frame()->GetFrameToolBar();
+    ASSERT_NE(nullptr, bar);
+    EXPECT_EQ("Informacje", bar->FindById(MenuId(kCmdLogInfo))->GetLabel());
+    EXPECT_EQ("Raport PDF", bar->FindById(MenuId(kCmdLogSheets))->GetLabel());
+    bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+    EXPECT_FALSE(bar->GetToolEnabled(MenuId(kCmdLogGraph)));
+    EXPECT_TRUE(bar->GetToolEnabled(MenuId(kCmdLogSave)));
+}
+
+TEST_F(LogDataWindow, AWrongPasswordTwiceLeavesTheDataSetAsItWas) {
+    OpenFile(First());
+    const auto before = EntryNames(*Document()->GetLogData());
+    qdb_params_t params;
+    qdb_params_default(&params);
+    params.cipher_kind = 2;
+    params.password = "tajne";
+    const std::string locked = WriteFile("locked.qdm", "300", kStart, 2, {}, &params);
+    ModalAnswers answers;
+    answers.answer = [](wxDialog *dialog) {
+        auto *password = dynamic_cast<CDialogLogDataPassword *>(dialog);
+        if (password == nullptr) return static_cast<int>(wxID_CANCEL);
+        EXPECT_EQ(wxString::FromUTF8("Podaj hasło"), password->GetTitle());
+        password->Field()->ChangeValue("zle");
+        return static_cast<int>(wxID_OK);
+    };
+    EXPECT_EQ(nullptr, OpenFile(locked));
+    EXPECT_EQ(1, answers.shown);
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_EQ(wxString::FromUTF8("Plik: ") + wxString(locked) +
+                  wxString::FromUTF8("\r\n\r\nOdczyt pliku nie jest możliwy - niewłaściwe hasło"),
+              prompt.Messages()[0]);
+    EXPECT_EQ(before, EntryNames(*Document()->GetLogData()));
+    // The right one merges the file as a third device.
+    answers.answer = [](wxDialog *dialog) {
+        dynamic_cast<CDialogLogDataPassword *>(dialog)->Field()->ChangeValue("tajne");
+        return static_cast<int>(wxID_OK);
+    };
+    ASSERT_NE(nullptr, OpenFile(locked));
+    EXPECT_NE(nullptr, Document()->GetLogData()->FindEntry(QDM_RECORDS, "2/t"));
+}
+
+TEST_F(LogDataWindow, AFirstFileThatCannotBeReadLeavesNoWindow) {
+    EXPECT_EQ(nullptr, OpenFile(client.folder / "missing.qdm"));
+    EXPECT_EQ(nullptr, Document());
+    EXPECT_EQ(nullptr, GetAppLogData());
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_TRUE(prompt.Messages()[0].StartsWith(wxString::FromUTF8("Błąd dostępu do pliku rejestracji danych")));
+}
+
+TEST_F(LogDataWindow, TheAlarmWindowListsTheEpisodes) {
+    OpenFile(First());
+    Document()->OpenAlarmWindow(nullptr);
+    PumpEvents();
+    ASSERT_EQ(1u, Views<CViewLogDataAlarms>().size());
+    CViewLogDataAlarms *alarms = Views<CViewLogDataAlarms>()[0];
+    EXPECT_EQ(wxString::FromUTF8("Alarmy (Zbiór danych)"), alarms->Frame()->GetTitle());
+    CListCtrlPrint *list = alarms->List();
+    ASSERT_EQ(2, list->GetItemCount());
+    EXPECT_EQ((std::vector<wxString>{"t", "> 25,0", "2024.01.02 10:00:00 - 2024.01.02 10:01:30", "1 min 30 s"}),
+              Row(list, 0));
+    EXPECT_EQ((std::vector<wxString>{"t", "< 10,0", "2024.01.02 10:02:00", "-"}), Row(list, 1));
+    EXPECT_EQ(0, list->GetSelectedItemCount());
+    EXPECT_EQ(wxString::FromUTF8("Ilość alarmów: 2"), StatusText(alarms->Frame()));
+    EXPECT_TRUE(Bold(alarms->InfoBox()));
+    EXPECT_TRUE(Bold(ListHeader(list)));
+    EXPECT_EQ(wxString::FromUTF8("Źródło:\tQELTRO TQ205 sn 100"), alarms->InfoField()->GetValue().BeforeFirst('\n'));
+}
+
+TEST_F(LogDataWindow, ADoubleClickedAlarmRowOpensItsSeriesSelected) {
+    OpenFile(First());
+    CViewLogData *view = DataView();
+    view->SelectPage(2);
+    ASSERT_EQ(kPageAlarms, view->GetCurrentPageKind());
+    view->List(2)->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    view->OnDoubleClick();
+    PumpEvents();
+    ASSERT_EQ(1u, Views<CViewLogDataAlarms>().size());
+    CViewLogDataAlarms *alarms = Views<CViewLogDataAlarms>()[0];
+    EXPECT_EQ(2, alarms->List()->GetSelectedItemCount());
+    EXPECT_EQ(wxString::FromUTF8("Ilość alarmów: 2, zaznaczonych: 2"), StatusText(alarms->Frame()));
+    // A double click on "Historia" does nothing.
+    view->SelectPage(1);
+    view->List(1)->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    view->OnDoubleClick();
+    EXPECT_EQ(1u, Views<CViewLogDataAlarms>().size());
+}
+
+TEST_F(LogDataWindow, TheHistogramNeedsASelectedRowWhenThereAreSeveral) {
+    OpenFile(First());
+    OpenFile(Second());
+    CViewLogData *view = DataView();
+    view->SelectPage(1);
+    view->DoCommand(kCmdLogHistogram);
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_TRUE(prompt.Messages()[0].StartsWith(wxString::FromUTF8("Nie wybrano żadnego histogramu !")));
+}
+
+TEST_F(LogDataWindow, ClosingTheDataSetWindowAsksForTheOthers) {
+    OpenFile(First());
+    Document()->OpenAlarmWindow(nullptr);
+    PumpEvents();
+    prompt.AnswerMessage(wxID_NO);
+    EXPECT_FALSE(DataView()->Frame()->Close(false));
+    PumpEvents();
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_TRUE(prompt.Messages()[0].StartsWith(wxString::FromUTF8("Zamknięcie okna pamięci rejestracji")));
+    EXPECT_EQ(1u, Views<CViewLogDataAlarms>().size());
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(DataView()->Frame()->Close(false));
+    PumpEvents();
+    EXPECT_EQ(nullptr, Document());
+    EXPECT_EQ(nullptr, GetAppLogData());
+}
+
+TEST_F(LogDataWindow, AnAlarmWindowClosesAlone) {
+    OpenFile(First());
+    Document()->OpenSoftAlarmWindow(nullptr);
+    PumpEvents();
+    ASSERT_EQ(1u, Views<CViewLogDataSoftAlarms>().size());
+    EXPECT_TRUE(Views<CViewLogDataSoftAlarms>()[0]->Frame()->Close(false));
+    PumpEvents();
+    EXPECT_TRUE(prompt.Messages().empty());
+    EXPECT_TRUE(Views<CViewLogDataAlarms>().empty());
+    ASSERT_NE(nullptr, DataView());
+    EXPECT_NE(nullptr, GetAppLogData());
+}
+
+// Printed: the selected rows when there are any, else all.
+TEST_F(LogDataWindow, TheAlarmListPrintsItsHeaderAndRows) {
+    OpenFile(First());
+    Document()->OpenAlarmWindow(nullptr);
+    PumpEvents();
+    CViewLogDataAlarms *alarms = Views<CViewLogDataAlarms>()[0];
+    wxBitmap page(600, 800, 24);
+    auto print = [&] {
+        prompt.AnswerPrint([&page] {
+            auto dc = std::make_unique<wxMemoryDC>(page);
+            dc->SetBackground(*wxWHITE_BRUSH);
+            dc->Clear();
+            return std::unique_ptr<wxDC>(std::move(dc));
+        });
+        alarms->Print();
+        return page.ConvertToImage();
+    };
+    // The header begins at the margin of a third of an inch; the rows
+    // follow the titles, a fifth of an inch each (the band below leaves out
+    // the ends of the first row's lines).
+    const int dpi = wxMemoryDC(page).GetPPI().y;
+    const int m = dpi / 3, line = dpi / 5;
+    const wxRect second_row(0, m + 4 * line + 2, 600, line - 2);
+    wxImage image = print();
+    EXPECT_LT(CountPixels(image, wxRect(m, m, 200, 12), *wxWHITE), 200 * 12);
+    EXPECT_LT(CountPixels(image, second_row, *wxWHITE), 600 * (line - 2));
+    alarms->List()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    image = print();
+    EXPECT_LT(CountPixels(image, wxRect(m, m, 200, 12), *wxWHITE), 200 * 12);
+    EXPECT_EQ(600 * (line - 2), CountPixels(image, second_row, *wxWHITE));
+    // Cancelled: nothing.
+    alarms->Print();
+    EXPECT_EQ(3, static_cast<int>(std::count_if(prompt.shown().begin(), prompt.shown().end(),
+                                                  [](const ScriptedPrompt::Shown &s) { return s.kind == "print"; })));
+}
+
+}  // namespace
+
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "qvxcwin/app/SingleInstance.h"
+#include "qvxcwin/testing/ChildProcess.h"
+
+namespace {
+
+// This process serves hand-overs as the running program does; the program
+// itself is started a second time with a file.
+TEST_F(LogDataWindow, TheProgramsSecondStartHandsItsFileOver) {
+    const std::string file = First();
+    const std::string home = client.folder / "home";
+    const std::string run = client.folder / "run";
+    mkdir(home.c_str(), 0700);
+    mkdir(run.c_str(), 0700);
+    InstanceGuard guard(run, InstanceObjectName(CurrentUserName()));
+    ASSERT_EQ(0, guard.Acquire());
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<std::string> received;
+    ASSERT_EQ(0, guard.Listen([&](const std::string &path) {
+        std::lock_guard<std::mutex> hold(lock);
+        received.push_back(path);
+        arrived.notify_all();
+    }));
+    ChildProcess second;
+    ASSERT_TRUE(second.Start(QVX_LOGGER, {file},
+                             {{"HOME", home}, {"XDG_RUNTIME_DIR", run}, {"XDG_CONFIG_HOME", ""}, {"NO_AT_BRIDGE", "1"}}));
+    EXPECT_EQ(0, second.Wait(90000));
+    std::vector<std::string> paths;
+    {
+        // The file reaches the receiver just after the second start had its
+        // answer.
+        std::unique_lock<std::mutex> hold(lock);
+        arrived.wait_for(hold, std::chrono::seconds(30), [&] { return !received.empty(); });
+        paths = received;
+    }
+    ASSERT_EQ(std::vector<std::string>{file}, paths);
+    guard.Release();
+    // What the running program does with it.
+    OpenFile(paths[0]);
+    ASSERT_NE(nullptr, DataView());
+    EXPECT_EQ(1, DataView()->List(1)->GetItemCount());
+}
+
+}  // namespace

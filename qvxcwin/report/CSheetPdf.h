@@ -1,0 +1,198 @@
+// The PDF report of one report sheet over one data set, written with
+// libharu: A4 pages of 595 x 841 points; a title band with the logo, the
+// basic information, the graphs, the alarm tables, the statistics table,
+// the table of recorded measurements and the footer notes. The whole
+// generation is bounded by a budget of 10 seconds of the program's clock;
+// a report that runs out of it ends with a red message.
+//
+// One object writes one file: construct, set the data set, Write, destroy.
+// The steps and their state are open, so that tests can check the layout.
+#pragma once
+
+#include <hpdf.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/cfg_tree.h"
+#include "qvxcwin/logdata/CLogData.h"
+#include "qvxcwin/logdata/LogDataOptions.h"
+#include "qvxcwin/report/PdfMeasurementRows.h"
+
+class ReportGraphRenderer;
+
+// One series of the sheet found in the data set, with its samples in the
+// report range and their statistics (value cells of the series' type).
+struct ReportSeries {
+    std::string name;
+    uint32_t type = QDM_RECORDS;
+    std::string display;
+    std::vector<qdm_cell_t> samples;
+    uint32_t average = 0;
+    uint32_t minimum = 0;
+    uint32_t maximum = 0;
+    uint32_t mkt = 0;
+    bool statistics = false;
+    bool mkt_present = false;
+    qdm_descriptor_t descriptor{};
+};
+
+struct ReportGraphSeries {
+    std::string name;
+    uint32_t type = QDM_RECORDS;
+};
+using ReportGraph = std::vector<ReportGraphSeries>;
+
+// The episodes of one software-alarm entry, clipped to the report range.
+struct ReportAlarmSeries {
+    std::string name;
+    std::string description;
+    std::vector<qdm_alarm_t> periods;
+    uint32_t total = 0;
+};
+
+// A table cell; nullopt draws nothing.
+using ReportCell = std::optional<std::string>;
+
+// Where a picture goes: its size in points and its lower left corner.
+struct PdfRect {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+};
+
+// The font files of the report: TrueType files covering CP1250, embedded.
+struct ReportFontFiles {
+    std::string regular;
+    std::string bold;
+};
+// DejaVu Sans through fontconfig, else at its Debian path; a name that is
+// not found stays empty (the writer then falls back to Helvetica).
+ReportFontFiles FindReportFonts();
+
+// "%04d-%02d-%02d %02d:%02d:%02d" in local time.
+std::string FormatReportTime(int64_t time);
+
+class CSheetPdf {
+public:
+    static constexpr float kPageWidth = 595;
+    static constexpr float kPageHeight = 841;
+    static constexpr float kLeft = 40;
+    static constexpr float kRight = 555;
+    static constexpr float kTop = 801;
+    static constexpr float kBottom = 40;
+    static constexpr int kBudgetSeconds = 10;
+    // The light grey of the title band and of every other table row.
+    static constexpr float kGrey = 0.95703125f;
+
+    CSheetPdf();
+    virtual ~CSheetPdf();
+    CSheetPdf(const CSheetPdf &) = delete;
+    CSheetPdf &operator=(const CSheetPdf &) = delete;
+
+    // Writes the report of the tree's sheet to path: 0 once the file is
+    // complete; 0x20000002 without a sheet or when the document, a font or
+    // the first page cannot be made; else the code of the failed save. The
+    // file is written beside path and renamed over it when complete, so a
+    // failure leaves an existing file as it was.
+    int Write(cfg_tree_t *tree, const char *path);
+    int Generate(const char *path);
+
+    // Steps, in the order of Write.
+    void LoadSettings(cfg_node_t *sheet);
+    void CollectReportSeries(cfg_node_t *sheet);
+    void CollectGraphs(cfg_node_t *sheet);
+    void CollectAlarmSeries();
+    // Document, fonts and first page; false when one cannot be made.
+    bool BeginDocument();
+    void EndDocument();
+    void CollectSamples();
+    void CollectAlarmPeriods();
+    void SumAlarmDurations();
+    void ComputeAllStatistics();
+    void MeasureTitle();
+    void MeasureLogo();
+    void DrawLogo();
+    void DrawTitle();
+    void DrawBasicInfo();
+    void DrawGraphs();
+    void DrawGraph(const ReportGraph &graph);
+    void DrawAlarms();
+    void DrawAlarmSummary();
+    void DrawAlarmPeriods();
+    void DrawStatistics();
+    void DrawMeasurements();
+    void DrawFooterNotes();
+    void DrawBudgetExceeded();
+    // The document's bytes into a file beside path, renamed over it.
+    int SaveDocument(const char *path);
+
+    // Page and text primitives.
+    bool AddPage();
+    bool IsOverBudget() const;
+    void SetFont(bool bold, float size);
+    float TextWidth(const std::string &text);
+    void DrawTextLines(float left, float right, float size, bool centred, const std::string &text);
+    void FillRect(float x, float y, float width, float height, float r, float g, float b);
+    // Table primitives.
+    void GrowWidth(int *width, const std::string &text);
+    int MeasureValueColumn(const std::string &display);
+    void DrawTableHeader(const std::vector<std::string> &titles, const std::vector<int> &widths, size_t first,
+                         size_t count);
+    // false (error 0x20000002) for more cells than widths.
+    bool DrawTableRow(const std::vector<ReportCell> &cells, const std::vector<int> &widths, size_t first, size_t count,
+                      size_t row, bool *drawn);
+    // A value cell as the tables write it: the value and the unit, absent
+    // when the value gives no text.
+    ReportCell ValueCell(const ReportSeries &series, uint32_t value, size_t limit) const;
+
+    // Inputs.
+    CLogData *m_data = nullptr;
+    cfg_tree_t *m_tree = nullptr;
+    char m_decimal = ',';
+    double m_activationEnergy = 83.144621;
+    double m_gasConstant = 8.3144621;
+    std::string m_imagesFolder;
+    ReportGraphRenderer *m_renderer = nullptr;
+    ReportFontFiles m_fontFiles;
+
+    // State of the generation.
+    HPDF_Doc m_doc = nullptr;
+    HPDF_Page m_page = nullptr;
+    HPDF_Font m_regular = nullptr;
+    HPDF_Font m_bold = nullptr;
+    bool m_fontBold = false;
+    float m_fontSize = 10;
+    int m_pages = 0;
+    int64_t m_start = 0;
+    std::vector<ReportSeries> m_series;
+    std::vector<ReportGraph> m_graphs;
+    std::vector<ReportAlarmSeries> m_alarms;
+    int64_t m_from = 0;
+    int64_t m_to = 0;
+    int32_t m_preset = 0;
+    std::optional<std::string> m_headerNotes;
+    std::optional<std::string> m_footerNotes;
+    std::optional<std::string> m_title;
+    std::optional<std::string> m_logoFile;
+    float m_logoWidth = 0;
+    float m_logoHeight = 0;
+    float m_titleHeight = 0;
+    float m_y = 0;
+    float m_belowLogo = 0;
+    float m_belowTitle = 0;
+    bool m_varDb = false;
+    bool m_varStatistics = false;
+    bool m_logoEnable = false;
+    bool m_alarmsEnable = false;
+    bool m_alarmsList = false;
+    // What was placed, for the layout's tests.
+    HPDF_Image m_logo = nullptr;
+    PdfRect m_logoRect;
+    PdfRect m_titleBand;
+    std::vector<PdfRect> m_graphRects;
+    std::string m_lastText;
+};

@@ -1,0 +1,12 @@
+// The report's graphs drawn by the program's graph painter into a memory
+// bitmap: the report's own colours (dark slate on white), no title block,
+// fixed line width, each series in the next free graph colour.
+#pragma once
+
+#include "qvxcwin/report/ReportGraphRenderer.h"
+
+class PainterGraphRenderer : public ReportGraphRenderer {
+public:
+    wxImage Render(CLogData &log, const std::vector<std::string> &series, int64_t from, int64_t to,
+                   const wxSize &size) override;
+};
