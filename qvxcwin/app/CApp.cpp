@@ -19,7 +19,7 @@
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/app/SFirstView.h"
 #include "qvxcwin/app/SingleInstance.h"
-#include "qvxcwin/app/SiteList.h"
+#include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/UserFolders.h"
 #include "qvxcwin/app/Version.h"
 #include "qvxcwin/app/ViewEvents.h"
@@ -33,27 +33,11 @@ namespace {
 
 // The program's static objects, in the order of construction: the site
 // list, then the client options (the application object is made by main).
-LocalSiteList g_site_list;
+CSiteList g_site_list;
 ClientConfig g_client_config;
 AppReportEnvironment g_report_environment;
 
 int g_startup_exit = 1;
-std::atomic<bool> g_refresh_pending{false};
-
-// From the site's poll thread: one refresh at a time is waiting for the GUI
-// thread, which reads the current state when it runs.
-void post_refresh() {
-    if (g_refresh_pending.exchange(true)) return;
-    if (wxTheApp == nullptr) {
-        g_refresh_pending = false;
-        return;
-    }
-    wxTheApp->CallAfter([] {
-        g_refresh_pending = false;
-        CApp *app = GetApp();
-        if (app != nullptr && app->GetMainFrame() != nullptr) app->GetMainFrame()->OnRefresh();
-    });
-}
 
 constexpr int k_recent_files = 10;
 constexpr int k_hand_over_wait_ms = 3000;
@@ -65,12 +49,12 @@ CApp *GetApp() { return dynamic_cast<CApp *>(wxApp::GetInstance()); }
 ClientConfig &GetClientConfig() { return g_client_config; }
 
 namespace {
-SiteList *g_sites_in_force = nullptr;
+CSiteList *g_sites_in_force = nullptr;
 }  // namespace
 
-SiteList &GetSiteList() { return g_sites_in_force != nullptr ? *g_sites_in_force : g_site_list; }
+CSiteList &GetSiteList() { return g_sites_in_force != nullptr ? *g_sites_in_force : g_site_list; }
 
-void SetSiteList(SiteList *sites) { g_sites_in_force = sites; }
+void SetSiteList(CSiteList *sites) { g_sites_in_force = sites; }
 
 CommandLine ParseCommandLine(int argc, const char *const *argv) {
     CommandLine line;
@@ -232,7 +216,6 @@ bool CApp::Start() {
     InstallGraphEnvironment();
 
     g_site_list.SetFolder(m_user_folder);
-    g_site_list.SetRefresh(post_refresh);
     if (!GetSiteList().Start()) return false;
 
     RefreshAll();
@@ -265,6 +248,8 @@ void CApp::Cleanup() {
 }
 
 int CApp::OnExit() {
+    // The main window is gone by now; the sites' disconnect must not reach it.
+    m_main_frame = nullptr;
     GetSiteList().Shutdown();
     if (m_started) GetClientConfig().Save();
     if (m_profile != nullptr && m_doc_manager != nullptr) {

@@ -20,7 +20,7 @@ class CDocTemplate;
 class CMainFrame;
 class ClientConfig;
 class InstanceGuard;
-class SiteList;
+class CSiteList;
 
 // The command line: an optional file. Options are refused.
 struct CommandLine {
@@ -104,7 +104,7 @@ private:
 // The application object, or nullptr (in tests).
 CApp *GetApp();
 ClientConfig &GetClientConfig();
-SiteList &GetSiteList();
+CSiteList &GetSiteList();
 // Tests put a site list of their own in force; nullptr brings the
 // program's back.
-void SetSiteList(SiteList *sites);
+void SetSiteList(CSiteList *sites);

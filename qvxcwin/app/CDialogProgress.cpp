@@ -81,7 +81,12 @@ void CDialogProgress::ShowProgress(int position, const wxString *text) {
     }
     m_progress->SetLabel(text != nullptr ? *text : wxString());
     m_progress->SetPos(position == -1 ? 0 : position);
-    m_progress->Show();
+    if (!m_progress->IsShown()) {
+        // The bar was hidden when the dialog took its size.
+        m_progress->Show();
+        Fit();
+        Layout();
+    }
     m_progress->Refresh();
 }
 

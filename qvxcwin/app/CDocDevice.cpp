@@ -1,7 +1,7 @@
 #include "qvxcwin/app/CDocDevice.h"
 
 #include "qvxcwin/app/CApp.h"
-#include "qvxcwin/app/SiteList.h"
+#include "qvxcwin/app/CSiteList.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CommandIds.h"
 #include "qvxcwin/app/ErrorMessage.h"
-#include "qvxcwin/app/SiteList.h"
+#include "qvxcwin/app/CSiteList.h"
+#include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/app/ViewEvents.h"
 #include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/res/Menus.h"
@@ -113,7 +114,7 @@ const std::vector<AcceleratorRow> &MainAccelerators() {
     return rows;
 }
 
-CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title, SiteList &sites)
+CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title, CSiteList &sites)
     : wxDocMDIParentFrame(manager, nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(1024, 700)), m_sites(sites) {
     BuildMenus();
     std::vector<wxAcceleratorEntry> keys;
@@ -290,6 +291,12 @@ void CMainFrame::OnRefresh() {
         wxCommandEvent refresh(EVT_VIEW_REFRESH);
         view->ProcessEvent(refresh);
     }
+}
+
+void CMainFrame::SetNewDeviceKind(const char *name, const char *kind) {
+    m_strNoticeName = FromCp1250(name);
+    m_pNoticeKind = kind;
+    if (name != nullptr && kind != nullptr) wxQueueEvent(this, new wxCommandEvent(EVT_NEW_DEVICE_KIND));
 }
 
 void CMainFrame::WinHelp(uintptr_t data, unsigned command) {

@@ -14,7 +14,7 @@
 #include <wx/docmdi.h>
 
 class wxConfigBase;
-class SiteList;
+class CSiteList;
 class XStatusBar;
 
 // The profile's "Frame" values (-1: not stored).
@@ -59,7 +59,7 @@ public:
     // The help viewer: false when the file cannot be shown.
     using HelpViewer = bool (*)(const wxString &file, const HelpCall &call);
 
-    CMainFrame(wxDocManager *manager, const wxString &title, SiteList &sites);
+    CMainFrame(wxDocManager *manager, const wxString &title, CSiteList &sites);
 
     // Shows the window as the profile left it: normal, minimised or
     // maximised over the stored normal rectangle.
@@ -78,6 +78,13 @@ public:
     static void SetHelpViewer(HelpViewer viewer);
 
     XStatusBar *GetXStatusBar() const { return m_status; }
+    // A device of the name reports the kind (a kind key, or null): both are
+    // kept, and the frame posts itself EVT_NEW_DEVICE_KIND when both are
+    // there. No handler is bound to it: asking at every start whether to
+    // reconfigure each device would only stand in the user's way.
+    void SetNewDeviceKind(const char *name, const char *kind);
+    const wxString &GetNoticeName() const { return m_strNoticeName; }
+    const char *GetNoticeKind() const { return m_pNoticeKind; }
     // The placement that closing now would store.
     FramePlacement CurrentPlacement() const;
 
@@ -90,7 +97,11 @@ private:
     void OnDropFiles(wxDropFilesEvent &event);
     void TrackNormalRect();
 
-    SiteList &m_sites;
+    CSiteList &m_sites;
+    // The last device that reported another kind, and that kind (nothing
+    // acts on the announcement: see SetNewDeviceKind).
+    wxString m_strNoticeName;
+    const char *m_pNoticeKind = nullptr;
     XStatusBar *m_status = nullptr;
     wxString m_help_file;
     wxRect m_normal;

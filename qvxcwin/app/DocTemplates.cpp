@@ -1,5 +1,6 @@
 #include "qvxcwin/app/DocTemplates.h"
 
+
 #include <wx/app.h>
 #include <wx/docmdi.h>
 #include <wx/panel.h>
@@ -11,7 +12,10 @@
 #include <string>
 
 #include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/app/CDocDevice.h"
+#include "qvxcwin/app/DeviceToolbar.h"
+#include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -139,13 +143,22 @@ wxString CPlaceholderView::Text(const DocTemplateRow &row) {
                             ParseTemplateString(LoadString(row.id)).doc_name, row.document, row.view);
 }
 
+void CPlaceholderView::OnChangeFilename() {
+    if (dynamic_cast<CDocDevice *>(GetDocument()) == nullptr) wxView::OnChangeFilename();
+}
+
 bool CPlaceholderView::OnCreate(wxDocument *doc, long flags) {
     if (!wxView::OnCreate(doc, flags)) return false;
     auto *parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxDocMDIParentFrame);
     auto *t = dynamic_cast<CDocTemplate *>(doc->GetDocumentTemplate());
     const DocTemplateRow *row = m_row != nullptr ? m_row : t != nullptr ? &t->row() : nullptr;
     if (parent == nullptr || row == nullptr) return false;
-    auto *frame = new CChildFrame(doc, this, parent, row->view);
+    // A device's window is titled with its name and has its toolbar.
+    auto *device_doc = dynamic_cast<CDocDevice *>(doc);
+    CDeviceGeneric *device = device_doc != nullptr ? device_doc->m_pDevice : nullptr;
+    auto *frame = new CChildFrame(doc, this, parent, device != nullptr ? FromCp1250(device->GetName())
+                                                                       : wxString(row->view));
+    if (device != nullptr) CreateDeviceToolbar(frame, device);
     auto *panel = new wxPanel(frame);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(panel, wxID_ANY, Text(*row)), 0, wxALL, 20);

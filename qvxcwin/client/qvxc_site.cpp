@@ -512,10 +512,9 @@ int qvxc_site_scan(qvxc_site_t *site, qvxc_progress_pair_t *progress, cfg_tree_t
     }
     qvxc_free_answer(&site->session, &answer);
     if (rc != 0) return rc;
-    // The scan succeeded even when the reload fails: that leaves the site
-    // unloaded with no devices.
-    qvxc_site_load(site);
-    return 0;
+    // The tree holds the scan's result either way; a reload that fails is
+    // the scan's failure, with the site left unloaded and without devices.
+    return qvxc_site_load(site);
 }
 
 int qvxc_site_get_ports(qvxc_site_t *site, qvxc_progress_pair_t *progress, char *buffer,

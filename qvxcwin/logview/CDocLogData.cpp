@@ -12,6 +12,8 @@
 #include "qvxcwin/logdata/LogDataStatistics.h"
 #include "qvxcwin/logview/CDialogLogDataInfo.h"
 #include "qvxcwin/logview/CViewLogData.h"
+#include "qvxcwin/logview/CViewLogDataHistogram.h"
+#include "qvxcwin/logview/CViewLogDataReport.h"
 #include "qvxcwin/logview/LogDataDialogs.h"
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/res/StringTable.h"
@@ -88,6 +90,28 @@ wxView *CDocLogData::OpenWindow(const char *view) {
     return t != nullptr ? t->CreateView(this, 0) : nullptr;
 }
 
+ReportTableRequest CDocLogData::GetReportRequest() {
+    ReportTableRequest request;
+    request.series = m_seriesNames;
+    request.from = m_timeFrom;
+    request.to = m_timeTo;
+    request.row_numbers = m_reportRowNumbers != 0;
+    return request;
+}
+
+HistogramRequest CDocLogData::GetHistogramRequest() {
+    HistogramRequest request;
+    request.entry = m_histogramEntry;
+    request.kind = m_histogramKind;
+    request.lower = m_histogramLower;
+    request.upper = m_histogramUpper;
+    request.step = m_histogramStep;
+    request.decimals = m_histogramDecimals;
+    request.from = m_timeFrom;
+    request.to = m_timeTo;
+    return request;
+}
+
 void CDocLogData::ShowGraph() {
     if (m_logData == nullptr) return;
     GetLogDataDialogs().Graph(DialogParent(), *this);
@@ -104,7 +128,8 @@ void CDocLogData::ShowReport() {
     m_timeFrom = values.from;
     m_timeTo = values.to;
     m_seriesNames = values.series;
-    OpenWindow("CViewLogDataReport");
+    // The window copies the list in its initial update, before it empties.
+    if (auto *view = dynamic_cast<CViewLogDataReport *>(OpenWindow("CViewLogDataReport"))) view->InitialUpdate();
     m_seriesNames.clear();
 }
 
@@ -153,7 +178,7 @@ void CDocLogData::ShowHistogram(const char *name, int kind) {
         m_logData->ReadHistogramHeader(entry, &header);
         m_histogramDecimals = qdm_type_decimals(header.type);
     }
-    OpenWindow("CViewLogDataHistogram");
+    if (auto *view = dynamic_cast<CViewLogDataHistogram *>(OpenWindow("CViewLogDataHistogram"))) view->InitialUpdate();
 }
 
 void CDocLogData::ShowInfo() {

@@ -16,8 +16,9 @@
 #include "qvxcwin/graph/CViewLogDataGraph.h"
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/logdata/LogDataExport.h"
+#include "qvxcwin/logview/LogDataWindowsDocument.h"
 
-class CDocLogData : public wxDocument, public LogDataGraphDocument {
+class CDocLogData : public wxDocument, public LogDataGraphDocument, public LogDataWindowsDocument {
 public:
     CDocLogData();
     ~CDocLogData() override;
@@ -36,6 +37,9 @@ public:
 
     CLogData *GetLogData() const { return m_logData; }
     CLogData *GetGraphLogData() override { return m_logData; }
+    CLogData *GetWindowsLogData() override { return m_logData; }
+    ReportTableRequest GetReportRequest() override;
+    HistogramRequest GetHistogramRequest() override;
     // The data set this document made, into which the openings merge.
     std::unique_ptr<CLogData> &OwnedDataSet() { return m_ownedSet; }
 

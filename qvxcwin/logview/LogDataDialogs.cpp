@@ -4,7 +4,9 @@
 #include "qvxcwin/graph/CGraphCtrl.h"
 #include "qvxcwin/graph/CViewLogDataGraph.h"
 #include "qvxcwin/graph/GraphDialogForm.h"
+#include "qvxcwin/logdata/AnalysisChoice.h"
 #include "qvxcwin/logview/CDocLogData.h"
+#include "qvxcwin/report/CDialogSheet.h"
 
 namespace {
 
@@ -21,7 +23,11 @@ LogDataDialogs *g_dialogs = &g_defaults;
 
 LogDataDialogs::~LogDataDialogs() = default;
 
-bool LogDataDialogs::Report(wxWindow *, ReportDialogValues &) { return true; }
+bool LogDataDialogs::Report(wxWindow *, ReportDialogValues &values) {
+    // Without the dialog a report shows every record series.
+    if (values.series.empty() && values.log != nullptr) values.series = RecordSeriesNames(*values.log);
+    return true;
+}
 
 bool LogDataDialogs::HistogramSettings(wxWindow *, HistogramDialogValues &) { return true; }
 
@@ -35,7 +41,10 @@ bool LogDataDialogs::Calculation(wxWindow *parent, CalcDialogValues &) {
     return false;
 }
 
-void LogDataDialogs::Sheets(wxWindow *parent, CLogData &) { not_there_yet(parent, "CDialogSheet"); }
+void LogDataDialogs::Sheets(wxWindow *parent, CLogData &log) {
+    CDialogSheet dialog(parent, log);
+    dialog.ShowModal();
+}
 
 void LogDataDialogs::Graph(wxWindow *parent, CDocLogData &document) {
     GraphDialogForm form;

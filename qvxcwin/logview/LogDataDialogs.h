@@ -56,13 +56,15 @@ class LogDataDialogs {
 public:
     virtual ~LogDataDialogs();
     // Each returns false on Cancel. The defaults accept what they are given
-    // (the range chooser "wszystko"), except those with nothing to accept,
-    // which tell that they are not there yet.
+    // (the range chooser "wszystko", the report every record series when
+    // given none), except those with nothing to accept, which tell that
+    // they are not there yet.
     virtual bool Report(wxWindow *parent, ReportDialogValues &values);
     virtual bool HistogramSettings(wxWindow *parent, HistogramDialogValues &values);
     virtual bool Range(wxWindow *parent, RangeDialogValues &values);
     virtual bool Calculation(wxWindow *parent, CalcDialogValues &values);
-    // The report sheets of the data set.
+    // The report sheets of the data set; the default is the sheet dialog,
+    // modal.
     virtual void Sheets(wxWindow *parent, CLogData &log);
     // The graph dialog, then the graph window on the document.
     virtual void Graph(wxWindow *parent, CDocLogData &document);

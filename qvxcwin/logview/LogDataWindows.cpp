@@ -14,6 +14,8 @@
 #include "qvxcwin/logview/CDocLogData.h"
 #include "qvxcwin/logview/CViewLogData.h"
 #include "qvxcwin/logview/CViewLogDataAlarms.h"
+#include "qvxcwin/logview/CViewLogDataHistogram.h"
+#include "qvxcwin/logview/CViewLogDataReport.h"
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -49,6 +51,13 @@ wxView *make_graph() {
     view->Bind(EVT_VIEW_DATA_CHANGED, [view](wxCommandEvent &) { view->OnDataChanged(); });
     return view;
 }
+// A view that updates itself when the data set changes.
+template <typename View>
+wxView *make_updated() {
+    auto *view = new View;
+    view->Bind(EVT_VIEW_DATA_CHANGED, [view](wxCommandEvent &) { view->OnUpdate(nullptr, nullptr); });
+    return view;
+}
 
 wxDocManager *doc_manager() { return wxDocManager::GetDocumentManager(); }
 
@@ -63,9 +72,8 @@ void InstallLogDataWindows() {
     SetViewFactories("CViewLogDataAlarms", make_document, make_alarms);
     SetViewFactories("CViewLogDataSoftAlarms", make_document, make_soft_alarms);
     SetViewFactories("CViewLogDataGraph", make_document, make_graph);
-    // Their windows come later; the data set's document is theirs already.
-    for (const char *view : {"CViewLogDataReport", "CViewLogDataHistogram"})
-        SetViewFactories(view, make_document, nullptr);
+    SetViewFactories("CViewLogDataReport", make_document, make_updated<CViewLogDataReport>);
+    SetViewFactories("CViewLogDataHistogram", make_document, make_updated<CViewLogDataHistogram>);
 }
 
 wxDocument *CLogDataOpener::Open(const LogDataSource &source) {

@@ -10,6 +10,7 @@
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -86,22 +87,6 @@ void LogViewEnvironment::ShowError(uint32_t code, const wxString &message, wxWin
     details.Replace("%u", wxString::Format("%u", code), false);
     details.Replace("%s", FromCp1250(text), false);
     MessageBox(message + "\n\n" + details, wxOK | wxICON_ERROR, parent);
-}
-
-wxString LogDataMessageText(const LogDataMessage &message) {
-    const char *format = LogViewText(message.id);
-    std::string text = format != nullptr ? format : LogDataText(message.id);
-    switch (message.args.size()) {
-    case 0:
-        break;
-    case 1:
-        text = FillText(text, {message.args[0]});
-        break;
-    default:
-        text = FillText(text, {message.args[0], message.args[1]});
-        break;
-    }
-    return FromCp1250(text);
 }
 
 void ShowLogDataMessage(const LogDataMessage &message, wxWindow *parent) {

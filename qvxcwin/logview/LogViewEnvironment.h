@@ -40,10 +40,8 @@ LogViewEnvironment &GetLogViewEnvironment();
 // nullptr brings the default back.
 void SetLogViewEnvironment(LogViewEnvironment *environment);
 
-// The text of a message the log-data code left: the string-table text
-// filled with its arguments.
-wxString LogDataMessageText(const LogDataMessage &message);
-// Shows it: with the code's text through the error box when it has one,
+// Shows a message the log-data code left (its text: LogDataMessageText):
+// with the code's text through the error box when it has one,
 // else as an error message box.
 void ShowLogDataMessage(const LogDataMessage &message, wxWindow *parent);
 

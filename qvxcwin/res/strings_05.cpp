@@ -37,6 +37,10 @@ const StringEntry k_strings[] = {
     {5134, "Wprowadzona liczba jest poza dopuszczalnym zakresem.\n\nWprowadź liczbę z zakresu %s do %s"},
     {5138, "Za mało wolnej pamięci niezbędnej dla działania programu."},
     {5216, "Nowe ustawienia będą widoczne po ponownym uruchomieniu programu"},
+    {5050, "Inicjalizacja połączenia z przyrządami pomiarowymi się nie powiodła"},
+    {5064, "Do usunięcia zostało wybrane urządzenie: %s\n\nCzy na pewno usunąć urządzenie ?"},
+    {5124, "%s: brak poprawnej komunikacji z urządzeniem"},
+    {5300, "Ustawienia alarmów"},
 };
 
 const StringRange k_range(k_strings);

@@ -7,9 +7,9 @@
 #include <wx/menu.h>
 
 #include "qvxcwin/app/CommandIds.h"
-#include "qvxcwin/app/SiteList.h"
+#include "qvxcwin/app/CSiteList.h"
 
-class FakeSites : public SiteList {
+class FakeSites : public CSiteList {
 public:
     bool Start() override { return true; }
     void Shutdown() override {}

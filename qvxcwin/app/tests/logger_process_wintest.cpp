@@ -43,6 +43,13 @@ protected:
         struct stat st;
         return stat(path.c_str(), &st) == 0;
     }
+    // With the server connected and no device configured, the program
+    // opens the device configuration at start; closing it cancels it.
+    void CloseDeviceConfiguration(const ChildProcess &process) {
+        const char *const title = "Konfiguracja urządzeń";
+        ASSERT_TRUE(windows.WaitForTitle(title, process.pid(), k_start_ms));
+        EXPECT_EQ(1, windows.Close(title, process.pid()));
+    }
     int Count(const std::string &title, const ChildProcess &process) {
         int n = 0;
         for (const std::string &t : windows.Titles(process.pid())) n += t == title;
@@ -63,6 +70,7 @@ TEST_F(LoggerProcess, FirstStartAsksForTheLanguageUntilOneIsChosen) {
     // Closed without a choice: the program starts, and asks again next time.
     EXPECT_EQ(1, windows.Close("RORIZI", logger.pid()));
     ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    CloseDeviceConfiguration(logger);
     EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
     EXPECT_EQ(0, logger.Wait(30000));
     const std::string profile = folder.Read("home/.config/QELTRO/logger/logger.conf");
@@ -77,6 +85,7 @@ TEST_F(LoggerProcess, FreshHomeShowsTheMainWindowAndSavesOptionsOnClose) {
     ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
     ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
     EXPECT_FALSE(Exists(ConfigFolder() + "/qvxc.cfg"));
+    CloseDeviceConfiguration(logger);
     EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
     EXPECT_EQ(0, logger.Wait(30000));
     // The in-process server ran on the user's folder.

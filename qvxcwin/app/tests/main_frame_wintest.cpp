@@ -14,7 +14,7 @@
 #include "qvxcwin/app/CDocDevice.h"
 #include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/CommandIds.h"
-#include "qvxcwin/app/SiteList.h"
+#include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/ViewEvents.h"
 #include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/app/tests/fake_sites_helper.h"

@@ -17,29 +17,16 @@
 #include "qvxcwin/app/CDialogPassword.h"
 #include "qvxcwin/app/CDialogProgress.h"
 #include "qvxcwin/app/CMainFrame.h"
+#include "qvxcwin/app/CSiteProgress.h"
 #include "qvxcwin/app/SFirstView.h"
 #include "qvxcwin/app/tests/fake_sites_helper.h"
+#include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/CHyperLink.h"
+#include "qvxcwin/controls/CTextProgressCtrl.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
 
 namespace {
-
-// The modal dialog of a type that is up now, or nullptr.
-template <typename T>
-T *ModalDialog() {
-    for (wxWindow *w : wxTopLevelWindows)
-        if (auto *d = dynamic_cast<T *>(w); d != nullptr && d->IsModal()) return d;
-    return nullptr;
-}
-
-void Click(wxWindow *parent, int id) {
-    wxWindow *button = parent->FindWindow(id);
-    ASSERT_NE(nullptr, button);
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-}
 
 void PressEscape(wxWindow *dialog) {
     wxKeyEvent key(wxEVT_CHAR_HOOK);
@@ -258,6 +245,20 @@ TEST_F(WaitDialogTest, CancelMarksTheDialogAndWaitsForTheJob) {
     });
     EXPECT_EQ(3, dialog.Run(waiting_job, nullptr, 0, true));
     EXPECT_TRUE(dialog.IsCancelled());
+}
+
+TEST_F(WaitDialogTest, TheSiteProgressShowsRetriesAndStopsTheServerOnceCancelled) {
+    CSiteProgress dialog(nullptr, frame);
+    auto *bar = dynamic_cast<CTextProgressCtrl *>(dialog.FindWindow(1825));
+    ASSERT_NE(nullptr, bar);
+    // A retry: the bar red at the negated value.
+    EXPECT_EQ(0, dialog.OnProgress(0, -40, 0, nullptr));
+    PumpEvents();
+    EXPECT_EQ(40, bar->GetPos());
+    EXPECT_EQ(wxColour(255, 0, 0), bar->GetBarColor());
+    // Once Cancel is pressed, the server is told to stop.
+    Click(&dialog, wxID_CANCEL);
+    EXPECT_EQ(0x20000006, dialog.OnProgress(0, 60, 0, nullptr));
 }
 
 TEST_F(WaitDialogTest, WithoutCancelTheButtonIsHidden) {

@@ -275,3 +275,95 @@ TEST_F(LoggerSiteTest, WithoutAdministrationRightNothingIsStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server that answers the scan, and whose configuration answer (the
+// reload after the scan) works or fails as the test says.
+struct ScanServer {
+    static inline bool reload_fails = false;
+    static inline int calls_135 = 0;
+    static int Answer(qvxs_request_t *r, const char *text) {
+        size_t n = strlen(text) + 1;
+        auto *bytes = static_cast<uint8_t *>(malloc(n));
+        if (bytes == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+        memcpy(bytes, text, n);
+        r->answer->start = r->answer->cursor = bytes;
+        r->answer->capacity = r->answer->length = static_cast<uint32_t>(n);
+        return 0;
+    }
+    static int Call(qvxs_request_t *r) {
+        switch (r->command) {
+        case 139: return Answer(r, "/site\nname lab\n/device/1\nname found\ntype TQ217\npath serial:/dev/ttyS7\n");
+        case 135:
+            calls_135++;
+            if (reload_fails) return 0x30000002;
+            return Answer(r, "/site\nname lab\n");
+        case 133:
+        case 134:
+            // No devices with states, no variables: an empty answer.
+            if (r->answer != nullptr) {
+                r->answer->length = 0;
+                r->answer->cursor = r->answer->start;
+            }
+            return 0;
+        default: return 0x3000000b;
+        }
+    }
+    static int Free(bbuf_t *answer) {
+        free(answer->start);
+        memset(answer, 0, sizeof *answer);
+        return 0;
+    }
+    static int GetError(int *, int *, const char **text) {
+        if (text != nullptr) *text = "reload refused";
+        return 0;
+    }
+};
+
+class ScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        memset(&site, 0, sizeof site);
+        ASSERT_EQ(0, qvxc_site_init(&site, nullptr, nullptr));
+        site.session.in_process = 1;
+        site.session.access_level = 0xFF;
+        site.session.server_call = ScanServer::Call;
+        site.session.server_free = ScanServer::Free;
+        site.session.server_get_error = ScanServer::GetError;
+        cfg_zero(&tree);
+        ASSERT_EQ(0, cfg_init(&tree));
+        ScanServer::calls_135 = 0;
+    }
+    void TearDown() override {
+        qvxc_site_close(&site);
+        cfg_free(&tree);
+    }
+    qvxc_site_t site;
+    cfg_tree_t tree;
+};
+
+TEST_F(ScanTest, AFailedReloadIsTheScansFailure) {
+    ScanServer::reload_fails = true;
+    uint8_t count = 1;
+    EXPECT_EQ(0x30000002, qvxc_site_scan(&site, nullptr, &tree, &count));
+    LastError e = LastError::Get();
+    EXPECT_EQ(QVXC_ERR_SERVER, e.code);
+    EXPECT_EQ(0x30000002, e.cause);
+    EXPECT_EQ("reload refused", e.text);
+    EXPECT_EQ(1, ScanServer::calls_135);
+    // The scan's answer reached the tree; the site is unloaded.
+    EXPECT_STREQ("found", cfg_get(&tree, "device/1", "name"));
+    EXPECT_EQ(0, site.open);
+}
+
+TEST_F(ScanTest, ASuccessfulReloadLeavesTheSiteLoaded) {
+    ScanServer::reload_fails = false;
+    uint8_t count = 1;
+    EXPECT_EQ(0, qvxc_site_scan(&site, nullptr, &tree, &count));
+    EXPECT_STREQ("TQ217", cfg_get(&tree, "device/1", "type"));
+    EXPECT_EQ(1, site.open);
+    EXPECT_EQ(0, qvxc_site_unload(&site, true));
+}
+
+}  // namespace

@@ -17,8 +17,11 @@
 #include "qvxcwin/graph/GraphDialogForm.h"
 #include "qvxcwin/logview/CDialogLogDataPassword.h"
 #include "qvxcwin/logview/CViewLogDataAlarms.h"
+#include "qvxcwin/logview/CViewLogDataHistogram.h"
+#include "qvxcwin/logview/CViewLogDataReport.h"
 #include "qvxcwin/logview/LogDataLists.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
+#include "qvxcwin/report/CDialogSheet.h"
 
 namespace {
 
@@ -107,12 +110,10 @@ TEST_F(LogDataWindow, PagesOfALaterMergeStayAboveTheToolbarWithColumnsAcrossTheL
     bar->OnLeftClick(MenuId(kCmdLogReport), false);
     PumpEvents();
     ASSERT_TRUE(dialogs.report_given.has_value());
-    // The report window is not part of the program yet: its stand-in names
-    // it.
     std::vector<wxString> titles;
     for (wxView *v : Views<wxView>())
         if (v != view) titles.push_back(static_cast<wxTopLevelWindow *>(v->GetFrame())->GetTitle());
-    EXPECT_EQ(std::vector<wxString>{"CViewLogDataReport"}, titles);
+    EXPECT_EQ(std::vector<wxString>{wxString::FromUTF8("Raport z historii pomiarów (Zbiór danych)")}, titles);
 }
 
 // "Pokaż wykres": the graph dialog over the data set, then a graph window
@@ -161,6 +162,85 @@ TEST_F(LogDataWindow, TheGraphCommandOpensAGraphWindowWithTheChosenSeries) {
     Document()->ShowGraph();
     SetGraphSettingsRunner(nullptr);
     EXPECT_EQ(1u, Views<CViewLogDataGraph>().size());
+}
+
+// "Pokaż raport" without the report dialog: every record series over the
+// whole range, one row per record; the table is made once and stays as it
+// is when another file merges in.
+TEST_F(LogDataWindow, TheReportCommandOpensATableOfTheRecords) {
+    OpenFile(First());
+    CViewLogData *view = DataView();
+    view->SelectPage(1);
+    view->DoCommand(kCmdLogReport);
+    PumpEvents();
+    std::vector<CViewLogDataReport *> reports = Views<CViewLogDataReport>();
+    ASSERT_EQ(1u, reports.size());
+    // The window took the list before the document emptied it.
+    EXPECT_TRUE(Document()->m_seriesNames.empty());
+    auto *frame = static_cast<wxTopLevelWindow *>(reports[0]->GetFrame());
+    EXPECT_EQ(wxString::FromUTF8("Raport z historii pomiarów (Zbiór danych)"), frame->GetTitle());
+    CReportTableList *list = reports[0]->Window()->List();
+    ASSERT_EQ(2, list->GetColumnCount());
+    ASSERT_EQ(3, list->GetItemCount());
+    EXPECT_EQ((std::vector<wxString>{"2024.01.02 10:01:00", "20,1"}), Row(list, 1));
+
+    OpenFile(Second());
+    PumpEvents();
+    ASSERT_EQ(1u, Views<CViewLogDataReport>().size());
+    EXPECT_EQ(3, list->GetItemCount());
+    EXPECT_EQ((std::vector<wxString>{"2024.01.02 10:02:00", "20,2"}), Row(list, 2));
+}
+
+// "Pokaż histogram" on a record series bins it over the whole range; on a
+// stored histogram it shows that one. A merge recomputes the statistics of
+// the record series.
+TEST_F(LogDataWindow, TheHistogramCommandOpensAHistogramWindow) {
+    OpenFile(First());
+    CViewLogData *view = DataView();
+    view->SelectPage(1);
+    view->DoCommand(kCmdLogHistogram);
+    PumpEvents();
+    std::vector<CViewLogDataHistogram *> histograms = Views<CViewLogDataHistogram>();
+    ASSERT_EQ(1u, histograms.size());
+    EXPECT_EQ(wxString::FromUTF8("Histogram (Zbiór danych)"),
+              static_cast<wxTopLevelWindow *>(histograms[0]->GetFrame())->GetTitle());
+    HistogramModel &series = histograms[0]->Window()->Model();
+    EXPECT_EQ("t", series.m_entryName);
+    EXPECT_EQ(QDM_RECORDS, series.m_kind);
+    EXPECT_FALSE(series.m_refusal.has_value());
+    EXPECT_FALSE(series.m_histogram.m_bins.empty());
+    EXPECT_TRUE(series.m_statsEnabled);
+
+    series.m_statsEnabled = false;
+    OpenFile(Second());
+    PumpEvents();
+    EXPECT_TRUE(series.m_statsEnabled);
+
+    view->SelectPage(4);
+    view->DoCommand(kCmdLogHistogram);
+    PumpEvents();
+    histograms = Views<CViewLogDataHistogram>();
+    ASSERT_EQ(2u, histograms.size());
+    const HistogramModel &stored = histograms[1]->Window()->Model();
+    EXPECT_EQ("2/h", stored.m_entryName);
+    EXPECT_EQ(QDM_HISTOGRAM, stored.m_kind);
+    EXPECT_EQ(1, stored.m_decimals);
+    EXPECT_FALSE(stored.m_refusal.has_value());
+}
+
+// "Utwórz raport PDF": the sheet dialog over the data set, modal.
+TEST_F(LogDataWindow, TheSheetsCommandRunsTheSheetDialog) {
+    OpenFile(First());
+    ModalAnswers answers;
+    bool sheet = false;
+    answers.answer = [&](wxDialog *dialog) {
+        sheet = dynamic_cast<CDialogSheet *>(dialog) != nullptr;
+        return wxID_CANCEL;
+    };
+    DataView()->DoCommand(kCmdLogSheets);
+    EXPECT_EQ(1, answers.shown);
+    EXPECT_TRUE(sheet);
+    EXPECT_TRUE(prompt.Messages().empty());
 }
 
 TEST_F(LogDataWindow, CommandsFollowTheShownPage) {

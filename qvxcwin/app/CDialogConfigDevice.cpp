@@ -1,0 +1,121 @@
+#include "qvxcwin/app/CDialogConfigDevice.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+
+#include "qvxcwin/app/CSite.h"
+#include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+// The longest text a port list is asked for.
+constexpr uint16_t k_port_text = 2048;
+
+}  // namespace
+
+CDialogConfigDevice::CDialogConfigDevice(wxWindow *parent, CSite *site, DeviceTypeForm &form)
+    : CFormDialog(parent, wxString::FromUTF8("Typ urządzenia"), form), m_pSite(site), m_form(form) {
+    auto *column = new wxBoxSizer(wxVERTICAL);
+    m_types = new wxChoice(this, kTypeList);
+    for (const DeviceTypeRow &row : DeviceTypeRows()) m_types->Append(wxString::FromUTF8(row.title));
+    column->Add(m_types, 0, wxEXPAND | wxALL, 10);
+
+    m_serial = new wxRadioButton(this, kSerial, "Port szeregowy", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    column->Add(m_serial, 0, wxLEFT | wxRIGHT, 10);
+    auto *ports = new wxBoxSizer(wxHORIZONTAL);
+    m_ports = new wxComboBox(this, kPortList, wxString(), wxDefaultPosition, wxSize(320, -1));
+    m_ports->SetToolTip(wxString::FromUTF8("Port z listy albo ścieżka urządzenia, np. /dev/ttyUSB0"));
+    ports->Add(m_ports, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    m_refresh = new wxButton(this, kRefresh, wxString::FromUTF8("Odśwież"));
+    ports->Add(m_refresh, 0, wxALIGN_CENTER_VERTICAL);
+    column->Add(ports, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    m_usb = new wxRadioButton(this, kUsb, "USB");
+    column->Add(m_usb, 0, wxALL, 10);
+    m_none = new wxRadioButton(this, wxID_ANY, wxString());
+    m_none->Hide();
+    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(column);
+
+    m_types->Bind(wxEVT_CHOICE, [this](wxCommandEvent &) { OnTypeChanged(); });
+    m_serial->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { OnSerial(); });
+    m_usb->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { OnUsb(); });
+    m_refresh->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { OnRefreshPorts(); });
+}
+
+bool CDialogConfigDevice::TransferDataToWindow() {
+    m_types->SetSelection(static_cast<int>(m_form.Value(DeviceTypeForm::kType)));
+    ShowPorts();
+    ShowChoices();
+    return true;
+}
+
+void CDialogConfigDevice::ShowPorts() {
+    const DeviceTypeForm::PortList list = m_form.FillPortList();
+    m_ports->Clear();
+    for (const wxString &text : list.texts) m_ports->Append(text);
+    if (list.selected >= 0) m_ports->SetSelection(list.selected);
+    else m_ports->ChangeValue(wxString());
+}
+
+void CDialogConfigDevice::ShowChoices() {
+    const DeviceTypeForm::Choices choices = m_form.CurrentChoices();
+    const long connection = m_form.Value(DeviceTypeForm::kConnection);
+    m_serial->Enable(choices.serial_enabled);
+    m_usb->Enable(choices.usb_enabled);
+    if (connection == DeviceTypeForm::kSerial) m_serial->SetValue(true);
+    else if (connection == DeviceTypeForm::kUsb) m_usb->SetValue(true);
+    else m_none->SetValue(true);
+    m_ports->Enable(choices.ports_enabled);
+    m_refresh->Enable(choices.ports_enabled);
+}
+
+void CDialogConfigDevice::ReadControls() {
+    m_form.SetValue(DeviceTypeForm::kType, m_types->GetSelection());
+    m_form.SetText(DeviceTypeForm::kPort, m_ports->GetValue());
+    m_form.ChooseConnection(m_serial->GetValue() ? DeviceTypeForm::kSerial
+                            : m_usb->GetValue()  ? DeviceTypeForm::kUsb
+                                                 : DeviceTypeForm::kNone);
+}
+
+void CDialogConfigDevice::OnTypeChanged() {
+    ReadControls();
+    m_form.OnTypeChanged(m_types->GetSelection());
+    ShowChoices();
+}
+
+void CDialogConfigDevice::OnSerial() {
+    m_form.ChooseConnection(DeviceTypeForm::kSerial);
+    ShowChoices();
+}
+
+void CDialogConfigDevice::OnUsb() {
+    m_form.ChooseConnection(DeviceTypeForm::kUsb);
+    ShowChoices();
+}
+
+void CDialogConfigDevice::OnRefreshPorts() {
+    ReadControls();
+    m_form.SetText(DeviceTypeForm::kPort, DeviceTypeForm::PortName(m_form.Text(DeviceTypeForm::kPort)));
+    if (m_pSite == nullptr) return;
+    m_form.ClearPorts();
+    char text[k_port_text] = {};
+    if (m_pSite->FindPorts(text, sizeof text, this)) m_form.ReadPorts(text);
+    ShowPorts();
+}
+
+bool CDialogConfigDevice::TransferDataFromWindow() {
+    ReadControls();
+    if (const std::optional<FormError> error = m_form.Validate()) {
+        binder().Report(*error, this);
+        if (wxWindow *control = FindWindow(error->field)) control->SetFocus();
+        return false;
+    }
+    m_form.Accept();
+    for (int i = m_form.Conflicts(); i > 0; i--)
+        if (MessageBox(LoadString(190), wxYES_NO | wxICON_QUESTION, this) != wxID_YES) return false;
+    return true;
+}
