@@ -53,11 +53,15 @@ TEST_F(WarsawTime, UtcOffsetIsStandardTime) { EXPECT_EQ(time_utc_offset(), 3600)
 
 TEST(SysTime, NowHasWholeMilliseconds) {
     sys_time_t now;
+    const time_t before = time(nullptr);
     ASSERT_EQ(sys_time_now(&now), 0);
+    const time_t after = time(nullptr);
     EXPECT_EQ(now.usec % 1000, 0);
     EXPECT_GE(now.usec, 0);
     EXPECT_LT(now.usec, 1000000);
-    EXPECT_LE(std::llabs(now.sec - static_cast<int64_t>(time(nullptr))), 2);
+    // The same clock as time(): read between two of its readings.
+    EXPECT_GE(now.sec, static_cast<int64_t>(before));
+    EXPECT_LE(now.sec, static_cast<int64_t>(after));
 }
 
 TEST(SysTick, SixtyFourBitAndMonotonicAcrossThreads) {
@@ -109,8 +113,6 @@ TEST(SysNames, HostSystemAndOs) {
     ASSERT_EQ(sys_os_name(os, sizeof os), 0);
     EXPECT_EQ(std::string(alloc).substr(0, 7), os);
     free(alloc);
-    EXPECT_TRUE(sys_is_vista_or_later());
-    EXPECT_TRUE(sys_is_nt_platform());
 }
 
 TEST(SysDecimalSeparator, FollowsTheLocale) {

@@ -139,10 +139,12 @@ uint32_t count_run(void *) {
 }
 
 std::atomic<bool> g_begun;
+std::atomic<bool> g_past_wait;
 uint32_t wait_for_event(void *arg) {
     g_begun = true;
     uint8_t s;
     event_wait_for(static_cast<event_t *>(arg), SYS_INFINITE, &s);
+    g_past_wait = true;  // the event is not touched after this
     return 0;
 }
 
@@ -182,6 +184,7 @@ TEST(Thread, RunningThreadCannotBeSuspendedAndCanBeForgotten) {
     ASSERT_EQ(event_create(&stop, 1, 0, nullptr), 0);
     thread_t th;
     g_begun = false;
+    g_past_wait = false;
     ASSERT_EQ(thread_start(&th, wait_for_event, &stop, 1), 0);
     uint8_t ended = 1;
     EXPECT_EQ(thread_wait(&th, 0, &ended), 0);
@@ -194,8 +197,8 @@ TEST(Thread, RunningThreadCannotBeSuspendedAndCanBeForgotten) {
     thread_zero(&none);
     EXPECT_EQ(thread_forget(&none), 0);
     EXPECT_EQ(thread_wait(&none, 0, &ended), ERR_INVALID_PARAMETER);
-    // Let the forgotten thread finish before the event goes away.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The forgotten thread must be done with the event before it goes away.
+    while (!g_past_wait) std::this_thread::yield();
     event_close(&stop);
 }
 

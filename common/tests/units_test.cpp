@@ -115,3 +115,58 @@ TEST(Units, DecimalsStayInEightBits)
     ASSERT_TRUE(units_convert(1, 7, 12, -126, &v, &d));
     EXPECT_EQ(-128, d);
 }
+
+// Factors from NIST SP 811 (2008), appendix B.8, not from the code: a wrong
+// constant shows here even where the table above, which follows the device
+// software's own rounded constants, would agree with it. psi and psf carry
+// the device software's three-digit factors (6.89, 0.0478), hence their
+// wider bounds.
+TEST(Units, PressureAgreesWithPublishedFactors)
+{
+    struct {
+        units_code_t unit;
+        const char *name;
+        double kpa_per_unit;
+        double rel_tolerance;
+    } const cases[] = {
+        {5, "Pa", 1e-3, 1e-9},
+        {6, "hPa", 0.1, 1e-9},
+        {8, "MPa", 1e3, 1e-9},
+        {9, "bar", 100, 1e-9},
+        {10, "mmH2O (conventional)", 9.80665e-3, 1e-9},
+        {11, "mmHg (conventional)", 0.1333224, 1e-5},
+        {12, "micron of mercury", 1.333224e-4, 1e-5},
+        {13, "standard atmosphere", 101.325, 1e-5},
+        {14, "technical atmosphere (kgf/cm2)", 98.0665, 1e-9},
+        {15, "psi", 6.894757, 1e-3},
+        {16, "psf", 4.788026e-2, 2e-3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        double kpa = 0, back = 0;
+        int8_t d = 0;
+        ASSERT_TRUE(units_convert(1000, c.unit, 7, 2, &kpa, &d));
+        EXPECT_NEAR(kpa, 1000 * c.kpa_per_unit, 1000 * c.kpa_per_unit * c.rel_tolerance);
+        ASSERT_TRUE(units_convert(101.325, 7, c.unit, 3, &back, &d));
+        EXPECT_NEAR(back, 101.325 / c.kpa_per_unit, 101.325 / c.kpa_per_unit * c.rel_tolerance);
+    }
+}
+
+// 0 °C is 273.15 K and 32 °F; 100 °C is 212 °F (SP 811, B.8 and 4.2.1.1).
+TEST(Units, TemperatureAgreesWithPublishedPoints)
+{
+    struct {
+        double value;
+        units_code_t from, to;
+        double expected;
+    } const cases[] = {
+        {0, 1, 2, 273.15},   {100, 1, 3, 212},   {-40, 1, 3, -40},  {273.15, 2, 1, 0},
+        {212, 3, 1, 100},    {32, 3, 2, 273.15}, {373.15, 2, 3, 212},
+    };
+    for (const auto &c : cases) {
+        double v = 0;
+        int8_t d = 0;
+        ASSERT_TRUE(units_convert(c.value, c.from, c.to, 2, &v, &d));
+        EXPECT_NEAR(v, c.expected, 1e-4) << c.value << ' ' << c.from << "->" << c.to;
+    }
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/err.h"
+#include "server/tests/test_util.h"
 
 namespace {
 
@@ -47,8 +48,9 @@ int gated_handler(void *data, qvxs_comm_request_t *) {
     return call->gate->result;
 }
 
-void wait_waiting(qvxs_comm_queue_t *queue, uint32_t n) {
-    while (qvxs_comm_queue_waiting(queue) < n) std::this_thread::yield();
+// Bounded, so that a caller that never queues fails the test instead of hanging it.
+bool wait_waiting(qvxs_comm_queue_t *queue, uint32_t n) {
+    return eventually([&] { return qvxs_comm_queue_waiting(queue) >= n; }, 10);
 }
 
 struct notes_t {
@@ -84,14 +86,25 @@ TEST_F(QueueTest, SeventhCallerIsBusyAndWaitersRunInArrivalOrder) {
     };
     threads.emplace_back(run, 0);
     gate.wait_entered(1);
-    for (int i = 1; i <= 5; ++i) {
+    bool five_wait = true;
+    for (int i = 1; i <= 5 && five_wait; ++i) {
         threads.emplace_back(run, i);
-        wait_waiting(&queue, i);
+        five_wait = wait_waiting(&queue, i);
+        EXPECT_TRUE(five_wait) << "caller " << i << " does not wait";
     }
-    // The line is held and five wait: the next caller is refused at once.
-    qvxs_comm_request_t request{};
-    EXPECT_EQ(ERR_BUSY, qvxs_comm_queue_run(&queue, nullptr, gated_handler, &calls[6], &request));
-    EXPECT_EQ(5u, qvxs_comm_queue_waiting(&queue));
+    if (five_wait) {
+        // The line is held and five wait: the next caller is refused at once.
+        int seventh = -1;
+        EXPECT_TRUE(returns_unblocked(
+            [&] {
+                qvxs_comm_request_t request{};
+                seventh = qvxs_comm_queue_run(&queue, nullptr, gated_handler, &calls[6], &request);
+            },
+            [&] { gate.release(); }))
+            << "the seventh caller waits";
+        EXPECT_EQ(ERR_BUSY, seventh);
+        EXPECT_EQ(5u, qvxs_comm_queue_waiting(&queue));
+    }
     gate.release();
     for (auto &t : threads) t.join();
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5}), gate.order);
@@ -161,13 +174,13 @@ TEST_F(QueueTest, CancelledWaiterLetsTheNextOneThrough) {
         EXPECT_EQ(ERR_OPERATION_ABORTED,
                   qvxs_comm_queue_run(&queue, nullptr, counting_handler, &cancelled_runs, &request));
     });
-    wait_waiting(&queue, 1);
+    EXPECT_TRUE(wait_waiting(&queue, 1));
     int last_runs = 0;
     std::thread last([&] {
         qvxs_comm_request_t request{};
         EXPECT_EQ(0, qvxs_comm_queue_run(&queue, nullptr, counting_handler, &last_runs, &request));
     });
-    wait_waiting(&queue, 2);
+    EXPECT_TRUE(wait_waiting(&queue, 2));
     gate.release();
     holder.join();
     cancelled.join();

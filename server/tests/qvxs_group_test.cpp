@@ -196,17 +196,26 @@ TEST_F(GroupTest, SevenParallelRequestsOnOnePath) {
         std::unique_lock<std::mutex> l(c.m);
         c.cv.wait(l, [&] { return c.held == 1; });
     }
-    for (int i = 1; i <= 5; ++i) {
-        threads.emplace_back(run, i);
-        ASSERT_TRUE(eventually([&] { return qvxs_comm_queue_waiting(&group.queue) == uint32_t(i); }));
-    }
-    uint32_t answer = 0;
-    EXPECT_EQ(ERR_BUSY, request(device, TEST_REQ_HOLD, 6, &answer));
-    {
+    auto open_gate = [&] {
         std::lock_guard<std::mutex> l(c.m);
         c.gate_open = true;
         c.cv.notify_all();
+    };
+    // Bounded waits: a wrong limit fails here instead of hanging the test.
+    bool five_wait = true;
+    for (int i = 1; i <= 5 && five_wait; ++i) {
+        threads.emplace_back(run, i);
+        five_wait = eventually([&] { return qvxs_comm_queue_waiting(&group.queue) == uint32_t(i); }, 10);
+        EXPECT_TRUE(five_wait) << "caller " << i << " does not wait";
     }
+    if (five_wait) {
+        uint32_t answer = 0;
+        int seventh = -1;
+        EXPECT_TRUE(returns_unblocked([&] { seventh = request(device, TEST_REQ_HOLD, 6, &answer); }, open_gate))
+            << "the seventh request waits";
+        EXPECT_EQ(ERR_BUSY, seventh);
+    }
+    open_gate();
     for (auto &t : threads) t.join();
     ASSERT_EQ(6, c.order_count);
     for (int i = 0; i < 6; ++i) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,18 @@ inline bool eventually(const std::function<bool()> &done, int seconds = 60) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// Runs a call that must return without waiting on the others; where it
+// waits instead, unblock() lets it end, so the fault fails the test at once
+// rather than hanging it. False when it had to be unblocked.
+inline bool returns_unblocked(const std::function<void()> &call, const std::function<void()> &unblock,
+                              int seconds = 10) {
+    auto done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready) return true;
+    unblock();
+    done.get();
+    return false;
 }
 
 // The threads of this process now.

@@ -1,4 +1,5 @@
 #include "common/qdb/tests/qdb_openssl_helper.h"
+#include "common/qdb/tests/qdb_test_util.h"
 
 #include <unistd.h>
 
@@ -20,9 +21,9 @@ std::string qdb_test_hex(const uint8_t *data, size_t n) {
 
 bool qdb_test_openssl_enc(const std::string &cipher, const std::string &key_hex, bool encrypt,
                           const std::vector<uint8_t> &in, std::vector<uint8_t> *out) {
-    std::string base = "/tmp/qdb_enc_" + std::to_string(getpid());
-    std::string in_path = base + ".in";
-    std::string out_path = base + ".out";
+    TempDir dir;
+    std::string in_path = dir.file("enc.in");
+    std::string out_path = dir.file("enc.out");
     {
         std::ofstream f(in_path, std::ios::binary);
         f.write(reinterpret_cast<const char *>(in.data()), static_cast<std::streamsize>(in.size()));
@@ -34,7 +35,5 @@ bool qdb_test_openssl_enc(const std::string &cipher, const std::string &key_hex,
     int rc = std::system(cmd.c_str());
     std::ifstream f(out_path, std::ios::binary);
     out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    std::remove(in_path.c_str());
-    std::remove(out_path.c_str());
     return rc == 0;
 }

@@ -212,6 +212,96 @@ TEST(Tq423Records, Tq237StatusFieldsSitAtTheirOffsets)
     EXPECT_EQ(u16_at(b, 472), 42);
 }
 
+// The alarm histories, from the layouts: a count byte, then the entries at 4
+// (28 bytes each on the TQ423, 24 on the TQ237). Written and read back
+// from hand-placed bytes, so a symmetric fault in the field order shows.
+TEST(Tq423Records, AlarmMemoriesWireForms)
+{
+    {
+        bytes_t b(508, 0);
+        b[0] = 18;
+        const size_t e17 = 4 + 17 * 28;
+        for (size_t e : {size_t{4}, e17}) {
+            b[e + 0] = 0x7F;  // value number
+            b[e + 4] = 2;     // input
+            b[e + 5] = 1;     // limit side
+            b[e + 8] = 0xFB, b[e + 9] = 0xFF, b[e + 10] = 0xFF, b[e + 11] = 0xFF;  // -5
+            b[e + 12] = 1;    // active
+            b[e + 16] = 0x11, b[e + 17] = 0x22, b[e + 18] = 0x33, b[e + 19] = 0x44;  // first
+            b[e + 20] = 0x55, b[e + 21] = 0x66, b[e + 22] = 0x77, b[e + 23] = 0x08;  // last
+            b[e + 24] = 9;    // number
+        }
+        boxed<tq423_alarm_memory_t> m;
+        ASSERT_EQ(decode(marshal_tq423_alarm_memory, b, m.p), 0);
+        EXPECT_EQ(m->count, 18);
+        for (int i : {0, 17}) {
+            SCOPED_TRACE(i);
+            const tq423_alarm_memory_entry_t &e = m->entry[i];
+            EXPECT_EQ(e.value_number, 0x7Fu);
+            EXPECT_EQ(e.input, 2);
+            EXPECT_EQ(e.limit_side, 1);
+            EXPECT_EQ(e.threshold, -5);
+            EXPECT_EQ(e.active, 1);
+            EXPECT_EQ(e.first, 0x44332211u);
+            EXPECT_EQ(e.last, 0x08776655u);
+            EXPECT_EQ(e.number, 9u);
+        }
+        EXPECT_EQ(m->entry[1].first, 0u);
+        EXPECT_EQ(encode(marshal_tq423_alarm_memory, m.p), b);
+    }
+    {
+        bytes_t b(364, 0);
+        b[0] = 15;
+        const size_t e14 = 4 + 14 * 24;
+        for (size_t e : {size_t{4}, e14}) {
+            b[e + 0] = 1;     // limit side
+            b[e + 4] = 3;     // channel
+            b[e + 8] = 0xFE, b[e + 9] = 0xFF, b[e + 10] = 0xFF, b[e + 11] = 0xFF;  // -2
+            b[e + 12] = 0x11, b[e + 13] = 0x22, b[e + 14] = 0x33, b[e + 15] = 0x44;  // first
+            b[e + 16] = 0x55, b[e + 17] = 0x66, b[e + 18] = 0x77, b[e + 19] = 0x08;  // last
+            b[e + 20] = 7;    // number
+        }
+        boxed<tq237_alarm_memory_t> m;
+        ASSERT_EQ(decode(marshal_tq237_alarm_memory, b, m.p), 0);
+        EXPECT_EQ(m->count, 15);
+        for (int i : {0, 14}) {
+            SCOPED_TRACE(i);
+            const tq237_alarm_memory_entry_t &e = m->entry[i];
+            EXPECT_EQ(e.limit_side, 1);
+            EXPECT_EQ(e.channel, 3u);
+            EXPECT_EQ(e.threshold, -2);
+            EXPECT_EQ(e.first, 0x44332211u);
+            EXPECT_EQ(e.last, 0x08776655u);
+            EXPECT_EQ(e.number, 7u);
+        }
+        EXPECT_EQ(encode(marshal_tq237_alarm_memory, m.p), b);
+    }
+}
+
+// The clock is the time in seconds, the flag byte and three spare bytes; the
+// TQ237's alarms block is the on and sound bytes, then 12-byte slots at 4.
+TEST(Tq423Records, ClockAndTq237AlarmsWireForms)
+{
+    tq423_clock_t c{};
+    c.time = 0x61626364;
+    c.flags = 1;
+    EXPECT_EQ(encode(marshal_tq423_clock, &c), (bytes_t{0x64, 0x63, 0x62, 0x61, 1, 0, 0, 0}));
+    EXPECT_EQ(encode(marshal_tq237_clock, &c), (bytes_t{0x64, 0x63, 0x62, 0x61, 1, 0, 0, 0}));
+
+    boxed<tq237_alarms_t> a;
+    a->on = 1;
+    a->sound = 1;
+    a->alarm[0] = {2, 300, 1, 1};
+    bytes_t b = encode(marshal_tq237_alarms, a.p);
+    ASSERT_EQ(b.size(), 184u);
+    EXPECT_EQ(b[0], 1);
+    EXPECT_EQ(b[1], 1);
+    EXPECT_EQ(u32_at(b, 4), 2u);
+    EXPECT_EQ(u32_at(b, 8), 300u);
+    EXPECT_EQ(b[12], 1);
+    EXPECT_EQ(b[13], 1);
+}
+
 // An owning list that frees itself.
 struct owned_list {
     list_t list;

@@ -74,6 +74,8 @@ protected:
         return rc;
     }
 
+    void CheckRoom(const ascii_member_t *member, uint32_t room);
+
     std::unique_ptr<TableDevice> device_;
     ascii_comm_t c_{};
 };
@@ -296,15 +298,24 @@ TEST_F(AsciiFrameTest, LateByteGivesInvalidDataWhereTheMemberSaysSo) {
     EXPECT_EQ("TQ-241H 13", answer);
 }
 
-TEST_F(AsciiFrameTest, TooManyDataCharactersFailTheFrame) {
-    Open();
-    device_->Set("MR", text(std::string(1023, 'A')));
+// The frame holds one data character fewer than its room; one more fails
+// the frame even where the caller would take that length.
+void AsciiFrameTest::CheckRoom(const ascii_member_t *member, uint32_t room) {
+    Open(member);
     c_.attempts = 1;
     std::string answer;
-    EXPECT_EQ(0, Query("MR", "", 1023, &answer));
-    device_->Set("MR", text(std::string(1024, 'A')));
-    EXPECT_EQ(ERR_INVALID_DATA, Query("MR", "", 1023, nullptr));
+    device_->Set("MR", text(std::string(room - 1, 'A')));
+    EXPECT_EQ(0, Query("MR", "", room - 1, &answer));
+    EXPECT_EQ(std::string(room - 1, 'A'), answer);
+    device_->Set("MR", text(std::string(room, 'A')));
+    EXPECT_EQ(ERR_INVALID_DATA, Query("MR", "", room, nullptr));
+    Drain();
+    EXPECT_EQ(ERR_INVALID_DATA, Query("MR", "", room - 1, nullptr));
 }
+
+TEST_F(AsciiFrameTest, TooManyDataCharactersFailTheFrame) { CheckRoom(&kForm1, ASCII_DATA_ROOM_FORM1); }
+
+TEST_F(AsciiFrameTest, TooManyDataCharactersFailTheForm2Frame) { CheckRoom(&kForm2, ASCII_DATA_ROOM_FORM2); }
 
 TEST_F(AsciiFrameTest, Form2BinaryPagesAndTwoLengths) {
     Open(&kForm2);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/tests/test_folder.h"
 #include "server/drivers/bsl/msp430_bsl.h"
 #include "server/tests/test_controls.h"
 #include "sim/sim_bsl430.h"
@@ -49,11 +50,11 @@ struct BslProgress {
     }
 };
 
-// Writes a TI-TXT file of sections (address, bytes) under the test's
-// temporary folder; returns its path.
-inline std::string WriteImage(const std::string &name,
+// Writes a TI-TXT file of sections (address, bytes) as the file `name` of
+// the test's own folder; returns its path.
+inline std::string WriteImage(const TestFolder &folder, const std::string &name,
                               const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> &sections) {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = folder.File(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (const auto &s : sections) {
         char line[16];

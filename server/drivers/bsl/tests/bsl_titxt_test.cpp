@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/tests/test_folder.h"
 #include "common/err.h"
 #include "server/drivers/bsl/bsl_titxt.h"
 
@@ -55,8 +56,8 @@ TEST(BslTiTxt, OnlyRegularFiles) {
 TEST(BslTiTxt, SameImageAsSrecCat) {
     if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "srec_cat (srecord) is not installed";
-    std::string dir = ::testing::TempDir();
-    std::string txt = dir + "bsl_image.txt", bin = dir + "bsl_image.bin";
+    TestFolder dir;
+    std::string txt = dir.File("bsl_image.txt"), bin = dir.File("bsl_image.bin");
     {
         std::ofstream out(txt, std::ios::binary);
         out << "@4400\r\n";
@@ -86,8 +87,6 @@ TEST(BslTiTxt, SameImageAsSrecCat) {
         std::copy(b.data.begin(), b.data.end(), image.begin() + (b.address - 0x4400));
     }
     EXPECT_EQ(expected, image);
-    std::remove(txt.c_str());
-    std::remove(bin.c_str());
 }
 
 }  // namespace

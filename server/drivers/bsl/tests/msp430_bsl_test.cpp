@@ -51,6 +51,7 @@ protected:
     }
 
     TestControls controls_;
+    TestFolder folder_;
     BslDevice device_;
     BslProgress progress_;
 };
@@ -66,7 +67,7 @@ TEST_F(Loader, UpdatesWithoutMassErase) {
         {0x45F0, Pattern(40, 7)},      // over the boundary at 0x4600
         {0xFFFE, {0x00, 0x44}},        // reset vector
     };
-    std::string path = WriteImage("no_mass_erase.txt", sections);
+    std::string path = WriteImage(folder_, "no_mass_erase.txt", sections);
     ASSERT_EQ(0, Update(path));
     ExpectSections(sections);
     ASSERT_TRUE(device_.WaitResets(1));
@@ -102,7 +103,7 @@ TEST_F(Loader, MassEraseOnAWrongPassword) {
     Fill(0x4400, 0x24400, 0x00);  // old firmware, vectors included
     Fill(0x1800, 0x1A00, 0x00);
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> main_only = {{0x8000, Pattern(700, 1)}};
-    ASSERT_EQ(0, Update(WriteImage("mass_erase.txt", main_only)));
+    ASSERT_EQ(0, Update(WriteImage(folder_, "mass_erase.txt", main_only)));
     ExpectSections(main_only);
     EXPECT_TRUE(progress_.Has("Mass erase occured!"));
     EXPECT_FALSE(progress_.Has("Erasing memory segments"));
@@ -120,7 +121,7 @@ TEST_F(Loader, MassEraseOnAWrongPassword) {
     progress_.messages.clear();
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> with_info = {{0x1900, Pattern(128, 9)},
                                                                         {0x8000, Pattern(64, 2)}};
-    ASSERT_EQ(0, Update(WriteImage("mass_erase_info.txt", with_info)));
+    ASSERT_EQ(0, Update(WriteImage(folder_, "mass_erase_info.txt", with_info)));
     ExpectSections(with_info);
     EXPECT_TRUE(progress_.Has("Mass erase occured!"));
     EXPECT_TRUE(progress_.Has("Memory successfully verified"));
@@ -133,7 +134,7 @@ TEST_F(Loader, PasswordFromTheSettings) {
     msp430_bsl_settings_t settings{};
     for (uint32_t i = 0; i < 32; ++i) settings.password[i] = static_cast<uint8_t>(0x40 + i);
     settings.password_set = 1;
-    ASSERT_EQ(0, Update(WriteImage("password.txt", {{0x5000, Pattern(32, 4)}}), &settings));
+    ASSERT_EQ(0, Update(WriteImage(folder_, "password.txt", {{0x5000, Pattern(32, 4)}}), &settings));
     EXPECT_FALSE(progress_.Has("Mass erase occured!"));
     std::lock_guard<std::mutex> guard(device_.sim.Lock());
     EXPECT_EQ(0u, device_.sim.mass_erases);
@@ -149,7 +150,7 @@ TEST_F(Loader, FailuresOfTheBslStart) {
         {"both passwords refused", true, -1, "Password FAILED!"},
         {"RAM BSL of another version", false, 0x39, "Failed to read data from RAM BSL"},
     };
-    std::string path = WriteImage("start.txt", {{0x4400, Pattern(16, 5)}});
+    std::string path = WriteImage(folder_, "start.txt", {{0x4400, Pattern(16, 5)}});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         device_.sim.EnterBsl();
@@ -176,7 +177,7 @@ TEST_F(Loader, CrcMismatchFailsTheUpdate) {
         std::lock_guard<std::mutex> guard(device_.sim.Lock());
         device_.sim.bad_crc = 1;
     }
-    EXPECT_EQ(ERR_INTERNAL, Update(WriteImage("crc.txt", {{0x4400, Pattern(600, 6)}})));
+    EXPECT_EQ(ERR_INTERNAL, Update(WriteImage(folder_, "crc.txt", {{0x4400, Pattern(600, 6)}})));
     EXPECT_TRUE(progress_.Has("Memory verification error"));
     EXPECT_FALSE(progress_.Has("Done!"));
     std::lock_guard<std::mutex> guard(device_.sim.Lock());
@@ -188,7 +189,7 @@ TEST_F(Loader, ErasingFailsTheUpdate) {
         std::lock_guard<std::mutex> guard(device_.sim.Lock());
         device_.sim.erase_fails = true;
     }
-    EXPECT_EQ(ERR_INTERNAL, Update(WriteImage("erase.txt", {{0x4400, Pattern(16, 6)}})));
+    EXPECT_EQ(ERR_INTERNAL, Update(WriteImage(folder_, "erase.txt", {{0x4400, Pattern(16, 6)}})));
     EXPECT_TRUE(progress_.Has("Failed to erase reset vector"));
     EXPECT_FALSE(progress_.Has("Sending file"));
 }
@@ -196,28 +197,26 @@ TEST_F(Loader, ErasingFailsTheUpdate) {
 // Nothing reaches the device for an image that cannot be written whole
 // into its flash, nor for a path that is not a regular file.
 TEST_F(Loader, RefusesImagesBeforeTouchingTheDevice) {
-    std::string fifo = ::testing::TempDir() + "bsl_fifo";
-    unlink(fifo.c_str());
+    std::string fifo = folder_.File("bsl_fifo");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     struct Case {
         std::string path;
         int expected;
     } cases[] = {
-        {WriteImage("ram.txt", {{0x2400, Pattern(16, 1)}}), ERR_INVALID_DATA},
-        {WriteImage("beyond.txt", {{0x243F0, Pattern(32, 1)}}), ERR_INVALID_DATA},
-        {WriteImage("bsl_area.txt", {{0x1000, Pattern(16, 1)}}), ERR_INVALID_DATA},
-        {WriteImage("info_end.txt", {{0x19F0, Pattern(32, 1)}}), ERR_INVALID_DATA},
-        {WriteImage("gap.txt", {{0x4400, Pattern(16, 1)}, {0x1A00, {1}}}), ERR_INVALID_DATA},
-        {WriteImage("empty.txt", {}), ERR_INVALID_DATA},
+        {WriteImage(folder_, "ram.txt", {{0x2400, Pattern(16, 1)}}), ERR_INVALID_DATA},
+        {WriteImage(folder_, "beyond.txt", {{0x243F0, Pattern(32, 1)}}), ERR_INVALID_DATA},
+        {WriteImage(folder_, "bsl_area.txt", {{0x1000, Pattern(16, 1)}}), ERR_INVALID_DATA},
+        {WriteImage(folder_, "info_end.txt", {{0x19F0, Pattern(32, 1)}}), ERR_INVALID_DATA},
+        {WriteImage(folder_, "gap.txt", {{0x4400, Pattern(16, 1)}, {0x1A00, {1}}}), ERR_INVALID_DATA},
+        {WriteImage(folder_, "empty.txt", {}), ERR_INVALID_DATA},
         {"/dev/null", ERR_INVALID_DATA},
-        {::testing::TempDir(), ERR_INVALID_DATA},
+        {folder_.path(), ERR_INVALID_DATA},
         {fifo, ERR_INVALID_DATA},
-        {::testing::TempDir() + "no_such_image.txt", ERR_FILE_NOT_FOUND},
+        {folder_.File("no_such_image.txt"), ERR_FILE_NOT_FOUND},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.expected, Update(c.path)) << c.path;
     }
-    unlink(fifo.c_str());
     EXPECT_TRUE(progress_.messages.empty());
     std::lock_guard<std::mutex> guard(device_.sim.Lock());
     EXPECT_EQ(0u, device_.sim.commands);
@@ -226,7 +225,7 @@ TEST_F(Loader, RefusesImagesBeforeTouchingTheDevice) {
 
 TEST_F(Loader, NoBslOnTheBus) {
     qvxsim_usb_unplug(device_.number);
-    EXPECT_EQ(ERR_INTERNAL, Update(WriteImage("unplugged.txt", {{0x4400, Pattern(16, 1)}})));
+    EXPECT_EQ(ERR_INTERNAL, Update(WriteImage(folder_, "unplugged.txt", {{0x4400, Pattern(16, 1)}})));
     const std::vector<std::string> expected = {"USB device was unplugged!",
                                                "Unsuccessful in starting the BSL. Restarting",
                                                "USB device was unplugged!"};
@@ -234,7 +233,7 @@ TEST_F(Loader, NoBslOnTheBus) {
 }
 
 TEST_F(Loader, LibraryMissingOrIncomplete) {
-    std::string path = WriteImage("library.txt", {{0x4400, Pattern(16, 1)}});
+    std::string path = WriteImage(folder_, "library.txt", {{0x4400, Pattern(16, 1)}});
     msp430_bsl_set_library("libbsl430-missing.so");
     EXPECT_EQ(ERR_DLL_NOT_FOUND, Update(path));
     // A library without the BSL_ functions.
@@ -320,7 +319,7 @@ TEST_F(Library, DeviceTextsAndFiles) {
     api_.setCom(BSL430_COM_USB);
 
     // Blocks of a file: at most max bytes, never across sections.
-    std::string path = WriteImage("blocks.txt", {{0x4400, Pattern(700, 1)}, {0x8000, Pattern(10, 2)}});
+    std::string path = WriteImage(folder_, "blocks.txt", {{0x4400, Pattern(700, 1)}, {0x8000, Pattern(10, 2)}});
     EXPECT_EQ(-2, api_.openTI_TextForRead("/dev/null"));
     EXPECT_EQ(0, api_.moreDataToRead_TextFile());
     ASSERT_EQ(0, api_.openTI_TextForRead(path.c_str()));

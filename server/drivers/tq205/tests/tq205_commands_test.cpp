@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/tests/test_folder.h"
 #include "common/err.h"
 #include "common/list.h"
 #include "tq205_fixture.h"
@@ -85,7 +86,8 @@ TEST_F(Tq205Link, Tq226FirmwareRequest) {
     comm_close(&channel_);
     ASSERT_EQ(0, tq205_comm_open_model(&comm_, 226, &channel_, kPath, false));
     TestControls controls([](qvxs_test_controls_t &c) { c.bsl_pause_percent = 0; });
-    std::string image = ::testing::TempDir() + "tq226_firmware.txt";
+    TestFolder folder;
+    std::string image = folder.File("tq226_firmware.txt");
     {
         FILE *f = std::fopen(image.c_str(), "wb");
         ASSERT_NE(nullptr, f);
@@ -109,7 +111,6 @@ TEST_F(Tq205Link, Tq226FirmwareRequest) {
     EXPECT_EQ(ERR_INVALID_PARAMETER, Call(TQ205_CMD_FIRMWARE, &empty, nullptr));
     std::lock_guard<std::mutex> guard(device_.Lock());
     EXPECT_EQ(1u, device_.upgrade_requests);
-    std::remove(image.c_str());
 }
 
 TEST_F(Tq205Link, SettingsWrittenAreReadBack) {

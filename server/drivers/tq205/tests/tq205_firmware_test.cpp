@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/tests/test_folder.h"
 #include "common/err.h"
 #include "common/records/tq205_records.h"
 #include "server/drivers/bsl/msp430_bsl.h"
@@ -74,6 +75,7 @@ protected:
     SimLine line_;
     BslDevice bsl_;
     BslProgress progress_;
+    TestFolder folder_;
 };
 
 TEST_F(FirmwareSite, UpdateLeavesTheFlashAsSrecCatReadsTheImage) {
@@ -81,7 +83,7 @@ TEST_F(FirmwareSite, UpdateLeavesTheFlashAsSrecCatReadsTheImage) {
         GTEST_SKIP() << "srec_cat (srecord) is not installed";
     std::vector<uint8_t> vectors(32);
     for (uint32_t i = 0; i < 32; ++i) vectors[i] = static_cast<uint8_t>(0x80 + i);
-    std::string image = WriteImage("tq205_firmware.txt", {{0x4400, Pattern(1000, 3)},
+    std::string image = WriteImage(folder_, "tq205_firmware.txt", {{0x4400, Pattern(1000, 3)},
                                                           {0x8000, Pattern(300, 8)},
                                                           {0x85F0, Pattern(40, 9)},
                                                           {0xFFE0, vectors}});
@@ -94,7 +96,7 @@ TEST_F(FirmwareSite, UpdateLeavesTheFlashAsSrecCatReadsTheImage) {
     ASSERT_EQ(0, Firmware(image, QVXS_RIGHT_READ | QVXS_RIGHT_SERVICE));
     EXPECT_EQ(1u, UpgradeRequests());
 
-    std::string bin = ::testing::TempDir() + "tq205_firmware.bin";
+    std::string bin = folder_.File("tq205_firmware.bin");
     std::string command = "srec_cat " + image +
                           " -ti_txt -fill 0xFF 0x4400 0x24400 -crop 0x4400 0x24400 -offset -0x4400 -o " + bin +
                           " -binary";
@@ -109,7 +111,6 @@ TEST_F(FirmwareSite, UpdateLeavesTheFlashAsSrecCatReadsTheImage) {
         EXPECT_EQ(0u, bsl_.sim.mass_erases);  // the entry's password opened it
     }
     EXPECT_TRUE(bsl_.WaitResets(1));
-    std::remove(bin.c_str());
 
     std::lock_guard<std::mutex> guard(progress_.mutex);
     ASSERT_FALSE(progress_.messages.empty());
@@ -128,7 +129,7 @@ TEST_F(FirmwareSite, ImagePathMustNameARegularFile) {
         int expected;
     } cases[] = {
         {"/dev/null", ERR_INVALID_DATA},
-        {::testing::TempDir(), ERR_INVALID_DATA},
+        {folder_.path(), ERR_INVALID_DATA},
         {"/nonexistent/firmware.txt", ERR_FILE_NOT_FOUND},
     };
     for (const auto &c : cases) {

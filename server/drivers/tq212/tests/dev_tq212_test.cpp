@@ -32,7 +32,9 @@ protected:
         context_.reset(new dev_tq212_t());
         ASSERT_EQ(0, dev_tq212_open(context_.get(), &channel_, path_.c_str()));
         ASSERT_EQ(0, comm_open(&channel_, path_.c_str(), false));
-        context_->modbus->timeout_ms = 300;
+        // No test here waits out this time-out: it is long enough that a
+        // loaded machine never turns a slow answer into a retry.
+        context_->modbus->timeout_ms = 5000;
         context_->modbus->pause_ms = 5;
         sim_.SetClock(kT0);
     }

@@ -122,16 +122,19 @@ TEST_F(Tq217Frame, ReceiveCases) {
 TEST_F(Tq217Frame, EchoIsLearnedAndThenChecked) {
     dev.echo_ = true;
     dev.Add(kVersionAnswer);
-    dev.Add(kVersionAnswer);
     Connect(&dev, false);
+    // One attempt, and a wait no loaded machine runs out of: a retry would
+    // flush the line while the echo or the answer is still arriving.
+    c_.attempts = 1;
+    c_.timeout_ms = c_.retry_timeout_ms = 10000;
     uint8_t buf[TQ217_QUERY_BUFFER] = {};
     ASSERT_EQ(0, tq217_query(&c_, 0x31, buf, 0, 4, c_.timeout_ms));
     EXPECT_EQ(TQ217_ECHO_PRESENT, c_.echo_state);
     // The line now changes a byte of the echo: a hard error, not a guess.
     dev.echo_ = false;
     dev.Add({0x80, 0x31, 0x43, 0x8D});
-    c_.attempts = 1;
     EXPECT_EQ(ERR_INVALID_DATA, tq217_query(&c_, 0x31, buf, 0, 4, c_.timeout_ms));
+    EXPECT_EQ(8u, dev.Received().size());  // no second attempt
 }
 
 TEST_F(Tq217Frame, EchoMismatchWhileUnknownRetriesWithoutEcho) {

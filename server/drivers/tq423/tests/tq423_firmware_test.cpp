@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/tests/test_folder.h"
 #include "common/err.h"
 #include "common/records/tq423_records.h"
 #include "server/drivers/bsl/msp430_bsl.h"
@@ -63,13 +64,14 @@ protected:
     SimLine line_;
     BslDevice bsl_;
     BslProgress progress_;
+    TestFolder folder_;
 };
 
 TEST_F(RecorderFirmware, UpdateWritesTheImageThroughTheLoader) {
     std::vector<uint8_t> vectors(32);
     for (uint32_t i = 0; i < 32; ++i) vectors[i] = static_cast<uint8_t>(0x90 + i);
     const std::vector<uint8_t> code = Pattern(900, 5), data = Pattern(64, 11);
-    std::string image = WriteImage("tq237_firmware.txt", {{0x4400, code}, {0x9000, data}, {0xFFE0, vectors}});
+    std::string image = WriteImage(folder_, "tq237_firmware.txt", {{0x4400, code}, {0x9000, data}, {0xFFE0, vectors}});
     // Only the service right may update the firmware.
     EXPECT_EQ(static_cast<int>(QVXS_ERR_ACCESS_DENIED),
               Firmware(image, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE | QVXS_RIGHT_ADMIN));
