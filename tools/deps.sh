@@ -11,7 +11,7 @@ packages=(
   libmodbus-dev
   owserver ow-shell
   srecord
-  qpdf poppler-utils
+  qpdf poppler-utils libfontconfig-dev
   libwxgtk3.2-dev libx11-dev xvfb xauth fonts-dejavu-core
   tzdata
 )

@@ -34,7 +34,7 @@ int MakeFolders(const std::string &path, unsigned mode) {
 int UserConfigFolder(std::string &folder) {
     std::string base;
     const char *xdg = getenv("XDG_CONFIG_HOME");
-    // The base directory specification ignores relative paths.
+    // A relative XDG_CONFIG_HOME is ignored, as the XDG base directory rules say.
     if (xdg != nullptr && xdg[0] == '/') {
         base = xdg;
     } else {

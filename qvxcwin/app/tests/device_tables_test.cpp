@@ -25,7 +25,7 @@ struct Model {
     std::vector<Row> rows;
 };
 
-// The tables as the specification of the devices' menus lists them.
+// Every model's device menu as it must come out, row by row.
 const std::vector<Model> k_models = {
     {0, "CDeviceTQ205", "CViewTQ205DataPP", 20501, {
         {20501, 1058, 268, 0, 1, "Status"},
