@@ -6,15 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "common/comm/comm_wait.h"
 #include "common/cstr.h"
 #include "common/err.h"
 
@@ -26,45 +25,16 @@ constexpr size_t kMaxHost = 255;
 
 uint8_t cancelled(comm_tcp_t *tcp) { return std::atomic_ref<uint8_t>(tcp->cancelled).load(); }
 
-int64_t now_ns() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-int64_t deadline_of(int32_t timeout_ms) {
-    if (timeout_ms < 0) return -1;
-    return now_ns() + static_cast<int64_t>(timeout_ms) * 1000000;
-}
-
 void close_fd(int *fd) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
 }
 
-// Waits for events on fd or the wake; ERR_CLOSED when woken, 1460 at the
-// deadline (-1: none).
+// Waits for events on fd or the wake; ERR_CLOSED when woken or cancelled,
+// 1460 at the deadline (-1: none).
 int wait_fd(comm_tcp_t *tcp, int fd, short events, int64_t deadline) {
-    for (;;) {
-        if (cancelled(tcp)) return ERR_CLOSED;
-        struct pollfd fds[2] = {{fd, events, 0}, {tcp->wake, POLLIN, 0}};
-        struct timespec ts;
-        struct timespec *limit = nullptr;
-        if (deadline >= 0) {
-            int64_t left = deadline - now_ns();
-            if (left <= 0) return ERR_TIMEOUT;
-            ts.tv_sec = left / 1000000000;
-            ts.tv_nsec = left % 1000000000;
-            limit = &ts;
-        }
-        int n = ppoll(fds, 2, limit, nullptr);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return err_from_errno(errno);
-        }
-        if (fds[1].revents != 0) return ERR_CLOSED;
-        if (n > 0) return 0;
-    }
+    if (cancelled(tcp)) return ERR_CLOSED;
+    return comm_wait_fd(fd, events, tcp->wake, deadline, nullptr);
 }
 
 // "", "PORT" or "HOST:PORT" (the last colon splits, so "[::1]:80" style
@@ -152,7 +122,7 @@ int tcp_init(void *context, const char *) {
     tcp->sock = -1;
     tcp->listener = -1;
     tcp->pending = -1;
-    tcp->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    tcp->wake = comm_wake_open();
     if (tcp->wake < 0) return err_from_errno(errno);
     return 0;
 }
@@ -162,15 +132,13 @@ int tcp_term(void *context) {
     close_fd(&tcp->sock);
     close_fd(&tcp->listener);
     close_fd(&tcp->pending);
-    close_fd(&tcp->wake);
+    comm_wake_close(&tcp->wake);
     return 0;
 }
 
 int tcp_open(void *context, const char *rest) {
     auto *tcp = static_cast<comm_tcp_t *>(context);
-    uint64_t value;
-    while (read(tcp->wake, &value, sizeof value) > 0) {
-    }
+    comm_wake_drain(tcp->wake);
     std::atomic_ref<uint8_t>(tcp->cancelled).store(0);
     close_fd(&tcp->sock);
     struct addrinfo *list = nullptr;
@@ -185,7 +153,7 @@ int tcp_open(void *context, const char *rest) {
         }
         rc = 0;
         if (connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
-            rc = errno == EINPROGRESS ? wait_fd(tcp, fd, POLLOUT, deadline_of(kConnectTimeoutMs))
+            rc = errno == EINPROGRESS ? wait_fd(tcp, fd, POLLOUT, comm_deadline_ns(kConnectTimeoutMs))
                                       : err_from_errno(errno);
             if (rc == 0) {
                 int error = 0;
@@ -229,7 +197,7 @@ int tcp_accept(void *context, const char *rest, uint8_t *accepted) {
             // tries again once some are back, instead of leaving connections
             // queued with nobody to take them.
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                rc = wait_fd(tcp, tcp->wake, POLLIN, deadline_of(kAcceptRetryMs));
+                rc = wait_fd(tcp, tcp->wake, POLLIN, comm_deadline_ns(kAcceptRetryMs));
                 if (rc == ERR_CLOSED) return ERR_OPERATION_ABORTED;
                 if (rc != ERR_TIMEOUT && rc != 0) return rc;
                 continue;
@@ -249,8 +217,7 @@ int tcp_accept(void *context, const char *rest, uint8_t *accepted) {
 int tcp_stop_listening(void *context) {
     auto *tcp = static_cast<comm_tcp_t *>(context);
     std::atomic_ref<uint8_t>(tcp->cancelled).store(1);
-    uint64_t one = 1;
-    if (write(tcp->wake, &one, sizeof one) < 0) return 0;
+    comm_wake_signal(tcp->wake);
     return 0;
 }
 
@@ -280,7 +247,7 @@ int tcp_read(void *context, uint32_t *length, void *buffer, int32_t timeout_ms) 
     *length = 0;
     if (tcp->sock < 0) return ERR_CLOSED;
     auto *bytes = static_cast<uint8_t *>(buffer);
-    int64_t deadline = deadline_of(timeout_ms);
+    int64_t deadline = comm_deadline_ns(timeout_ms);
     uint32_t got = 0;
     int rc = 0;
     while (got < wanted) {
@@ -315,7 +282,7 @@ int tcp_write(void *context, uint32_t *length, const void *buffer, int32_t timeo
     *length = 0;
     if (tcp->sock < 0) return ERR_CLOSED;
     const auto *bytes = static_cast<const uint8_t *>(buffer);
-    int64_t deadline = deadline_of(timeout_ms);
+    int64_t deadline = comm_deadline_ns(timeout_ms);
     uint32_t sent = 0;
     int rc = 0;
     while (sent < wanted) {
