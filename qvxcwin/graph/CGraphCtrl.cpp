@@ -347,8 +347,7 @@ void CGraphCtrl::ShowSettings() {
         m.m_seriesList.CopyFrom(form.m_seriesList);
         m.m_schemaName = form.m_profileName;
         m.m_rangePreset = form.m_preset;
-        const int minutes = form.m_xAxisMode == 1 ? form.m_xAxisLength : form.m_xAxisStep;
-        m.ApplySettings(form.m_from, form.m_to, form.m_xAxisMode, minutes);
+        m.ApplySettings(form.m_from, form.m_to, form.m_xAxisMode, form.XAxisMinutes());
     }
     m.Invalidate();
 }

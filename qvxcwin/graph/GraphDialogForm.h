@@ -110,6 +110,8 @@ public:
     void SetPickerTo(int64_t t) { picker_to = t; }
     void OnXAxisMode(int mode);
     bool LengthEnabled() const { return m_xAxisMode == 1; }
+    // The minutes of the chosen time-axis mode: its length or its step.
+    int XAxisMinutes() const { return m_xAxisMode == 1 ? m_xAxisLength : m_xAxisStep; }
     bool StepEnabled() const { return m_xAxisMode == 2; }
 
     void LoadProfile(int index);

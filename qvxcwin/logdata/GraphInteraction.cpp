@@ -341,14 +341,18 @@ void GraphModel::ToggleMinMax() {
     Invalidate();
 }
 
+void GraphModel::SetTimeAxisMode(int mode, int minutes) {
+    m_windowSpan = mode == 1 ? int64_t{minutes} * 60 : 0;
+    m_fixedStep = mode == 2 ? int64_t{minutes} * 60 : 0;
+}
+
 void GraphModel::ApplySettings(int64_t from, int64_t to, int mode, int minutes) {
     const int64_t left_edge = m_scrollPos;
     const int64_t old_span = m_layout.span;
     m_timeFrom = from;
     m_timeTo = to;
     ReloadData();
-    m_windowSpan = mode == 1 ? int64_t{minutes} * 60 : 0;
-    m_fixedStep = mode == 2 ? int64_t{minutes} * 60 : 0;
+    SetTimeAxisMode(mode, minutes);
     m_zoomState = mode;
     RecalcLayout();
     UpdateScrollBar();

@@ -274,8 +274,11 @@ public:
     // The first axis whose text column holds x, -1 none.
     int AxisAtX(int x) const;
 
-    // The settings dialog's result: time-axis mode (0 whole range, 1 window
-    // length, 2 fixed step) with its minutes. Keeps the old centre.
+    // The time-axis mode (0 whole range, 1 window length, 2 fixed step) with
+    // its minutes, as window span and fixed step.
+    void SetTimeAxisMode(int mode, int minutes);
+    // The settings dialog's result: range and time-axis mode. Keeps the old
+    // centre.
     void ApplySettings(int64_t from, int64_t to, int mode, int minutes);
 
 private:

@@ -44,8 +44,7 @@ void LogDataDialogs::Graph(wxWindow *parent, CDocLogData &document) {
     graph.m_timeTo = form.m_to;
     graph.m_rangePreset = form.m_preset;
     graph.m_schemaName = form.m_profileName;
-    graph.m_windowSpan = form.m_xAxisMode == 1 ? int64_t{form.m_xAxisLength} * 60 : 0;
-    graph.m_fixedStep = form.m_xAxisMode == 2 ? int64_t{form.m_xAxisStep} * 60 : 0;
+    graph.SetTimeAxisMode(form.m_xAxisMode, form.XAxisMinutes());
     graph.m_seriesList.CopyFrom(form.m_seriesList);
     view->InitialUpdate();
 }

@@ -46,11 +46,6 @@ wxDocument *make_document() { return new CDocLogData; }
 wxView *make_view() { return new CViewLogData; }
 wxView *make_alarms() { return new CViewLogDataAlarms; }
 wxView *make_soft_alarms() { return new CViewLogDataSoftAlarms; }
-wxView *make_graph() {
-    auto *view = new CViewLogDataGraph;
-    view->Bind(EVT_VIEW_DATA_CHANGED, [view](wxCommandEvent &) { view->OnDataChanged(); });
-    return view;
-}
 // A view that updates itself when the data set changes.
 template <typename View>
 wxView *make_updated() {
@@ -71,7 +66,7 @@ void InstallLogDataWindows() {
     SetViewFactories("CViewLogData", make_document, make_view);
     SetViewFactories("CViewLogDataAlarms", make_document, make_alarms);
     SetViewFactories("CViewLogDataSoftAlarms", make_document, make_soft_alarms);
-    SetViewFactories("CViewLogDataGraph", make_document, make_graph);
+    SetViewFactories("CViewLogDataGraph", make_document, make_updated<CViewLogDataGraph>);
     SetViewFactories("CViewLogDataReport", make_document, make_updated<CViewLogDataReport>);
     SetViewFactories("CViewLogDataHistogram", make_document, make_updated<CViewLogDataHistogram>);
 }
