@@ -176,22 +176,14 @@ void GraphModel::ComputeAxisRanges() {
         const QdmValues values(s->descriptor);
         Seen &r = seen[ai];
         std::lock_guard<std::mutex> hold(s->lock);
-        if (s->descriptor.type[0] == 'f') {
-            // A float carries its own value: whole axis units, rounded.
+        // Decoded values (a float's own, else the scaled integer) counted in
+        // the axis's decimals; the range is cut to 32 bits below.
+        with_raw_decoder(s->descriptor.type, [&](auto decode) {
             for (const qdm_cell_t &c : s->points) {
                 if (!values.Valid(c.value)) continue;
-                const double f = static_cast<double>(qdm_bits_float(c.value)) * static_cast<double>(factor);
-                if (!(f > -2e9 && f < 2e9)) continue;
-                const int64_t v = std::llround(f);
-                r.min = std::min(r.min, v);
-                if (v > r.max) r.max = v + 1;
-            }
-            continue;
-        }
-        with_decoder(s->descriptor.type, [&](auto decode) {
-            for (const qdm_cell_t &c : s->points) {
-                if (!values.Valid(c.value)) continue;
-                int64_t v = decode(c.value) * factor;
+                const double f = decode(c.value) * static_cast<double>(factor);
+                if (std::isnan(f)) continue;
+                const int64_t v = std::llround(std::clamp(f, -1e15, 1e15));
                 r.min = std::min(r.min, v);
                 if (v > r.max) r.max = v + 1;
             }
