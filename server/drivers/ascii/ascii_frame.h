@@ -95,6 +95,16 @@ int ascii_comm_call(ascii_comm_t *c, const proto_command_t *table, size_t count,
 // The same over the commands of the member the context was opened for.
 int ascii_comm_call(ascii_comm_t *c, qvxs_comm_request_t *request);
 
+// Entries of a member whose context C begins with its ascii_comm_t base.
+template <class C>
+int ascii_member_close(C *c) {
+    return ascii_comm_close(&c->base);
+}
+template <class C>
+int ascii_member_call(C *c, qvxs_comm_request_t *request) {
+    return ascii_comm_call(&c->base, request);
+}
+
 // One request and its answer with attempts. data holds the request's
 // characters and receives exactly the answer's (room: ASCII_DATA_ROOM_FORM1,
 // form 2 ASCII_DATA_ROOM_FORM2). The answer is accepted when its length is

@@ -86,9 +86,7 @@ int ascii_text_open(C *c, comm_channel_t *channel, const char *path, bool quick)
 }
 
 template <class C>
-int ascii_text_close(C *c) {
-    return ascii_comm_close(&c->base);
-}
+inline constexpr auto ascii_text_close = ascii_member_close<C>;
 
 template <class C>
 int ascii_text_line_setup(C *c, bool full) {
@@ -96,9 +94,7 @@ int ascii_text_line_setup(C *c, bool full) {
 }
 
 template <class C>
-int ascii_text_call(C *c, qvxs_comm_request_t *request) {
-    return ascii_comm_call(&c->base, request);
-}
+inline constexpr auto ascii_text_call = ascii_member_call<C>;
 
 // The version from the cache, else read(&version) kept.
 template <class C, class Read>
