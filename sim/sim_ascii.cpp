@@ -4,12 +4,6 @@
 
 namespace {
 
-bool take(int &counter) {
-    if (counter == 0) return false;
-    if (counter > 0) --counter;
-    return true;
-}
-
 std::string hex(unsigned value, int digits, bool lower = false) {
     char text[16];
     snprintf(text, sizeof text, lower ? "%0*x" : "%0*X", digits, value);
@@ -17,6 +11,12 @@ std::string hex(unsigned value, int digits, bool lower = false) {
 }
 
 }  // namespace
+
+std::string sim_ascii_hex(uint32_t v, int digits) {
+    char text[16];
+    snprintf(text, sizeof text, "%0*X", digits, v);
+    return std::string(text).substr(0, static_cast<size_t>(digits));
+}
 
 uint8_t sim_ascii_crc8(const std::string &bytes) {
     // Bitwise, apart from the host's table.
@@ -113,7 +113,7 @@ void SimAscii::Line(SimLine &line, const std::string &text) {
     }
     requests_.push_back(text.substr(0, colon + 1));
     ++counts_[command];
-    if (take(faults_.ignore)) return;
+    if (sim_take(faults_.ignore)) return;
     SimAsciiAnswer answer;
     if (command == "BH" && request.empty()) {
         high_ = true;
@@ -121,30 +121,30 @@ void SimAscii::Line(SimLine &line, const std::string &text) {
         return;
     }
     std::string echo = command;
-    if (take(faults_.wrong_echo)) echo[1] = 'X';
+    if (sim_take(faults_.wrong_echo)) echo[1] = 'X';
     std::string out = "+" + echo;
     if (answer.binary) {
         uint16_t crc = sim_ascii_crc16(answer.data);
         out += answer.data;
-        if (take(faults_.bad_crc)) crc ^= 1;
+        if (sim_take(faults_.bad_crc)) crc ^= 1;
         out.push_back(static_cast<char>(crc >> 8));
         out.push_back(static_cast<char>(crc & 0xFF));
     } else {
         out += answer.data;
-        if (take(faults_.extra_char)) out += "0";
+        if (sim_take(faults_.extra_char)) out += "0";
         out += ":";
         int digits = answer.crc16 ? 4 : 2;
         unsigned crc = answer.crc16 ? sim_ascii_crc16(out) : sim_ascii_crc8(out);
-        if (take(faults_.bad_crc)) crc ^= 1;
-        out += hex(crc, digits, take(faults_.lower_crc));
+        if (sim_take(faults_.bad_crc)) crc ^= 1;
+        out += hex(crc, digits, sim_take(faults_.lower_crc));
         out += "\r\n";
     }
     std::string prefix = held_;
     held_.clear();
-    if (take(faults_.noise)) {
+    if (sim_take(faults_.noise)) {
         for (uint32_t i = 0; i < faults_.noise_count; ++i) prefix.push_back(static_cast<char>("\r\n?#"[i % 4]));
     }
-    if (take(faults_.late_byte)) {
+    if (sim_take(faults_.late_byte)) {
         // The line end is not read by the host: hold back the last byte it waits for.
         size_t keep = answer.binary ? out.size() - 1 : out.size() - 3;
         held_ = out.substr(keep);

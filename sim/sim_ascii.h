@@ -31,6 +31,11 @@ struct SimAsciiAnswer {
     bool binary = false;     // raw bytes in data, raw CRC-16 over them
 };
 
+// The devices count seconds from 2000.
+constexpr uint32_t SIM_ASCII_EPOCH_2000 = 946684800;
+// A hex field of the given digits, "%0*X" cut to its first digits.
+std::string sim_ascii_hex(uint32_t v, int digits);
+
 class SimAscii : public SimDevice {
 public:
     // memory_size: bytes of the log memory (0xFF when erased); clock: the

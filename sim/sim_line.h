@@ -25,6 +25,14 @@ struct SimFaults {
     bool silent = false;         // the device hears nothing and answers nothing
 };
 
+// One use of a fault counter: 0 none left, a negative count never runs
+// out.
+inline bool sim_take(int &counter) {
+    if (counter == 0) return false;
+    if (counter > 0) --counter;
+    return true;
+}
+
 // The device side of a protocol. Called on the line's thread.
 class SimDevice {
 public:

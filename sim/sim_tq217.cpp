@@ -5,12 +5,6 @@
 
 namespace {
 
-bool take(int &counter) {
-    if (counter == 0) return false;
-    if (counter > 0) --counter;
-    return true;
-}
-
 void put8(std::vector<uint8_t> &out, uint8_t v) {
     out.push_back(v >> 4);
     out.push_back(v & 0x0F);
@@ -187,25 +181,25 @@ void SimTq217::OnReceive(SimLine &line, const uint8_t *data, size_t size) {
 
 void SimTq217::Answer(SimLine &line, uint8_t type, const std::vector<uint8_t> &data) {
     std::vector<uint8_t> out;
-    if (take(faults_.noise_bytes)) {
+    if (sim_take(faults_.noise_bytes)) {
         out.assign(60, 0x22);
         line.Send(out.data(), out.size());
         return;
     }
-    if (take(faults_.stray_bytes)) out.assign(7, 0x11);
-    if (take(faults_.restart)) {
+    if (sim_take(faults_.stray_bytes)) out.assign(7, 0x11);
+    if (sim_take(faults_.restart)) {
         out.push_back(0x80);
         out.push_back(type);
         out.push_back(0x05);
         out.push_back(0x06);
     }
     std::vector<uint8_t> body = data;
-    if (take(faults_.wrong_type)) type ^= 0x01;
-    if (take(faults_.wrong_length)) body.push_back(0);
+    if (sim_take(faults_.wrong_type)) type ^= 0x01;
+    if (sim_take(faults_.wrong_length)) body.push_back(0);
     uint8_t sum = static_cast<uint8_t>(0x80 + type + 0x8D);
     for (uint8_t v : body) sum += v;
     uint8_t checksum = static_cast<uint8_t>(-sum) & 0x7F;
-    if (take(faults_.bad_checksum)) checksum ^= 0x01;
+    if (sim_take(faults_.bad_checksum)) checksum ^= 0x01;
     out.push_back(0x80);
     out.push_back(type);
     out.insert(out.end(), body.begin(), body.end());
@@ -276,7 +270,7 @@ void SimTq217::Frame(SimLine &line, uint8_t type, const uint8_t *d, size_t n) {
             size = 128;
         }
         a.push_back(d[0]);
-        a.push_back(take(faults_.wrong_block) ? static_cast<uint8_t>((d[1] + 1) & 0x7F) : d[1]);
+        a.push_back(sim_take(faults_.wrong_block) ? static_cast<uint8_t>((d[1] + 1) & 0x7F) : d[1]);
         for (uint32_t k = 0; k < size; ++k) a.push_back(log_[(addr + k) & 0xFFFF]);
         break;
     }

@@ -4,12 +4,6 @@
 
 namespace {
 
-bool take(int &counter) {
-    if (counter == 0) return false;
-    if (counter > 0) --counter;
-    return true;
-}
-
 uint8_t checksum(const std::vector<uint8_t> &bytes) {
     uint8_t sum = 0x0D;
     for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
@@ -123,13 +117,13 @@ void SimTq224::OnReceive(SimLine &line, const uint8_t *data, size_t size) {
 
 void SimTq224::Answer(SimLine &line, uint8_t type, const std::vector<uint8_t> &data) {
     std::vector<uint8_t> out;
-    if (take(faults_.noise)) out.assign(10, 0x55);
+    if (sim_take(faults_.noise)) out.assign(10, 0x55);
     std::vector<uint8_t> body = data;
-    if (take(faults_.wrong_size)) body.push_back(0);
+    if (sim_take(faults_.wrong_size)) body.push_back(0);
     std::vector<uint8_t> frame = {0x00, static_cast<uint8_t>(body.size() + 3), type};
     frame.insert(frame.end(), body.begin(), body.end());
     uint8_t sum = checksum(frame);
-    if (take(faults_.bad_checksum)) sum = static_cast<uint8_t>(sum + 1);
+    if (sim_take(faults_.bad_checksum)) sum = static_cast<uint8_t>(sum + 1);
     frame.push_back(sum);
     frame.push_back(0x0D);
     out.insert(out.end(), frame.begin(), frame.end());
@@ -138,7 +132,7 @@ void SimTq224::Answer(SimLine &line, uint8_t type, const std::vector<uint8_t> &d
 
 void SimTq224::Frame(SimLine &line, uint8_t type, const uint8_t *data, size_t size) {
     ++type_count_[type];
-    if (take(faults_.silent)) return;
+    if (sim_take(faults_.silent)) return;
     const uint32_t address = size >= 2 ? static_cast<uint32_t>(data[0] | data[1] << 8) : 0;
     const uint32_t count = size >= 3 ? data[2] : 0;
     const bool was_write_mode = write_mode_;

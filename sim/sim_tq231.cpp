@@ -5,17 +5,9 @@
 
 namespace {
 
-constexpr uint32_t kEpoch2000 = 946684800;
-
-std::string hex(uint32_t v, int digits) {
-    char text[16];
-    snprintf(text, sizeof text, "%0*X", digits, v);
-    return std::string(text).substr(0, static_cast<size_t>(digits));
-}
-
 // 0.001 degrees as the old firmware's 0.01 degrees in four digits.
-std::string centi(int32_t v) { return hex(static_cast<uint16_t>(static_cast<int16_t>(v / 10)), 4); }
-std::string s23(int32_t v) { return hex(static_cast<uint32_t>(v) & 0x7FFFFF, 6); }
+std::string centi(int32_t v) { return sim_ascii_hex(static_cast<uint16_t>(static_cast<int16_t>(v / 10)), 4); }
+std::string s23(int32_t v) { return sim_ascii_hex(static_cast<uint32_t>(v) & 0x7FFFFF, 6); }
 
 uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 16)); }
 
@@ -77,24 +69,24 @@ bool SimTq231::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "A0" && data.empty()) a = registers_["A"];
     else if (command == "A1" && data.size() == (fresh ? 16u : 34u)) a = registers_["A"] = data;
     else if (command == "TE" && data.empty()) {
-        a = fresh ? hex((static_cast<uint32_t>(t1_) & 0x7FFFFF) | (t1_error_ ? 0x800000u : 0u), 6)
+        a = fresh ? sim_ascii_hex((static_cast<uint32_t>(t1_) & 0x7FFFFF) | (t1_error_ ? 0x800000u : 0u), 6)
                   : centi(t1_) + centi(t2_);
     } else if (command == "TM" && data.empty()) {
         if (fresh) a = s23(st[0]) + s23(st[1]) + s23(st[4]);
         else a = centi(st[0]) + centi(st[1]) + centi(st[2]) + centi(st[3]) + centi(st[4]);
-        a += hex(reset_time_ - kEpoch2000, 8);
-    } else if (command == "WR" && data.empty()) a = hex(static_cast<uint16_t>(rh_), 4);
+        a += sim_ascii_hex(reset_time_ - SIM_ASCII_EPOCH_2000, 8);
+    } else if (command == "WR" && data.empty()) a = sim_ascii_hex(static_cast<uint16_t>(rh_), 4);
     else if ((command == "S4" || command == "S2" || command == "S1" || command == "P1" || command == "P3") &&
              data.empty())
         a = registers_[command];
     else if (command == "S3" && data.size() == 2) {
-        registers_["S4"] = hex(static_cast<uint32_t>(atoi(data.c_str())), 2);
+        registers_["S4"] = sim_ascii_hex(static_cast<uint32_t>(atoi(data.c_str())), 2);
         a = data;
     } else if (command == "S0" && data.size() == 4) a = registers_["S1"] = data;
     else if (command == "PS" && data.size() == 4) a = registers_["P1"] = data;
     else if (command == "PA" && data.size() == 2) a = registers_["P3"] = data;
     else if (command == "M1" && data.empty()) {
-        for (uint8_t b : probe_calibration_) a += hex(b, 2);
+        for (uint8_t b : probe_calibration_) a += sim_ascii_hex(b, 2);
     } else if (command == "M3" && data.size() == 4) {
         probe_calibration_[parse(data.substr(0, 2)) % 48] = static_cast<uint8_t>(parse(data.substr(2)));
         a = data;

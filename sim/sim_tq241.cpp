@@ -4,21 +4,7 @@
 
 namespace {
 
-constexpr uint32_t kEpoch2000 = 946684800;
-
-bool take(int &counter) {
-    if (counter == 0) return false;
-    if (counter > 0) --counter;
-    return true;
-}
-
-std::string hex(uint32_t v, int digits) {
-    char text[16];
-    snprintf(text, sizeof text, "%0*X", digits, v);
-    return std::string(text).substr(0, static_cast<size_t>(digits));
-}
-
-std::string s16(int16_t v) { return hex(static_cast<uint16_t>(v), 4); }
+std::string s16(int16_t v) { return sim_ascii_hex(static_cast<uint16_t>(v), 4); }
 
 uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 16)); }
 
@@ -83,13 +69,13 @@ void SimTq241::SetCalibration(const std::vector<uint8_t> &bytes) {
 }
 
 std::string SimTq241::Page(uint32_t page, bool full) {
-    uint32_t echo = take(faults_.page_echo) ? (page + 1) & 0xFF : page;
-    char status = take(faults_.page_status) ? 'E' : 'P';
-    std::string out = hex(echo, 2);
+    uint32_t echo = sim_take(faults_.page_echo) ? (page + 1) & 0xFF : page;
+    char status = sim_take(faults_.page_status) ? 'E' : 'P';
+    std::string out = sim_ascii_hex(echo, 2);
     if (full) {
-        for (uint32_t i = 0; i < 256; ++i) out += hex(memory_[page * 256 + i], 2);
+        for (uint32_t i = 0; i < 256; ++i) out += sim_ascii_hex(memory_[page * 256 + i], 2);
     } else {
-        out += hex(memory_[page * 256], 2);
+        out += sim_ascii_hex(memory_[page * 256], 2);
     }
     return out + status;
 }
@@ -103,17 +89,17 @@ bool SimTq241::Answer(const std::string &command, const std::string &data, SimAs
         snprintf(text, sizeof text, "%02u", vs_ % 100);
         a = text;
     } else if (command == "TW" && data.size() == 9) {
-        clock_ = parse(data.substr(0, 8)) + kEpoch2000;
+        clock_ = parse(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
         digit_ = static_cast<uint8_t>(data[8] - '0');
         a = data;
-    } else if (command == "TR" && data.empty()) a = hex(clock_ - kEpoch2000, 8) + hex(digit_, 1);
+    } else if (command == "TR" && data.empty()) a = sim_ascii_hex(clock_ - SIM_ASCII_EPOCH_2000, 8) + sim_ascii_hex(digit_, 1);
     else if (command == "A0" && data.empty()) a = registers_["A"];
     else if (command == "A1" && data.size() == 42) a = registers_["A"] = data;
-    else if (command == "ST" && data.empty()) a = "00" + hex(status_high_, 1) + hex(status_low_, 1);
+    else if (command == "ST" && data.empty()) a = "00" + sim_ascii_hex(status_high_, 1) + sim_ascii_hex(status_low_, 1);
     else if (command == "TE" && data.empty()) a = s16(values_[0]) + s16(values_[1]) + s16(values_[2]) + s16(values_[3]);
     else if (command == "TM" && data.empty()) {
         for (int16_t v : statistics_) a += s16(v);
-        a += hex(reset_time_ - kEpoch2000, 8);
+        a += sim_ascii_hex(reset_time_ - SIM_ASCII_EPOCH_2000, 8);
     } else if (command == "WR" && data.empty() && hum) a = s16(values_[4]);
     else if (command == "RR" && data.empty()) a = registers_["R"];
     else if (command == "RW" && data.size() == 2) a = registers_["R"] = data;
@@ -140,7 +126,7 @@ bool SimTq241::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "MT" && data.empty()) a = std::string(1, memory_test_);
     else if (command == "SS" && data.empty()) a.clear();
     else if (command == "M0" && data.empty()) {
-        for (uint8_t b : calibration_) a += hex(b, 2);
+        for (uint8_t b : calibration_) a += sim_ascii_hex(b, 2);
     } else if (command == "M2" && data.size() == 4) {
         calibration_[parse(data.substr(0, 2)) & 63] = static_cast<uint8_t>(parse(data.substr(2)));
         a = data;

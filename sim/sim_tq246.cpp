@@ -5,20 +5,6 @@
 
 namespace {
 
-constexpr uint32_t kEpoch2000 = 946684800;
-
-bool take(int &counter) {
-    if (counter == 0) return false;
-    if (counter > 0) --counter;
-    return true;
-}
-
-std::string hex(uint32_t v, int digits) {
-    char text[16];
-    snprintf(text, sizeof text, "%0*X", digits, v);
-    return std::string(text).substr(0, static_cast<size_t>(digits));
-}
-
 uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 16)); }
 
 }  // namespace
@@ -70,8 +56,8 @@ void SimTq246::SetValue(uint32_t channel, uint32_t k, uint16_t value) {
 
 std::string SimTq246::Identity() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return hex(serial_, 4) + date_ + "1705" "1806" + hex(model_, 4) + hex(version_bits_, 2) +
-           hex(humidity_number_, 2) + "ABCD" + hex(firmware_, 4);
+    return sim_ascii_hex(serial_, 4) + date_ + "1705" "1806" + sim_ascii_hex(model_, 4) + sim_ascii_hex(version_bits_, 2) +
+           sim_ascii_hex(humidity_number_, 2) + "ABCD" + sim_ascii_hex(firmware_, 4);
 }
 
 std::vector<uint8_t> SimTq246::Calibration(int block) const {
@@ -84,13 +70,13 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
     const bool fresh = NewFirmware();
     auto reg = [&](const char *name) -> std::string & { return registers_[name]; };
     if (command == "SR" && data.empty()) {
-        a = hex(serial_, 4) + date_ + "1705" "1806" + hex(model_, 4) + hex(version_bits_, 2) +
-            hex(humidity_number_, 2) + "ABCD" + hex(firmware_, 4);
+        a = sim_ascii_hex(serial_, 4) + date_ + "1705" "1806" + sim_ascii_hex(model_, 4) + sim_ascii_hex(version_bits_, 2) +
+            sim_ascii_hex(humidity_number_, 2) + "ABCD" + sim_ascii_hex(firmware_, 4);
     } else if (command == "TW" && data.size() == 9) {
-        clock_ = parse(data.substr(0, 8)) + kEpoch2000;
+        clock_ = parse(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
         digit_ = static_cast<uint8_t>(data[8] - '0');
         a = data;
-    } else if (command == "TR" && data.empty()) a = hex(clock_ - kEpoch2000, 8) + hex(digit_, 1);
+    } else if (command == "TR" && data.empty()) a = sim_ascii_hex(clock_ - SIM_ASCII_EPOCH_2000, 8) + sim_ascii_hex(digit_, 1);
     else if (command == "A0" && data.empty()) a = reg("A");
     else if (command == "A1" && data.size() == 114) {
         // The per-channel flags are kept.
@@ -109,14 +95,14 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "B2" && data.size() == 2) a = reg("b") = data;
     else if (command == "ST" && data.empty()) a = status_ + (fresh ? "00" : "");
     else if (command == "TE" && data.empty()) {
-        a = "00007FFF" "00000000" + hex(clock_ - kEpoch2000, 8) + "0102";
+        a = "00007FFF" "00000000" + sim_ascii_hex(clock_ - SIM_ASCII_EPOCH_2000, 8) + "0102";
         for (auto &channel : values_)
-            for (uint16_t v : channel) a += hex(v, 4);
+            for (uint16_t v : channel) a += sim_ascii_hex(v, 4);
         a += std::string(16, '0');
     } else if ((command == "S1" || command == "S5") && data.empty()) a = registers_[command];
     else if ((command == "S2" || command == "S6") && data.size() == 4) {
         std::string &r = reg(command == "S2" ? "S1" : "S5");
-        r = r.substr(0, 8) + hex(static_cast<uint32_t>(strtoul(data.substr(0, 2).c_str(), nullptr, 10)), 2) +
+        r = r.substr(0, 8) + sim_ascii_hex(static_cast<uint32_t>(strtoul(data.substr(0, 2).c_str(), nullptr, 10)), 2) +
             data.substr(2);
         a = data;
     } else if ((command == "S0" || command == "S4") && data.size() == 4) {
@@ -141,7 +127,7 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "CR" && data.empty()) a = reg("C");
     else if (command == "BI" && data.empty()) a = reg("BI");
     else if ((command == "M0" || command == "M1" || command == "M6") && data.empty()) {
-        for (uint8_t b : calibration_[command == "M0" ? 0 : command == "M1" ? 1 : 2]) a += hex(b, 2);
+        for (uint8_t b : calibration_[command == "M0" ? 0 : command == "M1" ? 1 : 2]) a += sim_ascii_hex(b, 2);
     } else if ((command == "M2" || command == "M3" || command == "M7") && data.size() == 4) {
         std::vector<uint8_t> &block = calibration_[command == "M2" ? 0 : command == "M3" ? 1 : 2];
         block[parse(data.substr(0, 2)) % block.size()] = static_cast<uint8_t>(parse(data.substr(2)));
@@ -149,7 +135,7 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
     } else if (command == "MR" && data.size() == 4) {
         const uint32_t page = parse(data) % 2048;
         pages_read_.push_back(page);
-        const uint32_t echo = take(faults_.page_echo) ? (page + 1) % 2048 : page;
+        const uint32_t echo = sim_take(faults_.page_echo) ? (page + 1) % 2048 : page;
         a = {static_cast<char>(echo >> 8), static_cast<char>(echo & 0xFF)};
         const uint8_t *bytes = memory_.data() + page * 1024;
         if (bytes[0] == 0xFF) a += '\xFF';

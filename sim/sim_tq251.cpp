@@ -5,14 +5,7 @@
 
 namespace {
 
-constexpr uint32_t kEpoch2000 = 946684800;
-
-bool take(int &counter) {
-    if (counter == 0) return false;
-    if (counter > 0) --counter;
-    return true;
-}
-
+// Its fields keep the last digits of a wider value.
 std::string hex(uint32_t v, int digits) {
     char text[16];
     snprintf(text, sizeof text, "%0*X", digits, v);
@@ -50,11 +43,11 @@ bool SimTq251Base::Common(const std::string &command, const std::string &data, s
         snprintf(text, sizeof text, "%02u", generation_ % 100);
         *a = text;
     } else if (command == "TW" && data.size() == 9) {
-        clock_ = parse(data.substr(0, 8)) + kEpoch2000;
+        clock_ = parse(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
         digit_ = static_cast<uint8_t>(parse(data.substr(8)));
         *a = data;
     } else if (command == "TR" && data.empty()) {
-        *a = hex(clock_ - kEpoch2000, 8) + hex(digit_, 1);
+        *a = hex(clock_ - SIM_ASCII_EPOCH_2000, 8) + hex(digit_, 1);
     } else if ((command == "A0" || command == "IR" || command == "OR" || command == "ST" || command == "CR" ||
                 command == "S1") &&
                data.empty()) {
@@ -139,7 +132,7 @@ bool SimTq251::Answer(const std::string &command, const std::string &data, SimAs
     } else if (command == "TM" && data.empty()) {
         for (uint32_t w = 0; w < 7; ++w)
             for (uint32_t k = 1; k < 4; ++k) a += hex(values_[w][k], digits(w));
-        a += hex(clock_ - kEpoch2000, 8) + Reg("TS");
+        a += hex(clock_ - SIM_ASCII_EPOCH_2000, 8) + Reg("TS");
     } else if (command == "TS" && data.size() == 4) a = Reg("TS") = data;
     else if (command == "OW" && data.size() == 2) a = Reg("OR") = data;
     else if (command == "RW" && data.size() == 2) a = Reg("RR") = data;
@@ -150,10 +143,10 @@ bool SimTq251::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "MR" && data.size() == 2) {
         const uint32_t page = parse(data) % 256;
         pages_read_.push_back(page);
-        const uint32_t echo = take(faults_.page_echo) ? (page + 1) % 256 : page;
+        const uint32_t echo = sim_take(faults_.page_echo) ? (page + 1) % 256 : page;
         a = hex(echo, 2);
         for (uint32_t i = 0; i < 256; ++i) a += hex(Page(page)[i], 2);
-        const bool bad = take(faults_.page_status) || static_cast<int>(page) == faults_.bad_page;
+        const bool bad = sim_take(faults_.page_status) || static_cast<int>(page) == faults_.bad_page;
         a += bad ? "F" : "P";
         out->crc16 = true;
     } else {
@@ -224,7 +217,7 @@ bool SimTq251v2::Answer(const std::string &command, const std::string &data, Sim
                         hex(static_cast<uint32_t>(strtoul(data.substr(0, 2).c_str(), nullptr, 10)), 2) + data.substr(2));
         a = data;
     } else if (command == "TA" && data.empty()) {
-        a = Reg("TA") + hex(clock_ - kEpoch2000, 8) + Reg("TA+");
+        a = Reg("TA") + hex(clock_ - SIM_ASCII_EPOCH_2000, 8) + Reg("TA+");
         for (uint32_t j = 0; j < 11; ++j)
             for (uint32_t v : values_[j]) a += j == 1 ? hex(v & 0xFFFF, 4) + hex(v >> 16, 4) : hex(v, 4);
         a += std::string(64, '0');
@@ -233,7 +226,7 @@ bool SimTq251v2::Answer(const std::string &command, const std::string &data, Sim
     } else if (command == "MR" && data.size() == 4) {
         const uint32_t page = parse(data) % 2048;
         pages_read_.push_back(page);
-        const uint32_t echo = take(faults_.page_echo) ? (page + 1) % 2048 : page;
+        const uint32_t echo = sim_take(faults_.page_echo) ? (page + 1) % 2048 : page;
         a = {static_cast<char>(echo >> 8), static_cast<char>(echo & 0xFF)};
         const uint8_t *bytes = Page(page);
         if (bytes[0] == 0xFF) a += '\xFF';

@@ -3,16 +3,6 @@
 #include <cstring>
 #include <ctime>
 
-namespace {
-
-bool take(int &counter) {
-    if (counter == 0) return false;
-    if (counter > 0) --counter;
-    return true;
-}
-
-}  // namespace
-
 SimTq421a::SimTq421a() : memory_(65536, 0) { std::fill(memory_.begin() + 128, memory_.begin() + 384, 0xFF); }
 
 void SimTq421a::SetFaults(const SimTq421aFaults &faults) {
@@ -125,13 +115,13 @@ void SimTq421a::OnReceive(SimLine &line, const uint8_t *data, size_t size) {
 
 void SimTq421a::Answer(SimLine &line, uint8_t type, std::vector<uint8_t> data) {
     std::vector<uint8_t> out;
-    if (take(faults_.noise_bytes)) {
+    if (sim_take(faults_.noise_bytes)) {
         out.assign(40, 0x0D);
         line.Send(out.data(), out.size());
         return;
     }
-    if (take(faults_.stray_bytes)) out.assign(5, 0x0D);
-    if (take(faults_.wrong_length)) data.push_back(0);
+    if (sim_take(faults_.stray_bytes)) out.assign(5, 0x0D);
+    if (sim_take(faults_.wrong_length)) data.push_back(0);
     out.push_back(type);
     uint8_t sum = type;
     for (uint8_t v : data) {
@@ -141,7 +131,7 @@ void SimTq421a::Answer(SimLine &line, uint8_t type, std::vector<uint8_t> data) {
         sum = static_cast<uint8_t>(sum + h + l);
     }
     uint8_t c = static_cast<uint8_t>(-sum);
-    if (take(faults_.bad_checksum)) c ^= 0x01;
+    if (sim_take(faults_.bad_checksum)) c ^= 0x01;
     out.push_back(static_cast<uint8_t>(0x30 + (c >> 4)));
     out.push_back(static_cast<uint8_t>(0x30 + (c & 0x0F)));
     out.push_back(0x0D);
@@ -151,7 +141,7 @@ void SimTq421a::Answer(SimLine &line, uint8_t type, std::vector<uint8_t> data) {
 void SimTq421a::Frame(SimLine &line, uint8_t type, const std::vector<uint8_t> &d) {
     ++type_count_[type];
     std::vector<uint8_t> a;
-    const uint8_t ok = take(faults_.refuse) ? 1 : 0;
+    const uint8_t ok = sim_take(faults_.refuse) ? 1 : 0;
     switch (type) {
     case 'A': {
         time_t t = static_cast<time_t>(clock_);

@@ -29,39 +29,13 @@ int ident_size(const tq224_ident_t *r)
     return static_cast<int>(strnlen(r->text, sizeof r->text)) + 2;
 }
 
-// The identifier's text and NUL, without the byte the size adds.
-void ident_fields(bbuf_t *s, marshal_mode_t mode, tq224_ident_t *r)
+}  // namespace
+
+void marshal_tq224_ident_text(bbuf_t *s, marshal_mode_t mode, tq224_ident_t *r)
 {
     if (mode == MARSHAL_READ)
         std::memset(r->text, 0, sizeof r->text);
     marshal_str(s, mode, r->text, sizeof r->text);
-}
-
-}  // namespace
-
-int marshal_tq224_status_head(bbuf_t *s, marshal_mode_t mode, tq224_status_t *r)
-{
-    if (mode == MARSHAL_SIZE)
-        return 3;
-    if (!active(mode))
-        return 0;
-    marshal_u8(s, mode, &r->build);
-    marshal_u8(s, mode, &r->minor);
-    marshal_u8(s, mode, &r->major);
-    return bbuf_error(s);
-}
-
-int marshal_tq224_status(bbuf_t *s, marshal_mode_t mode, tq224_status_t *r)
-{
-    if (mode == MARSHAL_SIZE)
-        return 3 + ident_size(&r->ident) + 233;
-    if (!active(mode))
-        return 0;
-    marshal_tq224_status_head(s, mode, r);
-    ident_fields(s, mode, &r->ident);
-    marshal_tq224_status_body(s, mode, &r->body);
-    pad(s, mode, 1);
-    return bbuf_error(s);
 }
 
 int marshal_tq224_status_body(bbuf_t *s, marshal_mode_t mode, tq224_status_body_t *r)
@@ -230,7 +204,7 @@ int marshal_tq224_ident(bbuf_t *s, marshal_mode_t mode, tq224_ident_t *r)
         return ident_size(r);
     if (!active(mode))
         return 0;
-    ident_fields(s, mode, r);
+    marshal_tq224_ident_text(s, mode, r);
     pad(s, mode, 1);
     return bbuf_error(s);
 }

@@ -122,8 +122,6 @@ struct tq224_byte_list_t {
     uint8_t bytes[TQ224_TEXT_MAX];
 };
 
-int marshal_tq224_status(bbuf_t *s, marshal_mode_t mode, tq224_status_t *r);
-int marshal_tq224_status_head(bbuf_t *s, marshal_mode_t mode, tq224_status_t *r);
 int marshal_tq224_status_body(bbuf_t *s, marshal_mode_t mode, tq224_status_body_t *r);
 int marshal_tq224_config(bbuf_t *s, marshal_mode_t mode, tq224_config_t *r);
 int marshal_tq224_flags4(bbuf_t *s, marshal_mode_t mode, uint8_t *flags);
@@ -135,5 +133,43 @@ int marshal_tq224_desc(bbuf_t *s, marshal_mode_t mode, tq224_desc_t *r);
 int marshal_tq224_settings(bbuf_t *s, marshal_mode_t mode, tq224_settings_t *r);
 int marshal_tq224_mission_start(bbuf_t *s, marshal_mode_t mode, tq224_mission_start_t *r);
 int marshal_tq224_ident(bbuf_t *s, marshal_mode_t mode, tq224_ident_t *r);
+// The identifier's text and NUL, without the byte its size adds.
+void marshal_tq224_ident_text(bbuf_t *s, marshal_mode_t mode, tq224_ident_t *r);
+
+// The version head (build, minor, major) of the TQ224's status and of the
+// loggers that share its identifier (TQ414).
+template <class S>
+int marshal_tq224_head_of(bbuf_t *s, marshal_mode_t mode, S *r)
+{
+    if (mode == MARSHAL_SIZE)
+        return 3;
+    if (mode != MARSHAL_WRITE && mode != MARSHAL_READ)
+        return 0;
+    marshal_u8(s, mode, &r->build);
+    marshal_u8(s, mode, &r->minor);
+    marshal_u8(s, mode, &r->major);
+    return bbuf_error(s);
+}
+
+// Their status: the head, the identifier's text, the body, then the byte
+// the identifier's size adds, at the end so that the body follows the NUL
+// (written as zero, skipped on reading).
+template <class S, int (*body)(bbuf_t *, marshal_mode_t, decltype(S::body) *)>
+int marshal_tq224_status_of(bbuf_t *s, marshal_mode_t mode, S *r)
+{
+    if (mode == MARSHAL_SIZE)
+        return 3 + marshal_tq224_ident(s, mode, &r->ident) + body(s, mode, &r->body);
+    if (mode != MARSHAL_WRITE && mode != MARSHAL_READ)
+        return 0;
+    marshal_tq224_head_of(s, mode, r);
+    marshal_tq224_ident_text(s, mode, &r->ident);
+    body(s, mode, &r->body);
+    uint8_t zero = 0;
+    marshal_u8(s, mode, &zero);
+    return bbuf_error(s);
+}
 int marshal_tq224_byte_list(bbuf_t *s, marshal_mode_t mode, tq224_byte_list_t *r);
 int marshal_tq224_log_records(bbuf_t *s, marshal_mode_t mode, tq224_log_t *r);
+
+inline constexpr auto marshal_tq224_status_head = marshal_tq224_head_of<tq224_status_t>;
+inline constexpr auto marshal_tq224_status = marshal_tq224_status_of<tq224_status_t, marshal_tq224_status_body>;

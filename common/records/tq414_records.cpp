@@ -7,36 +7,6 @@
 
 using namespace record_util;
 
-int marshal_tq414_status_head(bbuf_t *s, marshal_mode_t mode, tq414_status_t *r)
-{
-    if (mode == MARSHAL_SIZE)
-        return 3;
-    if (!active(mode))
-        return 0;
-    marshal_u8(s, mode, &r->build);
-    marshal_u8(s, mode, &r->minor);
-    marshal_u8(s, mode, &r->major);
-    return bbuf_error(s);
-}
-
-int marshal_tq414_status(bbuf_t *s, marshal_mode_t mode, tq414_status_t *r)
-{
-    if (mode == MARSHAL_SIZE)
-        return 3 + marshal_tq414_ident(s, mode, &r->ident) + 48;
-    if (!active(mode))
-        return 0;
-    marshal_tq414_status_head(s, mode, r);
-    if (mode == MARSHAL_READ)
-        std::memset(r->ident.text, 0, sizeof r->ident.text);
-    marshal_str(s, mode, r->ident.text, sizeof r->ident.text);
-    marshal_tq414_status_body(s, mode, &r->body);
-    // The byte the identifier's size adds, at the end so that the body
-    // follows the NUL: written as zero, skipped on reading.
-    uint8_t zero = 0;
-    marshal_u8(s, mode, &zero);
-    return bbuf_error(s);
-}
-
 int marshal_tq414_status_body(bbuf_t *s, marshal_mode_t mode, tq414_status_body_t *r)
 {
     if (mode == MARSHAL_SIZE)
@@ -86,16 +56,6 @@ int marshal_tq414_alarms(bbuf_t *s, marshal_mode_t mode, tq414_alarms_t *r)
     for (int i : order)
         marshal_s16(s, mode, &r->a[i]);
     return bbuf_error(s);
-}
-
-int marshal_tq414_ident(bbuf_t *s, marshal_mode_t mode, tq414_ident_t *r)
-{
-    return marshal_tq224_ident(s, mode, r);
-}
-
-int marshal_tq414_byte_list(bbuf_t *s, marshal_mode_t mode, tq414_byte_list_t *r)
-{
-    return marshal_tq224_byte_list(s, mode, r);
 }
 
 int marshal_tq414_log_records(bbuf_t *s, marshal_mode_t mode, tq414_log_t *r)

@@ -61,11 +61,11 @@ struct tq414_log_t {
     int16_t a[4];  // thresholds a0-a3
 };
 
-int marshal_tq414_status(bbuf_t *s, marshal_mode_t mode, tq414_status_t *r);
-int marshal_tq414_status_head(bbuf_t *s, marshal_mode_t mode, tq414_status_t *r);
 int marshal_tq414_status_body(bbuf_t *s, marshal_mode_t mode, tq414_status_body_t *r);
+inline constexpr auto marshal_tq414_status_head = marshal_tq224_head_of<tq414_status_t>;
+inline constexpr auto marshal_tq414_status = marshal_tq224_status_of<tq414_status_t, marshal_tq414_status_body>;
 int marshal_tq414_config(bbuf_t *s, marshal_mode_t mode, tq414_config_t *r);
 int marshal_tq414_alarms(bbuf_t *s, marshal_mode_t mode, tq414_alarms_t *r);
-int marshal_tq414_ident(bbuf_t *s, marshal_mode_t mode, tq414_ident_t *r);
-int marshal_tq414_byte_list(bbuf_t *s, marshal_mode_t mode, tq414_byte_list_t *r);
+inline constexpr auto marshal_tq414_ident = marshal_tq224_ident;
+inline constexpr auto marshal_tq414_byte_list = marshal_tq224_byte_list;
 int marshal_tq414_log_records(bbuf_t *s, marshal_mode_t mode, tq414_log_t *r);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "common/comm/comm_io.h"
+#include "common/err.h"
 #include "server/qvx700s.h"
 #include "server/qvxs_test_controls.h"
 
@@ -19,6 +20,12 @@ int proto_progress_step(qvxs_progress_fn progress, void *context, int64_t step, 
 // A protocol's pause on its channel, cut short when the channel is closed
 // (0x20000000 then); scaled by the test controls.
 int proto_pause(comm_channel_t *channel, uint32_t ms);
+
+// The wake-up of a logger that listens for a byte sent with RTS low: the
+// line set to line, settle_ms, RTS off, step_ms, the wake byte, step_ms,
+// RTS on, the line set again at baud, step_ms.
+int proto_wake_line(comm_channel_t *channel, comm_serial_settings_t line, uint32_t baud, uint8_t wake,
+                    int32_t timeout_ms, uint32_t settle_ms, uint32_t step_ms);
 
 // The start of a retry, attempt (from 0) of attempts: the progress
 // callback hears the share of attempts used as a negative percentage, then
@@ -45,6 +52,21 @@ struct proto_command_t {
     const char *trace;
     proto_handler_fn handler;
 };
+
+// Handlers over a model's context C that fill an output record or take an
+// input record through fn; 87 without the record.
+template <class C, class T, int (*fn)(C *, T *)>
+int proto_h_out(void *context, void *, void *output) {
+    auto *out = static_cast<T *>(output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return fn(static_cast<C *>(context), out);
+}
+template <class C, class T, int (*fn)(C *, const T *)>
+int proto_h_in(void *context, void *input, void *) {
+    const auto *in = static_cast<const T *>(input);
+    if (in == nullptr) return ERR_INVALID_PARAMETER;
+    return fn(static_cast<C *>(context), in);
+}
 
 // Looks the command up in table (87 when absent), traces it and runs its
 // handler; the caller has stored the request's progress in its context.

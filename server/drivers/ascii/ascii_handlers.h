@@ -308,11 +308,7 @@ int ascii_list_add(list_t *list, const T &entry, size_t cap = 0) {
 
 // A handler that answers the record that read fills.
 template <class C, class T, int (*read)(C *, T *)>
-int ascii_h_get(void *base, void *, void *output) {
-    auto *out = static_cast<T *>(output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return read(static_cast<C *>(base), out);
-}
+inline constexpr auto ascii_h_get = proto_h_out<C, T, read>;
 
 // The log read-out of the members with the 64 KiB memory in text pages:
 // the alarm record, the pages, then the member's decoding.

@@ -13,21 +13,14 @@ namespace {
 
 constexpr uint32_t PAGE = 32;
 constexpr uint32_t REG_PAGE = 0x200;
-constexpr uint32_t REG_LOW = 0x20B;
-constexpr uint32_t REG_HIGH = 0x20C;
-constexpr uint32_t REG_RATE = 0x20D;
-constexpr uint32_t REG_CONTROL = 0x20E;
-constexpr uint32_t REG_DELAY = 0x212;
-constexpr uint32_t REG_STATUS = 0x214;
+constexpr uint32_t REG_LOW = REG_PAGE + MISSION_CHIP_LOW;
+constexpr uint32_t REG_HIGH = REG_PAGE + MISSION_CHIP_HIGH;
+constexpr uint32_t REG_RATE = REG_PAGE + MISSION_CHIP_RATE;
+constexpr uint32_t REG_CONTROL = REG_PAGE + MISSION_CHIP_CONTROL;
+constexpr uint32_t REG_DELAY = REG_PAGE + MISSION_CHIP_DELAY;
+constexpr uint32_t REG_STATUS = REG_PAGE + MISSION_CHIP_STATUS;
 constexpr uint32_t ALARMS = 0x220;
 constexpr uint32_t HISTOGRAM = 0x800;
-constexpr uint32_t LOG_FIRST = 0x1000;
-constexpr uint32_t LOG_LAST = 0x17FF;
-
-uint8_t bcd(uint8_t b) { return static_cast<uint8_t>((b >> 4) * 10 + (b & 0x0F)); }
-uint8_t to_bcd(int v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
-
-uint32_t u24(const uint8_t *p) { return p[0] | p[1] << 8 | static_cast<uint32_t>(p[2]) << 16; }
 
 ow_context_t *ctx(void *c) { return static_cast<ow_context_t *>(c); }
 
@@ -39,10 +32,7 @@ int write_byte(ow_context_t *c, uint32_t address, uint8_t value) {
 int clear_and_settle(ow_context_t *c) {
     int rc = kapsel_ds1921_clear_memory(c);
     if (rc != 0) return rc;
-    proto_pause(c->channel, 100);
-    uint8_t stray = 0;
-    uint32_t n = 1;
-    comm_read(c->channel, &n, &stray, 100);
+    mission_chip_settle(c->channel);
     return 0;
 }
 
@@ -77,15 +67,9 @@ int h_set_sram(void *cv, void *input, void *) {
 
 int h_set_time(void *cv, void *input, void *) {
     ow_context_t *c = ctx(cv);
-    int64_t t = *static_cast<const uint32_t *>(input);
-    struct tm f = {};
-    int rc = time_gmtime(&f, &t);
+    uint8_t regs[7];
+    int rc = mission_chip_clock(*static_cast<const uint32_t *>(input), MISSION_CHIP_CENTURY_2000, regs);
     if (rc != 0) return rc;
-    int year = f.tm_year + 1900;
-    const uint8_t regs[7] = {
-        to_bcd(f.tm_sec), to_bcd(f.tm_min), to_bcd(f.tm_hour), static_cast<uint8_t>(f.tm_wday),
-        to_bcd(f.tm_mday), static_cast<uint8_t>(to_bcd(f.tm_mon + 1) | (year >= 2000 ? 0x80 : 0)),
-        to_bcd(year % 100)};
     for (uint32_t i = 0; i < 7; ++i) {
         if ((rc = write_byte(c, REG_PAGE + i, regs[i])) != 0) return rc;
     }
@@ -97,18 +81,7 @@ int h_status(void *cv, void *, void *output) {
     int rc = kapsel_ds1921_read_registers(ctx(cv), &r);
     if (rc != 0) return rc;
     auto *out = static_cast<kapsel_ds1921_status_block_t *>(output);
-    out->clock = r.clock;
-    out->temperature = r.temperature;
-    out->low_threshold = r.low_threshold;
-    out->high_threshold = r.high_threshold;
-    out->sample_rate_min = r.rate;
-    out->start_delay_min = r.start_delay;
-    out->mission_start = r.mission_start;
-    out->mission_samples = r.mission_samples;
-    out->device_samples = r.device_samples;
-    out->rollover = r.rollover;
-    out->mission_running = r.mission_running;
-    out->status_bit3 = (r.status >> 3) & 1;
+    mission_chip_status(r, out);
     out->low_alarm = (r.status >> 2) & 1;
     out->high_alarm = (r.status >> 1) & 1;
     return 0;
@@ -117,17 +90,8 @@ int h_status(void *cv, void *, void *output) {
 void periods(const kapsel_ds1921_registers_t &r, const uint8_t *records,
              kapsel_ds1921_period_list_t *list) {
     list->count = 0;
-    for (uint32_t i = 0; i < 12; ++i) {
-        const uint8_t *p = records + i * 4;
-        uint32_t n = u24(p);
-        uint32_t count = p[3];
-        if (n == 0 || count == 0) break;
-        int64_t start = static_cast<int64_t>(r.mission_start) +
-                        (static_cast<int64_t>(n) * 60 - 60) * r.rate;
-        list->pairs[list->count].start = static_cast<uint32_t>(start);
-        list->pairs[list->count].duration = r.rate * (count - 1);
+    for (uint32_t i = 0; i < 12 && mission_chip_period(r, records + i * 4, &list->pairs[list->count]); ++i)
         ++list->count;
-    }
 }
 
 int h_alarms(void *cv, void *, void *output) {
@@ -149,8 +113,7 @@ int h_histogram(void *cv, void *, void *output) {
     int rc = kapsel_ds1921_read_pages(c, HISTOGRAM, HISTOGRAM + 127, b);
     if (rc != 0) return rc;
     auto *out = static_cast<kapsel_ds1921_histogram_t *>(output);
-    for (uint32_t i = 0; i < KAPSEL_DS1921_HISTOGRAM_BINS; ++i)
-        out->counters[i] = static_cast<uint32_t>(b[2 * i] | b[2 * i + 1] << 8);
+    mission_chip_histogram(b, KAPSEL_DS1921_HISTOGRAM_BINS, out);
     kapsel_ds1921_histogram_bounds(c->variant_code, &out->bin_width, &out->low_bound,
                                    &out->high_bound);
     return 0;
@@ -178,28 +141,8 @@ int h_log(void *cv, void *input, void *output) {
     int rc = kapsel_ds1921_read_registers(c, &r);
     if (rc != 0) return rc;
     out->sample_rate_min = static_cast<uint16_t>(r.rate);
-    // A part that reports rate 0 has nothing to deliver (and no divisor).
-    if (r.rate == 0) return 0;
-    const int64_t d = static_cast<int64_t>(r.rate) * 60;
-    if (r.mission_samples == 0) return 0;
-    if (r.mission_start < 0) return ERR_INVALID_DATA;
-    const int64_t start = r.mission_start;
-    int64_t b = 0, e = 0;
-    if (!proto_ring_window(start, d, r.mission_samples, LOG_FIRST, LOG_LAST, r.rollover,
-                           range->from, range->to, &b, &e))
-        return 0;
-    uint32_t n = static_cast<uint32_t>(e - b + 1);
-    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[n]);
-    if (!buf) return ERR_NOT_ENOUGH_MEMORY;
-    rc = proto_ring_read(read_ring, c, LOG_FIRST, LOG_LAST, b, e, buf.get());
-    if (rc != 0) return rc;
-    for (uint32_t k = 0; k < n; ++k) {
-        int64_t t = start + (b + k) * d;
-        out->samples[k].time = static_cast<uint32_t>(t);
-        out->samples[k].value = kapsel_ds1921_raw_to_tenths(c->variant_code, buf[k]);
-    }
-    out->count = n;
-    return 0;
+    return mission_chip_log(r, read_ring, c, range->from, range->to,
+                            [c](uint8_t raw) { return kapsel_ds1921_raw_to_tenths(c->variant_code, raw); }, out);
 }
 
 int h_clear(void *cv, void *, void *) {
@@ -239,9 +182,7 @@ int h_stop(void *cv, void *, void *) {
     kapsel_ds1921_registers_t r;
     int rc = kapsel_ds1921_read_registers(c, &r);
     if (rc != 0) return rc;
-    uint8_t control = static_cast<uint8_t>((r.control & 0x07) + (r.rollover ? 0x08 : 0));
-    if ((rc = write_byte(c, REG_CONTROL, control)) != 0) return rc;
-    return write_byte(c, REG_STATUS, static_cast<uint8_t>(r.status & 0xDF));
+    return mission_chip_stop(r, [c](uint32_t address, uint8_t byte) { return write_byte(c, REG_PAGE + address, byte); });
 }
 
 int h_search(void *cv, void *, void *) { return ow_search(ctx(cv)); }
@@ -342,45 +283,14 @@ int kapsel_ds1921_clear_memory(ow_context_t *c) {
     return ow_touch_reset(c) ? 0 : ERR_INVALID_DATA;
 }
 
-int32_t kapsel_ds1921_calendar(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t date,
-                               uint8_t month, uint8_t year) {
-    int hour;
-    if ((hours & 0x40) != 0) {
-        // 12-hour reading: 12 AM is hour 0, 12 PM hour 12.
-        hour = bcd(hours & 0x1F) % 12 + ((hours & 0x20) != 0 ? 12 : 0);
-    } else {
-        hour = bcd(hours & 0x3F);
-    }
-    int y = ((month & 0x80) != 0 ? 2000 : 1900) + bcd(year);
-    uint32_t t = time_make_utc(y, bcd(month & 0x1F), bcd(date & 0x3F), hour, bcd(minutes & 0x7F),
-                               bcd(seconds & 0x7F));
-    if (t == TIME_INVALID || t > 0x7FFFFFFFu) return -1;
-    return static_cast<int32_t>(t);
-}
-
 int kapsel_ds1921_read_registers(ow_context_t *c, kapsel_ds1921_registers_t *r) {
     uint8_t b[PAGE];
     int rc = kapsel_ds1921_read_pages(c, REG_PAGE, REG_PAGE + PAGE - 1, b);
     if (rc != 0) return rc;
-    memset(r, 0, sizeof *r);
-    uint32_t v = c->variant_code;
-    memcpy(r->clock_fields, b, 7);
-    r->clock = kapsel_ds1921_calendar(b[0], b[1], b[2], b[4], b[5], b[6]);
-    r->low_raw = b[0x0B];
-    r->high_raw = b[0x0C];
-    r->low_threshold = kapsel_ds1921_raw_to_tenths(v, b[0x0B]);
-    r->high_threshold = kapsel_ds1921_raw_to_tenths(v, b[0x0C]);
-    r->rate = b[0x0D];
-    r->control = b[0x0E];
-    r->temperature = kapsel_ds1921_raw_to_tenths(v, b[0x11]);
-    r->start_delay = static_cast<uint32_t>(b[0x12] | b[0x13] << 8);
-    r->status = b[0x14];
-    r->rollover = (r->control >> 3) & 1;
-    r->start_on_alarm = (r->control >> 4) & 1;
-    r->mission_running = (r->status >> 5) & 1;
-    r->mission_start = kapsel_ds1921_calendar(0, b[0x15], b[0x16], b[0x17], b[0x18], b[0x19]);
-    r->mission_samples = u24(b + 0x1A);
-    r->device_samples = u24(b + 0x1D);
+    *r = {};
+    const uint32_t v = c->variant_code;
+    mission_chip_decode(b, MISSION_CHIP_CENTURY_2000, [v](uint8_t raw) { return kapsel_ds1921_raw_to_tenths(v, raw); },
+                        r);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/records/kapsel_ds1921_records.h"
+#include "server/drivers/mission_chip.h"
 #include "server/drivers/onewire/ow.h"
 
 enum : uint32_t {
@@ -25,25 +26,7 @@ enum : uint32_t {
 };
 
 // The register page 0x200-0x21F, decoded.
-struct kapsel_ds1921_registers_t {
-    int32_t clock;          // calendar seconds, -1 outside 1970-2038
-    uint8_t clock_fields[7];
-    int32_t low_threshold;  // tenths
-    int32_t high_threshold;
-    int32_t temperature;
-    uint32_t rate;          // minutes
-    uint32_t start_delay;   // minutes
-    uint8_t control;
-    uint8_t status;
-    uint8_t rollover;
-    uint8_t start_on_alarm;
-    uint8_t mission_running;
-    int32_t mission_start;  // calendar seconds (seconds 0), -1 when invalid
-    uint32_t mission_samples;
-    uint32_t device_samples;
-    uint8_t low_raw;
-    uint8_t high_raw;
-};
+using kapsel_ds1921_registers_t = mission_chip_registers_t;
 
 int kapsel_ds1921_comm_open(ow_context_t *c, comm_channel_t *channel, const char *path,
                             bool detection);
@@ -69,5 +52,7 @@ void kapsel_ds1921_histogram_bounds(uint32_t variant, int32_t *width, int32_t *l
                                     int32_t *high);
 // BCD calendar fields (12- or 24-hour, century bit in the month) to
 // calendar seconds, -1 outside 1970-2038.
-int32_t kapsel_ds1921_calendar(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t date,
-                               uint8_t month, uint8_t year);
+inline int32_t kapsel_ds1921_calendar(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t date,
+                                      uint8_t month, uint8_t year) {
+    return mission_chip_calendar(MISSION_CHIP_CENTURY_2000, seconds, minutes, hours, date, month, year);
+}

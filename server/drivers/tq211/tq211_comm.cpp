@@ -13,12 +13,7 @@
 namespace {
 
 constexpr uint32_t PAGE = 32;
-constexpr uint32_t LOG_FIRST = 0x1000;
-constexpr uint32_t LOG_LAST = 0x17FF;
 
-uint8_t bcd(uint8_t b) { return static_cast<uint8_t>((b >> 4) * 10 + (b & 0x0F)); }
-uint8_t to_bcd(int v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
-uint32_t u24(const uint8_t *p) { return p[0] | p[1] << 8 | static_cast<uint32_t>(p[2]) << 16; }
 int32_t tenths(uint8_t raw) { return raw * 5 - 400; }
 
 // Tenths to a raw threshold; 87 for what a raw byte cannot hold.
@@ -38,10 +33,7 @@ int exchange(void *context, const uint8_t *out, uint32_t count_out, uint32_t cou
 int clear_and_settle(tq211_comm_t *c) {
     int rc = tq211_clear_memory(c);
     if (rc != 0) return rc;
-    proto_pause(c->channel, 100);
-    uint8_t stray = 0;
-    uint32_t n = 1;
-    comm_read(c->channel, &n, &stray, 100);
+    mission_chip_settle(c->channel);
     return 0;
 }
 
@@ -74,34 +66,17 @@ int h_status(void *cv, void *, void *output) {
     int rc = tq211_read_registers(ctx(cv), &r);
     if (rc != 0) return rc;
     auto *out = static_cast<tq211_status_block_t *>(output);
-    out->clock = r.clock;
-    out->temperature = r.temperature;
-    out->low_threshold = r.low_threshold;
-    out->high_threshold = r.high_threshold;
-    out->sample_rate_min = r.rate;
-    out->start_delay_min = r.start_delay;
-    out->mission_start = r.mission_start;
-    out->mission_samples = r.mission_samples;
-    out->device_samples = r.device_samples;
+    mission_chip_status(r, out);
     out->start_on_alarm = r.start_on_alarm;
-    out->rollover = r.rollover;
-    out->mission_running = r.mission_running;
-    out->status_bit3 = (r.status >> 3) & 1;
     out->status_bit2 = (r.status >> 2) & 1;
     out->status_bit1 = (r.status >> 1) & 1;
     return 0;
 }
 
 int h_set_time(void *cv, void *input, void *) {
-    int64_t t = *static_cast<const uint32_t *>(input);
-    struct tm f = {};
-    int rc = time_gmtime(&f, &t);
+    uint8_t regs[7];
+    int rc = mission_chip_clock(*static_cast<const uint32_t *>(input), MISSION_CHIP_CENTURY_1900, regs);
     if (rc != 0) return rc;
-    int year = f.tm_year + 1900;
-    const uint8_t regs[7] = {
-        to_bcd(f.tm_sec), to_bcd(f.tm_min), to_bcd(f.tm_hour), static_cast<uint8_t>(f.tm_wday),
-        to_bcd(f.tm_mday), static_cast<uint8_t>(to_bcd(f.tm_mon + 1) | (year < 2000 ? 0x80 : 0)),
-        to_bcd(year % 100)};
     for (uint32_t i = 0; i < 7; ++i) {
         if ((rc = tq211_write_byte(ctx(cv), i, regs[i])) != 0) return rc;
     }
@@ -113,17 +88,8 @@ int h_set_time(void *cv, void *input, void *) {
 void periods(const tq211_registers_t &r, const uint8_t *records, uint32_t count,
              tq211_period_list_t *list) {
     list->count = 0;
-    for (uint32_t i = 0; i < count && list->count < TQ211_PERIODS_MAX; ++i) {
-        const uint8_t *p = records + i * 4;
-        uint32_t n = u24(p);
-        uint32_t c = p[3];
-        if (n == 0 || c == 0) continue;
-        int64_t start = static_cast<int64_t>(r.mission_start) +
-                        (static_cast<int64_t>(n) * 60 - 60) * r.rate;
-        list->pairs[list->count].start = static_cast<uint32_t>(start);
-        list->pairs[list->count].duration = r.rate * (c - 1);
-        ++list->count;
-    }
+    for (uint32_t i = 0; i < count && list->count < TQ211_PERIODS_MAX; ++i)
+        if (mission_chip_period(r, records + i * 4, &list->pairs[list->count])) ++list->count;
 }
 
 int h_alarms(void *cv, void *, void *output) {
@@ -146,9 +112,7 @@ int h_histogram(void *cv, void *, void *output) {
     uint8_t b[126];
     int rc = tq211_read_page(ctx(cv), 0x800, 0x87D, b);
     if (rc != 0) return rc;
-    auto *out = static_cast<tq211_histogram_t *>(output);
-    for (uint32_t i = 0; i < TQ211_HISTOGRAM_BINS; ++i)
-        out->counters[i] = static_cast<uint32_t>(b[2 * i] | b[2 * i + 1] << 8);
+    mission_chip_histogram(b, TQ211_HISTOGRAM_BINS, static_cast<tq211_histogram_t *>(output));
     return 0;
 }
 
@@ -165,26 +129,7 @@ int h_log(void *cv, void *input, void *output) {
     int rc = tq211_read_registers(c, &r);
     if (rc != 0) return rc;
     out->sample_rate_min = r.rate;
-    // A chip that reports rate 0 has nothing to deliver (and no divisor).
-    if (r.rate == 0 || r.mission_samples == 0) return 0;
-    const int64_t d = static_cast<int64_t>(r.rate) * 60;
-    if (r.mission_start < 0) return ERR_INVALID_DATA;
-    const int64_t start = r.mission_start;
-    int64_t b = 0, e = 0;
-    if (!proto_ring_window(start, d, r.mission_samples, LOG_FIRST, LOG_LAST, r.rollover,
-                           range->from, range->to, &b, &e))
-        return 0;
-    uint32_t n = static_cast<uint32_t>(e - b + 1);
-    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[n]);
-    if (!buf) return ERR_NOT_ENOUGH_MEMORY;
-    rc = proto_ring_read(read_range, c, LOG_FIRST, LOG_LAST, b, e, buf.get());
-    if (rc != 0) return rc;
-    for (uint32_t k = 0; k < n; ++k) {
-        out->samples[k].time = static_cast<uint32_t>(start + (b + k) * d);
-        out->samples[k].value = tenths(buf[k]);
-    }
-    out->count = n;
-    return 0;
+    return mission_chip_log(r, read_range, c, range->from, range->to, tenths, out);
 }
 
 int h_clear(void *cv, void *, void *) {
@@ -238,9 +183,7 @@ int h_stop(void *cv, void *, void *) {
     tq211_registers_t r;
     int rc = tq211_read_registers(c, &r);
     if (rc != 0) return rc;
-    uint8_t control = static_cast<uint8_t>((r.control & 0x07) + (r.rollover ? 0x08 : 0));
-    if ((rc = tq211_write_byte(c, 0x0E, control)) != 0) return rc;
-    return tq211_write_byte(c, 0x14, static_cast<uint8_t>(r.status & 0xDF));
+    return mission_chip_stop(r, [c](uint32_t address, uint8_t byte) { return tq211_write_byte(c, address, byte); });
 }
 
 int h_handshake(void *cv, void *, void *) {
@@ -353,40 +296,10 @@ int tq211_get_version(tq211_comm_t *c, uint8_t *version) {
     return 0;
 }
 
-int32_t tq211_calendar(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t date,
-                       uint8_t month, uint8_t year) {
-    int hour;
-    if ((hours & 0x40) != 0) {
-        // 12-hour reading: 12 AM is hour 0, 12 PM hour 12.
-        hour = bcd(hours & 0x1F) % 12 + ((hours & 0x20) != 0 ? 12 : 0);
-    } else {
-        hour = bcd(hours & 0x3F);
-    }
-    int y = ((month & 0x80) != 0 ? 1900 : 2000) + bcd(year);
-    uint32_t t = time_make_utc(y, bcd(month & 0x1F), bcd(date & 0x3F), hour, bcd(minutes & 0x7F),
-                               bcd(seconds & 0x7F));
-    if (t == TIME_INVALID || t > 0x7FFFFFFFu) return -1;
-    return static_cast<int32_t>(t);
-}
-
 int tq211_read_registers(tq211_comm_t *c, tq211_registers_t *r) {
-    memset(r, 0, sizeof *r);
+    *r = {};
     int rc = tq211_read_page(c, 0x00, 0x3F, r->raw);
     if (rc != 0) return rc;
-    const uint8_t *b = r->raw;
-    r->clock = tq211_calendar(b[0], b[1], b[2], b[4], b[5], b[6]);
-    r->low_threshold = tenths(b[0x0B]);
-    r->high_threshold = tenths(b[0x0C]);
-    r->rate = b[0x0D];
-    r->control = b[0x0E];
-    r->temperature = tenths(b[0x11]);
-    r->start_delay = static_cast<uint32_t>(b[0x12] | b[0x13] << 8);
-    r->status = b[0x14];
-    r->start_on_alarm = (r->control >> 4) & 1;
-    r->rollover = (r->control >> 3) & 1;
-    r->mission_running = (r->status >> 5) & 1;
-    r->mission_start = tq211_calendar(0, b[0x15], b[0x16], b[0x17], b[0x18], b[0x19]);
-    r->mission_samples = u24(b + 0x1A);
-    r->device_samples = u24(b + 0x1D);
+    mission_chip_decode(r->raw, MISSION_CHIP_CENTURY_1900, tenths, r);
     return 0;
 }

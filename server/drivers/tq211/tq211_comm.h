@@ -7,6 +7,7 @@
 
 #include "common/comm/comm.h"
 #include "common/records/tq211_records.h"
+#include "server/drivers/mission_chip.h"
 #include "server/drivers/proto_util.h"
 #include "server/qvxs_comm_queue.h"
 
@@ -36,23 +37,9 @@ struct tq211_comm_t {
     uint8_t special;
 };
 
-// The register block 0x00-0x3F, decoded.
-struct tq211_registers_t {
+// The register block 0x00-0x3F, decoded, with its bytes.
+struct tq211_registers_t : mission_chip_registers_t {
     uint8_t raw[64];
-    int32_t clock;          // calendar seconds, -1 outside 1970-2038
-    int32_t low_threshold;  // tenths
-    int32_t high_threshold;
-    int32_t temperature;
-    uint32_t rate;
-    uint32_t start_delay;
-    uint8_t control;
-    uint8_t status;
-    uint8_t start_on_alarm;
-    uint8_t rollover;
-    uint8_t mission_running;
-    int32_t mission_start;
-    uint32_t mission_samples;
-    uint32_t device_samples;
 };
 
 int tq211_comm_open(tq211_comm_t *c, comm_channel_t *channel, const char *path, bool detection,
@@ -72,5 +59,7 @@ int tq211_get_version(tq211_comm_t *c, uint8_t *version);
 int tq211_read_registers(tq211_comm_t *c, tq211_registers_t *r);
 // BCD fields (century bit set: 19xx) to calendar seconds, -1 outside
 // 1970-2038.
-int32_t tq211_calendar(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t date,
-                       uint8_t month, uint8_t year);
+inline int32_t tq211_calendar(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t date, uint8_t month,
+                              uint8_t year) {
+    return mission_chip_calendar(MISSION_CHIP_CENTURY_1900, seconds, minutes, hours, date, month, year);
+}

@@ -467,29 +467,12 @@ const proto_command_t comm_command_table[] = {
              rc = write_coil(c, kCoilStart);
          return rc;
      }},
-    {TQ212_CMD_SETTINGS, nullptr,
-     [](void *p, void *in, void *) {
-         dev_tq212_t *c = ctx(p);
-         const auto *settings = static_cast<const tq212_settings_t *>(in);
-         return settings == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
-                                    : write_settings(c, settings);
-     }},
-    {TQ212_CMD_LOG_NEW, nullptr,
-     [](void *p, void *, void *out) {
-         dev_tq212_t *c = ctx(p);
-         auto *log = static_cast<tq212_log_t *>(out);
-         return log == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER) : read_log_new(c, log);
-     }},
+    {TQ212_CMD_SETTINGS, nullptr, proto_h_in<dev_tq212_t, tq212_settings_t, write_settings>},
+    {TQ212_CMD_LOG_NEW, nullptr, proto_h_out<dev_tq212_t, tq212_log_t, read_log_new>},
     {TQ212_CMD_STOP, nullptr, [](void *p, void *, void *) {
          return write_coil(ctx(p), kCoilStop);
      }},
-    {TQ212_CMD_STATUS, nullptr,
-     [](void *p, void *, void *out) {
-         dev_tq212_t *c = ctx(p);
-         auto *status = static_cast<tq212_status_t *>(out);
-         return status == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
-                                  : status_command(c, status);
-     }},
+    {TQ212_CMD_STATUS, nullptr, proto_h_out<dev_tq212_t, tq212_status_t, status_command>},
     {TQ212_CMD_GET_USER_TEXT, "call: get user data",
      [](void *p, void *, void *out) {
          dev_tq212_t *c = ctx(p);
@@ -500,34 +483,10 @@ const proto_command_t comm_command_table[] = {
          dev_tq212_t *c = ctx(p);
          return set_user_text(c, static_cast<const uint8_t *>(in));
      }},
-    {TQ212_CMD_GET_SERVICE, nullptr,
-     [](void *p, void *, void *out) {
-         dev_tq212_t *c = ctx(p);
-         auto *service = static_cast<tq212_service_t *>(out);
-         return service == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
-                                   : get_service(c, service);
-     }},
-    {TQ212_CMD_SET_SERVICE, nullptr,
-     [](void *p, void *in, void *) {
-         dev_tq212_t *c = ctx(p);
-         const auto *service = static_cast<const tq212_service_t *>(in);
-         return service == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
-                                   : set_service(c, service);
-     }},
-    {TQ212_CMD_GET_CONFIG, nullptr,
-     [](void *p, void *, void *out) {
-         dev_tq212_t *c = ctx(p);
-         auto *config = static_cast<tq212_config_t *>(out);
-         return config == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
-                                  : read_config_block(c, config);
-     }},
-    {TQ212_CMD_SET_CONFIG, nullptr,
-     [](void *p, void *in, void *) {
-         dev_tq212_t *c = ctx(p);
-         const auto *config = static_cast<const tq212_config_t *>(in);
-         return config == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER)
-                                  : write_config_block(c, config);
-     }},
+    {TQ212_CMD_GET_SERVICE, nullptr, proto_h_out<dev_tq212_t, tq212_service_t, get_service>},
+    {TQ212_CMD_SET_SERVICE, nullptr, proto_h_in<dev_tq212_t, tq212_service_t, set_service>},
+    {TQ212_CMD_GET_CONFIG, nullptr, proto_h_out<dev_tq212_t, tq212_config_t, read_config_block>},
+    {TQ212_CMD_SET_CONFIG, nullptr, proto_h_in<dev_tq212_t, tq212_config_t, write_config_block>},
     {TQ212_CMD_LEAVE_SERVICE, nullptr, [](void *p, void *, void *) {
          return leave_service(ctx(p));
      }},
@@ -541,12 +500,7 @@ const proto_command_t comm_command_table[] = {
          dev_tq212_forget(c);
          return 0;
      }},
-    {TQ212_CMD_LOG_ALL, nullptr,
-     [](void *p, void *, void *out) {
-         dev_tq212_t *c = ctx(p);
-         auto *log = static_cast<tq212_log_t *>(out);
-         return log == nullptr ? static_cast<int>(ERR_INVALID_PARAMETER) : read_log_all(c, log);
-     }},
+    {TQ212_CMD_LOG_ALL, nullptr, proto_h_out<dev_tq212_t, tq212_log_t, read_log_all>},
 };
 
 }  // namespace

@@ -75,24 +75,9 @@ void tq217_link_reset(tq217_comm_t *c) {
 }
 
 int tq217_comm_line_setup(tq217_comm_t *c) {
-    comm_serial_settings_t s = {9600, 3, 0, 0, 2};
-    int rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
-    if (rc != 0) return rc;
-    proto_pause(c->port, timing().wake_settle_ms);
-    rc = comm_control(c->port, COMM_CONTROL_RTS_OFF, 0, nullptr);
-    if (rc != 0) return rc;
-    proto_pause(c->port, timing().wake_step_ms);
-    const uint8_t wake = TQ217_WAKE_BYTE;
-    rc = comm_write_exact(c->port, &wake, 1, c->timeout_ms);
-    if (rc != 0) return rc;
-    proto_pause(c->port, timing().wake_step_ms);
-    rc = comm_control(c->port, COMM_CONTROL_RTS_ON, 0, nullptr);
-    if (rc != 0) return rc;
-    s.baud = 115200;
-    rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
-    if (rc != 0) return rc;
-    proto_pause(c->port, timing().wake_step_ms);
-    return 0;
+    const tq217_timing_t t = timing();
+    return proto_wake_line(c->port, {9600, 3, 0, 0, 2}, 115200, TQ217_WAKE_BYTE, c->timeout_ms, t.wake_settle_ms,
+                           t.wake_step_ms);
 }
 
 int tq217_frame_send(tq217_comm_t *c, tq217_frame_t *f, uint8_t type, const uint8_t *data,

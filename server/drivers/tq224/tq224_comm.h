@@ -4,6 +4,9 @@
 // check, wake byte, after-write delay and its own constants.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
+
+#include "common/err.h"
 #include "common/comm/comm.h"
 #include "common/log.h"
 #include "common/records/tq224_records.h"
@@ -144,6 +147,45 @@ int tq224_comm_call(void *context, qvxs_comm_request_t *request);
 int tq414_comm_call(void *context, qvxs_comm_request_t *request);
 int tq224_comm_read_config(tq224_comm_t *c, tq224_config_t *out);
 int tq414_comm_read_config(tq414_comm_t *c, tq414_config_t *out);
+// The log memory read whole and handed to decode(memory); 8 without memory.
+template <class Decode>
+int tq224_comm_read_log(tq224_comm_t *c, Decode decode) {
+    auto *memory = static_cast<uint8_t *>(calloc(65568, 1));
+    if (memory == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    int rc = tq224_comm_read_eeprom(c, TQ224_NV_LOG, 0xFFFF, memory, true);
+    if (rc == 0) decode(memory);
+    free(memory);
+    return rc;
+}
+
+// The memory cleared, with progress: a mission that running(&yes) finds
+// is stopped first; pause_after_write pauses the after-write delay after
+// each change.
+template <class Running>
+int tq224_comm_clear_memory(tq224_comm_t *c, Running running, bool pause_after_write) {
+    auto after_write = [&] {
+        if (pause_after_write) proto_pause(c->port, static_cast<uint32_t>(c->after_write_delay_ms));
+    };
+    int rc;
+    if ((rc = tq224_comm_progress(c, 0, 10)) != 0) return rc;
+    bool yes = false;
+    if ((rc = running(&yes)) != 0) return rc;
+    if ((rc = tq224_comm_progress(c, 2, 10)) != 0) return rc;
+    uint8_t buf[TQ224_QUERY_BUFFER] = {};
+    if (yes) {
+        if ((rc = tq224_comm_set_write_mode(c)) != 0) return rc;
+        if ((rc = tq224_comm_progress(c, 4, 10)) != 0) return rc;
+        if ((rc = tq224_comm_query(c, TQ224_T_STOP, buf, 0, 1, c->timeout_ms)) != 0) return rc;
+        after_write();
+    }
+    if ((rc = tq224_comm_progress(c, 5, 10)) != 0) return rc;
+    if ((rc = tq224_comm_set_write_mode(c)) != 0) return rc;
+    if ((rc = tq224_comm_progress(c, 6, 10)) != 0) return rc;
+    if ((rc = tq224_comm_query(c, TQ224_T_CLEAR, buf, 0, 0, c->long_timeout_ms)) != 0) return rc;
+    after_write();
+    return tq224_comm_progress(c, 10, 10);
+}
+
 // Commands both command sets share, in the command table's form (context,
 // input, output).
 int tq224_comm_get_version(void *context, void *input, void *output);

@@ -139,32 +139,23 @@ int cmd_get_log(void *p, void *, void *output) {
     tq224_config_t config;
     memset(&config, 0, sizeof config);
     TRY(tq224_comm_read_config(c, &config));
-    auto *memory = static_cast<uint8_t *>(calloc(65568, 1));
-    if (memory == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    int rc = tq224_comm_read_eeprom(c, TQ224_NV_LOG, 0xFFFF, memory, true);
-    if (rc == 0) tq224_decode_log(memory, &config, newer_firmware(c), static_cast<tq224_log_t *>(output));
-    free(memory);
-    return rc;
+    return tq224_comm_read_log(c, [&](const uint8_t *memory) {
+        tq224_decode_log(memory, &config, newer_firmware(c), static_cast<tq224_log_t *>(output));
+    });
 }
 
 int cmd_clear_memory(void *p, void *, void *) {
     auto *c = ctx(p);
-    TRY(tq224_comm_progress(c, 0, 10));
-    tq224_config_t config;
-    memset(&config, 0, sizeof config);
-    TRY(tq224_comm_read_config(c, &config));
-    TRY(tq224_comm_progress(c, 2, 10));
-    uint8_t buf[TQ224_QUERY_BUFFER] = {};
-    if (config.state_948[1]) {
-        TRY(tq224_comm_set_write_mode(c));
-        TRY(tq224_comm_progress(c, 4, 10));
-        TRY(tq224_comm_query(c, TQ224_T_STOP, buf, 0, 1, c->timeout_ms));
-    }
-    TRY(tq224_comm_progress(c, 5, 10));
-    TRY(tq224_comm_set_write_mode(c));
-    TRY(tq224_comm_progress(c, 6, 10));
-    TRY(tq224_comm_query(c, TQ224_T_CLEAR, buf, 0, 0, c->long_timeout_ms));
-    return tq224_comm_progress(c, 10, 10);
+    return tq224_comm_clear_memory(
+        c,
+        [c](bool *running) {
+            tq224_config_t config;
+            memset(&config, 0, sizeof config);
+            TRY(tq224_comm_read_config(c, &config));
+            *running = config.state_948[1] != 0;
+            return 0;
+        },
+        false);
 }
 
 int cmd_set_start(void *p, void *input, void *) {

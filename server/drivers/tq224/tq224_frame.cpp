@@ -88,23 +88,9 @@ int tq224_comm_line_setup(tq224_comm_t *c) {
 }
 
 int tq414_comm_line_setup(tq414_comm_t *c) {
-    comm_serial_settings_t s = {9600, 3, 0, 0, 2};
-    int rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
-    if (rc != 0) return rc;
-    proto_pause(c->port, timing().wake_settle_ms);
-    rc = comm_control(c->port, COMM_CONTROL_RTS_OFF, 0, nullptr);
-    if (rc != 0) return rc;
-    proto_pause(c->port, timing().wake_step_ms);
-    const uint8_t wake = TQ414_WAKE_BYTE;
-    rc = comm_write_exact(c->port, &wake, 1, c->timeout_ms);
-    if (rc != 0) return rc;
-    proto_pause(c->port, timing().wake_step_ms);
-    rc = comm_control(c->port, COMM_CONTROL_RTS_ON, 0, nullptr);
-    if (rc != 0) return rc;
-    rc = comm_control(c->port, COMM_CONTROL_SET_SETTINGS, 0, &s);
-    if (rc != 0) return rc;
-    proto_pause(c->port, timing().wake_step_ms);
-    return 0;
+    const tq224_timing_t t = timing();
+    return proto_wake_line(c->port, {9600, 3, 0, 0, 2}, 9600, TQ414_WAKE_BYTE, c->timeout_ms, t.wake_settle_ms,
+                           t.wake_step_ms);
 }
 
 int tq224_comm_tx_frame(tq224_comm_t *c, uint8_t type, const uint8_t *data, uint32_t count) {

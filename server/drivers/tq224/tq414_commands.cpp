@@ -26,7 +26,6 @@ const uint32_t kThresholdByte[7] = {14, 16, 10, 12, 18, 20, 22};
 
 void after_write(tq414_comm_t *c) { proto_pause(c->port, static_cast<uint32_t>(c->after_write_delay_ms)); }
 
-
 int cmd_set_config(void *p, void *input, void *) {
     auto *c = ctx(p);
     if (input == nullptr) return ERR_INVALID_PARAMETER;
@@ -54,34 +53,23 @@ int cmd_get_log(void *p, void *, void *output) {
     tq414_config_t config;
     memset(&config, 0, sizeof config);
     TRY(tq414_comm_read_config(c, &config));
-    auto *memory = static_cast<uint8_t *>(calloc(65568, 1));
-    if (memory == nullptr) return ERR_NOT_ENOUGH_MEMORY;
-    int rc = tq224_comm_read_eeprom(c, TQ224_NV_LOG, 0xFFFF, memory, true);
-    if (rc == 0) tq414_decode_log(memory, &config, static_cast<tq414_log_t *>(output));
-    free(memory);
-    return rc;
+    return tq224_comm_read_log(
+        c, [&](const uint8_t *memory) { tq414_decode_log(memory, &config, static_cast<tq414_log_t *>(output)); });
 }
 
 int cmd_clear_memory(void *p, void *, void *) {
     auto *c = ctx(p);
-    TRY(tq224_comm_progress(c, 0, 10));
-    tq414_config_t config;
-    memset(&config, 0, sizeof config);
-    TRY(tq414_comm_read_config(c, &config));
-    TRY(tq224_comm_progress(c, 2, 10));
-    uint8_t buf[TQ224_QUERY_BUFFER] = {};
-    if (config.state_948[1] || config.state_948[2]) {
-        TRY(tq224_comm_set_write_mode(c));
-        TRY(tq224_comm_progress(c, 4, 10));
-        TRY(tq224_comm_query(c, TQ224_T_STOP, buf, 0, 1, c->timeout_ms));
-        after_write(c);
-    }
-    TRY(tq224_comm_progress(c, 5, 10));
-    TRY(tq224_comm_set_write_mode(c));
-    TRY(tq224_comm_progress(c, 6, 10));
-    TRY(tq224_comm_query(c, TQ224_T_CLEAR, buf, 0, 0, c->long_timeout_ms));
-    after_write(c);
-    return tq224_comm_progress(c, 10, 10);
+    // Running or waiting for its start: stopped first.
+    return tq224_comm_clear_memory(
+        c,
+        [c](bool *running) {
+            tq414_config_t config;
+            memset(&config, 0, sizeof config);
+            TRY(tq414_comm_read_config(c, &config));
+            *running = config.state_948[1] || config.state_948[2];
+            return 0;
+        },
+        true);
 }
 
 int cmd_set_start(void *p, void *, void *) {

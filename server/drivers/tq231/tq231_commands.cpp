@@ -365,7 +365,7 @@ int h_set_resolution(void *context, void *input, void *) {
     return rc;
 }
 
-const proto_command_t kOwnCommands[] = {
+constexpr proto_command_t kOwnCommands[] = {
     {TQ231_CMD_GET_VERSION, "call: get version", h_version},
     {TQ231_CMD_SET_TIME, "call: set time", h_set_time},
     {TQ231_CMD_SET_ALARMS, "call: set alarms", h_set_alarms},

@@ -168,7 +168,7 @@ int h_set_service(void *context, void *input, void *) {
     return ascii_text_set_service(c, in, [] { return 0; });
 }
 
-const proto_command_t kOwnCommands[] = {
+constexpr proto_command_t kOwnCommands[] = {
     {TQ241_CMD_GET_VERSION, "call: get version", h_version},
     {TQ241_CMD_SET_TIME, "call: set time", ascii_h_set_time},
     {TQ241_CMD_SET_ALARMS, "call: set alarms", h_set_alarms},
