@@ -171,6 +171,7 @@ uint32_t poll_thread(void *argument) {
             qvxs_device_poll_args_t args = {&group->queue, &group->poll_waiter, 1, 0,
                                             &group->channel};
             int rc = qvxs_device_call(device, QVXS_FN_POLL, &args);
+            if (void (*polled)(uint32_t) = qvxs_test_controls().polled) polled(device->number);
             if (qvxs_device_get_failures(device) > QVXS_FAILURES_REOPEN) {
                 qvxs_device_set_failures(device, 0);
                 lock_enter(&group->lock);

@@ -8,6 +8,8 @@ constexpr qvxs_test_controls_t kDefaults = {
     100,
     nullptr,
     nullptr,
+    nullptr,
+    nullptr,
     {5000, 3000, 100, 1000, 100},
     {5000, 3000},
     {50, 100, 15000},

@@ -91,6 +91,12 @@ struct qvxs_test_controls_t {
     // The calendar second by which the model drivers read a status at most
     // once a second. Null: the system clock's.
     int64_t (*second)();
+    // The model drivers' millisecond clock, by which reads stay fresh and
+    // identities expire. Null: the monotonic clock's.
+    uint64_t (*now_ms)();
+    // Called by a group's poll thread when a poll of a device has ended,
+    // with the device's number; tests count polls by it. Null: none.
+    void (*polled)(uint32_t device);
     qvxs_group_timing_t group;
     qvxs_site_timing_t site;
     qvxs_scan_timing_t scan;

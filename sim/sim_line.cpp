@@ -82,13 +82,15 @@ void SimLine::Stop() {
 
 void SimLine::Wake() { comm_wake_signal(wake_); }
 
+int64_t SimLine::Now() const { return now_ns_ != nullptr ? now_ns_() : comm_now_ns(); }
+
 void SimLine::Send(const void *data, size_t size) {
     const auto *bytes = static_cast<const uint8_t *>(data);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (faults_.silent || size == 0) return;
         Chunk chunk;
-        chunk.due_ns = comm_now_ns() + static_cast<int64_t>(faults_.delay_ms) * 1000000;
+        chunk.due_ns = Now() + static_cast<int64_t>(faults_.delay_ms) * 1000000;
         chunk.bytes.reserve(size);
         for (size_t i = 0; i < size; ++i) {
             ++sent_count_;
@@ -118,6 +120,11 @@ void SimLine::SetPaced(bool paced) {
     paced_ = paced;
 }
 
+void SimLine::SetClock(int64_t (*now_ns)()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now_ns_ = now_ns;
+}
+
 uint32_t SimLine::Baud() const {
     struct termios t;
     if (slave_ < 0 || tcgetattr(slave_, &t) != 0) return 0;
@@ -131,9 +138,19 @@ uint64_t SimLine::BytesReceived() const {
     return received_;
 }
 
+uint64_t SimLine::BytesSent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sent_;
+}
+
+bool SimLine::Idle() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pending_.empty();
+}
+
 int64_t SimLine::Flush() {
     std::lock_guard<std::mutex> lock(mutex_);
-    int64_t now = comm_now_ns();
+    int64_t now = Now();
     int64_t per_byte = paced_ ? byte_ns(Baud()) : 0;
     while (!pending_.empty()) {
         Chunk &chunk = pending_.front();
@@ -146,6 +163,7 @@ int64_t SimLine::Flush() {
         }
         ssize_t n = write(master_, chunk.bytes.data(), count);
         if (n < 0) return errno == EAGAIN ? 1000000 : -1;
+        sent_ += static_cast<uint64_t>(n);
         if (per_byte > 0) pace_next_ns_ += n * per_byte;
         chunk.bytes.erase(chunk.bytes.begin(), chunk.bytes.begin() + n);
         if (chunk.bytes.empty()) pending_.pop_front();

@@ -74,9 +74,15 @@ public:
     void SetFaults(const SimFaults &faults);
     // Sends no faster than the line rate the system set on its end.
     void SetPaced(bool paced);
+    // The clock (ns) by which answers are delayed and paced; tests hold it
+    // still and step it, then call Interrupt. Null: the monotonic clock.
+    void SetClock(int64_t (*now_ns)());
     // Line rate the system set on the port (0 when it has none).
     uint32_t Baud() const;
     uint64_t BytesReceived() const;
+    // Bytes written to the system so far, and whether none wait to go.
+    uint64_t BytesSent() const;
+    bool Idle() const;
 
 private:
     struct Chunk {
@@ -87,6 +93,8 @@ private:
     void Wake();
     // Writes what is due; returns the ns until more is due (-1: nothing).
     int64_t Flush();
+    // The line's clock, under mutex_.
+    int64_t Now() const;
 
     int master_ = -1;
     int slave_ = -1;
@@ -98,8 +106,10 @@ private:
     mutable std::mutex mutex_;
     SimFaults faults_;
     bool paced_ = false;
+    int64_t (*now_ns_)() = nullptr;
     int64_t pace_next_ns_ = 0;
     uint64_t sent_count_ = 0;
     uint64_t received_ = 0;
+    uint64_t sent_ = 0;
     std::deque<Chunk> pending_;
 };

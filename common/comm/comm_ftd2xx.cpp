@@ -8,7 +8,6 @@
 #include "common/comm/comm_usb.h"
 #include "common/comm/comm_usb_internal.h"
 #include "common/err.h"
-#include "common/sys.h"
 
 namespace {
 
@@ -149,7 +148,7 @@ int comm_ftd2xx_close(comm_ftd2xx_t *binding) {
     int rc = 0;
     if (binding->device != nullptr) {
         // Lets the converter send what it still holds.
-        sys_sleep(g_close_delay.load());
+        comm_usb_pause(g_close_delay.load());
         rc = comm_ftd2xx_error(FT_Close(binding->device));
         if (rc == 0) device_set(binding->device, nullptr);
     }

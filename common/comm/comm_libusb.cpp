@@ -14,7 +14,6 @@
 #include "common/dll.h"
 #include "common/err.h"
 #include "common/log.h"
-#include "common/sys.h"
 
 namespace {
 
@@ -279,7 +278,7 @@ int comm_libusb_open(comm_libusb_t *binding, uint16_t vendor, uint16_t product, 
     // A reset may make the device leave the bus and come back under a new
     // address: look again a few times, with no lock held while waiting.
     for (int attempt = 0; attempt < kReenumerateTries && status == kReenumerated; ++attempt) {
-        if (attempt > 0) sys_sleep(g_reenumerate_delay.load());
+        if (attempt > 0) comm_usb_pause(g_reenumerate_delay.load());
         std::lock_guard<std::recursive_mutex> guard(g_lock);
         status = find_device(w, &handle, &device);
     }

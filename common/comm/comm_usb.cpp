@@ -7,6 +7,7 @@
 #include "common/comm/comm_serial.h"
 #include "common/comm/comm_usb_internal.h"
 #include "common/err.h"
+#include "common/sys.h"
 
 const comm_driver_t comm_usb_driver = {
     "usb:",
@@ -175,6 +176,17 @@ int comm_usb_module_free() { return 0; }
 void comm_usb_set_delays(uint32_t close_ms, uint32_t reenumerate_ms) {
     comm_ftd2xx_set_close_delay(close_ms);
     comm_libusb_set_reenumerate_delay(reenumerate_ms);
+}
+
+namespace {
+std::atomic<void (*)(uint32_t)> g_pause_hook{nullptr};
+}  // namespace
+
+void comm_usb_set_pause_hook(void (*hook)(uint32_t ms)) { g_pause_hook = hook; }
+
+void comm_usb_pause(uint32_t ms) {
+    if (void (*hook)(uint32_t) = g_pause_hook.load()) hook(ms);
+    else sys_sleep(ms);
 }
 
 int comm_usb_init(void *context, const char *) {

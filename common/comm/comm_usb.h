@@ -120,6 +120,9 @@ int comm_usb_module_free();
 // to find a libusb device again after its reset re-enumerated it (500 ms).
 // Tests shorten them.
 void comm_usb_set_delays(uint32_t close_ms, uint32_t reenumerate_ms);
+// Called in place of those two pauses, with their length, so that tests
+// see them and can hold a caller there. Null: the pauses sleep.
+void comm_usb_set_pause_hook(void (*hook)(uint32_t ms));
 // The libusb library that a first user loads (null: "libusb-1.0.so.0").
 // Tests name one that is not there.
 void comm_usb_set_libusb_library(const char *name);

@@ -204,7 +204,10 @@ int qvxs_driver_line_setup_again(qvxs_device_t *device, qvxs_comm_queue_t *queue
     return rc == 0 ? 0 : qvxs_driver_fail(device, rc);
 }
 
-uint64_t qvxs_driver_now_ms() { return sys_tick_count64(); }
+uint64_t qvxs_driver_now_ms() {
+    if (uint64_t (*now_ms)() = qvxs_test_controls().now_ms) return now_ms();
+    return sys_tick_count64();
+}
 
 int64_t qvxs_driver_second() {
     if (int64_t (*second)() = qvxs_test_controls().second) return second();

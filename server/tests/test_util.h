@@ -12,17 +12,8 @@
 #include "common/bbuf.h"
 #include "common/list.h"
 #include "common/marshal.h"
+#include "common/tests/test_wait.h"
 
-// Waits for a condition that another thread brings about; the bound only
-// keeps a broken build from hanging, so it is generous for a loaded machine.
-inline bool eventually(const std::function<bool()> &done, int seconds = 60) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Runs a call that must return without waiting on the others; where it
 // waits instead, unblock() lets it end, so the fault fails the test at once

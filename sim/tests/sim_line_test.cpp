@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "common/comm/comm.h"
 #include "common/comm/comm_serial.h"
 #include "common/err.h"
+#include "common/tests/test_wait.h"
 #include "sim/sim_line.h"
 #include "sim/tests/pty_program.h"
 #include "sim/tests/sim_channel.h"
@@ -74,14 +75,33 @@ TEST_F(SimLineTest, DelayedAnswerArrivesLater) {
     EXPECT_EQ(kNine, in);
 }
 
+std::atomic<int64_t> g_line_ns{0};
+
+// By the line's clock, held still and stepped: a byte of 10 bits at 9600
+// baud goes every 1.04 ms, the first at once.
 TEST_F(SimLineTest, PacedAnswerTakesTheLineTime) {
+    g_line_ns = 1000000000;
+    line_.SetClock([] { return g_line_ns.load(); });
     line_.SetPaced(true);
     EXPECT_EQ(9600u, line_.Baud());
-    std::vector<uint8_t> out(48, 0x5A);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(out, Exchange(out, 48, 2000));
-    // 48 bytes of 10 bits at 9600 baud: 50 ms, less the first byte.
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(48));
+    const int64_t byte_ns = 10000000000LL / 9600;
+    const std::vector<uint8_t> out(48, 0x5A);
+    uint32_t length = static_cast<uint32_t>(out.size());
+    ASSERT_EQ(0, comm_write(&channel_, &length, out.data(), 1000));
+    ASSERT_TRUE(eventually([&] { return line_.BytesReceived() == 48 && line_.BytesSent() >= 1; }));
+    EXPECT_EQ(1u, line_.BytesSent());
+    auto step = [&](int64_t bytes, uint64_t sent) {
+        g_line_ns += bytes * byte_ns;
+        line_.Interrupt();
+        EXPECT_TRUE(eventually([&] { return line_.BytesSent() >= sent; }));
+        EXPECT_EQ(sent, line_.BytesSent());
+    };
+    step(10, 11);
+    step(37, 48);
+    std::vector<uint8_t> in(48);
+    length = 48;
+    EXPECT_EQ(0, comm_read(&channel_, &length, in.data(), 2000));
+    EXPECT_EQ(out, in);
 }
 
 #ifdef QVXSIM_PTY

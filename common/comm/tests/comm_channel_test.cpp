@@ -12,6 +12,7 @@
 #include "common/comm/comm_serial.h"
 #include "common/err.h"
 #include "comm_log_helper.h"
+#include "common/tests/test_wait.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ struct Script {
     bool blocking_read = false;
     bool cancelled = false;
     bool reading = false;  // a blocking read has reached the driver
+    int controls = 0;
+    bool control_in_read = false;  // a control reached the driver during a read
 };
 Script *g_script;
 
@@ -82,7 +85,12 @@ int fake_read(void *, uint32_t *length, void *, int32_t) {
 }
 int fake_write(void *, uint32_t *, const void *, int32_t) { return 0; }
 int fake_flush(void *) { return 0; }
-int fake_control(void *, uint32_t, uint32_t, void *) { return g_script->control_rc; }
+int fake_control(void *, uint32_t, uint32_t, void *) {
+    std::lock_guard<std::mutex> lock(g_script->mutex);
+    ++g_script->controls;
+    if (g_script->reading && !g_script->cancelled) g_script->control_in_read = true;
+    return g_script->control_rc;
+}
 void fake_cancel(void *) {
     std::lock_guard<std::mutex> lock(g_script->mutex);
     g_script->cancelled = true;
@@ -228,8 +236,11 @@ TEST_F(CommChannel, CloseWakesABlockedReadAtOnce) {
         uint32_t length = sizeof buf;
         result = comm_read(&channel_, &length, buf, -1);
     });
-    // Let the reader reach the driver; the close must not wait for it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Once the reader is in the driver, the close must not wait for it.
+    {
+        std::unique_lock<std::mutex> lock(script_.mutex);
+        script_.cond.wait(lock, [&] { return script_.reading; });
+    }
     EXPECT_EQ(0, comm_close(&channel_));
     reader.join();
     EXPECT_EQ(ERR_CLOSED, result.load());
@@ -249,16 +260,26 @@ TEST_F(CommChannel, ControlWaitsForARunningRead) {
         script_.cond.wait(lock, [&] { return script_.reading; });
     }
     std::atomic<bool> done{false};
+    ThreadId control_id{0};
     std::thread control([&] {
+        publish_thread_id(control_id);
         comm_control(&channel_, COMM_CONTROL_DTR_ON, 0, nullptr);
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The control waits on the channel's lock, or (wrongly) reaches the
+    // driver while the read is still in it.
+    auto reached = [&] {
+        std::lock_guard<std::mutex> lock(script_.mutex);
+        return script_.controls > 0;
+    };
+    EXPECT_TRUE(thread_blocks_in(control_id, SYS_futex, reached));
     EXPECT_FALSE(done.load());
     fake_cancel(nullptr);  // the read returns
     reader.join();
     control.join();
     EXPECT_TRUE(done.load());
+    EXPECT_EQ(1, script_.controls);
+    EXPECT_FALSE(script_.control_in_read);
 }
 
 TEST_F(CommChannel, ControlNameFallsBackToThePath) {

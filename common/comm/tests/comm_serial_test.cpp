@@ -17,6 +17,7 @@
 #include "common/comm/comm_serial.h"
 #include "common/err.h"
 #include "comm_log_helper.h"
+#include "common/tests/test_wait.h"
 #include "sim/sim_line.h"
 #include "sim/tests/sim_channel.h"
 
@@ -104,12 +105,15 @@ TEST_F(CommSerial, ReadWithTimeOutZeroReturnsAtOnce) {
 TEST_F(CommSerial, CloseWakesABlockedRead) {
     OpenChannel(&quiet_);
     std::atomic<int> result{-1};
+    ThreadId reader_id{0};
     std::thread reader([&] {
+        publish_thread_id(reader_id);
         uint8_t buf[10];
         uint32_t length = sizeof buf;
         result = comm_read(&channel_, &length, buf, -1);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Closed once the read waits on the line.
+    EXPECT_TRUE(thread_blocks_in(reader_id, SYS_ppoll));
     EXPECT_EQ(0, comm_close(&channel_));
     reader.join();
     EXPECT_EQ(ERR_CLOSED, result.load());

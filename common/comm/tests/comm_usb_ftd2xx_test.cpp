@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -12,6 +11,8 @@
 #include "common/comm/comm_serial.h"
 #include "common/comm/comm_usb.h"
 #include "common/err.h"
+#include "common/comm/ftdi.h"
+#include "common/tests/test_wait.h"
 #include "ftdi_tree_helper.h"
 #include "sim/sim_line.h"
 
@@ -51,6 +52,7 @@ protected:
         for (SimLine &line : lines_) line.Stop();
         comm_registry_free();
         comm_usb_set_delays(1000, 500);
+        comm_usb_set_pause_hook(nullptr);
     }
     int Open(const std::string &path) {
         comm_destroy(&channel_);
@@ -260,35 +262,57 @@ TEST_F(UsbFtd2xx, ControlsOfASerialLine) {
     EXPECT_STREQ("usb:ftd2xx/1Wire/0:9600/8/N/1/dtrrts", name);
     // Purging drops what arrived and was not read.
     lines_[1].Send("zz", 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(eventually([&] { return lines_[1].Idle(); }));
     EXPECT_EQ(0, comm_control(&channel_, COMM_CONTROL_PURGE_RX, 0, nullptr));
     uint8_t buf[2];
     uint32_t n = 2;
     EXPECT_EQ(ERR_TIMEOUT, comm_read(&channel_, &n, buf, 0));
     EXPECT_EQ(0u, n);
     lines_[1].Send("zz", 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(eventually([&] { return lines_[1].Idle(); }));
     EXPECT_EQ(0, comm_flush(&channel_));
     n = 2;
     EXPECT_EQ(ERR_TIMEOUT, comm_read(&channel_, &n, buf, 0));
 }
 
+// The pause before a converter is closed, seen with whether the converter
+// was still open then.
+struct ClosePause {
+    static inline std::atomic<uint32_t> ms{0};
+    static inline std::atomic<bool> converter_open{false};
+    static void Pause(uint32_t length) {
+        ms = length;
+        uint32_t count = 0;
+        FT_CreateDeviceInfoList(&count);
+        std::vector<FT_DEVICE_LIST_INFO_NODE> nodes(count);
+        bool open = false;
+        if (count > 0 && FT_GetDeviceInfoList(nodes.data(), &count) == FT_OK)
+            for (const auto &node : nodes)
+                if (node.Flags & FT_FLAGS_OPENED) open = true;
+        converter_open = open;
+    }
+};
+
 TEST_F(UsbFtd2xx, CloseWaitsForTheConverterButNotForAReadWithoutLimit) {
     ASSERT_EQ(0, Open("usb:ftd2xx/QELTRO TQ-212/0:19200/8/N/1/N"));
     comm_usb_set_delays(100, 0);
+    comm_usb_set_pause_hook(ClosePause::Pause);
     int rc = 0;
+    ThreadId reader_id{0};
     std::thread reader([&] {
+        publish_thread_id(reader_id);
         uint8_t buf[4];
         uint32_t n = 4;
         rc = comm_read(&channel_, &n, buf, -1);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto start = std::chrono::steady_clock::now();
+    // Closed once the read waits on the converter.
+    EXPECT_TRUE(thread_blocks_in(reader_id, SYS_ppoll));
     EXPECT_EQ(0, comm_close(&channel_));
-    auto waited = std::chrono::steady_clock::now() - start;
     reader.join();
     EXPECT_EQ(ERR_CLOSED, rc);
-    EXPECT_GE(waited, std::chrono::milliseconds(100));
+    // The pause came before the converter was let go.
+    EXPECT_EQ(100u, ClosePause::ms.load());
+    EXPECT_TRUE(ClosePause::converter_open.load());
     uint8_t buf[4];
     uint32_t n = 4;
     EXPECT_EQ(ERR_CLOSED, comm_read(&channel_, &n, buf, 10));

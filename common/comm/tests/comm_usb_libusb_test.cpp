@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "common/comm/comm_usb.h"
 #include "common/err.h"
 #include "common/list.h"
+#include "common/tests/test_wait.h"
 #include "sim/sim_line.h"
 #include "sim/usb/libusb_sim.h"
 
@@ -55,6 +58,7 @@ protected:
         comm_registry_free();
         qvxsim_usb_clear();
         comm_usb_set_delays(1000, 500);
+        comm_usb_set_pause_hook(nullptr);
     }
     // A device whose endpoints lead to a simulator line.
     int AddDevice(SimDevice *device, uint16_t vendor, uint16_t product, const char *manufacturer,
@@ -342,11 +346,36 @@ TEST_F(UsbLibusb, ADeviceThatReEnumeratesIsFoundAgainAFewTimesOnly) {
     EXPECT_EQ(2 + 1 + 5, qvxsim_usb_counter("libusb_reset_device"));
 }
 
+// The pauses between attempts to find a device again, held until the test
+// lets them go; a hold that outlasts its bound ends by itself (a fault
+// that blocks the test meanwhile must fail, not hang) and ends the holding.
+struct HeldPauses {
+    static inline std::mutex mutex;
+    static inline std::condition_variable cond;
+    static inline int begun = 0;
+    static inline uint32_t ms = 0;
+    static inline bool released = false;
+    static inline bool outlasted = false;
+    static void Pause(uint32_t length) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++begun;
+        ms = length;
+        cond.notify_all();
+        if (!cond.wait_for(lock, std::chrono::seconds(10), [] { return released; })) outlasted = released = true;
+    }
+    static void Release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        cond.notify_all();
+    }
+};
+
 TEST_F(UsbLibusb, WaitingForADeviceToComeBackHoldsNoLock) {
     Marker a('a'), b('b');
     int da = AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
     AddDevice(&b, 0x2047, 0x0A47, nullptr, nullptr, nullptr);
     comm_usb_set_delays(0, 150);
+    comm_usb_set_pause_hook(HeldPauses::Pause);
     qvxsim_usb_fail("libusb_reset_device", da, LIBUSB_ERROR_NOT_FOUND, 100);
     std::atomic<bool> done{false};
     int rc = 0;
@@ -358,11 +387,21 @@ TEST_F(UsbLibusb, WaitingForADeviceToComeBackHoldsNoLock) {
         comm_destroy(&channel);
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::unique_lock<std::mutex> lock(HeldPauses::mutex);
+        HeldPauses::cond.wait(lock, [] { return HeldPauses::begun > 0; });
+        EXPECT_EQ(150u, HeldPauses::ms);
+    }
     // Another device opens while the first open waits between attempts.
-    ASSERT_EQ(0, Open("usb:libusb/2047/0A47////1/0/1/129/0"));
+    EXPECT_EQ(0, Open("usb:libusb/2047/0A47////1/0/1/129/0"));
+    {
+        std::lock_guard<std::mutex> lock(HeldPauses::mutex);
+        EXPECT_EQ(1, HeldPauses::begun);
+        EXPECT_FALSE(HeldPauses::outlasted);
+    }
     EXPECT_FALSE(done.load());
     EXPECT_EQ('b', Reached());
+    HeldPauses::Release();
     slow.join();
     EXPECT_EQ(ERR_FILE_NOT_FOUND, rc);
 }
@@ -389,20 +428,23 @@ TEST_F(UsbLibusb, WritesGoOnAfterAPartialTransferAndRefuseNoLimit) {
 TEST_F(UsbLibusb, CloseEndsARunningReadWithinASlice) {
     AddDevice(&quiet_, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
     ASSERT_EQ(0, Open(kRecorder));
+    const int before = qvxsim_usb_counter("libusb_bulk_transfer");
     int rc = 0;
     std::thread reader([&] {
         uint8_t buf[4];
         uint32_t n = 4;
         rc = comm_read(&channel_, &n, buf, 60000);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto start = std::chrono::steady_clock::now();
+    // Closed once the read has a transfer running.
+    EXPECT_TRUE(eventually([&] { return qvxsim_usb_counter("libusb_bulk_transfer") > before; }));
+    const int begun = qvxsim_usb_counter("libusb_bulk_transfer");
     EXPECT_EQ(0, comm_close(&channel_));
     reader.join();
-    auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(ERR_CLOSED, rc);
-    // Far below the read's time-out: at most the slice that was running.
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    // Not the read's whole time-out: the slice that was running, and at most
+    // one that began before the close was seen.
+    EXPECT_LE(qvxsim_usb_counter("libusb_bulk_transfer"), begun + 1);
+    for (const qvxsim_usb_transfer &t : InTransfers()) EXPECT_LE(t.timeout, 500u);
     uint8_t buf[4];
     uint32_t n = 4;
     EXPECT_EQ(ERR_CLOSED, comm_read(&channel_, &n, buf, 10));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/comm/ftdi.h"
+#include "common/tests/test_wait.h"
 #include "ftdi_tree_helper.h"
 #include "sim/sim_line.h"
 
@@ -213,12 +214,15 @@ TEST_F(Ftdi, CancelEndsAReadWithoutLimitAndEveryLaterOne) {
     ASSERT_EQ(FT_OK, FT_Open(0, &h));
     ASSERT_EQ(FT_OK, FT_SetTimeouts(h, FT_WAIT_FOREVER, FT_WAIT_FOREVER));
     FT_STATUS status = FT_OK;
+    ThreadId reader_id{0};
     std::thread reader([&] {
+        publish_thread_id(reader_id);
         uint8_t buf[4];
         uint32_t done = 0;
         status = FT_Read(h, buf, 4, &done);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Cancelled once the read waits on the line.
+    EXPECT_TRUE(thread_blocks_in(reader_id, SYS_ppoll));
     ftdi_cancel(h);
     reader.join();
     EXPECT_EQ(FT_IO_ERROR, status);

@@ -75,6 +75,7 @@ protected:
 };
 
 TEST_F(RecorderDriver, DetectsAndPollsToStateZero) {
+    controls_.CountPolls();
     qvxs_device_t *device = Add("TQ205");
     qvxs_device_detect_args_t detect{};
     ASSERT_EQ(0, qvxs_device_call(device, QVXS_FN_DETECT, &detect));
@@ -99,8 +100,9 @@ TEST_F(RecorderDriver, DetectsAndPollsToStateZero) {
     EXPECT_EQ(2, status->memory.samples);
     EXPECT_EQ(k2018 + 3600, status->memory.first_time);
     // Polls without a request in between do not read the device again.
+    ASSERT_TRUE(controls_.PollsPass(device->number, 0));
     uint32_t frames = Frames();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(controls_.PollsPass(device->number, 2));
     EXPECT_EQ(frames, Frames());
     // Request 9 is not one of the model's.
     bbuf_zero(&answer);

@@ -1,6 +1,7 @@
-// The TQ241 model driver end to end: a site of one meter on the
-// simulator's pseudo-terminal, its poll thread, device states and device
-// requests through the server library's entry.
+// The TQ241 model driver end to end, where it differs from the TQ231's:
+// its log, its requests with their rights, and detection with the line
+// set-up of function 19 (what the two do alike is in the ASCII family's
+// meter driver test).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "server/drivers/ascii/tests/ascii_site_fixture.h"
+#include "server/drivers/ascii/tests/ascii_meter_fixture.h"
 #include "common/comm/comm_serial.h"
-#include "server/drivers/tq241/tq241_comm.h"
-#include "server/drivers/tq241/tq241_driver.h"
-#include "sim/sim_tq241.h"
 
 namespace {
 
@@ -63,126 +61,7 @@ std::vector<uint8_t> image_of(const std::vector<Block> &blocks) {
     return image;
 }
 
-class Tq241Driver : public AsciiSiteTest {
-protected:
-    void SetUp() override {
-        AsciiSiteTest::SetUp();
-        controls_.Set([](qvxs_test_controls_t &c) { c.ascii.page_echo_pause_ms = 1; });
-        sim_.SetClock(1700000000, 0);
-    }
-    void TearDown() override {
-        sim_.device = nullptr;
-        AsciiSiteTest::TearDown();
-    }
-    bool Status(tq241_status_t *s) { return AsciiSiteTest::Status(marshal_tq241_status, s); }
-    void OpenPolled() {
-        Open(&sim_, "TQ241");
-        ASSERT_TRUE(WaitState(QVXS_STATE_OK));
-    }
-
-    WatchedSim<SimTq241> sim_{"VR"};
-};
-
-TEST_F(Tq241Driver, PolledToStateZeroWithTheMetersValues) {
-    OpenPolled();
-    EXPECT_EQ(115200u, line_.Baud());
-    auto s = std::make_unique<tq241_status_t>();
-    ASSERT_TRUE(Status(s.get()));
-    EXPECT_EQ(1, s->version.major);
-    EXPECT_EQ(2, s->version.minor);
-    EXPECT_EQ('H', s->version.variant);
-    EXPECT_EQ(2022, s->date.year);  // "16" in hex
-    EXPECT_EQ(3, s->date.month);
-    EXPECT_EQ(2150, s->body.values.t1);
-    EXPECT_EQ(455, s->body.values.rh);
-    EXPECT_EQ(1234, s->body.serial);  // "04D2"
-    EXPECT_EQ(0, s->body.flags[TQ241_LOW_VOLTAGE]);
-    EXPECT_EQ(0, s->panel_mode.on);
-    EXPECT_EQ(1, s->panel_mode.counter);
-    AsciiEntry e;
-    ASSERT_TRUE(State(&e));
-    EXPECT_EQ(1u, e.number);
-
-    // Polls in the same second answer without an exchange: at most one
-    // status read a second, give or take the second in progress.
-    const uint32_t before = sim_.Count("ST");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_LE(sim_.Count("ST") - before, 3u);
-    // The serial number is read again only after 15 s.
-    EXPECT_EQ(1u, sim_.Count("SR"));
-}
-
-TEST_F(Tq241Driver, AnotherSerialNumberGivesStateEightAndANewIdentity) {
-    controls_.Set([](qvxs_test_controls_t &c) { c.ascii_driver = {0, 15000, 1200000, 10000}; });
-    OpenPolled();
-    const uint32_t versions = sim_.Count("VR");
-    const uint32_t dates = sim_.Count("DR");
-    // The meter behind the path is replaced: another firmware, another
-    // number (the firmware first, so that the number's change finds it).
-    sim_.SetFirmware("TQ-241P 34", 4);
-    sim_.device = Device();
-    sim_.SetRegister("S", "1A2B");
-    // The next exchanging poll finds the new number, marks the device
-    // establishing, reads the identity again and is back to 0.
-    ASSERT_TRUE(eventually([&] { return !sim_.States().empty(); }));
-    EXPECT_EQ(QVXS_STATE_ESTABLISHING, sim_.States().front());
-    EXPECT_TRUE(WaitState(QVXS_STATE_OK));
-    auto s = std::make_unique<tq241_status_t>();
-    ASSERT_TRUE(eventually([&] { return Status(s.get()) && s->version.variant == 'P'; }));
-    EXPECT_EQ(3, s->version.major);
-    EXPECT_EQ(4, s->version.minor);
-    EXPECT_EQ(versions + 1, sim_.Count("VR"));
-    EXPECT_EQ(dates + 1, sim_.Count("DR"));
-}
-
-TEST_F(Tq241Driver, LowVoltagePutsThePanelModeUntilTheClientEndsIt) {
-    OpenPolled();
-    sim_.SetStatus(0, 4);  // low supply voltage
-    auto s = std::make_unique<tq241_status_t>();
-    // The polls after the switching one store the identity and an empty body.
-    ASSERT_TRUE(eventually([&] { return Status(s.get()) && s->panel_mode.on == 1 && s->body.values.t1 == 0; }));
-    EXPECT_EQ('H', s->version.variant);
-    EXPECT_EQ(2022, s->date.year);  // "16" in hex
-    EXPECT_EQ(1, s->panel_mode.counter);
-    EXPECT_EQ(0, s->body.serial);
-    // In panel mode the polls leave the meter alone.
-    const uint32_t lines = static_cast<uint32_t>(sim_.Requests().size());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    EXPECT_EQ(lines, sim_.Requests().size());
-    ASSERT_TRUE(Status(s.get()));
-    EXPECT_EQ(1, s->panel_mode.on);
-
-    // The same mode and counter again change nothing.
-    tq241_panel_mode_t same = {1, 1};
-    AsciiCall repeat(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 13);
-    repeat.With(wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &same);
-    ASSERT_EQ(0, repeat.Run());
-    ASSERT_TRUE(Status(s.get()));
-    EXPECT_EQ(1, s->panel_mode.counter);
-    // A new counter with the same mode is taken.
-    tq241_panel_mode_t counted = {1, 5};
-    AsciiCall count(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 13);
-    count.With(wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &counted);
-    ASSERT_EQ(0, count.Run());
-    ASSERT_TRUE(eventually([&] { return Status(s.get()) && s->panel_mode.counter == 5; }));
-    EXPECT_EQ(1, s->panel_mode.on);
-    EXPECT_EQ(lines, sim_.Requests().size());
-    // The client ends it with the next counter: polling resumes, and the
-    // voltage still low does not switch again within 1200 s.
-    tq241_panel_mode_t off = {0, 6};
-    AsciiCall end(132, QVXS_RIGHT_READ | QVXS_RIGHT_WRITE, 1, 13);
-    end.With(wrap<tq241_panel_mode_t, marshal_tq241_panel_mode>, &off);
-    ASSERT_EQ(0, end.Run());
-    ASSERT_TRUE(eventually([&] {
-        return Status(s.get()) && s->panel_mode.on == 0 && s->body.values.t1 == 2150;
-    }));
-    EXPECT_EQ(6, s->panel_mode.counter);
-    EXPECT_EQ(1, s->body.flags[TQ241_LOW_VOLTAGE]);
-    const uint32_t st = sim_.Count("ST");
-    ASSERT_TRUE(eventually([&] { return sim_.Count("ST") >= st + 2; }));
-    ASSERT_TRUE(Status(s.get()));
-    EXPECT_EQ(0, s->panel_mode.on);
-}
+using Tq241Driver = AsciiMeterDriver<Tq241Meter>;
 
 TEST_F(Tq241Driver, LogThroughTheServerEqualsTheSeeds) {
     std::vector<Block> blocks = {
@@ -377,27 +256,6 @@ TEST_F(Tq241Detect, AnswersForAMeterAndMarksAnIncompatibleOne) {
     EXPECT_EQ(switches, sim_.Count("BH"));  // not heard at the high speed
     EXPECT_EQ(115200u, line_.Baud());
     ASSERT_EQ(0, qvxs_device_call(device, QVXS_FN_CALL, &call));
-}
-
-TEST(Tq241DriverEntry, DeclinesOtherTypesAndUnknownFunctions) {
-    qvxs_device_t *device = nullptr;
-    ASSERT_EQ(0, qvxs_device_create(1, "m", "TQ246", &device));
-    qvxs_device_create_args_t args = {"TQ246", nullptr, nullptr, nullptr, nullptr, "/dev/null", nullptr};
-    device->context = reinterpret_cast<void *>(1);
-    EXPECT_EQ(0, tq241_model_driver(device, QVXS_FN_CREATE, &args));
-    EXPECT_EQ(nullptr, device->context);
-    for (uint32_t f : {0u, 8u, 17u, 21u}) EXPECT_EQ(ERR_INVALID_PARAMETER, tq241_model_driver(device, f, nullptr));
-    qvxs_device_rights_args_t rights = {14, 0};
-    ASSERT_EQ(0, tq241_model_driver(device, QVXS_FN_RIGHTS, &rights));
-    EXPECT_EQ(QVXS_RIGHT_SERVICE, rights.needed);
-    qvxs_device_free(device);
-    free(device);
-}
-
-// Closing the server never waits for a meter that has fallen silent.
-TEST_F(Tq241Driver, CloseWhileTheMeterIsSilent) {
-    OpenPolled();
-    CloseWhileSilent(line_);
 }
 
 }  // namespace

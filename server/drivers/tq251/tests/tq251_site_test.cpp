@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/err.h"
@@ -95,6 +93,8 @@ protected:
 };
 
 TEST_F(RecorderSite, PolledToStateZeroWithTheSimulatorsValues) {
+    controls_.HoldClocks();
+    controls_.CountPolls();
     v1_.SetValues(0, 10132, 10200, 9900, 10100);
     v2_.SetValues(1, 2150, 2000, 2100, 2300);
     Both();
@@ -120,11 +120,15 @@ TEST_F(RecorderSite, PolledToStateZeroWithTheSimulatorsValues) {
     EXPECT_EQ(2150, s2.body.values.current[1]);
     EXPECT_EQ(10145u, s2.body.settings.sea_level_pressure);
     EXPECT_EQ(1, s2.body.probe.present);
-    // Polls keep to one exchange a second: the serial number is not asked
-    // four times a second.
+    // Polls keep to one exchange a calendar second: within one, the serial
+    // number is asked once however often the device is polled.
+    ASSERT_TRUE(controls_.PollsPass(1, 0));
     const uint32_t before = v1_.Count("SR");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_LE(v1_.Count("SR") - before, 3u);
+    ASSERT_TRUE(controls_.PollsPass(1, 3));
+    EXPECT_EQ(before, v1_.Count("SR"));
+    controls_.StepClocks(1, 1000);
+    ASSERT_TRUE(controls_.PollsPass(1, 1));
+    EXPECT_EQ(before + 1, v1_.Count("SR"));
 }
 
 TEST_F(RecorderSite, RequestsWithTheirRightsAndLogs) {
@@ -220,6 +224,7 @@ TEST_F(RecorderSite, TheOtherGenerationOnThePathGives22) {
 }
 
 TEST_F(RecorderSite, PanelModeOnRequestAndAtLowVoltage) {
+    controls_.CountPolls();
     Both();
     ASSERT_TRUE(eventually([&] { return StateIs(1, 0) && StateIs(2, 0); }));
     // The same mode changes nothing; a new value switches to the panel.
@@ -242,8 +247,9 @@ TEST_F(RecorderSite, PanelModeOnRequestAndAtLowVoltage) {
     EXPECT_EQ(0, s.body.serial);
     EXPECT_EQ(9600u, line1_.Baud());
     // Nothing is exchanged as a panel.
-    const uint32_t before = static_cast<uint32_t>(v1_.Requests().size());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(controls_.PollsPass(1, 0));
+    const size_t before = v1_.Requests().size();
+    ASSERT_TRUE(controls_.PollsPass(1, 2));
     EXPECT_EQ(before, v1_.Requests().size());
 
     // Low supply voltage on the TQ251v2: it goes to panel mode by itself.

@@ -2,14 +2,14 @@
 // time-outs against the simulator.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/err.h"
+#include "common/tests/test_wait.h"
 #include "tq423_fixture.h"
 
 namespace {
@@ -214,10 +214,17 @@ TEST_F(Tq423Link, ASlowDeviceFailsUntilACommandWithItsOwnTimeOutSucceeds) {
     line_.SetFaults(slow);
     comm_.timed_out = 1;
     tq423_clock_t clock{};
+    auto frames = [&] {
+        std::lock_guard<std::mutex> guard(device_.Lock());
+        return device_.frames;
+    };
+    const uint32_t before = frames();
     // 1460 (or 13 when a loaded machine lets a late answer slip past a drain).
     EXPECT_NE(0, Call(TQ423_CMD_GET_CLOCK, nullptr, &clock));
-    // The last attempt's answer comes after the query has given up.
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // The last attempt's answer comes after the query has given up: once
+    // every attempt's frame is in and every answer has left, it is drained.
+    const uint32_t sent = before + static_cast<uint32_t>(comm_.attempts);
+    ASSERT_TRUE(eventually([&] { return frames() == sent && line_.Idle(); }));
     tq423_comm_drain(&comm_);
     ASSERT_EQ(0, Call(TQ423_CMD_CLEAR_LOG, nullptr, nullptr));
     EXPECT_EQ(0, comm_.timed_out);

@@ -4,11 +4,9 @@
 // requests (132) with the callers' rights.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/comm/comm_usb.h"
@@ -230,6 +228,7 @@ TEST_F(RecorderSite, RequestsAndTheirRights) {
 }
 
 TEST_F(RecorderSite, OtherModelAndUnknownFirmwareGiveTheirStates) {
+    controls_.CountPolls();
     OpenSite();
     ASSERT_TRUE(eventually([&] { return AllOk(); }));
     auto change = [&](uint16_t model, uint16_t firmware) {
@@ -242,15 +241,16 @@ TEST_F(RecorderSite, OtherModelAndUnknownFirmwareGiveTheirStates) {
     EXPECT_TRUE(eventually([&] { return State(1) == QVXS_STATE_OTHER_TYPE; }));
     change(423, 5);
     EXPECT_TRUE(eventually([&] { return State(1) == QVXS_STATE_FIRMWARE; }));
-    // Left alone until a request: the device is not read meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Left alone until a request: the device is not read meanwhile, not
+    // even when its firmware has become one the driver takes.
+    ASSERT_TRUE(controls_.PollsPass(1, 0));
     uint32_t frames;
     {
         std::lock_guard<std::mutex> guard(tq423_.Lock());
         frames = tq423_.frames;
         tq423_.firmware = 1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(controls_.PollsPass(1, 3));
     {
         std::lock_guard<std::mutex> guard(tq423_.Lock());
         EXPECT_EQ(frames, tq423_.frames);
