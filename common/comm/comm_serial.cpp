@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "common/comm/comm_rx.h"
 #include "common/comm/comm_serial_termios.h"
 #include "common/comm/comm_wait.h"
 #include "common/cstr.h"
@@ -178,12 +179,14 @@ int comm_serial_read(void *context, uint32_t *length, void *buffer, int32_t time
     if (serial->port < 0) return ERR_CLOSED;
     auto *bytes = static_cast<uint8_t *>(buffer);
     int64_t deadline = comm_deadline_ns(timeout_ms);
-    uint32_t got = 0;
+    uint32_t got = comm_rx_take(&serial->rx, bytes, wanted);
     bool hangup = false;
+    bool filled = false;
     while (got < wanted) {
-        ssize_t n = read(serial->port, bytes + got, wanted - got);
+        ssize_t n = comm_rx_fill(&serial->rx, serial->port);
         if (n > 0) {
-            got += static_cast<uint32_t>(n);
+            got += comm_rx_take(&serial->rx, bytes + got, wanted - got);
+            filled = true;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -199,6 +202,15 @@ int comm_serial_read(void *context, uint32_t *length, void *buffer, int32_t time
         if (timeout_ms == 0) {
             rc = ERR_TIMEOUT;
             break;
+        }
+        // Part of a frame came: the rest is on its way at the line rate.
+        int64_t settle = filled ? comm_rx_settle_ns(wanted - got, serial->baud, deadline) : 0;
+        filled = false;
+        if (settle > 0) {
+            rc = comm_wait_fd(-1, 0, serial->wake, comm_now_ns() + settle, nullptr);
+            if (rc != ERR_TIMEOUT) break;
+            rc = 0;
+            continue;
         }
         rc = wait_port(serial, POLLIN, deadline, &hangup);
         if (rc != 0) break;
@@ -349,6 +361,8 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
     ioctl(fd, TIOCEXCL);
     serial->pty = pty ? 1 : 0;
     serial->port = fd;
+    serial->baud = 0;
+    comm_rx_clear(&serial->rx);
     comm_wake_drain(serial->wake);
     return 0;
 }
@@ -361,6 +375,7 @@ int comm_serial_port_close(comm_serial_t *serial) {
     serial->port = -1;
     serial->read_timeout = -1;
     serial->write_timeout = -1;
+    comm_rx_clear(&serial->rx);
     return 0;
 }
 
@@ -392,6 +407,9 @@ int comm_serial_port_set_settings(comm_serial_t *serial, const comm_serial_setti
         drain_output(serial, &current);
         if (tcsetattr(serial->port, TCSANOW, &wanted) != 0) return port_error(errno);
     }
+    comm_serial_settings_t line;
+    comm_serial_settings_from_termios(&wanted, -1, &line);
+    serial->baud = line.baud;
     switch (settings->flow) {
     case 1:
         rc = comm_serial_port_line(serial, COMM_SERIAL_DTR_ON);
@@ -450,6 +468,7 @@ int comm_serial_port_line(comm_serial_t *serial, int operation) {
 }
 
 int comm_serial_port_purge_rx(comm_serial_t *serial) {
+    comm_rx_clear(&serial->rx);
     if (serial->port < 0) return 0;
     if (tcflush(serial->port, TCIFLUSH) != 0) return port_error(errno);
     return 0;
