@@ -1,6 +1,7 @@
 #include "common/comm/comm_rx.h"
 
 #include <cstring>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "common/comm/comm_wait.h"
@@ -25,6 +26,12 @@ uint32_t comm_rx_take(comm_rx_t *rx, uint8_t *out, uint32_t count) {
 
 ssize_t comm_rx_fill(comm_rx_t *rx, int fd) {
     ssize_t n = read(fd, rx->bytes + rx->tail, sizeof rx->bytes - rx->tail);
+    if (n > 0) rx->tail += static_cast<uint32_t>(n);
+    return n;
+}
+
+ssize_t comm_rx_recv(comm_rx_t *rx, int sock) {
+    ssize_t n = recv(sock, rx->bytes + rx->tail, sizeof rx->bytes - rx->tail, MSG_DONTWAIT);
     if (n > 0) rx->tail += static_cast<uint32_t>(n);
     return n;
 }

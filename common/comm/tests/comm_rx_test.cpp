@@ -6,14 +6,19 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
 #include "common/comm/comm.h"
+#include "common/comm/comm_io.h"
 #include "common/comm/comm_rx.h"
 #include "common/comm/comm_serial.h"
+#include "common/comm/comm_tcp.h"
 #include "common/comm/comm_wait.h"
 #include "common/comm/ftdi.h"
 #include "common/err.h"
@@ -238,6 +243,119 @@ TEST_F(FtdiRx, CancelEndsAReadWaitingForTheRest) {
     EXPECT_EQ(FT_IO_ERROR, status.load());
     ASSERT_EQ(2u, count.load());
     EXPECT_EQ(0, memcmp(buf, "ab", 2));
+}
+
+}  // namespace
+
+namespace {
+
+// A channel connected to a bare loopback socket that the test drives.
+class TcpRx : public ::testing::Test {
+protected:
+    void SetUp() override {
+        comm_registry_init();
+        ASSERT_EQ(0, comm_register_driver(&comm_tcp_driver));
+        comm_zero(&channel_);
+        int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_LE(0, listener);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr *>(&address), size));
+        ASSERT_EQ(0, listen(listener, 1));
+        ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size));
+        const std::string path = "tcp:" + std::to_string(ntohs(address.sin_port));
+        ASSERT_EQ(0, comm_create(&channel_, path.c_str()));
+        ASSERT_EQ(0, comm_open(&channel_, path.c_str(), false));
+        peer_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        close(listener);
+        ASSERT_LE(0, peer_);
+    }
+    void TearDown() override {
+        if (peer_ >= 0) close(peer_);
+        comm_destroy(&channel_);
+        comm_registry_free();
+    }
+    int Read(void *buf, uint32_t want, int32_t timeout_ms, uint32_t *got) {
+        *got = want;
+        return comm_read(&channel_, got, buf, timeout_ms);
+    }
+    std::string Receive(size_t count) {
+        std::string bytes(count, '\0');
+        size_t got = 0;
+        while (got < count) {
+            ssize_t n = recv(peer_, bytes.data() + got, count - got, 0);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        bytes.resize(got);
+        return bytes;
+    }
+    comm_channel_t channel_;
+    int peer_ = -1;
+};
+
+TEST_F(TcpRx, AFrameIsOneReceiveAndTheRestIsServedFromIt) {
+    const std::string frame = std::string(1, '\x81') + std::string(12, 'h') + std::string(100, 'd') + "tail";
+    ASSERT_EQ(ssize_t(frame.size()), send(peer_, frame.data(), frame.size(), 0));
+    ASSERT_EQ(0, shutdown(peer_, SHUT_WR));
+    char buf[128] = {};
+    uint32_t got = 0;
+    ASSERT_EQ(0, Read(buf, 1, 1000, &got));
+    int queued = -1;
+    ioctl(static_cast<comm_tcp_t *>(channel_.context)->sock, FIONREAD, &queued);
+    EXPECT_EQ(0, queued);
+    ASSERT_EQ(0, Read(buf, 12, 0, &got));
+    EXPECT_EQ(std::string(12, 'h'), std::string(buf, 12));
+    ASSERT_EQ(0, Read(buf, 100, 0, &got));
+    EXPECT_EQ(std::string(100, 'd'), std::string(buf, 100));
+    // The held tail comes before the end of the connection is seen.
+    EXPECT_EQ(ERR_CLOSED, Read(buf, 10, 1000, &got));
+    ASSERT_EQ(4u, got);
+    EXPECT_EQ("tail", std::string(buf, 4));
+}
+
+TEST_F(TcpRx, LargeReadsAndShortReadCounts) {
+    std::string data(20000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7);
+    ASSERT_EQ(ssize_t(data.size()), send(peer_, data.data(), data.size(), 0));
+    std::string back(data.size() + 10, '\0');
+    uint32_t got = 0;
+    ASSERT_EQ(0, Read(back.data(), 1, 1000, &got));
+    ASSERT_EQ(0, Read(back.data() + 1, 19999, 2000, &got));
+    back.resize(data.size());
+    EXPECT_EQ(data, back);
+    ASSERT_EQ(ssize_t(3), send(peer_, "xyz", 3, 0));
+    char buf[8];
+    ASSERT_EQ(0, Read(buf, 1, 1000, &got));
+    EXPECT_EQ(ERR_TIMEOUT, Read(buf, 8, 30, &got));
+    ASSERT_EQ(2u, got);
+    EXPECT_EQ("yz", std::string(buf, 2));
+}
+
+TEST_F(TcpRx, JoinedWritesCarryHeadAndData) {
+    const std::string head = "HEADhead";
+    struct Case {
+        size_t data;
+    } cases[] = {{0}, {100}, {5000}, {100000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.data);
+        const std::string data(c.data, 'z');
+        std::string received;
+        std::thread reader([&] { received = Receive(head.size() + data.size()); });
+        uint32_t sent = 0;
+        EXPECT_EQ(0, comm_write_joined(&channel_, head.data(), uint32_t(head.size()), data.data(),
+                                       uint32_t(data.size()), 2000, &sent));
+        reader.join();
+        EXPECT_EQ(head.size() + data.size(), sent);
+        EXPECT_EQ(head + data, received);
+    }
+    // A closed channel sends nothing and says so.
+    ASSERT_EQ(0, comm_close(&channel_));
+    uint32_t sent = 99;
+    EXPECT_NE(0, comm_write_joined(&channel_, "ab", 2, "cd", 2, 100, &sent));
+    EXPECT_EQ(0u, sent);
 }
 
 }  // namespace
