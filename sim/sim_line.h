@@ -64,11 +64,15 @@ public:
     // Safe from any thread.
     void Send(const void *data, size_t size);
     void SetFaults(const SimFaults &faults);
-    // Sends no faster than the line rate the system set on its end.
+    // Sends no faster than the line rate the system set on its end, and
+    // hands the device what the system sent only once it would have
+    // crossed the line at that rate.
     void SetPaced(bool paced);
     // Line rate the system set on the port (0 when it has none).
     uint32_t Baud() const;
     uint64_t BytesReceived() const;
+    // Bytes written to the system so far.
+    uint64_t BytesSent() const;
 
 private:
     struct Chunk {
@@ -79,6 +83,12 @@ private:
     void Wake();
     // Writes what is due; returns the ns until more is due (-1: nothing).
     int64_t Flush();
+    // Takes what the system sent: to the device now, or when paced, once
+    // it has crossed the line.
+    void Take(SimDevice *device, const uint8_t *data, size_t size);
+    // Hands the device the inbound bytes that are due; the ns until the
+    // next one is (-1: none held).
+    int64_t Deliver(SimDevice *device);
 
     int master_ = -1;
     int slave_ = -1;
@@ -93,5 +103,9 @@ private:
     int64_t pace_next_ns_ = 0;
     uint64_t sent_count_ = 0;
     uint64_t received_ = 0;
+    uint64_t written_ = 0;
     std::deque<Chunk> pending_;
+    // Inbound bytes held by the pacing, and when the last one is due.
+    std::deque<std::pair<int64_t, uint8_t>> inbound_;
+    int64_t inbound_next_ns_ = 0;
 };
