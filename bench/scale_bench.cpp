@@ -6,7 +6,8 @@
 // device over the process before the server opened, and bytes per second
 // per device on the lines. Last, CPU per device at 100 devices over the
 // same at 10 (linear growth is 1.0 or less), with the goal of under 1 % of
-// a core per device at the same bytes per second per device.
+// a core per device at the same bytes per second per device. Arguments:
+// the measuring window in seconds (20), and one size to run alone.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,10 +183,13 @@ figures_t measure(int count, double window_seconds) {
 
 int main(int argc, char **argv) {
     const double window = argc > 1 ? atof(argv[1]) : 20.0;
+    // Sizes to run (for a profile of one); the figures need 10 and 100.
+    std::vector<int> sizes = {10, 50, 100};
+    if (argc > 2) sizes = {atoi(argv[2])};
     int result = 0;
     figures_t at10;
     figures_t at100;
-    for (int count : {10, 50, 100}) {
+    for (int count : sizes) {
         figures_t f = measure(count, window);
         if (!f.ok) result = 1;
         printf("%3d devices: CPU %.3f %% of a core per device, %.0f KiB resident per device, "

@@ -59,6 +59,10 @@ int comm_write_joined(comm_channel_t *channel, const void *head, uint32_t head_l
     return comm_write(channel, sent, joined, timeout_ms);
 }
 
+void comm_expect(comm_channel_t *channel, uint32_t count) {
+    comm_control(channel, COMM_CONTROL_EXPECT, count, nullptr);
+}
+
 int comm_read_byte(comm_channel_t *channel, uint8_t *byte, int32_t timeout_ms,
                    const comm_trace_t *trace) {
     int rc = comm_read_exact(channel, byte, 1, timeout_ms);

@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "common/comm/comm_io.h"
 #include "common/comm/comm_rx.h"
 #include "common/comm/comm_serial_termios.h"
 #include "common/comm/comm_wait.h"
@@ -182,6 +183,8 @@ int comm_serial_read(void *context, uint32_t *length, void *buffer, int32_t time
     uint32_t got = comm_rx_take(&serial->rx, bytes, wanted);
     bool hangup = false;
     bool filled = false;
+    // Bytes said to be on their way are waited for as a whole, once.
+    bool expecting = serial->expect > got + 1;
     while (got < wanted) {
         ssize_t n = comm_rx_fill(&serial->rx, serial->port);
         if (n > 0) {
@@ -203,9 +206,12 @@ int comm_serial_read(void *context, uint32_t *length, void *buffer, int32_t time
             rc = ERR_TIMEOUT;
             break;
         }
-        // Part of a frame came: the rest is on its way at the line rate.
-        int64_t settle = filled ? comm_rx_settle_ns(wanted - got, serial->baud, deadline) : 0;
-        filled = false;
+        // Part of a frame came, or the reader knows more is coming: the
+        // rest is on its way at the line rate.
+        uint32_t missing = wanted - got;
+        if (serial->expect > got && serial->expect - got > missing) missing = serial->expect - got;
+        int64_t settle = filled || expecting ? comm_rx_settle_ns(missing, serial->baud, deadline) : 0;
+        filled = expecting = false;
         if (settle > 0) {
             rc = comm_wait_fd(-1, 0, serial->wake, comm_now_ns() + settle, nullptr);
             if (rc != ERR_TIMEOUT) break;
@@ -217,6 +223,7 @@ int comm_serial_read(void *context, uint32_t *length, void *buffer, int32_t time
     }
     // What arrived is kept, also when the call fails.
     *length = got;
+    serial->expect = rc == 0 && serial->expect > got ? serial->expect - got : 0;
     return rc;
 }
 
@@ -227,6 +234,8 @@ int comm_serial_write(void *context, uint32_t *length, const void *buffer, int32
     int rc = comm_serial_port_set_timeouts(serial, serial->read_timeout, timeout_ms);
     if (rc != 0) return rc;
     if (serial->port < 0) return ERR_CLOSED;
+    // A new request: what a reader expected of the last answer is past.
+    serial->expect = 0;
     const auto *bytes = static_cast<const uint8_t *>(buffer);
     int64_t deadline = comm_deadline_ns(timeout_ms);
     uint32_t sent = 0;
@@ -291,6 +300,9 @@ int comm_serial_control(void *context, uint32_t code, uint32_t argument, void *r
     case COMM_CONTROL_BREAK_OFF: return comm_serial_port_line(serial, COMM_SERIAL_BREAK_OFF);
     case COMM_CONTROL_PURGE_RX: return comm_serial_port_purge_rx(serial);
     case COMM_CONTROL_PURGE_TX: return comm_serial_port_purge_tx(serial);
+    case COMM_CONTROL_EXPECT:
+        serial->expect = argument;
+        return 0;
     default: return ERR_INVALID_PARAMETER;
     }
 }
@@ -362,6 +374,7 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
     serial->pty = pty ? 1 : 0;
     serial->port = fd;
     serial->baud = 0;
+    serial->expect = 0;
     comm_rx_clear(&serial->rx);
     comm_wake_drain(serial->wake);
     return 0;
@@ -469,6 +482,7 @@ int comm_serial_port_line(comm_serial_t *serial, int operation) {
 
 int comm_serial_port_purge_rx(comm_serial_t *serial) {
     comm_rx_clear(&serial->rx);
+    serial->expect = 0;
     if (serial->port < 0) return 0;
     if (tcflush(serial->port, TCIFLUSH) != 0) return port_error(errno);
     return 0;

@@ -21,6 +21,7 @@ struct comm_serial_t {
     uint8_t pty;                    // the port is a pseudo-terminal (no modem lines, no parity)
     uint8_t pty_noted;              // what was logged as unsupported since open
     uint32_t baud;                  // line rate set on the port, 0 when not known
+    uint32_t expect;                // bytes a reader said are on their way, not yet read
     comm_rx_t rx;                   // received, not yet read
 };
 

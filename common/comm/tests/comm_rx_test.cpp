@@ -359,3 +359,28 @@ TEST_F(TcpRx, JoinedWritesCarryHeadAndData) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a reader says is on its way changes when its reads return, never
+// what they return: the bytes that came, then the time-out as before.
+TEST_F(SerialRx, ExpectedBytesChangeNoResult) {
+    line_.SetPaced(true);
+    comm_expect(&channel_, 10);
+    line_.Send("abcd", 4);
+    uint8_t b = 0;
+    uint32_t got = 0;
+    for (const char c : std::string("abcd")) {
+        ASSERT_EQ(0, Read(&b, 1, 1000, &got));
+        EXPECT_EQ(c, static_cast<char>(b));
+    }
+    // Six more were announced; none come.
+    EXPECT_EQ(ERR_TIMEOUT, Read(&b, 1, 30, &got));
+    EXPECT_EQ(0u, got);
+    // A channel that has no use for the hint takes it without a fault.
+    comm_channel_t tcp;
+    comm_zero(&tcp);
+    comm_expect(&tcp, 3);
+}
+
+}  // namespace
