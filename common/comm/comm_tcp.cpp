@@ -256,7 +256,17 @@ int tcp_read(void *context, uint32_t *length, void *buffer, int32_t timeout_ms) 
     // data goes straight to the caller.
     uint32_t got = comm_rx_take(&tcp->rx, bytes, wanted);
     int rc = 0;
+    // A request that follows an answer is never there yet: asking for it
+    // before waiting would only cost a call.
+    bool wait_first = got < wanted && tcp->idle && timeout_ms != 0;
+    bool waited = false;
     while (got < wanted) {
+        if (wait_first) {
+            wait_first = false;
+            waited = true;
+            rc = wait_fd(tcp, tcp->sock, POLLIN, deadline);
+            if (rc != 0) break;
+        }
         const bool direct = wanted - got >= sizeof tcp->rx.bytes;
         ssize_t n = direct ? recv(tcp->sock, bytes + got, wanted - got, MSG_DONTWAIT)
                            : comm_rx_recv(&tcp->rx, tcp->sock);
@@ -277,9 +287,11 @@ int tcp_read(void *context, uint32_t *length, void *buffer, int32_t timeout_ms) 
             rc = ERR_TIMEOUT;
             break;
         }
+        if (got == 0) waited = true;
         rc = wait_fd(tcp, tcp->sock, POLLIN, deadline);
         if (rc != 0) break;
     }
+    tcp->idle = waited ? 1 : 0;
     *length = got;
     return rc;
 }

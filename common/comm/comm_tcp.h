@@ -17,6 +17,7 @@ struct comm_tcp_t {
     int pending;    // accepted, not yet attached to a child channel
     int wake;       // eventfd: wakes a waiting accept, read or write (cancel)
     uint8_t cancelled;
+    uint8_t idle;   // the last read waited for its first bytes: the next waits first
     comm_rx_t rx;   // received, not yet read
 };
 
