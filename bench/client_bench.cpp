@@ -1,10 +1,14 @@
-// Remote sessions over loopback TCP: 1, 10 and 50 sessions sending request
-// 133 in a loop. Requests per second and p99 latency, as ratios to the same
-// request made in-process through qvxs_call and to a bare loopback echo
-// round trip of the same size. Last, the 50 sessions again next to 500
-// hostile connections (idle, dribbling a line, announcing 1 MiB without a
-// login, reconnecting at once): their mean round trip as a ratio to the
-// same 50 sessions alone, measured in the same run.
+// Remote sessions over loopback TCP: 1, 10 and 50 sessions, logged in
+// before the clock starts, sending request 133 in a loop to a site whose
+// device is a simulated TQ224 logger. Their mean round trip is set against
+// the same number of sessions of a bare loopback echo that answers each
+// 13-byte request with as many bytes as the server's answer has, in rounds
+// that alternate the two, and against the same request made in-process
+// through qvxs_call. Then the 50 sessions again next to 500 hostile
+// connections (idle, dribbling a line, announcing 1 MiB without a login,
+// reconnecting at once): their mean round trip as a ratio to the same 50
+// sessions alone. Last, the round trip over the echo's at each size (goal
+// 1.15 or less).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -28,6 +32,8 @@
 
 #include "common/tests/login_util.h"
 #include "server/qvx700s.h"
+#include "sim/sim_line.h"
+#include "sim/sim_tq224.h"
 
 namespace {
 
@@ -95,31 +101,24 @@ int logged_in(int port, size_t banner) {
     return fd;
 }
 
-// 133 in a loop on a logged-in session; latencies in microseconds.
-void requests(int fd, std::vector<double> *latencies, std::atomic<bool> *failed) {
+// 133 in a loop on a logged-in session; latencies in microseconds. Every
+// answer must have the length of the site's.
+void requests(int fd, size_t expected, std::vector<double> *latencies, std::atomic<bool> *failed) {
     uint8_t frame[13] = {133};
+    std::string answer;
+    latencies->reserve(kRequestsPerSession);
     for (int i = 0; i < kRequestsPerSession && !*failed; ++i) {
         auto start = Clock::now();
         send(fd, frame, sizeof frame, MSG_NOSIGNAL);
         uint32_t head[2];
-        if (!receive(fd, head, sizeof head) || head[0] != 0) {
+        if (!receive(fd, head, sizeof head) || head[0] != 0 || head[1] != expected) {
             *failed = true;
             break;
         }
-        std::string answer(head[1], '\0');
+        answer.resize(head[1]);
         if (!receive(fd, answer.data(), answer.size())) *failed = true;
         latencies->push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-}
-
-void session(int port, size_t banner, std::vector<double> *latencies, std::atomic<bool> *failed) {
-    int fd = logged_in(port, banner);
-    if (fd < 0) {
-        *failed = true;
-        return;
-    }
-    requests(fd, latencies, failed);
-    close(fd);
 }
 
 // 500 hostile connections on one thread: a quarter each idle, dribbling a
@@ -203,8 +202,6 @@ private:
     std::thread thread_;
 };
 
-// Mean and p99 round trip of 50 sessions logged in before the hostile
-// connections start (when there are any), so that they hold their places.
 struct round_trip_t {
     double mean_us;
     double p99_us;
@@ -212,13 +209,32 @@ struct round_trip_t {
     long hostile_connections;  // made while the sessions ran
 };
 
-round_trip_t well_behaved(int port, size_t banner, int hostile) {
-    constexpr int kSessions = 50;
-    std::vector<int> fds;
-    for (int i = 0; i < kSessions; ++i) fds.push_back(logged_in(port, banner));
+// Mean and p99 round trip of sessions that each run requests() on its own
+// thread; the sessions are connected (and logged in) before.
+round_trip_t run_sessions(const std::vector<int> &fds, size_t answer) {
     std::atomic<bool> failed{false};
     for (int fd : fds)
         if (fd < 0) failed = true;
+    std::vector<std::vector<double>> latencies(fds.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < fds.size(); ++i)
+        if (fds[i] >= 0) threads.emplace_back(requests, fds[i], answer, &latencies[i], &failed);
+    for (auto &t : threads) t.join();
+    std::vector<double> all;
+    for (auto &l : latencies) all.insert(all.end(), l.begin(), l.end());
+    double sum = 0;
+    for (double v : all) sum += v;
+    std::sort(all.begin(), all.end());
+    return {all.empty() ? 0 : sum / double(all.size()), all.empty() ? 0 : all[all.size() * 99 / 100],
+            failed.load(), 0};
+}
+
+// Mean and p99 round trip of 50 sessions logged in before the hostile
+// connections start (when there are any), so that they hold their places.
+round_trip_t well_behaved(int port, size_t banner, size_t answer, int hostile) {
+    constexpr int kSessions = 50;
+    std::vector<int> fds;
+    for (int i = 0; i < kSessions; ++i) fds.push_back(logged_in(port, banner));
     std::unique_ptr<Hostiles> hostiles;
     if (hostile > 0) {
         hostiles = std::make_unique<Hostiles>(port, hostile);
@@ -227,25 +243,18 @@ round_trip_t well_behaved(int port, size_t banner, int hostile) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     long connections = hostiles ? hostiles->connections() : 0;
-    std::vector<std::vector<double>> latencies(fds.size());
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < fds.size(); ++i)
-        if (fds[i] >= 0) threads.emplace_back(requests, fds[i], &latencies[i], &failed);
-    for (auto &t : threads) t.join();
-    if (hostiles) connections = hostiles->connections() - connections;
+    round_trip_t result = run_sessions(fds, answer);
+    if (hostiles) result.hostile_connections = hostiles->connections() - connections;
     hostiles.reset();
     for (int fd : fds)
         if (fd >= 0) close(fd);
-    std::vector<double> all;
-    for (auto &l : latencies) all.insert(all.end(), l.begin(), l.end());
-    double sum = 0;
-    for (double v : all) sum += v;
-    std::sort(all.begin(), all.end());
-    return {all.empty() ? 0 : sum / double(all.size()), all.empty() ? 0 : all[all.size() * 99 / 100],
-            failed.load(), connections};
+    return result;
 }
 
-figures_t echo_round_trip() {
+// A bare loopback echo of the access point's frame sizes: each 13-byte
+// request answered by a status word and answer bytes in one send, one
+// thread per session, as the server has.
+round_trip_t echo_round_trip(int sessions, size_t answer) {
     int port = free_port();
     int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -255,32 +264,46 @@ figures_t echo_round_trip() {
     int on = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        listen(listener, 1) != 0)
-        return {0, 0};
-    std::thread server([listener] {
-        int fd = accept(listener, nullptr, nullptr);
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        char buffer[13];
-        while (receive(fd, buffer, sizeof buffer)) send(fd, buffer, 8, MSG_NOSIGNAL);
-        close(fd);
-    });
-    int fd = connect_to(port);
-    std::vector<double> latencies;
-    char frame[13] = {};
-    auto begin = Clock::now();
-    for (int i = 0; i < kRequestsPerSession; ++i) {
-        auto start = Clock::now();
-        send(fd, frame, sizeof frame, MSG_NOSIGNAL);
-        char back[8];
-        if (!receive(fd, back, sizeof back)) break;
-        latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        listen(listener, 128) != 0) {
+        close(listener);
+        return {0, 0, true, 0};
     }
-    double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    close(fd);
-    server.join();
+    std::vector<std::thread> servers;
+    std::thread acceptor([&] {
+        for (int i = 0; i < sessions; ++i) {
+            int fd = accept(listener, nullptr, nullptr);
+            if (fd < 0) break;
+            servers.emplace_back([fd, answer] {
+                int one = 1;
+                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                std::string reply(8 + answer, '\0');
+                uint32_t length = uint32_t(answer);
+                memcpy(reply.data() + 4, &length, 4);
+                char buffer[13];
+                while (receive(fd, buffer, sizeof buffer)) send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                close(fd);
+            });
+        }
+    });
+    std::vector<int> fds;
+    for (int i = 0; i < sessions; ++i) fds.push_back(connect_to(port));
+    acceptor.join();
+    round_trip_t result = run_sessions(fds, answer);
+    for (int fd : fds)
+        if (fd >= 0) close(fd);
+    for (auto &t : servers) t.join();
     close(listener);
-    return summarise(latencies, seconds);
+    return result;
+}
+
+// The same sessions through the access point, logged in before the clock.
+round_trip_t remote_round_trip(int port, size_t banner, int sessions, size_t answer) {
+    std::vector<int> fds;
+    for (int i = 0; i < sessions; ++i) fds.push_back(logged_in(port, banner));
+    round_trip_t result = run_sessions(fds, answer);
+    for (int fd : fds)
+        if (fd >= 0) close(fd);
+    return result;
 }
 
 figures_t in_process() {
@@ -299,15 +322,37 @@ figures_t in_process() {
     return summarise(latencies, seconds);
 }
 
+// The length of the 133 answer once the device has been read (0 before).
+size_t site_answer_length() {
+    bbuf_t answer;
+    bbuf_zero(&answer);
+    qvxs_request_t request = {133, 0, 0, nullptr, &answer, nullptr, nullptr, nullptr, QVXS_RIGHTS_ALL};
+    size_t length = qvxs_call(&request) == 0 ? answer.length : 0;
+    bbuf_free(&answer);
+    return length;
+}
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 }  // namespace
 
 int main() {
     char name[] = "/tmp/qvxs_client_bench_XXXXXX";
     if (mkdtemp(name) == nullptr) return 1;
     std::string dir = name;
+    SimLine line;
+    SimTq224 logger;
+    if (line.Open() != 0 || line.Start(&logger) != 0) {
+        fprintf(stderr, "cannot open a pseudo-terminal\n");
+        return 1;
+    }
     int port = free_port();
     std::ofstream(dir + "/qvxs.cfg") << "/server\ntcp:" << port << " x\n/user/1\nlogin b\npassword "
-                                     << md5_hex("pw") << "\nrights a\n";
+                                     << md5_hex("pw") << "\nrights a\n/site\nname bench\n/device/1\n"
+                                     << "name logger\ntype TQ224\npath " << line.ChannelPath() << "\n";
     if (qvxs_open(dir.c_str(), dir.c_str(), dir.c_str()) != 0) {
         fprintf(stderr, "cannot open the server\n");
         return 1;
@@ -318,37 +363,46 @@ int main() {
     qvxs_call(&request);
     size_t banner_length = banner.length > 0 ? banner.length - 1 : 0;
     bbuf_free(&banner);
+    // The site's answer carries the logger's status once it has been read.
+    size_t answer = 0;
+    for (int i = 0; i < 600 && answer <= 16; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        answer = site_answer_length();
+    }
+    if (answer <= 16) {
+        fprintf(stderr, "the simulated logger was not read\n");
+        return 1;
+    }
 
     figures_t local = in_process();
-    figures_t echo = echo_round_trip();
-    printf("in-process 133: %.0f requests/s, p99 %.1f us\n", local.per_second, local.p99_us);
-    printf("loopback echo:  %.0f round trips/s, p99 %.1f us\n", echo.per_second, echo.p99_us);
+    printf("in-process 133 (%zu answer bytes, device read): %.0f requests/s, p99 %.1f us\n", answer,
+           local.per_second, local.p99_us);
     int result = 0;
+    std::vector<std::pair<int, double>> over_echo;
     for (int sessions : {1, 10, 50}) {
-        std::vector<std::vector<double>> latencies(static_cast<size_t>(sessions));
-        std::atomic<bool> failed{false};
-        std::vector<std::thread> threads;
-        auto begin = Clock::now();
-        for (int s = 0; s < sessions; ++s)
-            threads.emplace_back(session, port, banner_length, &latencies[size_t(s)], &failed);
-        for (auto &t : threads) t.join();
-        double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-        std::vector<double> all;
-        for (auto &l : latencies) all.insert(all.end(), l.begin(), l.end());
-        figures_t remote = summarise(all, seconds);
-        if (failed) result = 1;
-        printf("%2d sessions: %.0f requests/s (%.3f of in-process, %.3f of echo), "
-               "p99 %.1f us (%.2f x in-process, %.2f x echo)%s\n",
-               sessions, remote.per_second, remote.per_second / local.per_second,
-               remote.per_second / echo.per_second, remote.p99_us, remote.p99_us / local.p99_us,
-               remote.p99_us / echo.p99_us, failed ? " FAILED" : "");
+        // Rounds of the two, one after the other, so that a change in the
+        // machine's load falls on both; the median round decides.
+        std::vector<double> ratios, remote_us, echo_us;
+        for (int round = 0; round < 5; ++round) {
+            round_trip_t echo = echo_round_trip(sessions, answer);
+            round_trip_t remote = remote_round_trip(port, banner_length, sessions, answer);
+            if (echo.failed || remote.failed) result = 1;
+            ratios.push_back(remote.mean_us / echo.mean_us);
+            remote_us.push_back(remote.mean_us);
+            echo_us.push_back(echo.mean_us);
+        }
+        double ratio = median_of(ratios);
+        over_echo.emplace_back(sessions, ratio);
+        printf("%2d sessions: mean round trip %.1f us (%.2f x in-process p99), echo of the same frames "
+               "%.1f us: %.3f x echo (median of 5 rounds)%s\n",
+               sessions, median_of(remote_us), median_of(remote_us) / local.p99_us, median_of(echo_us),
+               ratio, result != 0 ? " FAILED" : "");
+        fflush(stdout);
     }
-    // Rounds of the two, one after the other, so that a change in the
-    // machine's load falls on both; the median round decides.
     std::vector<double> ratios, p99_ratios;
     for (int round = 0; round < 5; ++round) {
-        round_trip_t alone = well_behaved(port, banner_length, 0);
-        round_trip_t hostile = well_behaved(port, banner_length, 500);
+        round_trip_t alone = well_behaved(port, banner_length, answer, 0);
+        round_trip_t hostile = well_behaved(port, banner_length, answer, 500);
         if (alone.failed || hostile.failed) result = 1;
         printf("round %d: 50 sessions alone: mean %.1f us, p99 %.1f us; next to 500 hostile "
                "connections (%ld more made meanwhile): mean %.1f us, p99 %.1f us%s\n",
@@ -357,11 +411,19 @@ int main() {
         ratios.push_back(hostile.mean_us / alone.mean_us);
         p99_ratios.push_back(hostile.p99_us / alone.p99_us);
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(p99_ratios.begin(), p99_ratios.end());
-    printf("hostile load: round trip %.2f x the same without (p99 %.2f x), goal below 1.5\n",
-           ratios[ratios.size() / 2], p99_ratios[p99_ratios.size() / 2]);
+    const double hostile_ratio = median_of(ratios);
+    printf("hostile load: round trip %.2f x the same without (p99 %.2f x), goal below 1.5: %s\n",
+           hostile_ratio, median_of(p99_ratios), hostile_ratio < 1.5 ? "met" : "MISSED");
     qvxs_close();
+    line.Stop();
     std::filesystem::remove_all(dir);
-    return result;
+    bool met = true;
+    printf("access point round trip over echo:");
+    for (auto &[sessions, ratio] : over_echo) {
+        printf(" %d sessions %.3f;", sessions, ratio);
+        if (ratio > 1.15) met = false;
+    }
+    printf(" goal 1.15 or less: %s\n", met ? "met" : "MISSED");
+    if (result != 0) return result;
+    return met && hostile_ratio < 1.5 ? 0 : 2;
 }

@@ -1,6 +1,9 @@
-// Full log read-out of a full TQ217 memory from the simulator, whose
-// answers leave at the line rate (115200 baud after the wake-up): elapsed
-// time over the wire time of every byte exchanged (target 1.05 or less).
+// Full log read-out of a full TQ217 memory from the simulator, whose line
+// runs at the line rate both ways (115200 baud after the wake-up): a
+// request reaches the simulator once its last byte has crossed, the answer
+// leaves a byte at a time. Elapsed time over the wire time of every byte
+// exchanged, plus the protocol's own pauses between frames (none here: the
+// bench sets them to 0), printed last (target 1.05 or less).
 // The same blocks read by a bare loop (whole frames in one write and one
 // read) give the share of the pseudo-terminal harness itself.
 #include <chrono>
@@ -87,9 +90,12 @@ int main() {
     printf("bare frame loop on the same line: %.2f s, wire %.2f s, ratio %.3f\n", base, base_wire,
            base / base_wire);
     printf("driver over bare loop (per byte on the wire): %.3f\n", (elapsed / wire) / (base / base_wire));
+    const double ratio = elapsed / wire;
+    printf("read-out over wire time: %.3f (target 1.05 or less): %s\n", ratio, ratio <= 1.05 ? "met" : "MISSED");
     comm_close(&channel);
     comm_destroy(&channel);
     line.Stop();
     comm_registry_free();
-    return rc == 0 ? 0 : 1;
+    if (rc != 0) return 1;
+    return ratio <= 1.05 ? 0 : 2;
 }

@@ -13,6 +13,7 @@
 
 #include "common/bbuf.h"
 #include "common/comm/comm.h"
+#include "common/comm/comm_io.h"
 #include "common/cstr.h"
 #include "common/err.h"
 #include "common/lock.h"
@@ -178,13 +179,21 @@ int flush_pending(qvxs_client_t *client, int32_t timeout) {
     return rc;
 }
 
-int write_bytes(qvxs_client_t *client, const void *buffer, uint32_t length) {
+// A head and its data, in one write where they fit.
+int write_frame(qvxs_client_t *client, const void *head, uint32_t head_length, const void *data,
+                uint32_t length) {
     auto timeout = int32_t(client->limits.write_ms);
     uint32_t sent = 0;
     int rc = client->pending.empty() ? 0 : flush_pending(client, timeout);
-    if (rc == 0) rc = write_raw(client, buffer, length, timeout, &sent);
+    if (rc == 0)
+        rc = comm_write_joined(client->connection, head, head_length, data, length, timeout, &sent);
+    if (rc == 0 && sent != head_length + length) rc = ERR_INTERNAL;
     if (rc != 0) return qvxs_report_error(QVXS_ERR_SYSTEM, rc, "cannot write to client");
     return 0;
+}
+
+int write_bytes(qvxs_client_t *client, const void *buffer, uint32_t length) {
+    return write_frame(client, buffer, length, nullptr, 0);
 }
 
 void put_u32(uint8_t *at, uint32_t value) {
@@ -290,9 +299,7 @@ int write_answer(qvxs_client_t *client, int rc) {
     uint8_t head[8];
     put_u32(head, wire_status(rc));
     put_u32(head + 4, answer_length);
-    int written = write_bytes(client, head, sizeof head);
-    if (written == 0) written = write_bytes(client, client->answer.start, answer_length);
-    return written;
+    return write_frame(client, head, sizeof head, client->answer.start, answer_length);
 }
 
 int binary_frame(qvxs_client_t *client, uint8_t command, int64_t started) {
@@ -364,9 +371,8 @@ int text_reply(qvxs_client_t *client, int rc, const char *word) {
     char head[64];
     if (rc == 0) {
         cstr_format(head, sizeof head, "%u 0 %s\r\n", client->answer.length, word);
-        int written = write_bytes(client, head, uint32_t(strlen(head)));
-        if (written == 0) written = write_bytes(client, client->answer.start, client->answer.length);
-        return written;
+        return write_frame(client, head, uint32_t(strlen(head)), client->answer.start,
+                           client->answer.length);
     }
     int code = 0, inner = 0, extra = 0;
     const char *text = nullptr;

@@ -1,5 +1,6 @@
 #include "sim/sim_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -171,10 +172,45 @@ int64_t SimLine::Flush() {
     return -1;
 }
 
+void SimLine::Take(SimDevice *device, const uint8_t *data, size_t size) {
+    bool silent;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        received_ += size;
+        silent = faults_.silent;
+        const int64_t per_byte = paced_ ? byte_ns(Baud()) : 0;
+        if (per_byte > 0 && !silent) {
+            int64_t due = std::max(Now(), inbound_next_ns_);
+            for (size_t i = 0; i < size; ++i) inbound_.emplace_back(due += per_byte, data[i]);
+            inbound_next_ns_ = due;
+            return;
+        }
+    }
+    if (!silent) device->OnReceive(*this, data, size);
+}
+
+int64_t SimLine::Deliver(SimDevice *device) {
+    std::vector<uint8_t> due;
+    int64_t wait = -1;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const int64_t now = Now();
+        while (!inbound_.empty() && inbound_.front().first <= now) {
+            due.push_back(inbound_.front().second);
+            inbound_.pop_front();
+        }
+        if (!inbound_.empty()) wait = inbound_.front().first - now;
+    }
+    if (!due.empty()) device->OnReceive(*this, due.data(), due.size());
+    return wait;
+}
+
 int SimLine::Loop(SimDevice *device, const volatile sig_atomic_t *stop) {
     uint8_t buf[4096];
     while (!stop_ && (stop == nullptr || !*stop)) {
-        const int64_t next = Flush();
+        const int64_t out = Flush();
+        const int64_t in = Deliver(device);
+        const int64_t next = out < 0 ? in : (in < 0 || out < in ? out : in);
         short revents = 0;
         int rc = comm_wait_fd(master_, POLLIN, wake_, next >= 0 ? comm_now_ns() + next : -1, &revents);
         if (rc == ERR_CLOSED) {
@@ -186,15 +222,7 @@ int SimLine::Loop(SimDevice *device, const volatile sig_atomic_t *stop) {
         if (rc != 0) return rc;
         if (revents & POLLIN) {
             ssize_t got = read(master_, buf, sizeof buf);
-            if (got > 0) {
-                bool silent;
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    received_ += static_cast<uint64_t>(got);
-                    silent = faults_.silent;
-                }
-                if (!silent) device->OnReceive(*this, buf, static_cast<size_t>(got));
-            }
+            if (got > 0) Take(device, buf, static_cast<size_t>(got));
         }
     }
     return 0;

@@ -72,7 +72,9 @@ public:
     // Safe from any thread.
     void Send(const void *data, size_t size);
     void SetFaults(const SimFaults &faults);
-    // Sends no faster than the line rate the system set on its end.
+    // Sends no faster than the line rate the system set on its end, and
+    // hands the device what the system sent only once it would have
+    // crossed the line at that rate.
     void SetPaced(bool paced);
     // The clock (ns) by which answers are delayed and paced; tests hold it
     // still and step it, then call Interrupt. Null: the monotonic clock.
@@ -95,6 +97,12 @@ private:
     int64_t Flush();
     // The line's clock, under mutex_.
     int64_t Now() const;
+    // Takes what the system sent: to the device now, or when paced, once
+    // it has crossed the line.
+    void Take(SimDevice *device, const uint8_t *data, size_t size);
+    // Hands the device the inbound bytes that are due; the ns until the
+    // next one is (-1: none held).
+    int64_t Deliver(SimDevice *device);
 
     int master_ = -1;
     int slave_ = -1;
@@ -112,4 +120,7 @@ private:
     uint64_t received_ = 0;
     uint64_t sent_ = 0;
     std::deque<Chunk> pending_;
+    // Inbound bytes held by the pacing, and when the last one is due.
+    std::deque<std::pair<int64_t, uint8_t>> inbound_;
+    int64_t inbound_next_ns_ = 0;
 };

@@ -1,6 +1,9 @@
 #include "common/comm/comm_io.h"
 
 #include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "common/err.h"
 
@@ -25,6 +28,39 @@ int comm_write_exact(comm_channel_t *channel, const void *buffer, uint32_t lengt
     int rc = comm_write(channel, &n, buffer, timeout_ms);
     if (rc == 0 && n != length) rc = ERR_TIMEOUT;
     return rc;
+}
+
+int comm_write_joined(comm_channel_t *channel, const void *head, uint32_t head_length,
+                      const void *data, uint32_t data_length, int32_t timeout_ms, uint32_t *sent) {
+    constexpr uint32_t kJoinMax = 64 * 1024;
+    *sent = 0;
+    if (data_length == 0 || head_length + uint64_t{data_length} > kJoinMax) {
+        uint32_t n = head_length;
+        int rc = head_length == 0 ? 0 : comm_write(channel, &n, head, timeout_ms);
+        *sent = n;
+        if (rc != 0 || data_length == 0) return rc;
+        n = data_length;
+        rc = comm_write(channel, &n, data, timeout_ms);
+        *sent += n;
+        return rc;
+    }
+    uint8_t small[4096];
+    std::unique_ptr<uint8_t[]> large;
+    uint8_t *joined = small;
+    const uint32_t total = head_length + data_length;
+    if (total > sizeof small) {
+        large.reset(new (std::nothrow) uint8_t[total]);
+        if (large == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+        joined = large.get();
+    }
+    memcpy(joined, head, head_length);
+    memcpy(joined + head_length, data, data_length);
+    *sent = total;
+    return comm_write(channel, sent, joined, timeout_ms);
+}
+
+void comm_expect(comm_channel_t *channel, uint32_t count) {
+    comm_control(channel, COMM_CONTROL_EXPECT, count, nullptr);
 }
 
 int comm_read_byte(comm_channel_t *channel, uint8_t *byte, int32_t timeout_ms,

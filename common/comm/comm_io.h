@@ -36,6 +36,19 @@ void comm_trace(const comm_trace_t *trace, int32_t level, const char *format, ..
 int comm_read_exact(comm_channel_t *channel, void *buffer, uint32_t length, int32_t timeout_ms);
 int comm_write_exact(comm_channel_t *channel, const void *buffer, uint32_t length,
                      int32_t timeout_ms);
+// A frame's head and its data in one write, so that a small frame leaves
+// in one call and one segment; data too large to copy follows in a second
+// write. *sent: the bytes of both that left, also on failure.
+int comm_write_joined(comm_channel_t *channel, const void *head, uint32_t head_length,
+                      const void *data, uint32_t data_length, int32_t timeout_ms, uint32_t *sent);
+// Tells the channel that count bytes are on their way (the rest of a frame
+// whose length the reader has just read), so that a port read a byte at a
+// time waits for them as a whole instead of waking per byte. A hint: the
+// time-outs and results of the reads stay the same; channels without
+// use for it ignore it.
+void comm_expect(comm_channel_t *channel, uint32_t count);
+// The control code it sends (argument: the count).
+enum : uint32_t { COMM_CONTROL_EXPECT = 300 };
 // One byte and its trace ("    rx: 0x%02x", or "  rx byte: error %d").
 int comm_read_byte(comm_channel_t *channel, uint8_t *byte, int32_t timeout_ms,
                    const comm_trace_t *trace);

@@ -14,6 +14,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "common/comm/comm_io.h"
+#include "common/comm/comm_rx.h"
 #include "common/comm/comm_serial_termios.h"
 #include "common/comm/comm_wait.h"
 #include "common/cstr.h"
@@ -178,12 +180,16 @@ int comm_serial_read(void *context, uint32_t *length, void *buffer, int32_t time
     if (serial->port < 0) return ERR_CLOSED;
     auto *bytes = static_cast<uint8_t *>(buffer);
     int64_t deadline = comm_deadline_ns(timeout_ms);
-    uint32_t got = 0;
+    uint32_t got = comm_rx_take(&serial->rx, bytes, wanted);
     bool hangup = false;
+    bool filled = false;
+    // Bytes said to be on their way are waited for as a whole, once.
+    bool expecting = serial->expect > got + 1;
     while (got < wanted) {
-        ssize_t n = read(serial->port, bytes + got, wanted - got);
+        ssize_t n = comm_rx_fill(&serial->rx, serial->port);
         if (n > 0) {
-            got += static_cast<uint32_t>(n);
+            got += comm_rx_take(&serial->rx, bytes + got, wanted - got);
+            filled = true;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -200,11 +206,24 @@ int comm_serial_read(void *context, uint32_t *length, void *buffer, int32_t time
             rc = ERR_TIMEOUT;
             break;
         }
+        // Part of a frame came, or the reader knows more is coming: the
+        // rest is on its way at the line rate.
+        uint32_t missing = wanted - got;
+        if (serial->expect > got && serial->expect - got > missing) missing = serial->expect - got;
+        int64_t settle = filled || expecting ? comm_rx_settle_ns(missing, serial->baud, deadline) : 0;
+        filled = expecting = false;
+        if (settle > 0) {
+            rc = comm_wait_fd(-1, 0, serial->wake, comm_now_ns() + settle, nullptr);
+            if (rc != ERR_TIMEOUT) break;
+            rc = 0;
+            continue;
+        }
         rc = wait_port(serial, POLLIN, deadline, &hangup);
         if (rc != 0) break;
     }
     // What arrived is kept, also when the call fails.
     *length = got;
+    serial->expect = rc == 0 && serial->expect > got ? serial->expect - got : 0;
     return rc;
 }
 
@@ -215,6 +234,8 @@ int comm_serial_write(void *context, uint32_t *length, const void *buffer, int32
     int rc = comm_serial_port_set_timeouts(serial, serial->read_timeout, timeout_ms);
     if (rc != 0) return rc;
     if (serial->port < 0) return ERR_CLOSED;
+    // A new request: what a reader expected of the last answer is past.
+    serial->expect = 0;
     const auto *bytes = static_cast<const uint8_t *>(buffer);
     int64_t deadline = comm_deadline_ns(timeout_ms);
     uint32_t sent = 0;
@@ -279,6 +300,9 @@ int comm_serial_control(void *context, uint32_t code, uint32_t argument, void *r
     case COMM_CONTROL_BREAK_OFF: return comm_serial_port_line(serial, COMM_SERIAL_BREAK_OFF);
     case COMM_CONTROL_PURGE_RX: return comm_serial_port_purge_rx(serial);
     case COMM_CONTROL_PURGE_TX: return comm_serial_port_purge_tx(serial);
+    case COMM_CONTROL_EXPECT:
+        serial->expect = argument;
+        return 0;
     default: return ERR_INVALID_PARAMETER;
     }
 }
@@ -349,6 +373,9 @@ int comm_serial_port_open(comm_serial_t *serial, const char *name) {
     ioctl(fd, TIOCEXCL);
     serial->pty = pty ? 1 : 0;
     serial->port = fd;
+    serial->baud = 0;
+    serial->expect = 0;
+    comm_rx_clear(&serial->rx);
     comm_wake_drain(serial->wake);
     return 0;
 }
@@ -361,6 +388,7 @@ int comm_serial_port_close(comm_serial_t *serial) {
     serial->port = -1;
     serial->read_timeout = -1;
     serial->write_timeout = -1;
+    comm_rx_clear(&serial->rx);
     return 0;
 }
 
@@ -392,6 +420,9 @@ int comm_serial_port_set_settings(comm_serial_t *serial, const comm_serial_setti
         drain_output(serial, &current);
         if (tcsetattr(serial->port, TCSANOW, &wanted) != 0) return port_error(errno);
     }
+    comm_serial_settings_t line;
+    comm_serial_settings_from_termios(&wanted, -1, &line);
+    serial->baud = line.baud;
     switch (settings->flow) {
     case 1:
         rc = comm_serial_port_line(serial, COMM_SERIAL_DTR_ON);
@@ -450,6 +481,8 @@ int comm_serial_port_line(comm_serial_t *serial, int operation) {
 }
 
 int comm_serial_port_purge_rx(comm_serial_t *serial) {
+    comm_rx_clear(&serial->rx);
+    serial->expect = 0;
     if (serial->port < 0) return 0;
     if (tcflush(serial->port, TCIFLUSH) != 0) return port_error(errno);
     return 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/comm/comm.h"
+#include "common/comm/comm_rx.h"
 
 struct comm_serial_t {
     int port;                       // descriptor of the open port, -1 when closed
@@ -19,6 +20,9 @@ struct comm_serial_t {
     comm_serial_settings_t defaults;
     uint8_t pty;                    // the port is a pseudo-terminal (no modem lines, no parity)
     uint8_t pty_noted;              // what was logged as unsupported since open
+    uint32_t baud;                  // line rate set on the port, 0 when not known
+    uint32_t expect;                // bytes a reader said are on their way, not yet read
+    comm_rx_t rx;                   // received, not yet read
 };
 
 extern const comm_driver_t comm_serial_driver;

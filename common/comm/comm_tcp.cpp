@@ -141,6 +141,7 @@ int tcp_open(void *context, const char *rest) {
     comm_wake_drain(tcp->wake);
     std::atomic_ref<uint8_t>(tcp->cancelled).store(0);
     close_fd(&tcp->sock);
+    comm_rx_clear(&tcp->rx);
     struct addrinfo *list = nullptr;
     int rc = resolve(rest, false, &list);
     if (rc != 0) return rc;
@@ -174,7 +175,9 @@ int tcp_open(void *context, const char *rest) {
 }
 
 int tcp_close(void *context) {
-    close_fd(&static_cast<comm_tcp_t *>(context)->sock);
+    auto *tcp = static_cast<comm_tcp_t *>(context);
+    close_fd(&tcp->sock);
+    comm_rx_clear(&tcp->rx);
     return 0;
 }
 
@@ -226,6 +229,7 @@ int tcp_attach_child(void *context, void *parent_context) {
     auto *parent = static_cast<comm_tcp_t *>(parent_context);
     if (parent->pending < 0) return ERR_INVALID_HANDLE;
     close_fd(&child->sock);
+    comm_rx_clear(&child->rx);
     child->sock = parent->pending;
     parent->pending = -1;
     return 0;
@@ -248,12 +252,26 @@ int tcp_read(void *context, uint32_t *length, void *buffer, int32_t timeout_ms) 
     if (tcp->sock < 0) return ERR_CLOSED;
     auto *bytes = static_cast<uint8_t *>(buffer);
     int64_t deadline = comm_deadline_ns(timeout_ms);
-    uint32_t got = 0;
+    // A frame's head and the rest of what came with it are one recv; large
+    // data goes straight to the caller.
+    uint32_t got = comm_rx_take(&tcp->rx, bytes, wanted);
     int rc = 0;
+    // A request that follows an answer is never there yet: asking for it
+    // before waiting would only cost a call.
+    bool wait_first = got < wanted && tcp->idle && timeout_ms != 0;
+    bool waited = false;
     while (got < wanted) {
-        ssize_t n = recv(tcp->sock, bytes + got, wanted - got, MSG_DONTWAIT);
+        if (wait_first) {
+            wait_first = false;
+            waited = true;
+            rc = wait_fd(tcp, tcp->sock, POLLIN, deadline);
+            if (rc != 0) break;
+        }
+        const bool direct = wanted - got >= sizeof tcp->rx.bytes;
+        ssize_t n = direct ? recv(tcp->sock, bytes + got, wanted - got, MSG_DONTWAIT)
+                           : comm_rx_recv(&tcp->rx, tcp->sock);
         if (n > 0) {
-            got += static_cast<uint32_t>(n);
+            got += direct ? static_cast<uint32_t>(n) : comm_rx_take(&tcp->rx, bytes + got, wanted - got);
             continue;
         }
         if (n == 0) {
@@ -269,9 +287,11 @@ int tcp_read(void *context, uint32_t *length, void *buffer, int32_t timeout_ms) 
             rc = ERR_TIMEOUT;
             break;
         }
+        if (got == 0) waited = true;
         rc = wait_fd(tcp, tcp->sock, POLLIN, deadline);
         if (rc != 0) break;
     }
+    tcp->idle = waited ? 1 : 0;
     *length = got;
     return rc;
 }

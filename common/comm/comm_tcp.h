@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/comm/comm.h"
+#include "common/comm/comm_rx.h"
 
 struct comm_tcp_t {
     int sock;       // the connection, -1 when none
@@ -16,6 +17,8 @@ struct comm_tcp_t {
     int pending;    // accepted, not yet attached to a child channel
     int wake;       // eventfd: wakes a waiting accept, read or write (cancel)
     uint8_t cancelled;
+    uint8_t idle;   // the last read waited for its first bytes: the next waits first
+    comm_rx_t rx;   // received, not yet read
 };
 
 constexpr uint16_t COMM_TCP_DEFAULT_PORT = 2800;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/comm/comm_rx.h"
 #include "common/comm/comm_wait.h"
 #include "common/err.h"
 #include "common/sys.h"
@@ -30,7 +31,9 @@ struct ftdi_device {
     bool pty = false;
     uint32_t read_ms = 0;
     uint32_t write_ms = 0;
+    uint32_t baud = 0;  // line rate set, 0 when not known
     std::atomic<bool> cancelled{false};
+    comm_rx_t rx{};  // received, not yet read
 };
 
 namespace {
@@ -236,14 +239,19 @@ bool same_line(const struct termios &a, const struct termios &b) {
            a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
+// The line rate of the settings, 0 when not one of the table.
+uint32_t baud_of(const struct termios &t) {
+    for (const auto &s : kSpeeds) {
+        if (s.code == cfgetospeed(&t)) return s.baud;
+    }
+    return 0;
+}
+
 // Lets queued output leave at the old line settings first; bounded, so a
 // line held back by its handshake cannot hang the caller.
 void drain_output(ftdi_device *d, const struct termios &current) {
-    uint32_t baud = 19200;
-    for (const auto &s : kSpeeds) {
-        if (s.code == cfgetospeed(&current)) baud = s.baud;
-    }
-    comm_wait_output(d->fd, baud);
+    uint32_t baud = baud_of(current);
+    comm_wait_output(d->fd, baud != 0 ? baud : 19200);
 }
 
 // Applies the line only when it changes: a pseudo-terminal refuses to take
@@ -255,6 +263,7 @@ FT_STATUS apply_line(ftdi_device *d, struct termios wanted) {
     }
     struct termios current;
     if (tcgetattr(d->fd, &current) != 0) return status_of(errno);
+    d->baud = baud_of(wanted);
     if (same_line(current, wanted)) return FT_OK;
     drain_output(d, current);
     if (tcsetattr(d->fd, TCSANOW, &wanted) != 0) return status_of(errno);
@@ -293,6 +302,13 @@ FT_STATUS wait_port(ftdi_device *d, short events, int64_t deadline_ns) {
     if (rc == ERR_TIMEOUT) return kTimedOut;
     if (rc != 0 || d->cancelled.load() || (revents & (POLLERR | POLLNVAL))) return FT_IO_ERROR;
     return FT_OK;
+}
+
+// Sleeps ns unless cancelled: kTimedOut when the time is over.
+FT_STATUS pause(ftdi_device *d, int64_t ns) {
+    int rc = comm_wait_fd(-1, 0, d->wake, comm_now_ns() + ns, nullptr);
+    if (rc == ERR_TIMEOUT) return kTimedOut;
+    return FT_IO_ERROR;
 }
 
 int64_t deadline_of(uint32_t ms) {
@@ -414,6 +430,7 @@ FT_STATUS FT_Purge(FT_HANDLE handle, uint32_t mask) {
     case FT_PURGE_RX | FT_PURGE_TX: which = TCIOFLUSH; break;
     default: return FT_INVALID_PARAMETER;
     }
+    if (mask & FT_PURGE_RX) comm_rx_clear(&handle->rx);
     if (tcflush(handle->fd, which) != 0) return status_of(errno);
     return FT_OK;
 }
@@ -427,11 +444,13 @@ FT_STATUS FT_Read(FT_HANDLE handle, void *buffer, uint32_t count, uint32_t *done
     auto *bytes = static_cast<uint8_t *>(buffer);
     int64_t deadline = deadline_of(d->read_ms);
     FT_STATUS status = FT_OK;
-    uint32_t got = 0;
+    uint32_t got = comm_rx_take(&d->rx, bytes, count);
+    bool filled = false;
     while (got < count) {
-        ssize_t n = read(d->fd, bytes + got, count - got);
+        ssize_t n = comm_rx_fill(&d->rx, d->fd);
         if (n > 0) {
-            got += static_cast<uint32_t>(n);
+            got += comm_rx_take(&d->rx, bytes + got, count - got);
+            filled = true;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -441,8 +460,14 @@ FT_STATUS FT_Read(FT_HANDLE handle, void *buffer, uint32_t count, uint32_t *done
             break;
         }
         if (d->read_ms == 0) break;
-        FT_STATUS w = wait_port(d, POLLIN, deadline);
-        if (w == kTimedOut) break;
+        // Part of a frame came: the rest is on its way at the line rate.
+        int64_t settle = filled ? comm_rx_settle_ns(count - got, d->baud, deadline) : 0;
+        filled = false;
+        FT_STATUS w = settle > 0 ? pause(d, settle) : wait_port(d, POLLIN, deadline);
+        if (w == kTimedOut) {
+            if (settle > 0) continue;
+            break;
+        }
         if (w != FT_OK) {
             status = w;
             break;

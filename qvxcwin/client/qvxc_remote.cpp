@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/comm/comm_io.h"
 #include "common/comm/comm_serial.h"
 #include "common/comm/comm_tcp.h"
 #include "common/comm/comm_usb.h"
@@ -180,8 +181,13 @@ int qvxc_remote_call(qvxc_session_t *s, qvxs_request_t *request) {
     put_u32(head + 5, request->argument);
     uint32_t input_length = request->input != nullptr ? request->input->length : 0;
     put_u32(head + 9, input_length);
-    int rc = qvxc_channel_write(s, sizeof head, head);
-    if (rc == 0 && input_length > 0) rc = qvxc_channel_write(s, input_length, request->input->start);
+    uint32_t sent = 0;
+    int rc = comm_write_joined(&s->channel, head, sizeof head,
+                               input_length > 0 ? request->input->start : nullptr, input_length,
+                               k_write_timeout_ms, &sent);
+    s->bytes_sent += sent;
+    if (rc == 0 && sent != sizeof head + input_length) rc = ERR_TIMEOUT;
+    if (rc != 0) rc = qvxc_set_error(QVXC_ERR_CHANNEL, rc, "write failure");
     if (rc != 0) {
         comm_close(&s->channel);
         return rc;

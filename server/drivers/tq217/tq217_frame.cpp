@@ -128,6 +128,8 @@ int tq217_frame_receive(tq217_comm_t *c, tq217_frame_t *f, uint32_t expected_siz
     uint32_t stored = 0;
     const uint32_t limit =
         expected_size != 0 && expected_size < TQ217_DATA_MAX ? expected_size : TQ217_DATA_MAX;
+    // Type, data, checksum and end.
+    if (expected_size != 0) comm_expect(c->port, limit + 3);
     for (;;) {
         if ((rc = comm_read_byte(c->port, &b, timeout_ms, &trace)) != 0) return rc;
         if (++count > kReceiveMax) return ERR_INVALID_DATA;

@@ -159,6 +159,7 @@ int tq224_comm_rx_frame(tq224_comm_t *c, uint8_t type, const uint8_t *sent, uint
                 comm_trace(&trace, COMM_TRACE_FRAME, "  rx frame: not enough frame data");
                 return ERR_INVALID_DATA;
             }
+            comm_expect(c->port, length);
             continue;
         }
         if (!have_type) {
