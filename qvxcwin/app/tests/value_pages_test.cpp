@@ -12,32 +12,12 @@
 #include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/app/ValuePanelPlan.h"
 #include "qvxcwin/app/WindowSelectionForm.h"
+#include "qvxcwin/app/tests/table_device_helper.h"
 #include "qvxcwin/controls/tests/report_fixture.h"
 
 namespace {
 
 using E = ValuePanelEntry;
-
-// A device with a window table; the windows it can list and the windows
-// it has now are the test's.
-class TableDevice : public CDeviceGeneric {
-public:
-    explicit TableDevice(std::vector<DeviceWindowRow> rows) : CDeviceGeneric(nullptr, nullptr), m_rows(rows) {
-        m_rows.push_back({0, 0, 0});
-    }
-    const char *GetName() override { return "rejestrator"; }
-    const DeviceWindowRow *GetWindowTable() override { return m_rows.data(); }
-    wxString GetWindowText(uint32_t window) override { return wxString::Format("Okno %u", window); }
-    bool IsWindowPresent(uint32_t window, int mode) override {
-        return mode == 1 ? !unlisted.count(window) : !absent.count(window) && !unlisted.count(window);
-    }
-
-    std::set<uint32_t> unlisted;  // not even offered
-    std::set<uint32_t> absent;    // offered, not there now
-
-private:
-    std::vector<DeviceWindowRow> m_rows;
-};
 
 std::vector<DeviceWindowRow> Table() {
     return {{1, 0, 1}, {2, 0, 1}, {51, 1, 1}, {52, 1, 0}, {59, 2, 1}, {60, 2, 1}};
