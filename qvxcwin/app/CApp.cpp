@@ -10,7 +10,9 @@
 #include "common/sys.h"
 #include "qvxcwin/app/AppGraphEnvironment.h"
 #include "qvxcwin/app/AppReportEnvironment.h"
+#include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/app/CDialogAbout.h"
+#include "qvxcwin/app/CDialogDeviceValuessCfg.h"
 #include "qvxcwin/app/CDialogOptions.h"
 #include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/ClientConfig.h"
@@ -89,6 +91,7 @@ bool IsDataFilePath(const wxString &path) {
 CApp::CApp() {
     SetFormatOptions(&g_client_config);
     SetReportEnvironment(&g_report_environment);
+    CDeviceGeneric::SetWindowSelection(&CDialogDeviceValuessCfg::Run);
     Bind(wxEVT_MENU, &CApp::OnFileOpen, this, MenuId(kCmdFileOpen));
     Bind(wxEVT_MENU, &CApp::OnOptions, this, MenuId(kCmdOptions));
     Bind(wxEVT_MENU, &CApp::OnRemoteHelp, this, MenuId(kCmdRemoteHelp));
@@ -102,6 +105,7 @@ CApp::CApp() {
 CApp::~CApp() {
     SetFormatOptions(nullptr);
     SetReportEnvironment(nullptr);
+    CDeviceGeneric::SetWindowSelection(nullptr);
     // The frames are gone by now; the registered templates go with the
     // manager.
     for (CDocTemplate *t : m_unregistered) delete t;

@@ -87,7 +87,7 @@ public:
 
     void LoadWindowMap();
     // 0 when the map holds nothing for the window.
-    int GetWindowEnable(uint32_t window) const;
+    virtual int GetWindowEnable(uint32_t window) const;
     // Lets the user choose the shown value windows and stores the choice.
     bool ConfigureWindows();
     // Every view of every document learns that the selection changed.
