@@ -4,8 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <wx/app.h>
+
 #include <wx/toplevel.h>
 #include <wx/window.h>
+
+#include "qvxcwin/testing/WindowTest.h"
 
 // The modal dialog of a type that is up now, or nullptr.
 template <typename T>
@@ -21,4 +29,36 @@ inline void Click(wxWindow *parent, int id) {
     wxCommandEvent click(wxEVT_BUTTON, id);
     click.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(click);
+}
+
+// Waits for what the server's threads bring about.
+inline constexpr int k_wait_ms = 60000;
+
+// Runs act on the modal dialog of type T once it is up and ready says so;
+// gives up after the wait.
+template <typename T>
+void WhenModal(std::function<void(T *)> act, std::function<bool(T *)> ready = nullptr,
+               std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() +
+                                                             std::chrono::milliseconds(k_wait_ms)) {
+    wxTheApp->CallAfter([act, ready, until] {
+        T *dialog = ModalDialog<T>();
+        if (dialog != nullptr && (!ready || ready(dialog))) return act(dialog);
+        if (std::chrono::steady_clock::now() > until) {
+            ADD_FAILURE() << "no such dialog came";
+            if (dialog != nullptr) dialog->EndModal(wxID_CANCEL);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        WhenModal<T>(act, ready, until);
+    });
+}
+
+inline bool PumpUntil(const std::function<bool()> &done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_wait_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        PumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }

@@ -41,38 +41,6 @@
 
 namespace {
 
-// Waits for what the server's threads bring about.
-constexpr int k_wait_ms = 60000;
-
-// Runs act on the modal dialog of type T once it is up and ready says so;
-// gives up after the wait.
-template <typename T>
-void WhenModal(std::function<void(T *)> act, std::function<bool(T *)> ready = nullptr,
-               std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() +
-                                                             std::chrono::milliseconds(k_wait_ms)) {
-    wxTheApp->CallAfter([act, ready, until] {
-        T *dialog = ModalDialog<T>();
-        if (dialog != nullptr && (!ready || ready(dialog))) return act(dialog);
-        if (std::chrono::steady_clock::now() > until) {
-            ADD_FAILURE() << "no such dialog came";
-            if (dialog != nullptr) dialog->EndModal(wxID_CANCEL);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        WhenModal<T>(act, ready, until);
-    });
-}
-
-bool PumpUntil(const std::function<bool()> &done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_wait_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 std::vector<std::string> labels(wxMenu *menu) {
     std::vector<std::string> out;
     for (wxMenuItem *item : menu->GetMenuItems())

@@ -255,9 +255,12 @@ bool CDeviceTQ205::Tell(unsigned id, long icon) {
 
 int64_t CDeviceTQ205::ComputerTime() { return GetClock().WallMs() / 1000; }
 
-bool CDeviceTQ205::Send(uint32_t code, unsigned caption) {
+bool CDeviceTQ205::Send(uint32_t code, unsigned caption, void *input, uint32_t size, qvxc_marshal_fn marshal) {
     DeviceRequest request{};
     request.code = code;
+    request.request_size = size;
+    request.request = input;
+    request.marshal_request = marshal;
     CommandRequest command;
     command.request = &request;
     command.caption = caption;
@@ -368,15 +371,7 @@ bool CDeviceTQ205::StartMission() {
     }
     bbuf_free(&stream);
     if (rc != 0) return false;
-    DeviceRequest request{};
-    request.code = 3;
-    request.request_size = sizeof settings;
-    request.request = &settings;
-    request.marshal_request = m_model.marshal_mission;
-    CommandRequest command;
-    command.request = &request;
-    command.caption = 1932;
-    return RunRequest(command);
+    return Send(3, 1932, &settings, sizeof settings, m_model.marshal_mission);
 }
 
 bool CDeviceTQ205::ShowReport() {
@@ -414,15 +409,7 @@ bool CDeviceTQ205::UpdateFirmware() {
         return Tell(message);
     tq205_firmware_path_t path{};
     snprintf(path.path, sizeof path.path, "%s", file.Path().c_str());
-    DeviceRequest request{};
-    request.code = 11;
-    request.request_size = sizeof path;
-    request.request = &path;
-    request.marshal_request = m_model.marshal_firmware_path;
-    CommandRequest command;
-    command.request = &request;
-    command.caption = 499;
-    const bool ok = RunRequest(command);
+    const bool ok = Send(11, 499, &path, sizeof path, m_model.marshal_firmware_path);
     file.Remove();
     if (!ok) return false;
     // The device restarts: its clock is set once it is back.

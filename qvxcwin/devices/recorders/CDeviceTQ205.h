@@ -104,8 +104,9 @@ protected:
 private:
     bool Ask(unsigned id, long icon, bool no_default = false);
     bool Tell(unsigned id, long icon = wxICON_ERROR);
-    // A request without input.
-    bool Send(uint32_t code, unsigned caption);
+    // A request with its input record (none: size 0).
+    bool Send(uint32_t code, unsigned caption, void *input = nullptr, uint32_t size = 0,
+              qvxc_marshal_fn marshal = nullptr);
     int64_t ComputerTime();
 
     const Tq205Model &m_model;

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dateevt.h>
 #include <wx/datectrl.h>
 #include <wx/datetime.h>
 #include <wx/radiobut.h>
