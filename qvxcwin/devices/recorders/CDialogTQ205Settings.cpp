@@ -141,7 +141,10 @@ void CDialogTQ205Settings::Build() {
                       "Start rejestracji o 'okrągłych minutach' (dla interwału > 1 min)"), 0, wxALL, 2);
     params->Add(check(Tq205MissionForm::kAccMax,
                       "Dla przyspieszenia rejestracja wartości maksymalnej, zamiast trzech wartości"), 0, wxALL, 2);
-    params->Add(check(Tq205MissionForm::kService, "Tryb serwisowy"), 0, wxALL, 2);
+    // The TQ-226 keeps in this byte whether the logging may be switched off.
+    params->Add(check(Tq205MissionForm::kService,
+                      m_form.m_model.service_line ? "Tryb serwisowy" : "Możliwość wyłączenia rejestracji"),
+                0, wxALL, 2);
     column->Add(params, 0, wxEXPAND | wxALL, 5);
 
     // Progi alarmowe

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/textctrl.h>
@@ -29,6 +30,7 @@
 #include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/report/CDialogSheet.h"
+#include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"
@@ -39,14 +41,15 @@
 
 namespace {
 
-bool folder_empty(const std::string &path) {
+// The names in a folder.
+std::vector<std::string> folder_names(const std::string &path) {
+    std::vector<std::string> names;
     DIR *dir = opendir(path.c_str());
-    if (dir == nullptr) return false;
-    int entries = 0;
+    if (dir == nullptr) return names;
     while (dirent *e = readdir(dir))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") entries++;
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
     closedir(dir);
-    return entries == 0;
+    return names;
 }
 
 class Tq205Site : public ::testing::Test, public DeviceWindows {
@@ -109,7 +112,8 @@ protected:
 
 TEST_F(Tq205Site, MissionFirmwareAndReport) {
     ASSERT_TRUE(list.Start());
-    ASSERT_TRUE(WaitReady());
+    ASSERT_TRUE(WaitReady()) << "device " << (Device() != nullptr) << ", state "
+                             << (Device() != nullptr ? Device()->GetLinkState() : -2);
     CDeviceTQ205 *device = Device();
     ASSERT_NE(nullptr, device);
     EXPECT_EQ(k_tq205_off, device->GetMemoryState());
@@ -148,7 +152,9 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
         EXPECT_EQ(0x0F, bsl.sim.memory[0x440F]);
         EXPECT_EQ(0x10, bsl.sim.memory[0x4410]);
     }
-    EXPECT_TRUE(folder_empty(tmp.path()));
+    // (The libraries keep a "qvx-" folder of the process's own there.)
+    for (const std::string &name : folder_names(tmp.path()))
+        EXPECT_NE(0, name.rfind("qvx-firmware-", 0)) << "left behind: " << name;
 
     // "Raport PDF" once the memory holds data.
     {
@@ -163,5 +169,9 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
     });
     EXPECT_TRUE(device->OnCommand(20511));
     EXPECT_TRUE(opened);
-    for (const wxString &m : prompt.Messages()) ADD_FAILURE() << "message: " << m;
+    // Only the two questions: nothing failed on the way.
+    const std::vector<wxString> messages = prompt.Messages();
+    ASSERT_EQ(2u, messages.size());
+    EXPECT_EQ(LoadString(5294), messages[0]);
+    EXPECT_EQ(LoadString(5299), messages[1]);
 }
