@@ -175,6 +175,10 @@ void CDialogTQ205Settings::Build() {
     column->Add(thresholds, 0, wxEXPAND | wxALL, 5);
 
     column->Add(OkCancelButtons(this), 0, wxALIGN_RIGHT | wxALL, 5);
+    // Only the group captions are bold: the boxes' controls take the
+    // dialog's font again instead of the box's.
+    for (wxStaticBoxSizer *g : {description, start, stop, params, thresholds})
+        for (wxWindow *child : g->GetStaticBox()->GetChildren()) child->SetFont(GetFont());
     SetSizerAndFit(column);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { OnOK(); }, wxID_OK);
 }
