@@ -124,13 +124,16 @@ CDeviceTQ205::~CDeviceTQ205() {
 std::optional<Tq205Status> CDeviceTQ205::CopyStatus() {
     qvxc_device_t *context = GetContext();
     if (context == nullptr || context->status == nullptr || context->status_marshal == nullptr) return std::nullopt;
-    if (qvxc_device_lock(context) != 0) return std::nullopt;
     Tq205Record bytes{};
     bbuf_t stream;
     bbuf_zero(&stream);
     int rc = bbuf_alloc(&stream, static_cast<uint32_t>(bytes.size()));
-    if (rc == 0) rc = context->status_marshal(&stream, MARSHAL_WRITE, context->status);
-    qvxc_device_unlock(context);
+    if (rc == 0) rc = qvxc_device_lock(context);
+    if (rc == 0) {
+        // The poll thread writes the record: copied whole under the lock.
+        rc = context->status_marshal(&stream, MARSHAL_WRITE, context->status);
+        qvxc_device_unlock(context);
+    }
     const bool whole = rc == 0 && stream.length == bytes.size();
     if (whole) memcpy(bytes.data(), stream.start, bytes.size());
     bbuf_free(&stream);
