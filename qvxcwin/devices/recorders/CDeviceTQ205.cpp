@@ -7,7 +7,6 @@
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/ClientConfig.h"
-#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
@@ -81,6 +80,9 @@ unsigned single_window_caption(uint32_t window) {
     }
 }
 
+const DeviceModelInfo k_tq205_info = {k_commands<20500>, 20501, "CViewTQ205DataPP"};
+const DeviceModelInfo k_tq226_info = {k_commands<22600>, 22601, "CViewTQ226DataPP"};
+
 void put_u32(std::vector<uint8_t> &bytes, uint32_t v) {
     bytes.resize(4);
     for (size_t i = 0; i < 4; i++) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -95,7 +97,7 @@ const DeviceCommandRow *Tq205CommandTable(int32_t base) {
 CDeviceTQ205::CDeviceTQ205(qvxc_device_t *context, CSite *site) : CDeviceTQ205(context, site, k_tq205_model) {}
 
 CDeviceTQ205::CDeviceTQ205(qvxc_device_t *context, CSite *site, const Tq205Model &model)
-    : CDeviceGeneric(context, site), m_model(model) {
+    : CDeviceModel(context, site, &model == &k_tq226_model ? k_tq226_info : k_tq205_info), m_model(model) {
     try {
         m_embeddedLog.OpenNoFile();
         const std::optional<Tq205Status> status = CopyStatus();
@@ -173,8 +175,7 @@ const DeviceCommandRow *CDeviceTQ205::GetCommandTable() { return Tq205CommandTab
 
 bool CDeviceTQ205::IsCommandEnabled(int32_t command) {
     const int32_t offset = command - m_model.command_base;
-    if (offset < kStatus || offset > kUpdateFirmware) return CDeviceGeneric::IsCommandEnabled(command);
-    if (offset == kStatus) return true;
+    if (offset <= kStatus || offset > kUpdateFirmware) return CDeviceModel::IsCommandEnabled(command);
     if (!IsCommunicating()) return false;
     const std::optional<Tq205Status> status = CopyStatus();
     const int state = status ? status->GetMemoryState() : k_tq205_off;
@@ -198,12 +199,6 @@ bool CDeviceTQ205::IsCommandEnabled(int32_t command) {
 
 bool CDeviceTQ205::OnCommand(int32_t command) {
     switch (command - m_model.command_base) {
-    case kStatus: {
-        wxDocTemplate *doc_template = FindDocTemplate(m_model.status_view);
-        if (doc_template == nullptr) return false;
-        OpenView(command, doc_template, false);
-        return true;
-    }
     case kReadLog: return ReadLog();
     case kSaveLog: return SaveLog();
     case kSetClock: return SynchronizeClock();
@@ -215,7 +210,7 @@ bool CDeviceTQ205::OnCommand(int32_t command) {
     case kClearAlarms: return ClearAlarms();
     case kReport: return ShowReport();
     case kUpdateFirmware: return UpdateFirmware();
-    default: return CDeviceGeneric::OnCommand(command);
+    default: return CDeviceModel::OnCommand(command);
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/app/CDeviceModel.h"
 #include "qvxcwin/devices/recorders/Tq205Status.h"
 #include "qvxcwin/logdata/CLogData.h"
 
@@ -17,7 +17,7 @@ struct FirmwareImage;
 // The command table on a base: 20500 for the TQ-205, 22600 for the TQ-226.
 const DeviceCommandRow *Tq205CommandTable(int32_t base);
 
-class CDeviceTQ205 : public CDeviceGeneric {
+class CDeviceTQ205 : public CDeviceModel {
 public:
     // Command offsets in the model's block.
     enum Command {
