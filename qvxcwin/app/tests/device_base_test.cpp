@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "common/err.h"
 #include "qvxcwin/app/CDeviceGeneric.h"
@@ -215,4 +217,33 @@ TEST(RequestWorkers, ACancelledJobIsNotSentAndDestructionWaits) {
     EXPECT_FALSE(waiting->ok);
     EXPECT_FALSE(cancelled->ran);
     EXPECT_FALSE(second_ran);
+}
+
+TEST(RequestWorkers, InputAtSendingReplacesTheInputBeforeTheRequest) {
+    RequestWorkers workers;
+    auto job = std::make_shared<RequestJob>();
+    job->input = {1, 2, 3, 4};
+    job->request.request = job->input.data();
+    job->request.request_size = 4;
+    job->input_at_send = [&](std::vector<uint8_t> &input) { input = {9, 8}; };
+    std::vector<uint8_t> sent;
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool done = false;
+    job->on_done = [&] {
+        std::lock_guard<std::mutex> guard(mutex);
+        done = true;
+        done_cv.notify_all();
+    };
+    workers.Start(job, [&](RequestJob &j) {
+        const auto *bytes = static_cast<const uint8_t *>(j.request.request);
+        sent.assign(bytes, bytes + j.request.request_size);
+        return true;
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        done_cv.wait(lock, [&] { return done; });
+    }
+    workers.JoinAll();
+    EXPECT_EQ((std::vector<uint8_t>{9, 8}), sent);
 }

@@ -7,7 +7,6 @@
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/ClientConfig.h"
-#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
@@ -81,6 +80,9 @@ unsigned single_window_caption(uint32_t window) {
     }
 }
 
+const DeviceModelInfo k_tq205_info = {k_commands<20500>, 20501, "CViewTQ205DataPP"};
+const DeviceModelInfo k_tq226_info = {k_commands<22600>, 22601, "CViewTQ226DataPP"};
+
 void put_u32(std::vector<uint8_t> &bytes, uint32_t v) {
     bytes.resize(4);
     for (size_t i = 0; i < 4; i++) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -95,7 +97,7 @@ const DeviceCommandRow *Tq205CommandTable(int32_t base) {
 CDeviceTQ205::CDeviceTQ205(qvxc_device_t *context, CSite *site) : CDeviceTQ205(context, site, k_tq205_model) {}
 
 CDeviceTQ205::CDeviceTQ205(qvxc_device_t *context, CSite *site, const Tq205Model &model)
-    : CDeviceGeneric(context, site), m_model(model) {
+    : CDeviceModel(context, site, &model == &k_tq226_model ? k_tq226_info : k_tq205_info), m_model(model) {
     try {
         m_embeddedLog.OpenNoFile();
         const std::optional<Tq205Status> status = CopyStatus();
@@ -124,13 +126,16 @@ CDeviceTQ205::~CDeviceTQ205() {
 std::optional<Tq205Status> CDeviceTQ205::CopyStatus() {
     qvxc_device_t *context = GetContext();
     if (context == nullptr || context->status == nullptr || context->status_marshal == nullptr) return std::nullopt;
-    if (qvxc_device_lock(context) != 0) return std::nullopt;
     Tq205Record bytes{};
     bbuf_t stream;
     bbuf_zero(&stream);
     int rc = bbuf_alloc(&stream, static_cast<uint32_t>(bytes.size()));
-    if (rc == 0) rc = context->status_marshal(&stream, MARSHAL_WRITE, context->status);
-    qvxc_device_unlock(context);
+    if (rc == 0) rc = qvxc_device_lock(context);
+    if (rc == 0) {
+        // The poll thread writes the record: copied whole under the lock.
+        rc = context->status_marshal(&stream, MARSHAL_WRITE, context->status);
+        qvxc_device_unlock(context);
+    }
     const bool whole = rc == 0 && stream.length == bytes.size();
     if (whole) memcpy(bytes.data(), stream.start, bytes.size());
     bbuf_free(&stream);
@@ -170,8 +175,7 @@ const DeviceCommandRow *CDeviceTQ205::GetCommandTable() { return Tq205CommandTab
 
 bool CDeviceTQ205::IsCommandEnabled(int32_t command) {
     const int32_t offset = command - m_model.command_base;
-    if (offset < kStatus || offset > kUpdateFirmware) return CDeviceGeneric::IsCommandEnabled(command);
-    if (offset == kStatus) return true;
+    if (offset <= kStatus || offset > kUpdateFirmware) return CDeviceModel::IsCommandEnabled(command);
     if (!IsCommunicating()) return false;
     const std::optional<Tq205Status> status = CopyStatus();
     const int state = status ? status->GetMemoryState() : k_tq205_off;
@@ -195,12 +199,6 @@ bool CDeviceTQ205::IsCommandEnabled(int32_t command) {
 
 bool CDeviceTQ205::OnCommand(int32_t command) {
     switch (command - m_model.command_base) {
-    case kStatus: {
-        wxDocTemplate *doc_template = FindDocTemplate(m_model.status_view);
-        if (doc_template == nullptr) return false;
-        OpenView(command, doc_template, false);
-        return true;
-    }
     case kReadLog: return ReadLog();
     case kSaveLog: return SaveLog();
     case kSetClock: return SynchronizeClock();
@@ -212,7 +210,7 @@ bool CDeviceTQ205::OnCommand(int32_t command) {
     case kClearAlarms: return ClearAlarms();
     case kReport: return ShowReport();
     case kUpdateFirmware: return UpdateFirmware();
-    default: return CDeviceGeneric::OnCommand(command);
+    default: return CDeviceModel::OnCommand(command);
     }
 }
 
@@ -255,9 +253,12 @@ bool CDeviceTQ205::Tell(unsigned id, long icon) {
 
 int64_t CDeviceTQ205::ComputerTime() { return GetClock().WallMs() / 1000; }
 
-bool CDeviceTQ205::Send(uint32_t code, unsigned caption) {
+bool CDeviceTQ205::Send(uint32_t code, unsigned caption, void *input, uint32_t size, qvxc_marshal_fn marshal) {
     DeviceRequest request{};
     request.code = code;
+    request.request_size = size;
+    request.request = input;
+    request.marshal_request = marshal;
     CommandRequest command;
     command.request = &request;
     command.caption = caption;
@@ -368,15 +369,7 @@ bool CDeviceTQ205::StartMission() {
     }
     bbuf_free(&stream);
     if (rc != 0) return false;
-    DeviceRequest request{};
-    request.code = 3;
-    request.request_size = sizeof settings;
-    request.request = &settings;
-    request.marshal_request = m_model.marshal_mission;
-    CommandRequest command;
-    command.request = &request;
-    command.caption = 1932;
-    return RunRequest(command);
+    return Send(3, 1932, &settings, sizeof settings, m_model.marshal_mission);
 }
 
 bool CDeviceTQ205::ShowReport() {
@@ -414,15 +407,7 @@ bool CDeviceTQ205::UpdateFirmware() {
         return Tell(message);
     tq205_firmware_path_t path{};
     snprintf(path.path, sizeof path.path, "%s", file.Path().c_str());
-    DeviceRequest request{};
-    request.code = 11;
-    request.request_size = sizeof path;
-    request.request = &path;
-    request.marshal_request = m_model.marshal_firmware_path;
-    CommandRequest command;
-    command.request = &request;
-    command.caption = 499;
-    const bool ok = RunRequest(command);
+    const bool ok = Send(11, 499, &path, sizeof path, m_model.marshal_firmware_path);
     file.Remove();
     if (!ok) return false;
     // The device restarts: its clock is set once it is back.

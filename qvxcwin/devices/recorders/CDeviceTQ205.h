@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/app/CDeviceModel.h"
 #include "qvxcwin/devices/recorders/Tq205Status.h"
 #include "qvxcwin/logdata/CLogData.h"
 
@@ -17,7 +17,7 @@ struct FirmwareImage;
 // The command table on a base: 20500 for the TQ-205, 22600 for the TQ-226.
 const DeviceCommandRow *Tq205CommandTable(int32_t base);
 
-class CDeviceTQ205 : public CDeviceGeneric {
+class CDeviceTQ205 : public CDeviceModel {
 public:
     // Command offsets in the model's block.
     enum Command {
@@ -104,8 +104,9 @@ protected:
 private:
     bool Ask(unsigned id, long icon, bool no_default = false);
     bool Tell(unsigned id, long icon = wxICON_ERROR);
-    // A request without input.
-    bool Send(uint32_t code, unsigned caption);
+    // A request with its input record (none: size 0).
+    bool Send(uint32_t code, unsigned caption, void *input = nullptr, uint32_t size = 0,
+              qvxc_marshal_fn marshal = nullptr);
     int64_t ComputerTime();
 
     const Tq205Model &m_model;

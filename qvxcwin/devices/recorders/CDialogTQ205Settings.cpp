@@ -141,7 +141,10 @@ void CDialogTQ205Settings::Build() {
                       "Start rejestracji o 'okrągłych minutach' (dla interwału > 1 min)"), 0, wxALL, 2);
     params->Add(check(Tq205MissionForm::kAccMax,
                       "Dla przyspieszenia rejestracja wartości maksymalnej, zamiast trzech wartości"), 0, wxALL, 2);
-    params->Add(check(Tq205MissionForm::kService, "Tryb serwisowy"), 0, wxALL, 2);
+    // The TQ-226 keeps in this byte whether the logging may be switched off.
+    params->Add(check(Tq205MissionForm::kService,
+                      m_form.m_model.service_line ? "Tryb serwisowy" : "Możliwość wyłączenia rejestracji"),
+                0, wxALL, 2);
     column->Add(params, 0, wxEXPAND | wxALL, 5);
 
     // Progi alarmowe
@@ -172,6 +175,10 @@ void CDialogTQ205Settings::Build() {
     column->Add(thresholds, 0, wxEXPAND | wxALL, 5);
 
     column->Add(OkCancelButtons(this), 0, wxALIGN_RIGHT | wxALL, 5);
+    // Only the group captions are bold: the boxes' controls take the
+    // dialog's font again instead of the box's.
+    for (wxStaticBoxSizer *g : {description, start, stop, params, thresholds})
+        for (wxWindow *child : g->GetStaticBox()->GetChildren()) child->SetFont(GetFont());
     SetSizerAndFit(column);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { OnOK(); }, wxID_OK);
 }

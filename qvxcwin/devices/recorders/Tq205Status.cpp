@@ -28,7 +28,7 @@ int name_group(int kind) { return kind == 2 ? 1 : kind; }
 }  // namespace
 
 const Tq205Model k_tq205_model = {
-    "TQ-205", "TQ205", 20500, "CViewTQ205DataPP", "TQ-205_%lu", 10, true, tq205_build_current,
+    "TQ-205", "TQ205", 20500, "TQ-205_%lu", 10, true, tq205_build_current,
     608, 609, 610, 611, 622, 623, 624, 626, 617, 618, 619,
     628, 629, 630, 631, 632, 637, 633, 634, 635, 636, 638, 639,
     62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72,
@@ -37,7 +37,7 @@ const Tq205Model k_tq205_model = {
 };
 
 const Tq205Model k_tq226_model = {
-    "TQ-226", "TQ226", 22600, "CViewTQ226DataPP", "TQ-226_%lu", 8, false, tq226_build_current,
+    "TQ-226", "TQ226", 22600, "TQ-226_%lu", 8, false, tq226_build_current,
     375, 376, 377, 378, 393, 394, 395, 397, 384, 386, 387,
     88, 89, 92, 93, 94, 99, 95, 96, 97, 98, 100, 101,
     -1, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71,

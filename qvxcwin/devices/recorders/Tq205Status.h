@@ -34,7 +34,6 @@ struct Tq205Model {
     const char *dash_text;      // "TQ-205": captions and the remembered-settings section
     const char *kind_text;      // "TQ205"
     int32_t command_base;       // ids base + 1 .. base + 12
-    const char *status_view;    // the device window's view
     const char *embedded_name;  // "%lu": the serial number
     int max_kind;               // channel kinds known to the model
     bool service_line;          // settings byte 0 is the service mode

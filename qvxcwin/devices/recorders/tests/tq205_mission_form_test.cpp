@@ -87,6 +87,10 @@ TEST_F(Form, IntervalAndAlarmDelayRanges) {
         form->SetText(Tq205MissionForm::kAlarmDelay, c.delay);
         const auto error = form->Apply(k_now);
         EXPECT_EQ(c.ok, !error.has_value());
+        if (!error) {
+            EXPECT_EQ(atoi(c.interval), form->Byte(23));
+            EXPECT_EQ(atoi(c.delay), form->Byte(24));
+        }
         if (error) {
             EXPECT_EQ(c.field, error->field);
             EXPECT_EQ(wxICON_WARNING, error->icon);
@@ -94,8 +98,6 @@ TEST_F(Form, IntervalAndAlarmDelayRanges) {
             EXPECT_NE(wxNOT_FOUND, error->Text().Find(range)) << error->Text();
         }
     }
-    EXPECT_EQ(255, form->Byte(23));
-    EXPECT_EQ(255, form->Byte(24));
 }
 
 TEST_F(Form, StartAndStopMoments) {

@@ -1,0 +1,177 @@
+// A TQ-205 end to end: the local site with the real server library, the
+// recorder simulated behind the libusb simulator (and its USB boot loader
+// after a restart). A mission started through the mission dialog reaches
+// the simulator's settings; a firmware update completes against the
+// simulated loader and leaves no temporary file; "Raport PDF" opens the
+// report-sheet dialog.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/textctrl.h>
+
+#include "qvxcwin/app/CApp.h"
+#include "qvxcwin/app/CSite.h"
+#include "qvxcwin/app/CSiteList.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/devices/recorders/CDeviceTQ205.h"
+#include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
+#include "qvxcwin/devices/recorders/Tq205MissionForm.h"
+#include "qvxcwin/report/CDialogSheet.h"
+#include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
+#include "qvxcwin/testing/TempFolder.h"
+#include "qvxcwin/testing/WindowTest.h"
+#include "server/drivers/bsl/tests/bsl_fixture.h"
+#include "sim/sim_line.h"
+#include "sim/sim_tq205.h"
+#include "sim/tests/usb_port.h"
+
+namespace {
+
+// The names in a folder.
+std::vector<std::string> folder_names(const std::string &path) {
+    std::vector<std::string> names;
+    DIR *dir = opendir(path.c_str());
+    if (dir == nullptr) return names;
+    while (dirent *e = readdir(dir))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(dir);
+    return names;
+}
+
+class Tq205Site : public ::testing::Test, public DeviceWindows {
+protected:
+    void SetUp() override {
+        setenv("TMPDIR", tmp.path().c_str(), 1);
+        GetClientConfig().Load(folder.path());
+        SimTq205Head head;
+        head.type[0] = 1;  // a temperature channel
+        head.value[0] = 2150;
+        head.flags = 0x0002;  // memory empty
+        sim.SetHead(head);
+        // The recorder restarts into its boot loader on the upgrade request.
+        sim.on_upgrade = [this] { bsl.Enter(); };
+        password = bsl.OldVectors(0xA0);
+        ASSERT_EQ(0, line.Open());
+        ASSERT_EQ(0, line.Start(&sim));
+        ASSERT_LE(0, usb_plug_recorder(line, "QELTRO", "QELTRO TQ-205"));
+        // The device as the README adds one: in the server's settings.
+        std::ofstream(folder / "qvxs.cfg") << "/device/1\nname TQ205\ntype TQ205\n"
+                                              "path usb:libusb/2047/0A46////1/0/1/129/0\n"
+                                              "bsl_password "
+                                           << password << "\n";
+        list.SetFolder(folder.path());
+        SetSiteList(&list);
+        Open(list);
+    }
+    void TearDown() override {
+        list.Shutdown();
+        line.Stop();
+        bsl.Stop();
+        Close();
+        SetSiteList(nullptr);
+        unsetenv("TMPDIR");
+    }
+    CDeviceTQ205 *Device() {
+        CSite *site = list.LocalSite();
+        if (site == nullptr || site->GetDevices().empty()) return nullptr;
+        return dynamic_cast<CDeviceTQ205 *>(site->GetDevices()[0]->m_pDevice.get());
+    }
+    bool WaitReady() {
+        return PumpUntil([this] {
+            if (Device() == nullptr || !Device()->IsCommunicating()) return false;
+            const auto status = Device()->CopyStatus();
+            return status && status->IsValid();
+        });
+    }
+
+    UsbBus bus;
+    TempFolder folder;
+    TempFolder tmp;
+    SimTq205 sim;
+    SimLine line;
+    BslDevice bsl;
+    std::string password;
+    CSiteList list;
+};
+
+}  // namespace
+
+TEST_F(Tq205Site, MissionFirmwareAndReport) {
+    ASSERT_TRUE(list.Start());
+    ASSERT_TRUE(WaitReady()) << "device " << (Device() != nullptr) << ", state "
+                             << (Device() != nullptr ? Device()->GetLinkState() : -2);
+    CDeviceTQ205 *device = Device();
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(k_tq205_off, device->GetMemoryState());
+    EXPECT_TRUE(device->IsCommandEnabled(20505));
+
+    // "Start misji": the clock question, then the dialog with interval 7.
+    ScriptedPrompt prompt;
+    prompt.AnswerMessage(wxID_NO);  // 5294: the simulator's clock is far off
+    WhenModal<CDialogTQ205Settings>([](CDialogTQ205Settings *dialog) {
+        auto *interval = dynamic_cast<wxTextCtrl *>(dialog->FindWindow(Tq205MissionForm::kInterval));
+        ASSERT_NE(nullptr, interval);
+        interval->ChangeValue("7");
+        dialog->OnOK();
+    });
+    ASSERT_TRUE(device->OnCommand(20505));
+    {
+        std::lock_guard<std::mutex> guard(sim.Lock());
+        EXPECT_EQ(7, sim.settings[4]);  // W4: the logging interval
+        // The device counts its settings writes (A58): the server reads
+        // the settings again.
+        sim.head[58]++;
+    }
+    EXPECT_TRUE(PumpUntil([device] {
+        const auto status = device->CopyStatus();
+        return status && status->Setting(23) == 7;
+    }));
+
+    // "Aktualizacja oprogramowania urządzenia" against the simulated loader.
+    ASSERT_FALSE(device->IsFirmwareCurrent());
+    prompt.AnswerMessage(wxID_YES);  // 5299
+    ASSERT_TRUE(device->OnCommand(20512));
+    {
+        std::lock_guard<std::mutex> guard(bsl.sim.Lock());
+        // The image's first line: bytes 00 01 02 ... at 0x4400.
+        EXPECT_EQ(0x00, bsl.sim.memory[0x4400]);
+        EXPECT_EQ(0x0F, bsl.sim.memory[0x440F]);
+        EXPECT_EQ(0x10, bsl.sim.memory[0x4410]);
+    }
+    // (The libraries keep a "qvx-" folder of the process's own there.)
+    for (const std::string &name : folder_names(tmp.path()))
+        EXPECT_NE(0, name.rfind("qvx-firmware-", 0)) << "left behind: " << name;
+
+    // "Raport PDF" once the memory holds data.
+    {
+        std::lock_guard<std::mutex> guard(sim.Lock());
+        sim.head[23] = 0;  // A23: the memory is no longer empty
+    }
+    ASSERT_TRUE(PumpUntil([device] { return device->GetMemoryState() == k_tq205_stopped; }));
+    bool opened = false;
+    WhenModal<CDialogSheet>([&opened](CDialogSheet *dialog) {
+        opened = true;
+        dialog->EndModal(wxID_CANCEL);
+    });
+    EXPECT_TRUE(device->OnCommand(20511));
+    EXPECT_TRUE(opened);
+    // Only the two questions: nothing failed on the way.
+    const std::vector<wxString> messages = prompt.Messages();
+    ASSERT_EQ(2u, messages.size());
+    EXPECT_EQ(LoadString(5294), messages[0]);
+    EXPECT_EQ(LoadString(5299), messages[1]);
+}
