@@ -2,49 +2,34 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-constexpr uint32_t kEpoch2000 = 946684800;
-}  // namespace
+#include "server/drivers/ascii/tests/ascii_log_image.h"
 
 std::vector<uint8_t> tq231_image_of(const std::vector<Tq231Block> &blocks, uint32_t first_page) {
-    std::vector<uint8_t> image(65536, 0xFF);
-    uint32_t page = first_page, pos = 1;
-    image[page * 256] = 0;
-    auto room = [&](uint32_t n) {
-        if (pos + n <= 256) return;
-        page = (page + 1) % 256;
-        pos = 1;
-        image[page * 256] = 0;
-    };
-    auto put = [&](uint32_t b) { image[page * 256 + pos++] = static_cast<uint8_t>(b); };
+    AsciiLogImage image(first_page);
     auto temperature = [&](int32_t v, bool high) {
         const uint32_t u = static_cast<uint32_t>(v);
         if (high) {
-            if (v == kTq231None) return put(0x40), put(0), put(0);
-            return put(u >> 16 & 0x3F), put(u >> 8 & 0xFF), put(u & 0xFF);
+            if (v == kTq231None) return image.Put(0x40), image.Put(0), image.Put(0);
+            return image.Put(u >> 16 & 0x3F), image.Put(u >> 8 & 0xFF), image.Put(u & 0xFF);
         }
-        if (v == kTq231None) return put(0x40), put(0);
-        return put(u >> 8 & 0x3F), put(u & 0xFF);
+        if (v == kTq231None) return image.Put(0x40), image.Put(0);
+        return image.Put(u >> 8 & 0x3F), image.Put(u & 0xFF);
     };
     for (const Tq231Block &b : blocks) {
-        room(7);
-        put(0x80 | b.code | (b.high ? 0x08 : 0) | (b.humidity ? 0x10 : 0) | (b.t2 ? 0x20 : 0) | (b.flag << 6));
-        uint32_t t = b.time - kEpoch2000;
-        for (int shift : {24, 16, 8, 0}) put(t >> shift & 0xFF);
-        put(b.interval >> 8);
-        put(b.interval & 0xFF);
+        image.Header(0x80 | b.code | (b.high ? 0x08 : 0) | (b.humidity ? 0x10 : 0) | (b.t2 ? 0x20 : 0) | (b.flag << 6),
+                     b.time, b.interval);
         const uint32_t width = b.high ? 3 : 2;
         for (const auto &s : b.samples) {
-            room(width + (b.t2 ? width : 0) + (b.humidity ? 2 : 0));
+            image.Room(width + (b.t2 ? width : 0) + (b.humidity ? 2 : 0));
             temperature(s[0], b.high);
             if (b.t2) temperature(s[1], b.high);
             if (b.humidity) {
-                if (s[2] == 0x7FFF) put(0x40), put(0);
-                else put(s[2] >> 8 & 0x3F), put(s[2] & 0xFF);
+                if (s[2] == 0x7FFF) image.Put(0x40), image.Put(0);
+                else image.Put(s[2] >> 8 & 0x3F), image.Put(s[2] & 0xFF);
             }
         }
     }
-    return image;
+    return image.Image();
 }
 
 void tq231_expect_log(const std::vector<Tq231Block> &blocks, const tq231_log_t &log) {

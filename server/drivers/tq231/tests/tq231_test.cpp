@@ -1,3 +1,6 @@
+// The TQ231 command set on its simulator's line, where it differs from the
+// TQ241's (what the two do alike is in the ASCII family's meter command
+// test).
 #include <array>
 #include <cstring>
 #include <memory>
@@ -6,44 +9,18 @@
 
 #include "common/err.h"
 #include "common/sys.h"
-#include "server/drivers/ascii/tests/ascii_fixture.h"
-#include "server/drivers/tq231/tests/tq231_log_helper.h"
-#include "server/drivers/tq231/tq231_comm.h"
-#include "sim/sim_tq231.h"
+#include "server/drivers/ascii/tests/ascii_meter_fixture.h"
 
 namespace {
 
-class Tq231Test : public AsciiLineTest {
+class Tq231Test : public AsciiMeterCommand<Tq231Meter> {
 protected:
-    void SetUp() override {
-        AsciiLineTest::SetUp();
-        controls_.Set([](qvxs_test_controls_t &c) { c.ascii.page_echo_pause_ms = 1; });
-        sim_.SetClock(1700000000, 0);
-    }
-    void Open() {
-        memset(&c_, 0, sizeof c_);
-        Connect(&sim_, &c_.base, &tq231_member, false);
-        ASSERT_EQ(0, tq231_comm_line_setup(&c_, true));
-    }
-    int Call(uint32_t command, const void *in, void *out) {
-        qvxs_comm_request_t r{command, const_cast<void *>(in), out, ProgressLog::Callback, &progress_};
-        return tq231_comm_call(&c_, &r);
-    }
-    std::vector<std::string> Of(const char *command) {
-        std::vector<std::string> out;
-        for (const std::string &r : sim_.Requests())
-            if (r.compare(0, 2, command) == 0) out.push_back(r);
-        return out;
-    }
     // A firmware and a fresh context view of it.
     void Firmware(const char *text, unsigned vs) {
         sim_.SetFirmware(text, vs);
         ASSERT_EQ(0, Call(TQ231_CMD_CLEAR_CACHES, nullptr, nullptr));
         sim_.ClearRequests();
     }
-
-    SimTq231 sim_;
-    tq231_comm_t c_;
 };
 
 TEST_F(Tq231Test, VersionOfBothFirmwareLines) {
@@ -502,21 +479,6 @@ TEST_F(Tq231Test, LogEqualsTheSeeds) {
     EXPECT_EQ(0, log->t1_count + log->t2_count + log->t1_t2_count + log->rh_count + log->event_count);
 }
 
-TEST_F(Tq231Test, WrappedLogStartsAtTheOldestBlock) {
-    Open();
-    std::vector<Tq231Block> older = {Tq231Block{1, false, false, false, 0, 1690000000, 60, tq231_series(32001, 100, 0)}};
-    std::vector<Tq231Block> newer = {Tq231Block{2, true, false, false, 0, 1695000000, 30, tq231_series(300, 500, 1)}};
-    std::vector<uint8_t> image = tq231_image_of(older, 2);
-    std::vector<uint8_t> ring = tq231_image_of(newer, 254);
-    for (uint32_t p : {254u, 255u, 0u, 1u}) std::copy(ring.begin() + p * 256, ring.begin() + p * 256 + 256, image.begin() + p * 256);
-    sim_.SetMemory(image);
-    auto log = std::make_unique<tq231_log_t>();
-    ASSERT_EQ(0, Call(TQ231_CMD_GET_LOG, nullptr, log.get()));
-    std::vector<Tq231Block> expected = older;
-    expected.push_back(newer[0]);
-    tq231_expect_log(expected, *log);
-}
-
 TEST_F(Tq231Test, FaultsOfTheLine) {
     Open();
     uint16_t serial = 0;
@@ -553,42 +515,6 @@ TEST_F(Tq231Test, FaultsOfTheLine) {
     sim_.SetFaults241(echo);
     auto log = std::make_unique<tq231_log_t>();
     EXPECT_EQ(ERR_INVALID_DATA, Call(TQ231_CMD_GET_LOG, nullptr, log.get()));
-}
-
-TEST(Tq231Member, LineSettingsAndPacing) {
-    const comm_serial_settings_t &low = tq231_member.line_low;
-    const comm_serial_settings_t &high = tq231_member.line_high;
-    EXPECT_EQ((std::array<int64_t, 5>{9600, 3, 2, 0, 1}),
-              (std::array<int64_t, 5>{low.baud, low.data_bits, low.parity, low.stop_bits, low.flow}));
-    EXPECT_EQ((std::array<int64_t, 5>{115200, 3, 2, 0, 3}),
-              (std::array<int64_t, 5>{high.baud, high.data_bits, high.parity, high.stop_bits, high.flow}));
-    EXPECT_STREQ("tq231comm", tq231_member.module);
-    EXPECT_EQ(ASCII_FORM1, tq231_member.form);
-    EXPECT_EQ(25000u, tq231_member.long_timeout_ms);
-    EXPECT_TRUE(tq231_member.late_byte_invalid);
-    std::vector<std::string> setting(tq231_member.setting_commands,
-                                     tq231_member.setting_commands + tq231_member.setting_count);
-    EXPECT_EQ((std::vector<std::string>{"A1", "VW", "SW", "TW", "DW", "IW", "BH", "CW", "M2", "M3", "SS", "SP",
-                                        "S3", "S0", "PS", "PA"}),
-              setting);
-}
-
-TEST(Tq231Decode, NeverReadsPastAPage) {
-    std::vector<uint8_t> image(65536, 0xFF);
-    auto log = std::make_unique<tq231_log_t>();
-    // A header in the last 6 bytes of page 0; a sample of 8 bytes at 252 of page 1.
-    image[0] = 0;
-    memset(&image[1], 0, 249);
-    image[1] = 0x80;
-    image[250] = 0xB8;
-    image[256] = 0;
-    image[257] = 0xB8;
-    memset(&image[258], 0, 6);
-    memset(&image[264], 0x01, 256 - 8);
-    tq231_log_decode(image.data(), log.get());
-    EXPECT_EQ(log->t1_count, log->event_count);
-    EXPECT_EQ(log->t2_count, log->rh_count);
-    EXPECT_LE(log->t1_count, 1000);
 }
 
 }  // namespace

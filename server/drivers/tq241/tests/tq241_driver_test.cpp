@@ -14,65 +14,18 @@
 
 namespace {
 
-constexpr uint32_t kEpoch2000 = 946684800;
-
-// A log block: code, flag, whether T2 and RH are stored, start, interval,
-// and samples {T1, T2, RH}.
-struct Block {
-    uint8_t code, flag;
-    bool t2, humidity;
-    uint32_t time;
-    uint16_t interval;
-    std::vector<std::vector<int16_t>> samples;
-};
-
-std::vector<uint8_t> image_of(const std::vector<Block> &blocks) {
-    std::vector<uint8_t> image(65536, 0xFF);
-    uint32_t page = 0, pos = 1;
-    image[0] = 0;
-    auto room = [&](uint32_t n) {
-        if (pos + n <= 256) return;
-        ++page;
-        pos = 1;
-        image[page * 256] = 0;
-    };
-    auto put = [&](uint32_t b) { image[page * 256 + pos++] = static_cast<uint8_t>(b); };
-    for (const Block &b : blocks) {
-        room(7);
-        put(0x80 | b.code | (b.humidity ? 0x10 : 0) | (b.t2 ? 0x20 : 0) | (b.flag << 6));
-        const uint32_t t = b.time - kEpoch2000;
-        for (int shift = 24; shift >= 0; shift -= 8) put(t >> shift & 0xFF);
-        put(b.interval >> 8);
-        put(b.interval & 0xFF);
-        for (const auto &s : b.samples) {
-            room(2 + (b.t2 ? 2 : 0) + (b.humidity ? 2 : 0));
-            put(s[0] >> 8 & 0x7F);
-            put(s[0] & 0xFF);
-            if (b.t2) {
-                put(s[1] >> 8 & 0x7F);
-                put(s[1] & 0xFF);
-            }
-            if (b.humidity) {
-                put(s[2] >> 8 & 0xFF);
-                put(s[2] & 0xFF);
-            }
-        }
-    }
-    return image;
-}
-
 using Tq241Driver = AsciiMeterDriver<Tq241Meter>;
 
 TEST_F(Tq241Driver, LogThroughTheServerEqualsTheSeeds) {
-    std::vector<Block> blocks = {
-        {1, 0, true, true, 1690000000, 60, {}},
-        {2, 1, false, false, 1690100000, 10, {}},
+    std::vector<Tq241Block> blocks = {
+        {1, true, true, 0, 1690000000, 60, {}},
+        {2, false, false, 1, 1690100000, 10, {}},
     };
     for (int i = 0; i < 200; ++i)
         blocks[0].samples.push_back({static_cast<int16_t>(-300 + 7 * i), static_cast<int16_t>(-500 + i),
                                      static_cast<int16_t>(300 + i)});
     for (int i = 0; i < 300; ++i) blocks[1].samples.push_back({static_cast<int16_t>(2000 - 3 * i), 0, 0});
-    sim_.SetMemory(image_of(blocks));
+    sim_.SetMemory(tq241_image_of(blocks));
     OpenPolled();
 
     AsciiCall call(132, QVXS_RIGHT_READ, 1, 8);
@@ -84,7 +37,7 @@ TEST_F(Tq241Driver, LogThroughTheServerEqualsTheSeeds) {
     ASSERT_EQ(200, log->rh_count);
     ASSERT_EQ(500, log->event_count);
     uint32_t n = 0;
-    for (const Block &b : blocks) {
+    for (const Tq241Block &b : blocks) {
         for (size_t i = 0; i < b.samples.size(); ++i, ++n) {
             SCOPED_TRACE(n);
             const uint32_t at = b.time + b.interval * static_cast<uint32_t>(i);

@@ -1,155 +1,29 @@
+// The TQ241 command set on its simulator's line, where it differs from the
+// TQ231's (what the two do alike is in the ASCII family's meter command
+// test).
 #include <unistd.h>
 
 #include <array>
-#include <fstream>
-#include <sstream>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "common/err.h"
 #include "common/tests/trace_file.h"
-#include "server/drivers/ascii/tests/ascii_fixture.h"
-#include "server/drivers/humid.h"
-#include "server/drivers/tq241/tq241_comm.h"
-#include "sim/sim_tq241.h"
+#include "server/drivers/ascii/tests/ascii_meter_fixture.h"
 
 namespace {
 
-constexpr uint32_t kEpoch2000 = 946684800;
-
-// One block of the log memory: header fields and samples {T1, T2, RH}.
-struct Block {
-    uint8_t code;
-    bool t2;
-    bool humidity;
-    uint8_t flag;
-    uint32_t time;  // since 1970
-    uint16_t interval;
-    std::vector<std::array<int16_t, 3>> samples;
-};
-
-// Writes blocks page by page from first_page (marker byte 0x00 at byte 0);
-// a header or sample that does not fit goes on to the next page.
-std::vector<uint8_t> image_of(const std::vector<Block> &blocks, uint32_t first_page = 0) {
-    std::vector<uint8_t> image(65536, 0xFF);
-    uint32_t page = first_page, pos = 1;
-    image[page * 256] = 0;
-    auto room = [&](uint32_t n) {
-        if (pos + n <= 256) return;
-        page = (page + 1) % 256;
-        pos = 1;
-        image[page * 256] = 0;
-    };
-    auto put = [&](uint8_t b) { image[page * 256 + pos++] = b; };
-    for (const Block &b : blocks) {
-        room(7);
-        put(static_cast<uint8_t>(0x80 | b.code | (b.humidity ? 0x10 : 0) | (b.t2 ? 0x20 : 0) | (b.flag << 6)));
-        uint32_t t = b.time - kEpoch2000;
-        put(t >> 24);
-        put(t >> 16 & 0xFF);
-        put(t >> 8 & 0xFF);
-        put(t & 0xFF);
-        put(b.interval >> 8);
-        put(b.interval & 0xFF);
-        for (const auto &s : b.samples) {
-            room(2 + (b.t2 ? 2 : 0) + (b.humidity ? 2 : 0));
-            put(static_cast<uint8_t>(s[0] >> 8 & 0x7F));
-            put(static_cast<uint8_t>(s[0] & 0xFF));
-            if (b.t2) {
-                put(static_cast<uint8_t>(s[1] >> 8 & 0x7F));
-                put(static_cast<uint8_t>(s[1] & 0xFF));
-            }
-            if (b.humidity) {
-                put(static_cast<uint8_t>(s[2] >> 8));
-                put(static_cast<uint8_t>(s[2] & 0xFF));
-            }
-        }
-    }
-    return image;
-}
-
-// What the read-out must give for the blocks (in their order).
-void expect_log(const std::vector<Block> &blocks, const tq241_log_t &log) {
-    uint32_t n1 = 0, n2 = 0, nh = 0, ne = 0;
-    for (const Block &b : blocks) {
-        for (size_t i = 0; i < b.samples.size(); ++i) {
-            const auto &s = b.samples[i];
-            uint32_t at = b.time + b.interval * static_cast<uint32_t>(i);
-            int16_t t1 = s[0] >= 12000 ? 0x7FFF : s[0];
-            ASSERT_LT(n1, log.t1_count);
-            EXPECT_EQ(at, log.t1[n1].time);
-            EXPECT_EQ(t1, log.t1[n1++].value);
-            ASSERT_LT(ne, log.event_count);
-            EXPECT_EQ(b.code, log.events[ne].code);
-            EXPECT_EQ(b.flag, log.events[ne++].flag);
-            if (b.t2) {
-                ASSERT_LT(n2, log.t2_count);
-                EXPECT_EQ(s[1], log.t2[n2].value);
-                EXPECT_EQ(t1 == 0x7FFF ? 0x7FFF : t1 - s[1], log.t1_t2[n2++].value);
-            }
-            if (b.humidity) {
-                ASSERT_LT(nh, log.rh_count);
-                int16_t rh = (s[2] & 0x4000) ? 0x7FFF : s[2];
-                EXPECT_EQ(rh, log.rh[nh].value);
-                int32_t dew = 0x7FFF;
-                if (t1 != 0x7FFF && rh != 0x7FFF) humid_dew_point(static_cast<int32_t>(std::lround(t1 / 10.0)), rh, &dew, nullptr, nullptr);
-                EXPECT_EQ(dew, log.dew_point[nh].value);
-                EXPECT_EQ(at, log.dew_point[nh].time);
-                int32_t wet = 0x7FFF;
-                if (t1 != 0x7FFF && rh != 0x7FFF) {
-                    double wb = humid_wet_bulb(t1, rh * 10);
-                    if (humid_wet_bulb_valid(wb)) wet = static_cast<int32_t>(std::lround(wb * 10.0));
-                }
-                EXPECT_EQ(wet, log.wet_bulb[nh++].value);
-            }
-        }
-    }
-    EXPECT_EQ(n1, log.t1_count);
-    EXPECT_EQ(n2, log.t2_count);
-    EXPECT_EQ(n2, log.t1_t2_count);
-    EXPECT_EQ(nh, log.rh_count);
-    EXPECT_EQ(nh, log.dew_point_count);
-    EXPECT_EQ(nh, log.wet_bulb_count);
-    EXPECT_EQ(ne, log.event_count);
-}
-
-std::vector<std::array<int16_t, 3>> series(int count, int16_t t1, int16_t step) {
-    std::vector<std::array<int16_t, 3>> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back({static_cast<int16_t>(t1 + step * i), static_cast<int16_t>(-500 + i), static_cast<int16_t>(300 + i % 500)});
-    return out;
-}
-
-class Tq241Test : public AsciiLineTest {
+// The boundary search starts from nothing.
+class Tq241Test : public AsciiMeterCommand<Tq241Meter> {
 protected:
-    void SetUp() override {
-        AsciiLineTest::SetUp();
-        controls_.Set([](qvxs_test_controls_t &c) { c.ascii.page_echo_pause_ms = 1; });
-        sim_.SetClock(1700000000, 0);
-    }
     void Open(bool setup = true) {
-        memset(&c_, 0, sizeof c_);
-        Connect(&sim_, &c_.base, &tq241_member, false);
+        AsciiMeterCommand::Open(false);
         EXPECT_EQ(0, c_.boundary);
         if (setup) {
             ASSERT_EQ(0, tq241_comm_line_setup(&c_, true));
         }
     }
-    int Call(uint32_t command, const void *in, void *out) {
-        qvxs_comm_request_t r{command, const_cast<void *>(in), out, ProgressLog::Callback, &progress_};
-        return tq241_comm_call(&c_, &r);
-    }
-    std::vector<std::string> Of(const char *command) {
-        std::vector<std::string> out;
-        for (const std::string &r : sim_.Requests())
-            if (r.compare(0, 2, command) == 0) out.push_back(r);
-        return out;
-    }
-
-    SimTq241 sim_;
-    tq241_comm_t c_;
 };
 
 TEST_F(Tq241Test, AnswersOnlyAtTheHighSpeedAfterTheSwitch) {
@@ -234,7 +108,7 @@ TEST_F(Tq241Test, StatusBodyAndItsCaches) {
     sim_.SetRegister("I", "001E0283");
     sim_.SetRegister("R", "02");
     sim_.SetClock(1700000000, 1);
-    sim_.SetMemory(image_of({Block{1, false, false, 0, 1690000000, 60, series(20, 100, 1)}}));
+    sim_.SetMemory(tq241_image_of({Tq241Block{1, false, false, 0, 1690000000, 60, tq241_series(20, 100, 1)}}));
     tq241_version_t v{};
     ASSERT_EQ(0, Call(TQ241_CMD_GET_VERSION, nullptr, &v));
 
@@ -367,16 +241,16 @@ TEST_F(Tq241Test, MemoryFillSearchAndBoundary) {
 
 TEST_F(Tq241Test, FullLogEqualsTheSeeds) {
     Open();
-    std::vector<Block> blocks = {
-        Block{1, true, true, 0, 1690000000, 60, series(300, -300, 7)},
-        Block{2, false, false, 1, 1690100000, 10, series(900, 2000, -3)},
-        Block{3, true, false, 0, 1690200000, 600, series(150, 11990, 1)},  // crosses 12000: no value
-        Block{4, false, true, 1, 1690300000, 5, {{100, 0, 0x4100}, {200, 0, 450}}},
+    std::vector<Tq241Block> blocks = {
+        Tq241Block{1, true, true, 0, 1690000000, 60, tq241_series(300, -300, 7)},
+        Tq241Block{2, false, false, 1, 1690100000, 10, tq241_series(900, 2000, -3)},
+        Tq241Block{3, true, false, 0, 1690200000, 600, tq241_series(150, 11990, 1)},  // crosses 12000: no value
+        Tq241Block{4, false, true, 1, 1690300000, 5, {{100, 0, 0x4100}, {200, 0, 450}}},
     };
-    sim_.SetMemory(image_of(blocks));
+    sim_.SetMemory(tq241_image_of(blocks));
     auto log = std::make_unique<tq241_log_t>();
     ASSERT_EQ(0, Call(TQ241_CMD_GET_LOG, nullptr, log.get()));
-    expect_log(blocks, *log);
+    tq241_expect_log(blocks, *log);
     // Pages 0 to used - 1 hold data: three more read empty, then the reading stops.
     uint32_t used = 0;
     while (sim_.Memory()[used * 256] != 0xFF) ++used;
@@ -388,26 +262,9 @@ TEST_F(Tq241Test, FullLogEqualsTheSeeds) {
     EXPECT_EQ(static_cast<int32_t>(((used + 2) * 1000 / 256 + 5) / 10), values.back());
 }
 
-TEST_F(Tq241Test, WrappedLogStartsAtTheOldestBlock) {
-    Open();
-    // A full ring that was overwritten: the oldest block fills pages 2 to
-    // 253, the newest one pages 254, 255, 0 and 1.
-    std::vector<Block> older = {Block{1, false, false, 0, 1690000000, 60, series(32001, 100, 0)}};
-    std::vector<Block> newer = {Block{2, false, false, 0, 1695000000, 30, series(505, 500, 1)}};
-    std::vector<uint8_t> image = image_of(older, 2);
-    std::vector<uint8_t> ring = image_of(newer, 254);
-    for (uint32_t p : {254u, 255u, 0u, 1u}) std::copy(ring.begin() + p * 256, ring.begin() + p * 256 + 256, image.begin() + p * 256);
-    sim_.SetMemory(image);
-    auto log = std::make_unique<tq241_log_t>();
-    ASSERT_EQ(0, Call(TQ241_CMD_GET_LOG, nullptr, log.get()));
-    std::vector<Block> expected = older;
-    expected.push_back(newer[0]);
-    expect_log(expected, *log);
-}
-
 TEST_F(Tq241Test, EmptyPagesAndFaultyPages) {
     Open();
-    std::vector<uint8_t> image = image_of({Block{1, false, false, 0, 1690000000, 60, series(100, 100, 1)}}, 3);
+    std::vector<uint8_t> image = tq241_image_of({Tq241Block{1, false, false, 0, 1690000000, 60, tq241_series(100, 100, 1)}}, 3);
     sim_.SetMemory(image);
     auto log = std::make_unique<tq241_log_t>();
     ASSERT_EQ(0, Call(TQ241_CMD_GET_LOG, nullptr, log.get()));
@@ -415,8 +272,8 @@ TEST_F(Tq241Test, EmptyPagesAndFaultyPages) {
     EXPECT_EQ(3u, sim_.Count("MR"));
 
     // A page that keeps a bad status is skipped; wrong echoes end with 13.
-    std::vector<Block> blocks = {Block{1, false, false, 0, 1690000000, 60, series(100, 100, 1)}};
-    sim_.SetMemory(image_of(blocks));
+    std::vector<Tq241Block> blocks = {Tq241Block{1, false, false, 0, 1690000000, 60, tq241_series(100, 100, 1)}};
+    sim_.SetMemory(tq241_image_of(blocks));
     SimTq241Faults status;
     status.page_status = 5;
     sim_.SetFaults241(status);
@@ -425,7 +282,7 @@ TEST_F(Tq241Test, EmptyPagesAndFaultyPages) {
     status.page_status = 4;
     sim_.SetFaults241(status);
     ASSERT_EQ(0, Call(TQ241_CMD_GET_LOG, nullptr, log.get()));
-    expect_log(blocks, *log);
+    tq241_expect_log(blocks, *log);
     SimTq241Faults echo;
     echo.page_echo = 5;
     sim_.SetFaults241(echo);
@@ -434,41 +291,6 @@ TEST_F(Tq241Test, EmptyPagesAndFaultyPages) {
     sim_.SetFaults241(SimTq241Faults{});
     progress_.cancel_at = (1 * 1000 / 256 + 5) / 10;
     EXPECT_EQ(995, Call(TQ241_CMD_GET_LOG, nullptr, log.get()));
-}
-
-TEST(Tq241Member, LineSettingsAndPacing) {
-    const comm_serial_settings_t &low = tq241_member.line_low;
-    const comm_serial_settings_t &high = tq241_member.line_high;
-    // 8 data bits, odd parity, 1 stop bit; flow control only at the high speed.
-    EXPECT_EQ((std::array<int64_t, 5>{9600, 3, 2, 0, 1}),
-              (std::array<int64_t, 5>{low.baud, low.data_bits, low.parity, low.stop_bits, low.flow}));
-    EXPECT_EQ((std::array<int64_t, 5>{115200, 3, 2, 0, 3}),
-              (std::array<int64_t, 5>{high.baud, high.data_bits, high.parity, high.stop_bits, high.flow}));
-    EXPECT_STREQ("tq241comm", tq241_member.module);
-    EXPECT_EQ(ASCII_FORM1, tq241_member.form);
-    EXPECT_EQ(25000u, tq241_member.long_timeout_ms);
-    EXPECT_FALSE(tq241_member.late_byte_invalid);
-    std::vector<std::string> setting(tq241_member.setting_commands,
-                                     tq241_member.setting_commands + tq241_member.setting_count);
-    EXPECT_EQ((std::vector<std::string>{"A1", "VW", "SW", "TW", "DW", "IW", "BH", "CW", "M2", "SS"}), setting);
-}
-
-TEST(Tq241Decode, NeverReadsPastAPage) {
-    std::vector<uint8_t> image(65536, 0xFF);
-    auto log = std::make_unique<tq241_log_t>();
-    // A header in the last 6 bytes of page 0; a sample of 6 bytes at 253 of page 1.
-    image[0] = 0;
-    memset(&image[1], 0, 249);
-    image[1] = 0x80;  // header with interval 0 and time 0
-    image[250] = 0xB0;
-    image[256] = 0;
-    image[257] = 0xB0;
-    memset(&image[258], 0, 6);
-    memset(&image[264], 0x01, 256 - 8);
-    tq241_log_decode(image.data(), log.get());
-    EXPECT_EQ(log->t1_count, log->event_count);
-    EXPECT_EQ(log->t2_count, log->rh_count);
-    EXPECT_LE(log->t1_count, 1000);
 }
 
 TEST_F(Tq241Test, SettingsWrittenAsTheDeviceExpects) {
