@@ -18,6 +18,7 @@ const StringEntry k_strings[] = {
     {1050, "Histogram"},
     {1051, "Histogram (%s)"},
     {1057, "Dane:\tod %s do %s\n"},
+    {1099, "Odczyt pamięci rejestracji ..."},
     {1136, "Ustawienia"},
     {1137, "Informacje"},
     {1138, "Legenda"},
@@ -218,6 +219,7 @@ const StringEntry k_strings[] = {
     {1928, "Zapis danych do pliku"},
     {1929, "Kasowanie pamięci"},
     {1930, "Awaryjny odczyt historii pomiarów"},
+    {1934, "Bezpośredni odczyt z pamięci TQ-226 nr %u"},
     {1968, "Kasowanie alarmów i błędów"},
     {1969, "Kasowanie pamięci i alarmów"},
     {1979, "Przywróć ustawienia fabryczne"},
@@ -226,6 +228,7 @@ const StringEntry k_strings[] = {
     {1963, "za ostatnie 7 dni"},
     {1964, "za ostatnii pełny miesiąc"},
     {1965, "Raport PDF"},
+    {1986, "Bezpośredni odczyt z pamięci TQ-205 nr %u"},
 };
 
 const StringRange k_range(k_strings);

@@ -40,6 +40,7 @@ const StringEntry k_strings[] = {
     {5050, "Inicjalizacja połączenia z przyrządami pomiarowymi się nie powiodła"},
     {5064, "Do usunięcia zostało wybrane urządzenie: %s\n\nCzy na pewno usunąć urządzenie ?"},
     {5124, "%s: brak poprawnej komunikacji z urządzeniem"},
+    {5296, "Pamięć rejestracji jest pusta !"},
     {5300, "Ustawienia alarmów"},
 };
 

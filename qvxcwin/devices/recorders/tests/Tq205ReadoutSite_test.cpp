@@ -1,0 +1,208 @@
+// The TQ-205 read-out end to end: the server library loaded in-process as
+// the program loads it, the recorder simulated behind the libusb
+// simulator, request 5 through the client library into a log, the log
+// saved as a ".qdm" file and read back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/records/tq205_records.h"
+#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/app/CApp.h"
+#include "qvxcwin/devices/recorders/Tq205LogReadout.h"
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/logview/LogDataHost.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
+#include "qvxcwin/testing/TempFolder.h"
+#include "server/tests/test_util.h"
+#include "sim/sim_line.h"
+#include "sim/sim_tq205.h"
+#include "sim/tests/usb_port.h"
+
+namespace {
+
+constexpr uint32_t k2018 = 1514764800;
+constexpr uint32_t kFirst = k2018 + 1000 * 60;
+
+// A new file's protection: none.
+class PlainFiles : public LogDataPrompt {
+public:
+    bool AskPassword(const std::string &, std::string *) override { return false; }
+    bool AskFileConfig(const std::string &, LogDataFileConfig *) override {
+        ++asked;
+        return answer;
+    }
+    int asked = 0;
+    bool answer = true;
+};
+
+int owner_callback(void *) { return 0; }
+
+class Tq205ReadoutSite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, line_.Open());
+        SimTq205Head head;
+        head.type[0] = 2;  // T, 0.1 °C
+        head.type[1] = 3;  // RH
+        head.value[0] = 215;
+        head.value[1] = 500;
+        head.write_page = 1;
+        sim_.SetHead(head);
+        // T 12.0, 9.0, 8.0, 11.0, 11.5 with RH beside, a minute apart.
+        sim_.SetPage(0, 0xFC, 1, 1000, {120, 500, 90, 510, 80, 520, 110, 530}, 4);
+        sim_.SetPage(-1, 0xFC, 1, 1004, {115, 540}, 1);
+        tq205_settings_t settings{};
+        settings.interval_min = 1;
+        settings.w2_low_bits[0] = 1;
+        settings.channel_w14[0] = 100;  // T below 10.0
+        std::memcpy(settings.w64, "Misja", 5);
+        {
+            std::lock_guard<std::mutex> guard(sim_.Lock());
+            tq205_settings_encode(&settings, sim_.settings);
+        }
+        ASSERT_EQ(0, line_.Start(&sim_));
+        ASSERT_LE(0, usb_plug_recorder(line_, "QELTRO", "QELTRO TQ-205"));
+
+        folder_.Write("qvxs.cfg",
+                      "/site\nname lab\n/device\ntimeout 2000\nerror_retries 2\n/device/1\nname rec\ntype TQ205\n"
+                      "path usb:libusb/2047/0A46////1/0/1/129/0\n");
+        std::memset(&site_, 0, sizeof site_);
+        qvxc_site_reset(&site_);
+        ASSERT_EQ(0, qvxc_site_open_dll(&site_, owner_callback, nullptr, folder_.path().c_str(),
+                                        folder_.path().c_str(), folder_.path().c_str()));
+        list_node_t *cursor = nullptr;
+        context_ = qvxc_site_device_first(&site_, &cursor);
+        ASSERT_NE(nullptr, context_);
+        device_ = std::make_unique<CDeviceGeneric>(context_, nullptr);
+        // A device the server does not have: its requests fail.
+        ASSERT_EQ(0, qvxc_device_open(&ghost_context_, 99, "ghost", "TQ205", "ghost"));
+        ghost_context_.session = &site_.session;
+        ghost_context_.site = &site_;
+        ghost_ = std::make_unique<CDeviceGeneric>(&ghost_context_, nullptr);
+        // Until the polls have read the status with its memory range.
+        ASSERT_TRUE(eventually([&] {
+            Tq205ReadoutStatus s;
+            return device_->IsCommunicating() && Tq205CopyStatus(*device_, kTq205Model, &s) && s.valid != 0 &&
+                   s.memory.valid != 0 && s.memory.last_time == kFirst + 240;
+        }));
+        GetClientConfig().Load(folder_.path());
+        SetLogDataPrompt(&files_);
+    }
+    void TearDown() override {
+        SetLogDataPrompt(nullptr);
+        device_.reset();
+        ghost_.reset();
+        qvxc_site_close(&site_);
+        qvxc_device_close(&ghost_context_);
+        line_.Stop();
+    }
+
+    UsbBus bus_;
+    SimTq205 sim_;
+    SimLine line_;
+    TempFolder folder_;
+    qvxc_site_t site_;
+    qvxc_device_t *context_ = nullptr;
+    qvxc_device_t ghost_context_{};
+    std::unique_ptr<CDeviceGeneric> device_;
+    std::unique_ptr<CDeviceGeneric> ghost_;
+    ScriptedPrompt prompt_;
+    PlainFiles files_;
+};
+
+TEST_F(Tq205ReadoutSite, ReadsTheLogIntoSeriesAndEpisodes) {
+    CLogDataNoFile log;
+    log.OpenNoFile();
+    ASSERT_EQ(0, Tq205ReadLogRecords(*device_, kTq205Model, log, false));
+    EXPECT_EQ((std::vector<uint32_t>{120, 90, 80, 110, 115}), LogValues(log, "T"));
+    EXPECT_EQ(kFirst, LogRecords(log, "T")[0].time);
+    EXPECT_EQ((std::vector<uint32_t>{500, 510, 520, 530, 540}), LogValues(log, "RH"));
+    EXPECT_EQ((std::vector<uint32_t>{100, 100, 100, 100, 100}), LogValues(log, "T - alarm dolny"));
+    EXPECT_EQ((std::vector<LogEpisode>{{kFirst + 60, 60, "< 10.0"}}), LogEpisodes(log, "T - alarm dolny"));
+    EXPECT_TRUE(LogEpisodes(log, "T - brak danych").empty());
+    const auto texts = LogTexts(log);
+    EXPECT_EQ("lab - rec", texts.at("domain"));
+    EXPECT_EQ("QELTRO TQ205", texts.at("type"));
+    EXPECT_EQ("Misja", texts.at("description"));
+    EXPECT_EQ(std::to_string(kFirst), texts.at("time_start"));
+    EXPECT_EQ("1 min", texts.at("sample_rate"));
+    EXPECT_TRUE(prompt_.Messages().empty());
+}
+
+TEST_F(Tq205ReadoutSite, SavesTheLogAsAFileThatReadsBackTheSame) {
+    CLogDataNoFile memory;
+    memory.OpenNoFile();
+    ASSERT_EQ(0, Tq205ReadLogRecords(*device_, kTq205Model, memory, false));
+
+    const std::string path = folder_ / "saved.qdm";
+    prompt_.AnswerFile(wxString(path));
+    ASSERT_TRUE(Tq205SaveLog(*device_, kTq205Model));
+    ASSERT_EQ(1u, prompt_.shown().size());
+    EXPECT_EQ(Tq205DefaultFileName(kTq205Model, 0x1234, kFirst), std::string(prompt_.shown()[0].file.name.mb_str()));
+    EXPECT_EQ("qdm", prompt_.shown()[0].file.default_extension);
+    EXPECT_EQ(1, files_.asked);
+    EXPECT_STREQ(folder_.path().c_str(), cfg_get(GetClientConfig().tree(), "options", "last_dir"));
+
+    CLogData file;
+    file.Open(path.c_str(), 1, nullptr);
+    for (const char *name : {"T", "RH", "T - alarm dolny"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(LogDescriptor(memory, name), LogDescriptor(file, name));
+        const auto a = LogRecords(memory, name), b = LogRecords(file, name);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].time, b[i].time);
+            EXPECT_EQ(a[i].value, b[i].value);
+        }
+    }
+    EXPECT_EQ(LogEpisodes(memory, "T - alarm dolny"), LogEpisodes(file, "T - alarm dolny"));
+    EXPECT_EQ(LogTexts(memory), LogTexts(file));
+    file.Close();
+}
+
+TEST_F(Tq205ReadoutSite, CancelledSaveLeavesNoFile) {
+    const std::string path = folder_ / "cancelled.qdm";
+    prompt_.AnswerFile(wxString(path));
+    files_.answer = false;
+    EXPECT_FALSE(Tq205SaveLog(*device_, kTq205Model));
+    struct stat st;
+    EXPECT_NE(0, stat(path.c_str(), &st));
+}
+
+TEST_F(Tq205ReadoutSite, FailedRequestWritesNothingAndShowsTheError) {
+    CLogDataNoFile log;
+    log.OpenNoFile();
+    EXPECT_NE(0, Tq205ReadLogRecords(*ghost_, kTq205Model, log, false));
+    EXPECT_EQ(0u, qdb_dir_count(&log));
+    EXPECT_EQ(1u, prompt_.Messages().size());
+}
+
+TEST_F(Tq205ReadoutSite, EmbeddedLogFollowsTheLastSample) {
+    Tq205EmbeddedLog embedded;
+    Tq205OpenEmbeddedLog(embedded, kTq205Model, 0x1234);
+    EXPECT_EQ("TQ-205_4660", embedded.log.m_name);
+    Tq205ReadoutStatus status;
+    ASSERT_TRUE(Tq205CopyStatus(*device_, kTq205Model, &status));
+    Tq205UpdateEmbeddedLog(*device_, kTq205Model, embedded, status);
+    EXPECT_EQ(5u, LogRecords(embedded.log, "T").size());
+    EXPECT_EQ(static_cast<int64_t>(kFirst + 240), embedded.last_sample);
+    // The same last sample: nothing is read again (the recorder that does
+    // not answer would fail it).
+    Tq205UpdateEmbeddedLog(*ghost_, kTq205Model, embedded, status);
+    EXPECT_EQ(5u, LogRecords(embedded.log, "T").size());
+    // A new last sample whose read-out fails leaves the log empty, the
+    // time advanced and no message.
+    status.memory.last_time += 60;
+    Tq205UpdateEmbeddedLog(*ghost_, kTq205Model, embedded, status);
+    EXPECT_EQ(0u, qdb_dir_count(&embedded.log));
+    EXPECT_EQ(static_cast<int64_t>(kFirst + 300), embedded.last_sample);
+    EXPECT_TRUE(prompt_.Messages().empty());
+}
+
+}  // namespace
