@@ -293,6 +293,17 @@ TEST_F(Tq205RecordedReadout, AnswerShorterThanItsCountIsRefused) {
     tq205_log_free(&answer);
 }
 
+TEST(Tq205Readout, EmbeddedLogNamesByModel) {
+    Tq205EmbeddedLog a, b;
+    Tq205OpenEmbeddedLog(a, kTq205Model, 4660);
+    Tq205OpenEmbeddedLog(b, kTq226Model, 7);
+    EXPECT_EQ("TQ-205_4660", a.log.m_name);
+    EXPECT_EQ("TQ-226_7", b.log.m_name);
+    EXPECT_FALSE(b.log.m_captionsFromProducer);
+    EXPECT_TRUE(b.log.IsOpen());
+    EXPECT_EQ(0, b.last_sample);
+}
+
 TEST(Tq205Readout, StatusOfBothModels) {
     tq205_status_t a{};
     a.head.identity = 17;

@@ -14,6 +14,7 @@
 #include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/CApp.h"
+#include "qvxcwin/app/LogDataOpener.h"
 #include "qvxcwin/devices/recorders/Tq205LogReadout.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/logview/LogDataHost.h"
@@ -42,6 +43,28 @@ public:
 };
 
 int owner_callback(void *) { return 0; }
+
+// Takes what a read-out hands over as the program's opener would, and
+// keeps what it saw.
+class RecordingOpener : public LogDataOpener {
+public:
+    wxDocument *Open(const LogDataSource &source) override {
+        ++opened;
+        if (source.memory != nullptr) {
+            name = source.memory->m_name;
+            producer_captions = source.memory->m_captionsFromProducer;
+            values = LogValues(*source.memory, "T");
+            source.memory->Close();
+        }
+        return nullptr;
+    }
+    void CloseDocuments() override { ++closed; }
+    int opened = 0;
+    int closed = 0;
+    std::string name;
+    bool producer_captions = false;
+    std::vector<uint32_t> values;
+};
 
 class Tq205ReadoutSite : public ::testing::Test {
 protected:
@@ -181,6 +204,28 @@ TEST_F(Tq205ReadoutSite, FailedRequestWritesNothingAndShowsTheError) {
     EXPECT_NE(0, Tq205ReadLogRecords(*ghost_, kTq205Model, log, false));
     EXPECT_EQ(0u, qdb_dir_count(&log));
     EXPECT_EQ(1u, prompt_.Messages().size());
+}
+
+TEST_F(Tq205ReadoutSite, ReadOutOpensTheWholeLogAsADocument) {
+    RecordingOpener opener;
+    ASSERT_TRUE(Tq205ReadLogToDocument(*device_, kTq205Model, false, &opener));
+    EXPECT_EQ(1, opener.opened);
+    EXPECT_EQ(0, opener.closed);
+    EXPECT_EQ("Bezpo\x9C" "redni odczyt z pami\xEA" "ci TQ-205 nr 4660", opener.name);
+    EXPECT_TRUE(opener.producer_captions);
+    EXPECT_EQ((std::vector<uint32_t>{120, 90, 80, 110, 115}), opener.values);
+    EXPECT_TRUE(prompt_.Messages().empty());
+}
+
+TEST_F(Tq205ReadoutSite, FailuresOpenNothingAndAreShown) {
+    RecordingOpener opener;
+    // Without a link: message 5124 before any request.
+    EXPECT_FALSE(Tq205ReadLogToDocument(*ghost_, kTq205Model, false, &opener));
+    EXPECT_FALSE(Tq205SaveLog(*ghost_, kTq205Model));
+    EXPECT_EQ(0, opener.opened);
+    ASSERT_EQ(2u, prompt_.Messages().size());
+    EXPECT_EQ(wxString::FromUTF8("ghost: brak poprawnej komunikacji z urządzeniem"), prompt_.Messages()[0]);
+    EXPECT_EQ(prompt_.Messages()[0], prompt_.Messages()[1]);
 }
 
 TEST_F(Tq205ReadoutSite, EmbeddedLogFollowsTheLastSample) {
