@@ -17,18 +17,12 @@
 #include "qvxcwin/app/LogDataOpener.h"
 #include "qvxcwin/devices/recorders/Tq205LogReadout.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/devices/recorders/tests/tq205_site_helper.h"
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
-#include "server/tests/test_util.h"
-#include "sim/sim_line.h"
-#include "sim/sim_tq205.h"
-#include "sim/tests/usb_port.h"
 
 namespace {
-
-constexpr uint32_t k2018 = 1514764800;
-constexpr uint32_t kFirst = k2018 + 1000 * 60;
 
 // A new file's protection: none.
 class PlainFiles : public LogDataPrompt {
@@ -41,8 +35,6 @@ public:
     int asked = 0;
     bool answer = true;
 };
-
-int owner_callback(void *) { return 0; }
 
 // Takes what a read-out hands over as the program's opener would, and
 // keeps what it saw.
@@ -69,72 +61,22 @@ public:
 class Tq205ReadoutSite : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(0, line_.Open());
-        SimTq205Head head;
-        head.type[0] = 2;  // T, 0.1 °C
-        head.type[1] = 3;  // RH
-        head.value[0] = 215;
-        head.value[1] = 500;
-        head.write_page = 1;
-        sim_.SetHead(head);
-        // T 12.0, 9.0, 8.0, 11.0, 11.5 with RH beside, a minute apart.
-        sim_.SetPage(0, 0xFC, 1, 1000, {120, 500, 90, 510, 80, 520, 110, 530}, 4);
-        sim_.SetPage(-1, 0xFC, 1, 1004, {115, 540}, 1);
-        tq205_settings_t settings{};
-        settings.interval_min = 1;
-        settings.w2_low_bits[0] = 1;
-        settings.channel_w14[0] = 100;  // T below 10.0
-        std::memcpy(settings.w64, "Misja", 5);
-        {
-            std::lock_guard<std::mutex> guard(sim_.Lock());
-            tq205_settings_encode(&settings, sim_.settings);
-        }
-        ASSERT_EQ(0, line_.Start(&sim_));
-        ASSERT_LE(0, usb_plug_recorder(line_, "QELTRO", "QELTRO TQ-205"));
-
-        folder_.Write("qvxs.cfg",
-                      "/site\nname lab\n/device\ntimeout 2000\nerror_retries 2\n/device/1\nname rec\ntype TQ205\n"
-                      "path usb:libusb/2047/0A46////1/0/1/129/0\n");
-        std::memset(&site_, 0, sizeof site_);
-        qvxc_site_reset(&site_);
-        ASSERT_EQ(0, qvxc_site_open_dll(&site_, owner_callback, nullptr, folder_.path().c_str(),
-                                        folder_.path().c_str(), folder_.path().c_str()));
-        list_node_t *cursor = nullptr;
-        context_ = qvxc_site_device_first(&site_, &cursor);
-        ASSERT_NE(nullptr, context_);
-        device_ = std::make_unique<CDeviceGeneric>(context_, nullptr);
-        // A device the server does not have: its requests fail.
-        ASSERT_EQ(0, qvxc_device_open(&ghost_context_, 99, "ghost", "TQ205", "ghost"));
-        ghost_context_.session = &site_.session;
-        ghost_context_.site = &site_;
-        ghost_ = std::make_unique<CDeviceGeneric>(&ghost_context_, nullptr);
-        // Until the polls have read the status with its memory range.
-        ASSERT_TRUE(eventually([&] {
-            Tq205ReadoutStatus s;
-            return device_->IsCommunicating() && Tq205CopyStatus(*device_, kTq205Model, &s) && s.valid != 0 &&
-                   s.memory.valid != 0 && s.memory.last_time == kFirst + 240;
-        }));
-        GetClientConfig().Load(folder_.path());
+        site_.Start();
+        if (HasFatalFailure()) return;
+        device_ = site_.device.get();
+        ghost_ = site_.ghost.get();
+        GetClientConfig().Load(site_.folder.path());
         SetLogDataPrompt(&files_);
     }
     void TearDown() override {
         SetLogDataPrompt(nullptr);
-        device_.reset();
-        ghost_.reset();
-        qvxc_site_close(&site_);
-        qvxc_device_close(&ghost_context_);
-        line_.Stop();
+        site_.Stop();
     }
 
-    UsbBus bus_;
-    SimTq205 sim_;
-    SimLine line_;
-    TempFolder folder_;
-    qvxc_site_t site_;
-    qvxc_device_t *context_ = nullptr;
-    qvxc_device_t ghost_context_{};
-    std::unique_ptr<CDeviceGeneric> device_;
-    std::unique_ptr<CDeviceGeneric> ghost_;
+    Tq205SimSite site_;
+    CDeviceGeneric *device_ = nullptr;
+    CDeviceGeneric *ghost_ = nullptr;
+    TempFolder &folder_ = site_.folder;
     ScriptedPrompt prompt_;
     PlainFiles files_;
 };
@@ -196,6 +138,15 @@ TEST_F(Tq205ReadoutSite, CancelledSaveLeavesNoFile) {
     EXPECT_FALSE(Tq205SaveLog(*device_, kTq205Model));
     struct stat st;
     EXPECT_NE(0, stat(path.c_str(), &st));
+}
+
+TEST_F(Tq205ReadoutSite, SaveThatCannotWriteIsShown) {
+    const std::string path = folder_ / "missing/x.qdm";
+    prompt_.AnswerFile(wxString(path));
+    EXPECT_FALSE(Tq205SaveLog(*device_, kTq205Model));
+    ASSERT_EQ(1u, prompt_.Messages().size());
+    EXPECT_NE(wxString::npos, prompt_.Messages()[0].find(wxString(path)));
+    EXPECT_EQ(0, files_.asked);
 }
 
 TEST_F(Tq205ReadoutSite, FailedRequestWritesNothingAndShowsTheError) {
