@@ -192,17 +192,21 @@ protected:
             std::memcpy(samples[i].present, i == 2 || i == 3 ? no_t2 : all, 8);
     }
 
-    // The recorded bytes through the model's answer reader, then into a log.
-    void ReadOut(const Tq205Model &model) {
-        const std::vector<uint8_t> bytes = recorded_answer(samples, 60);
-        tq205_log_t answer;
-        ASSERT_EQ(0, tq205_log_init(&answer));
+    // The recorded bytes through the model's answer reader: 0 or its code.
+    static int Unmarshal(const Tq205Model &model, const std::vector<uint8_t> &bytes, tq205_log_t *answer) {
         bbuf_t stream;
         bbuf_zero(&stream);
-        ASSERT_EQ(0, bbuf_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size())));
+        int rc = bbuf_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
         bbuf_rewind(&stream);
-        ASSERT_EQ(0, model.log_records(&stream, MARSHAL_READ, &answer));
+        if (rc == 0) rc = model.log_records(&stream, MARSHAL_READ, answer);
         bbuf_free(&stream);
+        return rc;
+    }
+    // The recorded answer into a log.
+    void ReadOut(const Tq205Model &model) {
+        tq205_log_t answer;
+        ASSERT_EQ(0, tq205_log_init(&answer));
+        ASSERT_EQ(0, Unmarshal(model, recorded_answer(samples, 60), &answer));
         log.OpenNoFile();
         Tq205WriteSamples(log, model, status, answer);
         Tq205WriteLogHeader(log, model, status, "lab", "rec 1");
@@ -284,12 +288,7 @@ TEST_F(Tq205RecordedReadout, AnswerShorterThanItsCountIsRefused) {
     bytes.resize(bytes.size() - 10);
     tq205_log_t answer;
     ASSERT_EQ(0, tq205_log_init(&answer));
-    bbuf_t stream;
-    bbuf_zero(&stream);
-    ASSERT_EQ(0, bbuf_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size())));
-    bbuf_rewind(&stream);
-    EXPECT_NE(0, kTq205Model.log_records(&stream, MARSHAL_READ, &answer));
-    bbuf_free(&stream);
+    EXPECT_NE(0, Unmarshal(kTq205Model, bytes, &answer));
     tq205_log_free(&answer);
 }
 
