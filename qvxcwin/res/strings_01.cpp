@@ -229,6 +229,21 @@ const StringEntry k_strings[] = {
     {1964, "za ostatnii pełny miesiąc"},
     {1965, "Raport PDF"},
     {1986, "Bezpośredni odczyt z pamięci TQ-205 nr %u"},
+    {1096, "Ustawianie czasu ..."},
+    {1647, "Zmiana ustawień spowoduje nieodwracalne usunięcie\ndanych z tej rejestracji, bez możliwości późniejszego ich odczytu.\n\nCzy na pewno chcesz skasować pamięć rejestratora ?"},
+    {1931, "Kasowanie pamięci ..."},
+    {1932, "Start misji ..."},
+    {1933, "Stop misji ..."},
+    {1937, "oczekiwanie na start przyciskiem"},
+    {1940, "rejestracja wyłączona"},
+    {1941, "trwa rejestracja"},
+    {1970, "UWAGA! Wykryto niski poziom zasilania baterii. Rejestracja może zostać przerwana z tego powodu.\nCzy na pewno kontynuować?"},
+    {1987, "Niepoprawna wartość okresu rejestracji danych\n\nDopuszczalny zakres to %u-%u minut"},
+    {1989, "Czas startu wcześniejszy niż czas aktualny !"},
+    {1990, "Czas startu przekracza dopuszczalne opóźnienie !\n\nW chwili obecnej najpóźniejszy dopuszczalny czas startu to\n%s"},
+    {1992, "Czas zakończenia rejestracji wcześniejszy niż czas startu !"},
+    {1994, "Ilość znaków możliwych do wpisania: %u"},
+    {1995, "Niepoprawna wartość opóźnienia alarmowania.\n\nDopuszczalny zakres to %u-%u minut"},
 };
 
 const StringRange k_range(k_strings);

@@ -8,44 +8,15 @@
 // no device; the commands around it run the request and the dialogs.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "common/records/tq205_records.h"
-#include "qvxcwin/client/qvxc.h"
+#include "qvxcwin/devices/recorders/Tq205Status.h"
 #include "qvxcwin/logdata/CLogData.h"
 
-class CDeviceGeneric;
+class CDeviceTQ205;
 class LogDataOpener;
-
-// The fields of a status record that the read-out reads (the TQ-226 record
-// differs from the TQ-205 one only in fields it does not read).
-struct Tq205ReadoutStatus {
-    uint16_t serial = 0;
-    std::array<uint8_t, TQ205_CHANNELS> kinds{};
-    uint8_t memory_empty = 0;
-    uint8_t mission_active = 0;
-    uint8_t valid = 0;
-    tq205_settings_t settings{};
-    tq205_memory_summary_t memory{};
-};
-// What differs between the two models.
-struct Tq205Model {
-    const char *type;           // header "type" and file-name prefix
-    const char *embedded_name;  // name of the embedded log, with the serial
-    unsigned log_name_id;       // name of a read-out's log, with the serial
-    uint8_t max_kind;           // channel kinds the model knows: 1..max_kind
-    qvxc_marshal_fn log_request;
-    qvxc_marshal_fn log_records;
-    // The read-out's fields of the model's status record.
-    Tq205ReadoutStatus (*status_of)(const void *status);
-};
-extern const Tq205Model kTq205Model;
-extern const Tq205Model kTq226Model;
-
-Tq205ReadoutStatus Tq205ReadoutStatusOf(const tq205_status_t &status);
-Tq205ReadoutStatus Tq205ReadoutStatusOf(const tq226_status_t &status);
 
 // Descriptor string of a channel kind, nullptr for a kind the model does
 // not read out.
@@ -66,44 +37,32 @@ std::string Tq205ThresholdText(uint8_t kind, bool low, int32_t threshold);
 
 // The samples of an answer into the log, with lines and episodes; the
 // names come from the status (its channel kinds and settings).
-void Tq205WriteSamples(CLogData &log, const Tq205Model &model, const Tq205ReadoutStatus &status,
-                       const tq205_log_t &answer);
+void Tq205WriteSamples(CLogData &log, const Tq205Status &status, const tq205_log_t &answer);
 // The header texts; site and device names in CP1250.
-void Tq205WriteLogHeader(CLogData &log, const Tq205Model &model, const Tq205ReadoutStatus &status,
-                         const std::string &site_name, const std::string &device_name);
+void Tq205WriteLogHeader(CLogData &log, const Tq205Status &status, const std::string &site_name,
+                         const std::string &device_name);
 // "QELTRO TQ205_<serial>_<first sample>.qdm" with the time in the fixed
 // form, made safe for a file name.
 std::string Tq205DefaultFileName(const Tq205Model &model, uint16_t serial, int64_t first_time);
 
-// The memory state 1..5: off, stopped with data, recording, waiting for
-// the start key, planned start.
-int Tq205MemoryStateOf(const Tq205ReadoutStatus &status);
-
 // ---- The commands, on a device object of the model ----
 
-// The live status, copied under the device lock; false when it cannot be
-// locked (shown).
-bool Tq205CopyStatus(CDeviceGeneric &device, const Tq205Model &model, Tq205ReadoutStatus *out);
 // Request 5 into the log: 0, or non-zero when the request failed or was
-// cancelled (nothing written). With emergency the server reads the whole
-// memory again behind a cancellable progress dialog; without, the request
-// runs on the calling thread. A failure's message is left to the caller.
-int Tq205ReadLogRecords(CDeviceGeneric &device, const Tq205Model &model, CLogData &log, bool emergency);
+// cancelled (nothing written; a failure is shown). With emergency the
+// server reads the whole memory again behind a cancellable progress
+// dialog; without, the request runs on the calling thread.
+int Tq205ReadLogRecords(CDeviceTQ205 &device, CLogData &log, bool emergency);
 // "Historia pomiarów" and "Awaryjny odczyt historii pomiarów": the log
 // opened as a log-data document. Every failure is shown and leaves the
 // data set as it was. The opener is the application's unless one is given.
-bool Tq205ReadLogToDocument(CDeviceGeneric &device, const Tq205Model &model, bool emergency,
-                            LogDataOpener *opener = nullptr);
+bool Tq205ReadLogToDocument(CDeviceTQ205 &device, bool emergency, LogDataOpener *opener = nullptr);
 // "Zapis danych do pliku".
-bool Tq205SaveLog(CDeviceGeneric &device, const Tq205Model &model);
+bool Tq205SaveLog(CDeviceTQ205 &device);
 
-// The device object's embedded log, kept in step with the device memory.
-struct Tq205EmbeddedLog {
-    CLogDataNoFile log;
-    int64_t last_sample = 0;  // last sample time the log was built for
-};
-void Tq205OpenEmbeddedLog(Tq205EmbeddedLog &embedded, const Tq205Model &model, uint16_t serial);
-// Rebuilds the log when the status's last sample time changed or the
-// memory range went invalid. A failure leaves the log empty.
-void Tq205UpdateEmbeddedLog(CDeviceGeneric &device, const Tq205Model &model, Tq205EmbeddedLog &embedded,
-                            const Tq205ReadoutStatus &status);
+// The device object's embedded log, opened afresh and empty.
+void Tq205OpenEmbeddedLog(CLogDataNoFile &log, const Tq205Model &model, uint16_t serial);
+// Rebuilds the embedded log when the status's last sample time differs
+// from the one it was built for, or the memory range went invalid. A
+// failure leaves the log empty and shows nothing (it runs at every
+// refresh).
+void Tq205UpdateEmbeddedLog(CDeviceTQ205 &device, const Tq205Status &status);

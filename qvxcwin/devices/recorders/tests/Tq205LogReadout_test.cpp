@@ -10,6 +10,7 @@
 #include "common/bbuf.h"
 #include "qvxcwin/devices/recorders/Tq205LogReadout.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ TEST(Tq205Readout, DescriptorsByKind) {
     };
     for (uint8_t kind = 0; kind < std::size(expected); ++kind) {
         SCOPED_TRACE(int{kind});
-        const char *tq205 = Tq205ChannelDescriptor(kTq205Model, kind);
-        const char *tq226 = Tq205ChannelDescriptor(kTq226Model, kind);
+        const char *tq205 = Tq205ChannelDescriptor(k_tq205_model, kind);
+        const char *tq226 = Tq205ChannelDescriptor(k_tq226_model, kind);
         if (expected[kind] == nullptr) {
             EXPECT_EQ(nullptr, tq205);
         } else {
@@ -45,7 +46,7 @@ TEST(Tq205Readout, DescriptorsByKind) {
         else
             EXPECT_EQ(nullptr, tq226);
     }
-    EXPECT_EQ(nullptr, Tq205ChannelDescriptor(kTq205Model, 255));
+    EXPECT_EQ(nullptr, Tq205ChannelDescriptor(k_tq205_model, 255));
 }
 
 TEST(Tq205Readout, SampleValues) {
@@ -100,28 +101,9 @@ TEST(Tq205Readout, ThresholdTexts) {
 
 TEST(Tq205Readout, DefaultFileNamesUseTheFixedTimeFormAndSafeCharacters) {
     // 2024-01-02 09:20:30 UTC is 10:20:30 in Warsaw.
-    EXPECT_EQ("QELTRO_TQ205_4660_2024.01.02_10-20-30.qdm", Tq205DefaultFileName(kTq205Model, 4660, 1704187230));
-    EXPECT_EQ("QELTRO_TQ226_7_2024.01.02_10-20-30.qdm", Tq205DefaultFileName(kTq226Model, 7, 1704187230));
-    EXPECT_EQ("QELTRO_TQ205_1_1970.01.01_01-00-00.qdm", Tq205DefaultFileName(kTq205Model, 1, 0));
-}
-
-TEST(Tq205Readout, MemoryStates) {
-    struct Case {
-        uint8_t active, empty, interval, by_key;
-        int state;
-    };
-    const Case cases[] = {
-        {0, 0, 0, 0, 1}, {0, 1, 1, 0, 1}, {0, 0, 1, 0, 2}, {1, 0, 1, 0, 3},
-        {0, 1, 1, 1, 4}, {1, 1, 1, 0, 5}, {1, 1, 0, 0, 5},
-    };
-    for (const Case &c : cases) {
-        Tq205ReadoutStatus s;
-        s.mission_active = c.active;
-        s.memory_empty = c.empty;
-        s.settings.interval_min = c.interval;
-        s.settings.w0_bit1 = c.by_key;
-        EXPECT_EQ(c.state, Tq205MemoryStateOf(s)) << int{c.active} << int{c.empty} << int{c.interval} << int{c.by_key};
-    }
+    EXPECT_EQ("QELTRO_TQ205_4660_2024.01.02_10-20-30.qdm", Tq205DefaultFileName(k_tq205_model, 4660, 1704187230));
+    EXPECT_EQ("QELTRO_TQ226_7_2024.01.02_10-20-30.qdm", Tq205DefaultFileName(k_tq226_model, 7, 1704187230));
+    EXPECT_EQ("QELTRO_TQ205_1_1970.01.01_01-00-00.qdm", Tq205DefaultFileName(k_tq205_model, 1, 0));
 }
 
 // A recorded answer of request 5: count, 44-byte samples, interval.
@@ -159,24 +141,24 @@ protected:
     void SetUp() override {
         // T1, T2 (0.1 °C), RH, R (light), T3 (0.01 °C), T AD, P (never in
         // a sample), nothing.
-        const uint8_t kinds[8] = {2, 2, 3, 5, 1, 9, 4, 0};
-        std::memcpy(status.kinds.data(), kinds, 8);
-        status.serial = 4660;
-        status.settings.interval_min = 1;
-        status.settings.w2_low_bits[0] = 1;
-        status.settings.channel_w14[0] = 100;
-        status.settings.w2_low_bits[3] = 1;
-        status.settings.channel_w14[3] = 0x1234;
-        status.settings.w2_low_bits[4] = 1;
-        status.settings.channel_w14[4] = 100;
-        status.settings.w2_high_bits[4] = 1;
-        status.settings.channel_w16[4] = 2000;
-        status.settings.w2_low_bits[5] = 1;
-        status.settings.channel_w14[5] = 0;
-        std::memcpy(status.settings.w64, "Misja 1", 7);
-        status.memory.first_time = 1000;
-        status.memory.last_time = 1240;
-        status.memory.valid = 1;
+        record = ValidRecord({2, 2, 3, 5, 1, 9, 4, 0});
+        PutU16(record, 14, 4660);
+        auto setting = [&](size_t k) -> uint8_t & { return record[k_tq205_settings_offset + k]; };
+        auto low = [&](size_t c, uint16_t v) {
+            setting(7 + c) = 1;
+            PutU16(record, k_tq205_settings_offset + 36 + 2 * c, v);
+        };
+        setting(23) = 1;
+        low(0, 100);
+        low(3, 0x1234);
+        low(4, 100);
+        setting(15 + 4) = 1;
+        PutU16(record, k_tq205_settings_offset + 52 + 2 * 4, 2000);
+        low(5, 0);
+        std::memcpy(&setting(68), "Misja 1", 7);
+        PutU32(record, 272, 1000);
+        PutU32(record, 276, 1240);
+        record[280] = 1;
 
         const uint8_t all[8] = {1, 1, 1, 1, 1, 1, 0, 0};
         const uint8_t no_t2[8] = {1, 0, 1, 1, 1, 1, 0, 0};
@@ -198,7 +180,7 @@ protected:
         bbuf_zero(&stream);
         int rc = bbuf_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
         bbuf_rewind(&stream);
-        if (rc == 0) rc = model.log_records(&stream, MARSHAL_READ, answer);
+        if (rc == 0) rc = model.marshal_log_records(&stream, MARSHAL_READ, answer);
         bbuf_free(&stream);
         return rc;
     }
@@ -208,23 +190,24 @@ protected:
         ASSERT_EQ(0, tq205_log_init(&answer));
         ASSERT_EQ(0, Unmarshal(model, recorded_answer(samples, 60), &answer));
         log.OpenNoFile();
-        Tq205WriteSamples(log, model, status, answer);
-        Tq205WriteLogHeader(log, model, status, "lab", "rec 1");
+        const Tq205Status status(model, record);
+        Tq205WriteSamples(log, status, answer);
+        Tq205WriteLogHeader(log, status, "lab", "rec 1");
         tq205_log_free(&answer);
     }
 
-    Tq205ReadoutStatus status;
+    Tq205Record record{};
     std::vector<RecordedSample> samples;
     CLogData log;
 };
 
 TEST_F(Tq205RecordedReadout, SeriesWithTheirDescriptorsAndThresholdLines) {
-    ReadOut(kTq205Model);
+    ReadOut(k_tq205_model);
     EXPECT_EQ((std::vector<uint32_t>{120, 90, 80, 110, 115}), LogValues(log, "T1"));
-    EXPECT_EQ(Tq205ChannelDescriptor(kTq205Model, 2), LogDescriptor(log, "T1"));
+    EXPECT_EQ(Tq205ChannelDescriptor(k_tq205_model, 2), LogDescriptor(log, "T1"));
     EXPECT_EQ(1240u, LogRecords(log, "T1")[4].time);
     EXPECT_EQ((std::vector<uint32_t>{100, 100, 100, 100, 100}), LogValues(log, "T1 - alarm dolny"));
-    EXPECT_EQ(Tq205ChannelDescriptor(kTq205Model, 2), LogDescriptor(log, "T1 - alarm dolny"));
+    EXPECT_EQ(Tq205ChannelDescriptor(k_tq205_model, 2), LogDescriptor(log, "T1 - alarm dolny"));
     EXPECT_EQ("<none>", LogDescriptor(log, "T1 - alarm g\xF3rny"));
     EXPECT_EQ(3u, LogRecords(log, "T2").size());
     // A sample without a value is stored with its marker.
@@ -245,7 +228,7 @@ TEST_F(Tq205RecordedReadout, SeriesWithTheirDescriptorsAndThresholdLines) {
 }
 
 TEST_F(Tq205RecordedReadout, EpisodesOfAlarmsAndGaps) {
-    ReadOut(kTq205Model);
+    ReadOut(k_tq205_model);
     EXPECT_EQ((std::vector<LogEpisode>{{1060, 60, "< 10.0"}}), LogEpisodes(log, "T1 - alarm dolny"));
     EXPECT_EQ((std::vector<LogEpisode>{{1060, 60, "< 1.00"}}), LogEpisodes(log, "T3 - alarm dolny"));
     EXPECT_TRUE(LogEpisodes(log, "T3 - alarm g\xF3rny").empty());
@@ -259,7 +242,7 @@ TEST_F(Tq205RecordedReadout, EpisodesOfAlarmsAndGaps) {
 }
 
 TEST_F(Tq205RecordedReadout, HeaderTexts) {
-    ReadOut(kTq205Model);
+    ReadOut(k_tq205_model);
     const std::map<std::string, std::string> expected = {
         {"domain", "lab - rec 1"}, {"type", "QELTRO TQ205"}, {"sn", "4660"},        {"description", "Misja 1"},
         {"time_start", "1000"},    {"time_stop", "1240"},    {"sample_rate", "1 min"},
@@ -268,14 +251,14 @@ TEST_F(Tq205RecordedReadout, HeaderTexts) {
 }
 
 TEST_F(Tq205RecordedReadout, WithoutAFirstSampleTimeTheHeaderHasNoRange) {
-    status.memory.first_time = 0;
-    ReadOut(kTq205Model);
+    PutU32(record, 272, 0);
+    ReadOut(k_tq205_model);
     EXPECT_EQ(0u, LogTexts(log).count("time_start"));
     EXPECT_EQ(0u, LogTexts(log).count("time_stop"));
 }
 
 TEST_F(Tq205RecordedReadout, Tq226ReadsKindsUpToEightOnly) {
-    ReadOut(kTq226Model);
+    ReadOut(k_tq226_model);
     EXPECT_EQ("QELTRO TQ226", LogTexts(log)["type"]);
     EXPECT_EQ(5u, LogRecords(log, "T1").size());
     EXPECT_EQ("<none>", LogDescriptor(log, "T AD"));
@@ -288,44 +271,18 @@ TEST_F(Tq205RecordedReadout, AnswerShorterThanItsCountIsRefused) {
     bytes.resize(bytes.size() - 10);
     tq205_log_t answer;
     ASSERT_EQ(0, tq205_log_init(&answer));
-    EXPECT_NE(0, Unmarshal(kTq205Model, bytes, &answer));
+    EXPECT_NE(0, Unmarshal(k_tq205_model, bytes, &answer));
     tq205_log_free(&answer);
 }
 
 TEST(Tq205Readout, EmbeddedLogNamesByModel) {
-    Tq205EmbeddedLog a, b;
-    Tq205OpenEmbeddedLog(a, kTq205Model, 4660);
-    Tq205OpenEmbeddedLog(b, kTq226Model, 7);
-    EXPECT_EQ("TQ-205_4660", a.log.m_name);
-    EXPECT_EQ("TQ-226_7", b.log.m_name);
-    EXPECT_FALSE(b.log.m_captionsFromProducer);
-    EXPECT_TRUE(b.log.IsOpen());
-    EXPECT_EQ(0, b.last_sample);
-}
-
-TEST(Tq205Readout, StatusOfBothModels) {
-    tq205_status_t a{};
-    a.head.identity = 17;
-    a.head.channel_type[3] = 5;
-    a.head.memory_empty = 1;
-    a.head.a23_bit2 = 1;
-    a.settings.interval_min = 9;
-    a.memory.first_time = 77;
-    Tq205ReadoutStatus r = Tq205ReadoutStatusOf(a);
-    EXPECT_EQ(17, r.serial);
-    EXPECT_EQ(5, r.kinds[3]);
-    EXPECT_EQ(1, r.memory_empty);
-    EXPECT_EQ(1, r.mission_active);
-    EXPECT_EQ(9, r.settings.interval_min);
-    EXPECT_EQ(77u, r.memory.first_time);
-    tq226_status_t b{};
-    b.head.identity = 18;
-    b.head.channel_type[0] = 9;
-    b.memory.last_time = 99;
-    r = kTq226Model.status_of(&b);
-    EXPECT_EQ(18, r.serial);
-    EXPECT_EQ(9, r.kinds[0]);
-    EXPECT_EQ(99u, r.memory.last_time);
+    CLogDataNoFile a, b;
+    Tq205OpenEmbeddedLog(a, k_tq205_model, 4660);
+    Tq205OpenEmbeddedLog(b, k_tq226_model, 7);
+    EXPECT_EQ("TQ-205_4660", a.m_name);
+    EXPECT_EQ("TQ-226_7", b.m_name);
+    EXPECT_FALSE(b.m_captionsFromProducer);
+    EXPECT_TRUE(b.IsOpen());
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ protected:
     }
 
     Tq205SimSite site_;
-    CDeviceGeneric *device_ = nullptr;
-    CDeviceGeneric *ghost_ = nullptr;
+    CDeviceTQ205 *device_ = nullptr;
+    CDeviceTQ205 *ghost_ = nullptr;
     TempFolder &folder_ = site_.folder;
     ScriptedPrompt prompt_;
     PlainFiles files_;
@@ -84,7 +84,7 @@ protected:
 TEST_F(Tq205ReadoutSite, ReadsTheLogIntoSeriesAndEpisodes) {
     CLogDataNoFile log;
     log.OpenNoFile();
-    ASSERT_EQ(0, Tq205ReadLogRecords(*device_, kTq205Model, log, false));
+    ASSERT_EQ(0, Tq205ReadLogRecords(*device_, log, false));
     EXPECT_EQ((std::vector<uint32_t>{120, 90, 80, 110, 115}), LogValues(log, "T"));
     EXPECT_EQ(kFirst, LogRecords(log, "T")[0].time);
     EXPECT_EQ((std::vector<uint32_t>{500, 510, 520, 530, 540}), LogValues(log, "RH"));
@@ -103,13 +103,13 @@ TEST_F(Tq205ReadoutSite, ReadsTheLogIntoSeriesAndEpisodes) {
 TEST_F(Tq205ReadoutSite, SavesTheLogAsAFileThatReadsBackTheSame) {
     CLogDataNoFile memory;
     memory.OpenNoFile();
-    ASSERT_EQ(0, Tq205ReadLogRecords(*device_, kTq205Model, memory, false));
+    ASSERT_EQ(0, Tq205ReadLogRecords(*device_, memory, false));
 
     const std::string path = folder_ / "saved.qdm";
     prompt_.AnswerFile(wxString(path));
-    ASSERT_TRUE(Tq205SaveLog(*device_, kTq205Model));
+    ASSERT_TRUE(Tq205SaveLog(*device_));
     ASSERT_EQ(1u, prompt_.shown().size());
-    EXPECT_EQ(Tq205DefaultFileName(kTq205Model, 0x1234, kFirst), std::string(prompt_.shown()[0].file.name.mb_str()));
+    EXPECT_EQ(Tq205DefaultFileName(k_tq205_model, 0x1234, kFirst), std::string(prompt_.shown()[0].file.name.mb_str()));
     EXPECT_EQ("qdm", prompt_.shown()[0].file.default_extension);
     EXPECT_EQ(1, files_.asked);
     EXPECT_STREQ(folder_.path().c_str(), cfg_get(GetClientConfig().tree(), "options", "last_dir"));
@@ -135,7 +135,7 @@ TEST_F(Tq205ReadoutSite, CancelledSaveLeavesNoFile) {
     const std::string path = folder_ / "cancelled.qdm";
     prompt_.AnswerFile(wxString(path));
     files_.answer = false;
-    EXPECT_FALSE(Tq205SaveLog(*device_, kTq205Model));
+    EXPECT_FALSE(Tq205SaveLog(*device_));
     struct stat st;
     EXPECT_NE(0, stat(path.c_str(), &st));
 }
@@ -143,7 +143,7 @@ TEST_F(Tq205ReadoutSite, CancelledSaveLeavesNoFile) {
 TEST_F(Tq205ReadoutSite, SaveThatCannotWriteIsShown) {
     const std::string path = folder_ / "missing/x.qdm";
     prompt_.AnswerFile(wxString(path));
-    EXPECT_FALSE(Tq205SaveLog(*device_, kTq205Model));
+    EXPECT_FALSE(Tq205SaveLog(*device_));
     ASSERT_EQ(1u, prompt_.Messages().size());
     EXPECT_NE(wxString::npos, prompt_.Messages()[0].find(wxString(path)));
     EXPECT_EQ(0, files_.asked);
@@ -152,14 +152,14 @@ TEST_F(Tq205ReadoutSite, SaveThatCannotWriteIsShown) {
 TEST_F(Tq205ReadoutSite, FailedRequestWritesNothingAndShowsTheError) {
     CLogDataNoFile log;
     log.OpenNoFile();
-    EXPECT_NE(0, Tq205ReadLogRecords(*ghost_, kTq205Model, log, false));
+    EXPECT_NE(0, Tq205ReadLogRecords(*ghost_, log, false));
     EXPECT_EQ(0u, qdb_dir_count(&log));
     EXPECT_EQ(1u, prompt_.Messages().size());
 }
 
 TEST_F(Tq205ReadoutSite, ReadOutOpensTheWholeLogAsADocument) {
     RecordingOpener opener;
-    ASSERT_TRUE(Tq205ReadLogToDocument(*device_, kTq205Model, false, &opener));
+    ASSERT_TRUE(Tq205ReadLogToDocument(*device_, false, &opener));
     EXPECT_EQ(1, opener.opened);
     EXPECT_EQ(0, opener.closed);
     EXPECT_EQ("Bezpo\x9C" "redni odczyt z pami\xEA" "ci TQ-205 nr 4660", opener.name);
@@ -171,8 +171,8 @@ TEST_F(Tq205ReadoutSite, ReadOutOpensTheWholeLogAsADocument) {
 TEST_F(Tq205ReadoutSite, FailuresOpenNothingAndAreShown) {
     RecordingOpener opener;
     // Without a link: message 5124 before any request.
-    EXPECT_FALSE(Tq205ReadLogToDocument(*ghost_, kTq205Model, false, &opener));
-    EXPECT_FALSE(Tq205SaveLog(*ghost_, kTq205Model));
+    EXPECT_FALSE(Tq205ReadLogToDocument(*ghost_, false, &opener));
+    EXPECT_FALSE(Tq205SaveLog(*ghost_));
     EXPECT_EQ(0, opener.opened);
     ASSERT_EQ(2u, prompt_.Messages().size());
     EXPECT_EQ(wxString::FromUTF8("ghost: brak poprawnej komunikacji z urządzeniem"), prompt_.Messages()[0]);
@@ -180,24 +180,27 @@ TEST_F(Tq205ReadoutSite, FailuresOpenNothingAndAreShown) {
 }
 
 TEST_F(Tq205ReadoutSite, EmbeddedLogFollowsTheLastSample) {
-    Tq205EmbeddedLog embedded;
-    Tq205OpenEmbeddedLog(embedded, kTq205Model, 0x1234);
-    EXPECT_EQ("TQ-205_4660", embedded.log.m_name);
-    Tq205ReadoutStatus status;
-    ASSERT_TRUE(Tq205CopyStatus(*device_, kTq205Model, &status));
-    Tq205UpdateEmbeddedLog(*device_, kTq205Model, embedded, status);
-    EXPECT_EQ(5u, LogRecords(embedded.log, "T").size());
-    EXPECT_EQ(static_cast<int64_t>(kFirst + 240), embedded.last_sample);
-    // The same last sample: nothing is read again (the recorder that does
-    // not answer would fail it).
-    Tq205UpdateEmbeddedLog(*ghost_, kTq205Model, embedded, status);
-    EXPECT_EQ(5u, LogRecords(embedded.log, "T").size());
+    // The site's refresh builds it.
+    EXPECT_EQ(0, device_->m_lastSampleTime);
+    device_->OnRefresh();
+    EXPECT_EQ("TQ-205_4660", device_->EmbeddedLog().m_name);
+    EXPECT_EQ(5u, LogRecords(device_->EmbeddedLog(), "T").size());
+    EXPECT_EQ(static_cast<int>(kFirst + 240), device_->m_lastSampleTime);
+    EXPECT_EQ("QELTRO TQ205", LogTexts(device_->EmbeddedLog()).at("type"));
+
+    // A memory range gone invalid empties it and reads nothing.
+    const std::optional<Tq205Status> status = device_->CopyStatus();
+    ASSERT_TRUE(status);
+    Tq205Record bytes = status->Bytes();
+    bytes[280] = 0;
+    device_->UpdateEmbeddedLog(Tq205Status(k_tq205_model, bytes));
+    EXPECT_EQ(0u, qdb_dir_count(&device_->EmbeddedLog()));
+
     // A new last sample whose read-out fails leaves the log empty, the
     // time advanced and no message.
-    status.memory.last_time += 60;
-    Tq205UpdateEmbeddedLog(*ghost_, kTq205Model, embedded, status);
-    EXPECT_EQ(0u, qdb_dir_count(&embedded.log));
-    EXPECT_EQ(static_cast<int64_t>(kFirst + 300), embedded.last_sample);
+    ghost_->UpdateEmbeddedLog(*status);
+    EXPECT_EQ(0u, qdb_dir_count(&ghost_->EmbeddedLog()));
+    EXPECT_EQ(static_cast<int>(kFirst + 240), ghost_->m_lastSampleTime);
     EXPECT_TRUE(prompt_.Messages().empty());
 }
 

@@ -18,7 +18,7 @@ protected:
 };
 
 TEST_F(Tq205ReadoutWindow, ReadOutOpensTheLogDataWindow) {
-    ASSERT_TRUE(Tq205ReadLogToDocument(*site.device, kTq205Model, false, &opener));
+    ASSERT_TRUE(Tq205ReadLogToDocument(*site.device, false, &opener));
     PumpEvents();
     CViewLogData *view = DataView();
     ASSERT_NE(nullptr, view);
@@ -32,7 +32,7 @@ TEST_F(Tq205ReadoutWindow, ReadOutOpensTheLogDataWindow) {
     EXPECT_TRUE(prompt.Messages().empty());
 
     // A second read-out of the same device adds nothing new to the set.
-    ASSERT_TRUE(Tq205ReadLogToDocument(*site.device, kTq205Model, false, &opener));
+    ASSERT_TRUE(Tq205ReadLogToDocument(*site.device, false, &opener));
     PumpEvents();
     EXPECT_EQ(5u, LogRecords(*Document()->GetLogData(), "T").size());
     EXPECT_EQ(1u, LogEpisodes(*Document()->GetLogData(), "T - alarm dolny").size());

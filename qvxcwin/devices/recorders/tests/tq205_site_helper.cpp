@@ -4,9 +4,9 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "common/records/tq205_records.h"
-#include "qvxcwin/devices/recorders/Tq205LogReadout.h"
 #include "server/tests/test_util.h"
 
 namespace {
@@ -49,17 +49,16 @@ void Tq205SimSite::Start() {
     list_node_t *cursor = nullptr;
     qvxc_device_t *context = qvxc_site_device_first(&site, &cursor);
     ASSERT_NE(nullptr, context);
-    device = std::make_unique<CDeviceGeneric>(context, nullptr);
+    device = std::make_unique<CDeviceTQ205>(context, nullptr);
     // A device the server does not have: its requests fail.
     ASSERT_EQ(0, qvxc_device_open(&ghost_context, 99, "ghost", "TQ205", "ghost"));
     ghost_context.session = &site.session;
     ghost_context.site = &site;
-    ghost = std::make_unique<CDeviceGeneric>(&ghost_context, nullptr);
+    ghost = std::make_unique<CDeviceTQ205>(&ghost_context, nullptr);
     // Until the polls have read the status with its memory range.
     ASSERT_TRUE(eventually([&] {
-        Tq205ReadoutStatus s;
-        return device->IsCommunicating() && Tq205CopyStatus(*device, kTq205Model, &s) && s.valid != 0 &&
-               s.memory.valid != 0 && s.memory.last_time == kFirst + 240;
+        const std::optional<Tq205Status> s = device->CopyStatus();
+        return device->IsCommunicating() && s && s->IsValid() && s->Byte(280) != 0 && s->U32(276) == kFirst + 240;
     }));
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/client/qvxc.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "sim/sim_line.h"
@@ -31,6 +31,6 @@ public:
     TempFolder folder;
     qvxc_site_t site{};
     qvxc_device_t ghost_context{};
-    std::unique_ptr<CDeviceGeneric> device;
-    std::unique_ptr<CDeviceGeneric> ghost;
+    std::unique_ptr<CDeviceTQ205> device;
+    std::unique_ptr<CDeviceTQ205> ghost;
 };
