@@ -40,7 +40,6 @@ const StringEntry k_strings[] = {
     {5050, "Inicjalizacja połączenia z przyrządami pomiarowymi się nie powiodła"},
     {5064, "Do usunięcia zostało wybrane urządzenie: %s\n\nCzy na pewno usunąć urządzenie ?"},
     {5124, "%s: brak poprawnej komunikacji z urządzeniem"},
-    {5296, "Pamięć rejestracji jest pusta !"},
     {5300, "Ustawienia alarmów"},
     {5245, "Ustawienie czasu w rejestratorze w czasie trwania rejestracji nie jest możliwe."},
     {5291, "Czy na pewno chcesz ustawić czas w rejestratorze na czas zgodny z czasem komputera ?"},
