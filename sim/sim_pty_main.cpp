@@ -2,15 +2,18 @@
 // so that the system can be tried by hand: open "serial:" and that path.
 // A USB recorder's terminal stands for its bulk endpoints: the program also
 // prints the QVXSIM_USB setting that puts it on the libusb simulator's bus.
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "common/records/tq205_records.h"
 #include "sim/sim_ds1921.h"
 #include "sim/sim_ds1922.h"
 #include "sim/sim_ds1923.h"
@@ -64,11 +67,34 @@ Part *on_onewire(Bench &b) {
     return part;
 }
 
+// A stopped mission of the last two hours, a sample a minute: T (0.1 °C)
+// swinging below its low alarm at 10.0 now and then, and RH.
 SimTq205 *tq205_family(Bench &b, uint16_t model) {
     auto *d = b.Add<SimTq205>();
     SimTq205Head head;
     head.model = model;
+    head.type[0] = 2;
+    head.type[1] = 3;
+    head.value[0] = 215;
+    head.value[1] = 450;
+    head.write_page = 1;
     d->SetHead(head);
+    constexpr int kSamples = 120;
+    const uint32_t now_minutes = static_cast<uint32_t>((time(nullptr) - TQ205_TIME_BASE) / 60);
+    std::vector<int16_t> values;
+    for (int i = 0; i < kSamples; ++i) {
+        values.push_back(static_cast<int16_t>(150 + 70 * std::sin(i / 9.0)));
+        values.push_back(static_cast<int16_t>(450 + i % 25));
+    }
+    d->SetPage(0, 0xFC, 1, now_minutes - kSamples, values, kSamples);
+    d->SetPage(-1, 0xFC, 1, now_minutes, {215, 450}, 1);
+    tq205_settings_t settings{};
+    settings.interval_min = 1;
+    settings.w2_low_bits[0] = 1;
+    settings.channel_w14[0] = 100;
+    std::memcpy(settings.w64, "Demo", 4);
+    std::lock_guard<std::mutex> guard(d->Lock());
+    tq205_settings_encode(&settings, d->settings);
     return d;
 }
 

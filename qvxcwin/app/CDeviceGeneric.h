@@ -67,6 +67,9 @@ public:
     virtual bool Execute(DeviceRequest *request);
     // The device state code (-1 before the server reported the device).
     virtual int GetLinkState();
+    // After each poll of the site, on the GUI thread, while no modal
+    // dialog holds the site: what the model keeps in step with its device.
+    virtual void OnRefresh() {}
     // A command's request behind the modal progress dialog: true when it
     // succeeded (a failure has been shown). Tests replace it.
     virtual bool RunRequest(const CommandRequest &command);

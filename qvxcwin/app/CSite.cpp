@@ -466,6 +466,9 @@ void CSite::OnRefresh() {
         m_bPollFailed = true;
     }
     if (m_bPollFailed && IsUnlocked()) ReportPollFailure();
+    if (!m_bConnected || m_bPollFailed || !IsUnlocked()) return;
+    for (const auto &item : m_devices)
+        if (item->m_pDevice != nullptr) item->m_pDevice->OnRefresh();
 }
 
 void CSite::ReportPollFailure() {

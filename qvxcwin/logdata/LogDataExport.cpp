@@ -46,15 +46,18 @@ ExportBounds ExportBoundsOf(int preset, int64_t from, int64_t to) {
     return {from, to};
 }
 
-std::string DefaultExportName(const std::string &date_time) {
-    std::string name = "logger_" + date_time + ".qdm";
+std::string SafeFileName(std::string name) {
     for (char &c : name) {
-        if (c == ' ') c = '_';
-        // A locale's date may hold slashes, which would make folders of it.
-        else if (c == ':' || c == '/' || c == '\\') c = '-';
+        const auto u = static_cast<unsigned char>(c);
+        if (c == ':' || c == '/' || c == '\\')
+            c = '-';
+        else if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || c == '.' || c == '-'))
+            c = '_';
     }
     return name;
 }
+
+std::string DefaultExportName(const std::string &date_time) { return SafeFileName("logger_" + date_time + ".qdm"); }
 
 std::string FolderOf(const std::string &path) {
     size_t slash = path.rfind('/');

@@ -23,8 +23,12 @@ struct ExportBounds {
 };
 ExportBounds ExportBoundsOf(int preset, int64_t from, int64_t to);
 
-// "logger_%s.qdm" with the date and time text, blanks turned into "_" and
-// colons and slashes into "-".
+// A default file name made safe: blanks become "_", colons and slashes
+// "-", and any other byte that is not a letter, digit, "." or "-" (a
+// locale's date may hold more than these) "_".
+std::string SafeFileName(std::string name);
+
+// "logger_%s.qdm" with the date and time text, made safe.
 std::string DefaultExportName(const std::string &date_time);
 
 // The folder of a chosen file (the path up to its last "/"), "" without one.

@@ -90,6 +90,8 @@ public:
     bool EmergencyReadLog();
     bool SaveLog();
     void UpdateEmbeddedLog(const Tq205Status &status);
+    // The embedded log follows the device memory.
+    void OnRefresh() override;
 
     CLogDataNoFile &EmbeddedLog() { return m_embeddedLog; }
     int m_lastSampleTime = 0;

@@ -34,6 +34,7 @@ const Tq205Model k_tq205_model = {
     62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72,
     "tq205_current", 156537, marshaller(marshal_tq205_mission_settings), marshaller(marshal_tq205_firmware_path),
     5304,
+    "QELTRO TQ205", 1986, marshaller(marshal_tq205_log_request), marshaller(marshal_tq205_log_records),
 };
 
 const Tq205Model k_tq226_model = {
@@ -43,6 +44,7 @@ const Tq205Model k_tq226_model = {
     -1, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71,
     "tq226_current", 98751, marshaller(marshal_tq226_mission_settings), marshaller(marshal_tq226_firmware_path),
     0,
+    "QELTRO TQ226", 1934, marshaller(marshal_tq226_log_request), marshaller(marshal_tq226_log_records),
 };
 
 wxString Tq205ChannelName(const Tq205Model &model, const uint8_t kinds[8], const uint8_t settings[132], int channel,

@@ -63,6 +63,13 @@ struct Tq205Model {
     qvxc_marshal_fn marshal_mission;
     qvxc_marshal_fn marshal_firmware_path;
     unsigned mission_caption;  // "... nr %d - start rejestracji"; 0: built from dash_text
+
+    // The log read-out: the header "type" (also the file names' prefix),
+    // the read-out log's name with the serial number, request 5.
+    const char *log_type;
+    unsigned log_name;
+    qvxc_marshal_fn marshal_log_request;
+    qvxc_marshal_fn marshal_log_records;
 };
 
 extern const Tq205Model k_tq205_model;

@@ -92,6 +92,8 @@ TEST(ExportLogRange, EverythingKeepsRecordsStampedBefore1970) {
 TEST(DefaultExportName, BlanksAndColonsBecomeSafe) {
     EXPECT_EQ("logger_2024.01.02_10-20-30.qdm", DefaultExportName("2024.01.02 10:20:30"));
     EXPECT_EQ("logger_01-02-24_10-20-30.qdm", DefaultExportName("01/02/24 10:20:30"));
+    // Nothing but letters, digits, ".", "-" and "_" is kept.
+    EXPECT_EQ("a_b-c_d_e__f.qdm", SafeFileName("a*b\\c?d\"e\x01" "\xE9" "f.qdm"));
     EXPECT_EQ("/tmp", FolderOf("/tmp/a.qdm"));
     EXPECT_EQ("", FolderOf("a.qdm"));
 }

@@ -1,0 +1,49 @@
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+
+std::vector<qdm_cell_t> LogRecords(CLogData &log, const std::string &name) {
+    std::vector<qdm_cell_t> cells;
+    if (qdb_entry_t *e = log.FindEntry(QDM_RECORDS, name.c_str())) log.ReadRecords(e, &cells);
+    return cells;
+}
+
+std::vector<uint32_t> LogValues(CLogData &log, const std::string &name) {
+    std::vector<uint32_t> values;
+    for (const qdm_cell_t &c : LogRecords(log, name)) values.push_back(c.value);
+    return values;
+}
+
+std::vector<LogEpisode> LogEpisodes(CLogData &log, const std::string &name) {
+    std::vector<LogEpisode> out;
+    qdb_entry_t *e = log.FindEntry(QDM_SOFT_ALARMS, name.c_str());
+    for (uint32_t i = 0; e != nullptr && i < e->count; ++i) {
+        qdm_alarm_t a;
+        log.ReadElement(e, i, &a);
+        out.push_back({a.start, a.duration, std::string(a.text, strnlen(a.text, sizeof a.text))});
+    }
+    return out;
+}
+
+std::string LogDescriptor(CLogData &log, const std::string &name) {
+    qdb_entry_t *e = log.FindEntry(QDM_RECORDS, name.c_str());
+    return e != nullptr ? e->text : "<none>";
+}
+
+std::map<std::string, std::string> LogTexts(CLogData &log) {
+    std::map<std::string, std::string> texts;
+    qdb_entry_t *position = log.GetFirstEntry();
+    while (qdb_entry_t *e = log.GetNextEntry(&position)) {
+        if (e->type != QDM_TEXT) continue;
+        std::string key, value;
+        log.ReadText(e, &key, &value);
+        texts[key] = value;
+    }
+    return texts;
+}
+
+std::vector<std::string> LogDirectory(CLogData &log) {
+    std::vector<std::string> out;
+    qdb_entry_t *position = log.GetFirstEntry();
+    while (qdb_entry_t *e = log.GetNextEntry(&position))
+        out.push_back(std::to_string(e->type) + " " + e->name + " " + e->text + " " + std::to_string(e->count));
+    return out;
+}

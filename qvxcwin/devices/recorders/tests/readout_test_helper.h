@@ -1,0 +1,25 @@
+// Reading a read-out's log back in tests: record series, software-alarm
+// episodes and header texts by entry name.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "qvxcwin/logdata/CLogData.h"
+
+struct LogEpisode {
+    uint32_t start;
+    uint32_t duration;
+    std::string text;
+    bool operator==(const LogEpisode &) const = default;
+};
+
+std::vector<qdm_cell_t> LogRecords(CLogData &log, const std::string &name);
+std::vector<uint32_t> LogValues(CLogData &log, const std::string &name);
+std::vector<LogEpisode> LogEpisodes(CLogData &log, const std::string &name);
+std::string LogDescriptor(CLogData &log, const std::string &name);
+std::map<std::string, std::string> LogTexts(CLogData &log);
+// Every entry as "type name text count", in directory order.
+std::vector<std::string> LogDirectory(CLogData &log);

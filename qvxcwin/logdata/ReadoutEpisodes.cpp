@@ -1,0 +1,101 @@
+#include "qvxcwin/logdata/ReadoutEpisodes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Samples closer than one interval (a clock set during a mission) would
+// give an alarm that ends before it starts: such an episode lasts 0 s
+// instead of wrapping to a huge duration.
+ReadoutEpisode episode(int64_t start, int64_t end) {
+    const int64_t duration = std::clamp<int64_t>(end - start, 0, UINT32_MAX);
+    return {static_cast<uint32_t>(start), static_cast<uint32_t>(duration)};
+}
+
+}  // namespace
+
+ReadoutEpisodeTracker::ReadoutEpisodeTracker(int64_t interval, const ReadoutThresholds &thresholds)
+    : m_interval(interval), m_thresholds(thresholds) {}
+
+void ReadoutEpisodeTracker::Track(Alarm &alarm, bool beyond, int64_t time, bool bad) {
+    if (bad) return;
+    if (beyond) {
+        alarm.last_in_alarm = time;
+        if (!alarm.active) {
+            alarm.active = true;
+            alarm.start = time;
+        }
+    } else if (alarm.active) {
+        alarm.episodes.push_back(episode(alarm.start, time - m_interval));
+        alarm.active = false;
+    }
+}
+
+void ReadoutEpisodeTracker::Sample(int64_t time, int32_t value, bool bad) {
+    m_previousTime = time;
+    m_previousBad = bad;
+    m_sampled = true;
+    if (m_last > 0 && time - m_last >= 2 * m_interval) {
+        for (Alarm *alarm : {&m_low, &m_high}) {
+            if (!alarm->active) continue;
+            alarm->episodes.push_back(episode(alarm->start, alarm->last_in_alarm));
+            alarm->active = false;
+        }
+        if (!bad) {
+            m_gaps.push_back(episode(m_last, time));
+            m_last = time;
+        }
+    } else if (!bad || m_last == 0) {
+        m_last = time;
+    }
+    if (m_thresholds.low_enabled) Track(m_low, value < m_thresholds.low, time, bad);
+    if (m_thresholds.high_enabled) Track(m_high, value > m_thresholds.high, time, bad);
+}
+
+void ReadoutEpisodeTracker::Finish() {
+    for (Alarm *alarm : {&m_low, &m_high}) {
+        if (!alarm->active) continue;
+        alarm->episodes.push_back(episode(alarm->start, m_last));
+        alarm->active = false;
+    }
+    if (m_sampled && m_previousBad) {
+        m_gaps.push_back(episode(m_last, m_previousTime + m_interval));
+        m_previousBad = false;
+    }
+}
+
+ReadoutChannel::ReadoutChannel(ReadoutChannelSpec spec, int64_t interval)
+    : m_spec(std::move(spec)), m_tracker(interval, m_spec.thresholds) {}
+
+void ReadoutChannel::Sample(CLogData &log, uint32_t time, uint32_t cell, int32_t value, bool bad) {
+    log.AppendRecord(&m_series, m_spec.series.c_str(), m_spec.descriptor, qdm_cell_t{time, cell});
+    m_tracker.Sample(qdm_time(time), value, bad);
+    if (!m_spec.lines) return;
+    if (m_spec.thresholds.high_enabled)
+        log.AppendRecord(&m_highLine, m_spec.high_name.c_str(), m_spec.descriptor, qdm_cell_t{time, m_spec.high_line});
+    if (m_spec.thresholds.low_enabled)
+        log.AppendRecord(&m_lowLine, m_spec.low_name.c_str(), m_spec.descriptor, qdm_cell_t{time, m_spec.low_line});
+}
+
+void ReadoutChannel::WriteEpisodes(CLogData &log) const {
+    if (m_spec.thresholds.low_enabled) WriteReadoutEpisodes(log, m_spec.low_name, m_spec.low_text, m_tracker.Low());
+    if (m_spec.thresholds.high_enabled)
+        WriteReadoutEpisodes(log, m_spec.high_name, m_spec.high_text, m_tracker.High());
+    WriteReadoutEpisodes(log, m_spec.gap_name, m_spec.gap_name, m_tracker.Gaps());
+}
+
+void WriteReadoutEpisodes(CLogData &log, const std::string &name, const std::string &text,
+                          const std::vector<ReadoutEpisode> &episodes) {
+    qdm_alarm_t alarm{};
+    const size_t n = std::min(text.size(), QDM_ALARM_TEXT_SIZE - 1);
+    std::memcpy(alarm.text, text.data(), n);
+    // A fresh slot: the entry is looked up by name for the first episode.
+    qdb_entry_t *entry = nullptr;
+    for (const ReadoutEpisode &e : episodes) {
+        alarm.start = e.start;
+        alarm.duration = e.duration;
+        log.AppendElement(&entry, name.c_str(), alarm, true);
+    }
+}

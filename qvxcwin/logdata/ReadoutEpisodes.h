@@ -1,0 +1,112 @@
+// What every recorder read-out derives from its samples: per channel the
+// periods below the low threshold, above the high threshold and without
+// data, and the entries that carry them into a log (sample series,
+// threshold lines, software-alarm episodes).
+//
+// The rules, for a sample interval I: a valid sample at least 2 I after the
+// channel's last good one ends any open alarm (at its last sample in
+// alarm) and makes a gap from that last one; an alarm opens at its first
+// valid sample beyond the threshold and closes one interval before the
+// first valid sample back inside; a sample without a valid value never
+// opens, extends or closes an alarm. At the end open alarms close at the
+// last good sample, and a channel that ends without a valid value gets a
+// gap reaching one interval past its last sample.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qvxcwin/logdata/CLogData.h"
+
+struct ReadoutEpisode {
+    uint32_t start;
+    uint32_t duration;
+
+    bool operator==(const ReadoutEpisode &) const = default;
+};
+
+// Thresholds in the channel's stored units; compared as signed 32-bit.
+struct ReadoutThresholds {
+    bool low_enabled = false;
+    int32_t low = 0;
+    bool high_enabled = false;
+    int32_t high = 0;
+};
+
+class ReadoutEpisodeTracker {
+public:
+    ReadoutEpisodeTracker(int64_t interval, const ReadoutThresholds &thresholds);
+
+    // One sample of the channel, in time order.
+    void Sample(int64_t time, int32_t value, bool bad);
+    // Closes what is still open after the last sample.
+    void Finish();
+
+    const std::vector<ReadoutEpisode> &Low() const { return m_low.episodes; }
+    const std::vector<ReadoutEpisode> &High() const { return m_high.episodes; }
+    const std::vector<ReadoutEpisode> &Gaps() const { return m_gaps; }
+
+private:
+    struct Alarm {
+        bool active = false;
+        int64_t start = 0;
+        int64_t last_in_alarm = 0;
+        std::vector<ReadoutEpisode> episodes;
+    };
+    void Track(Alarm &alarm, bool beyond, int64_t time, bool bad);
+
+    int64_t m_interval;
+    ReadoutThresholds m_thresholds;
+    int64_t m_last = 0;  // last valid sample, or the one that ended a gap
+    int64_t m_previousTime = 0;
+    bool m_previousBad = false;
+    bool m_sampled = false;
+    Alarm m_low;
+    Alarm m_high;
+    std::vector<ReadoutEpisode> m_gaps;
+};
+
+// One channel of a read-out as log entries: its series, its threshold
+// lines and its three episode entries, with their texts.
+struct ReadoutChannelSpec {
+    std::string series;      // entry name of the samples, e.g. "T1"
+    const char *descriptor;  // channel descriptor string of the samples
+    ReadoutThresholds thresholds;
+    std::string low_name;    // entries of the low and high lines and episodes
+    std::string high_name;
+    std::string gap_name;
+    std::string low_text;    // episode texts of the two alarms
+    std::string high_text;
+    bool lines = false;      // threshold lines of the enabled alarms
+    uint32_t low_line = 0;   // their cell values
+    uint32_t high_line = 0;
+};
+
+class ReadoutChannel {
+public:
+    ReadoutChannel(ReadoutChannelSpec spec, int64_t interval);
+
+    // The sample into the series, its detection, then the threshold lines
+    // (high first) at its time.
+    void Sample(CLogData &log, uint32_t time, uint32_t cell, int32_t value, bool bad);
+    void Finish() { m_tracker.Finish(); }
+    // Low episodes (when that alarm is enabled), high ones likewise, then
+    // the gaps, as software-alarm episodes.
+    void WriteEpisodes(CLogData &log) const;
+
+    const ReadoutChannelSpec &Spec() const { return m_spec; }
+    const ReadoutEpisodeTracker &Tracker() const { return m_tracker; }
+
+private:
+    ReadoutChannelSpec m_spec;
+    ReadoutEpisodeTracker m_tracker;
+    qdb_entry_t *m_series = nullptr;
+    qdb_entry_t *m_lowLine = nullptr;
+    qdb_entry_t *m_highLine = nullptr;
+};
+
+// Appends the episodes to the software-alarm entry of the name, each with
+// the text (cut to fit the episode's text field).
+void WriteReadoutEpisodes(CLogData &log, const std::string &name, const std::string &text,
+                          const std::vector<ReadoutEpisode> &episodes);

@@ -1,0 +1,195 @@
+// Alarm and gap episodes of a read-out channel, and their entries in a log.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qvxcwin/logdata/ReadoutEpisodes.h"
+
+namespace {
+
+using Episodes = std::vector<ReadoutEpisode>;
+
+struct Sample {
+    int64_t time;
+    int32_t value;
+    bool bad;
+};
+
+ReadoutEpisodeTracker track(const std::vector<Sample> &samples, const ReadoutThresholds &thresholds,
+                            int64_t interval = 60) {
+    ReadoutEpisodeTracker tracker(interval, thresholds);
+    for (const Sample &s : samples) tracker.Sample(s.time, s.value, s.bad);
+    tracker.Finish();
+    return tracker;
+}
+
+constexpr ReadoutThresholds kLow100{true, 100, false, 0};
+constexpr ReadoutThresholds kHigh100{false, 0, true, 100};
+constexpr ReadoutThresholds kNone{};
+
+TEST(ReadoutEpisodes, ValidSamplesTwoIntervalsApartMakeAGap) {
+    auto t = track({{1000, 1, false}, {1060, 1, false}, {1240, 1, false}}, kNone);
+    EXPECT_EQ((Episodes{{1060, 180}}), t.Gaps());
+    // Exactly one interval apart, or just under two, is no gap.
+    EXPECT_TRUE(track({{1000, 1, false}, {1060, 1, false}, {1179, 1, false}}, kNone).Gaps().empty());
+}
+
+TEST(ReadoutEpisodes, LowAlarmClosesOneIntervalBeforeTheFirstSampleBackInside) {
+    auto t = track({{1000, 120, false}, {1060, 90, false}, {1120, 80, false}, {1180, 110, false}}, kLow100);
+    EXPECT_EQ((Episodes{{1060, 60}}), t.Low());
+    EXPECT_TRUE(t.High().empty());
+    EXPECT_TRUE(t.Gaps().empty());
+    // The same values against a high threshold of 100.
+    auto h = track({{1000, 120, false}, {1060, 90, false}, {1120, 130, false}, {1180, 140, false}}, kHigh100);
+    EXPECT_EQ((Episodes{{1000, 0}, {1120, 60}}), h.High());
+}
+
+TEST(ReadoutEpisodes, OpenAlarmEndsAtTheLastValidSample) {
+    auto t = track({{1000, 120, false}, {1060, 90, false}, {1120, 80, false}, {1180, 70, false}}, kLow100);
+    EXPECT_EQ((Episodes{{1060, 120}}), t.Low());
+}
+
+TEST(ReadoutEpisodes, BadSamplesNeitherOpenNorCloseAnAlarm) {
+    // The first bad value lies below the threshold, the second above it.
+    auto t = track({{1000, 50, true}, {1060, 120, false}, {1120, 90, false}, {1180, 500, true}, {1200, 95, false},
+                    {1260, 120, false}},
+                   kLow100);
+    EXPECT_EQ((Episodes{{1120, 80}}), t.Low());
+    EXPECT_TRUE(t.Gaps().empty());
+    // A bad sample between two valid ones leaves them two intervals apart.
+    auto g = track({{1000, 120, false}, {1060, 50, true}, {1120, 120, false}}, kLow100);
+    EXPECT_EQ((Episodes{{1000, 120}}), g.Gaps());
+    EXPECT_TRUE(g.Low().empty());
+}
+
+TEST(ReadoutEpisodes, GapClosesAnOpenAlarmAtItsLastSampleInAlarm) {
+    auto t = track({{1000, 90, false}, {1060, 80, false}, {1300, 70, false}, {1360, 120, false}}, kLow100);
+    EXPECT_EQ((Episodes{{1000, 60}, {1300, 0}}), t.Low());
+    EXPECT_EQ((Episodes{{1060, 240}}), t.Gaps());
+}
+
+TEST(ReadoutEpisodes, ChannelEndingWithoutAValidValueGetsAFinalGap) {
+    auto t = track({{1000, 1, false}, {1060, 1, false}, {1120, -1, true}, {1180, -1, true}}, kNone);
+    // From the last valid sample to one interval after the last sample.
+    EXPECT_EQ((Episodes{{1060, 180}}), t.Gaps());
+    // A bad sample after a long pause makes no gap of its own: the gap
+    // waits for the next valid sample.
+    auto p = track({{1000, 1, false}, {1600, -1, true}, {1660, 1, false}}, kNone);
+    EXPECT_EQ((Episodes{{1000, 660}}), p.Gaps());
+    // Nothing but bad samples: one gap from the first to one interval
+    // after the last.
+    auto b = track({{1000, -1, true}, {1060, -1, true}}, kNone);
+    EXPECT_EQ((Episodes{{1000, 120}}), b.Gaps());
+}
+
+TEST(ReadoutEpisodes, NoSamplesNoEpisodes) {
+    auto t = track({}, ReadoutThresholds{true, 100, true, 200});
+    EXPECT_TRUE(t.Low().empty());
+    EXPECT_TRUE(t.High().empty());
+    EXPECT_TRUE(t.Gaps().empty());
+}
+
+TEST(ReadoutEpisodes, SamplesCloserThanAnIntervalGiveNoNegativeDuration) {
+    auto t = track({{1000, 90, false}, {1010, 120, false}}, kLow100);
+    EXPECT_EQ((Episodes{{1000, 0}}), t.Low());
+}
+
+class ReadoutChannelLog : public ::testing::Test {
+protected:
+    void SetUp() override { log.OpenNoFile(); }
+
+    std::vector<qdm_cell_t> Records(const char *name) {
+        std::vector<qdm_cell_t> cells;
+        if (qdb_entry_t *e = log.FindEntry(QDM_RECORDS, name)) log.ReadRecords(e, &cells);
+        return cells;
+    }
+    std::vector<qdm_alarm_t> Alarms(const char *name) {
+        std::vector<qdm_alarm_t> out;
+        qdb_entry_t *e = log.FindEntry(QDM_SOFT_ALARMS, name);
+        for (uint32_t i = 0; e != nullptr && i < e->count; ++i) {
+            qdm_alarm_t a;
+            log.ReadElement(e, i, &a);
+            out.push_back(a);
+        }
+        return out;
+    }
+
+    CLogData log;
+};
+
+TEST_F(ReadoutChannelLog, SeriesLinesAndEpisodesOfEnabledAlarms) {
+    ReadoutChannelSpec spec;
+    spec.series = "T1";
+    spec.descriptor = "x3.1|\xB0" "C|888.8|6|4|f830|157c|7fff|7";
+    spec.thresholds = {true, 100, true, 300};
+    spec.low_name = "T1 - low";
+    spec.high_name = "T1 - high";
+    spec.gap_name = "T1 - gap";
+    spec.low_text = "< 10.0";
+    spec.high_text = "> 30.0";
+    spec.lines = true;
+    spec.low_line = 100;
+    spec.high_line = 300;
+    ReadoutChannel channel(spec, 60);
+    const int32_t values[] = {120, 90, 80, 110};
+    for (int i = 0; i < 4; ++i)
+        channel.Sample(log, static_cast<uint32_t>(1000 + 60 * i), static_cast<uint32_t>(values[i]), values[i], false);
+    channel.Sample(log, 1500, 0x7FFF, 0x7FFF, true);
+    channel.Finish();
+    channel.WriteEpisodes(log);
+
+    ASSERT_EQ(5u, Records("T1").size());
+    EXPECT_EQ(0x7FFFu, Records("T1")[4].value);
+    ASSERT_EQ(5u, Records("T1 - low").size());
+    EXPECT_EQ(100u, Records("T1 - low")[0].value);
+    EXPECT_EQ(300u, Records("T1 - high")[4].value);
+    EXPECT_EQ(1500u, Records("T1 - high")[4].time);
+    qdb_entry_t *line = log.FindEntry(QDM_RECORDS, "T1 - low");
+    ASSERT_NE(nullptr, line);
+    EXPECT_STREQ(spec.descriptor, line->text);
+
+    auto low = Alarms("T1 - low");
+    ASSERT_EQ(1u, low.size());
+    EXPECT_EQ(1060u, low[0].start);
+    EXPECT_EQ(60u, low[0].duration);
+    EXPECT_STREQ("< 10.0", low[0].text);
+    EXPECT_TRUE(Alarms("T1 - high").empty());
+    auto gaps = Alarms("T1 - gap");
+    ASSERT_EQ(1u, gaps.size());
+    EXPECT_EQ(1180u, gaps[0].start);
+    EXPECT_EQ(1500u + 60 - 1180, gaps[0].duration);
+    EXPECT_STREQ("T1 - gap", gaps[0].text);
+    // Software alarms, not device alarms.
+    EXPECT_EQ(nullptr, log.FindEntry(QDM_ALARMS, "T1 - low"));
+}
+
+TEST_F(ReadoutChannelLog, DisabledAlarmsWriteNoLinesAndNoEpisodes) {
+    ReadoutChannelSpec spec;
+    spec.series = "RH";
+    spec.descriptor = "w3.1|%|888.8|5|4|0000|03e8|7fff|7";
+    spec.thresholds = {false, 100, false, 200};
+    spec.low_name = "RH - low";
+    spec.high_name = "RH - high";
+    spec.gap_name = "RH - gap";
+    spec.lines = true;
+    ReadoutChannel channel(spec, 60);
+    channel.Sample(log, 1000, 50, 50, false);
+    channel.Sample(log, 1060, 500, 500, false);
+    channel.Finish();
+    channel.WriteEpisodes(log);
+    EXPECT_EQ(2u, Records("RH").size());
+    EXPECT_EQ(nullptr, log.FindEntry(QDM_RECORDS, "RH - low"));
+    EXPECT_EQ(nullptr, log.FindEntry(QDM_RECORDS, "RH - high"));
+    EXPECT_EQ(nullptr, log.FindEntry(QDM_SOFT_ALARMS, "RH - low"));
+    EXPECT_EQ(nullptr, log.FindEntry(QDM_SOFT_ALARMS, "RH - gap"));
+}
+
+TEST_F(ReadoutChannelLog, LongEpisodeTextIsCutToTheField) {
+    WriteReadoutEpisodes(log, "x", std::string(100, 'a'), {{1, 2}});
+    auto a = Alarms("x");
+    ASSERT_EQ(1u, a.size());
+    EXPECT_EQ(std::string(79, 'a'), std::string(a[0].text));
+}
+
+}  // namespace
