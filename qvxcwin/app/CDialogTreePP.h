@@ -67,6 +67,7 @@ public:
     const wxString &GetLastFilter() const { return m_table->GetLastFilter(); }
     bool IsBuilt() const { return m_built; }
     int GetRedColour() const { return m_red; }
+    wxTimer &GetFilterTimer() { return m_timer; }
 
 protected:
     CDeviceGeneric *m_pDevice = nullptr;

@@ -21,6 +21,7 @@ public:
 
     CDataReportCtrl *GetTable() const { return m_table; }
     wxTextCtrl *GetFilterEdit() const { return m_filterEdit; }
+    wxTimer &GetFilterTimer() { return m_timer; }
     // Applies the filter field's text when it changed (or force).
     bool ApplyFilter(bool force);
     // The table over the form less its margin.

@@ -21,6 +21,7 @@
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CChildFrame.h"
 #include "qvxcwin/app/CDataReportCtrl.h"
+#include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/app/CDialogDeviceName.h"
 #include "qvxcwin/app/CDialogGetPassword.h"
 #include "qvxcwin/app/CDialogTreePP.h"
@@ -55,6 +56,12 @@ bool PumpUntil(const std::function<bool()> &done) {
 }
 
 wxString U(const char *text) { return wxString::FromUTF8(text); }
+
+// A tick of the timer, as the event loop would deliver it.
+void Tick(wxEvtHandler *owner, wxTimer &timer) {
+    wxTimerEvent tick(timer);
+    owner->ProcessEvent(tick);
+}
 
 // The smallest model page: the device's name and link state under one
 // group, built while the device communicates and cleared when it stops.
@@ -185,8 +192,11 @@ TEST_F(DeviceViewsTest, TheStateLineFollowsTheLinkAndTheTreePageFilters) {
     page->GetFilterEdit()->SetValue("Okres");
     EXPECT_FALSE(page->ApplyFilter(false));
     // The page reads the field by itself once a second.
+    EXPECT_TRUE(page->GetFilterTimer().IsRunning());
+    EXPECT_EQ(1000, page->GetFilterTimer().GetInterval());
     page->GetFilterEdit()->SetValue("nazwa");
-    ASSERT_TRUE(PumpUntil([&] { return page->GetLastFilter() == "NAZWA"; }));
+    Tick(page, page->GetFilterTimer());
+    EXPECT_EQ(wxString("NAZWA"), page->GetLastFilter());
     EXPECT_EQ(2, table->GetRowCount());
 
     // The simulator falls silent: the link-lost text in red; the rows go.
@@ -273,8 +283,10 @@ TEST_F(DeviceViewsTest, TheTableViewFiltersFromItsToolbar) {
     EXPECT_EQ(CDataReportCtrl::kValueBack, back);
     EXPECT_EQ(*wxBLACK, table->GetColor(text));
     EXPECT_EQ(*wxWHITE, table->GetColor(back));
+    EXPECT_TRUE(view->GetFilterTimer().IsRunning());
     view->GetFilterEdit()->SetValue(U("wilg"));
-    ASSERT_TRUE(PumpUntil([&] { return table->GetRowCount() == 2; }));
+    Tick(view, view->GetFilterTimer());
+    ASSERT_EQ(2, table->GetRowCount());
     EXPECT_EQ(U("Wilgotność:"), table->GetItemText(table->GetItemFromRow(1), 0));
     // The table fills the form; the value column takes the free width.
     PumpEvents();
