@@ -34,6 +34,7 @@
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/tests/device_windows_helper.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/app/tests/sim_site_fixture.h"
 #include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -42,18 +43,6 @@
 #include "sim/sim_tq217.h"
 
 namespace {
-
-constexpr int k_wait_ms = 60000;
-
-bool PumpUntil(const std::function<bool()> &done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_wait_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        PumpEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 wxString U(const char *text) { return wxString::FromUTF8(text); }
 
@@ -112,53 +101,23 @@ public:
     int refreshes = 0;
 };
 
-class DeviceViewsTest : public ::testing::Test, public DeviceWindows {
+class DeviceViewsTest : public SimSiteTest {
 protected:
-    void SetUp() override {
-        sim.SetClock(time_make_utc(2026, 4, 1, 9, 30, 20));
-        ASSERT_EQ(0, line.Open());
-        ASSERT_EQ(0, line.Start(&sim));
-        list.SetFolder(folder.path());
-        SetSiteList(&list);
-        Open(list);
-    }
     void TearDown() override {
-        list.Shutdown();
-        line.Stop();
-        Close();
-        SetSiteList(nullptr);
+        SimSiteTest::TearDown();
         SetViewFactories("CViewTQ217Data", nullptr, nullptr);
-    }
-    CDeviceGeneric *Device() {
-        CSite *site = list.LocalSite();
-        return site != nullptr && !site->GetDevices().empty() ? site->GetDevices()[0]->m_pDevice.get() : nullptr;
     }
     // The TQ-217 on the pseudo-terminal in the local site; its window opens.
     template <typename View>
     View *AddDevice() {
-        if (!list.Start()) return nullptr;
+        if (!list.Start() || !ConfigureDevice() || Device() == nullptr) return nullptr;
         CSite *site = list.LocalSite();
-        cfg_tree_t tree;
-        cfg_zero(&tree);
-        if (cfg_init(&tree) != 0) return nullptr;
-        const bool ok = site->GetConfiguration(&tree);
-        cfg_set(&tree, "device/1", "name", "TQ217");
-        cfg_set(&tree, "device/1", "type", "TQ217");
-        cfg_set(&tree, "device/1", "path", line.ChannelPath().c_str());
-        const bool applied = ok && site->ApplyConfiguration(&tree);
-        cfg_free(&tree);
-        if (!applied || Device() == nullptr) return nullptr;
         if (Documents().empty()) site->GetSiteList().OnDeviceCommand(static_cast<int>(site->GetDevices()[0]->m_ids[0]));
         if (!PumpUntil([this] { return !Documents().empty(); })) return nullptr;
         return dynamic_cast<View *>(Documents()[0]->GetFirstView());
     }
     wxString StateText(CViewDeviceData *view) { return view->GetStateBar()->GetStatusText(0); }
     wxColour StateColour(CViewDeviceData *view) { return view->GetStateBar()->GetPane(0).m_enabledText; }
-
-    TempFolder folder;
-    SimLine line;
-    SimTq217 sim;
-    CSiteList list;
 };
 
 TEST_F(DeviceViewsTest, TheStateLineFollowsTheLinkAndTheTreePageFilters) {
