@@ -21,21 +21,6 @@ constexpr uint32_t kSampleFlags = 8;
 
 }  // namespace
 
-int marshal_kapsel_ds1923_rom_id(bbuf_t *s, marshal_mode_t mode, kapsel_ds1923_rom_id_t *r)
-{
-    return marshal_kapsel_ds1922_rom_id(s, mode, r);
-}
-
-int marshal_kapsel_ds1923_block512(bbuf_t *s, marshal_mode_t mode, kapsel_ds1923_block512_t *r)
-{
-    return marshal_kapsel_ds1922_block512(s, mode, r);
-}
-
-int marshal_kapsel_ds1923_name(bbuf_t *s, marshal_mode_t mode, kapsel_ds1923_name_t *r)
-{
-    return marshal_kapsel_ds1922_name(s, mode, r);
-}
-
 int marshal_kapsel_ds1923_status_block(bbuf_t *s, marshal_mode_t mode,
                                        kapsel_ds1923_status_block_t *r)
 {

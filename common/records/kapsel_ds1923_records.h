@@ -109,6 +109,6 @@ int marshal_kapsel_ds1923_log_samples(bbuf_t *s, marshal_mode_t mode,
                                       kapsel_ds1923_log_samples_t *r);
 int marshal_kapsel_ds1923_mission_settings(bbuf_t *s, marshal_mode_t mode,
                                            kapsel_ds1923_mission_settings_t *r);
-int marshal_kapsel_ds1923_rom_id(bbuf_t *s, marshal_mode_t mode, kapsel_ds1923_rom_id_t *r);
-int marshal_kapsel_ds1923_block512(bbuf_t *s, marshal_mode_t mode, kapsel_ds1923_block512_t *r);
-int marshal_kapsel_ds1923_name(bbuf_t *s, marshal_mode_t mode, kapsel_ds1923_name_t *r);
+inline constexpr auto marshal_kapsel_ds1923_rom_id = marshal_kapsel_ds1922_rom_id;
+inline constexpr auto marshal_kapsel_ds1923_block512 = marshal_kapsel_ds1922_block512;
+inline constexpr auto marshal_kapsel_ds1923_name = marshal_kapsel_ds1922_name;

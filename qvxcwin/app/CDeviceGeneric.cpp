@@ -9,6 +9,7 @@
 #include <wx/menu.h>
 
 #include "common/err.h"
+#include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/CSiteList.h"
@@ -97,6 +98,13 @@ bool CDeviceGeneric::Execute(DeviceRequest *request) {
     // 995 otherwise is a failure like any other.
     if (rc == 995 && RequestWorkers::CancelRequested(request)) return true;
     return false;
+}
+
+bool CDeviceGeneric::RunRequest(const CommandRequest &command) {
+    CDialogConnectionProgress dialog(nullptr);
+    dialog.m_nStartDelay = command.start_delay_ms;
+    dialog.m_fnInputAtSend = command.input_at_send;
+    return dialog.RunRequest(this, command.request, command.caption, command.cancellable);
 }
 
 int CDeviceGeneric::GetLinkState() { return m_pContext != nullptr ? qvxc_device_get_state(m_pContext) : -1; }

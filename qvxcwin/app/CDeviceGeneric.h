@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -20,6 +22,17 @@
 class wxDocTemplate;
 class wxMenu;
 class CSite;
+
+// One request of a menu command, as its progress dialog runs it.
+struct CommandRequest {
+    DeviceRequest *request = nullptr;
+    unsigned caption = 0;  // string-table number of the operation
+    bool cancellable = false;
+    int start_delay_ms = 0;
+    // Fills the request's input when it is sent, after the start delay
+    // (a time that must be current when it reaches the device).
+    std::function<void(std::vector<uint8_t> &input)> input_at_send;
+};
 
 class CDeviceGeneric {
 public:
@@ -54,6 +67,9 @@ public:
     virtual bool Execute(DeviceRequest *request);
     // The device state code (-1 before the server reported the device).
     virtual int GetLinkState();
+    // A command's request behind the modal progress dialog: true when it
+    // succeeded (a failure has been shown). Tests replace it.
+    virtual bool RunRequest(const CommandRequest &command);
 
     // The readout context's lock around every read of its status record;
     // a failure shows the client library's error.

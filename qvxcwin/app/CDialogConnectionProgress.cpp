@@ -194,6 +194,7 @@ bool CDialogConnectionProgress::RunRequest(CDeviceGeneric *device, DeviceRequest
     m_job->request.request_size = static_cast<uint32_t>(m_job->input.size());
     m_job->request.request = m_job->input.empty() ? nullptr : m_job->input.data();
     m_job->start_delay_ms = m_nStartDelay > 0 ? static_cast<uint32_t>(m_nStartDelay) : 0;
+    m_job->input_at_send = m_fnInputAtSend;
     m_job->waiter = this;
     // The worker only posts; whatever arrives after the window stopped
     // waiting finds no waiter and is dropped.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,8 @@ public:
 
     // Milliseconds the worker waits before the request.
     int m_nStartDelay = 0;
+    // Fills the input anew when the request is sent (after the delay).
+    std::function<void(std::vector<uint8_t> &input)> m_fnInputAtSend;
 
 private:
     void Build(int dialog_id);

@@ -45,6 +45,11 @@ void RequestWorkers::Start(const std::shared_ptr<RequestJob> &job, Run run) {
             std::lock_guard<std::mutex> one_at_a_time(*serial);
             delay(*job);
             if (!job->cancel) {
+                if (job->input_at_send) {
+                    job->input_at_send(job->input);
+                    job->request.request_size = static_cast<uint32_t>(job->input.size());
+                    job->request.request = job->input.empty() ? nullptr : job->input.data();
+                }
                 job->ran = true;
                 job->ok = run(*job);
                 int code = 0, cause = 0;

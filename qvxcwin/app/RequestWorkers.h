@@ -30,6 +30,9 @@ struct RequestJob {
     DeviceRequest request{};
     std::vector<uint8_t> input;
     uint32_t start_delay_ms = 0;
+    // Run on the worker after the delay, just before the request: may
+    // replace the input.
+    std::function<void(std::vector<uint8_t> &input)> input_at_send;
 
     // Set by the waiting window (any thread may read it).
     std::atomic<bool> cancel{false};

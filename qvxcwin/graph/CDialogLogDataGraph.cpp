@@ -216,9 +216,9 @@ void CDialogLogDataGraph::Refill() {
         if (r.selected) m_axes->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
     m_profile->Clear();
-    for (const std::string &name : f.profiles) m_profile->Append(FromCp1250(name));
-    m_profile->SetSelection(f.profile_selection);
-    FindWindow(kGraphDeleteProfile)->Enable(f.delete_enabled);
+    for (const std::string &name : f.profiles.names) m_profile->Append(FromCp1250(name));
+    m_profile->SetSelection(f.profiles.selection);
+    FindWindow(kGraphDeleteProfile)->Enable(f.profiles.delete_enabled);
     FindWindow(kGraphAdd)->Enable(f.CanAdd());
     FindWindow(kGraphRemove)->Enable(f.CanRemove());
     FindWindow(kGraphChangeColour)->Enable(f.CanChangeColour());

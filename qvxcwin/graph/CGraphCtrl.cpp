@@ -333,7 +333,7 @@ void CGraphCtrl::ShowSettings() {
     // The graph's own series stay; no captions are added.
     form.m_useCaptions = 0;
     form.m_editMode = 1;
-    form.m_profileName = m.m_schemaName;
+    form.profiles.m_profileName = m.m_schemaName;
     form.m_preset = m.m_rangePreset;
     if (m.m_fixedStep != 0) {
         form.m_xAxisMode = 2;
@@ -345,7 +345,7 @@ void CGraphCtrl::ShowSettings() {
     const bool ok = RunGraphSettings(this, form);
     if (ok) {
         m.m_seriesList.CopyFrom(form.m_seriesList);
-        m.m_schemaName = form.m_profileName;
+        m.m_schemaName = form.profiles.m_profileName;
         m.m_rangePreset = form.m_preset;
         m.ApplySettings(form.m_from, form.m_to, form.m_xAxisMode, form.XAxisMinutes());
     }

@@ -89,8 +89,7 @@ void GraphDialogForm::Init() {
     const int caller_mode = m_xAxisMode;
     ApplyTimeRange(m_presetSetsXAxis != 0);
     m_xAxisMode = caller_mode;
-    profiles = ProfileNames(GetGraphEnvironment().ConfigTree(), ProfileKind::Graph);
-    profile_selection = -1;
+    profiles.Fill();
     if (m_useCaptions && m_logData != nullptr && !m_logData->m_captions[0].empty()) {
         for (const std::string &caption : m_logData->m_captions) {
             if (caption.empty()) break;
@@ -140,30 +139,20 @@ void GraphDialogForm::OnXAxisMode(int mode) {
     SetValue(kGraphXAxisMode, mode);
 }
 
-std::string GraphDialogForm::NameOf(int profile) const {
-    return profile >= 0 && profile < static_cast<int>(profiles.size()) ? profiles[static_cast<size_t>(profile)]
-                                                                        : std::string();
-}
-
 void GraphDialogForm::LoadProfile(int index) {
-    profile_selection = index >= 0 && index < static_cast<int>(profiles.size()) ? index : -1;
-    delete_enabled = profile_selection >= 0;
-    if (profile_selection < 0) return;
-    const std::string name = NameOf(profile_selection);
+    const std::optional<AnalysisProfile> p = profiles.Select(index);
+    if (profiles.selection < 0) return;
     MoveAllToAvailable();
-    cfg_tree_t *tree = GetGraphEnvironment().ConfigTree();
-    std::optional<std::string> path = FindProfile(tree, ProfileKind::Graph, name);
-    if (!path) return;
-    const AnalysisProfile p = ReadProfile(tree, ProfileKind::Graph, *path);
-    if (p.timespan) m_preset = *p.timespan;
-    if (p.from) m_from = *p.from;
-    if (p.to) m_to = *p.to;
+    if (!p) return;
+    if (p->timespan) m_preset = *p->timespan;
+    if (p->from) m_from = *p->from;
+    if (p->to) m_to = *p->to;
     ApplyTimeRange(true);
-    for (const ProfileSeries &s : p.series) {
+    for (const ProfileSeries &s : p->series) {
         int row = SeriesListPair::Find(lists.available, s.name);
         if (row >= 0) MoveToSelected(static_cast<size_t>(row), s.colour);
     }
-    for (const ProfileAxis &a : p.axes) {
+    for (const ProfileAxis &a : p->axes) {
         for (auto &axis : m_seriesList.axes) {
             if (axis->quantity_name != a.name) continue;
             axis->auto_range = a.auto_range;
@@ -177,62 +166,24 @@ void GraphDialogForm::LoadProfile(int index) {
 
 void GraphDialogForm::SaveProfile() {
     MembersFromFields();
-    std::string name = profile_selection >= 0 ? NameOf(profile_selection) : m_profileName;
-    if (!ask_profile_name || !ask_profile_name(name)) return;
-    cfg_tree_t *tree = GetGraphEnvironment().ConfigTree();
-    bool replaced = false;
-    if (std::optional<std::string> old = FindProfile(tree, ProfileKind::Graph, name)) {
-        const wxString question = FormError{5094, {FromCp1250(name)}, 0}.Text();
-        if (GetPrompt().Message(question, wxYES_NO | wxICON_QUESTION, nullptr) != wxID_YES) return;
-        ::DeleteProfile(tree, *old);
-        replaced = true;
-    }
     AnalysisProfile p;
-    p.name = name;
     p.timespan = m_preset;
     p.from = picker_from;
     p.to = picker_to;
     for (const SeriesListRow &r : lists.selected) p.series.push_back({r.text, r.data});
     for (const GraphAxisRow &r : axis_rows)
         p.axes.push_back({r.axis->quantity_name, r.axis->auto_range, r.axis->data_min, r.axis->data_max});
-    WriteProfile(tree, ProfileKind::Graph, p, now());
-    // A failed write is reported by the configuration itself; the profile
-    // stays in memory and the combo shows it all the same.
-    GetGraphEnvironment().SaveConfig();
-    // The profile saved is selected, by its exact name.
-    auto it = std::find(profiles.begin(), profiles.end(), name);
-    if (!replaced || it == profiles.end()) {
-        profiles.push_back(name);
-        it = profiles.end() - 1;
-    }
-    profile_selection = static_cast<int>(it - profiles.begin());
-    delete_enabled = true;
+    profiles.Save(std::move(p), ask_profile_name, now());
 }
 
 void GraphDialogForm::DeleteProfile() {
-    if (profile_selection < 0) return;
-    const std::string name = NameOf(profile_selection);
-    const wxString question = FormError{5093, {FromCp1250(name)}, 0}.Text();
-    if (GetPrompt().Message(question, wxYES_NO | wxICON_QUESTION, nullptr) != wxID_YES) return;
-    cfg_tree_t *tree = GetGraphEnvironment().ConfigTree();
-    std::optional<std::string> path = FindProfile(tree, ProfileKind::Graph, name);
-    if (!path) return;
-    ::DeleteProfile(tree, *path);
-    GetGraphEnvironment().SaveConfig();
+    if (!profiles.Delete()) return;
     MoveAllToAvailable();
-    profiles.erase(profiles.begin() + profile_selection);
-    profile_selection = -1;
-    DetachProfile();
     m_preset = kPresetAll;
     ApplyTimeRange(true);
-    delete_enabled = false;
 }
 
-void GraphDialogForm::DetachProfile() {
-    if (profile_selection >= 0) m_profileName = NameOf(profile_selection);
-    profile_selection = -1;
-    delete_enabled = false;
-}
+void GraphDialogForm::DetachProfile() { profiles.Detach(); }
 
 void GraphDialogForm::MoveToSelected(size_t row, int64_t colour) {
     if (row >= lists.available.size()) return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qvxcwin/controls/FormModel.h"
+#include "qvxcwin/graph/ProfileChoice.h"
 #include "qvxcwin/logdata/CGraphSeriesList.h"
 #include "qvxcwin/logdata/SeriesListPair.h"
 #include "qvxcwin/logdata/TimeRangePreset.h"
@@ -83,7 +84,6 @@ public:
     int m_presetSetsXAxis = 1;
     int m_useCaptions = 1;
     int m_editMode = 0;  // "Ok" / "Anuluj" instead of "Pokaż" / "Zamknij"
-    std::string m_profileName;
     int m_selectAll = 0;
 
     // Questions the form asks through dialogs of its own (scripted in tests):
@@ -94,9 +94,7 @@ public:
     // What the dialog shows.
     SeriesListPair lists;
     std::vector<GraphAxisRow> axis_rows;
-    std::vector<std::string> profiles;
-    int profile_selection = -1;
-    bool delete_enabled = false;
+    ProfileChoice profiles{ProfileKind::Graph};  // its m_profileName is the dialog's
     TimeRange available;
     int64_t picker_from = 0;
     int64_t picker_to = 0;
@@ -150,6 +148,4 @@ public:
     std::string AvailableFromText() const;
     std::string AvailableToText() const;
 
-private:
-    std::string NameOf(int profile) const;
 };

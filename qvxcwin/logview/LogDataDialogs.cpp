@@ -43,7 +43,7 @@ void LogDataDialogs::Graph(wxWindow *parent, CDocLogData &document) {
     graph.m_timeFrom = form.m_from;
     graph.m_timeTo = form.m_to;
     graph.m_rangePreset = form.m_preset;
-    graph.m_schemaName = form.m_profileName;
+    graph.m_schemaName = form.profiles.m_profileName;
     graph.SetTimeAxisMode(form.m_xAxisMode, form.XAxisMinutes());
     graph.m_seriesList.CopyFrom(form.m_seriesList);
     view->InitialUpdate();

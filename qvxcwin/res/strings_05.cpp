@@ -41,6 +41,18 @@ const StringEntry k_strings[] = {
     {5064, "Do usunięcia zostało wybrane urządzenie: %s\n\nCzy na pewno usunąć urządzenie ?"},
     {5124, "%s: brak poprawnej komunikacji z urządzeniem"},
     {5300, "Ustawienia alarmów"},
+    {5245, "Ustawienie czasu w rejestratorze w czasie trwania rejestracji nie jest możliwe."},
+    {5291, "Czy na pewno chcesz ustawić czas w rejestratorze na czas zgodny z czasem komputera ?"},
+    {5292, "W celu wystartowania nowej rejestracji należy najpierw\nzatrzymać aktualnie trwającą rejestrację."},
+    {5293, "Czy na pewno chcesz zatrzymać aktualnie trwającą rejestrację ?"},
+    {5294, "Różnica czasu wskazań zegara w rejestratorze i komputerze przekracza 1 minutę. Czy chcesz ustawić czas w rejestratorze na czas zgodny z czasem komputera ?"},
+    {5295, "Aktualnie brak trwającej rejestracji"},
+    {5296, "Pamięć rejestracji jest pusta !"},
+    {5298, "Aktualizacja firmware w rejestratorze w czasie trwania rejestracji nie jest możliwa.\nW celu aktualizacji firmware najpierw zakończ aktualnie trwającą rejestrację i skasuj pamięć rejestracji."},
+    {5299, "UWAGA! Aktualizacja firmware w rejestratorze może spowodować NIEODWRACALNE uszkodzenie tego rejestratora.\nW trakcje aktualizacji NIE WOLNO ODŁĄCZAĆ rejestratora.\n\nCzy chcesz teraz aktualizować oprogramowanie urządzenia?"},
+    {5304, "TQ-205 nr %d - start rejestracji"},
+    {5246, "Skasowanie pamięci rejestratora spowoduje nieodwracalne\nusunięcie wszystkich nieodczytanych danych.\n\nCzy na pewno chcesz skasować pamięć rejestratora ?"},
+    {5283, "Skasowanie pamięci rejestratora spowoduje zatrzymanie aktualnie trwającej rejestracji,\ni nieodwracalne usunięcie danych z tej rejestracji, bez możliwości\npóźniejszego ich odczytu.\n\nCzy na pewno chcesz skasować pamięć rejestratora ?"},
 };
 
 const StringRange k_range(k_strings);

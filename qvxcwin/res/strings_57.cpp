@@ -16,6 +16,9 @@ const StringEntry k_strings[] = {
     {57662, "Przekroczenia progów alarmowych"},
     {57663, "Informacje podstawowe:"},
     {57664, "Pokaż informację o programie\nO programie"},
+    {57659, "Rejestracja przerwana z powodu błędu"},
+    {57671, "Nazwa misji"},
+    {57672, "Użycie pamięci rejestracji"},
 };
 
 const StringRange k_range(k_strings);

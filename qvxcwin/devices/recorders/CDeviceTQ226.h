@@ -1,9 +1,9 @@
-// The TQ-226 device object: its command table and Status window.
+// The TQ-226 device object: the TQ-205's class over the TQ-226's data.
 #pragma once
 
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 
-class CDeviceTQ226 : public CDeviceModel {
+class CDeviceTQ226 : public CDeviceTQ205 {
 public:
-    CDeviceTQ226(qvxc_device_t *context, CSite *site);
+    CDeviceTQ226(qvxc_device_t *context, CSite *site) : CDeviceTQ205(context, site, k_tq226_model) {}
 };

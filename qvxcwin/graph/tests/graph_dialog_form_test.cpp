@@ -244,9 +244,9 @@ TEST_F(GraphForm, ProfilesSaveReplaceLoadAndDelete) {
     answer_name = "Hala";
     form.SaveProfile();
     EXPECT_EQ(1, environment.saves);
-    EXPECT_EQ((std::vector<std::string>{"Hala"}), form.profiles);
-    EXPECT_EQ(0, form.profile_selection);
-    EXPECT_TRUE(form.delete_enabled);
+    EXPECT_EQ((std::vector<std::string>{"Hala"}), form.profiles.names);
+    EXPECT_EQ(0, form.profiles.selection);
+    EXPECT_TRUE(form.profiles.delete_enabled);
     cfg_tree_t *tree = environment.ConfigTree();
     const std::string first = FindProfile(tree, ProfileKind::Graph, "Hala").value_or("");
     EXPECT_EQ("7", std::string(cfg_get(tree, first.c_str(), "timespan")));
@@ -269,12 +269,12 @@ TEST_F(GraphForm, ProfilesSaveReplaceLoadAndDelete) {
     const std::string second = FindProfile(tree, ProfileKind::Graph, "Hala").value_or("");
     EXPECT_NE(first, second);
     EXPECT_EQ(1u, ProfileNames(tree, ProfileKind::Graph).size());
-    EXPECT_EQ(0, form.profile_selection);
+    EXPECT_EQ(0, form.profiles.selection);
 
     // Loading it: the series come back in their colours, the time axis by
     // its preset.
     form.DetachProfile();
-    EXPECT_EQ("Hala", form.m_profileName);
+    EXPECT_EQ("Hala", form.profiles.m_profileName);
     form.MoveAllToAvailable();
     form.OnTimeRangeChange(kPresetAll);
     form.LoadProfile(0);
@@ -282,14 +282,14 @@ TEST_F(GraphForm, ProfilesSaveReplaceLoadAndDelete) {
     EXPECT_EQ(rgb(255, 0, 0), form.lists.selected[0].data);
     EXPECT_EQ(kPresetLastDay, form.m_preset);
     EXPECT_EQ(1, form.m_xAxisMode);
-    EXPECT_TRUE(form.delete_enabled);
+    EXPECT_TRUE(form.profiles.delete_enabled);
 
     // Deleting the only profile: empty combo, "wszystko", all available.
     prompt.AnswerMessage(wxID_YES);
     form.DeleteProfile();
-    EXPECT_TRUE(form.profiles.empty());
-    EXPECT_EQ(-1, form.profile_selection);
-    EXPECT_FALSE(form.delete_enabled);
+    EXPECT_TRUE(form.profiles.names.empty());
+    EXPECT_EQ(-1, form.profiles.selection);
+    EXPECT_FALSE(form.profiles.delete_enabled);
     EXPECT_EQ(kPresetAll, form.m_preset);
     EXPECT_TRUE(form.lists.selected.empty());
     EXPECT_EQ(3u, form.lists.available.size());
@@ -305,7 +305,7 @@ TEST_F(GraphForm, AProfileKeepsAxisRangesAndSkipsMissingSeries) {
                            "/profiles/graph/100/axis/0\nname t\nauto 0\nmin -10\nmax 40\n"
                            "/profiles/graph/100/axis/1\nname co2\nauto 0\nmin 0\nmax 1\n"));
     form.Init();
-    ASSERT_EQ((std::vector<std::string>{"p"}), form.profiles);
+    ASSERT_EQ((std::vector<std::string>{"p"}), form.profiles.names);
     form.LoadProfile(0);
     EXPECT_EQ((std::vector<std::string>{"t"}), Names(form.lists.selected));
     EXPECT_EQ(7u, form.lists.selected[0].data);

@@ -211,7 +211,7 @@ TEST_F(AnalysisFormsTest, CalcProfileKeepsQuantitiesAndAMissingPeriod) {
     // A preset change forgets the profile, remembering its name.
     form.OnTimeRangeChange(kPresetLastHour);
     EXPECT_EQ(-1, form.profiles.selection);
-    EXPECT_EQ("noc", form.profiles.remembered);
+    EXPECT_EQ("noc", form.profiles.m_profileName);
     EXPECT_EQ(kNow - 3600, form.range.from);
     SetGraphEnvironment(nullptr);
 }

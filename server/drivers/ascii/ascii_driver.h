@@ -70,6 +70,7 @@
 #include "common/marshal.h"
 #include "common/records/tq241_records.h"
 #include "server/drivers/ascii/ascii_frame.h"
+#include "server/drivers/ascii/ascii_text_member.h"
 #include "server/drivers/qvxs_model.h"
 #include "server/qvxs.h"
 
@@ -128,6 +129,16 @@ struct ascii_model_base {
     static void put_serial(B &b, int32_t serial) {
         b.serial = static_cast<uint16_t>(serial);
     }
+};
+
+// What the text-page members' traits share: the commands numbered alike
+// and the panel mode's request.
+struct ascii_text_model_base : ascii_model_base {
+    static constexpr uint32_t kVersionCmd = ASCII_TEXT_CMD_GET_VERSION;
+    static constexpr uint32_t kStatusCmd = ASCII_TEXT_CMD_GET_STATUS;
+    static constexpr uint32_t kPanelCode = ASCII_TEXT_PANEL_CODE;
+    static constexpr uint32_t kDateCmd = ASCII_TEXT_CMD_GET_DATE;
+    static constexpr uint32_t kSerialCmd = ASCII_TEXT_CMD_GET_SERIAL;
 };
 
 template <typename M>

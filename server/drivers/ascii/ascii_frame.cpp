@@ -101,6 +101,10 @@ int ascii_comm_call(ascii_comm_t *c, const proto_command_t *table, size_t count,
     return proto_dispatch(table, count, &trace, request->command, c, request->input, request->output);
 }
 
+int ascii_comm_call(ascii_comm_t *c, qvxs_comm_request_t *request) {
+    return ascii_comm_call(c, c->member->commands, c->member->command_count, request);
+}
+
 int ascii_comm_progress(ascii_comm_t *c, int64_t done, int64_t total) {
     return proto_progress_step(c->progress, c->progress_context, done, total);
 }

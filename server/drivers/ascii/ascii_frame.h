@@ -46,6 +46,9 @@ struct ascii_member_t {
     void (*clear_caches)(ascii_comm_t *c);
     // The input is purged after an answer that failed, before the next attempt.
     bool purge_after_bad_answer = false;
+    // The member's commands, for the call that takes them from here.
+    const proto_command_t *commands = nullptr;
+    size_t command_count = 0;
 };
 
 // The protocol driver's context; a member's context begins with it.
@@ -89,6 +92,18 @@ int ascii_comm_line_setup(ascii_comm_t *c, bool full);
 // member's context; 87 for a command it lacks) with the request's progress.
 int ascii_comm_call(ascii_comm_t *c, const proto_command_t *table, size_t count,
                     qvxs_comm_request_t *request);
+// The same over the commands of the member the context was opened for.
+int ascii_comm_call(ascii_comm_t *c, qvxs_comm_request_t *request);
+
+// Entries of a member whose context C begins with its ascii_comm_t base.
+template <class C>
+int ascii_member_close(C *c) {
+    return ascii_comm_close(&c->base);
+}
+template <class C>
+int ascii_member_call(C *c, qvxs_comm_request_t *request) {
+    return ascii_comm_call(&c->base, request);
+}
 
 // One request and its answer with attempts. data holds the request's
 // characters and receives exactly the answer's (room: ASCII_DATA_ROOM_FORM1,

@@ -27,14 +27,10 @@ enum : uint32_t {
     FAMILY_DS1922 = 0x41,
 };
 
-int call21(void *c, qvxs_comm_request_t *r) {
-    return kapsel_ds1921_comm_call(static_cast<ow_context_t *>(c), r);
-}
-int call22(void *c, qvxs_comm_request_t *r) {
-    return kapsel_ds1922_comm_call(static_cast<ow_context_t *>(c), r);
-}
-int call23(void *c, qvxs_comm_request_t *r) {
-    return kapsel_ds1923_comm_call(static_cast<ow_context_t *>(c), r);
+// A part's call over the queue's untyped context.
+template <int (*call)(ow_context_t *, qvxs_comm_request_t *)>
+int call_of(void *c, qvxs_comm_request_t *r) {
+    return call(static_cast<ow_context_t *>(c), r);
 }
 int setup(void *c) { return ow_line_setup(static_cast<ow_context_t *>(c)); }
 
@@ -55,29 +51,18 @@ const qvxs_request_row_t kDs1921Requests[] = {
     qvxs_row_served(REQ_SET_NAME, W),
 };
 
+// Both parts' requests; the DS1923 sends its status, log and mission in
+// forms of its own.
+template <auto status_block, auto log_samples, auto mission_settings>
 const qvxs_request_row_t kDs1922Requests[] = {
     qvxs_row_out<marshal_kapsel_ds1922_rom_id>(1, R, KAPSEL_DS1922_CMD_SERIAL),
     qvxs_row_out<marshal_kapsel_ds1922_block512>(2, R, KAPSEL_DS1922_CMD_GET_SRAM),
     qvxs_row_in<marshal_kapsel_ds1922_block512>(3, W, KAPSEL_DS1922_CMD_SET_SRAM),
-    qvxs_row_out<marshal_kapsel_ds1922_status_block>(4, R, KAPSEL_DS1922_CMD_STATUS),
+    qvxs_row_out<status_block>(4, R, KAPSEL_DS1922_CMD_STATUS),
     qvxs_row_in<marshal_u32>(5, W, KAPSEL_DS1922_CMD_SET_TIME),
-    qvxs_row_out<marshal_kapsel_ds1922_log_samples>(6, R, KAPSEL_DS1922_CMD_LOG),
+    qvxs_row_out<log_samples>(6, R, KAPSEL_DS1922_CMD_LOG),
     qvxs_row_bare(7, W, KAPSEL_DS1922_CMD_CLEAR),
-    qvxs_row_in<marshal_kapsel_ds1922_mission_settings>(8, W, KAPSEL_DS1922_CMD_START),
-    qvxs_row_bare(9, W, KAPSEL_DS1922_CMD_STOP),
-    qvxs_row_served(REQ_NAME, R),
-    qvxs_row_served(REQ_SET_NAME, W),
-};
-
-const qvxs_request_row_t kDs1923Requests[] = {
-    qvxs_row_out<marshal_kapsel_ds1923_rom_id>(1, R, KAPSEL_DS1922_CMD_SERIAL),
-    qvxs_row_out<marshal_kapsel_ds1923_block512>(2, R, KAPSEL_DS1922_CMD_GET_SRAM),
-    qvxs_row_in<marshal_kapsel_ds1923_block512>(3, W, KAPSEL_DS1922_CMD_SET_SRAM),
-    qvxs_row_out<marshal_kapsel_ds1923_status_block>(4, R, KAPSEL_DS1922_CMD_STATUS),
-    qvxs_row_in<marshal_u32>(5, W, KAPSEL_DS1922_CMD_SET_TIME),
-    qvxs_row_out<marshal_kapsel_ds1923_log_samples>(6, R, KAPSEL_DS1922_CMD_LOG),
-    qvxs_row_bare(7, W, KAPSEL_DS1922_CMD_CLEAR),
-    qvxs_row_in<marshal_kapsel_ds1923_mission_settings>(8, W, KAPSEL_DS1922_CMD_START),
+    qvxs_row_in<mission_settings>(8, W, KAPSEL_DS1922_CMD_START),
     qvxs_row_bare(9, W, KAPSEL_DS1922_CMD_STOP),
     qvxs_row_served(REQ_NAME, R),
     qvxs_row_served(REQ_SET_NAME, W),
@@ -88,7 +73,7 @@ struct Ds1921 {
     using status_t = kapsel_ds1921_status_t;
     using block512_t = kapsel_ds1921_block512_t;
     static constexpr const char *type = "KAPSEL_21";
-    static constexpr qvxs_comm_handler_fn call = call21;
+    static constexpr qvxs_comm_handler_fn call = call_of<kapsel_ds1921_comm_call>;
     static constexpr auto open = kapsel_ds1921_comm_open;
     static constexpr auto marshal_status = marshal_kapsel_ds1921_status;
     static constexpr uint32_t search = KAPSEL_DS1921_CMD_SEARCH;
@@ -100,12 +85,14 @@ struct Ds1922 {
     using block512_t = kapsel_ds1922_block512_t;
     using block_t = kapsel_ds1922_status_block_t;
     static constexpr const char *type = "KAPSEL_22";
-    static constexpr qvxs_comm_handler_fn call = call22;
+    static constexpr qvxs_comm_handler_fn call = call_of<kapsel_ds1922_comm_call>;
     static constexpr auto open = kapsel_ds1922_comm_open;
     static constexpr auto marshal_status = marshal_kapsel_ds1922_status;
     static bool model_flag(const block_t &b) { return b.ds1922_part != 0; }
     static constexpr uint32_t search = KAPSEL_DS1922_CMD_SEARCH;
-    static constexpr const auto &requests = kDs1922Requests;
+    static constexpr const auto &requests =
+        kDs1922Requests<marshal_kapsel_ds1922_status_block, marshal_kapsel_ds1922_log_samples,
+                        marshal_kapsel_ds1922_mission_settings>;
 };
 
 struct Ds1923 {
@@ -113,12 +100,14 @@ struct Ds1923 {
     using block512_t = kapsel_ds1923_block512_t;
     using block_t = kapsel_ds1923_status_block_t;
     static constexpr const char *type = "KAPSEL_23";
-    static constexpr qvxs_comm_handler_fn call = call23;
+    static constexpr qvxs_comm_handler_fn call = call_of<kapsel_ds1923_comm_call>;
     static constexpr auto open = kapsel_ds1923_comm_open;
     static constexpr auto marshal_status = marshal_kapsel_ds1923_status;
     static bool model_flag(const block_t &b) { return b.ds1923_part != 0; }
     static constexpr uint32_t search = KAPSEL_DS1922_CMD_SEARCH;
-    static constexpr const auto &requests = kDs1923Requests;
+    static constexpr const auto &requests =
+        kDs1922Requests<marshal_kapsel_ds1923_status_block, marshal_kapsel_ds1923_log_samples,
+                        marshal_kapsel_ds1923_mission_settings>;
 };
 
 template <typename M>

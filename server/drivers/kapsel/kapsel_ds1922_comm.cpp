@@ -26,6 +26,8 @@ enum : uint32_t {
     R_HIGH = 0x09,
     R_TEMPERATURE = 0x0C,
     R_HUMIDITY = 0x0E,
+    R_LOW_HUMIDITY = 0x0A,
+    R_HIGH_HUMIDITY = 0x0B,
     R_ALARM_ENABLE = 0x10,
     R_HUMIDITY_ENABLE = 0x11,
     R_CLOCK_CONTROL = 0x12,
@@ -207,69 +209,36 @@ int h_log(void *cv, void *, void *output) {
     out->temperature_logging = r.temperature_logging;
     out->low_alarm_enable = r.low_alarm_enable;
     out->high_alarm_enable = r.high_alarm_enable;
-    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[LOG_BUFFER]);
-    if (!buf) return ERR_NOT_ENOUGH_MEMORY;
-    rc = kapsel_ds1922_read_pages(c, KAPSEL_DS1922_LOG_FIRST, KAPSEL_DS1922_LOG_LAST, buf.get());
-    if (rc != 0) return rc;
-    uint32_t n = 0, pos = 0;
-    int64_t start = 0;
-    kapsel_ds1922_log_window(r, &n, &start, &pos);
+    kapsel_ds1922_log_t log;
+    if ((rc = kapsel_ds1922_read_log(c, r, &log)) != 0) return rc;
     if (!r.temperature_logging) return 0;
-    for (uint32_t k = 0; k < n; ++k) {
-        out->samples[k].time = static_cast<uint32_t>(start + static_cast<int64_t>(k) * r.interval_s);
-        int32_t v = r.format16 ? kapsel_ds1922_temperature(r.configuration, buf[2 * pos],
-                                                           buf[2 * pos + 1], true)
-                               : kapsel_ds1922_temperature(r.configuration, buf[pos], 0, false);
+    const uint8_t *m = log.memory.get();
+    log.each_sample(r, [&](uint32_t k, uint32_t time, uint32_t pos) {
+        out->samples[k].time = time;
+        int32_t v = r.format16 ? kapsel_ds1922_temperature(r.configuration, m[2 * pos], m[2 * pos + 1], true)
+                               : kapsel_ds1922_temperature(r.configuration, m[pos], 0, false);
         out->samples[k].value = static_cast<int16_t>(v);
-        if (++pos == r.capacity) pos = 0;
-    }
-    out->count = n;
+    });
+    out->count = log.n;
     return 0;
 }
 
 int h_start(void *cv, void *input, void *) {
-    ow_context_t *c = ctx(cv);
     const auto *s = static_cast<const kapsel_ds1922_mission_settings_t *>(input);
-    kapsel_ds1922_registers_t r;
-    int rc = kapsel_ds1922_read_registers(c, &r);
-    if (rc != 0) return rc;
-    if (r.mission_running) return ERR_GEN_FAILURE;
-    uint8_t low = 0, high = 0;
-    if (s->low_alarm_enable &&
-        (rc = kapsel_ds1922_tenths_to_raw(r.configuration, s->low_threshold, &low)) != 0)
-        return rc;
-    if (s->high_alarm_enable &&
-        (rc = kapsel_ds1922_tenths_to_raw(r.configuration, s->high_threshold, &high)) != 0)
-        return rc;
-    uint8_t *img = r.image;
-    uint8_t &mc = img[R_MISSION_CONTROL];
-    set_bit(&mc, 0, s->temperature_logging != 0);
-    set_bit(&mc, 1, false);
-    set_bit(&mc, 2, s->format16 != 0);
-    set_bit(&mc, 3, false);
-    set_bit(&mc, 5, s->start_on_alarm != 0);
-    set_bit(&img[R_ALARM_ENABLE], 0, s->low_alarm_enable != 0);
-    if (s->low_alarm_enable) img[R_LOW] = low;
-    img[R_HUMIDITY_ENABLE] = static_cast<uint8_t>(img[R_HUMIDITY_ENABLE] & ~0x03);
-    if ((rc = kapsel_ds1922_set_timing(img, s->interval_s, s->start_delay_min,
-                                       s->rollover != 0)) != 0)
-        return rc;
-    return kapsel_ds1922_start_prepared(c, img, s->start_on_alarm != 0, 0xB2,
-                                        s->high_alarm_enable != 0, high);
+    kapsel_ds1922_mission_t m{};
+    m.dummy_high = 0xB2;
+    m.rollover = s->rollover != 0;
+    m.interval_s = s->interval_s;
+    m.start_delay_min = s->start_delay_min;
+    m.temperature_logging = s->temperature_logging != 0;
+    m.temperature_format16 = s->format16 != 0;
+    m.start_on_alarm = s->start_on_alarm != 0;
+    m.low_temperature_enable = s->low_alarm_enable != 0;
+    m.high_temperature_enable = s->high_alarm_enable != 0;
+    m.low_temperature = s->low_threshold;
+    m.high_temperature = s->high_threshold;
+    return kapsel_ds1922_start_mission(ctx(cv), m);
 }
-
-const proto_command_t comm_command_table[] = {
-    {KAPSEL_DS1922_CMD_SERIAL, "call: get serial number", kapsel_ds1922_h_serial},
-    {KAPSEL_DS1922_CMD_GET_SRAM, "call: get sram", kapsel_ds1922_h_get_sram},
-    {KAPSEL_DS1922_CMD_SET_SRAM, "call: set sram", kapsel_ds1922_h_set_sram},
-    {KAPSEL_DS1922_CMD_SET_TIME, "call: set time", kapsel_ds1922_h_set_time},
-    {KAPSEL_DS1922_CMD_STATUS, "call: get status", h_status},
-    {KAPSEL_DS1922_CMD_LOG, "call: get log data", h_log},
-    {KAPSEL_DS1922_CMD_CLEAR, "call: clear memory", kapsel_ds1922_h_clear},
-    {KAPSEL_DS1922_CMD_START, "call: start mission", h_start},
-    {KAPSEL_DS1922_CMD_STOP, "call: stop mission", kapsel_ds1922_h_stop},
-    {KAPSEL_DS1922_CMD_SEARCH, "call: search rom", kapsel_ds1922_h_search},
-};
 
 }  // namespace
 
@@ -340,8 +309,47 @@ int kapsel_ds1922_comm_line_setup(ow_context_t *c) { return ow_line_setup(c); }
 int kapsel_ds1922_comm_close(ow_context_t *c) { return ow_close(c); }
 
 int kapsel_ds1922_comm_call(ow_context_t *c, qvxs_comm_request_t *request) {
-    return ow_call(c, comm_command_table, sizeof comm_command_table / sizeof comm_command_table[0],
-                   request);
+    return kapsel_ds1922_call_with<h_status, h_log, h_start>(c, request);
+}
+
+int kapsel_ds1922_read_log(ow_context_t *c, const kapsel_ds1922_registers_t &r, kapsel_ds1922_log_t *log) {
+    log->memory.reset(new (std::nothrow) uint8_t[LOG_BUFFER]);
+    if (!log->memory) return ERR_NOT_ENOUGH_MEMORY;
+    int rc = kapsel_ds1922_read_pages(c, KAPSEL_DS1922_LOG_FIRST, KAPSEL_DS1922_LOG_LAST, log->memory.get());
+    if (rc != 0) return rc;
+    kapsel_ds1922_log_window(r, &log->n, &log->start, &log->oldest);
+    return 0;
+}
+
+int kapsel_ds1922_start_mission(ow_context_t *c, const kapsel_ds1922_mission_t &m) {
+    kapsel_ds1922_registers_t r;
+    int rc = kapsel_ds1922_read_registers(c, &r);
+    if (rc != 0) return rc;
+    if (r.mission_running) return ERR_GEN_FAILURE;
+    const uint8_t conf = m.configuration != 0 ? m.configuration : r.configuration;
+    uint8_t low = 0, high = 0, low_h = 0, high_h = 0;
+    if (m.low_temperature_enable && (rc = kapsel_ds1922_tenths_to_raw(conf, m.low_temperature, &low)) != 0)
+        return rc;
+    if (m.high_temperature_enable && (rc = kapsel_ds1922_tenths_to_raw(conf, m.high_temperature, &high)) != 0)
+        return rc;
+    if (m.low_humidity_enable && (rc = kapsel_ds1923_humidity_to_raw(m.low_humidity, &low_h)) != 0) return rc;
+    if (m.high_humidity_enable && (rc = kapsel_ds1923_humidity_to_raw(m.high_humidity, &high_h)) != 0)
+        return rc;
+    uint8_t *img = r.image;
+    uint8_t &mc = img[R_MISSION_CONTROL];
+    set_bit(&mc, 0, m.temperature_logging);
+    set_bit(&mc, 1, m.humidity_logging);
+    set_bit(&mc, 2, m.temperature_format16);
+    set_bit(&mc, 3, m.humidity_format16);
+    set_bit(&mc, 5, m.start_on_alarm);
+    set_bit(&img[R_ALARM_ENABLE], 0, m.low_temperature_enable);
+    if (m.low_temperature_enable) img[R_LOW] = low;
+    set_bit(&img[R_HUMIDITY_ENABLE], 1, m.high_humidity_enable);
+    if (m.high_humidity_enable) img[R_HIGH_HUMIDITY] = high_h;
+    set_bit(&img[R_HUMIDITY_ENABLE], 0, m.low_humidity_enable);
+    if (m.low_humidity_enable) img[R_LOW_HUMIDITY] = low_h;
+    if ((rc = kapsel_ds1922_set_timing(img, m.interval_s, m.start_delay_min, m.rollover)) != 0) return rc;
+    return kapsel_ds1922_start_prepared(c, img, m.start_on_alarm, m.dummy_high, m.high_temperature_enable, high);
 }
 
 int kapsel_ds1922_read_pages(ow_context_t *c, uint32_t first, uint32_t last, uint8_t *out) {

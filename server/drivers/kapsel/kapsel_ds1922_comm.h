@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <memory>
 
 #include "common/records/kapsel_ds1922_records.h"
 #include "server/drivers/onewire/ow.h"
@@ -91,6 +93,43 @@ int kapsel_ds1922_read_registers(ow_context_t *c, kapsel_ds1922_registers_t *r);
 
 // Steps the DS1923 driver shares.
 int kapsel_ds1922_stop_mission(ow_context_t *c);
+
+// A mission as both parts start it (the DS1922 logs no humidity).
+struct kapsel_ds1922_mission_t {
+    uint8_t configuration;  // of the temperature thresholds; 0: the part's own
+    uint8_t dummy_high;     // raw high alarm of the conversion before the start
+    bool rollover;
+    uint32_t interval_s;
+    uint32_t start_delay_min;
+    bool temperature_logging, humidity_logging;
+    bool temperature_format16, humidity_format16;
+    bool start_on_alarm;
+    bool low_temperature_enable, high_temperature_enable;
+    bool low_humidity_enable, high_humidity_enable;
+    int32_t low_temperature, high_temperature;  // tenths
+    int32_t low_humidity, high_humidity;        // tenths of a percent
+};
+// The registers read, 1 while a mission runs, the thresholds turned raw
+// (87 when one cannot be), the image prepared and the mission started.
+int kapsel_ds1922_start_mission(ow_context_t *c, const kapsel_ds1922_mission_t &m);
+
+// The log memory of a mission and the window of the samples it holds.
+struct kapsel_ds1922_log_t {
+    std::unique_ptr<uint8_t[]> memory;
+    uint32_t n = 0, oldest = 0;
+    int64_t start = 0;
+    // each(k, time, position) for the n samples of a channel, the oldest first.
+    template <class Each>
+    void each_sample(const kapsel_ds1922_registers_t &r, Each each) const {
+        uint32_t pos = oldest;
+        for (uint32_t k = 0; k < n; ++k) {
+            each(k, static_cast<uint32_t>(start + static_cast<int64_t>(k) * r.interval_s), pos);
+            if (++pos == r.capacity) pos = 0;
+        }
+    }
+};
+// Reads the log memory of the registers' mission; 0, 8 or 13.
+int kapsel_ds1922_read_log(ow_context_t *c, const kapsel_ds1922_registers_t &r, kapsel_ds1922_log_t *log);
 // Interval, start delay, rollover and oscillator into the image; 87 for an
 // interval the part cannot count.
 int kapsel_ds1922_set_timing(uint8_t image[64], uint32_t interval_s, uint32_t start_delay,
@@ -108,6 +147,10 @@ int32_t kapsel_ds1922_temperature(uint8_t configuration, uint8_t high, uint8_t l
 void kapsel_ds1922_log_window(const kapsel_ds1922_registers_t &r, uint32_t *n, int64_t *start,
                               uint32_t *oldest);
 
+// The commands of both parts, with the part's own status, log and start.
+template <proto_handler_fn status, proto_handler_fn log, proto_handler_fn start>
+int kapsel_ds1922_call_with(ow_context_t *c, qvxs_comm_request_t *request);
+
 // Command handlers the DS1923 table shares.
 int kapsel_ds1922_h_serial(void *c, void *input, void *output);
 int kapsel_ds1922_h_get_sram(void *c, void *input, void *output);
@@ -116,3 +159,20 @@ int kapsel_ds1922_h_set_time(void *c, void *input, void *output);
 int kapsel_ds1922_h_clear(void *c, void *input, void *output);
 int kapsel_ds1922_h_stop(void *c, void *input, void *output);
 int kapsel_ds1922_h_search(void *c, void *input, void *output);
+
+template <proto_handler_fn status, proto_handler_fn log, proto_handler_fn start>
+int kapsel_ds1922_call_with(ow_context_t *c, qvxs_comm_request_t *request) {
+    static const proto_command_t table[] = {
+        {KAPSEL_DS1922_CMD_SERIAL, "call: get serial number", kapsel_ds1922_h_serial},
+        {KAPSEL_DS1922_CMD_GET_SRAM, "call: get sram", kapsel_ds1922_h_get_sram},
+        {KAPSEL_DS1922_CMD_SET_SRAM, "call: set sram", kapsel_ds1922_h_set_sram},
+        {KAPSEL_DS1922_CMD_SET_TIME, "call: set time", kapsel_ds1922_h_set_time},
+        {KAPSEL_DS1922_CMD_STATUS, "call: get status", status},
+        {KAPSEL_DS1922_CMD_LOG, "call: get log data", log},
+        {KAPSEL_DS1922_CMD_CLEAR, "call: clear memory", kapsel_ds1922_h_clear},
+        {KAPSEL_DS1922_CMD_START, "call: start mission", start},
+        {KAPSEL_DS1922_CMD_STOP, "call: stop mission", kapsel_ds1922_h_stop},
+        {KAPSEL_DS1922_CMD_SEARCH, "call: search rom", kapsel_ds1922_h_search},
+    };
+    return ow_call(c, table, std::size(table), request);
+}

@@ -10,8 +10,8 @@
 
 int kapsel_ds1923_comm_open(ow_context_t *c, comm_channel_t *channel, const char *path,
                             bool detection);
-int kapsel_ds1923_comm_line_setup(ow_context_t *c);
-int kapsel_ds1923_comm_close(ow_context_t *c);
+inline constexpr auto kapsel_ds1923_comm_line_setup = kapsel_ds1922_comm_line_setup;
+inline constexpr auto kapsel_ds1923_comm_close = kapsel_ds1922_comm_close;
 int kapsel_ds1923_comm_call(ow_context_t *c, qvxs_comm_request_t *request);
 
 // Relative humidity of a reading: tenths of a percent (8-bit), hundredths

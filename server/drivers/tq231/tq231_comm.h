@@ -6,26 +6,26 @@
 #include <cstdint>
 
 #include "common/records/tq231_records.h"
-#include "server/drivers/ascii/ascii_frame.h"
+#include "server/drivers/ascii/ascii_text_member.h"
 
 // Commands of tq231_comm_call.
 enum : uint32_t {
-    TQ231_CMD_GET_VERSION = 1,        // in: uint8_t accept any VS; out: tq231_version_t
-    TQ231_CMD_SET_TIME = 2,           // in: tq231_clock_t
-    TQ231_CMD_GET_ALARMS = 3,         // out: tq231_alarms_t
-    TQ231_CMD_SET_ALARMS = 4,         // in: tq231_alarms_t
-    TQ231_CMD_GET_STATUS = 5,         // out: tq231_status_body_t (all but the serial number)
-    TQ231_CMD_GET_DATE = 6,           // out: tq231_date_t
-    TQ231_CMD_GET_SERIAL = 7,         // out: uint16_t
-    TQ231_CMD_GET_LOG = 8,            // out: tq231_log_t
-    TQ231_CMD_CLEAR_MEMORY = 9,
-    TQ231_CMD_RESET_STATISTICS = 10,
-    TQ231_CMD_GET_LOG_SETTINGS = 11,  // out: tq231_log_settings_t
-    TQ231_CMD_SET_LOG_SETTINGS = 12,  // in: tq231_log_settings_t
-    TQ231_CMD_SET_SERVICE = 14,       // in: tq231_service_settings_t
-    TQ231_CMD_GET_CLOCK_CORRECTION = 15,  // out: int16_t
-    TQ231_CMD_GET_CALIBRATION = 16,   // out: tq231_panel_calibration_t
-    TQ231_CMD_SET_CALIBRATION = 17,   // in: tq231_panel_calibration_t
+    TQ231_CMD_GET_VERSION = ASCII_TEXT_CMD_GET_VERSION,  // out: tq231_version_t
+    TQ231_CMD_SET_TIME = ASCII_TEXT_CMD_SET_TIME,        // in: tq231_clock_t
+    TQ231_CMD_GET_ALARMS = ASCII_TEXT_CMD_GET_ALARMS,    // out: tq231_alarms_t
+    TQ231_CMD_SET_ALARMS = ASCII_TEXT_CMD_SET_ALARMS,    // in: tq231_alarms_t
+    TQ231_CMD_GET_STATUS = ASCII_TEXT_CMD_GET_STATUS,    // out: tq231_status_body_t (all but the serial number)
+    TQ231_CMD_GET_DATE = ASCII_TEXT_CMD_GET_DATE,        // out: tq231_date_t
+    TQ231_CMD_GET_SERIAL = ASCII_TEXT_CMD_GET_SERIAL,
+    TQ231_CMD_GET_LOG = ASCII_TEXT_CMD_GET_LOG,          // out: tq231_log_t
+    TQ231_CMD_CLEAR_MEMORY = ASCII_TEXT_CMD_CLEAR_MEMORY,
+    TQ231_CMD_RESET_STATISTICS = ASCII_TEXT_CMD_RESET_STATISTICS,
+    TQ231_CMD_GET_LOG_SETTINGS = ASCII_TEXT_CMD_GET_LOG_SETTINGS,
+    TQ231_CMD_SET_LOG_SETTINGS = ASCII_TEXT_CMD_SET_LOG_SETTINGS,
+    TQ231_CMD_SET_SERVICE = ASCII_TEXT_CMD_SET_SERVICE,  // in: tq231_service_settings_t
+    TQ231_CMD_GET_CLOCK_CORRECTION = ASCII_TEXT_CMD_GET_CLOCK_CORRECTION,
+    TQ231_CMD_GET_CALIBRATION = ASCII_TEXT_CMD_GET_CALIBRATION,  // out: tq231_panel_calibration_t
+    TQ231_CMD_SET_CALIBRATION = ASCII_TEXT_CMD_SET_CALIBRATION,  // in: tq231_panel_calibration_t
     TQ231_CMD_SET_PROBE_CALIBRATION = 18,  // in: tq231_probe_calibration_t
     TQ231_CMD_STORE_CHECKSUM = 19,
     TQ231_CMD_STORE_PROBE_CHECKSUM = 20,
@@ -64,33 +64,28 @@ enum : uint32_t {
 constexpr int32_t TQ231_NO_TEMPERATURE = 0x7FFFFFFF;
 constexpr int32_t TQ231_NO_RH = 0x7FFF;
 
-struct tq231_comm_t {
-    ascii_comm_t base;  // first: the framing's callbacks get it back
-    uint8_t version_valid;
-    tq231_version_t version;
-    uint8_t alarms_valid;
-    uint64_t alarms_time;
-    tq231_alarms_t alarms;
-    uint8_t log_settings_valid;
-    uint64_t log_settings_time;
-    tq231_log_settings_t log_settings;
-    uint16_t boundary;  // last non-empty log page found; kept when the caches go
-    uint8_t flags_valid;
-    uint8_t flags[8];
+// The answers the TQ231 keeps besides those of every text-page member.
+struct tq231_caches_t {
     uint8_t probe_valid;
     uint64_t probe_time;
     tq231_probe_settings_t probe;
     uint8_t psychro_valid;
     uint8_t psychro_active;
+    void drop() {
+        probe_valid = 0;
+        psychro_valid = 0;
+    }
+    void drop_with_version() { probe_valid = 0; }
 };
+
+using tq231_comm_t = ascii_text_comm_t<tq231_version_t, tq231_alarms_t, 8, tq231_caches_t>;
 
 extern const ascii_member_t tq231_member;
 
-int tq231_comm_open(tq231_comm_t *c, comm_channel_t *channel, const char *path, bool quick);
-int tq231_comm_close(tq231_comm_t *c);
-int tq231_comm_line_setup(tq231_comm_t *c, bool full);
-int tq231_comm_call(tq231_comm_t *c, qvxs_comm_request_t *request);
-void tq231_clear_caches(tq231_comm_t *c);
+inline constexpr auto tq231_comm_open = ascii_text_open<tq231_comm_t, tq231_member>;
+inline constexpr auto tq231_comm_close = ascii_text_close<tq231_comm_t>;
+inline constexpr auto tq231_comm_line_setup = ascii_text_line_setup<tq231_comm_t>;
+inline constexpr auto tq231_comm_call = ascii_text_call<tq231_comm_t>;
 // Old firmware: the version is cached and its VS number is below 20.
 bool tq231_old_firmware(const tq231_comm_t *c);
 

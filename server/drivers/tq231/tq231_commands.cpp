@@ -9,7 +9,6 @@
 #include "common/conv.h"
 #include "common/err.h"
 #include "common/sys.h"
-#include "server/drivers/ascii/ascii_handlers.h"
 #include "server/drivers/tq231/tq231_comm.h"
 
 static_assert(std::is_standard_layout_v<tq231_comm_t>, "the framing hands back its first member");
@@ -19,11 +18,8 @@ namespace {
 const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW", "BH", "CW",
                                         "M2", "M3", "SS", "SP", "S3", "S0", "PS", "PA"};
 
-void clear_caches_cb(ascii_comm_t *base) { tq231_clear_caches(reinterpret_cast<tq231_comm_t *>(base)); }
-
-constexpr uint32_t kChecksumTimeout = 5000;
 constexpr uint32_t kProbeChecksumTimeout = 7000;
-constexpr uint64_t kShortLife = 30;
+constexpr uint64_t kProbeLife = 30;
 constexpr uint64_t kLogSettingsLife = 60;
 // Measured temperatures outside this range (0.001 degrees) are errors.
 constexpr int32_t kLowest = -20000;
@@ -42,43 +38,26 @@ int32_t centi(const char *text) { return ascii_s16(text) * 10; }
 // Six digits: a value sign-extended from 23 bits.
 int32_t s23(const char *text) { return conv_nbits_to_int(ascii_hex(text, 6) & 0x7FFFFF, 23); }
 
-uint32_t echo_pause() { return ascii_timing().page_echo_pause_ms; }
-
-constexpr char kGetAlarms[] = "call: get alarms";
-constexpr char kGetLogSettings[] = "call: get log settings";
-
-void drop_version_and_probe(tq231_comm_t *c) {
-    c->version_valid = 0;
-    c->probe_valid = 0;
-}
-
 int read_version(tq231_comm_t *c, uint8_t accept, tq231_version_t *out) {
-    if (c->version_valid) {
-        *out = c->version;
-        return 0;
-    }
-    tq231_version_t v{};
-    int rc = ascii_read_model_version(&c->base, "TQ-231", &v);
-    if (rc != 0) return rc;
-    // Panels before 3.09 know neither the VS number nor the P mark.
-    if (v.major * 100 + v.minor >= 309) {
-        if ((rc = ascii_read_generation(&c->base, &v.vs)) != 0) return rc;
-        if (v.vs > 20 && accept == 0) return ERR_FIRMWARE_VERSION;
-        if (v.vs >= TQ231_NEW_FIRMWARE) {
-            ascii_data_t d;
-            if ((rc = query(c, "FR", d, 0, 4)) != 0) return rc;
-            v.precision = (static_cast<uint8_t>(d[3]) >> 1) & 1;
+    return ascii_text_version(c, out, [&](tq231_version_t *v) {
+        int rc = ascii_read_model_version(&c->base, "TQ-231", v);
+        if (rc != 0) return rc;
+        // Panels before 3.09 know neither the VS number nor the P mark.
+        if (v->major * 100 + v->minor >= 309) {
+            if ((rc = ascii_read_generation(&c->base, &v->vs)) != 0) return rc;
+            if (v->vs > 20 && accept == 0) return static_cast<int>(ERR_FIRMWARE_VERSION);
+            if (v->vs >= TQ231_NEW_FIRMWARE) {
+                ascii_data_t d;
+                if ((rc = query(c, "FR", d, 0, 4)) != 0) return rc;
+                v->precision = (static_cast<uint8_t>(d[3]) >> 1) & 1;
+            }
         }
-    }
-    c->version = v;
-    c->version_valid = 1;
-    *out = v;
-    return 0;
+        return 0;
+    });
 }
 
 int read_alarms(tq231_comm_t *c, tq231_alarms_t *out) {
-    return ascii_cached(&c->alarms_valid, &c->alarms_time, &c->alarms,
-                        kShortLife, out, [&](tq231_alarms_t *fresh) {
+    return ascii_text_alarms(c, out, [&](tq231_alarms_t *fresh) {
         ascii_data_t d;
         tq231_alarms_t &a = *fresh;
         int rc;
@@ -110,8 +89,8 @@ int read_probe(tq231_comm_t *c, bool connected, tq231_probe_settings_t *out) {
         *out = {};
         return 0;
     }
-    if (ascii_fresh(c->probe_valid, c->probe_time, kShortLife)) {
-        *out = c->probe;
+    if (ascii_fresh(c->more.probe_valid, c->more.probe_time, kProbeLife)) {
+        *out = c->more.probe;
         return 0;
     }
     ascii_data_t d;
@@ -125,22 +104,22 @@ int read_probe(tq231_comm_t *c, bool connected, tq231_probe_settings_t *out) {
     if ((rc = query(c, "S1", d, 0, 4)) != 0) return rc;
     p.serial = ascii_hex4(d);
     p.present = 1;
-    c->probe = p;
-    c->probe_valid = 1;
-    c->probe_time = sys_uptime_seconds();
+    c->more.probe = p;
+    c->more.probe_valid = 1;
+    c->more.probe_time = sys_uptime_seconds();
     *out = p;
     return 0;
 }
 
 int read_psychro_active(tq231_comm_t *c, uint8_t *active) {
-    if (!c->psychro_valid) {
+    if (!c->more.psychro_valid) {
         ascii_data_t d;
         int rc = query(c, "P3", d, 0, 2);
         if (rc != 0) return rc;
-        c->psychro_active = ascii_hex2(d) != 0;
-        c->psychro_valid = 1;
+        c->more.psychro_active = ascii_hex2(d) != 0;
+        c->more.psychro_valid = 1;
     }
-    *active = c->psychro_active;
+    *active = c->more.psychro_active;
     return 0;
 }
 
@@ -305,32 +284,14 @@ int h_set_service(void *context, void *input, void *) {
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     // Decided before "VW" drops the version that tells it.
     const bool old = tq231_old_firmware(c);
-    ascii_data_t d;
-    d[0] = in->version.variant;
-    int rc = query(c, "VW", d, 1, 1);
-    drop_version_and_probe(c);
-    if (rc != 0) return rc;
-    if (!old) {
+    return ascii_text_set_service(c, in, [&] {
+        if (old) return 0;
+        ascii_data_t d;
         ascii_put_hex(d, in->version.precision ? 2 : 0, 4);
-        rc = query(c, "FW", d, 4, 4);
-        drop_version_and_probe(c);
-        if (rc != 0) return rc;
-    }
-    if ((rc = ascii_write_date(base, in->date.year, in->date.month)) != 0) return rc;
-    return ascii_write_serial_correction(base, in->serial, in->clock_correction);
-}
-
-// A calibration writing: a failure drops the version and the probe, a
-// completed one every cache.
-int write_calibration(tq231_comm_t *c, const char *command, const uint8_t *bytes, uint32_t size) {
-    return ascii_write_calibration(&c->base, command, bytes, size, [c] { drop_version_and_probe(c); });
-}
-
-int h_set_calibration(void *base, void *input, void *) {
-    tq231_comm_t *c = of(base);
-    auto *in = static_cast<const tq231_panel_calibration_t *>(input);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
-    return write_calibration(c, "M2", in->bytes, sizeof in->bytes);
+        int rc = query(c, "FW", d, 4, 4);
+        ascii_text_drop_version(c);
+        return rc;
+    });
 }
 
 int h_get_probe_calibration(void *context, void *, void *output) {
@@ -344,23 +305,11 @@ int h_set_probe_calibration(void *base, void *input, void *) {
     tq231_comm_t *c = of(base);
     auto *in = static_cast<const tq231_probe_calibration_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    return write_calibration(c, "M3", in->bytes, sizeof in->bytes);
-}
-
-int h_store_checksum(void *context, void *, void *) {
-    auto *base = static_cast<ascii_comm_t *>(context);
-    tq231_comm_t *c = of(base);
-    int rc = ascii_ask_plain(base, "SS", kChecksumTimeout);
-    drop_version_and_probe(c);
-    return rc;
+    return ascii_text_write_calibration(c, "M3", in->bytes, sizeof in->bytes);
 }
 
 int h_store_probe_checksum(void *context, void *, void *) {
-    auto *base = static_cast<ascii_comm_t *>(context);
-    tq231_comm_t *c = of(base);
-    int rc = ascii_ask_plain(base, "SP", kProbeChecksumTimeout);
-    drop_version_and_probe(c);
-    return rc;
+    return ascii_text_h_store_checksum<tq231_comm_t, kProbeChecksumTimeout>(context, "SP");
 }
 
 int h_set_probe(void *context, void *input, void *) {
@@ -372,7 +321,7 @@ int h_set_probe(void *context, void *input, void *) {
     d[0] = static_cast<char>('0' + in->version / 10);
     d[1] = static_cast<char>('0' + in->version % 10);
     int rc = query(c, "S3", d, 2, 2);
-    drop_version_and_probe(c);
+    ascii_text_drop_version(c);
     if (rc != 0) return rc;
     return ascii_write_word(base, "S0", in->serial);
 }
@@ -402,7 +351,7 @@ int h_set_psychro(void *base, void *input, void *) {
         d[1] = in->active ? '1' : '0';
         rc = query(c, "PA", d, 2, 2);
     }
-    c->psychro_valid = 0;
+    c->more.psychro_valid = 0;
     return rc;
 }
 
@@ -416,27 +365,16 @@ int h_set_resolution(void *context, void *input, void *) {
     return rc;
 }
 
-const proto_command_t kCommands[] = {
+const proto_command_t kOwnCommands[] = {
     {TQ231_CMD_GET_VERSION, "call: get version", h_version},
     {TQ231_CMD_SET_TIME, "call: set time", h_set_time},
-    {TQ231_CMD_GET_ALARMS, kGetAlarms, ascii_h_get<tq231_comm_t, tq231_alarms_t, read_alarms>},
     {TQ231_CMD_SET_ALARMS, "call: set alarms", h_set_alarms},
     {TQ231_CMD_GET_SETTINGS, "call: get turn off", ascii_h_get_turn_off},
     {TQ231_CMD_SET_SETTINGS, "call: set turn off", ascii_h_set_turn_off},
     {TQ231_CMD_GET_STATUS, nullptr, h_status},
-    {TQ231_CMD_GET_DATE, "call: get calibration date", ascii_h_date},
-    {TQ231_CMD_GET_SERIAL, "call: get serial number", ascii_h_serial},
-    {TQ231_CMD_GET_LOG, "call: get log data", ascii_h_text_log<tq231_comm_t, tq231_log_t, read_alarms, tq231_log_decode, echo_pause>},
-    {TQ231_CMD_CLEAR_MEMORY, "call: clear memory", ascii_h_clear_memory<tq231_comm_t>},
-    {TQ231_CMD_RESET_STATISTICS, "call: reset statistics", ascii_h_reset_statistics},
-    {TQ231_CMD_GET_LOG_SETTINGS, kGetLogSettings, ascii_h_get<tq231_comm_t, tq231_log_settings_t, read_log_settings>},
-    {TQ231_CMD_SET_LOG_SETTINGS, "call: set log settings", ascii_h_set_log_settings<tq231_comm_t>},
     {TQ231_CMD_SET_SERVICE, "call: set service settings", h_set_service},
-    {TQ231_CMD_GET_CLOCK_CORRECTION, "call: get clock correction", ascii_h_clock_correction},
-    {TQ231_CMD_GET_CALIBRATION, "call: get calibration", ascii_h_get_calibration},
-    {TQ231_CMD_SET_CALIBRATION, "call: set calibration", h_set_calibration},
     {TQ231_CMD_SET_PROBE_CALIBRATION, "call: set probe calibration", h_set_probe_calibration},
-    {TQ231_CMD_STORE_CHECKSUM, "call: store checksum", h_store_checksum},
+    {TQ231_CMD_STORE_CHECKSUM, "call: store checksum", ascii_text_h_store_panel_checksum<tq231_comm_t>},
     {TQ231_CMD_STORE_PROBE_CHECKSUM, "call: store probe checksum", h_store_probe_checksum},
     {TQ231_CMD_GET_PROBE_CALIBRATION, "call: get probe calibration", h_get_probe_calibration},
     {TQ231_CMD_SET_PROBE, "call: set probe settings", h_set_probe},
@@ -447,6 +385,8 @@ const proto_command_t kCommands[] = {
     {TQ231_CMD_SET_RESOLUTION, "call: set resolution", h_set_resolution},
     {TQ231_CMD_SET_DAYLIGHT, "call: set time", h_set_daylight},
 };
+constexpr auto kCommands =
+    ascii_text_commands<tq231_comm_t, tq231_log_t, read_alarms, read_log_settings, tq231_log_decode>(kOwnCommands);
 
 void add_sample(tq231_sample_t *list, uint16_t *count, uint8_t high, uint32_t time, int32_t value) {
     if (*count >= TQ231_LOG_ROOM) return;
@@ -473,34 +413,14 @@ const ascii_member_t tq231_member = {
     {115200, 3, 2, 0, 3},
     25000,
     true,
-    clear_caches_cb,
+    ascii_text_clear_caches_cb<tq231_comm_t>,
+    false,
+    kCommands.data(),
+    kCommands.size(),
 };
-
-void tq231_clear_caches(tq231_comm_t *c) {
-    c->version_valid = 0;
-    c->alarms_valid = 0;
-    c->log_settings_valid = 0;
-    c->flags_valid = 0;
-    c->probe_valid = 0;
-    c->psychro_valid = 0;
-}
 
 bool tq231_old_firmware(const tq231_comm_t *c) {
     return c->version_valid && c->version.vs < TQ231_NEW_FIRMWARE;
-}
-
-int tq231_comm_open(tq231_comm_t *c, comm_channel_t *channel, const char *path, bool quick) {
-    tq231_clear_caches(c);
-    c->boundary = 0;
-    return ascii_comm_open(&c->base, &tq231_member, channel, path, quick);
-}
-
-int tq231_comm_close(tq231_comm_t *c) { return ascii_comm_close(&c->base); }
-
-int tq231_comm_line_setup(tq231_comm_t *c, bool full) { return ascii_comm_line_setup(&c->base, full); }
-
-int tq231_comm_call(tq231_comm_t *c, qvxs_comm_request_t *request) {
-    return ascii_comm_call(&c->base, kCommands, sizeof kCommands / sizeof kCommands[0], request);
 }
 
 void tq231_log_decode(const uint8_t *image, tq231_log_t *out) {

@@ -38,12 +38,12 @@ const qvxs_request_row_t kTq231Requests[] = {
     qvxs_row_bare(TQ231_CMD_MEMORY_TEST, S),
     qvxs_row_in<marshal_tq231_setting_flag>(TQ231_CMD_SET_RESOLUTION, W),
     qvxs_row_in<marshal_tq231_byte>(TQ231_CMD_SET_DAYLIGHT, W),
-    qvxs_row_served(13, W),
+    qvxs_row_served(ASCII_TEXT_PANEL_CODE, W),
 };
 
 const uint32_t kTq231IdentityCodes[] = {14, 17, 18, 19, 20, 22};
 
-struct Tq231Model : ascii_model_base {
+struct Tq231Model : ascii_text_model_base {
     using comm_t = tq231_comm_t;
     using version_t = tq231_version_t;
     using body_t = tq231_status_body_t;
@@ -57,12 +57,7 @@ struct Tq231Model : ascii_model_base {
     static constexpr auto call = tq231_comm_call;
     static constexpr auto marshal_status = marshal_tq231_status;
     static constexpr auto marshal_panel = marshal_tq231_panel_mode;
-    static constexpr uint32_t kVersionCmd = TQ231_CMD_GET_VERSION;
-    static constexpr uint32_t kStatusCmd = TQ231_CMD_GET_STATUS;
     static constexpr uint32_t kClearCachesCmd = TQ231_CMD_CLEAR_CACHES;
-    static constexpr uint32_t kPanelCode = 13;
-    static constexpr uint32_t kDateCmd = TQ231_CMD_GET_DATE;
-    static constexpr uint32_t kSerialCmd = TQ231_CMD_GET_SERIAL;
     static bool low_voltage(const body_t &b) { return b.flags[TQ231_FLAG_LOW_VOLTAGE] != 0; }
     static constexpr auto &kRequests = kTq231Requests;
     static constexpr auto &kIdentityCodes = kTq231IdentityCodes;

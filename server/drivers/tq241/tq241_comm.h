@@ -5,26 +5,26 @@
 #include <cstdint>
 
 #include "common/records/tq241_records.h"
-#include "server/drivers/ascii/ascii_frame.h"
+#include "server/drivers/ascii/ascii_text_member.h"
 
 // Commands of tq241_comm_call.
 enum : uint32_t {
-    TQ241_CMD_GET_VERSION = 1,       // in: uint8_t accept any VS; out: tq241_version_t
-    TQ241_CMD_SET_TIME = 2,          // in: tq241_clock_t
-    TQ241_CMD_GET_ALARMS = 3,        // out: tq241_alarms_t
-    TQ241_CMD_SET_ALARMS = 4,        // in: tq241_alarms_t
-    TQ241_CMD_GET_STATUS = 5,        // out: tq241_status_body_t
-    TQ241_CMD_GET_DATE = 6,          // out: tq241_date_t
-    TQ241_CMD_GET_SERIAL = 7,        // out: uint16_t
-    TQ241_CMD_GET_LOG = 8,           // out: tq241_log_t
-    TQ241_CMD_CLEAR_MEMORY = 9,
-    TQ241_CMD_RESET_STATISTICS = 10,
-    TQ241_CMD_GET_LOG_SETTINGS = 11, // out: tq241_log_settings_t
-    TQ241_CMD_SET_LOG_SETTINGS = 12, // in: tq241_log_settings_t
-    TQ241_CMD_SET_SERVICE = 14,      // in: tq241_service_settings_t
-    TQ241_CMD_GET_CLOCK_CORRECTION = 15,  // out: int16_t
-    TQ241_CMD_GET_CALIBRATION = 16,  // out: tq241_calibration_t
-    TQ241_CMD_SET_CALIBRATION = 17,  // in: tq241_calibration_t
+    TQ241_CMD_GET_VERSION = ASCII_TEXT_CMD_GET_VERSION,  // out: tq241_version_t
+    TQ241_CMD_SET_TIME = ASCII_TEXT_CMD_SET_TIME,        // in: tq241_clock_t
+    TQ241_CMD_GET_ALARMS = ASCII_TEXT_CMD_GET_ALARMS,    // out: tq241_alarms_t
+    TQ241_CMD_SET_ALARMS = ASCII_TEXT_CMD_SET_ALARMS,    // in: tq241_alarms_t
+    TQ241_CMD_GET_STATUS = ASCII_TEXT_CMD_GET_STATUS,    // out: tq241_status_body_t
+    TQ241_CMD_GET_DATE = ASCII_TEXT_CMD_GET_DATE,        // out: tq241_date_t
+    TQ241_CMD_GET_SERIAL = ASCII_TEXT_CMD_GET_SERIAL,
+    TQ241_CMD_GET_LOG = ASCII_TEXT_CMD_GET_LOG,          // out: tq241_log_t
+    TQ241_CMD_CLEAR_MEMORY = ASCII_TEXT_CMD_CLEAR_MEMORY,
+    TQ241_CMD_RESET_STATISTICS = ASCII_TEXT_CMD_RESET_STATISTICS,
+    TQ241_CMD_GET_LOG_SETTINGS = ASCII_TEXT_CMD_GET_LOG_SETTINGS,
+    TQ241_CMD_SET_LOG_SETTINGS = ASCII_TEXT_CMD_SET_LOG_SETTINGS,
+    TQ241_CMD_SET_SERVICE = ASCII_TEXT_CMD_SET_SERVICE,  // in: tq241_service_settings_t
+    TQ241_CMD_GET_CLOCK_CORRECTION = ASCII_TEXT_CMD_GET_CLOCK_CORRECTION,
+    TQ241_CMD_GET_CALIBRATION = ASCII_TEXT_CMD_GET_CALIBRATION,
+    TQ241_CMD_SET_CALIBRATION = ASCII_TEXT_CMD_SET_CALIBRATION,
     TQ241_CMD_STORE_CHECKSUM = 18,
     TQ241_CMD_GET_TURN_OFF = 19,     // out: tq241_turn_off_t
     TQ241_CMD_SET_TURN_OFF = 20,     // in: tq241_turn_off_t
@@ -41,34 +41,23 @@ enum : uint32_t {
     TQ241_EPOCH_2000 = 946684800,
 };
 
-struct tq241_comm_t {
-    ascii_comm_t base;  // first: the framing's callbacks get it back
-    uint8_t version_valid;
-    tq241_version_t version;
-    uint8_t alarms_valid;
-    uint64_t alarms_time;
-    tq241_alarms_t alarms;
-    uint8_t log_settings_valid;
-    uint64_t log_settings_time;
-    tq241_log_settings_t log_settings;
-    uint16_t boundary;  // last non-empty log page found; kept when the caches go
-    uint8_t flags_valid;
-    uint8_t flags[6];
+// The answer the TQ241 keeps besides those of every text-page member.
+struct tq241_caches_t {
     uint8_t resolution_valid;
     uint64_t resolution_time;
     uint8_t resolution;
+    void drop() { resolution_valid = 0; }
+    void drop_with_version() {}
 };
+
+using tq241_comm_t = ascii_text_comm_t<tq241_version_t, tq241_alarms_t, 6, tq241_caches_t>;
 
 extern const ascii_member_t tq241_member;
 
-int tq241_comm_open(tq241_comm_t *c, comm_channel_t *channel, const char *path, bool quick);
-int tq241_comm_close(tq241_comm_t *c);
-int tq241_comm_line_setup(tq241_comm_t *c, bool full);
-int tq241_comm_call(tq241_comm_t *c, qvxs_comm_request_t *request);
-int tq241_comm_query(tq241_comm_t *c, const char *command, char *data, uint32_t request_length,
-                     uint32_t answer_length, uint32_t timeout_ms, bool crc16);
-int tq241_comm_baud_high(tq241_comm_t *c);
-void tq241_clear_caches(tq241_comm_t *c);
+inline constexpr auto tq241_comm_open = ascii_text_open<tq241_comm_t, tq241_member>;
+inline constexpr auto tq241_comm_close = ascii_text_close<tq241_comm_t>;
+inline constexpr auto tq241_comm_line_setup = ascii_text_line_setup<tq241_comm_t>;
+inline constexpr auto tq241_comm_call = ascii_text_call<tq241_comm_t>;
 
 // Decodes a 64 KiB log image into out (counts from 0, alarms untouched).
 // Never reads past a page; each list stops at TQ241_LOG_ROOM entries.

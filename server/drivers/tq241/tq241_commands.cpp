@@ -11,7 +11,6 @@
 #include "common/conv.h"
 #include "common/err.h"
 #include "common/sys.h"
-#include "server/drivers/ascii/ascii_handlers.h"
 #include "server/drivers/humid.h"
 #include "server/drivers/tq241/tq241_comm.h"
 
@@ -21,10 +20,7 @@ namespace {
 
 const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW", "BH", "CW", "M2", "SS"};
 
-void clear_caches_cb(ascii_comm_t *base) { tq241_clear_caches(reinterpret_cast<tq241_comm_t *>(base)); }
-
-constexpr uint32_t kChecksumTimeout = 5000;
-constexpr uint64_t kShortLife = 30;
+constexpr uint64_t kResolutionLife = 30;
 
 tq241_comm_t *of(void *base) { return static_cast<tq241_comm_t *>(base); }
 
@@ -35,12 +31,6 @@ int query(tq241_comm_t *c, const char *command, char *data, uint32_t request_len
 
 int16_t s16(const char *text) { return ascii_s16(text); }
 
-uint32_t echo_pause() { return ascii_timing().page_echo_pause_ms; }
-
-constexpr char kGetAlarms[] = "call: get alarms";
-constexpr char kGetLogSettings[] = "call: get log settings";
-constexpr char kGetResolution[] = "call: get resolution";
-
 // Wire order of the ten thresholds.
 int16_t *threshold(tq241_alarms_t *a, int i) {
     int16_t *order[10] = {&a->t1_lower, &a->t1_upper, &a->t2_lower, &a->t2_upper, &a->t1_t2_lower,
@@ -50,8 +40,7 @@ int16_t *threshold(tq241_alarms_t *a, int i) {
 }
 
 int read_alarms(tq241_comm_t *c, tq241_alarms_t *out) {
-    return ascii_cached(&c->alarms_valid, &c->alarms_time, &c->alarms,
-                        kShortLife, out, [&](tq241_alarms_t *fresh) {
+    return ascii_text_alarms(c, out, [&](tq241_alarms_t *fresh) {
         ascii_data_t d;
         int rc = query(c, "A0", d, 0, 42);
         if (rc != 0) return rc;
@@ -63,7 +52,7 @@ int read_alarms(tq241_comm_t *c, tq241_alarms_t *out) {
 }
 
 int read_resolution(tq241_comm_t *c, uint8_t *out) {
-    return ascii_cached(&c->resolution_valid, &c->resolution_time, &c->resolution, kShortLife, out, [&](uint8_t *fresh) {
+    return ascii_cached(&c->more.resolution_valid, &c->more.resolution_time, &c->more.resolution, kResolutionLife, out, [&](uint8_t *fresh) {
         ascii_data_t d;
         int rc = query(c, "RR", d, 0, 2);
         if (rc != 0) return rc;
@@ -82,19 +71,13 @@ int h_version(void *context, void *input, void *output) {
     tq241_comm_t *c = of(base);
     auto *out = static_cast<tq241_version_t *>(output);
     if (out == nullptr) return ERR_INVALID_PARAMETER;
-    if (c->version_valid) {
-        *out = c->version;
+    return ascii_text_version(c, out, [&](tq241_version_t *v) {
+        int rc = ascii_read_model_version(base, "TQ-241", v);
+        if (rc != 0) return rc;
+        if ((rc = ascii_read_generation(base, &v->vs)) != 0) return rc;
+        if (v->vs > 10 && ascii_accept_any(input) == 0) return static_cast<int>(ERR_FIRMWARE_VERSION);
         return 0;
-    }
-    tq241_version_t v{};
-    int rc = ascii_read_model_version(base, "TQ-241", &v);
-    if (rc != 0) return rc;
-    if ((rc = ascii_read_generation(base, &v.vs)) != 0) return rc;
-    if (v.vs > 10 && ascii_accept_any(input) == 0) return ERR_FIRMWARE_VERSION;
-    c->version = v;
-    c->version_valid = 1;
-    *out = v;
-    return 0;
+    });
 }
 
 int h_set_alarms(void *base, void *input, void *) {
@@ -116,7 +99,7 @@ int h_set_resolution(void *context, void *input, void *) {
     auto *in = static_cast<const uint8_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
     int rc = ascii_write_byte(base, "RW", *in);
-    c->resolution_valid = 0;
+    c->more.resolution_valid = 0;
     return rc;
 }
 
@@ -182,56 +165,25 @@ int h_set_service(void *context, void *input, void *) {
     tq241_comm_t *c = of(base);
     auto *in = static_cast<const tq241_service_settings_t *>(input);
     if (in == nullptr) return ERR_INVALID_PARAMETER;
-    ascii_data_t d;
-    d[0] = in->version.variant;
-    int rc = query(c, "VW", d, 1, 1);
-    c->version_valid = 0;
-    if (rc != 0) return rc;
-    if ((rc = ascii_write_date(base, in->date.year, in->date.month)) != 0) return rc;
-    return ascii_write_serial_correction(base, in->serial, in->clock_correction);
+    return ascii_text_set_service(c, in, [] { return 0; });
 }
 
-int h_set_calibration(void *context, void *input, void *) {
-    auto *base = static_cast<ascii_comm_t *>(context);
-    tq241_comm_t *c = of(base);
-    auto *in = static_cast<const tq241_calibration_t *>(input);
-    if (in == nullptr) return ERR_INVALID_PARAMETER;
-    return ascii_write_calibration(base, "M2", in->bytes, 64, [c] { c->version_valid = 0; });
-}
-
-int h_store_checksum(void *context, void *, void *) {
-    auto *base = static_cast<ascii_comm_t *>(context);
-    tq241_comm_t *c = of(base);
-    int rc = ascii_ask_plain(base, "SS", kChecksumTimeout);
-    c->version_valid = 0;
-    return rc;
-}
-
-const proto_command_t kCommands[] = {
+const proto_command_t kOwnCommands[] = {
     {TQ241_CMD_GET_VERSION, "call: get version", h_version},
     {TQ241_CMD_SET_TIME, "call: set time", ascii_h_set_time},
-    {TQ241_CMD_GET_ALARMS, kGetAlarms, ascii_h_get<tq241_comm_t, tq241_alarms_t, read_alarms>},
     {TQ241_CMD_SET_ALARMS, "call: set alarms", h_set_alarms},
     {TQ241_CMD_GET_TURN_OFF, "call: get turn off", ascii_h_get_turn_off},
     {TQ241_CMD_SET_TURN_OFF, "call: set turn off", ascii_h_set_turn_off},
-    {TQ241_CMD_GET_RESOLUTION, kGetResolution, ascii_h_get<tq241_comm_t, uint8_t, read_resolution>},
+    {TQ241_CMD_GET_RESOLUTION, "call: get resolution", ascii_h_get<tq241_comm_t, uint8_t, read_resolution>},
     {TQ241_CMD_SET_RESOLUTION, "call: set resolution", h_set_resolution},
     {TQ241_CMD_GET_STATUS, nullptr, h_status},
-    {TQ241_CMD_GET_DATE, "call: get calibration date", ascii_h_date},
-    {TQ241_CMD_GET_SERIAL, "call: get serial number", ascii_h_serial},
-    {TQ241_CMD_GET_LOG, "call: get log data", ascii_h_text_log<tq241_comm_t, tq241_log_t, read_alarms, tq241_log_decode, echo_pause>},
-    {TQ241_CMD_CLEAR_MEMORY, "call: clear memory", ascii_h_clear_memory<tq241_comm_t>},
-    {TQ241_CMD_RESET_STATISTICS, "call: reset statistics", ascii_h_reset_statistics},
-    {TQ241_CMD_GET_LOG_SETTINGS, kGetLogSettings, ascii_h_get<tq241_comm_t, tq241_log_settings_t, read_log_settings>},
-    {TQ241_CMD_SET_LOG_SETTINGS, "call: set log settings", ascii_h_set_log_settings<tq241_comm_t>},
     {TQ241_CMD_SET_SERVICE, "call: set service settings", h_set_service},
-    {TQ241_CMD_GET_CLOCK_CORRECTION, "call: get clock correction", ascii_h_clock_correction},
-    {TQ241_CMD_GET_CALIBRATION, "call: get calibration", ascii_h_get_calibration},
-    {TQ241_CMD_SET_CALIBRATION, "call: set calibration", h_set_calibration},
-    {TQ241_CMD_STORE_CHECKSUM, "call: store checksum", h_store_checksum},
+    {TQ241_CMD_STORE_CHECKSUM, "call: store checksum", ascii_text_h_store_panel_checksum<tq241_comm_t>},
     {TQ241_CMD_CLEAR_CACHES, "call: clear caches", ascii_h_clear_caches},
     {TQ241_CMD_MEMORY_TEST, "call: memory test", ascii_h_memory_test},
 };
+constexpr auto kCommands =
+    ascii_text_commands<tq241_comm_t, tq241_log_t, read_alarms, read_log_settings, tq241_log_decode>(kOwnCommands);
 
 void add_sample(tq241_sample_t *list, uint16_t *count, uint32_t time, int16_t value) {
     if (*count >= TQ241_LOG_ROOM) return;
@@ -255,38 +207,11 @@ const ascii_member_t tq241_member = {
     {115200, 3, 2, 0, 3},
     25000,
     false,
-    clear_caches_cb,
+    ascii_text_clear_caches_cb<tq241_comm_t>,
+    false,
+    kCommands.data(),
+    kCommands.size(),
 };
-
-void tq241_clear_caches(tq241_comm_t *c) {
-    c->version_valid = 0;
-    c->alarms_valid = 0;
-    c->log_settings_valid = 0;
-    c->flags_valid = 0;
-    c->resolution_valid = 0;
-}
-
-int tq241_comm_open(tq241_comm_t *c, comm_channel_t *channel, const char *path, bool quick) {
-    tq241_clear_caches(c);
-    c->boundary = 0;
-    return ascii_comm_open(&c->base, &tq241_member, channel, path, quick);
-}
-
-int tq241_comm_close(tq241_comm_t *c) { return ascii_comm_close(&c->base); }
-
-int tq241_comm_line_setup(tq241_comm_t *c, bool full) { return ascii_comm_line_setup(&c->base, full); }
-
-int tq241_comm_call(tq241_comm_t *c, qvxs_comm_request_t *request) {
-    return ascii_comm_call(&c->base, kCommands, sizeof kCommands / sizeof kCommands[0], request);
-}
-
-int tq241_comm_query(tq241_comm_t *c, const char *command, char *data, uint32_t request_length,
-                     uint32_t answer_length, uint32_t timeout_ms, bool crc16) {
-    return ascii_comm_query(&c->base, command, data, request_length, answer_length, answer_length,
-                            timeout_ms, crc16);
-}
-
-int tq241_comm_baud_high(tq241_comm_t *c) { return ascii_comm_baud_high(&c->base); }
 
 void tq241_log_decode(const uint8_t *image, tq241_log_t *out) {
     out->t1_count = out->t2_count = out->t1_t2_count = out->event_count = 0;

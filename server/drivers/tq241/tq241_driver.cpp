@@ -33,12 +33,12 @@ const qvxs_request_row_t kTq241Requests[] = {
     qvxs_row_out<marshal_tq241_resolution>(TQ241_CMD_GET_RESOLUTION, R),
     qvxs_row_in<marshal_tq241_resolution>(TQ241_CMD_SET_RESOLUTION, W),
     qvxs_row_bare(TQ241_CMD_MEMORY_TEST, S),
-    qvxs_row_served(13, W),
+    qvxs_row_served(ASCII_TEXT_PANEL_CODE, W),
 };
 
 const uint32_t kTq241IdentityCodes[] = {14, 17, 18};
 
-struct Tq241Model : ascii_model_base {
+struct Tq241Model : ascii_text_model_base {
     using comm_t = tq241_comm_t;
     using version_t = tq241_version_t;
     using body_t = tq241_status_body_t;
@@ -52,12 +52,7 @@ struct Tq241Model : ascii_model_base {
     static constexpr auto call = tq241_comm_call;
     static constexpr auto marshal_status = marshal_tq241_status;
     static constexpr auto marshal_panel = marshal_tq241_panel_mode;
-    static constexpr uint32_t kVersionCmd = TQ241_CMD_GET_VERSION;
-    static constexpr uint32_t kStatusCmd = TQ241_CMD_GET_STATUS;
     static constexpr uint32_t kClearCachesCmd = TQ241_CMD_CLEAR_CACHES;
-    static constexpr uint32_t kPanelCode = 13;
-    static constexpr uint32_t kDateCmd = TQ241_CMD_GET_DATE;
-    static constexpr uint32_t kSerialCmd = TQ241_CMD_GET_SERIAL;
     static bool low_voltage(const body_t &b) { return b.flags[TQ241_LOW_VOLTAGE] != 0; }
     static constexpr auto &kRequests = kTq241Requests;
     static constexpr auto &kIdentityCodes = kTq241IdentityCodes;

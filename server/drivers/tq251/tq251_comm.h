@@ -69,16 +69,11 @@ struct tq251_comm_t {
 extern const ascii_member_t tq251_member;
 
 int tq251_comm_open(tq251_comm_t *c, comm_channel_t *channel, const char *path, bool quick);
-int tq251_comm_close(tq251_comm_t *c);
+inline constexpr auto tq251_comm_close = ascii_member_close<tq251_comm_t>;
 // Panel mode: 9600 baud, RTS cleared, nothing else. Otherwise the family's
 // set-up (full: with the baud switch) ending at 115200 baud.
 int tq251_comm_line_setup(tq251_comm_t *c, bool full);
-int tq251_comm_call(tq251_comm_t *c, qvxs_comm_request_t *request);
-// One query with attempts; the input is purged after a failed attempt.
-int tq251_comm_query(tq251_comm_t *c, const char *command, char *data, uint32_t request_length,
-                     uint32_t answer_length, uint32_t timeout_ms, bool crc16);
-// All five caches, the version's too.
-void tq251_clear_caches(tq251_comm_t *c);
+inline constexpr auto tq251_comm_call = ascii_member_call<tq251_comm_t>;
 
 // Decodes a 64 KiB log image into out's area (counts from 0, alarms
 // untouched). Never reads past a page; each part stops at TQ251_LOG_ROOM.

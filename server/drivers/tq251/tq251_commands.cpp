@@ -24,10 +24,25 @@ using namespace tq251_util;
 const char *const kSettingCommands[] = {"A1", "SW", "TW", "DW", "IW", "BH", "CW",
                                         "M2", "M3", "SS", "SP", "S3", "S0"};
 
-void clear_caches_cb(ascii_comm_t *base) { tq251_clear_caches(reinterpret_cast<tq251_comm_t *>(base)); }
+// Every cache, the version's too.
+void clear_caches(tq251_comm_t *c) {
+    c->version_valid = 0;
+    c->alarms_valid = 0;
+    c->log_settings_valid = 0;
+    c->flags_valid = 0;
+    c->probe_valid = 0;
+}
 
-constexpr uint32_t kChecksumTimeout = 5000;
-constexpr uint32_t kProbeChecksumTimeout = 7000;
+void clear_caches_cb(ascii_comm_t *base) { clear_caches(reinterpret_cast<tq251_comm_t *>(base)); }
+
+// What an open forgets.
+void reset(tq251_comm_t *c) {
+    clear_caches(c);
+    c->flags = {};
+    c->probe = {};
+}
+
+constexpr char kProbeChecksum[] = "SP";
 constexpr uint64_t kShortLife = 30;
 constexpr uint64_t kLogSettingsLife = 60;
 constexpr uint8_t kNewerGeneration = 10;
@@ -316,20 +331,6 @@ int h_set_service(void *context, void *input, void *) {
     return ascii_write_serial_correction(&c->base, in->serial, in->clock_correction);
 }
 
-int h_get_panel_calibration(void *context, void *, void *output) {
-    auto *base = static_cast<ascii_comm_t *>(context);
-    auto *out = static_cast<tq251_calibration_t *>(output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return ascii_read_block(base, "M0", out->bytes, sizeof out->bytes);
-}
-
-int h_get_probe_calibration(void *context, void *, void *output) {
-    auto *base = static_cast<ascii_comm_t *>(context);
-    auto *out = static_cast<tq251_calibration_t *>(output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return ascii_read_block(base, "M1", out->bytes, sizeof out->bytes);
-}
-
 // A failure drops the version and the probe, a completed writing every cache.
 int write_calibration(ascii_comm_t *base, const char *command, const void *input) {
     auto *in = static_cast<const tq251_calibration_t *>(input);
@@ -343,20 +344,6 @@ int h_set_panel_calibration(void *context, void *input, void *) {
 
 int h_set_probe_calibration(void *context, void *input, void *) {
     return write_calibration(static_cast<ascii_comm_t *>(context), "M3", input);
-}
-
-int service(tq251_comm_t *c, const char *command, uint32_t timeout_ms) {
-    int rc = ascii_ask_plain(&c->base, command, timeout_ms);
-    drop_identity(c);
-    return rc;
-}
-
-int h_store_checksum(void *base, void *, void *) {
-    return service(of(base), "SS", kChecksumTimeout);
-}
-
-int h_store_probe_checksum(void *base, void *, void *) {
-    return service(of(base), "SP", kProbeChecksumTimeout);
 }
 
 int h_set_probe(void *context, void *input, void *) {
@@ -397,12 +384,6 @@ int h_set_auto_stop(void *context, void *input, void *) {
     return ascii_write_word(&c->base, "TS", *in);
 }
 
-// A TQ251v2 listens at 460800 baud without parity; the line is left so.
-int h_check_v2(void *context, void *, void *) {
-    auto *base = static_cast<ascii_comm_t *>(context);
-    tq251_comm_t *c = of(base);
-    return check_other_generation(&c->base, {460800, 3, 0, 0, 3}, kV2Generation);
-}
 
 const proto_command_t kCommands[] = {
     {TQ251_CMD_GET_VERSION, "call: get version", h_version},
@@ -418,12 +399,14 @@ const proto_command_t kCommands[] = {
     {TQ251_CMD_SET_LOG_SETTINGS, "call: set log settings", h_set_log_settings},
     {TQ251_CMD_SET_SERVICE, "call: set service settings", h_set_service},
     {TQ251_CMD_GET_CLOCK_CORRECTION, "call: get clock correction", ascii_h_clock_correction},
-    {TQ251_CMD_GET_PANEL_CALIBRATION, "call: get panel calibration", h_get_panel_calibration},
+    {TQ251_CMD_GET_PANEL_CALIBRATION, "call: get panel calibration", ascii_h_get_calibration},
     {TQ251_CMD_SET_PANEL_CALIBRATION, "call: set panel calibration", h_set_panel_calibration},
     {TQ251_CMD_SET_PROBE_CALIBRATION, "call: set probe calibration", h_set_probe_calibration},
-    {TQ251_CMD_STORE_CHECKSUM, "call: store checksum", h_store_checksum},
-    {TQ251_CMD_STORE_PROBE_CHECKSUM, "call: store probe checksum", h_store_probe_checksum},
-    {TQ251_CMD_GET_PROBE_CALIBRATION, "call: get probe calibration", h_get_probe_calibration},
+    {TQ251_CMD_STORE_CHECKSUM, "call: store checksum",
+     h_store_checksum<tq251_comm_t, drop_identity, kPanelChecksum, kPanelChecksumTimeout>},
+    {TQ251_CMD_STORE_PROBE_CHECKSUM, "call: store probe checksum",
+     h_store_checksum<tq251_comm_t, drop_identity, kProbeChecksum, kProbeChecksumTimeout>},
+    {TQ251_CMD_GET_PROBE_CALIBRATION, "call: get probe calibration", h_get_probe_calibration<tq251_calibration_t>},
     {TQ251_CMD_SET_PROBE, "call: set probe settings", h_set_probe},
     {TQ251_CMD_GET_SETTINGS, kGetSettings, ascii_h_get<ascii_comm_t, tq251_settings_t, ascii_read_turn_off>},
     {TQ251_CMD_SET_SETTINGS, "call: set switch-off settings", h_set_settings},
@@ -432,7 +415,8 @@ const proto_command_t kCommands[] = {
     {TQ251_CMD_SET_RESOLUTION, "call: set resolution", h_set_resolution},
     {TQ251_CMD_SET_CLOCK_MODE, "call: set clock mode", h_set_clock_mode},
     {TQ251_CMD_SET_AUTO_STOP, "call: set auto-stop time", h_set_auto_stop},
-    {TQ251_CMD_CHECK_V2, "call: check for a TQ251v2", h_check_v2},
+    // A TQ251v2 listens at 460800 baud without parity; the line is left so.
+    {TQ251_CMD_CHECK_V2, "call: check for a TQ251v2", h_check_other<460800, 0, kV2Generation>},
 };
 
 // Log decoding.
@@ -464,38 +448,15 @@ const ascii_member_t tq251_member = {
     false,
     clear_caches_cb,
     true,
+    kCommands,
+    sizeof kCommands / sizeof kCommands[0],
 };
 
-void tq251_clear_caches(tq251_comm_t *c) {
-    c->version_valid = 0;
-    c->alarms_valid = 0;
-    c->log_settings_valid = 0;
-    c->flags_valid = 0;
-    c->probe_valid = 0;
-}
-
 int tq251_comm_open(tq251_comm_t *c, comm_channel_t *channel, const char *path, bool quick) {
-    tq251_clear_caches(c);
-    c->flags = {};
-    c->probe = {};
-    c->base.panel_mode = 0;
-    c->base.panel_mode_value = 1;
-    return ascii_comm_open(&c->base, &tq251_member, channel, path, quick);
+    return open_generation<tq251_comm_t, tq251_member, reset>(c, channel, path, quick);
 }
 
-int tq251_comm_close(tq251_comm_t *c) { return ascii_comm_close(&c->base); }
-
-int tq251_comm_line_setup(tq251_comm_t *c, bool full) { return ascii_line_setup_panel(&c->base, full); }
-
-int tq251_comm_call(tq251_comm_t *c, qvxs_comm_request_t *request) {
-    return ascii_comm_call(&c->base, kCommands, sizeof kCommands / sizeof kCommands[0], request);
-}
-
-int tq251_comm_query(tq251_comm_t *c, const char *command, char *data, uint32_t request_length,
-                     uint32_t answer_length, uint32_t timeout_ms, bool crc16) {
-    return ascii_comm_query(&c->base, command, data, request_length, answer_length, answer_length,
-                            timeout_ms, crc16);
-}
+int tq251_comm_line_setup(tq251_comm_t *c, bool full) { return setup_generation(c, full); }
 
 void tq251_log_decode(const uint8_t *image, tq251_log_t *out) {
     out->internal_count = out->temperature_count = out->pressure_count = 0;

@@ -117,7 +117,19 @@ int marshal_driver_status(bbuf_t *s, marshal_mode_t mode, tq251_driver_status_t 
     return marshal_tq251_status(s, mode, &status);
 }
 
-struct Tq251Model : ascii_model_base {
+// What both generations' traits share: the version and status commands,
+// the panel mode's request and the panel mode shown once the poll has read
+// the device.
+struct tq251_model_base : ascii_model_base {
+    static constexpr uint32_t kVersionCmd = TQ251_CMD_GET_VERSION;
+    static constexpr uint32_t kStatusCmd = TQ251_CMD_GET_STATUS;
+    static constexpr uint32_t kPanelCode = 12;
+    static constexpr bool kPanelShownLater = true;
+};
+static_assert(uint32_t{TQ251V2_CMD_GET_VERSION} == tq251_model_base::kVersionCmd &&
+              uint32_t{TQ251V2_CMD_GET_STATUS} == tq251_model_base::kStatusCmd);
+
+struct Tq251Model : tq251_model_base {
     using comm_t = tq251_comm_t;
     using version_t = tq251_version_t;
     using body_t = tq251_status_body_t;
@@ -131,15 +143,11 @@ struct Tq251Model : ascii_model_base {
     static constexpr auto call = tq251_comm_call;
     static constexpr auto marshal_status = marshal_driver_status;
     static constexpr auto marshal_panel = marshal_tq251_panel_mode;
-    static constexpr uint32_t kVersionCmd = TQ251_CMD_GET_VERSION;
-    static constexpr uint32_t kStatusCmd = TQ251_CMD_GET_STATUS;
     static constexpr uint32_t kClearCachesCmd = TQ251_CMD_CLEAR_CACHES;
-    static constexpr uint32_t kPanelCode = 12;
     static constexpr uint32_t kDateCmd = TQ251_CMD_GET_SERIAL;
     static constexpr uint32_t kOtherModelCmd = TQ251_CMD_CHECK_V2;
     static constexpr uint32_t kSerialCmd = TQ251_CMD_GET_SERIAL;
     static constexpr bool kSerialEveryPoll = true;
-    static constexpr bool kPanelShownLater = true;
     static void store_date(status_t &s, const date_t &d) { s.panel_calibration = d.panel_calibration; }
     static int32_t serial_of(const serial_t &b) { return b.serial; }
     static bool low_voltage(const body_t &b) { return b.flags.low_voltage != 0; }
@@ -147,7 +155,7 @@ struct Tq251Model : ascii_model_base {
     static constexpr auto &kIdentityCodes = kTq251IdentityCodes;
 };
 
-struct Tq251v2Model : ascii_model_base {
+struct Tq251v2Model : tq251_model_base {
     using comm_t = tq251v2_comm_t;
     using version_t = tq251v2_version_t;
     using body_t = tq251v2_status_body_t;
@@ -159,14 +167,10 @@ struct Tq251v2Model : ascii_model_base {
     static constexpr auto call = tq251v2_comm_call;
     static constexpr auto marshal_status = marshal_tq251v2_status;
     static constexpr auto marshal_panel = marshal_tq251v2_panel_mode;
-    static constexpr uint32_t kVersionCmd = TQ251V2_CMD_GET_VERSION;
-    static constexpr uint32_t kStatusCmd = TQ251V2_CMD_GET_STATUS;
     static constexpr uint32_t kClearCachesCmd = TQ251V2_CMD_CLEAR_CACHES;
-    static constexpr uint32_t kPanelCode = 12;
     static constexpr bool kVersionExpires = true;
     static constexpr uint32_t kOtherModelCmd = TQ251V2_CMD_CHECK_V1;
     static constexpr bool kHasBusy = true;
-    static constexpr bool kPanelShownLater = true;
     static bool low_voltage(const body_t &b) { return b.flags.flag[TQ251V2_LOW_VOLTAGE] != 0; }
     static bool busy(const body_t &b) { return b.flags.flag[TQ251V2_STATUS_BIT16] != 0; }
     static constexpr auto &kRequests = kTq251v2Requests;

@@ -42,6 +42,47 @@ inline int check_other_generation(ascii_comm_t *c, comm_serial_settings_t line, 
     return decimal2(d, &generation) && generation == other ? ERR_OTHER_TYPE : 0;
 }
 
+// The handler of the check for the other generation at its line settings.
+template <uint32_t baud, uint8_t parity, uint8_t other>
+int h_check_other(void *context, void *, void *) {
+    return check_other_generation(static_cast<ascii_comm_t *>(context), {baud, 3, parity, 0, 3}, other);
+}
+
+// "M1": the probe's calibration block.
+template <class T>
+int h_get_probe_calibration(void *context, void *, void *output) {
+    auto *out = static_cast<T *>(output);
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    return ascii_read_block(static_cast<ascii_comm_t *>(context), "M1", out->bytes, sizeof out->bytes);
+}
+
+// A checksum stored; drop(c) forgets what goes with it.
+template <class C, void (*drop)(C *), const char *command, uint32_t timeout_ms>
+int h_store_checksum(void *context, void *, void *) {
+    auto *c = static_cast<C *>(context);
+    int rc = ascii_ask_plain(&c->base, command, timeout_ms);
+    drop(c);
+    return rc;
+}
+constexpr char kPanelChecksum[] = "SS";
+constexpr uint32_t kPanelChecksumTimeout = 5000;
+constexpr uint32_t kProbeChecksumTimeout = 7000;
+
+// Entries of both generations: opened with the panel mode off after
+// reset(c) forgot the kept answers, and set up as a panel or the family.
+template <class C, const ascii_member_t &member, void (*reset)(C *)>
+int open_generation(C *c, comm_channel_t *channel, const char *path, bool quick) {
+    reset(c);
+    c->base.panel_mode = 0;
+    c->base.panel_mode_value = 1;
+    return ascii_comm_open(&c->base, &member, channel, path, quick);
+}
+
+template <class C>
+int setup_generation(C *c, bool full) {
+    return ascii_line_setup_panel(&c->base, full);
+}
+
 // The oldest header page starts the ring; the block times compare as
 // signed seconds since 1970.
 inline int32_t oldest_key(uint32_t since_2000) { return static_cast<int32_t>(since_2000 + ASCII_EPOCH_2000); }

@@ -76,18 +76,11 @@ struct tq251v2_comm_t {
 extern const ascii_member_t tq251v2_member;
 
 int tq251v2_comm_open(tq251v2_comm_t *c, comm_channel_t *channel, const char *path, bool quick);
-int tq251v2_comm_close(tq251v2_comm_t *c);
+inline constexpr auto tq251v2_comm_close = ascii_member_close<tq251v2_comm_t>;
 // Panel mode: 9600 baud, RTS cleared, nothing else. Otherwise the family's
 // set-up (full: with the baud switch) ending at 460800 baud.
 int tq251v2_comm_line_setup(tq251v2_comm_t *c, bool full);
-int tq251v2_comm_call(tq251v2_comm_t *c, qvxs_comm_request_t *request);
-// One request with its answer and attempts; the answer is taken when its
-// length is either of the two.
-int tq251v2_comm_query(tq251v2_comm_t *c, const char *command, char *data, uint32_t request_length,
-                      uint32_t answer_length, uint32_t other_answer_length, uint32_t timeout_ms,
-                      bool crc16);
-// Every cache but the version flag.
-void tq251v2_clear_caches(tq251v2_comm_t *c);
+inline constexpr auto tq251v2_comm_call = ascii_member_call<tq251v2_comm_t>;
 
 // Decodes a 2 MiB log image into out's lists (appended), deriving the
 // channels whose logged flag is set. Never reads past a page; every list

@@ -26,11 +26,30 @@ using namespace tq251_util;
 
 const char *const kSettingCommands[] = {"A1", "VW", "SW", "TW", "DW", "IW", "BH", "CW", "M2", "SS", "S0"};
 
-void clear_caches_cb(ascii_comm_t *base) { tq251v2_clear_caches(reinterpret_cast<tq251v2_comm_t *>(base)); }
+// Every cache but the version flag.
+void clear_caches(tq251v2_comm_t *c) {
+    c->alarms_valid = 0;
+    c->log_settings_valid = 0;
+    c->flags_valid = 0;
+    c->probe_valid = 0;
+    c->settings_valid = 0;
+}
 
+void clear_caches_cb(ascii_comm_t *base) { clear_caches(reinterpret_cast<tq251v2_comm_t *>(base)); }
+
+// What an open forgets: the version too.
+void reset(tq251v2_comm_t *c) {
+    c->version_valid = 0;
+    c->version = {};
+    clear_caches(c);
+    c->flags = {};
+    c->log_settings = {};
+}
+
+void drop_probe(tq251v2_comm_t *c) { c->probe_valid = 0; }
+
+constexpr char kProbeChecksum[] = "S3";
 constexpr uint32_t kClearTimeout = 50000;
-constexpr uint32_t kChecksumTimeout = 5000;
-constexpr uint32_t kProbeChecksumTimeout = 7000;
 constexpr uint64_t kShortLife = 30;
 // Empty pages in a row from which the read jumps to the next group, and at which it ends.
 constexpr uint32_t kEmptyJump = 3;
@@ -52,8 +71,8 @@ using Data = ascii_data_t;
 
 int query(tq251v2_comm_t *c, const char *command, char *data, uint32_t request_length,
           uint32_t answer_length, uint32_t timeout_ms = 0) {
-    return tq251v2_comm_query(c, command, data, request_length, answer_length, answer_length,
-                              timeout_ms == 0 ? c->base.timeout_ms : timeout_ms, false);
+    return ascii_comm_query(&c->base, command, data, request_length, answer_length, answer_length,
+                            timeout_ms == 0 ? c->base.timeout_ms : timeout_ms, false);
 }
 
 constexpr char kGetAlarms[] = "call: get alarms";
@@ -331,14 +350,6 @@ int h_set_panel_calibration(void *context, void *input, void *) {
     return ascii_write_calibration(base, "M2", in->bytes, sizeof in->bytes, [c] { c->probe_valid = 0; });
 }
 
-int h_get_probe_calibration(void *context, void *, void *output) {
-    auto *base = static_cast<ascii_comm_t *>(context);
-    tq251v2_comm_t *c = of(base);
-    auto *out = static_cast<tq251v2_probe_calibration_t *>(output);
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    return ascii_read_block(&c->base, "M1", out->bytes, sizeof out->bytes);
-}
-
 int h_set_probe_calibration(void *context, void *input, void *) {
     auto *base = static_cast<ascii_comm_t *>(context);
     tq251v2_comm_t *c = of(base);
@@ -348,20 +359,6 @@ int h_set_probe_calibration(void *context, void *input, void *) {
     c->probe_valid = 0;
     if (rc == 0) c->alarms_valid = c->log_settings_valid = c->flags_valid = 0;
     return rc;
-}
-
-int service(tq251v2_comm_t *c, const char *command, uint32_t timeout_ms) {
-    int rc = ascii_ask_plain(&c->base, command, timeout_ms);
-    c->probe_valid = 0;
-    return rc;
-}
-
-int h_store_checksum(void *base, void *, void *) {
-    return service(of(base), "SS", kChecksumTimeout);
-}
-
-int h_store_probe_checksum(void *base, void *, void *) {
-    return service(of(base), "S3", kProbeChecksumTimeout);
 }
 
 int h_set_probe(void *context, void *input, void *) {
@@ -375,13 +372,6 @@ int h_set_probe(void *context, void *input, void *) {
     c->probe_valid = 0;
     if (rc != 0) return rc;
     return ascii_write_word(&c->base, "S0", in->serial);
-}
-
-// A TQ251 listens at 115200 baud with odd parity; the line is left so.
-int h_check_v1(void *context, void *, void *) {
-    auto *base = static_cast<ascii_comm_t *>(context);
-    tq251v2_comm_t *c = of(base);
-    return check_other_generation(&c->base, {115200, 3, 2, 0, 3}, kV1Generation);
 }
 
 void empty_log(tq251v2_log_t *out) {
@@ -425,14 +415,18 @@ const proto_command_t kCommands[] = {
     {TQ251V2_CMD_GET_SERVICE_BLUETOOTH, "call: get bluetooth service data", h_service_bluetooth},
     {TQ251V2_CMD_GET_PANEL_CALIBRATION, "call: get calibration", ascii_h_get_calibration},
     {TQ251V2_CMD_SET_PANEL_CALIBRATION, "call: set panel calibration", h_set_panel_calibration},
-    {TQ251V2_CMD_STORE_CHECKSUM, "call: store checksum", h_store_checksum},
+    {TQ251V2_CMD_STORE_CHECKSUM, "call: store checksum",
+     h_store_checksum<tq251v2_comm_t, drop_probe, kPanelChecksum, kPanelChecksumTimeout>},
     {TQ251V2_CMD_CLEAR_CACHES, "call: clear caches", ascii_h_clear_caches},
     {TQ251V2_CMD_MEMORY_TEST, "call: memory test", ascii_h_memory_test},
     {TQ251V2_CMD_SET_PROBE, "call: set probe settings", h_set_probe},
-    {TQ251V2_CMD_GET_PROBE_CALIBRATION, "call: get probe calibration", h_get_probe_calibration},
+    {TQ251V2_CMD_GET_PROBE_CALIBRATION, "call: get probe calibration",
+     h_get_probe_calibration<tq251v2_probe_calibration_t>},
     {TQ251V2_CMD_SET_PROBE_CALIBRATION, "call: set probe calibration", h_set_probe_calibration},
-    {TQ251V2_CMD_STORE_PROBE_CHECKSUM, "call: store probe checksum", h_store_probe_checksum},
-    {TQ251V2_CMD_CHECK_V1, "call: check for a TQ251", h_check_v1},
+    {TQ251V2_CMD_STORE_PROBE_CHECKSUM, "call: store probe checksum",
+     h_store_checksum<tq251v2_comm_t, drop_probe, kProbeChecksum, kProbeChecksumTimeout>},
+    // A TQ251 listens at 115200 baud with odd parity; the line is left so.
+    {TQ251V2_CMD_CHECK_V1, "call: check for a TQ251", h_check_other<115200, 2, kV1Generation>},
 };
 
 // Log decoding.
@@ -526,41 +520,16 @@ const ascii_member_t tq251v2_member = {
     50000,
     false,
     clear_caches_cb,
+    false,
+    kCommands,
+    sizeof kCommands / sizeof kCommands[0],
 };
 
-void tq251v2_clear_caches(tq251v2_comm_t *c) {
-    c->alarms_valid = 0;
-    c->log_settings_valid = 0;
-    c->flags_valid = 0;
-    c->probe_valid = 0;
-    c->settings_valid = 0;
-}
-
 int tq251v2_comm_open(tq251v2_comm_t *c, comm_channel_t *channel, const char *path, bool quick) {
-    c->version_valid = 0;
-    c->version = {};
-    tq251v2_clear_caches(c);
-    c->flags = {};
-    c->log_settings = {};
-    c->base.panel_mode = 0;
-    c->base.panel_mode_value = 1;
-    return ascii_comm_open(&c->base, &tq251v2_member, channel, path, quick);
+    return open_generation<tq251v2_comm_t, tq251v2_member, reset>(c, channel, path, quick);
 }
 
-int tq251v2_comm_close(tq251v2_comm_t *c) { return ascii_comm_close(&c->base); }
-
-int tq251v2_comm_line_setup(tq251v2_comm_t *c, bool full) { return ascii_line_setup_panel(&c->base, full); }
-
-int tq251v2_comm_call(tq251v2_comm_t *c, qvxs_comm_request_t *request) {
-    return ascii_comm_call(&c->base, kCommands, sizeof kCommands / sizeof kCommands[0], request);
-}
-
-int tq251v2_comm_query(tq251v2_comm_t *c, const char *command, char *data, uint32_t request_length,
-                      uint32_t answer_length, uint32_t other_answer_length, uint32_t timeout_ms,
-                      bool crc16) {
-    return ascii_comm_query(&c->base, command, data, request_length, answer_length,
-                            other_answer_length, timeout_ms, crc16);
-}
+int tq251v2_comm_line_setup(tq251v2_comm_t *c, bool full) { return setup_generation(c, full); }
 
 int tq251v2_log_decode(const uint8_t *image, const uint8_t logged[TQ251V2_CHANNELS], tq251v2_log_t *out) {
     // The oldest header page starts the ring.

@@ -1,0 +1,427 @@
+#include "qvxcwin/devices/recorders/Tq205MissionForm.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "common/cfg_tree.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/controls/CStaticTextDisplay.h"
+#include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+constexpr size_t k_description = 68;
+constexpr size_t k_description_size = 62;
+// 65535 minutes: the latest start the device can wait for.
+constexpr int64_t k_max_start_wait = 3932100;
+
+// The leading whole number of a text (blanks before it allowed), 0 when
+// there is none; far too large values stay far too large.
+int64_t leading_integer(const wxString &text) {
+    const std::string s = text.utf8_string();
+    size_t i = s.find_first_not_of(" \t");
+    if (i == std::string::npos) return 0;
+    if (s[i] == '+') i++;
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v);
+    if (ec == std::errc::result_out_of_range) return s[i] == '-' ? INT64_MIN : INT64_MAX;
+    return end == s.data() + i ? 0 : v;
+}
+
+// The leading decimal number, "," read as ".", 0 when there is none.
+double leading_decimal(const wxString &text) {
+    std::string s = text.utf8_string();
+    for (char &c : s)
+        if (c == ',') c = '.';
+    size_t i = s.find_first_not_of(" \t");
+    if (i == std::string::npos) return 0;
+    if (s[i] == '+') i++;
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v, std::chars_format::fixed);
+    if (ec == std::errc::result_out_of_range) return s[i] == '-' ? -HUGE_VAL : HUGE_VAL;
+    return end == s.data() + i ? 0 : v;
+}
+
+// Half away from zero.
+int16_t round_scaled(double x, double scale) { return static_cast<int16_t>(std::round(x * scale)); }
+
+FormError warning(unsigned id, int field) {
+    FormError e;
+    e.message_id = id;
+    e.field = field;
+    e.icon = wxICON_WARNING;
+    return e;
+}
+
+FormError warning_text(const wxString &text, int field) {
+    FormError e;
+    e.text = text;
+    e.field = field;
+    e.icon = wxICON_WARNING;
+    return e;
+}
+
+// Decimals and unit of a kind's thresholds; false for a kind without them.
+bool kind_format(int kind, int *decimals, const char **unit) {
+    switch (kind) {
+    case 1: *decimals = 2; *unit = "°C"; return true;
+    case 2: *decimals = 1; *unit = "°C"; return true;
+    case 3: *decimals = 1; *unit = "%"; return true;
+    case 4: *decimals = 1; *unit = "hPa"; return true;
+    case 5: *decimals = 3; *unit = "Lux"; return true;
+    case 6:
+    case 7:
+    case 8: *decimals = 1; *unit = "g"; return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+const int Tq205MissionForm::k_low_checks[8] = {2888, 2909, 2893, 2895, 2897, 2899, 2901, 2903};
+const int Tq205MissionForm::k_low_edits[8] = {2806, 2807, 2826, 2828, 2830, 2832, 2834, 2836};
+const int Tq205MissionForm::k_high_checks[8] = {2891, 2910, 2911, 2912, 2913, 2914, 2915, 2916};
+const int Tq205MissionForm::k_high_edits[8] = {2808, 2809, 2825, 2827, 2829, 2831, 2833, 2835};
+const int Tq205MissionForm::k_units[8] = {2889, 2890, 2892, 2894, 2896, 2898, 2900, 2902};
+const int Tq205MissionForm::k_names[8] = {2925, 2917, 2918, 2919, 2920, 2921, 2923, 2924};
+
+Tq205MissionForm::Tq205MissionForm(const Tq205Model &model, int64_t computer_now)
+    : m_model(model), m_initialMoment(computer_now / 60 * 60 + 60) {
+    m_startTime = m_stopTime = m_initialMoment;
+}
+
+uint32_t Tq205MissionForm::U32(size_t k) const {
+    return static_cast<uint32_t>(m_settings[k]) | static_cast<uint32_t>(m_settings[k + 1]) << 8 |
+           static_cast<uint32_t>(m_settings[k + 2]) << 16 | static_cast<uint32_t>(m_settings[k + 3]) << 24;
+}
+
+void Tq205MissionForm::SetU32(size_t k, uint32_t v) {
+    for (size_t i = 0; i < 4; i++) m_settings[k + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+int16_t Tq205MissionForm::S16(size_t k) const {
+    return static_cast<int16_t>(m_settings[k] | m_settings[k + 1] << 8);
+}
+
+void Tq205MissionForm::SetS16(size_t k, int16_t v) {
+    m_settings[k] = static_cast<uint8_t>(v);
+    m_settings[k + 1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+}
+
+void Tq205MissionForm::LoadRemembered(const CConfigTree &config) {
+    const char *s = Section();
+    auto byte = [&](size_t k, const char *key, int def) { SetByte(k, static_cast<uint8_t>(config.GetInt(s, key, def))); };
+    byte(3, "rollover", 1);
+    byte(23, "sample_rate", 1);
+    SetU32(28, static_cast<uint32_t>(config.GetInt(s, "start_delay", 0)));
+    m_startMode = config.GetInt(s, "start_mode", 0);
+    SetU32(32, static_cast<uint32_t>(config.GetInt(s, "stop_delay", 0)));
+    m_stopMode = config.GetInt(s, "stop_mode", 0);
+    byte(1, "start_key", 0);
+    byte(2, "stop_key", 0);
+    if (!m_model.service_line) byte(0, "log_off_enable", 0);
+    byte(5, "acc_one_param", 1);
+    byte(6, "signaling_when_enable", 0);
+    // A remembered moment that has passed gives way to the next minute.
+    auto moment = [&](const char *key, int64_t &value) {
+        const char *text = config.GetStringAt(key, s, nullptr);
+        if (text == nullptr) return;
+        const int64_t t = leading_integer(wxString::FromUTF8(text));
+        if (t > m_initialMoment) value = t;
+    };
+    moment("start_time", m_startTime);
+    moment("stop_time", m_stopTime);
+}
+
+void Tq205MissionForm::StoreRemembered(CConfigTree &config) const {
+    const char *s = Section();
+    auto moment = [&](const char *key, int64_t value) {
+        const std::string text = std::to_string(static_cast<uint32_t>(value));
+        cfg_set(config.tree(), s, key, text.c_str());
+    };
+    config.SetInt(s, "rollover", Byte(3));
+    config.SetInt(s, "sample_rate", Byte(23));
+    if (m_startMode == 1) config.SetInt(s, "start_delay", static_cast<int32_t>(U32(28)));
+    if (m_startMode == 2) moment("start_time", m_startTime);
+    if (m_stopMode == 1) config.SetInt(s, "stop_delay", static_cast<int32_t>(U32(32)));
+    if (m_stopMode == 2) moment("stop_time", m_stopTime);
+    config.SetInt(s, "start_mode", m_startMode);
+    config.SetInt(s, "start_key", Byte(1));
+    config.SetInt(s, "stop_mode", m_stopMode);
+    config.SetInt(s, "stop_key", Byte(2));
+    if (!m_model.service_line) config.SetInt(s, "log_off_enable", Byte(0));
+    config.SetInt(s, "acc_one_param", Byte(5));
+    config.SetInt(s, "signaling_when_enable", Byte(6));
+    for (size_t ch = 0; ch < 8; ch++) {
+        config.SetInt(s, ("threshold_lo_" + std::to_string(ch)).c_str(), S16(36 + 2 * ch));
+        config.SetInt(s, ("threshold_hi_" + std::to_string(ch)).c_str(), S16(52 + 2 * ch));
+    }
+}
+
+wxString Tq205MissionForm::Caption() const {
+    if (m_model.mission_caption != 0) return wxString::Format(LoadString(m_model.mission_caption), m_serialNumber);
+    return wxString::Format("%s nr %d - start rejestracji", m_model.dash_text, m_serialNumber);
+}
+
+bool Tq205MissionForm::HasAccelerometer() const { return Tq205Status(m_model, m_status).HasAccelerometer(); }
+
+void Tq205MissionForm::ToFields() {
+    for (int ch = 0; ch < 8; ch++) m_rowKinds[ch] = m_status[16 + static_cast<size_t>(ch)];
+    // The description with Windows line breaks.
+    std::string bytes;
+    for (size_t i = 0; i < k_description_size && m_settings[k_description + i] != 0; i++)
+        bytes += static_cast<char>(m_settings[k_description + i]);
+    wxString description = FromCp1250(bytes);
+    description.Replace("\n", "\r\n");
+    SetText(kDescription, description);
+    for (int ch = 0; ch < 8; ch++) {
+        const int kind = Kind(ch);
+        SetText(k_low_edits[ch], ThresholdText(kind, S16(36 + 2 * static_cast<size_t>(ch))));
+        SetText(k_high_edits[ch], ThresholdText(kind, S16(52 + 2 * static_cast<size_t>(ch))));
+        SetValue(k_low_checks[ch], Byte(7 + static_cast<size_t>(ch)) != 0);
+        SetValue(k_high_checks[ch], Byte(15 + static_cast<size_t>(ch)) != 0);
+    }
+    SetText(kAlarmDelay, wxString::Format("%u", Byte(24)));
+    SetText(kInterval, wxString::Format("%u", Byte(23)));
+    SetText(kStartDelay, wxString::Format("%u", U32(28)));
+    SetText(kDuration, wxString::Format("%u", U32(32)));
+    SetValue(kFullMinute, Byte(4) != 0);
+    SetValue(kSignalling, Byte(6) != 0);
+    SetValue(kStartKey, Byte(1) != 0);
+    SetValue(kStopKey, Byte(2) != 0);
+    SetValue(kService, Byte(0) != 0);
+    SetValue(kAccMax, Byte(5) != 0);
+    SetValue(kRollover, Byte(3) != 0 ? 1 : 0);
+    SetValue(kStartMode, m_startMode);
+    SetValue(kStopMode, m_stopMode);
+    OnModeChanged();
+    OnDescriptionChanged();
+}
+
+void Tq205MissionForm::ApplyAccelerometerMode() {
+    for (int ch = 0; ch < 8; ch++) m_rowKinds[ch] = m_status[16 + static_cast<size_t>(ch)];
+    for (int ch = 0; ch <= 6; ch++) {
+        if (m_rowKinds[ch] != 6) continue;
+        const bool one = Byte(5) != 0;
+        if (ch + 1 < 8) m_rowKinds[ch + 1] = one ? 0 : 7;
+        if (ch + 2 < 8) m_rowKinds[ch + 2] = one ? 0 : 8;
+    }
+}
+
+void Tq205MissionForm::OnModeChanged() {
+    SetByte(1, Value(kStartKey) != 0);
+    SetByte(4, Value(kFullMinute) != 0);
+    if (HasAccelerometer()) {
+        SetByte(5, Value(kAccMax) != 0);
+        ApplyAccelerometerMode();
+    } else {
+        SetByte(5, 1);
+        for (int ch = 0; ch < 8; ch++) m_rowKinds[ch] = m_status[16 + static_cast<size_t>(ch)];
+    }
+    m_startMode = static_cast<int>(Value(kStartMode));
+    m_stopMode = static_cast<int>(Value(kStopMode));
+    const bool key = Byte(1) != 0;
+    if (key) {
+        if (m_startMode == 2) m_startMode = 0;
+        if (m_stopMode == 2) m_stopMode = 0;
+        SetValue(kStartMode, m_startMode);
+        SetValue(kStopMode, m_stopMode);
+    }
+    SetByte(2, Value(kStopKey) != 0);
+    SetByte(6, Value(kSignalling) != 0);
+    m_enables.start_at_time = !key;
+    m_enables.start_delay = m_startMode == 1;
+    m_enables.start_pickers = m_startMode == 2;
+    m_enables.stop_at_time = !key;
+    m_enables.duration = m_stopMode == 1;
+    m_enables.stop_pickers = m_stopMode == 2;
+}
+
+int Tq205MissionForm::DescriptionLimit() const {
+    return 62 + static_cast<int>(Text(kDescription).Freq('\r'));
+}
+
+void Tq205MissionForm::OnDescriptionChanged() {
+    const wxString text = Text(kDescription);
+    const int r = static_cast<int>(text.Freq('\r'));
+    const int left = 62 - (static_cast<int>(text.length()) - r);
+    SetText(kDescriptionLeft, wxString::Format(LoadString(1994), static_cast<unsigned>(left < 0 ? 0 : left)));
+}
+
+Tq205MissionForm::Row Tq205MissionForm::GetRow(int channel) const {
+    Row row;
+    const int kind = Kind(channel);
+    if (kind == 0 || kind == 9 || kind == 10) return row;
+    row.shown = true;
+    row.high_shown = true;
+    int decimals = 0;
+    const char *unit = "";
+    if (kind_format(kind, &decimals, &unit)) {
+        row.unit = wxString::FromUTF8(unit);
+        row.low_shown = kind < 6;
+    } else {
+        row.low_shown = true;
+    }
+    uint8_t kinds[8];
+    for (int ch = 0; ch < 8; ch++) kinds[ch] = m_status[16 + static_cast<size_t>(ch)];
+    row.name = Tq205ChannelName(m_model, kinds, m_settings.data(), channel, false, false);
+    return row;
+}
+
+wxString Tq205MissionForm::ThresholdText(int kind, int16_t value) const {
+    int decimals = 0;
+    const char *unit = "";
+    if (!kind_format(kind, &decimals, &unit)) return wxString();
+    const int32_t v = kind == 5 ? Tq205DecodeLightLevel(static_cast<uint16_t>(value)) : value;
+    return FormatUnitValue(v, static_cast<int8_t>(decimals), 0, false, false);
+}
+
+std::optional<FormError> Tq205MissionForm::ParseThreshold(const wxString &text, int channel, int field,
+                                                          int16_t *out) const {
+    const double x = leading_decimal(text);
+    const int kind = m_status[16 + static_cast<size_t>(channel)];
+    struct Range {
+        double low, high, scale;
+        unsigned message;
+    };
+    Range range{};
+    switch (kind) {
+    case 1: range = {-100, 260, 100, 640}; break;
+    case 2: range = {-200, 550, 10, 641}; break;
+    case 3: range = {0, 100, 10, 642}; break;
+    case 4: range = {0, 2000, 10, 643}; break;
+    case 5: {
+        const double level = x * 1000 + 0.5;
+        if (x < 0 || !(level < 208896001)) {
+            FormError e;
+            e.message_id = 644;
+            e.field = field;
+            return e;
+        }
+        *out = static_cast<int16_t>(Tq205EncodeLightLevel(static_cast<int32_t>(level)));
+        return std::nullopt;
+    }
+    case 6:
+    case 7:
+    case 8: range = {-200, 200, 10, 625}; break;
+    default: {
+        // No thresholds for this kind: refused without a message.
+        FormError e;
+        e.field = field;
+        return e;
+    }
+    }
+    if (!(x >= range.low && x <= range.high)) {
+        FormError e;
+        e.message_id = range.message;
+        e.field = field;
+        return e;
+    }
+    *out = round_scaled(x, range.scale);
+    return std::nullopt;
+}
+
+std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
+    // The interval.
+    const int64_t interval = leading_integer(Text(kInterval));
+    SetByte(23, static_cast<uint8_t>(interval));
+    if (interval < 1 || interval > 255)
+        return warning_text(wxString::Format(LoadString(1987), 1u, 255u), kInterval);
+
+    const int64_t now = computer_now - m_clockOffset;
+
+    // The start.
+    SetU32(28, static_cast<uint32_t>(leading_integer(Text(kStartDelay))));
+    if (m_startMode == 0) {
+        SetU32(28, 0);
+    } else if (m_startMode == 1) {
+        if (U32(28) == 0) return warning(621, kStartDelay);
+    } else if (m_startMode == 2) {
+        if (m_startTime <= now) return warning(1989, 0);
+        if (m_startTime > now + k_max_start_wait) {
+            wxString latest;
+            FormatDateTimeMinutes(latest, now + k_max_start_wait);
+            return warning_text(wxString::Format(LoadString(1990), latest), 0);
+        }
+        SetU32(28, static_cast<uint32_t>((m_startTime - now) / 60));
+        SetText(kStartDelay, wxString::Format("%u", U32(28)));
+    }
+
+    // The end.
+    SetU32(32, static_cast<uint32_t>(leading_integer(Text(kDuration))));
+    if (m_stopMode == 0) {
+        SetU32(32, 0);
+    } else if (m_stopMode == 1) {
+        if (U32(32) == 0) return warning(620, kDuration);
+    } else if (m_stopMode == 2) {
+        int64_t base = now;
+        if (m_startMode == 1) base += static_cast<int64_t>(U32(28)) * 60;
+        if (m_startMode == 2) base = m_startTime;
+        if (m_stopTime <= base) return warning(1992, 0);
+        SetU32(32, static_cast<uint32_t>((m_stopTime - base) / 60));
+        SetText(kDuration, wxString::Format("%u", U32(32)));
+    }
+
+    // The thresholds, by the channels' kinds in the device.
+    for (int ch = 0; ch < 8; ch++) {
+        const size_t c = static_cast<size_t>(ch);
+        const int kind = m_status[16 + c];
+        if (kind == 0 || kind == 9 || kind == 10) continue;
+        if (Byte(5) != 0 && (kind == 7 || kind == 8)) {
+            SetS16(36 + 2 * c, 0);
+            SetS16(52 + 2 * c, 0);
+            SetByte(7 + c, 0);
+            SetByte(15 + c, 0);
+            continue;
+        }
+        SetByte(7 + c, Value(k_low_checks[ch]) != 0);
+        SetByte(15 + c, Value(k_high_checks[ch]) != 0);
+        const struct {
+            int edit;
+            size_t enable, value;
+        } sides[] = {{k_low_edits[ch], 7 + c, 36 + 2 * c}, {k_high_edits[ch], 15 + c, 52 + 2 * c}};
+        for (const auto &side : sides) {
+            wxString text = Text(side.edit);
+            text.Trim(true);
+            if (text.empty() && Byte(side.enable) != 0) return warning(651, side.edit);
+            int16_t value = 0;
+            if (auto error = ParseThreshold(text, ch, side.edit, &value)) return error;
+            SetS16(side.value, value);
+        }
+    }
+
+    // The alarm delay.
+    const int64_t delay = leading_integer(Text(kAlarmDelay));
+    if (delay < 0 || delay > 255) return warning_text(wxString::Format(LoadString(1995), 0u, 255u), kAlarmDelay);
+    SetByte(24, static_cast<uint8_t>(delay));
+
+    SetByte(3, Value(kRollover) == 1);
+    SetByte(0, Value(kService) != 0);
+
+    // The description, stored with bare line feeds.
+    wxString description = Text(kDescription);
+    description.Replace("\r", "");
+    if (description.Find('%') != wxNOT_FOUND) {
+        FormError e;
+        e.message_id = 273;
+        e.field = kDescription;
+        e.icon = wxICON_ERROR;
+        return e;
+    }
+    std::string bytes;
+    wxString error;
+    if (!ToCp1250(description, bytes, &error)) {
+        FormError e;
+        e.text = error;
+        e.field = kDescription;
+        e.icon = wxICON_ERROR;
+        return e;
+    }
+    if (bytes.size() > k_description_size - 1) bytes.resize(k_description_size - 1);
+    for (size_t i = 0; i < k_description_size; i++)
+        m_settings[k_description + i] = i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : 0;
+    return std::nullopt;
+}

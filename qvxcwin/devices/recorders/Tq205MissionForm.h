@@ -1,0 +1,113 @@
+// "Start rejestracji" of the TQ-205 and TQ-226 as a form: the 132-byte
+// mission settings block edited through the fields a user sees, the mode
+// rules between them, and OK's checks in their order, each giving its
+// message and the field to focus. The window (CDialogTQ205Settings) only
+// moves values in and out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "qvxcwin/controls/FormModel.h"
+#include "qvxcwin/devices/recorders/Tq205Status.h"
+
+class CConfigTree;
+
+class Tq205MissionForm : public FormModel {
+public:
+    // Fields are the control numbers of the window.
+    enum Field {
+        kDescription = 2938,
+        kDescriptionLeft = 2939,  // "Ilość znaków możliwych do wpisania: %u"
+        kInterval = 2959,
+        kAlarmDelay = 2838,
+        kStartDelay = 2944,
+        kDuration = 2954,
+        kStartMode = 2941,  // radio group: 2941, 2942, 2943
+        kStopMode = 2950,   // radio group: 2950, 2951, 2952
+        kStartKey = 2904,
+        kStopKey = 2905,
+        kFullMinute = 2906,
+        kAccMax = 2907,
+        kSignalling = 2922,
+        kService = 2963,
+        kRollover = 2960,  // radio group: 2960 stop logging, 2961 overwrite
+    };
+    static const int k_low_checks[8], k_low_edits[8], k_high_checks[8], k_high_edits[8], k_units[8], k_names[8];
+
+    // What the window shows of one channel row.
+    struct Row {
+        bool shown = false;
+        bool low_shown = false;
+        bool high_shown = false;
+        wxString name;
+        wxString unit;
+    };
+    // Which controls of the start and stop groups can be used.
+    struct Enables {
+        bool start_at_time = true;  // radio 2943
+        bool start_delay = false;   // 2944 with 2945 and 2946
+        bool start_pickers = false;
+        bool stop_at_time = true;   // radio 2952
+        bool duration = false;      // 2954 with 2953 and 2955
+        bool stop_pickers = false;
+    };
+
+    Tq205MissionForm(const Tq205Model &model, int64_t computer_now);
+
+    // Filled by the caller before the window opens, read after OK.
+    const Tq205Model &m_model;
+    Tq205Settings m_settings{};
+    Tq205Record m_status{};
+    int m_serialNumber = 0;
+    int32_t m_clockOffset = 0;  // computer time minus device clock, s
+    int m_startMode = 0;        // 0 now, 1 after a delay, 2 at a set time
+    int m_stopMode = 0;         // 0 none, 1 after a duration, 2 at a set time
+    int64_t m_startTime = 0;    // the date and time pickers' moment
+    int64_t m_stopTime = 0;
+    const int64_t m_initialMoment;  // the next full minute at construction
+
+    // The remembered settings of the model's section over the members.
+    void LoadRemembered(const CConfigTree &config);
+    // What a confirmed mission leaves for the next one.
+    void StoreRemembered(CConfigTree &config) const;
+
+    wxString Caption() const;
+    // The members into the fields (the window's first showing).
+    void ToFields();
+    // A click on a mode or option: bytes and modes from the fields, with
+    // start by key ruling out the set times.
+    void OnModeChanged();
+    // The description's length limit and the text left beside it.
+    int DescriptionLimit() const;
+    void OnDescriptionChanged();
+    const Enables &GetEnables() const { return m_enables; }
+    Row GetRow(int channel) const;
+
+    // OK: the fields into the settings block in order; the first failure
+    // (the dialog stays open), or nothing when the dialog may close.
+    std::optional<FormError> Apply(int64_t computer_now);
+
+    // One threshold text by the channel's kind; the kind's message when out
+    // of range, a message-less error for a kind without thresholds.
+    std::optional<FormError> ParseThreshold(const wxString &text, int channel, int field, int16_t *out) const;
+    // The stored threshold as the edit shows it.
+    wxString ThresholdText(int kind, int16_t value) const;
+
+    uint8_t Byte(size_t k) const { return m_settings[k]; }
+    void SetByte(size_t k, uint8_t v) { m_settings[k] = v; }
+    uint32_t U32(size_t k) const;
+    void SetU32(size_t k, uint32_t v);
+    int16_t S16(size_t k) const;
+    void SetS16(size_t k, int16_t v);
+    // The kinds of the rows as shown (the Y and Z axes vanish with AccMax).
+    int Kind(int channel) const { return m_rowKinds[channel]; }
+
+private:
+    bool HasAccelerometer() const;
+    void ApplyAccelerometerMode();
+    const char *Section() const { return m_model.dash_text; }
+
+    Enables m_enables;
+    uint8_t m_rowKinds[8] = {};
+};

@@ -1,0 +1,268 @@
+#include "qvxcwin/devices/recorders/Tq205Status.h"
+
+#include <cstdlib>
+
+#include "common/records/tq205_records.h"
+#include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+bool tq205_build_current(uint8_t build) { return build == 0 || build >= 3; }
+bool tq226_build_current(uint8_t build) { return build != 0; }
+
+template <typename T>
+qvxc_marshal_fn marshaller(int (*fn)(bbuf_t *, marshal_mode_t, T *)) {
+    return reinterpret_cast<qvxc_marshal_fn>(fn);
+}
+
+wxString date_minutes(int64_t time) {
+    wxString out;
+    FormatDateTimeMinutes(out, time);
+    return out;
+}
+
+// Kinds 1 and 2 are one group of names; every other known kind its own.
+int name_group(int kind) { return kind == 2 ? 1 : kind; }
+
+}  // namespace
+
+const Tq205Model k_tq205_model = {
+    "TQ-205", "TQ205", 20500, "CViewTQ205DataPP", "TQ-205_%lu", 10, true, tq205_build_current,
+    608, 609, 610, 611, 622, 623, 624, 626, 617, 618, 619,
+    628, 629, 630, 631, 632, 637, 633, 634, 635, 636, 638, 639,
+    62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72,
+    "tq205_current", 156537, marshaller(marshal_tq205_mission_settings), marshaller(marshal_tq205_firmware_path),
+    5304,
+};
+
+const Tq205Model k_tq226_model = {
+    "TQ-226", "TQ226", 22600, "CViewTQ226DataPP", "TQ-226_%lu", 8, false, tq226_build_current,
+    375, 376, 377, 378, 393, 394, 395, 397, 384, 386, 387,
+    88, 89, 92, 93, 94, 99, 95, 96, 97, 98, 100, 101,
+    -1, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71,
+    "tq226_current", 98751, marshaller(marshal_tq226_mission_settings), marshaller(marshal_tq226_firmware_path),
+    0,
+};
+
+wxString Tq205ChannelName(const Tq205Model &model, const uint8_t kinds[8], const uint8_t settings[132], int channel,
+                          bool short_form, bool lower_first) {
+    if (channel < 0 || channel >= k_tq205_channels) return wxString();
+    const int kind = kinds[channel];
+    const bool known = kind >= 1 && kind <= model.max_kind;
+    wxString name;
+    if (!known) {
+        name = LoadString(model.name_input) + wxString::Format(short_form ? "%d" : " %d", channel + 1);
+    } else {
+        int count = 0, ordinal = 0;
+        for (int ch = 0; ch < k_tq205_channels; ch++) {
+            const int k = kinds[ch];
+            if (k < 1 || k > model.max_kind || name_group(k) != name_group(kind)) continue;
+            count++;
+            if (ch == channel) ordinal = count;
+        }
+        const bool acc_max = settings[5] != 0;
+        switch (kind) {
+        case 1:
+        case 2: name = short_form ? wxString("T") : LoadString(model.name_temperature); break;
+        case 3: name = short_form ? wxString("RH") : LoadString(model.name_humidity); break;
+        case 4: name = short_form ? wxString("P") : LoadString(model.name_pressure); break;
+        case 5: name = short_form ? wxString("R") : LoadString(model.name_light); break;
+        case 6:
+            name = short_form ? wxString(acc_max ? "AccMax" : "AccX")
+                              : LoadString(acc_max ? model.name_acc_max : model.name_acc_x);
+            break;
+        case 7: name = short_form ? wxString("AccY") : LoadString(model.name_acc_y); break;
+        case 8: name = short_form ? wxString("AccZ") : LoadString(model.name_acc_z); break;
+        case 9: name = "T AD"; break;
+        default: name = "RH AD"; break;
+        }
+        if (count > 1) name += wxString::Format(short_form ? "%d" : " %d", ordinal);
+    }
+    if (lower_first && !short_form && !name.empty()) name[0] = wxString(name[0]).Lower()[0];
+    return name;
+}
+
+int32_t Tq205DecodeLightLevel(uint16_t code) {
+    const uint32_t exponent = code >> 12;
+    const uint32_t mantissa = ((code >> 8) & 0x0F) * 16u + (code & 0x0F);
+    return static_cast<int32_t>((mantissa << exponent) * 50u);
+}
+
+uint16_t Tq205EncodeLightLevel(int32_t level) {
+    uint16_t best_code = 0;
+    int64_t best_level = 0;
+    const uint32_t target = static_cast<uint32_t>(level);
+    for (uint32_t e = 0; e <= 14; e++) {
+        const uint32_t m0 = (target / (1u << e) / 50u) & 0xFF;
+        for (uint32_t m : {m0, (m0 + 1) & 0xFF}) {
+            const auto code = static_cast<uint16_t>(e << 12 | (m & 0xF0) << 4 | (m & 0x0F));
+            const int64_t decoded = Tq205DecodeLightLevel(code);
+            if (decoded == level) return code;
+            if (std::llabs(decoded - level) < std::llabs(best_level - level)) {
+                best_code = code;
+                best_level = decoded;
+            }
+        }
+    }
+    return best_code;
+}
+
+uint16_t Tq205Status::U16(size_t offset) const {
+    return static_cast<uint16_t>(m_bytes[offset] | m_bytes[offset + 1] << 8);
+}
+
+uint32_t Tq205Status::U32(size_t offset) const {
+    return static_cast<uint32_t>(m_bytes[offset]) | static_cast<uint32_t>(m_bytes[offset + 1]) << 8 |
+           static_cast<uint32_t>(m_bytes[offset + 2]) << 16 | static_cast<uint32_t>(m_bytes[offset + 3]) << 24;
+}
+
+int Tq205Status::GetMemoryState() const {
+    const bool empty = Byte(57) != 0;
+    if (MissionActive()) return empty ? k_tq205_planned : k_tq205_recording;
+    if (Setting(23) == 0) return k_tq205_off;
+    if (!empty) return k_tq205_stopped;
+    return Setting(1) != 0 ? k_tq205_waiting_key : k_tq205_off;
+}
+
+bool Tq205Status::IsRecording() const {
+    const int state = GetMemoryState();
+    return state == k_tq205_recording || state == k_tq205_waiting_key || state == k_tq205_planned;
+}
+
+wxString Tq205Status::GetMemoryStateText() const {
+    switch (GetMemoryState()) {
+    case k_tq205_recording: return LoadString(1941);
+    case k_tq205_waiting_key: return LoadString(1937);
+    case k_tq205_planned: return wxString::Format(LoadString(m_model->planned_text), GetMissionStartText());
+    default: return LoadString(1940);
+    }
+}
+
+int32_t Tq205Status::GetMissionStartTime() const {
+    const int32_t s = S32(108), f = S32(272);
+    return f > 0 && (s == 0 || f < s) ? f : s;
+}
+
+int32_t Tq205Status::GetMissionStopTime() const {
+    const int32_t e = S32(112), l = S32(276);
+    if (e == 0) return 0;
+    return l > 0 && l > e ? l : e;
+}
+
+wxString Tq205Status::GetMissionStartText() const {
+    const int32_t start = GetMissionStartTime();
+    switch (GetMemoryState()) {
+    case k_tq205_stopped: return start >= 1 ? date_minutes(start) : wxString();
+    case k_tq205_recording: return start >= 1 ? date_minutes(start) : LoadString(627);
+    case k_tq205_waiting_key: return LoadString(1937);
+    case k_tq205_planned: return start > 0 ? date_minutes(start) : wxString();
+    default: return wxString();
+    }
+}
+
+wxString Tq205Status::GetMissionStopText() const {
+    const int state = GetMemoryState();
+    const int32_t stop = GetMissionStopTime();
+    if (state == k_tq205_stopped) {
+        if (stop > 0) return date_minutes(stop);
+        return U32(276) != 0 ? date_minutes(U32(276)) : wxString();
+    }
+    if (state == k_tq205_off) return wxString();
+    if (stop > 0) return date_minutes(stop);
+    const bool delay = U32(k_tq205_settings_offset + 32) > 0;
+    const bool key = Setting(2) != 0;
+    const bool rollover = Setting(3) != 0;
+    // 413..420 in the order: delay, key, no rollover.
+    const unsigned id = 413 + (delay ? 4 : 0) + (key ? 2 : 0) + (rollover ? 0 : 1);
+    return LoadString(id);
+}
+
+wxString Tq205Status::GetLogRangeText() const {
+    if (Byte(280) == 0 || U16(268) < 1 || U32(272) == 0) return wxString();
+    return wxString::Format(LoadString(m_model->range_text), date_minutes(U32(272)), date_minutes(U32(276)));
+}
+
+int Tq205Status::GetStatusMessages(wxString &out) const {
+    out.clear();
+    int count = 0;
+    if (!IsValid()) return 0;
+    auto add = [&out, &count](const wxString &line) {
+        if (!out.empty()) out += "\r\n";
+        out += line;
+        count++;
+    };
+    const Tq205Model &m = *m_model;
+    if (m.service_line && Setting(0) != 0) add("TRYB SERWISOWY");
+    if (Byte(61) == 0 && (Byte(60) != 0 || Flag(m.battery_b))) add(LoadString(m.line_weak_battery));
+    if (Flag(m.battery_very_low)) add(LoadString(m.line_very_weak_battery));
+    if (!IsFirmwareCurrent()) add(LoadString(503));
+    if (Flag(m.interrupted)) add(LoadString(57659));
+    for (int ch = 0; ch < k_tq205_channels; ch++) {
+        if (Kinds()[ch] == 0) continue;
+        const wxString name = GetChannelName(ch, false, false);
+        auto line = [&](unsigned id) { add(wxString::Format("%s - %s", name, LoadString(id))); };
+        const bool low_enabled = Setting(7 + ch) != 0, high_enabled = Setting(15 + ch) != 0;
+        const bool low_now = Byte(25 + ch) != 0, high_now = Byte(33 + ch) != 0;
+        if (low_enabled && low_now) line(90);
+        if (high_enabled && high_now) line(91);
+        if (low_enabled && Byte(41 + ch) != 0 && !low_now) line(m.line_past_low);
+        if (high_enabled && Byte(49 + ch) != 0 && !high_now) line(m.line_past_high);
+        if (Flag(m.measurement_error + ch)) line(m.line_measurement);
+    }
+    const struct {
+        int byte;
+        unsigned line;
+    } errors[] = {
+        {m.clock_error, m.line_clock},
+        {m.calibration_error, m.line_calibration},
+        {m.configuration_error, m.line_configuration},
+        {m.flash2_error, m.line_flash2},
+        {m.user_config_error, m.line_user_config},
+        {m.user_write_error, m.line_user_write},
+        {m.history_write_error, m.line_history_write},
+    };
+    for (const auto &e : errors)
+        if (Flag(e.byte)) add(LoadString(e.line));
+    return count;
+}
+
+wxString Tq205Status::GetChannelName(int channel, bool short_form, bool lower_first) const {
+    return Tq205ChannelName(*m_model, Kinds(), Settings(), channel, short_form, lower_first);
+}
+
+bool Tq205Status::HasAccelerometer() const {
+    if (!IsValid()) return false;
+    for (int ch = 0; ch < k_tq205_channels; ch++)
+        if (Kinds()[ch] >= 6 && Kinds()[ch] <= 8) return true;
+    return false;
+}
+
+bool Tq205Status::HasAlarmFlags() const {
+    if (!IsValid()) return false;
+    for (int ch = 0; ch < k_tq205_channels; ch++)
+        if (Byte(25 + ch) || Byte(33 + ch) || Byte(41 + ch) || Byte(49 + ch)) return true;
+    return false;
+}
+
+bool Tq205Status::HasAlarmsOrErrors() const {
+    if (!IsValid()) return false;
+    for (int ch = 0; ch < k_tq205_channels; ch++)
+        if (Byte(41 + ch) || Byte(49 + ch)) return true;
+    if (Byte(60) != 0 && Byte(61) == 0) return true;
+    const Tq205Model &m = *m_model;
+    return Flag(m.user_write_error) || Flag(m.history_write_error) || Flag(m.interrupted) ||
+           Flag(m.battery_very_low);
+}
+
+bool Tq205Status::IsFirmwareCurrent() const {
+    const uint16_t major = U16(2), minor = U16(4), patch = U16(6);
+    if (major != 1) return major > 1;
+    if (minor > 0) return true;
+    if (patch != 1) return patch > 1;
+    return m_model->build_current(Byte(8));
+}
+
+bool Tq205Status::IsBatteryLow() const {
+    return Byte(61) == 0 && (Byte(60) != 0 || Flag(m_model->battery_b) || Flag(m_model->battery_very_low));
+}

@@ -1,0 +1,127 @@
+// The TQ-205 and its sibling TQ-226 read from a copy of their 284-byte
+// status record: memory state, mission times, channel names, alarm and
+// error lines, firmware currency, light codes. The two models differ only
+// in the data of Tq205Model (string numbers, the places of a few flag
+// bytes, the firmware rule), so every rule is written once here.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include <wx/string.h>
+
+#include "qvxcwin/client/qvxc.h"
+
+constexpr size_t k_tq205_status_size = 284;
+constexpr size_t k_tq205_settings_size = 132;
+constexpr size_t k_tq205_settings_offset = 136;  // settings byte k is status byte 136 + k
+constexpr int k_tq205_channels = 8;
+
+using Tq205Record = std::array<uint8_t, k_tq205_status_size>;
+using Tq205Settings = std::array<uint8_t, k_tq205_settings_size>;
+
+// Memory states (TQ205MemoryState).
+enum Tq205MemoryState {
+    k_tq205_off = 1,
+    k_tq205_stopped = 2,
+    k_tq205_recording = 3,
+    k_tq205_waiting_key = 4,
+    k_tq205_planned = 5,
+};
+
+struct Tq205Model {
+    const char *dash_text;      // "TQ-205": captions and the remembered-settings section
+    const char *kind_text;      // "TQ205"
+    int32_t command_base;       // ids base + 1 .. base + 12
+    const char *status_view;    // the device window's view
+    const char *embedded_name;  // "%lu": the serial number
+    int max_kind;               // channel kinds known to the model
+    bool service_line;          // settings byte 0 is the service mode
+    // Firmware 1.0.1 is current for these build bytes.
+    bool (*build_current)(uint8_t build);
+
+    // Long channel names: kinds 1..8 (kind 2 as kind 1), "Przyspieszenie"
+    // and "Wejście".
+    unsigned name_temperature, name_humidity, name_pressure, name_light, name_acc_x, name_acc_y, name_acc_z,
+        name_acc_max, name_input;
+    unsigned range_text;    // "Od %s do %s"
+    unsigned planned_text;  // "Zaplanowany start: %s"
+
+    // Status lines.
+    unsigned line_weak_battery, line_very_weak_battery, line_past_low, line_past_high, line_measurement,
+        line_clock, line_calibration, line_configuration, line_flash2, line_user_config, line_user_write,
+        line_history_write;
+
+    // Status bytes of the flags that the two models keep at different
+    // places (-1: the model has none).
+    int battery_b, calibration_error, configuration_error, flash2_error, user_config_error, user_write_error,
+        history_write_error, interrupted, clock_error, battery_very_low, measurement_error;
+
+    // Firmware image: the file name in the temporary folder, its size.
+    const char *firmware_file;
+    size_t firmware_size;
+    qvxc_marshal_fn marshal_mission;
+    qvxc_marshal_fn marshal_firmware_path;
+    unsigned mission_caption;  // "... nr %d - start rejestracji"; 0: built from dash_text
+};
+
+extern const Tq205Model k_tq205_model;
+extern const Tq205Model k_tq226_model;
+
+// "Wejście 5" for a channel of an unknown kind, "T1", "Temperatura 2" ...
+wxString Tq205ChannelName(const Tq205Model &model, const uint8_t kinds[8], const uint8_t settings[132], int channel,
+                          bool short_form, bool lower_first);
+
+// Light levels: a 16-bit code (exponent 4 bits, mantissa 8 bits) and
+// thousandths of a lux.
+int32_t Tq205DecodeLightLevel(uint16_t code);
+uint16_t Tq205EncodeLightLevel(int32_t level);
+
+// A status record copy read by the model's rules.
+class Tq205Status {
+public:
+    Tq205Status(const Tq205Model &model, const Tq205Record &bytes) : m_model(&model), m_bytes(bytes) {}
+
+    const Tq205Model &Model() const { return *m_model; }
+    const Tq205Record &Bytes() const { return m_bytes; }
+    uint8_t Byte(size_t offset) const { return m_bytes[offset]; }
+    // Byte 0 and above of the settings block.
+    uint8_t Setting(size_t k) const { return m_bytes[k_tq205_settings_offset + k]; }
+    uint16_t U16(size_t offset) const;
+    uint32_t U32(size_t offset) const;
+    int32_t S32(size_t offset) const { return static_cast<int32_t>(U32(offset)); }
+    const uint8_t *Kinds() const { return &m_bytes[16]; }
+    const uint8_t *Settings() const { return &m_bytes[k_tq205_settings_offset]; }
+    // A flag byte at a model's place (-1: never set).
+    bool Flag(int offset) const { return offset >= 0 && m_bytes[static_cast<size_t>(offset)] != 0; }
+
+    bool IsValid() const { return Byte(134) != 0; }
+    uint16_t SerialNumber() const { return U16(14); }
+    uint32_t DeviceClock() const { return U32(100); }
+    bool MissionActive() const { return Byte(58) != 0; }
+
+    int GetMemoryState() const;
+    bool IsRecording() const;
+    wxString GetMemoryStateText() const;
+    int32_t GetMissionStartTime() const;
+    int32_t GetMissionStopTime() const;
+    wxString GetMissionStartText() const;
+    wxString GetMissionStopText() const;
+    wxString GetLogRangeText() const;
+    // Lines separated by "\r\n"; the number of lines.
+    int GetStatusMessages(wxString &out) const;
+    wxString GetChannelName(int channel, bool short_form, bool lower_first) const;
+    bool HasAccelerometer() const;
+    bool HasAlarmFlags() const;
+    int GetAlarmState() const { return HasAlarmFlags() ? 2 : 1; }
+    bool HasAlarmsOrErrors() const;
+    bool IsFirmwareCurrent() const;
+    // The battery question before a mission: a low battery flag set while
+    // byte 61 is 0.
+    bool IsBatteryLow() const;
+
+private:
+    const Tq205Model *m_model;
+    Tq205Record m_bytes;
+};

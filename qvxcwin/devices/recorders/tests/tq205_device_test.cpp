@@ -1,0 +1,383 @@
+// The TQ-205 and TQ-226 device objects over a readout context of their
+// own: which commands are offered in which state, and what each command
+// asks, refuses and sends (requests are recorded instead of run).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "common/bbuf.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/app/CApp.h"
+#include "qvxcwin/devices/recorders/CDeviceTQ226.h"
+#include "qvxcwin/devices/recorders/RecorderFirmware.h"
+#include "qvxcwin/devices/recorders/RecorderReport.h"
+#include "qvxcwin/devices/recorders/Tq205MissionForm.h"
+#include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
+#include "qvxcwin/testing/ManualClock.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
+#include "qvxcwin/testing/TempFolder.h"
+
+namespace {
+
+constexpr int64_t k_now = 1767225600;  // 2026-01-01 00:00 UTC
+
+struct Sent {
+    uint32_t code;
+    unsigned caption;
+    int delay_ms;
+    std::vector<uint8_t> input;  // as marshalled, or as filled at sending
+};
+
+// The device with its requests and mission dialog scripted.
+class TestDevice : public CDeviceTQ226 {
+public:
+    explicit TestDevice(qvxc_device_t *context) : CDeviceTQ226(context, nullptr) {}
+    bool RunRequest(const CommandRequest &c) override {
+        Sent s{c.request->code, c.caption, c.start_delay_ms, {}};
+        if (c.request->request_size > 0) {
+            bbuf_t stream;
+            bbuf_zero(&stream);
+            const int size = c.request->marshal_request(&stream, MARSHAL_SIZE, c.request->request);
+            EXPECT_EQ(0, bbuf_alloc(&stream, static_cast<uint32_t>(size)));
+            EXPECT_EQ(0, c.request->marshal_request(&stream, MARSHAL_WRITE, c.request->request));
+            s.input.assign(stream.start, stream.start + stream.length);
+            bbuf_free(&stream);
+        }
+        if (on_send) on_send(s);
+        if (c.input_at_send) c.input_at_send(s.input);
+        sent.push_back(s);
+        const bool ok = answers.empty() || answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return ok;
+    }
+    bool RunMissionDialog(Tq205MissionForm &form) override {
+        dialog_shown = true;
+        return dialog ? dialog(form) : false;
+    }
+    std::vector<Sent> sent;
+    std::vector<bool> answers;  // per request; true when none left
+    std::function<void(const Sent &)> on_send;
+    std::function<bool(Tq205MissionForm &)> dialog;
+    bool dialog_shown = false;
+};
+
+class Device : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetClientConfig().Load(folder.path());
+        memset(&context, 0, sizeof context);
+        ASSERT_EQ(0, qvxc_device_open(&context, 1, "rejestrator", "TQ226", "1"));
+        Link(0);
+    }
+    void TearDown() override { qvxc_device_close(&context); }
+    void Link(int32_t state) {
+        qvxc_device_lock(&context);
+        context.link_state = state;
+        qvxc_device_unlock(&context);
+    }
+    void SetRecord(const Tq205Record &r) {
+        bbuf_t stream;
+        bbuf_zero(&stream);
+        ASSERT_EQ(0, bbuf_set(&stream, r.data(), static_cast<uint32_t>(r.size())));
+        bbuf_rewind(&stream);
+        qvxc_device_lock(&context);
+        EXPECT_EQ(0, context.status_marshal(&stream, MARSHAL_READ, context.status));
+        qvxc_device_unlock(&context);
+        bbuf_free(&stream);
+    }
+    // A device in a memory state, firmware current, clock in step.
+    Tq205Record Record(int state) {
+        Tq205Record r = ValidRecord({1, 3});
+        PutU16(r, 2, 2);
+        PutU16(r, 14, 4711);
+        PutU32(r, 100, static_cast<uint32_t>(k_now));
+        r[136 + 23] = 10;
+        r[57] = state == 1 || state >= 4;
+        r[58] = state == 3 || state == 5;
+        r[136 + 1] = state == 4;
+        return r;
+    }
+    int32_t Id(int offset) { return 22600 + offset; }
+
+    TempFolder folder;
+    qvxc_device_t context;
+    ScriptedPrompt prompt;
+    ManualClock clock{k_now * 1000};
+};
+
+}  // namespace
+
+TEST_F(Device, CommandsFollowTheMemoryState) {
+    TestDevice device(&context);
+    const struct {
+        int state;
+        bool start, stop, erase;
+    } cases[] = {{1, true, false, false}, {2, true, false, true}, {3, false, true, false},
+                 {4, false, true, false}, {5, false, true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        SetRecord(Record(c.state));
+        EXPECT_EQ(c.state, device.GetMemoryState());
+        EXPECT_EQ(c.start, device.IsCommandEnabled(Id(CDeviceTQ205::kStartMission)));
+        EXPECT_EQ(c.stop, device.IsCommandEnabled(Id(CDeviceTQ205::kStopMission)));
+        EXPECT_EQ(c.erase, device.IsCommandEnabled(Id(CDeviceTQ205::kEraseMemory)));
+        // Nothing in the embedded log yet: no read-out, saving or report.
+        for (int offset : {CDeviceTQ205::kReadLog, CDeviceTQ205::kSaveLog, CDeviceTQ205::kReport})
+            EXPECT_FALSE(device.IsCommandEnabled(Id(offset)));
+        EXPECT_TRUE(device.IsCommandEnabled(Id(CDeviceTQ205::kSetClock)));
+        EXPECT_FALSE(device.IsCommandEnabled(Id(CDeviceTQ205::kUpdateFirmware)));
+        EXPECT_FALSE(device.IsCommandEnabled(Id(CDeviceTQ205::kClearAlarms)));
+    }
+    Tq205Record old = Record(2);
+    PutU16(old, 2, 1);
+    PutU16(old, 6, 1);  // 1.0.1 build 0: old on a TQ-226
+    old[41] = 1;        // a past low alarm
+    SetRecord(old);
+    EXPECT_TRUE(device.IsCommandEnabled(Id(CDeviceTQ205::kUpdateFirmware)));
+    EXPECT_TRUE(device.IsCommandEnabled(Id(CDeviceTQ205::kClearAlarms)));
+    // Without a link only the Status window is offered.
+    Link(3);
+    EXPECT_TRUE(device.IsCommandEnabled(Id(CDeviceTQ205::kStatus)));
+    for (int offset = 2; offset <= 12; offset++) EXPECT_FALSE(device.IsCommandEnabled(Id(offset))) << offset;
+    // The block is the TQ-226's.
+    EXPECT_EQ(Id(1), device.GetCommandTable()[0].command);
+    EXPECT_FALSE(device.IsCommandEnabled(20505));
+}
+
+TEST_F(Device, WindowsFollowTheChannels) {
+    TestDevice device(&context);
+    Tq205Record r = Record(2);
+    r[16 + 2] = 6;
+    r[16 + 3] = 7;
+    r[136 + 5] = 1;  // one acceleration value
+    SetRecord(r);
+    EXPECT_EQ(wxString("Temperatura"), device.GetWindowText(1));
+    EXPECT_EQ(wxString::FromUTF8("Wilgotność, progi alarmowe"), device.GetWindowText(84));
+    EXPECT_EQ(wxString("Przyspieszenie"), device.GetWindowText(61));
+    EXPECT_EQ(wxString("Uwagi"), device.GetWindowText(52));
+    EXPECT_TRUE(device.IsWindowPresent(3, 0));
+    EXPECT_FALSE(device.IsWindowPresent(4, 0));  // the Y axis of AccMax
+    EXPECT_FALSE(device.IsWindowPresent(5, 0));  // no channel
+    EXPECT_TRUE(device.IsWindowPresent(55, 0));
+    EXPECT_EQ(wxString("RH - alarm dolny"), device.GetChannelEventText(1, true, false, false));
+    r[134] = 0;
+    SetRecord(r);
+    EXPECT_EQ(wxString("???"), device.GetWindowText(1));
+    EXPECT_FALSE(device.IsWindowPresent(55, 0));
+    size_t rows = 0;
+    for (const DeviceWindowRow *row = device.GetWindowTable(); row->window != 0; row++) rows++;
+    EXPECT_EQ(42u, rows);
+}
+
+TEST_F(Device, ClockGoesWithTheTimeOfSending) {
+    TestDevice device(&context);
+    SetRecord(Record(1));
+    // The request waits 6 s in its worker: the time is the one it leaves at.
+    device.on_send = [this](const Sent &) { clock.Advance(6000); };
+    ASSERT_TRUE(device.SetClock(6000));
+    ASSERT_EQ(1u, device.sent.size());
+    EXPECT_EQ(4u, device.sent[0].code);
+    EXPECT_EQ(6000, device.sent[0].delay_ms);
+    const std::vector<uint8_t> &t = device.sent[0].input;
+    ASSERT_EQ(4u, t.size());
+    EXPECT_EQ(static_cast<uint32_t>(k_now + 6), t[0] | t[1] << 8 | t[2] << 16 | static_cast<uint32_t>(t[3]) << 24);
+    // Asked first, refused while recording.
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(device.OnCommand(Id(CDeviceTQ205::kSetClock)));
+    SetRecord(Record(3));
+    EXPECT_FALSE(device.OnCommand(Id(CDeviceTQ205::kSetClock)));
+    EXPECT_EQ(2u, device.sent.size());
+}
+
+TEST_F(Device, AFailedEraseStopsTheMissionStart) {
+    TestDevice device(&context);
+    SetRecord(Record(2));
+    prompt.AnswerMessage(wxID_YES);  // 1647: erase the data
+    device.answers = {false};
+    EXPECT_FALSE(device.StartMission());
+    ASSERT_EQ(1u, device.sent.size());
+    EXPECT_EQ(6u, device.sent[0].code);
+    EXPECT_FALSE(device.dialog_shown);
+    EXPECT_EQ(LoadString(1647), prompt.Messages()[0]);
+}
+
+TEST_F(Device, AMissionStartsWithTheDialogsSettings) {
+    TestDevice device(&context);
+    SetRecord(Record(1));
+    device.dialog = [](Tq205MissionForm &form) {
+        EXPECT_EQ(4711, form.m_serialNumber);
+        EXPECT_EQ(0, form.m_clockOffset);
+        form.SetText(Tq205MissionForm::kInterval, "15");
+        form.SetText(Tq205MissionForm::k_high_edits[0], "30,25");
+        return !form.Apply(k_now).has_value();
+    };
+    ASSERT_TRUE(device.OnCommand(Id(CDeviceTQ205::kStartMission)));
+    ASSERT_EQ(1u, device.sent.size());
+    EXPECT_EQ(3u, device.sent[0].code);
+    EXPECT_EQ(1932u, device.sent[0].caption);
+    ASSERT_EQ(132u, device.sent[0].input.size());
+    EXPECT_EQ(15, device.sent[0].input[23]);
+    EXPECT_EQ(3025, static_cast<int16_t>(device.sent[0].input[52] | device.sent[0].input[53] << 8));
+    EXPECT_EQ(15, GetClientConfig().GetInt("TQ-226", "sample_rate", 0));
+    EXPECT_TRUE(prompt.Messages().empty());
+}
+
+TEST_F(Device, ADeviceClockAMinuteOffIsOfferedTheComputersTime) {
+    TestDevice device(&context);
+    for (int offset : {59, 60}) {
+        SCOPED_TRACE(offset);
+        Tq205Record r = Record(1);
+        PutU32(r, 100, static_cast<uint32_t>(k_now - offset));
+        SetRecord(r);
+        prompt.Clear();
+        if (offset == 60) prompt.AnswerMessage(wxID_NO);
+        device.dialog = [offset](Tq205MissionForm &form) {
+            EXPECT_EQ(offset, form.m_clockOffset);
+            return false;
+        };
+        EXPECT_FALSE(device.StartMission());
+        EXPECT_EQ(offset == 60 ? 1u : 0u, prompt.Messages().size());
+    }
+    EXPECT_TRUE(device.sent.empty());
+}
+
+TEST_F(Device, FirmwareUpdateWritesAPrivateFileAndRemovesIt) {
+    TempFolder tmp;
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    TestDevice device(&context);
+    Tq205Record r = Record(2);
+    PutU16(r, 2, 1);
+    PutU16(r, 6, 1);  // 1.0.1 build 0
+    SetRecord(r);
+    std::string seen_path;
+    device.on_send = [&](const Sent &s) {
+        if (s.code != 11) return;
+        seen_path = std::string(reinterpret_cast<const char *>(s.input.data()));
+        struct stat file{}, dir{};
+        ASSERT_EQ(0, stat(seen_path.c_str(), &file));
+        EXPECT_EQ(98751, file.st_size);
+        ASSERT_EQ(0, stat(seen_path.substr(0, seen_path.rfind('/')).c_str(), &dir));
+        EXPECT_EQ(0700u, dir.st_mode & 0777);
+        EXPECT_EQ(0600u, file.st_mode & 0777);
+        EXPECT_EQ(0, seen_path.compare(0, tmp.path().size(), tmp.path()));
+    };
+    prompt.AnswerMessage(wxID_YES);  // 5299
+    ASSERT_TRUE(device.OnCommand(Id(CDeviceTQ205::kUpdateFirmware)));
+    ASSERT_EQ(2u, device.sent.size());
+    EXPECT_EQ(11u, device.sent[0].code);
+    EXPECT_EQ(260u, device.sent[0].input.size());
+    EXPECT_EQ(4u, device.sent[1].code);
+    EXPECT_EQ(6000, device.sent[1].delay_ms);
+    EXPECT_NE(std::string::npos, seen_path.find("tq226_current"));
+    // A failed transfer leaves nothing either.
+    device.answers = {false};
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_FALSE(device.UpdateFirmware());
+    EXPECT_EQ(3u, device.sent.size());
+    EXPECT_EQ(0, rmdir(tmp.path().c_str()));  // empty
+    mkdir(tmp.path().c_str(), 0700);
+    unsetenv("TMPDIR");
+}
+
+TEST_F(Device, FirmwareUpdateRefusals) {
+    TestDevice device(&context);
+    // Current firmware: nothing is written.
+    SetRecord(Record(2));
+    EXPECT_FALSE(device.UpdateFirmware());
+    EXPECT_EQ(LoadString(500), prompt.Messages().back());
+    Tq205Record r = Record(3);
+    PutU16(r, 2, 1);
+    PutU16(r, 6, 1);
+    SetRecord(r);
+    // Recording with a link.
+    EXPECT_FALSE(device.UpdateFirmware());
+    EXPECT_EQ(LoadString(5298), prompt.Messages().back());
+    // Without a link the recording cannot be checked: the user is asked.
+    Link(3);
+    prompt.Clear();
+    prompt.AnswerMessage(wxID_OK);  // 5124
+    prompt.AnswerMessage(wxID_NO);
+    EXPECT_FALSE(device.UpdateFirmware());
+    ASSERT_EQ(2u, prompt.shown().size());
+    EXPECT_TRUE(prompt.shown()[1].style & wxYES_NO);
+    EXPECT_TRUE(prompt.shown()[1].style & wxNO_DEFAULT);
+    // Then the warning of 5299; No ends it.
+    prompt.AnswerMessage(wxID_OK);
+    prompt.AnswerMessage(wxID_YES);
+    prompt.AnswerMessage(wxID_NO);
+    EXPECT_FALSE(device.UpdateFirmware());
+    EXPECT_EQ(LoadString(5299), prompt.Messages().back());
+    EXPECT_TRUE(device.sent.empty());
+}
+
+TEST(FirmwareTempFile, WrongImagesAndLongFoldersAreRefused) {
+    FirmwareTempFile file;
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    EXPECT_EQ(501u, file.Write({bytes, 4}, 5, "x"));
+    EXPECT_EQ(501u, file.Write({}, 0, "x"));
+    TempFolder tmp;
+    const std::string deep = tmp.path() + "/" + std::string(240, 'd');
+    ASSERT_EQ(0, mkdir(deep.c_str(), 0700));
+    setenv("TMPDIR", deep.c_str(), 1);
+    EXPECT_EQ(502u, file.Write({bytes, 4}, 4, "tq205_current"));
+    file.Remove();
+    EXPECT_EQ(0, rmdir(deep.c_str()));  // nothing left in it
+    unsetenv("TMPDIR");
+    // The images the program carries have their sizes.
+    EXPECT_EQ(156537u, Tq205FirmwareImage().size);
+    EXPECT_EQ(98751u, Tq226FirmwareImage().size);
+    EXPECT_EQ('@', Tq205FirmwareImage().data[0]);
+}
+
+TEST_F(Device, ReportNeedsDataAndALink) {
+    TestDevice device(&context);
+    int shown = 0;
+    CLogData *given = nullptr;
+    SetReportSheetRunner([&](CLogData &log) {
+        shown++;
+        given = &log;
+    });
+    SetRecord(Record(1));
+    EXPECT_FALSE(device.OnCommand(Id(CDeviceTQ205::kReport)));
+    EXPECT_EQ(LoadString(5296), prompt.Messages().back());
+    SetRecord(Record(3));
+    EXPECT_TRUE(device.ShowReport());
+    EXPECT_EQ(&device.EmbeddedLog(), given);
+    Link(3);
+    EXPECT_FALSE(device.ShowReport());
+    EXPECT_EQ(1, shown);
+    SetReportSheetRunner(nullptr);
+}
+
+TEST_F(Device, StopEraseAndAlarmsAskAndRefuse) {
+    TestDevice device(&context);
+    SetRecord(Record(2));
+    EXPECT_FALSE(device.StopMission());
+    EXPECT_EQ(LoadString(5295), prompt.Messages().back());
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(device.EraseMemory(false));
+    EXPECT_EQ(LoadString(5246), prompt.Messages().back());
+    // Alarms are cleared only from an erased memory.
+    EXPECT_FALSE(device.ClearAlarms());
+    EXPECT_EQ(LoadString(496), prompt.Messages().back());
+    SetRecord(Record(3));
+    prompt.AnswerMessage(wxID_NO);
+    EXPECT_FALSE(device.EraseMemory(false));
+    EXPECT_EQ(LoadString(5283), prompt.Messages().back());
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(device.StopMission());
+    SetRecord(Record(1));
+    EXPECT_TRUE(device.ClearAlarms());
+    ASSERT_EQ(3u, device.sent.size());
+    EXPECT_EQ(6u, device.sent[0].code);
+    EXPECT_EQ(8u, device.sent[1].code);
+    EXPECT_EQ(1933u, device.sent[1].caption);
+    EXPECT_EQ(7u, device.sent[2].code);
+}
