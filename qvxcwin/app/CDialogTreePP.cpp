@@ -14,28 +14,13 @@
 #include "qvxcwin/res/Icons.h"
 #include "qvxcwin/res/StringTable.h"
 
-CDialogTreePP::CDialogTreePP() : m_timer(this, k_filter_timer) {}
+CDialogTreePP::CDialogTreePP() : CPropertyPage(637, "Zaawansowane"), m_timer(this, k_filter_timer) {
+    SetDialogSize(wxSize(399, 295));
+}
 
 CDialogTreePP::~CDialogTreePP() {
     m_timer.Stop();
     delete m_images;
-}
-
-bool CDialogTreePP::Create(wxWindow *parent, wxWindowID id) {
-    if (!wxPanel::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "Zaawansowane"))
-        return false;
-    SetLabel("Zaawansowane");
-    // The template's filter line, in dialog units.
-    m_filterCaption = new wxStaticText(this, kFilterCaption, "Filtr:", ConvertDialogToPixels(wxPoint(10, 275)));
-    m_filterEdit = new wxTextCtrl(this, kFilterEdit, wxString(), ConvertDialogToPixels(wxPoint(48, 272)),
-                                  ConvertDialogToPixels(wxSize(118, 14)));
-    SetSize(ConvertDialogToPixels(wxSize(399, 295)));
-    Bind(wxEVT_TIMER, &CDialogTreePP::OnTimer, this, k_filter_timer);
-    Bind(wxEVT_SIZE, [this](wxSizeEvent &event) {
-        LayoutControls();
-        event.Skip();
-    });
-    return OnInitDialog();
 }
 
 void CDialogTreePP::CreateReport() {
@@ -44,6 +29,15 @@ void CDialogTreePP::CreateReport() {
 }
 
 bool CDialogTreePP::OnInitDialog() {
+    // The template's filter line, in dialog units.
+    m_filterCaption = new wxStaticText(this, kFilterCaption, "Filtr:", ConvertDialogToPixels(wxPoint(10, 275)));
+    m_filterEdit = new wxTextCtrl(this, kFilterEdit, wxString(), ConvertDialogToPixels(wxPoint(48, 272)),
+                                  ConvertDialogToPixels(wxSize(118, 14)));
+    Bind(wxEVT_TIMER, &CDialogTreePP::OnTimer, this, k_filter_timer);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent &event) {
+        LayoutControls();
+        event.Skip();
+    });
     CreateReport();
     ClearTree();
     m_red = m_table->AddColor(*wxRED);

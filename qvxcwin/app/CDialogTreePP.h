@@ -7,17 +7,17 @@
 
 #include <cstdint>
 
-#include <wx/panel.h>
 #include <wx/timer.h>
 
 #include "qvxcwin/app/CDataReportCtrl.h"
+#include "qvxcwin/controls/CPropertyPage.h"
 
 class wxImageList;
 class wxStaticText;
 class wxTextCtrl;
 class CDeviceGeneric;
 
-class CDialogTreePP : public wxPanel {
+class CDialogTreePP : public CPropertyPage {
 public:
     enum Control { kTable = 1700, kFilterCaption = 2886, kFilterEdit = 2887 };
     static constexpr int k_filter_timer = 1025;
@@ -26,11 +26,11 @@ public:
     CDialogTreePP();
     ~CDialogTreePP() override;
 
-    // Creates the page's window and runs OnInitDialog.
-    bool Create(wxWindow *parent, wxWindowID id = wxID_ANY);
-    // The table, the red colour, the row images, the filter line and its
-    // timer.
-    virtual bool OnInitDialog();
+    // The filter line, the table, the red colour, the row images and the
+    // filter timer (when the page's window is made).
+    bool OnInitDialog() override;
+    // Enter does not close the sheet.
+    void OnOK() override {}
 
     // Every refresh, under the device lock; nothing in the base.
     virtual void UpdatePage(bool communicating);

@@ -6,6 +6,7 @@
 #include "qvxcwin/app/CDialogDeviceName.h"
 #include "qvxcwin/app/CDialogGetPassword.h"
 #include "qvxcwin/app/CViewDeviceData.h"
+#include "qvxcwin/app/CViewDeviceDataPP.h"
 
 namespace {
 
@@ -128,4 +129,11 @@ TEST(GetPasswordForm, HandsOverTheCodePageTextAndKeepsNoCopy) {
     // A character the device's code page lacks is refused, not dropped.
     form.SetText(GetPasswordForm::kPassword, U("пароль"));
     EXPECT_TRUE(form.Validate());
+}
+
+TEST(SheetWindowHeight, SevenHundredFiftyUnderATallMainWindow) {
+    EXPECT_EQ(750, CViewDeviceDataPP::FrameHeight(true, 801, 900));
+    EXPECT_EQ(750, CViewDeviceDataPP::FrameHeight(true, 1200, 400));
+    EXPECT_EQ(900, CViewDeviceDataPP::FrameHeight(true, 800, 900));
+    EXPECT_EQ(900, CViewDeviceDataPP::FrameHeight(false, 1200, 900));
 }

@@ -29,7 +29,10 @@
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/CViewDeviceData.h"
+#include "qvxcwin/app/CViewDeviceDataPP.h"
 #include "qvxcwin/app/CViewDeviceDataReport.h"
+#include "qvxcwin/app/CDialogDeviceValuesPP.h"
+#include "qvxcwin/controls/CPropertySheet2.h"
 #include "qvxcwin/app/CViewDevicePlaceholder.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/tests/device_windows_helper.h"
@@ -80,25 +83,15 @@ private:
     ReportTreeNode *m_name = nullptr, *m_state = nullptr, *m_period = nullptr;
 };
 
-// The smallest model view: the framework's window with the page in it.
-class LinkTreeView : public CViewDeviceData {
+// The smallest model view: the property sheet with the base values page
+// and the tree page.
+class LinkSheetView : public CViewDeviceDataPP {
 public:
-    void OnInitialUpdate() override {
-        page = new LinkTreePage;
-        page->SetDevice(m_pDevice);
-        page->Create(m_pForm);
-        auto *sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(page, 1, wxEXPAND);
-        m_pForm->SetSizer(sizer);
-        CViewDeviceData::OnInitialUpdate();
+    LinkSheetView() {
+        m_pValuesPage = new CDialogDeviceValuesPP;
+        m_pTreePage = new LinkTreePage;
     }
-    bool ShowDeviceData(bool communicating) override {
-        refreshes++;
-        if (page != nullptr) page->UpdatePage(communicating);
-        return false;
-    }
-    LinkTreePage *page = nullptr;
-    int refreshes = 0;
+    LinkTreePage *Page() const { return static_cast<LinkTreePage *>(m_pTreePage); }
 };
 
 class DeviceViewsTest : public SimSiteTest {
@@ -121,16 +114,24 @@ protected:
 };
 
 TEST_F(DeviceViewsTest, TheStateLineFollowsTheLinkAndTheTreePageFilters) {
-    SetViewFactories("CViewTQ217Data", nullptr, [] { return static_cast<wxView *>(new LinkTreeView); });
-    LinkTreeView *view = AddDevice<LinkTreeView>();
+    SetViewFactories("CViewTQ217Data", nullptr, [] { return static_cast<wxView *>(new LinkSheetView); });
+    LinkSheetView *view = AddDevice<LinkSheetView>();
     ASSERT_NE(nullptr, view);
     ASSERT_NE(nullptr, view->GetStateBar());
-    EXPECT_EQ(wxString("TQ217"), view->GetChildFrame()->GetTitle());
+    EXPECT_EQ(U("TQ217 - dane urządzenia"), view->GetChildFrame()->GetTitle());
+    // The values page first and shown, then the advanced page.
+    CPropertySheet2 *sheet = view->GetSheet();
+    ASSERT_NE(nullptr, sheet);
+    ASSERT_EQ(2u, sheet->GetPageCount());
+    EXPECT_EQ(wxString("Pomiary"), sheet->GetPageText(0));
+    EXPECT_EQ(wxString("Zaawansowane"), sheet->GetPageText(1));
+    EXPECT_EQ(0, sheet->GetSelection());
+    EXPECT_EQ(view->GetForm()->GetClientSize(), sheet->GetSize());
 
     // Communicating: "Komunikacja: Ok" in black, and the rows.
     ASSERT_TRUE(PumpUntil([&] { return StateText(view) == "Komunikacja: Ok"; })) << StateText(view);
     EXPECT_EQ(*wxBLACK, StateColour(view));
-    LinkTreePage *page = view->page;
+    LinkTreePage *page = view->Page();
     CDataReportCtrl *table = page->GetTable();
     EXPECT_EQ(wxString("Parametr"), table->GetColumnText(0));
     EXPECT_EQ(U("Wartość"), table->GetColumnText(1));
@@ -163,7 +164,7 @@ TEST_F(DeviceViewsTest, TheStateLineFollowsTheLinkAndTheTreePageFilters) {
     silent.silent = true;
     line.SetFaults(silent);
     ASSERT_TRUE(PumpUntil([&] { return StateText(view) != "Komunikacja: Ok"; }));
-    ASSERT_TRUE(PumpUntil([&] { return !Device()->IsCommunicating() && view->refreshes > 0 &&
+    ASSERT_TRUE(PumpUntil([&] { return !Device()->IsCommunicating() &&
                                        StateText(view) == CViewDeviceData::StateText(false, Device()->GetLinkState(),
                                                                                      wxString(), wxString()).text; }));
     EXPECT_EQ(*wxRED, StateColour(view));
@@ -297,7 +298,7 @@ TEST(DataReportCtrl, ListLookAndAddedColours) {
 TEST(TreePage, LayoutAndValueTexts) {
     wxFrame frame(nullptr, wxID_ANY, "page", wxDefaultPosition, wxSize(900, 600));
     auto *page = new CDialogTreePP;
-    ASSERT_TRUE(page->Create(&frame));
+    ASSERT_TRUE(page->CreatePage(&frame));
     frame.Show();
     page->SetSize(800, 500);
     page->LayoutControls();
