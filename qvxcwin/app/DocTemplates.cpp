@@ -12,10 +12,8 @@
 #include <string>
 
 #include "qvxcwin/app/CChildFrame.h"
-#include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/app/CDocDevice.h"
-#include "qvxcwin/app/DeviceToolbar.h"
-#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/app/CViewDevicePlaceholder.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -120,7 +118,11 @@ wxDocument *CDocTemplate::DoCreateDocument() {
 wxView *CDocTemplate::DoCreateView() {
     auto it = factories().find(m_row.view);
     if (it != factories().end() && it->second.make_view != nullptr) return it->second.make_view();
-    return m_row.make_view != nullptr ? m_row.make_view() : new CPlaceholderView(&m_row);
+    if (m_row.make_view != nullptr) return m_row.make_view();
+    // A device model without its own view yet gets the framework's device
+    // window.
+    if (std::string(m_row.document) == "CDocDevice") return new CViewDevicePlaceholder(m_row);
+    return new CPlaceholderView(&m_row);
 }
 
 std::vector<CDocTemplate *> CreateDocTemplates(wxDocManager *manager,
@@ -143,22 +145,13 @@ wxString CPlaceholderView::Text(const DocTemplateRow &row) {
                             ParseTemplateString(LoadString(row.id)).doc_name, row.document, row.view);
 }
 
-void CPlaceholderView::OnChangeFilename() {
-    if (dynamic_cast<CDocDevice *>(GetDocument()) == nullptr) wxView::OnChangeFilename();
-}
-
 bool CPlaceholderView::OnCreate(wxDocument *doc, long flags) {
     if (!wxView::OnCreate(doc, flags)) return false;
     auto *parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxDocMDIParentFrame);
     auto *t = dynamic_cast<CDocTemplate *>(doc->GetDocumentTemplate());
     const DocTemplateRow *row = m_row != nullptr ? m_row : t != nullptr ? &t->row() : nullptr;
     if (parent == nullptr || row == nullptr) return false;
-    // A device's window is titled with its name and has its toolbar.
-    auto *device_doc = dynamic_cast<CDocDevice *>(doc);
-    CDeviceGeneric *device = device_doc != nullptr ? device_doc->m_pDevice : nullptr;
-    auto *frame = new CChildFrame(doc, this, parent, device != nullptr ? FromCp1250(device->GetName())
-                                                                       : wxString(row->view));
-    if (device != nullptr) CreateDeviceToolbar(frame, device);
+    auto *frame = new CChildFrame(doc, this, parent, wxString(row->view));
     auto *panel = new wxPanel(frame);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(panel, wxID_ANY, Text(*row)), 0, wxALL, 20);

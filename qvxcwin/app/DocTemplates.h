@@ -71,8 +71,6 @@ public:
     explicit CPlaceholderView(const DocTemplateRow *row = nullptr) : m_row(row) {}
     bool OnCreate(wxDocument *doc, long flags) override;
     void OnDraw(wxDC *) override {}
-    // A device's window keeps the title its view gave it.
-    void OnChangeFilename() override;
     // A window that is not its document's last closes alone.
     bool OnClose(bool delete_window) override;
     // "Okno ... jeszcze niedostępne" with the template's view.

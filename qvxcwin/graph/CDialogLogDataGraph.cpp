@@ -5,8 +5,6 @@
 #include <wx/choice.h>
 #include <wx/datectrl.h>
 #include <wx/dateevt.h>
-#include <wx/dcmemory.h>
-#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -16,14 +14,13 @@
 #include <wx/timectrl.h>
 #include <wx/valtext.h>
 
-#include "qvxcwin/controls/ColorRef.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
 
-const wxSize kSwatch(24, 12);
+const long kListStyle = wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN;
 
 wxString U(const char *utf8) { return wxString::FromUTF8(utf8); }
 
@@ -80,11 +77,10 @@ CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form
     series->Add(moves, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
     auto *right = new wxBoxSizer(wxVERTICAL);
     right->Add(new wxStaticText(this, wxID_ANY, "Serie danych wybrane do wykresu:"));
-    m_selected = MakeList(this, kGraphSelected, wxSize(240, 200));
+    m_selected = new CListControlWithColor(this, kGraphSelected, wxDefaultPosition, wxSize(240, 200),
+                                           kListStyle);
     m_selected->InsertColumn(0, LoadString(5069));
     m_selected->InsertColumn(1, LoadString(5111));
-    m_swatches = new wxImageList(kSwatch.x, kSwatch.y, false);
-    m_selected->SetImageList(m_swatches, wxIMAGE_LIST_SMALL);
     right->Add(m_selected, 1, wxEXPAND);
     right->Add(new wxButton(this, kGraphChangeColour, U("Zmień kolor wybranej serii")), 0, wxTOP, 5);
     series->Add(right, 1, wxEXPAND | wxRIGHT, 5);
@@ -158,7 +154,7 @@ CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form
 
     for (int id : {kGraphSaveProfile, kGraphDeleteProfile, kGraphAdd, kGraphRemove, kGraphChangeColour, kGraphChangeAxis})
         Bind(wxEVT_BUTTON, &CDialogLogDataGraph::OnButton, this, id);
-    for (wxListCtrl *list : {m_available, m_selected, m_axes}) {
+    for (wxListCtrl *list : {m_available, static_cast<wxListCtrl *>(m_selected), m_axes}) {
         list->Bind(wxEVT_LIST_ITEM_SELECTED, &CDialogLogDataGraph::OnListSelection, this);
         list->Bind(wxEVT_LIST_ITEM_DESELECTED, &CDialogLogDataGraph::OnListSelection, this);
         list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDialogLogDataGraph::OnListActivated, this);
@@ -179,11 +175,10 @@ CDialogLogDataGraph::~CDialogLogDataGraph() {
     // The form outlives the dialog: its questions must not reach it.
     m_form.ask_profile_name = nullptr;
     m_form.ask_axis_range = nullptr;
-    delete m_swatches;
 }
 
 wxListCtrl *CDialogLogDataGraph::MakeList(wxWindow *parent, int id, const wxSize &size) {
-    return new wxListCtrl(parent, id, wxDefaultPosition, size, wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN);
+    return new wxListCtrl(parent, id, wxDefaultPosition, size, kListStyle);
 }
 
 void CDialogLogDataGraph::SetColumnWidths() {
@@ -195,18 +190,6 @@ void CDialogLogDataGraph::SetColumnWidths() {
     const int w = m_axes->GetClientSize().x;
     for (int c = 0; c < 3; c++) m_axes->SetColumnWidth(c, w / 4);
     m_axes->SetColumnWidth(3, w - 3 * (w / 4));
-}
-
-wxBitmap CDialogLogDataGraph::Swatch(uint32_t colour, const wxSize &size) {
-    wxBitmap bitmap(size, 24);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(wxBrush(ColourFromRef(colour)));
-    dc.DrawRectangle(1, 1, size.x - 2, size.y - 2);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
 }
 
 void CDialogLogDataGraph::Refill() {
@@ -222,12 +205,7 @@ void CDialogLogDataGraph::Refill() {
     };
     fill_rows(m_available, f.lists.available);
     fill_rows(m_selected, f.lists.selected);
-    m_swatches->RemoveAll();
-    for (size_t i = 0; i < f.lists.selected.size(); i++) {
-        const int image = m_swatches->Add(Swatch(f.lists.selected[i].data, kSwatch));
-        m_selected->SetItemImage(static_cast<long>(i), -1);
-        m_selected->SetItemColumnImage(static_cast<long>(i), 1, image);
-    }
+    m_selected->UpdateSwatches();
     m_axes->DeleteAllItems();
     for (size_t i = 0; i < f.axis_rows.size(); i++) {
         const GraphAxisRow &r = f.axis_rows[i];

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "qvxcwin/controls/CListControlWithColor.h"
 #include "qvxcwin/controls/FormBinder.h"
 #include "qvxcwin/graph/GraphDialogForm.h"
 
@@ -12,7 +13,6 @@ class wxCheckBox;
 class wxChoice;
 class wxDatePickerCtrl;
 class wxDateEvent;
-class wxImageList;
 class wxListCtrl;
 class wxListEvent;
 class wxRadioButton;
@@ -34,8 +34,6 @@ public:
     wxListCtrl *AxisList() const { return m_axes; }
     wxChoice *PresetChoice() const { return m_preset; }
     wxChoice *ProfileChoice() const { return m_profile; }
-    // The colour cell's swatch of a selected row (its item data).
-    static wxBitmap Swatch(uint32_t colour, const wxSize &size);
 
     // What the buttons and lists do (also for tests).
     void Do(int control);
@@ -56,9 +54,8 @@ private:
     bool m_refilling = false;
     wxChoice *m_profile = nullptr;
     wxListCtrl *m_available = nullptr;
-    wxListCtrl *m_selected = nullptr;
+    CListControlWithColor *m_selected = nullptr;
     wxListCtrl *m_axes = nullptr;
-    wxImageList *m_swatches = nullptr;
     wxChoice *m_preset = nullptr;
     wxDatePickerCtrl *m_fromDate = nullptr;
     wxTimePickerCtrl *m_fromTime = nullptr;

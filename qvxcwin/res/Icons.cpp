@@ -17,6 +17,9 @@ const std::map<unsigned, const char *> k_icons = {
     {278, "wxART_EXECUTABLE_FILE"},// firmware update
     {317, "wxART_LIST_VIEW"},      // histogram
     {327, "wxART_GO_DOWN"},        // the remaining commands
+    {328, "wxART_WARNING"},        // a parameter row's states: warning,
+    {329, "wxART_TICK_MARK"},      // in order,
+    {330, "wxART_ERROR"},          // fault
     {331, "wxART_HELP_PAGE"},      // display settings
     {332, "wxART_PRINT"},          // PDF report
 };

@@ -33,6 +33,7 @@
 #include "qvxcwin/app/SiteConfigForms.h"
 #include "qvxcwin/app/tests/device_windows_helper.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/app/tests/sim_site_fixture.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"
@@ -48,29 +49,8 @@ std::vector<std::string> labels(wxMenu *menu) {
     return out;
 }
 
-class SiteDeviceTest : public ::testing::Test, public DeviceWindows {
+class SiteDeviceTest : public SimSiteTest {
 protected:
-    void SetUp() override {
-        sim.SetClock(time_make_utc(2026, 4, 1, 9, 30, 20));
-        ASSERT_EQ(0, line.Open());
-        ASSERT_EQ(0, line.Start(&sim));
-        list.SetFolder(folder.path());
-        SetSiteList(&list);
-        Open(list);
-    }
-    void TearDown() override {
-        list.Shutdown();
-        line.Stop();
-        Close();
-        SetSiteList(nullptr);
-    }
-    CDeviceGeneric *Device() {
-        CSite *site = list.LocalSite();
-        return site != nullptr && !site->GetDevices().empty() ? site->GetDevices()[0]->m_pDevice.get() : nullptr;
-    }
-    bool WaitCommunicating() {
-        return PumpUntil([this] { return Device() != nullptr && Device()->IsCommunicating(); });
-    }
     // The device's clock (request 4) behind the progress dialog.
     bool ReadClock(uint32_t *clock) {
         DeviceRequest request{};
@@ -80,11 +60,6 @@ protected:
         CDialogConnectionProgress dialog(frame);
         return dialog.RunRequest(Device(), &request, 1058, true);
     }
-
-    TempFolder folder;
-    SimLine line;
-    SimTq217 sim;
-    CSiteList list;
 };
 
 }  // namespace
@@ -210,15 +185,8 @@ TEST_F(SiteDeviceTest, AddedThroughTheDialogsItAnswersRetriesAndIsCancelled) {
 TEST_F(SiteDeviceTest, ShutdownWhileARequestRunsEndsItsWorker) {
     ASSERT_TRUE(list.Start());
     CSite *site = list.LocalSite();
-    cfg_tree_t tree;
-    cfg_zero(&tree);
-    ASSERT_EQ(0, cfg_init(&tree));
-    ASSERT_TRUE(site->GetConfiguration(&tree));
-    cfg_set(&tree, "device/1", "name", "TQ217");
-    cfg_set(&tree, "device/1", "type", "TQ217");
-    cfg_set(&tree, "device/1", "path", line.ChannelPath().c_str());
-    ASSERT_TRUE(site->ApplyConfiguration(&tree));
-    cfg_free(&tree);
+    ASSERT_NE(nullptr, site);
+    ASSERT_TRUE(ConfigureDevice());
     ASSERT_TRUE(WaitCommunicating());
     const int live = RequestWorkers::Live();
     EXPECT_EQ(0, live);

@@ -14,6 +14,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "qvxcwin/controls/CListControlWithColor.h"
 #include "qvxcwin/graph/CDialogLogDataGraph.h"
 #include "qvxcwin/graph/CViewLogDataGraph.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
@@ -156,7 +157,7 @@ TEST_F(GraphDialogWindow, AnOpenGraphsDialogShowsItsSeriesFirst) {
     ASSERT_EQ(1, dialog->SelectedList()->GetItemCount());
     EXPECT_EQ(0x123456L, dialog->SelectedList()->GetItemData(0));
     // The colour cell is a swatch of that colour in a black frame.
-    wxImage swatch = CDialogLogDataGraph::Swatch(0x123456, wxSize(24, 12)).ConvertToImage();
+    wxImage swatch = CListControlWithColor::Swatch(0x123456, wxSize(24, 12)).ConvertToImage();
     EXPECT_EQ(wxColour(0x56, 0x34, 0x12), PixelAt(swatch, 12, 6));
     EXPECT_EQ(*wxBLACK, PixelAt(swatch, 1, 6));
     // A new colour for the selected row.
