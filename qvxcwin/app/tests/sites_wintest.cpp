@@ -72,6 +72,9 @@ protected:
     }
     CDeviceGeneric *Device(size_t i) { return site->GetDevices()[i]->m_pDevice.get(); }
 
+    // The session has no server behind it: a model that reads its window
+    // choice from the site configuration gets the site's error box.
+    ScriptedPrompt prompt;
     CSiteList list;
     CSite *site = nullptr;
     uint32_t count = 0;
