@@ -180,7 +180,7 @@ void SimLine::Take(SimDevice *device, const uint8_t *data, size_t size) {
         silent = faults_.silent;
         const int64_t per_byte = paced_ ? byte_ns(Baud()) : 0;
         if (per_byte > 0 && !silent) {
-            int64_t due = std::max(Now(), inbound_next_ns_);
+            int64_t due = std::max(comm_now_ns(), inbound_next_ns_);
             for (size_t i = 0; i < size; ++i) inbound_.emplace_back(due += per_byte, data[i]);
             inbound_next_ns_ = due;
             return;
@@ -194,7 +194,7 @@ int64_t SimLine::Deliver(SimDevice *device) {
     int64_t wait = -1;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const int64_t now = Now();
+        const int64_t now = comm_now_ns();
         while (!inbound_.empty() && inbound_.front().first <= now) {
             due.push_back(inbound_.front().second);
             inbound_.pop_front();
