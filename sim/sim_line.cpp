@@ -139,6 +139,11 @@ uint64_t SimLine::BytesReceived() const {
     return received_;
 }
 
+uint64_t SimLine::BytesHeard() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heard_;
+}
+
 uint64_t SimLine::BytesSent() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return sent_;
@@ -185,6 +190,7 @@ void SimLine::Take(SimDevice *device, const uint8_t *data, size_t size) {
             inbound_next_ns_ = due;
             return;
         }
+        if (!silent) heard_ += size;
     }
     if (!silent) device->OnReceive(*this, data, size);
 }
@@ -200,6 +206,7 @@ int64_t SimLine::Deliver(SimDevice *device) {
             inbound_.pop_front();
         }
         if (!inbound_.empty()) wait = inbound_.front().first - now;
+        heard_ += due.size();
     }
     if (!due.empty()) device->OnReceive(*this, due.data(), due.size());
     return wait;

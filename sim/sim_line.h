@@ -82,6 +82,9 @@ public:
     // Line rate the system set on the port (0 when it has none).
     uint32_t Baud() const;
     uint64_t BytesReceived() const;
+    // Of those, the bytes handed to the device so far (a paced line holds
+    // the rest until they would have crossed it).
+    uint64_t BytesHeard() const;
     // Bytes written to the system so far, and whether none wait to go.
     uint64_t BytesSent() const;
     bool Idle() const;
@@ -118,6 +121,7 @@ private:
     int64_t pace_next_ns_ = 0;
     uint64_t sent_count_ = 0;
     uint64_t received_ = 0;
+    uint64_t heard_ = 0;
     uint64_t sent_ = 0;
     std::deque<Chunk> pending_;
     // Inbound bytes held by the pacing, and when the last one is due.

@@ -88,7 +88,9 @@ TEST_F(SimLineTest, PacedAnswerTakesTheLineTime) {
     const std::vector<uint8_t> out(48, 0x5A);
     uint32_t length = static_cast<uint32_t>(out.size());
     ASSERT_EQ(0, comm_write(&channel_, &length, out.data(), 1000));
-    ASSERT_TRUE(eventually([&] { return line_.BytesReceived() == 48 && line_.BytesSent() >= 1; }));
+    // The request crosses the line by the monotonic clock; the echo waits
+    // for the held one.
+    ASSERT_TRUE(eventually([&] { return line_.BytesHeard() == 48 && line_.BytesSent() >= 1; }));
     EXPECT_EQ(1u, line_.BytesSent());
     auto step = [&](int64_t bytes, uint64_t sent) {
         g_line_ns += bytes * byte_ns;
