@@ -341,7 +341,12 @@ int comm_close(comm_channel_t *channel) {
     return rc;
 }
 
-int comm_read(comm_channel_t *channel, uint32_t *length, void *buffer, int32_t timeout_ms) {
+namespace {
+
+// A read or a write through the driver under the state lock; a closed or
+// closing channel answers before the driver is touched.
+template <class Buffer, class Transfer>
+int transfer(comm_channel_t *channel, uint32_t *length, Buffer buffer, Transfer call) {
     if (!flag_get(channel->connected) || channel->driver == nullptr) {
         if (length != nullptr) *length = 0;
         return flag_get(channel->closing) ? ERR_CLOSED : ERR_INTERNAL;
@@ -349,22 +354,21 @@ int comm_read(comm_channel_t *channel, uint32_t *length, void *buffer, int32_t t
     if (length == nullptr || (buffer == nullptr && *length != 0)) return ERR_INVALID_PARAMETER;
     int rc = lock_enter(&channel->state_lock);
     if (rc != 0) return rc;
-    rc = channel->driver->read(channel->context, length, buffer, timeout_ms);
+    rc = call();
     lock_leave(&channel->state_lock);
     return closing_result(channel, rc);
 }
 
+}  // namespace
+
+int comm_read(comm_channel_t *channel, uint32_t *length, void *buffer, int32_t timeout_ms) {
+    return transfer(channel, length, buffer,
+                    [&] { return channel->driver->read(channel->context, length, buffer, timeout_ms); });
+}
+
 int comm_write(comm_channel_t *channel, uint32_t *length, const void *buffer, int32_t timeout_ms) {
-    if (!flag_get(channel->connected) || channel->driver == nullptr) {
-        if (length != nullptr) *length = 0;
-        return flag_get(channel->closing) ? ERR_CLOSED : ERR_INTERNAL;
-    }
-    if (length == nullptr || (buffer == nullptr && *length != 0)) return ERR_INVALID_PARAMETER;
-    int rc = lock_enter(&channel->state_lock);
-    if (rc != 0) return rc;
-    rc = channel->driver->write(channel->context, length, buffer, timeout_ms);
-    lock_leave(&channel->state_lock);
-    return closing_result(channel, rc);
+    return transfer(channel, length, buffer,
+                    [&] { return channel->driver->write(channel->context, length, buffer, timeout_ms); });
 }
 
 int comm_pause(comm_channel_t *channel, uint32_t ms) {
