@@ -102,6 +102,11 @@ void CDialogTQ205Settings::Build() {
     edit->SetMinSize(wxSize(420, 50));
     edit->Bind(wxEVT_TEXT, [this, edit](wxCommandEvent &) {
         m_form.SetText(Tq205MissionForm::kDescription, edit->GetValue());
+        // A multi-line edit of the toolkit has no length limit of its own.
+        if (m_form.ClipDescription()) {
+            edit->ChangeValue(m_form.Text(Tq205MissionForm::kDescription));
+            edit->SetInsertionPointEnd();
+        }
         m_form.OnDescriptionChanged();
         ShowState();
     });
@@ -231,9 +236,6 @@ void CDialogTQ205Settings::ShowState() {
     const Tq205MissionLayout &l = m_layout;
     if (auto *left = FindWindow(l.description_left))
         static_cast<wxStaticText *>(left)->SetLabel(m_form.Text(Tq205MissionForm::kDescriptionLeft));
-    // The limit holds from the first showing on, not from the first key.
-    if (auto *edit = dynamic_cast<wxTextCtrl *>(FindWindow(l.description)))
-        edit->SetMaxLength(static_cast<unsigned long>(m_form.DescriptionLimit()));
     const Tq205MissionForm::Enables &e = m_form.GetEnables();
     auto enable = [this](int id, bool on) {
         if (wxWindow *w = FindWindow(id)) w->Enable(on);

@@ -281,6 +281,19 @@ int Tq205MissionForm::DescriptionLimit() const {
     return m_rules.description_chars + static_cast<int>(Text(kDescription).Freq('\r'));
 }
 
+bool Tq205MissionForm::ClipDescription() {
+    const wxString text = Text(kDescription);
+    int count = 0;
+    for (size_t i = 0; i < text.length(); i++) {
+        if (text[i] == '\r') continue;
+        if (++count > m_rules.description_chars) {
+            SetText(kDescription, text.Left(i));
+            return true;
+        }
+    }
+    return false;
+}
+
 void Tq205MissionForm::OnDescriptionChanged() {
     const wxString text = Text(kDescription);
     const int r = static_cast<int>(text.Freq('\r'));

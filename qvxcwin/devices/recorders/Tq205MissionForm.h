@@ -112,6 +112,9 @@ public:
     void OnModeChanged();
     // The description's length limit and the text left beside it.
     int DescriptionLimit() const;
+    // Cuts the description to the limit (a line break counts once); true
+    // when it was longer.
+    bool ClipDescription();
     void OnDescriptionChanged();
     const Enables &GetEnables() const { return m_enables; }
     Row GetRow(int channel) const;

@@ -424,7 +424,9 @@ TEST_F(Device, MissionStartTakesAndKeepsTheRememberedSettings) {
     // stay as they were.
     EXPECT_EQ(30, config.GetInt(s, "start_delay", -1));
     EXPECT_STREQ(start_time.c_str(), config.GetStringAt("start_time", s, nullptr));
-    EXPECT_EQ(std::to_string(k_now + 3 * 3600), config.GetStringAt("stop_time", s, ""));
+    const char *stop_time = config.GetStringAt("stop_time", s, nullptr);
+    ASSERT_NE(nullptr, stop_time);
+    EXPECT_EQ(std::to_string(k_now + 3 * 3600), stop_time);
     EXPECT_EQ(45, config.GetInt(s, "stop_delay", -1));
     EXPECT_EQ(1, config.GetInt(s, "start_mode", -1));
     EXPECT_EQ(2, config.GetInt(s, "stop_mode", -1));

@@ -170,8 +170,12 @@ TEST_F(Tq226Form, OkChecksInOrder) {
         if (!error) continue;
         EXPECT_EQ(c.field, error->field);
         EXPECT_EQ(wxICON_WARNING, error->icon);
-        if (c.message != 0) EXPECT_EQ(c.message, error->message_id);
-        if (c.text != nullptr) EXPECT_EQ(wxString::FromUTF8(c.text), error->Text());
+        if (c.message != 0) {
+            EXPECT_EQ(c.message, error->message_id);
+        }
+        if (c.text != nullptr) {
+            EXPECT_EQ(wxString::FromUTF8(c.text), error->Text());
+        }
         if (c.latest) {
             wxString latest;
             FormatDateTimeMinutes(latest, device_now + 3932100);
@@ -352,6 +356,15 @@ TEST_F(Tq226Form, DescriptionOf61Characters) {
     ASSERT_FALSE(form->Apply(k_now).has_value());
     EXPECT_EQ('x', form->Byte(68 + 60));
     EXPECT_EQ(0, form->Byte(68 + 61));
+    // Typed past the limit: cut, a line break counting once.
+    form->SetText(Tq205MissionForm::kDescription, wxString('x', 61));
+    EXPECT_FALSE(form->ClipDescription());
+    form->SetText(Tq205MissionForm::kDescription, wxString('x', 63));
+    EXPECT_TRUE(form->ClipDescription());
+    EXPECT_EQ(wxString('x', 61), form->Text(Tq205MissionForm::kDescription));
+    form->SetText(Tq205MissionForm::kDescription, "a\r\n" + wxString('x', 60));
+    EXPECT_TRUE(form->ClipDescription());
+    EXPECT_EQ("a\r\n" + wxString('x', 59), form->Text(Tq205MissionForm::kDescription));
     form->SetText(Tq205MissionForm::kDescription, "50%");
     const auto error = form->Apply(k_now);
     EXPECT_EQ(273u, Message(error));

@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "common/bbuf.h"
+#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/FormatOptions.h"
@@ -145,6 +146,13 @@ TEST_F(Tq226Dialog, ControlsRowsAndOk) {
     EXPECT_FALSE(Control<wxStaticText>(&dialog, F::k_names[4])->IsShown());
     EXPECT_EQ(wxString("Przyspieszenie"), Control<wxStaticText>(&dialog, F::k_names[2])->GetLabel());
 
+    // The description takes 61 characters, a line break counting as one.
+    auto *description = Control<wxTextCtrl>(&dialog, D::kDescription);
+    description->SetValue("a\n" + wxString('x', 70));
+    EXPECT_EQ("a\n" + wxString('x', 59), description->GetValue());
+    EXPECT_EQ(wxString::FromUTF8("Ilość znaków możliwych do wpisania: 0"),
+              Control<wxStaticText>(&dialog, D::kDescriptionLeft)->GetLabel());
+
     // A threshold out of range: its message, and the dialog stays.
     Control<wxTextCtrl>(&dialog, D::kStartDelay)->ChangeValue("15");
     Control<wxTextCtrl>(&dialog, F::k_high_edits[0])->ChangeValue("261");
@@ -161,7 +169,7 @@ TEST_F(Tq226Dialog, ControlsRowsAndOk) {
     Control<wxTextCtrl>(&dialog, F::k_low_edits[1])->ChangeValue("12.5");
     Control<wxTextCtrl>(&dialog, D::kInterval)->ChangeValue("5");
     Control<wxTextCtrl>(&dialog, F::kAlarmDelay)->ChangeValue("3");
-    Control<wxTextCtrl>(&dialog, D::kDescription)->ChangeValue("Chłodnia\nA");
+    description->SetValue(wxString::FromUTF8("Chłodnia\nA"));
     Control<wxCheckBox>(&dialog, D::kDisplayOff)->SetValue(true);
     Control<wxRadioButton>(&dialog, D::kStopWhenFull)->SetValue(true);
     dialog.OnOK();
