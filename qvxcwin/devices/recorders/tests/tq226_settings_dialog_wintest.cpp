@@ -227,8 +227,11 @@ TEST_F(Tq226Dialog, MissionStartRunsItModally) {
         RecordingDevice device(&context);
         std::vector<wxString> captions;
         bool refused_kept_open = false;
+        bool accel_choice_shown = true;
         WhenModal<D>([&](D *dialog) {
             captions.push_back(dialog->GetTitle());
+            // No acceleration channel: no choice of one value.
+            accel_choice_shown = dialog->FindWindow(F::kAccMax)->IsShown();
             // Light below 0,05 lux: refused, still modal.
             Control<wxTextCtrl>(dialog, F::k_low_edits[1])->ChangeValue("0,04");
             Control<wxTextCtrl>(dialog, F::k_high_edits[1])->ChangeValue("400");
@@ -238,10 +241,12 @@ TEST_F(Tq226Dialog, MissionStartRunsItModally) {
             Control<wxTextCtrl>(dialog, F::k_high_edits[0])->ChangeValue("-12,5");
             dialog->OnOK();
         });
+        GetClientConfig().SetInt("TQ-226", "acc_one_param", 0);
         ASSERT_TRUE(device.OnCommand(22600 + CDeviceTQ205::kStartMission));
         ASSERT_EQ(1u, captions.size());
         EXPECT_EQ(wxString("TQ-226 nr 815 - start rejestracji"), captions[0]);
         EXPECT_TRUE(refused_kept_open);
+        EXPECT_FALSE(accel_choice_shown);
         ASSERT_EQ(1u, prompt.Messages().size());
         EXPECT_EQ(LoadString(83), prompt.Messages()[0]);
         ASSERT_EQ(1u, device.codes.size());
@@ -253,6 +258,7 @@ TEST_F(Tq226Dialog, MissionStartRunsItModally) {
         EXPECT_EQ(50, Tq205DecodeLightLevel(static_cast<uint16_t>(S16(sent.data(), 36 + 2))));
         EXPECT_EQ(400000, Tq205DecodeLightLevel(static_cast<uint16_t>(S16(sent.data(), 52 + 2))));
         EXPECT_EQ(1, sent[23]);  // the interval remembered by default
+        EXPECT_EQ(1, sent[5]);   // one acceleration value, as ever without axes
         // Remembered for the next start.
         EXPECT_EQ(-125, GetClientConfig().GetInt("TQ-226", "threshold_hi_0", 0));
     }
