@@ -48,6 +48,7 @@ const StringEntry k_strings[] = {
     {5294, "Różnica czasu wskazań zegara w rejestratorze i komputerze przekracza 1 minutę. Czy chcesz ustawić czas w rejestratorze na czas zgodny z czasem komputera ?"},
     {5295, "Aktualnie brak trwającej rejestracji"},
     {5296, "Pamięć rejestracji jest pusta !"},
+    {5297, "TQ-226 nr %d - start rejestracji"},
     {5298, "Aktualizacja firmware w rejestratorze w czasie trwania rejestracji nie jest możliwa.\nW celu aktualizacji firmware najpierw zakończ aktualnie trwającą rejestrację i skasuj pamięć rejestracji."},
     {5299, "UWAGA! Aktualizacja firmware w rejestratorze może spowodować NIEODWRACALNE uszkodzenie tego rejestratora.\nW trakcje aktualizacji NIE WOLNO ODŁĄCZAĆ rejestratora.\n\nCzy chcesz teraz aktualizować oprogramowanie urządzenia?"},
     {5304, "TQ-205 nr %d - start rejestracji"},

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "common/cfg_tree.h"
@@ -31,7 +32,8 @@ int64_t leading_integer(const wxString &text) {
     return end == s.data() + i ? 0 : v;
 }
 
-// The leading decimal number, "," read as ".", 0 when there is none.
+// The leading decimal number, "," read as "." (an exponent too, as C's
+// atof reads it), 0 when there is none.
 double leading_decimal(const wxString &text) {
     std::string s = text.utf8_string();
     for (char &c : s)
@@ -40,7 +42,7 @@ double leading_decimal(const wxString &text) {
     if (i == std::string::npos) return 0;
     if (s[i] == '+') i++;
     double v = 0;
-    auto [end, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v, std::chars_format::fixed);
+    auto [end, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) return s[i] == '-' ? -HUGE_VAL : HUGE_VAL;
     return end == s.data() + i ? 0 : v;
 }
@@ -64,22 +66,50 @@ FormError warning_text(const wxString &text, int field) {
     return e;
 }
 
-// Decimals and unit of a kind's thresholds; false for a kind without them.
-bool kind_format(int kind, int *decimals, const char **unit) {
-    switch (kind) {
-    case 1: *decimals = 2; *unit = "°C"; return true;
-    case 2: *decimals = 1; *unit = "°C"; return true;
-    case 3: *decimals = 1; *unit = "%"; return true;
-    case 4: *decimals = 1; *unit = "hPa"; return true;
-    case 5: *decimals = 3; *unit = "Lux"; return true;
-    case 6:
-    case 7:
-    case 8: *decimals = 1; *unit = "g"; return true;
-    default: return false;
-    }
+// Kinds 1..8 carry thresholds.
+bool has_thresholds(int kind) { return kind >= 1 && kind <= 8; }
+
+// A start delay or a duration: minutes that the device counts in 32 bits.
+// A negative number would wrap to thousands of years.
+bool fits_minutes(int64_t minutes) { return minutes >= 1 && minutes <= INT64_C(0xFFFFFFFF); }
+
+const Tq205MissionRules &rules_of(const Tq205Model &model) {
+    return &model == &k_tq226_model ? k_tq226_mission_rules : k_tq205_mission_rules;
 }
 
 }  // namespace
+
+const Tq205MissionRules k_tq205_mission_rules = {
+    {
+        {2, "°C", -100, 260, 100, 640},
+        {1, "°C", -200, 550, 10, 641},
+        {1, "%", 0, 100, 10, 642},
+        {1, "hPa", 0, 2000, 10, 643},
+        {3, "Lux", 0, 208896, 1000, 644},
+        {1, "g", -200, 200, 10, 625},
+        {1, "g", -200, 200, 10, 625},
+        {1, "g", -200, 200, 10, 625},
+    },
+    1987, 621, 1989, 1990, 620, 1992, 1995, 1994,
+    651, true, false, true, true, false, 62,
+};
+
+// The TQ-226 keeps 61 characters and the NUL in the description's 62
+// bytes: the edit and its counter allow no more than arrives.
+const Tq205MissionRules k_tq226_mission_rules = {
+    {
+        {2, "°C", -100, 260, 100, 79},
+        {1, "°C", -200, 550, 10, 80},
+        {1, "%", 0, 100, 10, 81},
+        {1, "hPa", 0, 2000, 10, 82},
+        {3, "Lux", 0.05, 208896, 1000, 83},
+        {1, "g", -200, 200, 10, 396},
+        {1, "g", -200, 200, 10, 396},
+        {1, "g", -200, 200, 10, 396},
+    },
+    1942, 392, 1944, 1945, 391, 1947, 1961, 1960,
+    0, false, true, false, false, true, 61,
+};
 
 const int Tq205MissionForm::k_low_checks[8] = {2888, 2909, 2893, 2895, 2897, 2899, 2901, 2903};
 const int Tq205MissionForm::k_low_edits[8] = {2806, 2807, 2826, 2828, 2830, 2832, 2834, 2836};
@@ -89,7 +119,7 @@ const int Tq205MissionForm::k_units[8] = {2889, 2890, 2892, 2894, 2896, 2898, 29
 const int Tq205MissionForm::k_names[8] = {2925, 2917, 2918, 2919, 2920, 2921, 2923, 2924};
 
 Tq205MissionForm::Tq205MissionForm(const Tq205Model &model, int64_t computer_now)
-    : m_model(model), m_initialMoment(computer_now / 60 * 60 + 60) {
+    : m_model(model), m_rules(rules_of(model)), m_initialMoment(computer_now / 60 * 60 + 60) {
     m_startTime = m_stopTime = m_initialMoment;
 }
 
@@ -203,6 +233,13 @@ void Tq205MissionForm::ToFields() {
 
 void Tq205MissionForm::ApplyAccelerometerMode() {
     for (int ch = 0; ch < 8; ch++) m_rowKinds[ch] = m_status[16 + static_cast<size_t>(ch)];
+    if (!m_rules.acc_axes_follow_x) {
+        // The Y and Z channels go by their own kinds.
+        if (Byte(5) != 0)
+            for (uint8_t &kind : m_rowKinds)
+                if (kind == 7 || kind == 8) kind = 0;
+        return;
+    }
     for (int ch = 0; ch <= 6; ch++) {
         if (m_rowKinds[ch] != 6) continue;
         const bool one = Byte(5) != 0;
@@ -241,29 +278,46 @@ void Tq205MissionForm::OnModeChanged() {
 }
 
 int Tq205MissionForm::DescriptionLimit() const {
-    return 62 + static_cast<int>(Text(kDescription).Freq('\r'));
+    return m_rules.description_chars + static_cast<int>(Text(kDescription).Freq('\r'));
+}
+
+bool Tq205MissionForm::ClipDescription() {
+    const wxString text = Text(kDescription);
+    int count = 0;
+    for (size_t i = 0; i < text.length(); i++) {
+        if (text[i] == '\r') continue;
+        if (++count > m_rules.description_chars) {
+            SetText(kDescription, text.Left(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 void Tq205MissionForm::OnDescriptionChanged() {
     const wxString text = Text(kDescription);
     const int r = static_cast<int>(text.Freq('\r'));
-    const int left = 62 - (static_cast<int>(text.length()) - r);
-    SetText(kDescriptionLeft, wxString::Format(LoadString(1994), static_cast<unsigned>(left < 0 ? 0 : left)));
+    const int left = m_rules.description_chars - (static_cast<int>(text.length()) - r);
+    SetText(kDescriptionLeft,
+            wxString::Format(LoadString(m_rules.description_left), static_cast<unsigned>(left < 0 ? 0 : left)));
+}
+
+bool Tq205MissionForm::IsHiddenKind(int kind) const {
+    return kind == 0 || (!IsUnknownKind(kind) && !has_thresholds(kind));
 }
 
 Tq205MissionForm::Row Tq205MissionForm::GetRow(int channel) const {
     Row row;
     const int kind = Kind(channel);
-    if (kind == 0 || kind == 9 || kind == 10) return row;
+    if (IsHiddenKind(kind)) return row;
     row.shown = true;
     row.high_shown = true;
-    int decimals = 0;
-    const char *unit = "";
-    if (kind_format(kind, &decimals, &unit)) {
-        row.unit = wxString::FromUTF8(unit);
-        row.low_shown = kind < 6;
+    row.low_shown = true;
+    if (has_thresholds(kind)) {
+        row.unit = wxString::FromUTF8(m_rules.kinds[kind - 1].unit);
+        row.low_shown = !(m_rules.acc_high_only && kind >= 6);
     } else {
-        row.low_shown = true;
+        row.editable = !m_rules.keep_unknown_kinds;
     }
     uint8_t kinds[8];
     for (int ch = 0; ch < 8; ch++) kinds[ch] = m_status[16 + static_cast<size_t>(ch)];
@@ -272,55 +326,34 @@ Tq205MissionForm::Row Tq205MissionForm::GetRow(int channel) const {
 }
 
 wxString Tq205MissionForm::ThresholdText(int kind, int16_t value) const {
-    int decimals = 0;
-    const char *unit = "";
-    if (!kind_format(kind, &decimals, &unit)) return wxString();
+    if (!has_thresholds(kind)) return wxString();
     const int32_t v = kind == 5 ? Tq205DecodeLightLevel(static_cast<uint16_t>(value)) : value;
-    return FormatUnitValue(v, static_cast<int8_t>(decimals), 0, false, false);
+    return FormatUnitValue(v, static_cast<int8_t>(m_rules.kinds[kind - 1].decimals), 0, m_rules.threshold_padding,
+                           false);
 }
 
 std::optional<FormError> Tq205MissionForm::ParseThreshold(const wxString &text, int channel, int field,
                                                           int16_t *out) const {
-    const double x = leading_decimal(text);
     const int kind = m_status[16 + static_cast<size_t>(channel)];
-    struct Range {
-        double low, high, scale;
-        unsigned message;
-    };
-    Range range{};
-    switch (kind) {
-    case 1: range = {-100, 260, 100, 640}; break;
-    case 2: range = {-200, 550, 10, 641}; break;
-    case 3: range = {0, 100, 10, 642}; break;
-    case 4: range = {0, 2000, 10, 643}; break;
-    case 5: {
-        const double level = x * 1000 + 0.5;
-        if (x < 0 || !(level < 208896001)) {
-            FormError e;
-            e.message_id = 644;
-            e.field = field;
-            return e;
-        }
+    // The range messages come with the OK button alone.
+    FormError refused;
+    refused.field = m_rules.threshold_focus ? field : 0;
+    refused.icon = wxICON_NONE;
+    // No thresholds for this kind: refused without a message.
+    if (!has_thresholds(kind)) return refused;
+    const Tq205ThresholdKind &k = m_rules.kinds[kind - 1];
+    refused.message_id = k.message;
+    const double x = leading_decimal(text);
+    if (kind == 5) {
+        // Tested as the whole thousandths of a lux that the code holds.
+        const double level = x * k.scale + 0.5;
+        const double lowest = std::round(k.low * k.scale), highest = std::round(k.high * k.scale);
+        if (x < 0 || !(level >= lowest && level < highest + 1)) return refused;
         *out = static_cast<int16_t>(Tq205EncodeLightLevel(static_cast<int32_t>(level)));
         return std::nullopt;
     }
-    case 6:
-    case 7:
-    case 8: range = {-200, 200, 10, 625}; break;
-    default: {
-        // No thresholds for this kind: refused without a message.
-        FormError e;
-        e.field = field;
-        return e;
-    }
-    }
-    if (!(x >= range.low && x <= range.high)) {
-        FormError e;
-        e.message_id = range.message;
-        e.field = field;
-        return e;
-    }
-    *out = round_scaled(x, range.scale);
+    if (!(x >= k.low && x <= k.high)) return refused;
+    *out = round_scaled(x, k.scale);
     return std::nullopt;
 }
 
@@ -329,38 +362,40 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     const int64_t interval = leading_integer(Text(kInterval));
     SetByte(23, static_cast<uint8_t>(interval));
     if (interval < 1 || interval > 255)
-        return warning_text(wxString::Format(LoadString(1987), 1u, 255u), kInterval);
+        return warning_text(wxString::Format(LoadString(m_rules.interval_message), 1u, 255u), kInterval);
 
     const int64_t now = computer_now - m_clockOffset;
 
     // The start.
-    SetU32(28, static_cast<uint32_t>(leading_integer(Text(kStartDelay))));
+    const int64_t typed_delay = leading_integer(Text(kStartDelay));
+    SetU32(28, fits_minutes(typed_delay) ? static_cast<uint32_t>(typed_delay) : 0);
     if (m_startMode == 0) {
         SetU32(28, 0);
     } else if (m_startMode == 1) {
-        if (U32(28) == 0) return warning(621, kStartDelay);
+        if (!fits_minutes(typed_delay)) return warning(m_rules.start_delay_message, kStartDelay);
     } else if (m_startMode == 2) {
-        if (m_startTime <= now) return warning(1989, 0);
+        if (m_startTime <= now) return warning(m_rules.start_past_message, 0);
         if (m_startTime > now + k_max_start_wait) {
             wxString latest;
             FormatDateTimeMinutes(latest, now + k_max_start_wait);
-            return warning_text(wxString::Format(LoadString(1990), latest), 0);
+            return warning_text(wxString::Format(LoadString(m_rules.start_late_message), latest), 0);
         }
         SetU32(28, static_cast<uint32_t>((m_startTime - now) / 60));
         SetText(kStartDelay, wxString::Format("%u", U32(28)));
     }
 
     // The end.
-    SetU32(32, static_cast<uint32_t>(leading_integer(Text(kDuration))));
+    const int64_t typed_duration = leading_integer(Text(kDuration));
+    SetU32(32, fits_minutes(typed_duration) ? static_cast<uint32_t>(typed_duration) : 0);
     if (m_stopMode == 0) {
         SetU32(32, 0);
     } else if (m_stopMode == 1) {
-        if (U32(32) == 0) return warning(620, kDuration);
+        if (!fits_minutes(typed_duration)) return warning(m_rules.duration_message, kDuration);
     } else if (m_stopMode == 2) {
         int64_t base = now;
         if (m_startMode == 1) base += static_cast<int64_t>(U32(28)) * 60;
         if (m_startMode == 2) base = m_startTime;
-        if (m_stopTime <= base) return warning(1992, 0);
+        if (m_stopTime <= base) return warning(m_rules.stop_before_start_message, 0);
         SetU32(32, static_cast<uint32_t>((m_stopTime - base) / 60));
         SetText(kDuration, wxString::Format("%u", U32(32)));
     }
@@ -369,7 +404,7 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     for (int ch = 0; ch < 8; ch++) {
         const size_t c = static_cast<size_t>(ch);
         const int kind = m_status[16 + c];
-        if (kind == 0 || kind == 9 || kind == 10) continue;
+        if (IsHiddenKind(kind) || (IsUnknownKind(kind) && m_rules.keep_unknown_kinds)) continue;
         if (Byte(5) != 0 && (kind == 7 || kind == 8)) {
             SetS16(36 + 2 * c, 0);
             SetS16(52 + 2 * c, 0);
@@ -386,7 +421,8 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
         for (const auto &side : sides) {
             wxString text = Text(side.edit);
             text.Trim(true);
-            if (text.empty() && Byte(side.enable) != 0) return warning(651, side.edit);
+            if (text.empty() && Byte(side.enable) != 0 && m_rules.empty_threshold_message != 0)
+                return warning(m_rules.empty_threshold_message, side.edit);
             int16_t value = 0;
             if (auto error = ParseThreshold(text, ch, side.edit, &value)) return error;
             SetS16(side.value, value);
@@ -395,7 +431,8 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
 
     // The alarm delay.
     const int64_t delay = leading_integer(Text(kAlarmDelay));
-    if (delay < 0 || delay > 255) return warning_text(wxString::Format(LoadString(1995), 0u, 255u), kAlarmDelay);
+    if (delay < 0 || delay > 255)
+        return warning_text(wxString::Format(LoadString(m_rules.alarm_delay_message), 0u, 255u), kAlarmDelay);
     SetByte(24, static_cast<uint8_t>(delay));
 
     SetByte(3, Value(kRollover) == 1);

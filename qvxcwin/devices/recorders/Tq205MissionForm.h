@@ -1,8 +1,9 @@
 // "Start rejestracji" of the TQ-205 and TQ-226 as a form: the 132-byte
 // mission settings block edited through the fields a user sees, the mode
 // rules between them, and OK's checks in their order, each giving its
-// message and the field to focus. The window (CDialogTQ205Settings) only
-// moves values in and out.
+// message and the field to focus. The two models differ only in the data
+// of Tq205MissionRules. The windows (CDialogTQ205Settings and
+// CDialogTQ226Settings) only move values in and out.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,38 @@
 
 class CConfigTree;
 
+// A channel kind's thresholds: how the edits show them and what they accept.
+struct Tq205ThresholdKind {
+    int decimals;
+    const char *unit;
+    double low, high;  // the accepted range of the typed number
+    double scale;      // raw value = number x scale (the light: thousandths of a lux)
+    unsigned message;  // shown when the number is outside the range
+};
+
+// Where the two models' mission dialogs differ.
+struct Tq205MissionRules {
+    Tq205ThresholdKind kinds[8];  // kinds 1..8; kind 5 is the light level
+    unsigned interval_message, start_delay_message, start_past_message, start_late_message, duration_message,
+        stop_before_start_message, alarm_delay_message, description_left;
+    unsigned empty_threshold_message;  // an enabled threshold left empty; 0: it reads as 0
+    bool threshold_focus;              // a refused threshold takes the focus
+    bool threshold_padding;            // the edits show a blank on each side of the number
+    bool acc_high_only;                // acceleration rows have an upper threshold only
+    bool acc_axes_follow_x;            // the Y and Z rows are the two after the X channel
+    // Channels of a kind the model does not know keep their thresholds
+    // (otherwise OK refuses them without a message).
+    bool keep_unknown_kinds;
+    int description_chars;  // the edit's limit and the counter's start
+};
+
+extern const Tq205MissionRules k_tq205_mission_rules;
+extern const Tq205MissionRules k_tq226_mission_rules;
+
 class Tq205MissionForm : public FormModel {
 public:
-    // Fields are the control numbers of the window.
+    // Fields are the control numbers of the TQ-205's window; the TQ-226's
+    // window binds its own controls to them.
     enum Field {
         kDescription = 2938,
         kDescriptionLeft = 2939,  // "Ilość znaków możliwych do wpisania: %u"
@@ -40,6 +70,7 @@ public:
         bool shown = false;
         bool low_shown = false;
         bool high_shown = false;
+        bool editable = true;  // false: the thresholds pass through as they are
         wxString name;
         wxString unit;
     };
@@ -57,6 +88,7 @@ public:
 
     // Filled by the caller before the window opens, read after OK.
     const Tq205Model &m_model;
+    const Tq205MissionRules &m_rules;
     Tq205Settings m_settings{};
     Tq205Record m_status{};
     int m_serialNumber = 0;
@@ -80,6 +112,9 @@ public:
     void OnModeChanged();
     // The description's length limit and the text left beside it.
     int DescriptionLimit() const;
+    // Cuts the description to the limit (a line break counts once); true
+    // when it was longer.
+    bool ClipDescription();
     void OnDescriptionChanged();
     const Enables &GetEnables() const { return m_enables; }
     Row GetRow(int channel) const;
@@ -89,7 +124,8 @@ public:
     std::optional<FormError> Apply(int64_t computer_now);
 
     // One threshold text by the channel's kind; the kind's message when out
-    // of range, a message-less error for a kind without thresholds.
+    // of range, a message-less error for a kind without thresholds. The
+    // error names field only when the model's refusals take the focus.
     std::optional<FormError> ParseThreshold(const wxString &text, int channel, int field, int16_t *out) const;
     // The stored threshold as the edit shows it.
     wxString ThresholdText(int kind, int16_t value) const;
@@ -102,6 +138,12 @@ public:
     void SetS16(size_t k, int16_t v);
     // The kinds of the rows as shown (the Y and Z axes vanish with AccMax).
     int Kind(int channel) const { return m_rowKinds[channel]; }
+
+    // The row's controls are hidden: no channel, or a kind the model knows
+    // that has no thresholds.
+    bool IsHiddenKind(int kind) const;
+    // A kind beyond the model's own.
+    bool IsUnknownKind(int kind) const { return kind > m_model.max_kind; }
 
 private:
     bool HasAccelerometer() const;

@@ -43,7 +43,7 @@ const Tq205Model k_tq226_model = {
     88, 89, 92, 93, 94, 99, 95, 96, 97, 98, 100, 101,
     -1, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71,
     "tq226_current", 98751, marshaller(marshal_tq226_mission_settings), marshaller(marshal_tq226_firmware_path),
-    0,
+    5297,
     "QELTRO TQ226", 1934, marshaller(marshal_tq226_log_request), marshaller(marshal_tq226_log_records),
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/bbuf.h"
+#include "common/cfg_tree.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ226.h"
@@ -380,4 +381,55 @@ TEST_F(Device, StopEraseAndAlarmsAskAndRefuse) {
     EXPECT_EQ(8u, device.sent[1].code);
     EXPECT_EQ(1933u, device.sent[1].caption);
     EXPECT_EQ(7u, device.sent[2].code);
+}
+
+TEST_F(Device, MissionStartTakesAndKeepsTheRememberedSettings) {
+    TestDevice device(&context);
+    SetRecord(Record(1));
+    ClientConfig &config = GetClientConfig();
+    const char *s = "TQ-226";
+    config.SetInt(s, "sample_rate", 20);
+    config.SetInt(s, "start_mode", 2);
+    config.SetInt(s, "stop_mode", 1);
+    config.SetInt(s, "stop_delay", 45);
+    config.SetInt(s, "log_off_enable", 1);
+    const std::string start_time = std::to_string(k_now + 7200);
+    cfg_set(config.tree(), s, "start_time", start_time.c_str());
+    device.dialog = [](Tq205MissionForm &form) {
+        EXPECT_EQ(&k_tq226_mission_rules, &form.m_rules);
+        EXPECT_EQ(20, form.Byte(23));
+        EXPECT_EQ(2, form.m_startMode);
+        EXPECT_EQ(k_now + 7200, form.m_startTime);
+        EXPECT_EQ(1, form.m_stopMode);
+        EXPECT_EQ(45u, form.U32(32));
+        EXPECT_EQ(1, form.Byte(0));
+        // The user starts after 30 minutes and ends at a set time.
+        form.ToFields();
+        form.SetValue(Tq205MissionForm::kStartMode, 1);
+        form.SetText(Tq205MissionForm::kStartDelay, "30");
+        form.SetValue(Tq205MissionForm::kStopMode, 2);
+        form.OnModeChanged();
+        form.m_stopTime = k_now + 3 * 3600;
+        return !form.Apply(k_now).has_value();
+    };
+    ASSERT_TRUE(device.StartMission());
+    ASSERT_EQ(1u, device.sent.size());
+    const std::vector<uint8_t> &in = device.sent[0].input;
+    ASSERT_EQ(132u, in.size());
+    EXPECT_EQ(20, in[23]);
+    EXPECT_EQ(1, in[0]);
+    EXPECT_EQ(30u, in[28] | in[29] << 8 | in[30] << 16 | static_cast<uint32_t>(in[31]) << 24);
+    EXPECT_EQ(150u, in[32] | in[33] << 8 | in[34] << 16 | static_cast<uint32_t>(in[35]) << 24);
+    // The delay of mode 1 and the moment of mode 2 are kept; the others
+    // stay as they were.
+    EXPECT_EQ(30, config.GetInt(s, "start_delay", -1));
+    EXPECT_STREQ(start_time.c_str(), config.GetStringAt("start_time", s, nullptr));
+    const char *stop_time = config.GetStringAt("stop_time", s, nullptr);
+    ASSERT_NE(nullptr, stop_time);
+    EXPECT_EQ(std::to_string(k_now + 3 * 3600), stop_time);
+    EXPECT_EQ(45, config.GetInt(s, "stop_delay", -1));
+    EXPECT_EQ(1, config.GetInt(s, "start_mode", -1));
+    EXPECT_EQ(2, config.GetInt(s, "stop_mode", -1));
+    EXPECT_EQ(1, config.GetInt(s, "log_off_enable", -1));
+    EXPECT_EQ(0, config.GetInt(s, "threshold_hi_0", -1));
 }
