@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/recorders/Tq205TreeRows.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
 
@@ -92,13 +93,17 @@ TEST(Tq205TreeRows, ARecordingTq205ShowsEveryRow) {
     status.GetStatusMessages(remarks);
     remarks.Replace("\r\n", " ");
     ASSERT_FALSE(remarks.empty());
+    // The clock in the client's date form, local time.
+    wxString clock;
+    FormatDateTime(clock, 1514768400, true);
+    ASSERT_TRUE(clock.Contains("02:00:00")) << clock;
     const Shown expected[] = {
         {0, U("nazwa misji:"), U("Chłodnia A%d"), false, 2},
         {0, U("numer seryjny:"), U("1234"), false, -1},
         {0, U("temperatura 1:"), U("23.45°C"), false, -1},
         {0, U("temperatura 2:"), U("-5.2°C"), true, -1},
         {0, U("napięcie baterii:"), U("3.61 V"), false, -1},
-        {0, U("czas:"), U("2018.01.01 02:00:00"), false, -1},
+        {0, U("czas:"), clock, false, -1},
         {0, U("aktualny stan:"), status.GetMemoryStateText(), false, -1},
         {0, U("czas rozpoczęcia misji:"), status.GetMissionStartText(), false, -1},
         {0, U("czas zakończenia misji:"), status.GetMissionStopText(), false, -1},

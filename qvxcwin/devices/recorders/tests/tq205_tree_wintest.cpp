@@ -98,15 +98,16 @@ TEST_F(Tq205TreePage, AFixedRecordShowsItsRowsFiltersAndRedValues) {
     const Tq205Status status(k_tq205_model, TwoTemperatures());
     tq205->UpdateFrom(status, 0, true, true);
     ASSERT_TRUE(tq205->IsBuilt());
-    // The top level: nine rows and two channels; the groups collapsed.
-    ASSERT_EQ(11 + 2, Table()->GetRowCount());
+    // The top level: eight rows, two channels and the two groups,
+    // collapsed.
+    ASSERT_EQ(10 + 2, Table()->GetRowCount());
     EXPECT_EQ(U("nazwa misji:"), Name(0));
     EXPECT_EQ(U("temperatura 1:"), Name(2));
     EXPECT_EQ(U("23.45°C"), Value(2));
     EXPECT_EQ(U("temperatura 2:"), Name(3));
     EXPECT_EQ(U("-5.2°C"), Value(3));
-    EXPECT_EQ(U("Ustawienia"), Name(11));
-    EXPECT_EQ(U("Zaawansowane"), Name(12));
+    EXPECT_EQ(U("Ustawienia"), Name(10));
+    EXPECT_EQ(U("Zaawansowane"), Name(11));
     EXPECT_EQ(status.Bytes(), tq205->GetStatusCopy());
 
     // The channel in alarm is red, the other one is not.
@@ -121,6 +122,8 @@ TEST_F(Tq205TreePage, AFixedRecordShowsItsRowsFiltersAndRedValues) {
     // The filter narrows the rows to the matches and their groups.
     page->GetFilterEdit()->SetValue(U("zegara"));
     EXPECT_TRUE(page->ApplyFilter(false));
+    ASSERT_EQ(1, Table()->GetRowCount());
+    Table()->ExpandAll(RCTI_ROOT, 1);
     ASSERT_EQ(3, Table()->GetRowCount());
     EXPECT_EQ(U("Zaawansowane"), Name(0));
     EXPECT_EQ(U("Statusy błędów"), Name(1));
@@ -128,7 +131,8 @@ TEST_F(Tq205TreePage, AFixedRecordShowsItsRowsFiltersAndRedValues) {
     EXPECT_EQ(U("0"), Value(2));
     page->GetFilterEdit()->SetValue("");
     EXPECT_TRUE(page->ApplyFilter(false));
-    EXPECT_EQ(13, Table()->GetRowCount());
+    Table()->ExpandAll(RCTI_ROOT, 0);
+    EXPECT_EQ(12, Table()->GetRowCount());
 
     // New values go to their rows; the alarm over, the red goes.
     Tq205Record next = TwoTemperatures();
@@ -148,7 +152,7 @@ TEST_F(Tq205TreePage, AFixedRecordShowsItsRowsFiltersAndRedValues) {
     Tq205Record other = ValidRecord({3});
     other[107] = 5;
     tq205->UpdateFrom(Tq205Status(k_tq205_model, other), 0, true, true);
-    EXPECT_EQ(11 + 1, Table()->GetRowCount());
+    EXPECT_EQ(10 + 1, Table()->GetRowCount());
     EXPECT_EQ(U("wilgotność:"), Name(2));
     EXPECT_EQ(-1, RowOf("temperatura 1:"));
     // Not connected: the rows go.
@@ -165,10 +169,11 @@ TEST_F(Tq205TreePage, TheTq226PageAddsItsDisplaySwitch) {
     r[k_tq205_settings_offset + 5] = 1;
     tq226->UpdateFrom(Tq205Status(k_tq226_model, r), 0, true, true);
     // Acceleration as one maximum: Y and Z have no rows.
-    EXPECT_EQ(11 + 2, Table()->GetRowCount());
+    EXPECT_EQ(10 + 2, Table()->GetRowCount());
     EXPECT_EQ(U("przyspieszenie:"), Name(3));
     page->GetFilterEdit()->SetValue("LCD");
     EXPECT_TRUE(page->ApplyFilter(false));
+    Table()->ExpandAll(RCTI_ROOT, 1);
     ASSERT_EQ(3, Table()->GetRowCount());
     EXPECT_EQ(U("Ustawienia"), Name(0));
     EXPECT_EQ(U("Inne"), Name(1));
