@@ -230,7 +230,7 @@ wxString Tq205KindValueText(const Tq205Model &model, int kind, int16_t raw, bool
     case 8: return FormatUnitValue(raw, 1, 34, false, true);
     case 9: {
         if (threshold) return wxString();
-        // Rounded towards minus infinity, as the device's converter counts.
+        // Fractions of full scale, rounded towards minus infinity.
         const long long scaled = static_cast<long long>(raw) * 100000;
         long long q = scaled / 32768;
         if (scaled % 32768 != 0 && scaled < 0) q--;
