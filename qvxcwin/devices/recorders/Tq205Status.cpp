@@ -4,6 +4,7 @@
 
 #include "common/records/tq205_records.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -231,6 +232,26 @@ int Tq205Status::GetStatusMessages(wxString &out) const {
 
 wxString Tq205Status::GetChannelName(int channel, bool short_form, bool lower_first) const {
     return Tq205ChannelName(*m_model, Kinds(), Settings(), channel, short_form, lower_first);
+}
+
+wxString Tq205Status::Description() const {
+    const auto *text = reinterpret_cast<const char *>(&m_bytes[k_tq205_settings_offset + 68]);
+    size_t length = 0;
+    while (length < 64 && text[length] != '\0') length++;
+    return FromCp1250(text, length);
+}
+
+bool Tq205Status::IsChannelShown(int channel) const {
+    if (channel < 0 || channel >= k_tq205_channels) return false;
+    const int kind = Kinds()[channel];
+    if (kind == 0) return false;
+    return !(Setting(5) != 0 && (kind == 7 || kind == 8));
+}
+
+bool Tq205Status::IsAlarmChannel(int channel) const {
+    if (!IsChannelShown(channel)) return false;
+    const int kind = Kinds()[channel];
+    return !((kind == 9 || kind == 10) && kind <= m_model->max_kind);
 }
 
 bool Tq205Status::HasAccelerometer() const {

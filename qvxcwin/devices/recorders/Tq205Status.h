@@ -106,6 +106,16 @@ public:
     uint16_t SerialNumber() const { return U16(14); }
     uint32_t DeviceClock() const { return U32(100); }
     bool MissionActive() const { return Byte(58) != 0; }
+    uint8_t ConfigCounter() const { return Byte(107); }
+    int16_t Value(int channel) const { return static_cast<int16_t>(U16(80 + 2 * static_cast<size_t>(channel))); }
+    // The mission description (settings 68, 64 bytes, NUL-terminated).
+    wxString Description() const;
+    // A channel with a kind, unless it is an axis the one-maximum setting
+    // leaves out (kinds 7 and 8 with settings byte 5).
+    bool IsChannelShown(int channel) const;
+    // A shown channel with thresholds: not a raw converter input of the
+    // TQ-205 (kinds 9 and 10).
+    bool IsAlarmChannel(int channel) const;
 
     int GetMemoryState() const;
     bool IsRecording() const;

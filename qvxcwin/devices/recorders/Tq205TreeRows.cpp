@@ -1,0 +1,242 @@
+#include "qvxcwin/devices/recorders/Tq205TreeRows.h"
+
+#include <cstdlib>
+
+#include "common/cstr.h"
+#include "qvxcwin/controls/CStaticTextDisplay.h"
+#include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+using S = Tq205Status;
+using V = Tq205TreeValue;
+using C = Tq205Caption;
+using Ch = Tq205Channels;
+
+V Text(const wxString &text) { return V{text}; }
+V Int(long long value) { return V{wxString::Format("%lld", value)}; }
+
+// A scaled integer with its decimals and unit, as the page's fixed-point
+// rows show it.
+V Fixed(int32_t value, unsigned decimals, const char *unit) {
+    char text[256];
+    cstr_format_fixed(text, sizeof text, value, decimals, unit, 0);
+    return V{FromCp1250(text)};
+}
+
+// "1 - włączone" / "0 - wyłączone".
+V OnOff(bool on) { return V{LoadString(on ? 63 : 64)}; }
+// "1 - włączona" / "0 - wyłączona".
+V OnOffSignal(bool on) { return V{LoadString(on ? 61 : 62)}; }
+
+// A flag byte at a model's place; 0 where the model has none.
+int FlagByte(const S &s, int offset) { return offset >= 0 ? s.Byte(static_cast<size_t>(offset)) : 0; }
+size_t Ch8(int channel) { return static_cast<size_t>(channel); }
+
+int16_t Threshold(const S &s, size_t base, int channel) {
+    return static_cast<int16_t>(s.U16(k_tq205_settings_offset + base + 2 * Ch8(channel)));
+}
+
+// Texts from the device: line breaks become blanks, carriage returns go.
+wxString OneLine(wxString text) {
+    text.Replace("\r", "");
+    text.Replace("\n", " ");
+    return text;
+}
+
+bool AlarmNow(const S &s, int ch) {
+    return s.Byte(25 + Ch8(ch)) != 0 || s.Byte(33 + Ch8(ch)) != 0 ||
+           FlagByte(s, s.Model().measurement_error >= 0 ? s.Model().measurement_error + ch : -1) != 0;
+}
+
+bool BatteryNotMeasured(const S &s) { return s.Byte(61) != 0; }
+
+const std::vector<Tq205RowSpec> k_specs = {
+    // The device state.
+    {0, C::kParam, 75, [](const S &s, int) {
+         V v = Text(OneLine(s.Description()));
+         v.image = s.GetAlarmState();
+         return v;
+     }},
+    {0, C::kParam, 28, [](const S &s, int) { return Int(s.SerialNumber()); }},
+    {0, C::kChannel, 0, [](const S &s, int ch) {
+         V v = Text(Tq205KindValueText(s.Model(), s.Kinds()[ch], s.Value(ch), false));
+         v.red = AlarmNow(s, ch);
+         return v;
+     }, Ch::kShown, false, nullptr, k_tree_both, false},
+    {0, C::kParam, 58, [](const S &s, int) { return BatteryNotMeasured(s) ? V{} : Fixed(s.U16(96), 2, "V"); }},
+    {0, C::kParam, 29, [](const S &s, int) {
+         wxString text;
+         FormatDateTime(text, s.DeviceClock(), true);
+         return Text(text);
+     }},
+    {0, C::kParam, 411, [](const S &s, int) { return Text(s.GetMemoryStateText()); }},
+    {0, C::kParam, 409, [](const S &s, int) { return Text(s.GetMissionStartText()); }},
+    {0, C::kParam, 410, [](const S &s, int) { return Text(s.GetMissionStopText()); }},
+    {0, C::kParam, 388, [](const S &s, int) {
+         wxString lines;
+         s.GetStatusMessages(lines);
+         V v = Text(OneLine(lines));
+         v.red = !v.text.empty();
+         return v;
+     }},
+
+    // The settings of the current or last mission.
+    {0, C::kGroup, 30, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {1, C::kGroup, 32, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {2, C::kParam, 34, [](const S &s, int) { return Fixed(s.Setting(23), 0, "min"); }},
+    {2, C::kParam, 67, [](const S &s, int) { return OnOff(s.Setting(1) != 0); }},
+    {2, C::kParam, 68, [](const S &s, int) { return OnOff(s.Setting(2) != 0); }},
+    {2, C::kParam, 69, [](const S &s, int) { return OnOff(s.Setting(3) != 0); }},
+    {2, C::kParam, 70, [](const S &s, int) { return OnOff(s.Setting(4) != 0); }},
+    {2, C::kParam, 71, [](const S &s, int) { return OnOff(s.Setting(5) != 0); }, Ch::kOnce, false,
+     [](const S &s) { return s.HasAccelerometer(); }},
+    {2, C::kParam, 72, [](const S &s, int) { return Int(s.U32(k_tq205_settings_offset + 28)); }},
+    {2, C::kParam, 73, [](const S &s, int) { return Int(s.U32(k_tq205_settings_offset + 32)); }},
+    {1, C::kGroup, 36, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {2, C::kChannelText, 495, [](const S &s, int ch) { return OnOffSignal(s.Setting(15 + Ch8(ch)) != 0); },
+     Ch::kAlarm, true},
+    {2, C::kChannelText, 39, [](const S &s, int ch) { return OnOffSignal(s.Setting(7 + Ch8(ch)) != 0); },
+     Ch::kAlarm},
+    {2, C::kChannelText, 40, [](const S &s, int ch) {
+         return Text(Tq205KindValueText(s.Model(), s.Kinds()[ch], Threshold(s, 52, ch), true));
+     }, Ch::kAlarm, true},
+    {2, C::kChannelText, 41, [](const S &s, int ch) {
+         return Text(Tq205KindValueText(s.Model(), s.Kinds()[ch], Threshold(s, 36, ch), true));
+     }, Ch::kAlarm},
+    {2, C::kParam, 497, [](const S &s, int) { return Int(s.Setting(6)); }},
+    {2, C::kParam, 74, [](const S &s, int) { return Int(s.Setting(24)); }},
+    // The TQ-226's display switch.
+    {1, C::kGroup, 65, nullptr, Ch::kOnce, false, nullptr, k_tree_tq226, false},
+    {2, C::kParam, 66, [](const S &s, int) { return OnOff(s.Setting(0) != 0); }, Ch::kOnce, false, nullptr,
+     k_tree_tq226},
+
+    // Device information, alarm states, flags and diagnostics.
+    {0, C::kGroup, 31, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {1, C::kGroup, 57632, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {2, C::kParam, 57633, [](const S &s, int) { return Text(wxString::Format("TQ-%d", s.U16(0))); }},
+    {2, C::kParam, 57634, [](const S &s, int) {
+         const int major = s.U16(2), minor = s.U16(4), patch = s.U16(6), build = s.Byte(8);
+         return Text(build != 0 ? wxString::Format("%d.%d.%d b%d", major, minor, patch, build)
+                                : wxString::Format("%d.%d.%d", major, minor, patch));
+     }},
+    {2, C::kParam, 57635, [](const S &s, int) {
+         return Text(wxString::Format("%04d-%02d-%02d", s.U16(10), s.Byte(12), s.Byte(13)));
+     }},
+    {2, C::kInput, 57636, [](const S &s, int ch) { return Text(s.GetChannelName(ch, false, true)); }, Ch::kShown},
+    {1, C::kGroup, 57637, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {2, C::kChannelText, 40, [](const S &s, int ch) { return OnOff(s.Byte(33 + Ch8(ch)) != 0); }, Ch::kAlarm, true},
+    {2, C::kChannelText, 41, [](const S &s, int ch) { return OnOff(s.Byte(25 + Ch8(ch)) != 0); }, Ch::kAlarm, true},
+    {2, C::kChannelText, 42, [](const S &s, int ch) { return OnOff(s.Byte(49 + Ch8(ch)) != 0); }, Ch::kAlarm, true},
+    {2, C::kChannelText, 43, [](const S &s, int ch) { return OnOff(s.Byte(41 + Ch8(ch)) != 0); }, Ch::kAlarm},
+    {1, C::kGroup, 37, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {2, C::kParam, 44, [](const S &s, int) { return Int(s.Byte(57)); }},
+    {2, C::kParam, 45, [](const S &s, int) { return Int(s.Byte(58)); }},
+    {2, C::kParam, 47, [](const S &s, int) { return Int(s.Byte(59)); }},
+    {2, C::kParam, 48, [](const S &s, int) {
+         if (BatteryNotMeasured(s)) return V{};
+         return Int(s.Byte(60) != 0 || s.Flag(s.Model().battery_b) ? 1 : 0);
+     }},
+    {1, C::kGroup, 38, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {2, C::kParam, 49, [](const S &s, int) { return Int(FlagByte(s, s.Model().calibration_error)); }},
+    {2, C::kParam, 50, [](const S &s, int) { return Int(FlagByte(s, s.Model().configuration_error)); }},
+    {2, C::kParam, 61191, [](const S &s, int) { return Int(FlagByte(s, s.Model().flash2_error)); }},
+    {2, C::kParam, 51, [](const S &s, int) { return Int(FlagByte(s, s.Model().user_config_error)); }},
+    {2, C::kParam, 52, [](const S &s, int) { return Int(FlagByte(s, s.Model().user_write_error)); }},
+    {2, C::kParam, 53, [](const S &s, int) { return Int(FlagByte(s, s.Model().history_write_error)); }},
+    {2, C::kParam, 54, [](const S &s, int) { return Int(FlagByte(s, s.Model().interrupted)); }},
+    {2, C::kParam, 55, [](const S &s, int) { return Int(FlagByte(s, s.Model().clock_error)); }},
+    {2, C::kParam, 56, [](const S &s, int) { return Int(FlagByte(s, s.Model().battery_very_low)); }},
+    {2, C::kChannelText, 57, [](const S &s, int ch) {
+         const int base = s.Model().measurement_error;
+         return Int(FlagByte(s, base >= 0 ? base + ch : -1));
+     }, Ch::kShown},
+    {1, C::kGroup, 59, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {2, C::kParam, 60, [](const S &s, int) { return Fixed(s.U16(98), 2, "V"); }},
+    {2, C::kParam, 57652, [](const S &s, int) { return Int(s.U16(104)); }},
+    {2, C::kParam, 57653, [](const S &s, int) { return Int(s.Byte(106)); }},
+    {2, C::kParam, 57654, [](const S &s, int) { return Int(s.ConfigCounter()); }},
+    {2, C::kParam, 57656, [](const S &s, int) { return Int(s.U16(116)); }},
+    {2, C::kParam, 57655, [](const S &s, int) { return Int(s.U16(118)); }},
+};
+
+bool InChannels(const S &s, Ch channels, int ch) {
+    return channels == Ch::kShown ? s.IsChannelShown(ch) : s.IsAlarmChannel(ch);
+}
+
+wxString RowName(const Tq205RowSpec &spec, const S &s, int ch) {
+    switch (spec.caption) {
+    case C::kChannel: return s.GetChannelName(ch, false, true);
+    case C::kChannelText: return wxString::Format("%s - %s", s.GetChannelName(ch, false, true), LoadString(spec.text));
+    case C::kInput: return wxString::Format("%s %d", LoadString(spec.text), ch + 1);
+    default: return wxString();
+    }
+}
+
+}  // namespace
+
+const std::vector<Tq205RowSpec> &Tq205TreeSpecs() { return k_specs; }
+
+wxString Tq205TreeRow::Shown() const {
+    if (spec->caption == C::kGroup) return LoadString(spec->text);
+    const wxString text = spec->caption == C::kParam ? LoadString(spec->text) : name;
+    return text.empty() ? text : text + ":";
+}
+
+std::vector<Tq205TreeRow> Tq205BuildTreeRows(const Tq205Status &status) {
+    std::vector<Tq205TreeRow> rows;
+    if (!status.IsValid()) return rows;
+    const unsigned model = &status.Model() == &k_tq226_model ? k_tree_tq226 : k_tree_tq205;
+    const std::vector<Tq205RowSpec> &specs = Tq205TreeSpecs();
+    for (size_t i = 0; i < specs.size();) {
+        // A run of entries repeated per channel together.
+        size_t end = i + 1;
+        while (end < specs.size() && specs[end - 1].with_next) end++;
+        auto wanted = [&](const Tq205RowSpec &spec) {
+            return (spec.models & model) != 0 && (spec.present == nullptr || spec.present(status));
+        };
+        if (specs[i].channels == Ch::kOnce) {
+            for (size_t k = i; k < end; k++)
+                if (wanted(specs[k])) rows.push_back({&specs[k], -1, specs[k].level, RowName(specs[k], status, -1)});
+        } else {
+            for (int ch = 0; ch < k_tq205_channels; ch++) {
+                if (!InChannels(status, specs[i].channels, ch)) continue;
+                for (size_t k = i; k < end; k++)
+                    if (wanted(specs[k])) rows.push_back({&specs[k], ch, specs[k].level, RowName(specs[k], status, ch)});
+            }
+        }
+        i = end;
+    }
+    return rows;
+}
+
+Tq205TreeValue Tq205RowValue(const Tq205TreeRow &row, const Tq205Status &status) {
+    if (row.IsGroup() || !status.IsValid()) return {};
+    return row.spec->value(status, row.channel);
+}
+
+wxString Tq205KindValueText(const Tq205Model &model, int kind, int16_t raw, bool threshold) {
+    if (kind < 1 || kind > model.max_kind) return wxString();
+    switch (kind) {
+    case 1: return FormatUnitValue(raw, 2, 1, false, true);
+    case 2: return FormatUnitValue(raw, 1, 1, false, true);
+    case 3: return FormatUnitValue(raw, 1, 4, false, true);
+    case 4: return FormatUnitValue(raw, 1, 6, false, true);
+    case 5: return FormatUnitValue(Tq205DecodeLightLevel(static_cast<uint16_t>(raw)), 3, 33, false, true);
+    case 6:
+    case 7:
+    case 8: return FormatUnitValue(raw, 1, 34, false, true);
+    case 9: {
+        if (threshold) return wxString();
+        // Fractions of full scale, rounded towards minus infinity.
+        const long long scaled = static_cast<long long>(raw) * 100000;
+        long long q = scaled / 32768;
+        if (scaled % 32768 != 0 && scaled < 0) q--;
+        return FormatUnitValue(static_cast<int32_t>(q), 5, 0, false, false);
+    }
+    case 10: return threshold ? wxString() : FormatUnitValue(raw * 4, 0, 0, false, false);
+    default: return wxString();
+    }
+}

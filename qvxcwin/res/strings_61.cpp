@@ -1,0 +1,12 @@
+// Texts 61000-61999.
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+const StringEntry k_strings[] = {
+    {61191, "błąd obszaru FLASH2"},
+};
+
+const StringRange k_range(k_strings);
+
+}  // namespace
