@@ -22,10 +22,10 @@ namespace {
 const wxColour k_blue(0, 0, 255);
 const wxColour k_red(255, 0, 0);
 
-// The request's input as bytes of the job's own, marshalled here on the
-// GUI thread from the caller's record; false with the client library's
-// error set.
-bool take_input(const DeviceRequest &request, std::vector<uint8_t> &input) {
+}  // namespace
+
+// The job takes its own copy, marshalled here on the GUI thread.
+bool RequestInputBytes(const DeviceRequest &request, std::vector<uint8_t> &input) {
     input.clear();
     if (request.request_size == 0 || request.request == nullptr) return true;
     if (request.marshal_request == nullptr) {
@@ -43,6 +43,8 @@ bool take_input(const DeviceRequest &request, std::vector<uint8_t> &input) {
     if (rc != 0) qvxc_set_error(QVXC_ERR_SYSTEM, rc, nullptr);
     return rc == 0;
 }
+
+namespace {
 
 // The answer into the caller's record or buffer, or lent from the device
 // when the caller gave none; false with the client library's error set.
@@ -186,7 +188,7 @@ bool CDialogConnectionProgress::RunRequest(CDeviceGeneric *device, DeviceRequest
     m_nStepsDone = 0;
 
     m_job = std::make_shared<RequestJob>();
-    if (!take_input(*request, m_job->input)) {
+    if (!RequestInputBytes(*request, m_job->input)) {
         show_last_error();
         return false;
     }

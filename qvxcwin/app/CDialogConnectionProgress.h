@@ -16,6 +16,10 @@
 
 #include "qvxcwin/client/qvxc.h"
 
+// The request's input as bytes, marshalled from the caller's record; false
+// with the client library's error set.
+bool RequestInputBytes(const DeviceRequest &request, std::vector<uint8_t> &input);
+
 class wxButton;
 class wxStaticText;
 class CDeviceGeneric;

@@ -12,8 +12,8 @@
 #include <functional>
 #include <vector>
 
-#include "common/bbuf.h"
 #include "common/cfg_tree.h"
+#include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ226.h"
@@ -42,15 +42,7 @@ public:
     explicit TestDevice(qvxc_device_t *context) : CDeviceTQ226(context, nullptr) {}
     bool RunRequest(const CommandRequest &c) override {
         Sent s{c.request->code, c.caption, c.start_delay_ms, {}};
-        if (c.request->request_size > 0) {
-            bbuf_t stream;
-            bbuf_zero(&stream);
-            const int size = c.request->marshal_request(&stream, MARSHAL_SIZE, c.request->request);
-            EXPECT_EQ(0, bbuf_alloc(&stream, static_cast<uint32_t>(size)));
-            EXPECT_EQ(0, c.request->marshal_request(&stream, MARSHAL_WRITE, c.request->request));
-            s.input.assign(stream.start, stream.start + stream.length);
-            bbuf_free(&stream);
-        }
+        EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
         if (on_send) on_send(s);
         if (c.input_at_send) c.input_at_send(s.input);
         sent.push_back(s);
@@ -83,16 +75,7 @@ protected:
         context.link_state = state;
         qvxc_device_unlock(&context);
     }
-    void SetRecord(const Tq205Record &r) {
-        bbuf_t stream;
-        bbuf_zero(&stream);
-        ASSERT_EQ(0, bbuf_set(&stream, r.data(), static_cast<uint32_t>(r.size())));
-        bbuf_rewind(&stream);
-        qvxc_device_lock(&context);
-        EXPECT_EQ(0, context.status_marshal(&stream, MARSHAL_READ, context.status));
-        qvxc_device_unlock(&context);
-        bbuf_free(&stream);
-    }
+    void SetRecord(const Tq205Record &r) { EXPECT_EQ(0, SetContextRecord(context, r)); }
     // A device in a memory state, firmware current, clock in step.
     Tq205Record Record(int state) {
         Tq205Record r = ValidRecord({1, 3});

@@ -7,29 +7,18 @@
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
-#include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
+#include "qvxcwin/devices/recorders/tests/mission_form_fixture.h"
 
 namespace {
 
-constexpr int64_t k_now = 1767225600;  // 2026-01-01 00:00 UTC
+constexpr int64_t k_now = k_mission_now;
 
-class Form : public ::testing::Test, public FormatOptions {
+class Form : public MissionFormTest {
 protected:
-    void SetUp() override { SetFormatOptions(this); }
-    void TearDown() override { SetFormatOptions(nullptr); }
-    char DecimalSeparator() const override { return ','; }
-    int DateFormat() const override { return 2; }
-
-    // A form over a device with these kinds, shown once, interval 10.
-    std::unique_ptr<Tq205MissionForm> Make(std::initializer_list<uint8_t> kinds,
-                                           const Tq205Model &model = k_tq205_model) {
-        auto form = std::make_unique<Tq205MissionForm>(model, k_now);
-        form->m_status = ValidRecord(kinds);
-        form->SetByte(23, 10);
-        form->ToFields();
-        return form;
+    static std::unique_ptr<Tq205MissionForm> Make(std::initializer_list<uint8_t> kinds,
+                                                  const Tq205Model &model = k_tq205_model) {
+        return MakeForm(kinds, model);
     }
-    static unsigned Message(const std::optional<FormError> &e) { return e ? e->message_id : 0; }
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "common/bbuf.h"
 #include "qvxcwin/devices/recorders/Tq205Status.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -22,4 +23,18 @@ inline Tq205Record ValidRecord(std::initializer_list<uint8_t> kinds) {
     for (uint8_t k : kinds) r[16 + ch++] = k;
     r[134] = 1;
     return r;
+}
+
+// Puts a status record into a device context as the poll would; the
+// marshaller's result.
+inline int SetContextRecord(qvxc_device_t &context, const Tq205Record &r) {
+    bbuf_t stream;
+    bbuf_zero(&stream);
+    int rc = bbuf_set(&stream, r.data(), static_cast<uint32_t>(r.size()));
+    bbuf_rewind(&stream);
+    qvxc_device_lock(&context);
+    if (rc == 0) rc = context.status_marshal(&stream, MARSHAL_READ, context.status);
+    qvxc_device_unlock(&context);
+    bbuf_free(&stream);
+    return rc;
 }

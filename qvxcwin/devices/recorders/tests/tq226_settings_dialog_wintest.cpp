@@ -13,8 +13,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "common/bbuf.h"
 #include "qvxcwin/app/CApp.h"
+#include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/FormatOptions.h"
@@ -77,15 +77,7 @@ public:
     explicit RecordingDevice(qvxc_device_t *context) : CDeviceTQ226(context, nullptr) {}
     bool RunRequest(const CommandRequest &c) override {
         std::vector<uint8_t> input;
-        if (c.request->request_size > 0) {
-            bbuf_t stream;
-            bbuf_zero(&stream);
-            const int size = c.request->marshal_request(&stream, MARSHAL_SIZE, c.request->request);
-            EXPECT_EQ(0, bbuf_alloc(&stream, static_cast<uint32_t>(size)));
-            EXPECT_EQ(0, c.request->marshal_request(&stream, MARSHAL_WRITE, c.request->request));
-            input.assign(stream.start, stream.start + stream.length);
-            bbuf_free(&stream);
-        }
+        EXPECT_TRUE(RequestInputBytes(*c.request, input));
         codes.push_back(c.request->code);
         captions.push_back(c.caption);
         inputs.push_back(input);
@@ -212,17 +204,10 @@ TEST_F(Tq226Dialog, MissionStartRunsItModally) {
     PutU32(r, 100, static_cast<uint32_t>(k_now));
     r[57] = 1;  // memory empty, no mission
     r[136 + 23] = 10;
-    {
-        bbuf_t stream;
-        bbuf_zero(&stream);
-        ASSERT_EQ(0, bbuf_set(&stream, r.data(), static_cast<uint32_t>(r.size())));
-        bbuf_rewind(&stream);
-        qvxc_device_lock(&context);
-        context.link_state = 0;
-        EXPECT_EQ(0, context.status_marshal(&stream, MARSHAL_READ, context.status));
-        qvxc_device_unlock(&context);
-        bbuf_free(&stream);
-    }
+    ASSERT_EQ(0, SetContextRecord(context, r));
+    qvxc_device_lock(&context);
+    context.link_state = 0;
+    qvxc_device_unlock(&context);
     {
         RecordingDevice device(&context);
         std::vector<wxString> captions;
