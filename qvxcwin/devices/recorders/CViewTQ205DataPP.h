@@ -3,6 +3,8 @@
 // is the property-sheet device window's.
 #pragma once
 
+#include <memory>
+
 #include <wx/weakref.h>
 
 #include "qvxcwin/app/CViewDeviceDataPP.h"

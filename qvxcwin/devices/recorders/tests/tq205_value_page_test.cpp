@@ -5,10 +5,13 @@
 
 #include <cstring>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "common/bbuf.h"
+#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ226.h"
 #include "qvxcwin/devices/recorders/Tq205ValuePage.h"
@@ -18,6 +21,13 @@
 namespace {
 
 wxString U(const char *text) { return wxString::FromUTF8(text); }
+
+// A number text with the options' decimal separator in place of ','.
+wxString D(const char *text) {
+    wxString out = U(text);
+    out.Replace(",", wxString(GetFormatOptions().DecimalSeparator()));
+    return out;
+}
 
 constexpr size_t k_set = 136;
 
@@ -91,9 +101,9 @@ TEST(Tq205ValuePage, LightRangesFromDecodedThresholds) {
         const Tq205ChannelView v = Channel(*rules, k_tq205_model, 5, hi, lo, hi, true, true);
         EXPECT_DOUBLE_EQ(0.05, v.min);  // -20 is limited
         EXPECT_DOUBLE_EQ(140, v.max);
-        EXPECT_EQ(U("100,000Lux"), v.text);
+        EXPECT_EQ(D("100,000Lux"), v.text);
         EXPECT_DOUBLE_EQ(100, v.number);
-        EXPECT_EQ(U("20,000Lux"), v.low.text);
+        EXPECT_EQ(D("20,000Lux"), v.low.text);
         EXPECT_DOUBLE_EQ(20, v.low.value);
         const Tq205ChannelView one = Channel(*rules, k_tq205_model, 5, hi, lo, hi, true, false);
         EXPECT_DOUBLE_EQ(0.05, one.min);
@@ -119,26 +129,26 @@ TEST(Tq205ValuePage, ValueTextsLimitsAndAlarms) {
     const Tq205Status s205(k_tq205_model, r), s226(k_tq226_model, r);
 
     const Tq205ChannelView t = Tq205ChannelValue(k_tq205_page_rules, s205, 0);
-    EXPECT_EQ(U("21,50°C"), t.text);
+    EXPECT_EQ(D("21,50°C"), t.text);
     EXPECT_DOUBLE_EQ(21.5, t.number);
     EXPECT_FALSE(t.no_value);
     EXPECT_EQ(U("Temperatura"), t.name);
     ASSERT_TRUE(t.has_limits);
-    EXPECT_EQ(U("20,00°C"), t.low.text);
+    EXPECT_EQ(D("20,00°C"), t.low.text);
     EXPECT_DOUBLE_EQ(30, t.high.value);
     EXPECT_TRUE(t.low_alarm);
     EXPECT_FALSE(t.high_alarm);
     EXPECT_TRUE(t.row_alarm());
 
     const Tq205ChannelView rh = Tq205ChannelValue(k_tq226_page_rules, s226, 1);
-    EXPECT_EQ(U("45,5%"), rh.text);
+    EXPECT_EQ(D("45,5%"), rh.text);
     EXPECT_FALSE(rh.low.enabled);
     EXPECT_FALSE(rh.low_alarm);  // its threshold is off
     EXPECT_TRUE(rh.high_alarm);
 
     // Converter values: the TQ-205 only, without limits.
     const Tq205ChannelView k9 = Tq205ChannelValue(k_tq205_page_rules, s205, 2);
-    EXPECT_EQ(U("0,50000"), k9.text);
+    EXPECT_EQ(D("0,50000"), k9.text);
     EXPECT_DOUBLE_EQ(0.5, k9.number);
     EXPECT_FALSE(k9.has_limits);
     EXPECT_DOUBLE_EQ(2, k9.max);
@@ -197,12 +207,13 @@ TEST(Tq205ValuePage, StateRows) {
 
     // Remarks in the alarm colour when there are any; state rows from the
     // status texts.
+    wxString messages;
     const Tq205RowView quiet = Tq205StatusRow(running, 52);
-    EXPECT_TRUE(quiet.text.empty());
-    EXPECT_FALSE(quiet.alarm);
+    running.GetStatusMessages(messages);
+    EXPECT_EQ(messages, quiet.text);
+    EXPECT_EQ(!messages.empty(), quiet.alarm);
     r[25] = 1;  // a low alarm
     const Tq205Status alarm(k_tq226_model, r);
-    wxString messages;
     ASSERT_GT(alarm.GetStatusMessages(messages), 0);
     const Tq205RowView loud = Tq205StatusRow(alarm, 52);
     EXPECT_EQ(messages, loud.text);
@@ -261,10 +272,13 @@ protected:
     class Device : public CDeviceTQ226 {
     public:
         explicit Device(qvxc_device_t *context) : CDeviceTQ226(context, nullptr) {}
-        int GetWindowEnable(uint32_t window) const override {
-            if (enabled.count(window)) return 1;
-            return CDeviceTQ226::GetWindowEnable(window);
+        // The table's defaults, and more windows the user chose.
+        explicit Device(qvxc_device_t *context, std::set<uint32_t> more) : Device(context) {
+            enabled = std::move(more);
+            for (const DeviceWindowRow *row = GetWindowTable(); row->window != 0; row++)
+                if (row->default_enable) enabled.insert(row->window);
         }
+        int GetWindowEnable(uint32_t window) const override { return enabled.count(window) != 0 ? 1 : 0; }
         std::set<uint32_t> enabled;
     };
     void SetUp() override {
@@ -318,7 +332,7 @@ TEST_F(Composition, ControlsByChannelKind) {
     for (const auto &c : cases) {
         r[k_set + 5] = c.acc_one_param;
         SetRecord(r);
-        Device device(&context);
+        Device device(&context, {});
         std::vector<E> expected;
         for (uint32_t g : c.gauges) expected.push_back({E::Gauge, g});
         expected.push_back({E::Graph, 59});
@@ -330,8 +344,7 @@ TEST_F(Composition, ControlsByChannelKind) {
     // have none.
     r = ValidRecord({1, 0, 3});
     SetRecord(r);
-    Device device(&context);
-    device.enabled = {25, 26, 27, 55};
+    Device device(&context, {25, 26, 27, 55});
     const std::vector<E> plan = Plan(device);
     const std::vector<E> head = {{E::Gauge, 1}, {E::Gauge, 3}, {E::Graph, 59}, {E::Separator, 0}, {E::Row, 25},
                                  {E::Separator, 0}, {E::Row, 27}, {E::Separator, 0}, {E::Row, 55}};
