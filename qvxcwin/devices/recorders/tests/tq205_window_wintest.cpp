@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include <wx/app.h>
 
@@ -213,4 +214,15 @@ TEST_F(Tq205Window, ClosingDestroysTheTreePageFirst) {
     Documents()[0]->DeleteAllViews();
     PumpEvents();
     EXPECT_EQ((std::vector<std::string>{"tree", "values"}), order);
+}
+
+TEST(Tq226WindowPages, ValuesPageFirstThenTreePage) {
+    auto view = std::make_unique<CViewTQ226DataPP>();
+    auto *values = dynamic_cast<CDialogTQ226ValuesPP *>(view->GetValuesPage());
+    ASSERT_NE(nullptr, values);
+    EXPECT_EQ(640u, values->GetDialogId());
+    EXPECT_EQ(wxString("Pomiary"), values->GetCaption());
+    EXPECT_FALSE(values->Rules().acc_range_from_high);
+    ASSERT_NE(nullptr, dynamic_cast<CDialogTQ226TreePP *>(view->GetTreePage()));
+    EXPECT_EQ(wxString("Zaawansowane"), view->GetTreePage()->GetCaption());
 }
