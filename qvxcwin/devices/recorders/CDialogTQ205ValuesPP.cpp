@@ -31,9 +31,9 @@ void CDialogTQ205ValuesPP::RebuildItems() {
     RebuildControls(Tq205PanelTable(m_rules));
 }
 
-void CDialogTQ205ValuesPP::BuildLayout() {
+bool CDialogTQ205ValuesPP::BuildLayout() {
     m_lastGraphTime = 0;
-    BuildControls(Tq205PanelTable(m_rules));
+    return BuildControls(Tq205PanelTable(m_rules));
 }
 
 void CDialogTQ205ValuesPP::UpdatePage(bool active) {
@@ -51,7 +51,11 @@ void CDialogTQ205ValuesPP::UpdatePage(bool active) {
     const uint16_t config = static_cast<uint16_t>(status->Byte(107) | (status->IsValid() ? 0x100 : 0));
     if (config != m_configByte) {
         m_configByte = config;
-        BuildLayout();
+        // A panel that could not be locked is built at the next refresh.
+        if (!BuildLayout()) {
+            m_configByte = 0xFFFF;
+            return;
+        }
     }
     // The embedded log is brought up to date by the device's own refresh,
     // which the site runs just before the windows', outside the device

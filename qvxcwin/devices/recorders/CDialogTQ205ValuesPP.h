@@ -28,7 +28,8 @@ protected:
 private:
     CDeviceTQ205 *Device() const;
     bool Taken(uint32_t id);
-    void BuildLayout();
+    // False when the panel lock was not taken.
+    bool BuildLayout();
     void UpdateChannel(const Tq205Status &status, int channel);
     void UpdateGraph(const Tq205Status &status);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include <wx/app.h>
 
@@ -201,15 +202,16 @@ TEST_F(Tq205Window, ClosingDestroysTheTreePageFirst) {
     CViewTQ205DataPP *view = OpenWindow();
     ASSERT_NE(nullptr, view);
     ASSERT_NE(nullptr, view->GetSheet());
+    ASSERT_TRUE(PumpUntil([&] { return view->GetValuesPage()->GetPanel().GetGauge(1) != nullptr; }));
     std::vector<std::string> order;
-    view->GetTreePage()->Bind(wxEVT_DESTROY, [&order](wxWindowDestroyEvent &event) {
-        order.push_back("tree");
-        event.Skip();
-    });
-    view->GetValuesPage()->Bind(wxEVT_DESTROY, [&order](wxWindowDestroyEvent &event) {
-        order.push_back("values");
-        event.Skip();
-    });
+    // The pages' own destruction, not that of their controls, whose
+    // events come up to them.
+    for (auto [page, name] : {std::pair<wxWindow *, const char *>{view->GetTreePage(), "tree"},
+                              std::pair<wxWindow *, const char *>{view->GetValuesPage(), "values"}})
+        page->Bind(wxEVT_DESTROY, [&order, page, name](wxWindowDestroyEvent &event) {
+            if (event.GetEventObject() == page) order.push_back(name);
+            event.Skip();
+        });
     ASSERT_TRUE(Documents()[0]->Close());
     Documents()[0]->DeleteAllViews();
     PumpEvents();
