@@ -60,7 +60,6 @@ void CDialogTQ205ValuesPP::UpdatePage(bool active) {
     // The embedded log is brought up to date by the device's own refresh,
     // which the site runs just before the windows', outside the device
     // lock: its read request must not run under the lock held here.
-
     if (!m_panel.Lock()) return;
     for (const DeviceWindowRow *row = device->GetWindowTable(); row != nullptr && row->window != 0; row++) {
         if (row->group != 1 || (row->window >= 25 && row->window <= 48) || !Taken(row->window)) continue;
