@@ -10,7 +10,7 @@ std::vector<ValuePanelEntry> PlanValuePanel(const DeviceWindowRow *table, const 
         switch (row->group) {
         case 0: plan.push_back({ValuePanelEntry::Gauge, row->window}); break;
         case 1:
-            if (any_taken) plan.push_back({ValuePanelEntry::Separator, 0});
+            if (page.separator_after_control ? !plan.empty() : any_taken) plan.push_back({ValuePanelEntry::Separator, 0});
             plan.push_back({ValuePanelEntry::Row, row->window});
             break;
         case 2:

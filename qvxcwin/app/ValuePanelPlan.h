@@ -18,6 +18,9 @@ struct ValuePageTable {
     uint32_t graph_last = 66;
     // Rows that show a pie before their value.
     std::vector<uint32_t> pie_rows;
+    // A row's separator follows an added control only; otherwise any
+    // earlier selected and present window brings it.
+    bool separator_after_control = false;
 };
 
 struct ValuePanelEntry {

@@ -1,0 +1,230 @@
+// The TQ-205 device window end to end: the local site with the real server
+// library and the recorder simulated behind the libusb simulator. The
+// window opens from the device's first command with "Pomiary" before
+// "Zaawansowane"; the values page follows the simulated readings, draws
+// its gauge, and blanks while the link is lost.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <utility>
+
+#include <wx/app.h>
+
+#include "qvxcwin/app/CApp.h"
+#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/app/CSite.h"
+#include "qvxcwin/app/CSiteList.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/controls/CControlGaugeValue.h"
+#include "qvxcwin/controls/CControlRowValue.h"
+#include "qvxcwin/controls/FormatOptions.h"
+#include "qvxcwin/controls/PanelGeometry.h"
+#include "qvxcwin/controls/XStatusBar.h"
+#include "qvxcwin/devices/recorders/CDeviceTQ205.h"
+#include "qvxcwin/devices/recorders/CViewTQ205DataPP.h"
+#include "qvxcwin/testing/TempFolder.h"
+#include "qvxcwin/testing/WindowTest.h"
+#include "sim/sim_line.h"
+#include "sim/sim_tq205.h"
+#include "sim/tests/usb_port.h"
+
+namespace {
+
+const wxColour k_slate(55, 79, 102);
+
+wxPoint OnArc(const wxRect &arc, double degrees) {
+    const double cx = arc.x + arc.width / 2.0, cy = arc.y + arc.height / 2.0, r = arc.width / 2.0;
+    const double a = degrees * M_PI / 180;
+    return wxPoint(static_cast<int>(std::lround(cx + r * std::cos(a))),
+                   static_cast<int>(std::lround(cy + r * std::sin(a))));
+}
+
+// A number text with the options' decimal separator in place of ','.
+wxString D(const char *text) {
+    wxString out = wxString::FromUTF8(text);
+    out.Replace(",", wxString(GetFormatOptions().DecimalSeparator()));
+    return out;
+}
+
+// The selection dialog's stand-in: the channel row of T as well.
+bool select_channel_row(CDeviceGeneric *device, cfg_tree_t *config) {
+    WriteWindowEnable(config, device->GetName(), 25, 1);
+    return true;
+}
+
+class Tq205Window : public ::testing::Test, public DeviceWindows {
+protected:
+    void SetUp() override {
+        GetClientConfig().Load(folder.path());
+        SimTq205Head head;
+        head.type[0] = 1;  // a temperature channel in hundredths
+        head.value[0] = 2150;
+        head.flags = 0x0002;  // memory empty
+        sim.SetHead(head);
+        ASSERT_EQ(0, line.Open());
+        ASSERT_EQ(0, line.Start(&sim));
+        ASSERT_LE(0, usb_plug_recorder(line, "QELTRO", "QELTRO TQ-205"));
+        std::ofstream(folder / "qvxs.cfg") << "/device/1\nname TQ205\ntype TQ205\n"
+                                              "path usb:libusb/2047/0A46////1/0/1/129/0\n";
+        list.SetFolder(folder.path());
+        SetSiteList(&list);
+        Open(list);
+    }
+    void TearDown() override {
+        CDeviceGeneric::SetWindowSelection(nullptr);
+        list.Shutdown();
+        line.Stop();
+        Close();
+        SetSiteList(nullptr);
+    }
+    CDeviceTQ205 *Device() {
+        CSite *site = list.LocalSite();
+        if (site == nullptr || site->GetDevices().empty()) return nullptr;
+        return dynamic_cast<CDeviceTQ205 *>(site->GetDevices()[0]->m_pDevice.get());
+    }
+    // The window as the device menu opens it.
+    CViewTQ205DataPP *OpenWindow() {
+        if (!list.Start() || Device() == nullptr) return nullptr;
+        CSite *site = list.LocalSite();
+        site->GetSiteList().OnDeviceCommand(static_cast<int>(site->GetDevices()[0]->m_ids[0]));
+        if (!PumpUntil([this] { return !Documents().empty(); })) return nullptr;
+        return dynamic_cast<CViewTQ205DataPP *>(Documents()[0]->GetFirstView());
+    }
+    void SetValue(int16_t value) {
+        std::lock_guard<std::mutex> guard(sim.Lock());
+        sim.head[31] = static_cast<uint8_t>(value);
+        sim.head[32] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
+    }
+    wxString StateText(CViewDeviceData *view) { return view->GetStateBar()->GetStatusText(0); }
+    wxColour StateColour(CViewDeviceData *view) { return view->GetStateBar()->GetPane(0).m_enabledText; }
+    wxImage Render(CDialogDeviceValuesPP &page) {
+        return RenderImage(page.GetClientSize(), [&](wxDC &dc) { page.Paint(dc); }, *wxGREEN);
+    }
+
+    UsbBus bus;
+    TempFolder folder;
+    SimTq205 sim;
+    SimLine line;
+    CSiteList list;
+};
+
+}  // namespace
+
+TEST_F(Tq205Window, PagesLiveValuesAndTheLink) {
+    CViewTQ205DataPP *view = OpenWindow();
+    ASSERT_NE(nullptr, view);
+    CPropertySheet2 *sheet = view->GetSheet();
+    ASSERT_NE(nullptr, sheet);
+    ASSERT_EQ(2u, sheet->GetPageCount());
+    EXPECT_EQ(wxString("Pomiary"), sheet->GetPageText(0));
+    EXPECT_EQ(wxString("Zaawansowane"), sheet->GetPageText(1));
+    EXPECT_EQ(0, sheet->GetSelection());
+    auto *page = dynamic_cast<CDialogTQ205ValuesPP *>(view->GetValuesPage());
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(654u, page->GetDialogId());
+    CControlLayout &panel = page->GetPanel();
+
+    // The gauge of T with the reading and the state rows.
+    ASSERT_TRUE(PumpUntil([&] {
+        const CControlGaugeValue *gauge = panel.GetGauge(1);
+        return StateText(view) == "Komunikacja: Ok" && gauge != nullptr && gauge->GetNumber() == 21.5;
+    })) << StateText(view);
+    EXPECT_EQ(*wxBLACK, StateColour(view));
+    CControlGaugeValue *gauge = panel.GetGauge(1);
+    EXPECT_DOUBLE_EQ(-10, gauge->GetMinimum());
+    EXPECT_DOUBLE_EQ(50, gauge->GetMaximum());
+    EXPECT_EQ(nullptr, panel.GetGauge(2));  // no second channel
+    EXPECT_EQ(nullptr, panel.GetRow(25));   // channel rows are off by default
+    ASSERT_NE(nullptr, panel.GetRow(54));
+    const auto status = Device()->CopyStatus();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->GetMemoryStateText(), panel.GetRow(54)->GetValueText());
+    EXPECT_EQ(wxString(), panel.GetRow(56)->GetValueText());  // memory empty, no mission
+
+    // 21.5 on -10..50: the value arc reaches -84 degrees; beyond it the
+    // bare scale.
+    PumpEvents();
+    wxImage image = Render(*page);
+    const wxRect r = gauge->GetRect();
+    GaugeStyle captioned;
+    captioned.show_caption = true;
+    const GaugeLayout g = ComputeGaugeLayout(r.x, r.y, r.x + r.width, r.y + r.height, captioned);
+    const wxPoint value = OnArc(g.arc, -150), scale = OnArc(g.arc, -20);
+    EXPECT_EQ(k_slate, PixelAt(image, value.x, value.y)) << PixelText(image, value.x, value.y);
+    EXPECT_EQ(CControlGaugeValue::ScaleColour(), PixelAt(image, scale.x, scale.y));
+
+    // The user adds the channel's row: the page is rebuilt with it.
+    CDeviceGeneric::SetWindowSelection(select_channel_row);
+    ASSERT_TRUE(Device()->ConfigureWindows());
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetRow(25) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetRow(25)->GetValueText() == D("21,50°C"); }))
+        << panel.GetRow(25)->GetValueText();
+
+    // The reading changes in the recorder: row and gauge follow.
+    SetValue(-275);
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetRow(25)->GetValueText() == D("-2,75°C"); }))
+        << panel.GetRow(25)->GetValueText();
+    gauge = panel.GetGauge(1);
+    ASSERT_NE(nullptr, gauge);
+    EXPECT_DOUBLE_EQ(-2.75, gauge->GetNumber());
+    PumpEvents();
+    image = Render(*page);
+    // -2.75 on -10..50 reaches -181 degrees: -150 is bare scale now.
+    EXPECT_EQ(k_slate, PixelAt(image, OnArc(g.arc, -200).x, OnArc(g.arc, -200).y));
+    EXPECT_EQ(CControlGaugeValue::ScaleColour(), PixelAt(image, value.x, value.y));
+
+    // The recorder falls silent: the link-lost text in red, no values.
+    SimFaults silent;
+    silent.silent = true;
+    line.SetFaults(silent);
+    ASSERT_TRUE(PumpUntil([&] {
+        return !Device()->IsCommunicating() &&
+               StateText(view) == CViewDeviceData::StateText(false, Device()->GetLinkState(), wxString(), wxString()).text;
+    })) << StateText(view);
+    EXPECT_EQ(*wxRED, StateColour(view));
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetRow(25) != nullptr && panel.GetRow(25)->IsNoValue(); }));
+    ASSERT_NE(nullptr, panel.GetGauge(1));  // the controls stay
+
+    // It answers again: "Ok" and the reading.
+    line.SetFaults(SimFaults{});
+    ASSERT_TRUE(PumpUntil([&] {
+        return StateText(view) == "Komunikacja: Ok" && panel.GetRow(25) != nullptr &&
+               panel.GetRow(25)->GetValueText() == D("-2,75°C");
+    })) << StateText(view);
+    EXPECT_EQ(*wxBLACK, StateColour(view));
+}
+
+TEST_F(Tq205Window, ClosingDestroysTheTreePageFirst) {
+    CViewTQ205DataPP *view = OpenWindow();
+    ASSERT_NE(nullptr, view);
+    ASSERT_NE(nullptr, view->GetSheet());
+    ASSERT_TRUE(PumpUntil([&] { return view->GetValuesPage()->GetPanel().GetGauge(1) != nullptr; }));
+    std::vector<std::string> order;
+    // The pages' own destruction, not that of their controls, whose
+    // events come up to them.
+    for (auto [page, name] : {std::pair<wxWindow *, const char *>{view->GetTreePage(), "tree"},
+                              std::pair<wxWindow *, const char *>{view->GetValuesPage(), "values"}})
+        page->Bind(wxEVT_DESTROY, [&order, page, name](wxWindowDestroyEvent &event) {
+            if (event.GetEventObject() == page) order.push_back(name);
+            event.Skip();
+        });
+    ASSERT_TRUE(Documents()[0]->Close());
+    Documents()[0]->DeleteAllViews();
+    PumpEvents();
+    EXPECT_EQ((std::vector<std::string>{"tree", "values"}), order);
+}
+
+TEST(Tq226WindowPages, ValuesPageFirstThenTreePage) {
+    auto view = std::make_unique<CViewTQ226DataPP>();
+    auto *values = dynamic_cast<CDialogTQ226ValuesPP *>(view->GetValuesPage());
+    ASSERT_NE(nullptr, values);
+    EXPECT_EQ(640u, values->GetDialogId());
+    EXPECT_EQ(wxString("Pomiary"), values->GetCaption());
+    EXPECT_FALSE(values->Rules().acc_range_from_high);
+    ASSERT_NE(nullptr, dynamic_cast<CDialogTQ226TreePP *>(view->GetTreePage()));
+    EXPECT_EQ(wxString("Zaawansowane"), view->GetTreePage()->GetCaption());
+}
