@@ -1,9 +1,10 @@
 // Full log read-out of a wrapped TQ423 memory (2048 pages and the current
 // page) from the simulator behind the libusb simulator, step by step as
-// the poll runs it: elapsed time over the wire time of its 64-byte reports
-// at the full-speed USB bit rate (12 Mbit/s). The same pages fetched by a
-// bare loop of "MM" exchanges (no retries, no image, no parsing) give the
-// share of the simulator harness itself.
+// the poll runs it, on a simulated bus paced as full speed carries bulk
+// packets (19 of 64 bytes in each 1 ms frame): elapsed time over the bus
+// time of the pages' 64-byte reports. The same pages fetched by a bare
+// loop of "MM" exchanges on the same bus (no retries, no image, no
+// parsing) are the baseline.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,8 @@
 namespace {
 
 constexpr const char *kPath = "usb:libusb/2047/0A46////1/0/1/129/0";
-constexpr double kBitsPerSecond = 12e6;
+// A bulk packet's share of a full-speed frame.
+constexpr double kPacketSeconds = 1e-3 / 19;
 constexpr uint32_t kReportsPerPage = 1 + (1035 + 61) / 62;  // request, answer
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -45,6 +47,7 @@ int main() {
     qvxsim_usb_config config{0x2047, 0x0A46, nullptr, nullptr, nullptr, 1, 5, 1, 0, 1, 0x81,
                              line.SlavePath()};
     qvxsim_usb_add(&config);
+    qvxsim_usb_set_paced(1);
     SimTq423LogFormat format;
     format.interval = 10;
     format.types[0] = format.types[1] = format.types[2] = 76;
@@ -88,9 +91,9 @@ int main() {
         std::lock_guard<std::mutex> guard(sim.Lock());
         pages = sim.frames - frames0;
     }
-    const double wire = pages * kReportsPerPage * 64.0 * 8 / kBitsPerSecond;
+    const double wire = pages * kReportsPerPage * kPacketSeconds;
     printf("tq423 wrapped read-out: result %d, %u steps, %u pages, %u records (memory holds %zu), "
-           "%.2f s, wire %.3f s, ratio %.1f\n",
+           "%.3f s, bus %.3f s, ratio %.3f\n",
            rc, steps, pages, list_count(&c.records), held, elapsed, wire, elapsed / wire);
 
     // Baseline: the same number of "MM" exchanges by hand.
@@ -111,8 +114,8 @@ int main() {
         }
     }
     const double base = seconds_since(base_start);
-    printf("bare exchange loop: %.2f s, ratio to wire %.1f\n", base, base / wire);
-    printf("driver over bare loop: %.3f\n", elapsed / base);
+    printf("bare exchange loop on the same bus: %.3f s, ratio %.3f\n", base, base / wire);
+    printf("read-out over the bare loop: %.3f\n", elapsed / base);
 
     tq423_comm_close(&c);
     comm_destroy(&channel);

@@ -76,6 +76,10 @@ int g_init = 0;
 int g_exit = 0;
 int g_handles = 0;
 libusb_context g_context_storage;
+// The full-speed bus: a packet's slot is a 19th of a 1 ms frame.
+constexpr int64_t k_slot_ns = 1000000 / 19;
+bool g_paced = false;
+int64_t g_bus_next_ns = 0;
 
 const libusb_version kVersion = {1, 0, 26, 0, "", "https://libusb.info"};
 
@@ -155,6 +159,30 @@ int write_all(int fd, const unsigned char *data, int length, int64_t deadline, i
         if (!wait_fd(fd, POLLOUT, deadline)) return LIBUSB_ERROR_TIMEOUT;
     }
     return 0;
+}
+
+int64_t now_ns() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// On a paced bus, waits until the slots of the bytes moved have passed:
+// each packet takes the next free slot from now on.
+void pace(int transferred) {
+    if (transferred <= 0) return;
+    int64_t end;
+    {
+        std::lock_guard<std::mutex> guard(g_mutex);
+        if (!g_paced) return;
+        int64_t slot = std::max(now_ns(), g_bus_next_ns);
+        slot = (slot + k_slot_ns - 1) / k_slot_ns * k_slot_ns;
+        end = slot + (transferred + 63) / 64 * k_slot_ns;
+        g_bus_next_ns = end;
+    }
+    struct timespec until = {static_cast<time_t>(end / 1000000000), static_cast<long>(end % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 void record(int device, uint8_t endpoint, int length, unsigned timeout, int status, int transferred) {
@@ -249,6 +277,8 @@ QVXSIM_USB_API void qvxsim_usb_clear() {
     g_record.clear();
     g_calls.clear();
     g_init = g_exit = 0;
+    g_paced = false;
+    g_bus_next_ns = 0;
 }
 
 QVXSIM_USB_API void qvxsim_usb_unplug(int device) {
@@ -264,6 +294,12 @@ QVXSIM_USB_API void qvxsim_usb_fail(const char *function, int device, int status
 QVXSIM_USB_API void qvxsim_usb_script(int device, uint8_t endpoint, int status, int bytes) {
     std::lock_guard<std::mutex> guard(g_mutex);
     g_scripts.push_back({device, endpoint, status, bytes});
+}
+
+QVXSIM_USB_API void qvxsim_usb_set_paced(int paced) {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    g_paced = paced != 0;
+    g_bus_next_ns = 0;
 }
 
 QVXSIM_USB_API int qvxsim_usb_transfers(qvxsim_usb_transfer *out, int max) {
@@ -472,6 +508,7 @@ EXPORT int libusb_bulk_transfer(libusb_device_handle *h, unsigned char endpoint,
     } else {
         status = in ? read_some(fd, data, length, deadline, transferred)
                     : write_all(fd, data, length, deadline, transferred);
+        pace(*transferred);
     }
     record(number, endpoint, length, timeout, status, *transferred);
     return status;

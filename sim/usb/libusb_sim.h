@@ -43,7 +43,8 @@ QVXSIM_USB_API int qvxsim_usb_add(const qvxsim_usb_config *config);
 // those of the environment's QVXSIM_USB when it is first initialised, so
 // that a program can be pointed at devices simulated in another process.
 QVXSIM_USB_API int qvxsim_usb_add_from(const char *text);
-// Forgets devices, scripted faults, the record and the counters.
+// Forgets devices, scripted faults, the record, the counters and the
+// pacing.
 QVXSIM_USB_API void qvxsim_usb_clear();
 // The device leaves the bus: it is no longer listed and every call on an
 // open handle gives LIBUSB_ERROR_NO_DEVICE.
@@ -56,6 +57,11 @@ QVXSIM_USB_API void qvxsim_usb_fail(const char *function, int device, int status
 // for them up to 2 s when they are not there yet) and ends with status at
 // once, whatever its time-out.
 QVXSIM_USB_API void qvxsim_usb_script(int device, uint8_t endpoint, int status, int bytes);
+// Paced (1) or not (0, the default): bulk transfers move their 64-byte
+// packets no faster than a full-speed bus carries them, 19 in each 1 ms
+// frame, one bus for every device; a transfer returns when its last
+// packet's slot has passed.
+QVXSIM_USB_API void qvxsim_usb_set_paced(int paced);
 // Copies up to max recorded transfers; returns how many were recorded.
 QVXSIM_USB_API int qvxsim_usb_transfers(qvxsim_usb_transfer *out, int max);
 // "init" and "exit" calls so far; "handles" open now; or the calls of a
