@@ -216,6 +216,14 @@ int comm_ftd2xx_purge(comm_ftd2xx_t *binding, uint32_t mask) {
     return rc;
 }
 
+int comm_ftd2xx_expect(comm_ftd2xx_t *binding, uint32_t count) {
+    lock_enter(&binding->lock);
+    const bool open = binding->bound && binding->device != nullptr;
+    if (open) ftdi_expect(binding->device, count);
+    lock_leave(&binding->lock);
+    return open ? 0 : ERR_CLOSED;
+}
+
 namespace {
 
 // Moves count bytes with the time-out set for that direction first.

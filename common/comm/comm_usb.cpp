@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/comm/comm_io.h"
 #include "common/comm/comm_serial.h"
 #include "common/comm/comm_usb_internal.h"
 #include "common/err.h"
@@ -275,7 +276,7 @@ int comm_usb_flush(void *context) {
     }
 }
 
-int comm_usb_control(void *context, uint32_t code, uint32_t, void *record) {
+int comm_usb_control(void *context, uint32_t code, uint32_t argument, void *record) {
     auto *usb = static_cast<comm_usb_t *>(context);
     if (usb->kind != COMM_USB_FTD2XX) return ERR_INVALID_PARAMETER;
     comm_ftd2xx_t *binding = &usb->ftd2xx;
@@ -300,6 +301,7 @@ int comm_usb_control(void *context, uint32_t code, uint32_t, void *record) {
     case COMM_CONTROL_BREAK_OFF: return comm_ftd2xx_line(binding, COMM_SERIAL_BREAK_OFF);
     case COMM_CONTROL_PURGE_RX: return comm_ftd2xx_purge(binding, FT_PURGE_RX);
     case COMM_CONTROL_PURGE_TX: return comm_ftd2xx_purge(binding, FT_PURGE_TX);
+    case COMM_CONTROL_EXPECT: return comm_ftd2xx_expect(binding, argument);
     default: return ERR_INVALID_PARAMETER;
     }
 }

@@ -140,6 +140,8 @@ int comm_ftd2xx_set_settings(comm_ftd2xx_t *binding, const comm_serial_settings_
 int comm_ftd2xx_line(comm_ftd2xx_t *binding, int operation);
 // mask: FT_PURGE_RX, FT_PURGE_TX or both.
 int comm_ftd2xx_purge(comm_ftd2xx_t *binding, uint32_t mask);
+// The frame-length hint (comm_expect) handed to the converter's reads.
+int comm_ftd2xx_expect(comm_ftd2xx_t *binding, uint32_t count);
 // *count in: bytes wanted; out: bytes moved (also on failure).
 int comm_ftd2xx_read(comm_ftd2xx_t *binding, uint32_t *count, void *buffer, int32_t timeout_ms);
 int comm_ftd2xx_write(comm_ftd2xx_t *binding, uint32_t *count, const void *buffer, int32_t timeout_ms);

@@ -34,6 +34,7 @@ struct ftdi_device {
     uint32_t baud = 0;  // line rate set, 0 when not known
     std::atomic<bool> cancelled{false};
     comm_rx_t rx{};  // received, not yet read
+    uint32_t expect = 0;  // bytes a reader said are on their way
 };
 
 namespace {
@@ -430,7 +431,10 @@ FT_STATUS FT_Purge(FT_HANDLE handle, uint32_t mask) {
     case FT_PURGE_RX | FT_PURGE_TX: which = TCIOFLUSH; break;
     default: return FT_INVALID_PARAMETER;
     }
-    if (mask & FT_PURGE_RX) comm_rx_clear(&handle->rx);
+    if (mask & FT_PURGE_RX) {
+        comm_rx_clear(&handle->rx);
+        handle->expect = 0;
+    }
     if (tcflush(handle->fd, which) != 0) return status_of(errno);
     return FT_OK;
 }
@@ -446,6 +450,8 @@ FT_STATUS FT_Read(FT_HANDLE handle, void *buffer, uint32_t count, uint32_t *done
     FT_STATUS status = FT_OK;
     uint32_t got = comm_rx_take(&d->rx, bytes, count);
     bool filled = false;
+    // Bytes said to be on their way are waited for as a whole, once.
+    bool expecting = d->expect > got + 1;
     while (got < count) {
         ssize_t n = comm_rx_fill(&d->rx, d->fd);
         if (n > 0) {
@@ -460,9 +466,12 @@ FT_STATUS FT_Read(FT_HANDLE handle, void *buffer, uint32_t count, uint32_t *done
             break;
         }
         if (d->read_ms == 0) break;
-        // Part of a frame came: the rest is on its way at the line rate.
-        int64_t settle = filled ? comm_rx_settle_ns(count - got, d->baud, deadline) : 0;
-        filled = false;
+        // Part of a frame came, or the reader knows more is coming: the
+        // rest is on its way at the line rate.
+        uint32_t missing = count - got;
+        if (d->expect > got && d->expect - got > missing) missing = d->expect - got;
+        int64_t settle = filled || expecting ? comm_rx_settle_ns(missing, d->baud, deadline) : 0;
+        filled = expecting = false;
         FT_STATUS w = settle > 0 ? pause(d, settle) : wait_port(d, POLLIN, deadline);
         if (w == kTimedOut) {
             if (settle > 0) continue;
@@ -474,6 +483,7 @@ FT_STATUS FT_Read(FT_HANDLE handle, void *buffer, uint32_t count, uint32_t *done
         }
     }
     *done = got;
+    d->expect = status == FT_OK && d->expect > got ? d->expect - got : 0;
     return status;
 }
 
@@ -483,6 +493,8 @@ FT_STATUS FT_Write(FT_HANDLE handle, const void *buffer, uint32_t count, uint32_
     if (!check(handle)) return FT_INVALID_HANDLE;
     ftdi_device *d = handle;
     if (d->cancelled.load()) return FT_IO_ERROR;
+    // A new request: what a reader expected of the last answer is past.
+    d->expect = 0;
     const auto *bytes = static_cast<const uint8_t *>(buffer);
     int64_t deadline = deadline_of(d->write_ms);
     FT_STATUS status = FT_OK;
@@ -586,6 +598,10 @@ void ftdi_cancel(FT_HANDLE handle) {
     if (!valid(handle)) return;
     handle->cancelled.store(true);
     comm_wake_signal(handle->wake);
+}
+
+void ftdi_expect(FT_HANDLE handle, uint32_t count) {
+    if (check(handle)) handle->expect = count;
 }
 
 void ftdi_set_roots(const char *sysfs_usb, const char *dev) {

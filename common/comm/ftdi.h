@@ -100,6 +100,12 @@ FT_STATUS FT_SetBreakOff(FT_HANDLE handle);
 // closed meanwhile.
 void ftdi_cancel(FT_HANDLE handle);
 
+// Says that count bytes are on their way (the rest of a frame whose length
+// the reader has just read), so that reads of a byte at a time wait for
+// them as a whole. A hint: results and time-outs stay the same; the next
+// write or an input purge forgets it.
+void ftdi_expect(FT_HANDLE handle, uint32_t count);
+
 // Folders the layer reads: the USB bus in sysfs (default /sys/bus/usb) and
 // the device folder (default /dev). Null restores the default. For tests.
 void ftdi_set_roots(const char *sysfs_usb, const char *dev);

@@ -226,6 +226,35 @@ TEST_F(FtdiRx, HeldBytesShortReadsAndPurge) {
     EXPECT_EQ(0u, done);
 }
 
+// As on the serial port: what a reader says is on its way changes when its
+// reads return, never what they return.
+TEST_F(FtdiRx, ExpectedBytesChangeNoResult) {
+    ASSERT_EQ(FT_OK, FT_SetTimeouts(h_, 1000, 1000));
+    ftdi_expect(h_, 10);
+    Arrive("abcd");
+    uint8_t b = 0;
+    uint32_t done = 0;
+    for (const char c : std::string("abcd")) {
+        ASSERT_EQ(FT_OK, FT_Read(h_, &b, 1, &done));
+        ASSERT_EQ(1u, done);
+        EXPECT_EQ(c, static_cast<char>(b));
+    }
+    // Six more were announced; none come: the time-out's count as before.
+    ASSERT_EQ(FT_OK, FT_SetTimeouts(h_, 30, 1000));
+    EXPECT_EQ(FT_OK, FT_Read(h_, &b, 1, &done));
+    EXPECT_EQ(0u, done);
+    // A write starts a new exchange: the hint is gone, the bytes still read.
+    ftdi_expect(h_, 50);
+    ASSERT_EQ(FT_OK, FT_Write(h_, "q", 1, &done));
+    Arrive("ef");
+    uint8_t two[2] = {};
+    ASSERT_EQ(FT_OK, FT_Read(h_, two, 2, &done));
+    EXPECT_EQ(2u, done);
+    EXPECT_EQ(0, memcmp(two, "ef", 2));
+    // A handle that is not open takes the hint without a fault.
+    ftdi_expect(nullptr, 3);
+}
+
 TEST_F(FtdiRx, CancelEndsAReadWaitingForTheRest) {
     ASSERT_EQ(FT_OK, FT_SetTimeouts(h_, FT_WAIT_FOREVER, FT_WAIT_FOREVER));
     std::atomic<FT_STATUS> status{FT_OK};
