@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <X11/Xlib.h>
+
 #include <wx/app.h>
 #include <wx/debug.h>
 #include <wx/init.h>
@@ -76,6 +78,20 @@ void FailOnAssert(const wxString &file, int line, const wxString &func, const wx
         << "wx assertion \"" << cond.utf8_str() << "\" in " << func.utf8_str() << ": " << msg.utf8_str();
 }
 
+// A display that is busy with other test programs may refuse a connection
+// for a moment: wait until one succeeds (at most about 10 s) before the
+// toolkit tries its only time.
+bool DisplayAnswers() {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (Display *x = XOpenDisplay(nullptr)) {
+            XCloseDisplay(x);
+            return true;
+        }
+        usleep(250000);
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -86,6 +102,10 @@ int main(int argc, char **argv) {
     const char *current = getenv("DISPLAY");
     if ((current == nullptr || *current == '\0') && !display.Start()) {
         fprintf(stderr, "no display: set DISPLAY or install Xvfb\n");
+        return 1;
+    }
+    if (!DisplayAnswers()) {
+        fprintf(stderr, "the display %s does not answer\n", getenv("DISPLAY"));
         return 1;
     }
     wxApp::SetInstance(new TestApp);
