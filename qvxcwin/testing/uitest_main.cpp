@@ -78,18 +78,13 @@ void FailOnAssert(const wxString &file, int line, const wxString &func, const wx
         << "wx assertion \"" << cond.utf8_str() << "\" in " << func.utf8_str() << ": " << msg.utf8_str();
 }
 
-// A display that is busy with other test programs may refuse a connection
-// for a moment: wait until one succeeds (at most about 10 s) before the
-// toolkit tries its only time.
+// Whether the display takes a connection now: tells a display that is
+// gone from a toolkit that failed on its own.
 bool DisplayAnswers() {
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        if (Display *x = XOpenDisplay(nullptr)) {
-            XCloseDisplay(x);
-            return true;
-        }
-        usleep(250000);
-    }
-    return false;
+    Display *x = XOpenDisplay(nullptr);
+    if (x == nullptr) return false;
+    XCloseDisplay(x);
+    return true;
 }
 
 }  // namespace
@@ -104,15 +99,12 @@ int main(int argc, char **argv) {
         fprintf(stderr, "no display: set DISPLAY or install Xvfb\n");
         return 1;
     }
-    if (!DisplayAnswers()) {
-        fprintf(stderr, "the display %s does not answer\n", getenv("DISPLAY"));
-        return 1;
-    }
     wxApp::SetInstance(new TestApp);
     int wx_argc = 1;
     char *wx_argv[] = {argv[0], nullptr};
     if (!wxEntryStart(wx_argc, wx_argv)) {
-        fprintf(stderr, "wxWidgets could not start on %s\n", getenv("DISPLAY"));
+        fprintf(stderr, "wxWidgets could not start on %s (the display %s a connection)\n", getenv("DISPLAY"),
+                DisplayAnswers() ? "takes" : "refuses");
         return 1;
     }
     wxSetAssertHandler(FailOnAssert);
