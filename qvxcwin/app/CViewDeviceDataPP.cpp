@@ -23,11 +23,18 @@ CViewDeviceDataPP::CViewDeviceDataPP() {
 }
 
 CViewDeviceDataPP::~CViewDeviceDataPP() {
-    // Once given to the sheet the pages are its own (it goes with the
-    // window); before, they are the view's.
+    // The tree page goes before the values page. Before the sheet they are
+    // the view's; once given, the sheet's: taken out of it while it is
+    // still there, else gone with it.
     if (!m_bPagesGiven) {
-        delete m_pValuesPage;
         delete m_pTreePage;
+        delete m_pValuesPage;
+        return;
+    }
+    if (m_pSheet == nullptr) return;
+    for (wxWindow *page : {static_cast<wxWindow *>(m_pTreePage), static_cast<wxWindow *>(m_pValuesPage)}) {
+        const int index = page != nullptr ? m_pSheet->FindPage(page) : wxNOT_FOUND;
+        if (index != wxNOT_FOUND) m_pSheet->DeletePage(static_cast<size_t>(index));
     }
 }
 

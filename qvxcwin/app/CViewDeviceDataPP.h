@@ -4,11 +4,15 @@
 // members; the sheet takes them over when it is made.
 #pragma once
 
+#include <type_traits>  // wx/weakref.h needs it first
+
+#include <wx/weakref.h>
+
 #include "qvxcwin/app/CViewDeviceData.h"
+#include "qvxcwin/controls/CPropertySheet2.h"
 
 class CDialogDeviceValuesPP;
 class CDialogTreePP;
-class CPropertySheet2;
 
 class CViewDeviceDataPP : public CViewDeviceData {
 public:
@@ -33,7 +37,8 @@ public:
 protected:
     void OnInitialUpdate() override;
 
-    CPropertySheet2 *m_pSheet = nullptr;
+    // Gone with the form's window, which may go before the view.
+    wxWeakRef<CPropertySheet2> m_pSheet;
     CDialogTreePP *m_pTreePage = nullptr;
     CDialogDeviceValuesPP *m_pValuesPage = nullptr;
 
