@@ -46,3 +46,8 @@ int64_t comm_rx_settle_ns(uint32_t count, uint32_t baud, int64_t deadline_ns) {
     }
     return ns > 0 ? ns : 0;
 }
+
+uint32_t comm_rx_missing(uint32_t wanted, uint32_t got, uint32_t expect) {
+    const uint32_t missing = wanted - got;
+    return expect > got && expect - got > missing ? expect - got : missing;
+}

@@ -29,3 +29,6 @@ ssize_t comm_rx_recv(comm_rx_t *rx, int sock);
 // byte), at most 10 ms and never past the deadline (ns, < 0: none). 0 when
 // waiting for the first byte is as good (one byte missing, baud unknown).
 int64_t comm_rx_settle_ns(uint32_t count, uint32_t baud, int64_t deadline_ns);
+// The bytes still on their way to a read that has got of wanted, when a
+// reader announced expect (comm_expect): the larger of the two rests.
+uint32_t comm_rx_missing(uint32_t wanted, uint32_t got, uint32_t expect);

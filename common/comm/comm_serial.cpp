@@ -208,8 +208,7 @@ int comm_serial_read(void *context, uint32_t *length, void *buffer, int32_t time
         }
         // Part of a frame came, or the reader knows more is coming: the
         // rest is on its way at the line rate.
-        uint32_t missing = wanted - got;
-        if (serial->expect > got && serial->expect - got > missing) missing = serial->expect - got;
+        const uint32_t missing = comm_rx_missing(wanted, got, serial->expect);
         int64_t settle = filled || expecting ? comm_rx_settle_ns(missing, serial->baud, deadline) : 0;
         filled = expecting = false;
         if (settle > 0) {

@@ -468,8 +468,7 @@ FT_STATUS FT_Read(FT_HANDLE handle, void *buffer, uint32_t count, uint32_t *done
         if (d->read_ms == 0) break;
         // Part of a frame came, or the reader knows more is coming: the
         // rest is on its way at the line rate.
-        uint32_t missing = count - got;
-        if (d->expect > got && d->expect - got > missing) missing = d->expect - got;
+        const uint32_t missing = comm_rx_missing(count, got, d->expect);
         int64_t settle = filled || expecting ? comm_rx_settle_ns(missing, d->baud, deadline) : 0;
         filled = expecting = false;
         FT_STATUS w = settle > 0 ? pause(d, settle) : wait_port(d, POLLIN, deadline);
