@@ -166,9 +166,7 @@ bool CDeviceTQ205::IsFirmwareCurrent() {
 
 wxString CDeviceTQ205::GetChannelEventText(int channel, bool low, bool high, bool no_data) {
     const std::optional<Tq205Status> status = CopyStatus();
-    const wxString name = status ? status->GetChannelName(channel, true, false) : wxString();
-    const unsigned id = low ? 85 : high ? 86 : no_data ? 84 : 0;
-    return wxString::Format("%s - %s", name, id != 0 ? LoadString(id) : wxString());
+    return Tq205EventText(status ? status->GetChannelName(channel, true, false) : wxString(), low, high, no_data);
 }
 
 const DeviceCommandRow *CDeviceTQ205::GetCommandTable() { return Tq205CommandTable(m_model.command_base); }

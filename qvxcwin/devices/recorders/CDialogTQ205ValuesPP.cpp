@@ -15,11 +15,6 @@
 CDialogTQ205ValuesPP::CDialogTQ205ValuesPP(const Tq205PageRules &rules)
     : CDialogDeviceValuesPP(rules.dialog, "Pomiary"), m_rules(rules) {}
 
-bool CDialogTQ205ValuesPP::OnInitDialog() {
-    CDialogDeviceValuesPP::OnInitDialog();
-    return true;
-}
-
 CDeviceTQ205 *CDialogTQ205ValuesPP::Device() const { return dynamic_cast<CDeviceTQ205 *>(m_device); }
 
 bool CDialogTQ205ValuesPP::Taken(uint32_t id) {
@@ -48,7 +43,7 @@ void CDialogTQ205ValuesPP::UpdatePage(bool active) {
     if (!status) return;
     // A record that turns valid brings its windows even when its
     // configuration byte stays the same.
-    const uint16_t config = static_cast<uint16_t>(status->Byte(107) | (status->IsValid() ? 0x100 : 0));
+    const uint16_t config = static_cast<uint16_t>(status->ConfigCounter() | (status->IsValid() ? 0x100 : 0));
     if (config != m_configByte) {
         m_configByte = config;
         // A panel that could not be locked is built at the next refresh.
@@ -119,10 +114,10 @@ void CDialogTQ205ValuesPP::UpdateGraph(const Tq205Status &status) {
         // A log not opened yet has nothing to show.
         model.m_logData = log.IsOpen() ? &log : nullptr;
         const std::vector<Tq205GraphSeries> plan =
-            Tq205GraphPlan(m_rules, status, [this](uint32_t id) { return Taken(id); });
-        for (int ch = 0; ch < k_tq205_channels; ch++) {
+            model.m_logData != nullptr ? Tq205GraphPlan(m_rules, status, [this](uint32_t id) { return Taken(id); })
+                                       : std::vector<Tq205GraphSeries>();
+        for (int ch = 0; ch < k_tq205_channels && !plan.empty(); ch++) {
             const uint32_t colour = PickGraphColor(nullptr, &model.m_seriesList);
-            if (model.m_logData == nullptr) continue;
             for (const Tq205GraphSeries &series : plan) {
                 if (series.channel != ch) continue;
                 std::string name;

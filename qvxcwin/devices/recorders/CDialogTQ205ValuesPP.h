@@ -15,7 +15,6 @@ class CDialogTQ205ValuesPP : public CDialogDeviceValuesPP {
 public:
     CDialogTQ205ValuesPP() : CDialogTQ205ValuesPP(k_tq205_page_rules) {}
 
-    bool OnInitDialog() override;
     // With the device lock held by the window.
     void UpdatePage(bool active) override;
     void RebuildItems() override;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/records/tq205_records.h"
+#include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
@@ -47,6 +48,11 @@ const Tq205Model k_tq226_model = {
     5297,
     "QELTRO TQ226", 1934, marshaller(marshal_tq226_log_request), marshaller(marshal_tq226_log_records),
 };
+
+wxString Tq205EventText(const wxString &short_name, bool low, bool high, bool no_data) {
+    const unsigned id = low ? 85 : high ? 86 : no_data ? 84 : 0;
+    return wxString::Format("%s - %s", short_name, id != 0 ? LoadString(id) : wxString());
+}
 
 wxString Tq205ChannelName(const Tq205Model &model, const uint8_t kinds[8], const uint8_t settings[132], int channel,
                           bool short_form, bool lower_first) {
@@ -288,4 +294,28 @@ bool Tq205Status::IsFirmwareCurrent() const {
 
 bool Tq205Status::IsBatteryLow() const {
     return Byte(61) == 0 && (Byte(60) != 0 || Flag(m_model->battery_b) || Flag(m_model->battery_very_low));
+}
+
+wxString Tq205KindValueText(const Tq205Model &model, int kind, int16_t raw, bool threshold) {
+    if (kind < 1 || kind > model.max_kind) return wxString();
+    switch (kind) {
+    case 1: return FormatUnitValue(raw, 2, 1, false, true);
+    case 2: return FormatUnitValue(raw, 1, 1, false, true);
+    case 3: return FormatUnitValue(raw, 1, 4, false, true);
+    case 4: return FormatUnitValue(raw, 1, 6, false, true);
+    case 5: return FormatUnitValue(Tq205DecodeLightLevel(static_cast<uint16_t>(raw)), 3, 33, false, true);
+    case 6:
+    case 7:
+    case 8: return FormatUnitValue(raw, 1, 34, false, true);
+    case 9: {
+        if (threshold) return wxString();
+        // Fractions of full scale, rounded towards minus infinity.
+        const long long scaled = static_cast<long long>(raw) * 100000;
+        long long q = scaled / 32768;
+        if (scaled % 32768 != 0 && scaled < 0) q--;
+        return FormatUnitValue(static_cast<int32_t>(q), 5, 0, false, false);
+    }
+    case 10: return threshold ? wxString() : FormatUnitValue(raw * 4, 0, 0, false, false);
+    default: return wxString();
+    }
 }

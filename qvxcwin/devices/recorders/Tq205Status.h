@@ -79,6 +79,15 @@ extern const Tq205Model k_tq226_model;
 wxString Tq205ChannelName(const Tq205Model &model, const uint8_t kinds[8], const uint8_t settings[132], int channel,
                           bool short_form, bool lower_first);
 
+// "T1 - alarm dolny", "T1 - alarm górny", "T1 - brak danych": the name of a
+// channel's event or threshold line (its short name) in a log.
+wxString Tq205EventText(const wxString &short_name, bool low, bool high, bool no_data);
+
+// A channel's current value or threshold in its kind's format, with the
+// unit appended; empty for a kind the model does not know (and for the
+// threshold of a raw converter input, which has none).
+wxString Tq205KindValueText(const Tq205Model &model, int kind, int16_t raw, bool threshold);
+
 // Light levels: a 16-bit code (exponent 4 bits, mantissa 8 bits) and
 // thousandths of a lux.
 int32_t Tq205DecodeLightLevel(uint16_t code);

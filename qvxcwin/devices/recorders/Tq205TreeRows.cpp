@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "common/cstr.h"
-#include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
@@ -215,28 +214,4 @@ std::vector<Tq205TreeRow> Tq205BuildTreeRows(const Tq205Status &status) {
 Tq205TreeValue Tq205RowValue(const Tq205TreeRow &row, const Tq205Status &status) {
     if (row.IsGroup() || !status.IsValid()) return {};
     return row.spec->value(status, row.channel);
-}
-
-wxString Tq205KindValueText(const Tq205Model &model, int kind, int16_t raw, bool threshold) {
-    if (kind < 1 || kind > model.max_kind) return wxString();
-    switch (kind) {
-    case 1: return FormatUnitValue(raw, 2, 1, false, true);
-    case 2: return FormatUnitValue(raw, 1, 1, false, true);
-    case 3: return FormatUnitValue(raw, 1, 4, false, true);
-    case 4: return FormatUnitValue(raw, 1, 6, false, true);
-    case 5: return FormatUnitValue(Tq205DecodeLightLevel(static_cast<uint16_t>(raw)), 3, 33, false, true);
-    case 6:
-    case 7:
-    case 8: return FormatUnitValue(raw, 1, 34, false, true);
-    case 9: {
-        if (threshold) return wxString();
-        // Fractions of full scale, rounded towards minus infinity.
-        const long long scaled = static_cast<long long>(raw) * 100000;
-        long long q = scaled / 32768;
-        if (scaled % 32768 != 0 && scaled < 0) q--;
-        return FormatUnitValue(static_cast<int32_t>(q), 5, 0, false, false);
-    }
-    case 10: return threshold ? wxString() : FormatUnitValue(raw * 4, 0, 0, false, false);
-    default: return wxString();
-    }
 }

@@ -73,7 +73,3 @@ struct Tq205TreeRow {
 std::vector<Tq205TreeRow> Tq205BuildTreeRows(const Tq205Status &status);
 // The row's value of a status record (empty for a group).
 Tq205TreeValue Tq205RowValue(const Tq205TreeRow &row, const Tq205Status &status);
-
-// A channel's current value or threshold in its kind's format, with the
-// unit appended; empty for a kind the model does not know.
-wxString Tq205KindValueText(const Tq205Model &model, int kind, int16_t raw, bool threshold);

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/Cp1250.h"
-#include "qvxcwin/res/StringTable.h"
 
 const Tq205PageRules k_tq205_page_rules = {654, true, true, false, true};
 const Tq205PageRules k_tq226_page_rules = {640, false, false, true, false};
@@ -23,23 +21,22 @@ constexpr size_t k_low_enable = 7, k_high_enable = 15, k_interval = 23, k_low = 
 
 constexpr int k_light = 5;
 
-// How a kind's raw values read: kinds 1..8 of the table.
+// The gauges of kinds 1..8 (their texts: Tq205KindValueText).
 struct KindRule {
     int decimals;
-    int unit;
     double lo, hi;  // the gauge without both thresholds
     bool clamp;     // a narrowed range stays within lo..hi
 };
 
 constexpr KindRule k_kinds[] = {
-    {2, 1, -10, 50, false},       // 1 temperature, 0.01 °C
-    {1, 1, -10, 50, false},       // 2 temperature, 0.1 °C
-    {1, 4, 0, 100, true},         // 3 humidity, 0.1 %
-    {1, 6, 0, 2000, true},        // 4 pressure, 0.1 hPa
-    {3, 33, 0.05, 208896, true},  // 5 light, 0.001 lx once decoded
-    {1, 34, -200, 200, true},     // 6..8 acceleration, 0.1 g
-    {1, 34, -200, 200, true},
-    {1, 34, -200, 200, true},
+    {2, -10, 50, false},       // 1 temperature, 0.01 °C
+    {1, -10, 50, false},       // 2 temperature, 0.1 °C
+    {1, 0, 100, true},         // 3 humidity, 0.1 %
+    {1, 0, 2000, true},        // 4 pressure, 0.1 hPa
+    {3, 0.05, 208896, true},   // 5 light, 0.001 lx once decoded
+    {1, -200, 200, true},      // 6..8 acceleration, 0.1 g
+    {1, -200, 200, true},
+    {1, -200, 200, true},
 };
 
 double scale_of(int decimals) { return decimals == 3 ? 1000.0 : decimals == 2 ? 100.0 : 10.0; }
@@ -69,22 +66,14 @@ Tq205ChannelView Tq205ChannelValue(const Tq205PageRules &rules, const Tq205Statu
     view.high_alarm = he && status.Byte(k_alarm_high + c) != 0;
     if (kind < 1 || kind > status.Model().max_kind) return view;
 
-    if (kind == 9) {
-        // A raw converter value as a fraction of 2^15, five decimals.
-        const int64_t scaled = (static_cast<int64_t>(raw) * 100000) >> 15;
-        view.text = FormatUnitValue(static_cast<int32_t>(scaled), 5, 0, false, false);
-        view.number = raw / 32768.0;
+    const Tq205Model &model = status.Model();
+    if (kind == 9 || kind == 10) {
+        // A raw converter value: a fraction of 2^15, or four counts a step.
+        view.text = Tq205KindValueText(model, kind, raw, false);
+        view.number = kind == 9 ? raw / 32768.0 : raw * 4.0;
         view.no_value = false;
         view.min = 0;
-        view.max = 2;
-        return view;
-    }
-    if (kind == 10) {
-        view.text = FormatUnitValue(raw * 4, 0, 0, false, false);
-        view.number = raw * 4.0;
-        view.no_value = false;
-        view.min = 0;
-        view.max = 262140;
+        view.max = kind == 9 ? 2 : 262140;
         return view;
     }
     if (kind > 8) return view;
@@ -98,14 +87,13 @@ Tq205ChannelView Tq205ChannelValue(const Tq205PageRules &rules, const Tq205Statu
         return kind == k_light ? Tq205DecodeLightLevel(static_cast<uint16_t>(v)) : v;
     };
     const int32_t value = level(raw), low = level(raw_low), high = level(raw_high);
-    auto text_of = [&rule](int32_t v) { return FormatUnitValue(v, static_cast<int8_t>(rule.decimals), rule.unit, false, true); };
 
-    view.text = text_of(value);
+    view.text = Tq205KindValueText(model, kind, raw, false);
     view.number = value / scale;
     view.no_value = false;
     view.has_limits = true;
-    view.low = {le, text_of(low), low / scale};
-    view.high = {he, text_of(high), high / scale};
+    view.low = {le, Tq205KindValueText(model, kind, raw_low, true), low / scale};
+    view.high = {he, Tq205KindValueText(model, kind, raw_high, true), high / scale};
 
     view.min = rule.lo;
     view.max = rule.hi;
@@ -171,23 +159,20 @@ Tq205GraphSpan Tq205GraphTimeSpan(const Tq205Status &status, int64_t now) {
     return span;
 }
 
-wxString Tq205ThresholdSeriesName(const Tq205Status &status, int channel, bool low) {
-    return wxString::Format("%s - %s", status.GetChannelName(channel, true, false), LoadString(low ? 85 : 86));
-}
-
 std::vector<Tq205GraphSeries> Tq205GraphPlan(const Tq205PageRules &rules, const Tq205Status &status,
                                              const std::function<bool(uint32_t)> &taken) {
     std::vector<Tq205GraphSeries> plan;
     for (int ch = 0; ch < k_tq205_channels; ch++) {
         const uint32_t c = static_cast<uint32_t>(ch);
+        const wxString name = status.GetChannelName(ch, true, false);
         const bool curve = taken(59 + c);
-        if (curve) plan.push_back({ch, 0, status.GetChannelName(ch, true, false)});
+        if (curve) plan.push_back({ch, 0, name});
         if (rules.lines_need_series && !curve) continue;
         const bool lines = taken(83 + c);
         if (lines && status.Setting(k_low_enable + c) != 0)
-            plan.push_back({ch, 1, Tq205ThresholdSeriesName(status, ch, true)});
+            plan.push_back({ch, 1, Tq205EventText(name, true, false, false)});
         if (lines && status.Setting(k_high_enable + c) != 0)
-            plan.push_back({ch, 1, Tq205ThresholdSeriesName(status, ch, false)});
+            plan.push_back({ch, 1, Tq205EventText(name, false, true, false)});
     }
     return plan;
 }

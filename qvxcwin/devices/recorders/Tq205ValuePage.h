@@ -72,9 +72,6 @@ struct Tq205GraphSpan {
 };
 Tq205GraphSpan Tq205GraphTimeSpan(const Tq205Status &status, int64_t now);
 
-// "T1 - alarm dolny": a threshold line's entry in the embedded log.
-wxString Tq205ThresholdSeriesName(const Tq205Status &status, int channel, bool low);
-
 struct Tq205GraphSeries {
     int channel;
     int style;  // 0 measured, 1 threshold line
