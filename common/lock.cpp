@@ -5,6 +5,20 @@
 
 #include "common/err.h"
 
+namespace {
+
+constexpr int kSpins = 100;
+
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+}  // namespace
+
 struct lock_impl {
     std::recursive_mutex mutex;
 };
@@ -32,6 +46,13 @@ void lock_zero(lock_t *lock) {
 
 int lock_enter(lock_t *lock) {
     if (!lock->initialised) return ERR_INTERNAL;
+    // Most locks are held for a moment (a copy, a counter): a short spin
+    // takes them without the sleep and wake-up, which cost more than the
+    // holder's whole work, above all on a virtual machine.
+    for (int i = 0; i < kSpins; ++i) {
+        if (lock->impl->mutex.try_lock()) return 0;
+        pause();
+    }
     lock->impl->mutex.lock();
     return 0;
 }

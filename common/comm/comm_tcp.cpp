@@ -177,6 +177,7 @@ int tcp_open(void *context, const char *rest) {
 int tcp_close(void *context) {
     auto *tcp = static_cast<comm_tcp_t *>(context);
     close_fd(&tcp->sock);
+    tcp->blocking = 0;
     comm_rx_clear(&tcp->rx);
     return 0;
 }
@@ -192,7 +193,9 @@ int tcp_accept(void *context, const char *rest, uint8_t *accepted) {
         int rc = wait_fd(tcp, tcp->listener, POLLIN, -1);
         if (rc == ERR_CLOSED) return ERR_OPERATION_ABORTED;
         if (rc != 0) return rc;
-        int fd = accept4(tcp->listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        // Left blocking: every transfer passes MSG_DONTWAIT but a session's
+        // untimed wait for its next request (tcp_read).
+        int fd = accept4(tcp->listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             // The peer may have gone before we took it.
             if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
@@ -231,6 +234,7 @@ int tcp_attach_child(void *context, void *parent_context) {
     close_fd(&child->sock);
     comm_rx_clear(&child->rx);
     child->sock = parent->pending;
+    child->blocking = 1;
     parent->pending = -1;
     return 0;
 }
@@ -260,7 +264,29 @@ int tcp_read(void *context, uint32_t *length, void *buffer, int32_t timeout_ms) 
     // before waiting would only cost a call.
     bool wait_first = got < wanted && tcp->idle && timeout_ms != 0;
     bool waited = false;
-    while (got < wanted) {
+    // A session waiting for its next request without a time-out sleeps in
+    // recv itself, as a plain echo server would: polling first costs two
+    // calls a request and wakes the peer later. A cancel shuts the socket's
+    // reading side, which ends the wait.
+    if (got < wanted && timeout_ms < 0 && tcp->blocking && wanted - got < sizeof tcp->rx.bytes) {
+        while (!cancelled(tcp)) {
+            ssize_t n = recv(tcp->sock, tcp->rx.bytes, sizeof tcp->rx.bytes, 0);
+            if (n > 0) {
+                tcp->rx.head = 0;
+                tcp->rx.tail = static_cast<uint32_t>(n);
+                got += comm_rx_take(&tcp->rx, bytes + got, wanted - got);
+                waited = true;
+                break;
+            }
+            if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                rc = n == 0 || errno == ECONNRESET ? ERR_CLOSED : err_from_errno(errno);
+                break;
+            }
+        }
+        if (rc == 0 && got == 0) rc = ERR_CLOSED;
+        wait_first = false;
+    }
+    while (rc == 0 && got < wanted) {
         if (wait_first) {
             wait_first = false;
             waited = true;
@@ -352,6 +378,8 @@ int tcp_control(void *context, uint32_t code, uint32_t argument, void *record) {
 
 void tcp_cancel(void *context) {
     tcp_stop_listening(context);
+    auto *tcp = static_cast<comm_tcp_t *>(context);
+    if (tcp->blocking && tcp->sock >= 0) shutdown(tcp->sock, SHUT_RD);
 }
 
 }  // namespace

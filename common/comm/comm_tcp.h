@@ -18,6 +18,7 @@ struct comm_tcp_t {
     int wake;       // eventfd: wakes a waiting accept, read or write (cancel)
     uint8_t cancelled;
     uint8_t idle;   // the last read waited for its first bytes: the next waits first
+    uint8_t blocking;  // an accepted socket in blocking mode: see tcp_read
     comm_rx_t rx;   // received, not yet read
 };
 

@@ -56,6 +56,28 @@ int Echo(comm_channel_t *channel, void *) {
     return rc;
 }
 
+// Reads five bytes without a time-out, echoes them and waits for more;
+// leaves its channel, thread and last code for the test.
+std::atomic<comm_channel_t *> g_session{nullptr};
+std::atomic<pid_t> g_session_tid{0};
+std::atomic<int> g_session_rc{-1};
+int EchoFive(comm_channel_t *channel, void *) {
+    g_session_tid = gettid();
+    g_session = channel;
+    ++g_sessions;
+    char text[5];
+    uint32_t length = 5;
+    int rc = comm_read(channel, &length, text, -1);
+    if (rc == 0) rc = comm_write(channel, &length, text, 1000);
+    if (rc == 0) {
+        length = 1;
+        rc = comm_read(channel, &length, text, -1);
+    }
+    g_session_rc = rc;
+    ++g_ended;
+    return rc;
+}
+
 class CommTcp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,12 +96,12 @@ protected:
         comm_destroy(&server_);
         comm_registry_free();
     }
-    void Serve() {
+    void Serve(comm_handler_t handler = Echo) {
         ASSERT_EQ(0, comm_create(&server_, path_.c_str()));
         serve_rc_ = -1;
-        thread_ = std::thread([this] {
+        thread_ = std::thread([this, handler] {
             serve_tid_ = gettid();
-            serve_rc_ = comm_serve(&server_, path_.c_str(), Echo, nullptr);
+            serve_rc_ = comm_serve(&server_, path_.c_str(), handler, nullptr);
         });
     }
     // The system call the accept loop's thread is in, read again through a
@@ -150,6 +172,45 @@ TEST_F(CommTcp, EchoesNamesPeerAndStopsBlockedSessions) {
     length = 1;
     EXPECT_EQ(ERR_CLOSED, comm_read(&second, &length, back, 2000));
     comm_destroy(&second);
+}
+
+// A session waiting without a time-out sleeps in the receive call itself;
+// closing its channel from another thread still ends that wait.
+TEST_F(CommTcp, UntimedReadGathersPartsAndEndsWhenItsChannelCloses) {
+    g_session = nullptr;
+    g_session_tid = 0;
+    g_session_rc = -1;
+    Serve(EchoFive);
+    ASSERT_EQ(0, Connect(&client_, path_));
+    uint32_t length = 2;
+    ASSERT_EQ(0, comm_write(&client_, &length, "he", 1000));
+    length = 3;
+    ASSERT_EQ(0, comm_write(&client_, &length, "llo", 1000));
+    char back[8] = {};
+    length = 5;
+    ASSERT_EQ(0, comm_read(&client_, &length, back, 5000));
+    EXPECT_STREQ("hello", back);
+    // Wait until the session sleeps in its next read.
+    bool in_recv = false;
+    for (int i = 0; i < 5000 && !in_recv; ++i) {
+        char text[64] = {};
+        FILE *f = fopen(("/proc/self/task/" + std::to_string(g_session_tid.load()) + "/syscall").c_str(), "r");
+        if (f != nullptr) {
+            in_recv = fgets(text, sizeof text, f) != nullptr && atol(text) == SYS_recvfrom;
+            fclose(f);
+        }
+        if (!in_recv) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(in_recv);
+    std::thread closer([] { comm_close(g_session.load()); });
+    for (int i = 0; i < 5000 && g_ended < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(1, g_ended.load()) << "the close did not end the untimed read";
+    // Ends a read the close left waiting, so that the test can finish.
+    if (g_ended < 1) comm_close(&client_);
+    closer.join();
+    EXPECT_EQ(ERR_CLOSED, g_session_rc.load());
+    Stop();
 }
 
 TEST_F(CommTcp, ReadTimesOutKeepingWhatArrived) {
