@@ -22,7 +22,7 @@ for round in $(seq 1 "$rounds"); do
   for copy in $(seq 1 "$copies"); do
     tmp=$(mktemp -d "$logs/tmp.$round.$copy.XXXXXX")
     # Different first display numbers, so that the copies do not race for one.
-    TMPDIR=$tmp xvfb-run -a -n $((200 + 10 * copy)) -s "-screen 0 1600x1200x24 -nolisten tcp" \
+    TMPDIR=$tmp xvfb-run -a -n $((200 + 10 * copy)) -s "-screen 0 1600x1200x24 -nolisten tcp -noreset" \
       ctest --test-dir "$build" -j3 --timeout 300 --output-on-failure \
       >"$logs/round$round.copy$copy.log" 2>&1 &
     pids+=($!)

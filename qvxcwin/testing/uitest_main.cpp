@@ -18,6 +18,7 @@
 #include <wx/app.h>
 #include <wx/debug.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 extern char **environ;
 
@@ -37,7 +38,7 @@ public:
         if (pipe(fds) != 0) return false;
         std::string fd = std::to_string(fds[1]);
         const char *argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
-                              "-nolisten", "tcp", nullptr};
+                              "-nolisten", "tcp", "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -102,6 +103,9 @@ int main(int argc, char **argv) {
     wxApp::SetInstance(new TestApp);
     int wx_argc = 1;
     char *wx_argv[] = {argv[0], nullptr};
+    // The toolkit's own words, should it fail to start, go to stderr at
+    // once; the start deletes this target once it is up.
+    wxLog::SetActiveTarget(new wxLogStderr);
     if (!wxEntryStart(wx_argc, wx_argv)) {
         fprintf(stderr, "wxWidgets could not start on %s (the display %s a connection)\n", getenv("DISPLAY"),
                 DisplayAnswers() ? "takes" : "refuses");

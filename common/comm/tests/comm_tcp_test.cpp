@@ -61,6 +61,7 @@ int Echo(comm_channel_t *channel, void *) {
 std::atomic<comm_channel_t *> g_session{nullptr};
 std::atomic<pid_t> g_session_tid{0};
 std::atomic<int> g_session_rc{-1};
+std::atomic<bool> g_closed{false};
 int EchoFive(comm_channel_t *channel, void *) {
     g_session_tid = gettid();
     g_session = channel;
@@ -75,6 +76,8 @@ int EchoFive(comm_channel_t *channel, void *) {
     }
     g_session_rc = rc;
     ++g_ended;
+    // The channel is the closer's until its close has returned.
+    for (int i = 0; i < 5000 && !g_closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return rc;
 }
 
@@ -180,6 +183,7 @@ TEST_F(CommTcp, UntimedReadGathersPartsAndEndsWhenItsChannelCloses) {
     g_session = nullptr;
     g_session_tid = 0;
     g_session_rc = -1;
+    g_closed = false;
     Serve(EchoFive);
     ASSERT_EQ(0, Connect(&client_, path_));
     uint32_t length = 2;
@@ -202,7 +206,10 @@ TEST_F(CommTcp, UntimedReadGathersPartsAndEndsWhenItsChannelCloses) {
         if (!in_recv) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(in_recv);
-    std::thread closer([] { comm_close(g_session.load()); });
+    std::thread closer([] {
+        comm_close(g_session.load());
+        g_closed = true;
+    });
     for (int i = 0; i < 5000 && g_ended < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(1, g_ended.load()) << "the close did not end the untimed read";

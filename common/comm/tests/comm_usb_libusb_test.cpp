@@ -71,6 +71,9 @@ protected:
                             static_cast<uint8_t>(10 + lines_.size()), 1, 0, 1, 0x81, line.SlavePath()};
         return qvxsim_usb_add(&c);
     }
+    // A marking device that outlives the lines, which are stopped only
+    // after the test body.
+    Marker &Mark(char mark) { return *markers_.emplace_back(std::make_unique<Marker>(mark)); }
     int Open(const char *path) {
         comm_destroy(&channel_);
         int rc = comm_create(&channel_, path);
@@ -103,10 +106,11 @@ protected:
     comm_channel_t channel_;
     std::vector<std::unique_ptr<SimLine>> lines_;
     Quiet quiet_;
+    std::vector<std::unique_ptr<Marker>> markers_;
 };
 
 TEST_F(UsbLibusb, PathsChooseTheirDevice) {
-    Marker a('a'), b('b'), c('c'), d('d');
+    Marker &a = Mark('a'), &b = Mark('b'), &c = Mark('c'), &d = Mark('d');
     AddDevice(&a, 0x2047, 0x0A46, "QELTRO", "QELTRO TQ-423", nullptr);
     AddDevice(&d, 0x1234, 0x5678, "QELTRO", "QELTRO TQ-423", nullptr);
     AddDevice(&b, 0x2047, 0x0A46, "QELTRO", "QELTRO TQ-237", "S1");
@@ -250,7 +254,7 @@ TEST_F(UsbLibusb, EveryLibraryStatusMapsOntoACode) {
 }
 
 TEST_F(UsbLibusb, OpenFailuresOfTheLibraryAreMappedAndLeakNothing) {
-    Marker a('a'), b('b');
+    Marker &a = Mark('a'), &b = Mark('b');
     int da = AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
     AddDevice(&b, 0x2047, 0x0A46, "QELTRO", nullptr, nullptr);
     // A device this user may not open is passed over.
@@ -291,7 +295,7 @@ TEST_F(UsbLibusb, OpenFailuresOfTheLibraryAreMappedAndLeakNothing) {
 // Without the library the open says what is missing, and a later open
 // with the library there works.
 TEST_F(UsbLibusb, AMissingLibraryIsNamedInTheErrorText) {
-    Marker a('a');
+    Marker &a = Mark('a');
     AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
     comm_usb_set_libusb_library("libqvx-no-such-usb.so.0");
     EXPECT_EQ(ERR_DLL_NOT_FOUND, Open(kRecorder));
@@ -308,7 +312,7 @@ TEST_F(UsbLibusb, AMissingLibraryIsNamedInTheErrorText) {
 // Devices simulated in another process are put on the bus from a text
 // (the environment's QVXSIM_USB): ids, texts and the terminal of each.
 TEST_F(UsbLibusb, DevicesDescribedInATextAreOnTheBus) {
-    Marker a('a'), b('b');
+    Marker &a = Mark('a'), &b = Mark('b');
     SimLine line_a, line_b;
     ASSERT_EQ(0, line_a.Open());
     ASSERT_EQ(0, line_a.Start(&a));
@@ -332,7 +336,7 @@ TEST_F(UsbLibusb, DevicesDescribedInATextAreOnTheBus) {
 }
 
 TEST_F(UsbLibusb, ADeviceThatReEnumeratesIsFoundAgainAFewTimesOnly) {
-    Marker a('a');
+    Marker &a = Mark('a');
     AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
     qvxsim_usb_fail("libusb_reset_device", -1, LIBUSB_ERROR_NOT_FOUND, 2);
     ASSERT_EQ(0, Open(kRecorder));
@@ -371,7 +375,7 @@ struct HeldPauses {
 };
 
 TEST_F(UsbLibusb, WaitingForADeviceToComeBackHoldsNoLock) {
-    Marker a('a'), b('b');
+    Marker &a = Mark('a'), &b = Mark('b');
     int da = AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
     AddDevice(&b, 0x2047, 0x0A47, nullptr, nullptr, nullptr);
     comm_usb_set_delays(0, 150);
@@ -451,7 +455,7 @@ TEST_F(UsbLibusb, CloseEndsARunningReadWithinASlice) {
 }
 
 TEST_F(UsbLibusb, TheLibraryLivesWhileAnyChannelUsesIt) {
-    Marker a('a'), b('b');
+    Marker &a = Mark('a'), &b = Mark('b');
     AddDevice(&a, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
     AddDevice(&b, 0x2047, 0x0A46, nullptr, nullptr, nullptr);
     comm_channel_t second;
