@@ -275,10 +275,16 @@ TEST_F(CommSerial, OnlyDevicesOfTheTtyListAreOpened) {
     ASSERT_NE(nullptr, mkdtemp(dir));
     const std::string root = dir;
     const std::string entry = root + "/ptmx";
+    // /dev/ptmx is one node for every program: another one opening it at
+    // the same moment holds its lock briefly, and busy is asked again.
     auto open_ptmx = [] {
         comm_channel_t ch;
         EXPECT_EQ(0, comm_create(&ch, "serial:/dev/ptmx"));
         int rc = comm_open(&ch, "serial:/dev/ptmx", false);
+        for (int i = 0; i < 1000 && rc == ERR_ACCESS_DENIED; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            rc = comm_open(&ch, "serial:/dev/ptmx", false);
+        }
         const char *text = nullptr;
         err_get(nullptr, nullptr, nullptr, &text);
         std::string said = rc != 0 && text != nullptr ? text : "";
