@@ -30,8 +30,8 @@ ssize_t comm_rx_fill(comm_rx_t *rx, int fd) {
     return n;
 }
 
-ssize_t comm_rx_recv(comm_rx_t *rx, int sock) {
-    ssize_t n = recv(sock, rx->bytes + rx->tail, sizeof rx->bytes - rx->tail, MSG_DONTWAIT);
+ssize_t comm_rx_recv(comm_rx_t *rx, int sock, int flags) {
+    ssize_t n = recv(sock, rx->bytes + rx->tail, sizeof rx->bytes - rx->tail, flags);
     if (n > 0) rx->tail += static_cast<uint32_t>(n);
     return n;
 }

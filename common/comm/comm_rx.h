@@ -20,8 +20,8 @@ uint32_t comm_rx_take(comm_rx_t *rx, uint8_t *out, uint32_t count);
 // Reads what fd holds into the empty buffer, as read(2) does: the number
 // read, 0 at end of file, -1 with errno.
 ssize_t comm_rx_fill(comm_rx_t *rx, int fd);
-// The same from a socket, without waiting.
-ssize_t comm_rx_recv(comm_rx_t *rx, int sock);
+// The same from a socket, with recv's flags (MSG_DONTWAIT: without waiting).
+ssize_t comm_rx_recv(comm_rx_t *rx, int sock, int flags);
 
 // How long a reader still missing count bytes lets the line fill before it
 // looks again, so that a frame arriving at the line rate wakes it a few

@@ -260,33 +260,16 @@ int tcp_read(void *context, uint32_t *length, void *buffer, int32_t timeout_ms) 
     // data goes straight to the caller.
     uint32_t got = comm_rx_take(&tcp->rx, bytes, wanted);
     int rc = 0;
-    // A request that follows an answer is never there yet: asking for it
-    // before waiting would only cost a call.
-    bool wait_first = got < wanted && tcp->idle && timeout_ms != 0;
-    bool waited = false;
     // A session waiting for its next request without a time-out sleeps in
     // recv itself, as a plain echo server would: polling first costs two
     // calls a request and wakes the peer later. A cancel shuts the socket's
     // reading side, which ends the wait.
-    if (got < wanted && timeout_ms < 0 && tcp->blocking && wanted - got < sizeof tcp->rx.bytes) {
-        while (!cancelled(tcp)) {
-            ssize_t n = recv(tcp->sock, tcp->rx.bytes, sizeof tcp->rx.bytes, 0);
-            if (n > 0) {
-                tcp->rx.head = 0;
-                tcp->rx.tail = static_cast<uint32_t>(n);
-                got += comm_rx_take(&tcp->rx, bytes + got, wanted - got);
-                waited = true;
-                break;
-            }
-            if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                rc = n == 0 || errno == ECONNRESET ? ERR_CLOSED : err_from_errno(errno);
-                break;
-            }
-        }
-        if (rc == 0 && got == 0) rc = ERR_CLOSED;
-        wait_first = false;
-    }
-    while (rc == 0 && got < wanted) {
+    const int wait_flags = timeout_ms < 0 && tcp->blocking ? 0 : MSG_DONTWAIT;
+    // A request that follows an answer is never there yet: asking for it
+    // before waiting would only cost a call.
+    bool wait_first = got < wanted && tcp->idle && timeout_ms != 0 && wait_flags != 0;
+    bool waited = false;
+    while (got < wanted) {
         if (wait_first) {
             wait_first = false;
             waited = true;
@@ -294,8 +277,9 @@ int tcp_read(void *context, uint32_t *length, void *buffer, int32_t timeout_ms) 
             if (rc != 0) break;
         }
         const bool direct = wanted - got >= sizeof tcp->rx.bytes;
-        ssize_t n = direct ? recv(tcp->sock, bytes + got, wanted - got, MSG_DONTWAIT)
-                           : comm_rx_recv(&tcp->rx, tcp->sock);
+        if (wait_flags == 0 && got == 0) waited = true;
+        ssize_t n = direct ? recv(tcp->sock, bytes + got, wanted - got, wait_flags)
+                           : comm_rx_recv(&tcp->rx, tcp->sock, wait_flags);
         if (n > 0) {
             got += direct ? static_cast<uint32_t>(n) : comm_rx_take(&tcp->rx, bytes + got, wanted - got);
             continue;
