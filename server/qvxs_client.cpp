@@ -311,7 +311,7 @@ int binary_frame(qvxs_client_t *client, uint8_t command, int64_t started) {
     if (length > most)
         return qvxs_report_error(QVXS_ERR_COMMAND, ERR_INVALID_DATA,
                                  "request input too long: %u bytes", length);
-    int64_t deadline = data_deadline(client, length);
+    int64_t deadline = length > 0 ? data_deadline(client, length) : -1;
     if (!take_input(client, length)) {
         // The bytes still leave the line, so the session goes on.
         rc = drop_bytes(client, length, deadline);

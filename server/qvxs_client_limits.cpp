@@ -89,6 +89,8 @@ void qvxs_input_budget_reset(uint32_t limit) {
 }
 
 bool qvxs_input_reserve(uint32_t bytes) {
+    // Most requests carry no input; they need no share of the budget.
+    if (bytes == 0) return true;
     std::lock_guard<std::mutex> guard(g_lock);
     if (g_budget_used + bytes > g_budget_limit) return false;
     g_budget_used += bytes;
@@ -97,6 +99,7 @@ bool qvxs_input_reserve(uint32_t bytes) {
 }
 
 void qvxs_input_release(uint32_t bytes) {
+    if (bytes == 0) return;
     std::lock_guard<std::mutex> guard(g_lock);
     g_budget_used = bytes < g_budget_used ? g_budget_used - bytes : 0;
 }

@@ -2,6 +2,7 @@
 // variables and the site thread.
 #include "server/qvxs_site.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -521,27 +522,45 @@ qvxs_device_t *qvxs_site_find_device(qvxs_site_t *site, uint32_t number) {
 }
 
 // The gate between requests that use the site and those that rebuild it.
+// Every request passes it, so users only touch one atomic word on the way:
+// its low bits count the users in flight, its high bits the rebuilders
+// waiting or at work. The mutex and the condition are for the slow paths.
 namespace {
+constexpr uint32_t kRebuilder = 1u << 20;
+constexpr uint32_t kUsersMask = kRebuilder - 1;
+std::atomic<uint32_t> g_word{0};
 std::mutex g_gate;
 std::condition_variable g_gate_changed;
-int g_users = 0;
-int g_rebuilders_waiting = 0;
-bool g_rebuilding = false;
+uint32_t g_rebuilders_waiting = 0;  // under g_gate
+bool g_rebuilding = false;          // under g_gate
 thread_local int t_use_depth = 0;
 thread_local bool t_rebuilding = false;
+
+void user_leaves() {
+    uint32_t word = g_word.fetch_sub(1) - 1;
+    // A rebuilder checks the users under the mutex before it sleeps.
+    if ((word & kUsersMask) == 0 && word >= kRebuilder) {
+        std::lock_guard<std::mutex> lock(g_gate);
+        g_gate_changed.notify_all();
+    }
+}
 }  // namespace
 
 void qvxs_site_use_begin() {
     if (t_rebuilding || t_use_depth++ > 0) return;
+    uint32_t word = g_word.load();
+    while (word < kRebuilder)
+        if (g_word.compare_exchange_weak(word, word + 1)) return;
+    // Rebuilders register under the mutex, so none comes between the wait
+    // and the count.
     std::unique_lock<std::mutex> lock(g_gate);
-    g_gate_changed.wait(lock, [] { return !g_rebuilding && g_rebuilders_waiting == 0; });
-    ++g_users;
+    g_gate_changed.wait(lock, [] { return g_word.load() < kRebuilder; });
+    g_word.fetch_add(1);
 }
 
 void qvxs_site_use_end() {
     if (t_rebuilding || --t_use_depth > 0) return;
-    std::lock_guard<std::mutex> lock(g_gate);
-    if (--g_users == 0) g_gate_changed.notify_all();
+    user_leaves();
 }
 
 bool qvxs_site_rebuild_begin() {
@@ -549,7 +568,8 @@ bool qvxs_site_rebuild_begin() {
     if (t_use_depth > 0 || t_rebuilding) return false;
     std::unique_lock<std::mutex> lock(g_gate);
     ++g_rebuilders_waiting;
-    g_gate_changed.wait(lock, [] { return !g_rebuilding && g_users == 0; });
+    g_word.fetch_add(kRebuilder);
+    g_gate_changed.wait(lock, [] { return !g_rebuilding && (g_word.load() & kUsersMask) == 0; });
     --g_rebuilders_waiting;
     g_rebuilding = true;
     t_rebuilding = true;
@@ -560,10 +580,11 @@ void qvxs_site_rebuild_end() {
     std::lock_guard<std::mutex> lock(g_gate);
     g_rebuilding = false;
     t_rebuilding = false;
+    g_word.fetch_sub(kRebuilder);
     g_gate_changed.notify_all();
 }
 
 uint32_t qvxs_site_rebuilders_waiting() {
     std::lock_guard<std::mutex> lock(g_gate);
-    return uint32_t(g_rebuilders_waiting);
+    return g_rebuilders_waiting;
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/comm/comm_serial.h"
@@ -265,6 +267,41 @@ TEST_F(SiteTest, CheckOffersEveryModelWithoutOpeningItsLine) {
     EXPECT_EQ(0, test_control().opens.load());
     cfg_free(&tree);
     qvxs_device_types_replace(test_device_types);
+}
+
+// The gate lets users in together and a rebuilder in alone: a rebuilder
+// never sees a user inside, nor a user a rebuilder. A thread inside enters
+// again at once and may not rebuild.
+TEST(SiteGate, RebuildersAndUsersNeverOverlap) {
+    std::atomic<int> users{0}, rebuilders{0}, overlaps{0}, entries{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            while (!done) {
+                qvxs_site_use_begin();
+                ++users;
+                ++entries;
+                if (rebuilders.load() != 0) ++overlaps;
+                qvxs_site_use_begin();  // nested: no wait
+                if (qvxs_site_rebuild_begin()) ++overlaps;
+                qvxs_site_use_end();
+                --users;
+                qvxs_site_use_end();
+            }
+        });
+    // Rounds go on until the users have come in often between them.
+    for (int round = 0; round < 2000 || entries.load() < 20000; ++round) {
+        ASSERT_TRUE(qvxs_site_rebuild_begin());
+        ++rebuilders;
+        if (users.load() != 0) ++overlaps;
+        --rebuilders;
+        qvxs_site_rebuild_end();
+    }
+    done = true;
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(0, overlaps.load());
+    EXPECT_EQ(0u, qvxs_site_rebuilders_waiting());
 }
 
 }  // namespace
