@@ -5,7 +5,7 @@
 # temporary folder and its own virtual display. Stops after the first round
 # in which a copy failed; the logs stay in the folder it prints.
 #
-#   tools/parallel_suite.sh [build folder] [rounds] [copies]
+#   tools/parallel_suite.sh [build folder] [rounds] [copies] [jobs per copy]
 #
 # Defaults: build/test, 20 rounds, 3 copies, each running ctest -j3.
 set -uo pipefail
@@ -13,6 +13,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/test}
 rounds=${2:-20}
 copies=${3:-3}
+jobs=${4:-3}
 export TZ=Europe/Warsaw
 logs=$(mktemp -d "${TMPDIR:-/tmp}/qvx_parallel_XXXXXX")
 echo "logs in $logs"
@@ -23,7 +24,7 @@ for round in $(seq 1 "$rounds"); do
     tmp=$(mktemp -d "$logs/tmp.$round.$copy.XXXXXX")
     # Different first display numbers, so that the copies do not race for one.
     TMPDIR=$tmp xvfb-run -a -n $((200 + 10 * copy)) -s "-screen 0 1600x1200x24 -nolisten tcp -noreset" \
-      ctest --test-dir "$build" -j3 --timeout 300 --output-on-failure \
+      ctest --test-dir "$build" -j"$jobs" --timeout 300 --output-on-failure \
       >"$logs/round$round.copy$copy.log" 2>&1 &
     pids+=($!)
   done
