@@ -52,16 +52,21 @@ TEST_F(WarsawTime, LocalCalendarFields) {
 TEST_F(WarsawTime, UtcOffsetIsStandardTime) { EXPECT_EQ(time_utc_offset(), 3600); }
 
 TEST(SysTime, NowHasWholeMilliseconds) {
+    // The wall clock, read between two readings of it. Not time(): that
+    // reads a coarser copy, which can still show the last second for a
+    // few milliseconds after the clock has passed it.
+    const auto ms = [](const timespec &t) { return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
+    timespec before, after;
     sys_time_t now;
-    const time_t before = time(nullptr);
+    clock_gettime(CLOCK_REALTIME, &before);
     ASSERT_EQ(sys_time_now(&now), 0);
-    const time_t after = time(nullptr);
+    clock_gettime(CLOCK_REALTIME, &after);
     EXPECT_EQ(now.usec % 1000, 0);
     EXPECT_GE(now.usec, 0);
     EXPECT_LT(now.usec, 1000000);
-    // The same clock as time(): read between two of its readings.
-    EXPECT_GE(now.sec, static_cast<int64_t>(before));
-    EXPECT_LE(now.sec, static_cast<int64_t>(after));
+    const int64_t now_ms = now.sec * 1000 + now.usec / 1000;
+    EXPECT_GE(now_ms, ms(before));
+    EXPECT_LE(now_ms, ms(after));
 }
 
 TEST(SysTick, SixtyFourBitAndMonotonicAcrossThreads) {
