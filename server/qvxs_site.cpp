@@ -531,8 +531,7 @@ constexpr uint32_t kUsersMask = kRebuilder - 1;
 std::atomic<uint32_t> g_word{0};
 std::mutex g_gate;
 std::condition_variable g_gate_changed;
-uint32_t g_rebuilders_waiting = 0;  // under g_gate
-bool g_rebuilding = false;          // under g_gate
+bool g_rebuilding = false;  // under g_gate
 thread_local int t_use_depth = 0;
 thread_local bool t_rebuilding = false;
 
@@ -567,10 +566,8 @@ bool qvxs_site_rebuild_begin() {
     // A thread inside a request would wait for itself.
     if (t_use_depth > 0 || t_rebuilding) return false;
     std::unique_lock<std::mutex> lock(g_gate);
-    ++g_rebuilders_waiting;
     g_word.fetch_add(kRebuilder);
     g_gate_changed.wait(lock, [] { return !g_rebuilding && (g_word.load() & kUsersMask) == 0; });
-    --g_rebuilders_waiting;
     g_rebuilding = true;
     t_rebuilding = true;
     return true;
@@ -586,5 +583,6 @@ void qvxs_site_rebuild_end() {
 
 uint32_t qvxs_site_rebuilders_waiting() {
     std::lock_guard<std::mutex> lock(g_gate);
-    return g_rebuilders_waiting;
+    // The word counts the one at work too.
+    return g_word.load() / kRebuilder - (g_rebuilding ? 1 : 0);
 }
