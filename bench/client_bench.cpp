@@ -9,10 +9,18 @@
 // reconnecting at once): their mean round trip as a ratio to the same 50
 // sessions alone. Last, the round trip over the echo's at each size (goal
 // 1.15 or less).
+//
+// The machine's CPUs are split in two halves: the server, the simulated
+// logger and the echo run on one, the sessions' and the hostile
+// connections' threads on the other, as a client on another machine would.
+// Left to itself the kernel now and then puts a session's thread and its
+// server's thread on one CPU, where a round trip takes half as long; which
+// pair it picks in which round decided the ratio more than the server did.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +47,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRequestsPerSession = 2000;
+// Rounds of echo and access point at each size; at 10 sessions a round's
+// ratio still strays by some hundredths with the threads' placement.
+constexpr int kEchoRounds = 9;
+
+// One CPU for a lone session's client thread and the rest for the server
+// side; both empty (no pinning) on a machine with one CPU.
+cpu_set_t g_server_cpus, g_client_cpu;
+
+void split_cpus() {
+    CPU_ZERO(&g_server_cpus);
+    CPU_ZERO(&g_client_cpu);
+    cpu_set_t all;
+    if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < 2) return;
+    int last = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) last = cpu;
+    g_server_cpus = all;
+    CPU_CLR(last, &g_server_cpus);
+    CPU_SET(last, &g_client_cpu);
+}
+
+// Threads the caller starts afterwards inherit the set.
+void pin_to(const cpu_set_t &cpus) {
+    if (CPU_COUNT(&cpus) > 0) sched_setaffinity(0, sizeof cpus, &cpus);
+}
 
 int connect_to(int port) {
     for (int i = 0; i < 2000; ++i) {
@@ -218,7 +251,11 @@ round_trip_t run_sessions(const std::vector<int> &fds, size_t answer) {
     std::vector<std::vector<double>> latencies(fds.size());
     std::vector<std::thread> threads;
     for (size_t i = 0; i < fds.size(); ++i)
-        if (fds[i] >= 0) threads.emplace_back(requests, fds[i], answer, &latencies[i], &failed);
+        if (fds[i] >= 0)
+            threads.emplace_back([&, i] {
+                if (fds.size() == 1) pin_to(g_client_cpu);
+                requests(fds[i], answer, &latencies[i], &failed);
+            });
     for (auto &t : threads) t.join();
     std::vector<double> all;
     for (auto &l : latencies) all.insert(all.end(), l.begin(), l.end());
@@ -343,6 +380,10 @@ int main() {
     char name[] = "/tmp/qvxs_client_bench_XXXXXX";
     if (mkdtemp(name) == nullptr) return 1;
     std::string dir = name;
+    // Everything started from here on is the server side; the client side
+    // pins its own threads.
+    split_cpus();
+    pin_to(g_server_cpus);
     SimLine line;
     SimTq224 logger;
     if (line.Open() != 0 || line.Start(&logger) != 0) {
@@ -383,7 +424,7 @@ int main() {
         // Rounds of the two, one after the other, so that a change in the
         // machine's load falls on both; the median round decides.
         std::vector<double> ratios, remote_us, echo_us;
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < kEchoRounds; ++round) {
             round_trip_t echo = echo_round_trip(sessions, answer);
             round_trip_t remote = remote_round_trip(port, banner_length, sessions, answer);
             if (echo.failed || remote.failed) result = 1;
@@ -394,9 +435,9 @@ int main() {
         double ratio = median_of(ratios);
         over_echo.emplace_back(sessions, ratio);
         printf("%2d sessions: mean round trip %.1f us (%.2f x in-process p99), echo of the same frames "
-               "%.1f us: %.3f x echo (median of 5 rounds)%s\n",
+               "%.1f us: %.3f x echo (median of %d rounds)%s\n",
                sessions, median_of(remote_us), median_of(remote_us) / local.p99_us, median_of(echo_us),
-               ratio, result != 0 ? " FAILED" : "");
+               ratio, kEchoRounds, result != 0 ? " FAILED" : "");
         fflush(stdout);
     }
     std::vector<double> ratios, p99_ratios;
