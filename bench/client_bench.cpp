@@ -10,17 +10,12 @@
 // sessions alone. Last, the round trip over the echo's at each size (goal
 // 1.15 or less).
 //
-// The machine's CPUs are split in two halves: the server, the simulated
-// logger and the echo run on one, the sessions' and the hostile
-// connections' threads on the other, as a client on another machine would.
-// Left to itself the kernel now and then puts a session's thread and its
-// server's thread on one CPU, where a round trip takes half as long; which
-// pair it picks in which round decided the ratio more than the server did.
+// A lone session's thread runs on a CPU of its own and the server side on
+// the others (bench_cpus.h); many sessions average the placement out.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_cpus.h"
 #include "common/tests/login_util.h"
 #include "server/qvx700s.h"
 #include "sim/sim_line.h"
@@ -51,27 +47,7 @@ constexpr int kRequestsPerSession = 2000;
 // ratio still strays by some hundredths with the threads' placement.
 constexpr int kEchoRounds = 9;
 
-// One CPU for a lone session's client thread and the rest for the server
-// side; both empty (no pinning) on a machine with one CPU.
-cpu_set_t g_server_cpus, g_client_cpu;
-
-void split_cpus() {
-    CPU_ZERO(&g_server_cpus);
-    CPU_ZERO(&g_client_cpu);
-    cpu_set_t all;
-    if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < 2) return;
-    int last = -1;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &all)) last = cpu;
-    g_server_cpus = all;
-    CPU_CLR(last, &g_server_cpus);
-    CPU_SET(last, &g_client_cpu);
-}
-
-// Threads the caller starts afterwards inherit the set.
-void pin_to(const cpu_set_t &cpus) {
-    if (CPU_COUNT(&cpus) > 0) sched_setaffinity(0, sizeof cpus, &cpus);
-}
+cpu_split_t g_cpus;
 
 int connect_to(int port) {
     for (int i = 0; i < 2000; ++i) {
@@ -253,7 +229,7 @@ round_trip_t run_sessions(const std::vector<int> &fds, size_t answer) {
     for (size_t i = 0; i < fds.size(); ++i)
         if (fds[i] >= 0)
             threads.emplace_back([&, i] {
-                if (fds.size() == 1) pin_to(g_client_cpu);
+                if (fds.size() == 1) pin_to(g_cpus.own);
                 requests(fds[i], answer, &latencies[i], &failed);
             });
     for (auto &t : threads) t.join();
@@ -382,8 +358,8 @@ int main() {
     std::string dir = name;
     // Everything started from here on is the server side; the client side
     // pins its own threads.
-    split_cpus();
-    pin_to(g_server_cpus);
+    g_cpus = split_cpus();
+    pin_to(g_cpus.rest);
     SimLine line;
     SimTq224 logger;
     if (line.Open() != 0 || line.Start(&logger) != 0) {

@@ -10,7 +10,8 @@
 // 3. Round trips of small frames through an echo peer: time through the
 //    channel over the time of a raw write/poll/read loop on the same line,
 //    the two in alternating rounds; the median round's ratio is printed
-//    last (goal 1.10 or less).
+//    last (goal 1.10 or less). The echo runs apart from the caller's CPU
+//    (bench_cpus.h).
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_cpus.h"
 #include "common/comm/comm.h"
 #include "common/comm/comm_serial.h"
 #include "sim/sim_line.h"
@@ -166,7 +168,10 @@ int main(int argc, char **argv) {
            unpaced.cpu_per_byte * 1e6, unpaced.bytes_per_cpu_second, unpaced.bytes_per_cpu_second / 11520);
     SimLine line;
     SimEcho echo;
+    const cpu_split_t cpus = split_cpus();
+    pin_to(cpus.rest);
     if (line.Open() != 0 || line.Start(&echo) != 0) return 1;
+    pin_to(cpus.own);
     std::vector<double> ratios, raws, channels;
     for (int round = 0; round < 7; ++round) {
         double raw = raw_round_trips(line);
