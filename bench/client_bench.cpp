@@ -10,7 +10,7 @@
 // sessions alone. Last, the round trip over the echo's at each size (goal
 // 1.15 or less).
 //
-// A lone session's thread runs on a CPU of its own and the server side on
+// A lone session's thread runs on a CPU of its own and everything else on
 // the others (bench_cpus.h); many sessions average the placement out.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -356,8 +356,8 @@ int main() {
     char name[] = "/tmp/qvxs_client_bench_XXXXXX";
     if (mkdtemp(name) == nullptr) return 1;
     std::string dir = name;
-    // Everything started from here on is the server side; the client side
-    // pins its own threads.
+    // Every thread started from here on runs on all CPUs but one, the
+    // sessions' included; only a lone session's thread moves to that one.
     g_cpus = split_cpus();
     pin_to(g_cpus.rest);
     SimLine line;
