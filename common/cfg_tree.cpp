@@ -15,6 +15,7 @@
 
 #include "common/cstr.h"
 #include "common/err.h"
+#include "common/file.h"
 #include "common/sys.h"
 
 namespace {
@@ -409,21 +410,6 @@ int to_text(const cfg_tree_t *tree, std::string &out) {
     }
 }
 
-int write_all(int fd, const std::string &text) {
-    const char *p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return err_from_errno(errno);
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 // ---- numbers --------------------------------------------------------------
 
 bool starts_number(const char *v, bool dot) {
@@ -570,26 +556,9 @@ int cfg_save(cfg_tree_t *tree, const char *path) {
     std::string text;
     int rc = to_text(tree, text);
     if (rc != 0) return rc;
-    std::string temp;
-    try {
-        temp = std::string(path) + ".XXXXXX";
-    } catch (const std::bad_alloc &) {
-        return ERR_NOT_ENOUGH_MEMORY;
-    }
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return err_from_errno(errno);
-    // Keep the mode of the file replaced; a new one is private (0600), as it
-    // may hold passwords.
-    struct stat st;
-    if (stat(path, &st) == 0) fchmod(fd, st.st_mode & 07777);
-    rc = write_all(fd, text);
-    if (rc == 0 && fsync(fd) != 0) rc = err_from_errno(errno);
-    if (close(fd) != 0 && rc == 0) rc = err_from_errno(errno);
-    if (rc == 0 && rename(temp.c_str(), path) != 0) rc = err_from_errno(errno);
-    if (rc != 0) {
-        unlink(temp.c_str());
-        return rc;
-    }
+    // A new file is private (0600): it may hold passwords.
+    rc = file_write_atomic(path, text.data(), text.size(), FILE_ATOMIC_PRIVATE);
+    if (rc != 0) return rc;
     tree->modified = 0;
     return 0;
 }

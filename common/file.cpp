@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <sys/file.h>
@@ -272,4 +273,125 @@ int file_map_close(file_map_t *map) {
     if (map->fd >= 0) close(map->fd);
     file_map_zero(map);
     return 0;
+}
+
+int file_write_all(int fd, const void *data, size_t size) {
+    const char *p = static_cast<const char *>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return sys_error();
+        if (n == 0) return ERR_DISK_FULL;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int file_resolve_link(const char *path, std::string *target) {
+    if (path == nullptr || *path == 0 || target == nullptr) return ERR_INVALID_PARAMETER;
+    std::string current = path;
+    // As the kernel does, give up on a chain that long: it is a loop.
+    for (int depth = 0; depth < 40; depth++) {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = current;
+            return 0;
+        }
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        ssize_t n = readlink(current.c_str(), link.data(), link.size());
+        if (n < 0) return sys_error();
+        if (static_cast<size_t>(n) >= link.size()) return ERR_FILENAME_EXCED_RANGE;
+        link.resize(static_cast<size_t>(n));
+        if (link.empty()) return ERR_FILE_NOT_FOUND;
+        if (link[0] != '/') {
+            size_t slash = current.rfind('/');
+            link = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
+        }
+        current = link;
+    }
+    errno = ELOOP;
+    return sys_error();
+}
+
+int file_atomic_begin(file_atomic_t *f, const char *path, unsigned flags) {
+    if (f == nullptr) return ERR_INVALID_PARAMETER;
+    f->fd = -1;
+    f->temp.clear();
+    if (int rc = file_resolve_link(path, &f->target); rc != 0) return rc;
+    struct stat old;
+    const bool exists = stat(f->target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) return ERR_ACCESS_DENIED;
+    if (exists && access(f->target.c_str(), W_OK) != 0) return sys_error();
+    const mode_t mode = (flags & FILE_ATOMIC_PRIVATE) != 0 ? 0600 : 0666;
+    // A hidden name beside the target, on its file system, so the rename is
+    // one step; O_EXCL never reuses a file someone else made.
+    const size_t slash = f->target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : f->target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? f->target : f->target.substr(slash + 1);
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char suffix[48];
+        snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(getpid()), counter++);
+        std::string temp = folder + "." + name + suffix;
+        int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return sys_error();
+        if (exists && fchmod(fd, old.st_mode & 07777) != 0) {
+            int rc = sys_error();
+            close(fd);
+            unlink(temp.c_str());
+            return rc;
+        }
+        f->fd = fd;
+        f->temp = std::move(temp);
+        return 0;
+    }
+    return ERR_ALREADY_EXISTS;
+}
+
+void file_atomic_abort(file_atomic_t *f) {
+    if (f == nullptr) return;
+    ErrnoKeeper keep;
+    if (f->fd >= 0) close(f->fd);
+    f->fd = -1;
+    if (!f->temp.empty()) unlink(f->temp.c_str());
+    f->temp.clear();
+}
+
+int file_atomic_commit(file_atomic_t *f) {
+    if (f == nullptr || f->temp.empty()) return ERR_INVALID_PARAMETER;
+    int rc = 0;
+    // A writer that closed the file itself (one that writes by name) has
+    // flushed it too.
+    if (f->fd >= 0) {
+        if (fsync(f->fd) != 0) rc = sys_error();
+        if (close(f->fd) != 0 && rc == 0) rc = sys_error();
+        f->fd = -1;
+    }
+    if (rc == 0 && rename(f->temp.c_str(), f->target.c_str()) != 0) rc = sys_error();
+    if (rc != 0) {
+        file_atomic_abort(f);
+        return rc;
+    }
+    f->temp.clear();
+    // The rename itself reaches the disk with its folder.
+    const size_t slash = f->target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : f->target.substr(0, slash);
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return 0;
+}
+
+int file_write_atomic(const char *path, const void *data, size_t size, unsigned flags) {
+    file_atomic_t f;
+    if (int rc = file_atomic_begin(&f, path, flags); rc != 0) return rc;
+    if (int rc = file_write_all(f.fd, data, size); rc != 0) {
+        file_atomic_abort(&f);
+        return rc;
+    }
+    return file_atomic_commit(&f);
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr size_t FILE_PATH_MAX = 261;  // path buffers, NUL included
 
@@ -45,3 +46,30 @@ int file_map_open(file_map_t *map, const char *path, int writable);
 void *file_map_data(const file_map_t *map);
 uint64_t file_map_size(const file_map_t *map);
 int file_map_close(file_map_t *map);
+
+// A file replaced as a whole or not at all. The new bytes go to a temporary
+// file beside the target, are flushed to the disk and renamed over it, so a
+// crash, a full disk or a failed write keeps the old file. A symbolic link
+// is written through: the file it names is replaced and the link stays.
+struct file_atomic_t {
+    int fd = -1;         // the temporary file while open
+    std::string target;  // the file replaced, links followed
+    std::string temp;
+};
+enum : unsigned {
+    FILE_ATOMIC_PRIVATE = 1,  // a new file gets 0600 (it may hold secrets), not 0666 less the umask
+};
+// An existing target keeps its mode; one that may not be written is refused
+// (5) rather than replaced behind the user's back.
+int file_atomic_begin(file_atomic_t *f, const char *path, unsigned flags);
+// Flushes and closes the temporary file (unless its writer closed it) and
+// renames it over the target; on failure the temporary file is removed.
+int file_atomic_commit(file_atomic_t *f);
+// Drops the temporary file; the target is untouched. Safe to call twice.
+void file_atomic_abort(file_atomic_t *f);
+int file_write_atomic(const char *path, const void *data, size_t size, unsigned flags);
+// Writes all bytes, retrying short writes and interruptions.
+int file_write_all(int fd, const void *data, size_t size);
+// The file a path stands for once symbolic links in its last part are
+// followed (the path itself when it is no link); a missing target is fine.
+int file_resolve_link(const char *path, std::string *target);

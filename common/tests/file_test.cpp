@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -208,6 +210,82 @@ TEST_F(FileTest, MapReadAndWrite) {
 
     EXPECT_EQ(file_map_open(&map, path("none").c_str(), 0), ERR_FILE_NOT_FOUND);
     EXPECT_EQ(map.fd, -1);
+}
+
+mode_t mode_of(const std::string &p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+size_t entries_in(const std::string &folder) {
+    size_t n = 0;
+    for (const auto &e : std::filesystem::directory_iterator(folder)) n += e.path().filename() != "" ? 1 : 0;
+    return n;
+}
+
+TEST_F(FileTest, AtomicWriteCreatesWithUsualOrPrivateModeAndKeepsAReplacedFilesMode) {
+    const mode_t mask = umask(022);
+    EXPECT_EQ(file_write_atomic(path("new").c_str(), "abc", 3, 0), 0);
+    EXPECT_EQ(read("new"), "abc");
+    EXPECT_EQ(mode_of(path("new")) & 07777, 0644u);
+    EXPECT_EQ(file_write_atomic(path("secret").c_str(), "pw", 2, FILE_ATOMIC_PRIVATE), 0);
+    EXPECT_EQ(mode_of(path("secret")) & 07777, 0600u);
+    umask(mask);
+
+    write("old", "old content that is longer");
+    ASSERT_EQ(chmod(path("old").c_str(), 0640), 0);
+    EXPECT_EQ(file_write_atomic(path("old").c_str(), "new", 3, FILE_ATOMIC_PRIVATE), 0);
+    EXPECT_EQ(read("old"), "new");
+    EXPECT_EQ(mode_of(path("old")) & 07777, 0640u);
+    // No temporary file stays beside them.
+    EXPECT_EQ(entries_in(dir), 3u);
+}
+
+TEST_F(FileTest, AtomicWriteGoesThroughSymbolicLinksToTheirTarget) {
+    ASSERT_EQ(mkdir(path("real").c_str(), 0700), 0);
+    write("real/data.csv", "old");
+    // A relative link, a link to that link, and a dangling link.
+    ASSERT_EQ(symlink("real/data.csv", path("link.csv").c_str()), 0);
+    ASSERT_EQ(symlink(path("link.csv").c_str(), path("chain.csv").c_str()), 0);
+    ASSERT_EQ(symlink("real/later.csv", path("dangling.csv").c_str()), 0);
+
+    EXPECT_EQ(file_write_atomic(path("chain.csv").c_str(), "through", 7, 0), 0);
+    EXPECT_TRUE(S_ISLNK(mode_of(path("chain.csv"))));
+    EXPECT_TRUE(S_ISLNK(mode_of(path("link.csv"))));
+    EXPECT_EQ(read("real/data.csv"), "through");
+
+    EXPECT_EQ(file_write_atomic(path("dangling.csv").c_str(), "made", 4, 0), 0);
+    EXPECT_TRUE(S_ISLNK(mode_of(path("dangling.csv"))));
+    EXPECT_EQ(read("real/later.csv"), "made");
+    // The temporary file was made beside the target, and is gone.
+    EXPECT_EQ(entries_in(path("real")), 2u);
+
+    ASSERT_EQ(symlink("loop-b", path("loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", path("loop-b").c_str()), 0);
+    EXPECT_NE(file_write_atomic(path("loop-a").c_str(), "x", 1, 0), 0);
+    EXPECT_TRUE(S_ISLNK(mode_of(path("loop-a"))));
+}
+
+TEST_F(FileTest, AtomicWriteThatFailsOrIsAbortedKeepsTheOldFile) {
+    write("kept", "old");
+    file_atomic_t f;
+    ASSERT_EQ(file_atomic_begin(&f, path("kept").c_str(), 0), 0);
+    ASSERT_EQ(file_write_all(f.fd, "half", 4), 0);
+    file_atomic_abort(&f);
+    file_atomic_abort(&f);
+    EXPECT_EQ(read("kept"), "old");
+    EXPECT_EQ(entries_in(dir), 1u);
+
+    // A file the user made read-only is not replaced behind their back.
+    ASSERT_EQ(chmod(path("kept").c_str(), 0444), 0);
+    if (geteuid() != 0) {
+        EXPECT_EQ(file_write_atomic(path("kept").c_str(), "new", 3, 0), ERR_ACCESS_DENIED);
+        EXPECT_EQ(read("kept"), "old");
+    }
+    ASSERT_EQ(mkdir(path("folder").c_str(), 0700), 0);
+    EXPECT_EQ(file_write_atomic(path("folder").c_str(), "new", 3, 0), ERR_ACCESS_DENIED);
+    EXPECT_NE(file_write_atomic(path("missing/file").c_str(), "new", 3, 0), 0);
+
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <wx/menu.h>
 #include <wx/mstream.h>
 
+#include "common/file.h"
 #include "qvxcwin/graph/GraphDialogForm.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
 
@@ -46,35 +47,6 @@ wxCursor magnifier(bool plus) {
     image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, 12);
     image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 12);
     return wxCursor(image);
-}
-
-bool write_all(int fd, const char *data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The bytes written to a temporary file beside the path, then renamed over
-// it: a failed write leaves no half file.
-bool write_file_atomically(const wxString &path, const void *data, size_t size) {
-    const wxScopedCharBuffer target = path.fn_str();
-    std::string temp = std::string(target.data()) + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = write_all(fd, static_cast<const char *>(data), size) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    // mkstemp makes the file private; an exported picture is an ordinary file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temp.c_str(), 0666 & ~mask);
-    if (ok && std::rename(temp.c_str(), target.data()) == 0) return true;
-    std::remove(temp.c_str());
-    return false;
 }
 
 }  // namespace
@@ -318,7 +290,7 @@ bool CGraphCtrl::ExportJpeg(const wxString &path, const wxSize &size) {
     if (!image.SaveFile(encoded, wxBITMAP_TYPE_JPEG)) return false;
     std::vector<char> bytes(encoded.GetLength());
     encoded.CopyTo(bytes.data(), bytes.size());
-    return write_file_atomically(path, bytes.data(), bytes.size());
+    return file_write_atomic(path.fn_str(), bytes.data(), bytes.size(), 0) == 0;
 }
 
 void CGraphCtrl::ShowSettings() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/err.h"
+#include "common/file.h"
 
 void ExportLogRange(CLogData &source, CLogData &target, int64_t from, int64_t to) {
     qdb_entry_t *cursor = source.GetFirstEntry();
@@ -68,53 +69,24 @@ namespace {
 
 LogDataMessage message_of(int32_t code, const std::string &path) { return CLogDataException(code, path).GetMessage(); }
 
-// The folder's entry of a renamed file reaches the disk too.
-void sync_folder(const std::string &path) {
-    std::string folder = FolderOf(path);
-    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-// A new file beside the target, with the mode that the target would get:
-// that of the file it replaces, else what the umask leaves.
-int make_temp_beside(const std::string &path, std::string *temp) {
-    struct stat replaced;
-    const bool replaces = stat(path.c_str(), &replaced) == 0;
-    for (int attempt = 0; attempt < 100; attempt++) {
-        std::string name = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return err_from_errno(errno);
-        }
-        int rc = 0;
-        if (replaces && fchmod(fd, replaced.st_mode & 07777) != 0) rc = err_from_errno(errno);
-        close(fd);
-        if (rc != 0) {
-            unlink(name.c_str());
-            return rc;
-        }
-        *temp = name;
-        return 0;
-    }
-    return ERR_ALREADY_EXISTS;
-}
-
 }  // namespace
 
 SaveResult SaveLogFile(const std::string &path, LogDataPrompt &prompt, const std::function<void(CLogData &)> &fill,
                        LogDataMessage *failure) {
-    std::string temp;
-    if (int rc = make_temp_beside(path, &temp); rc != 0) {
-        if (failure != nullptr) *failure = message_of(rc, path);
+    auto failed = [&](int32_t code) {
+        if (failure != nullptr) *failure = message_of(code, path);
         return SaveResult::kFailed;
-    }
+    };
+    file_atomic_t file;
+    if (int rc = file_atomic_begin(&file, path.c_str(), 0); rc != 0) return failed(rc);
+    // The data file writes by name: it replaces the reserved file, keeping
+    // its mode, and flushes itself.
+    close(file.fd);
+    file.fd = -1;
     try {
         CLogData log;
-        if (!log.CreateWithDialog(temp.c_str(), prompt)) {
-            unlink(temp.c_str());
+        if (!log.CreateWithDialog(file.temp.c_str(), prompt)) {
+            file_atomic_abort(&file);
             return SaveResult::kCancelled;
         }
         // Messages name the file the user chose.
@@ -125,20 +97,12 @@ SaveResult SaveLogFile(const std::string &path, LogDataPrompt &prompt, const std
         log.Check(qdb_flush(&log));
         log.Close();
     } catch (const CLogDataException &e) {
-        unlink(temp.c_str());
-        if (failure != nullptr) *failure = message_of(e.m_code, path);
-        return SaveResult::kFailed;
+        file_atomic_abort(&file);
+        return failed(e.m_code);
     } catch (const std::bad_alloc &) {
-        unlink(temp.c_str());
-        if (failure != nullptr) *failure = message_of(ERR_NOT_ENOUGH_MEMORY, path);
-        return SaveResult::kFailed;
+        file_atomic_abort(&file);
+        return failed(ERR_NOT_ENOUGH_MEMORY);
     }
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        int code = err_from_errno(errno);
-        unlink(temp.c_str());
-        if (failure != nullptr) *failure = message_of(code, path);
-        return SaveResult::kFailed;
-    }
-    sync_folder(path);
+    if (int rc = file_atomic_commit(&file); rc != 0) return failed(rc);
     return SaveResult::kSaved;
 }

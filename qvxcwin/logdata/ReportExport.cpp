@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <random>
 
 #include "common/err.h"
+#include "common/file.h"
 
 namespace {
 
@@ -90,35 +90,6 @@ private:
     std::string m_quoted;
 };
 
-int write_all(int fd, const std::string &data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return err_from_errno(errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-// A new file beside path under a name of its own, with the mode a new
-// file gets (the umask applies); -1 and errno when none can be made.
-int open_temporary(const std::string &path, std::string *temp) {
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100; attempt++) {
-        char suffix[24];
-        snprintf(suffix, sizeof suffix, ".%012llx~", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-        *temp = path + suffix;
-        int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 }  // namespace
 
 ReportFileFormat ReportFormatOfPath(std::string_view path) {
@@ -142,14 +113,9 @@ std::string ReportFileText(ReportRows &rows, ReportFileSeparators separators, Re
 
 ReportSaveResult SaveReportFile(const std::string &path, ReportRows &rows, ReportFileFormat format,
                                 ReportFileSeparators separators) {
-    struct stat old;
-    const bool exists = stat(path.c_str(), &old) == 0;
-    if (exists && access(path.c_str(), W_OK) != 0) return {1585, err_from_errno(errno)};
-    std::string temp;
-    int fd = open_temporary(path, &temp);
-    if (fd < 0) return {1585, err_from_errno(errno)};
-    // The replaced file keeps its mode.
-    if (exists) fchmod(fd, old.st_mode & 07777);
+    file_atomic_t file;
+    if (int rc = file_atomic_begin(&file, path.c_str(), 0); rc != 0) return {1585, rc};
+    const int fd = file.fd;
 
     int rc = 0;
     try {
@@ -161,23 +127,19 @@ ReportSaveResult SaveReportFile(const std::string &path, ReportRows &rows, Repor
             if (rc != 0) return;
             writer.Row(buffer, cells);
             if (buffer.size() >= kFlushBytes) {
-                rc = write_all(fd, buffer);
+                rc = file_write_all(fd, buffer.data(), buffer.size());
                 buffer.clear();
             }
         });
-        if (rc == 0) rc = write_all(fd, buffer);
+        if (rc == 0) rc = file_write_all(fd, buffer.data(), buffer.size());
     } catch (const CLogDataException &e) {
         rc = e.m_code;
     } catch (const std::bad_alloc &) {
         rc = ERR_NOT_ENOUGH_MEMORY;
     }
-    if (rc == 0 && fsync(fd) != 0) rc = err_from_errno(errno);
-    if (close(fd) != 0 && rc == 0) rc = err_from_errno(errno);
-    if (rc == 0 && rename(temp.c_str(), path.c_str()) != 0) rc = err_from_errno(errno);
-    if (rc != 0) {
-        unlink(temp.c_str());
-        return {1149, rc};
-    }
+    if (rc == 0) rc = file_atomic_commit(&file);
+    else file_atomic_abort(&file);
+    if (rc != 0) return {1149, rc};
     return {};
 }
 

@@ -16,6 +16,7 @@
 #include <wx/mstream.h>
 
 #include "common/err.h"
+#include "common/file.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/logdata/LocalCalendar.h"
 #include "qvxcwin/report/ReportEnvironment.h"
@@ -428,30 +429,14 @@ int CSheetPdf::SaveDocument(const char *path) {
         return ERR_NOT_ENOUGH_MEMORY;
     }
     HPDF_ResetStream(m_doc);
-    // Created with the usual mode (the umask applies) under a name of its
-    // own beside the target, then renamed over it once complete.
-    std::string temp;
-    int fd = -1;
-    for (int i = 0; fd < 0 && i < 100; i++) {
-        temp = std::string(path) + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(i);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return err_from_errno(errno);
-    int rc = 0;
+    file_atomic_t file;
+    int rc = file_atomic_begin(&file, path, 0);
+    if (rc != 0) return rc;
     HPDF_BYTE buf[65536];
     for (;;) {
         HPDF_UINT32 size = sizeof buf;
         HPDF_STATUS st = HPDF_ReadFromStream(m_doc, buf, &size);
-        for (HPDF_UINT32 done = 0; rc == 0 && done < size;) {
-            ssize_t n = ::write(fd, buf + done, size - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                rc = err_from_errno(n < 0 ? errno : ENOSPC);
-                break;
-            }
-            done += static_cast<HPDF_UINT32>(n);
-        }
+        rc = file_write_all(file.fd, buf, size);
         if (rc != 0 || st == HPDF_STREAM_EOF) break;
         if (st != HPDF_OK) {
             rc = ERR_INTERNAL;
@@ -459,9 +444,9 @@ int CSheetPdf::SaveDocument(const char *path) {
         }
     }
     HPDF_ResetError(m_doc);
-    if (rc == 0 && fsync(fd) != 0) rc = err_from_errno(errno);
-    if (close(fd) != 0 && rc == 0) rc = err_from_errno(errno);
-    if (rc == 0 && rename(temp.c_str(), path) != 0) rc = err_from_errno(errno);
-    if (rc != 0) unlink(temp.c_str());
-    return rc;
+    if (rc != 0) {
+        file_atomic_abort(&file);
+        return rc;
+    }
+    return file_atomic_commit(&file);
 }
