@@ -130,6 +130,21 @@ protected:
         comm_destroy(&channel_);
         comm_registry_free();
     }
+    // A read of the open channel that blocks in the driver until cancelled,
+    // on a thread of its own, once it has reached the driver; its result
+    // goes to result.
+    std::thread BlockedRead(std::atomic<int> &result) {
+        script_.blocking_read = true;
+        std::thread reader([this, &result] {
+            char buf[8];
+            uint32_t length = sizeof buf;
+            result = comm_read(&channel_, &length, buf, -1);
+        });
+        std::unique_lock<std::mutex> lock(script_.mutex);
+        script_.cond.wait(lock, [&] { return script_.reading; });
+        return reader;
+    }
+
     Script script_;
     comm_channel_t channel_;
 };
@@ -229,18 +244,9 @@ TEST_F(CommChannel, ReadFailureIsPassedOn) {
 TEST_F(CommChannel, CloseWakesABlockedReadAtOnce) {
     ASSERT_EQ(0, comm_create(&channel_, "usb:a"));
     ASSERT_EQ(0, comm_open(&channel_, "usb:a", false));
-    script_.blocking_read = true;
     std::atomic<int> result{-1};
-    std::thread reader([&] {
-        char buf[8];
-        uint32_t length = sizeof buf;
-        result = comm_read(&channel_, &length, buf, -1);
-    });
     // Once the reader is in the driver, the close must not wait for it.
-    {
-        std::unique_lock<std::mutex> lock(script_.mutex);
-        script_.cond.wait(lock, [&] { return script_.reading; });
-    }
+    std::thread reader = BlockedRead(result);
     EXPECT_EQ(0, comm_close(&channel_));
     reader.join();
     EXPECT_EQ(ERR_CLOSED, result.load());
@@ -253,17 +259,8 @@ TEST_F(CommChannel, CloseWakesABlockedReadAtOnce) {
 TEST_F(CommChannel, CancelEndsARunningReadAndLeavesControlsToThePort) {
     ASSERT_EQ(0, comm_create(&channel_, "usb:a"));
     ASSERT_EQ(0, comm_open(&channel_, "usb:a", false));
-    script_.blocking_read = true;
     std::atomic<int> result{-1};
-    std::thread reader([&] {
-        char buf[8];
-        uint32_t length = sizeof buf;
-        result = comm_read(&channel_, &length, buf, -1);
-    });
-    {
-        std::unique_lock<std::mutex> lock(script_.mutex);
-        script_.cond.wait(lock, [&] { return script_.reading; });
-    }
+    std::thread reader = BlockedRead(result);
     EXPECT_EQ(0, comm_cancel(&channel_));
     reader.join();
     EXPECT_EQ(ERR_CLOSED, result.load());
@@ -285,16 +282,8 @@ TEST_F(CommChannel, CancelEndsARunningReadAndLeavesControlsToThePort) {
 TEST_F(CommChannel, ControlWaitsForARunningRead) {
     ASSERT_EQ(0, comm_create(&channel_, "usb:a"));
     ASSERT_EQ(0, comm_open(&channel_, "usb:a", false));
-    script_.blocking_read = true;
-    std::thread reader([&] {
-        char buf[8];
-        uint32_t length = sizeof buf;
-        comm_read(&channel_, &length, buf, -1);
-    });
-    {
-        std::unique_lock<std::mutex> lock(script_.mutex);
-        script_.cond.wait(lock, [&] { return script_.reading; });
-    }
+    std::atomic<int> result{-1};
+    std::thread reader = BlockedRead(result);
     std::atomic<bool> done{false};
     ThreadId control_id{0};
     std::thread control([&] {

@@ -28,23 +28,6 @@ struct boxed {
     T &operator*() { return *p; }
 };
 
-// Sizes the stream by mode 0, writes the record and checks that the bytes
-// written are exactly the size.
-template <typename T, typename Fn>
-bytes_t encode(Fn fn, T *r)
-{
-    bbuf_t b;
-    bbuf_zero(&b);
-    int size = fn(&b, MARSHAL_SIZE, r);
-    EXPECT_GE(size, 0);
-    EXPECT_EQ(bbuf_alloc(&b, static_cast<uint32_t>(size)), 0);
-    EXPECT_EQ(fn(&b, MARSHAL_WRITE, r), 0);
-    EXPECT_EQ(b.length, static_cast<uint32_t>(size));
-    bytes_t out(b.start, b.start + b.length);
-    bbuf_free(&b);
-    return out;
-}
-
 // Sizes the stream by mode 0 and writes the record, which may write less
 // than its size counts: the bytes written.
 template <typename T, typename Fn>
@@ -59,6 +42,16 @@ bytes_t encode_fields(Fn fn, T *r)
     EXPECT_LE(b.length, static_cast<uint32_t>(size));
     bytes_t out(b.start, b.start + b.length);
     bbuf_free(&b);
+    return out;
+}
+
+// Sizes the stream by mode 0, writes the record and checks that the bytes
+// written are exactly the size.
+template <typename T, typename Fn>
+bytes_t encode(Fn fn, T *r)
+{
+    bytes_t out = encode_fields(fn, r);
+    EXPECT_EQ(out.size(), static_cast<size_t>(fn(nullptr, MARSHAL_SIZE, r)));
     return out;
 }
 
