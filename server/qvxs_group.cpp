@@ -324,6 +324,10 @@ void close_channel(qvxs_group_t *group) {
     lock_enter(&group->lock);
     if (connected(group)) {
         qvxs_debug(LOG_DEBUG_FLOW, "qvxs_group_stop(): closing %s", group->path);
+        // A driver waiting on a silent device holds the port for its whole
+        // time-out: cut its wait short first, so that RTS goes off and the
+        // port closes at once.
+        comm_cancel(&group->channel);
         comm_control(&group->channel, COMM_CONTROL_RTS_OFF, 0, nullptr);
         comm_close(&group->channel);
     }

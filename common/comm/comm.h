@@ -114,6 +114,11 @@ int comm_open(comm_channel_t *channel, const char *path, bool shared);
 // Safe from another thread: a read or write running meanwhile returns at
 // once with 0x20000000.
 int comm_close(comm_channel_t *channel);
+// The first step of a close, for a caller that still changes the line
+// before it closes: reads, writes and pauses running or to come end at once
+// with 0x20000000, and so give the channel up; controls still reach the
+// port. Until the channel is opened again.
+int comm_cancel(comm_channel_t *channel);
 // length in: bytes wanted (to send); out: bytes read (sent), also when the
 // call fails, so bytes that arrived before a time-out (1460) are kept.
 int comm_read(comm_channel_t *channel, uint32_t *length, void *buffer, int32_t timeout_ms);

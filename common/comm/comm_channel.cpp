@@ -328,11 +328,17 @@ int comm_open(comm_channel_t *channel, const char *path, bool shared) {
     return rc;
 }
 
-int comm_close(comm_channel_t *channel) {
+int comm_cancel(comm_channel_t *channel) {
     if (channel->driver == nullptr) return 0;
     flag_set(channel->closing, 1);
     // Wake a read that waits for its time-out before queueing on its lock.
     cancel_running(channel);
+    return 0;
+}
+
+int comm_close(comm_channel_t *channel) {
+    if (channel->driver == nullptr) return 0;
+    comm_cancel(channel);
     int rc = lock_enter(&channel->state_lock);
     if (rc != 0) return rc;
     rc = channel->driver->close(channel->context);

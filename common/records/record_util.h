@@ -29,11 +29,13 @@ int record(bbuf_t *s, marshal_mode_t mode, T *r, int size, Fields fields)
     return bbuf_error(s);
 }
 
-// Bytes that the size counts beyond the fields: written as zeros and
-// skipped on reading, so that size, writer and reader agree and a stream
-// sized by mode 0 carries no stale memory.
+// Bytes that the size counts beyond the fields: written as zeros, so that
+// an answer sized by mode 0 carries no stale memory, and never read: a peer
+// need not send them, and a reader stops after the last field.
 inline void pad(bbuf_t *s, marshal_mode_t mode, uint32_t n)
 {
+    if (mode != MARSHAL_WRITE)
+        return;
     uint8_t zeros[16] = {};
     while (n) {
         uint32_t k = n < sizeof zeros ? n : sizeof zeros;

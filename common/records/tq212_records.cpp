@@ -11,7 +11,7 @@ using namespace record_util;
 namespace {
 
 // A text and its NUL; reading clears the whole field first. Answers the
-// bytes the field's full size leaves unwritten.
+// bytes the size counts for the field beyond those written.
 uint32_t text(bbuf_t *s, marshal_mode_t mode, char *field, size_t size)
 {
     if (mode == MARSHAL_READ)
@@ -51,11 +51,11 @@ int marshal_tq212_status(bbuf_t *s, marshal_mode_t mode, tq212_status_t *r)
     marshal_s16(s, mode, &r->log_progress);
     marshal_s32(s, mode, &r->log_first);
     marshal_s32(s, mode, &r->log_last);
-    uint32_t unwritten = text(s, mode, r->ident.text1, sizeof r->ident.text1);
-    unwritten += text(s, mode, r->ident.text2, sizeof r->ident.text2);
-    unwritten += text(s, mode, r->password.text, sizeof r->password.text);
-    if (!bbuf_error(s))
-        pad(s, mode, unwritten);
+    // The texts end the record: what their full fields would add is counted
+    // only, as the record travels among others in the device-state answer.
+    text(s, mode, r->ident.text1, sizeof r->ident.text1);
+    text(s, mode, r->ident.text2, sizeof r->ident.text2);
+    text(s, mode, r->password.text, sizeof r->password.text);
     return bbuf_error(s);
 }
 
@@ -159,12 +159,12 @@ int marshal_tq212_log_records(bbuf_t *s, marshal_mode_t mode, tq212_log_t *r)
     marshal_u32(s, mode, &count);
     marshal_bool(s, mode, &r->humidity);
     marshal_bool(s, mode, &r->extra);
-    // The count must fit the owner's buffer and the bytes that follow
-    // (records and the eight bytes per record the size adds).
+    // The count must fit the owner's buffer and the records that follow
+    // (the eight bytes per record the size adds are written, not required).
     if (bbuf_error(s))
         return bbuf_error(s);
     if (mode == MARSHAL_READ &&
-        (count > r->capacity || (count && !r->records) || uint64_t{count} * 32 > bbuf_left(s)))
+        (count > r->capacity || (count && !r->records) || uint64_t{count} * 24 > bbuf_left(s)))
         return bbuf_fail(s, ERR_INVALID_DATA);
     for (uint32_t i = 0; i < count; i++) {
         tq212_log_entry_t *e = &r->records[i];

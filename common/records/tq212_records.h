@@ -93,6 +93,11 @@ struct tq212_log_t {
     uint32_t capacity;
 };
 
+// Mode 0 counts every text at its full field (status 608, identifier 516,
+// password 12, log 32 per record + 10). The status is written as its fields
+// and texts with their NULs only; the identifier, the password and the log
+// are followed by zeros up to that size. Reading takes the fields and texts
+// only and never requires the rest.
 int marshal_tq212_status(bbuf_t *s, marshal_mode_t mode, tq212_status_t *r);
 int marshal_tq212_settings(bbuf_t *s, marshal_mode_t mode, tq212_settings_t *r);
 int marshal_tq212_service(bbuf_t *s, marshal_mode_t mode, tq212_service_t *r);

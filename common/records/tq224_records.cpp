@@ -230,10 +230,11 @@ int marshal_tq224_log_records(bbuf_t *s, marshal_mode_t mode, tq224_log_t *r)
     marshal_u32(s, mode, &r->interval);
     uint16_t count = r->count;
     marshal_u16(s, mode, &count);
-    // Every record and the alarms must follow before any is taken.
+    // Every record and the alarms must follow before any is taken (the two
+    // bytes the size adds are written, not required).
     if (bbuf_error(s))
         return bbuf_error(s);
-    if (mode == MARSHAL_READ && uint32_t{count} * 8 + 26 > bbuf_left(s))
+    if (mode == MARSHAL_READ && uint32_t{count} * 8 + 24 > bbuf_left(s))
         return bbuf_fail(s, ERR_INVALID_DATA);
     r->count = count;
     for (uint32_t i = 0; i < count; i++) {

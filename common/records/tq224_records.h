@@ -132,6 +132,8 @@ int marshal_tq224_alarms(bbuf_t *s, marshal_mode_t mode, tq224_alarms_t *r);
 int marshal_tq224_desc(bbuf_t *s, marshal_mode_t mode, tq224_desc_t *r);
 int marshal_tq224_settings(bbuf_t *s, marshal_mode_t mode, tq224_settings_t *r);
 int marshal_tq224_mission_start(bbuf_t *s, marshal_mode_t mode, tq224_mission_start_t *r);
+// The text and NUL, then a zero for the byte the size adds; reading stops
+// after the NUL.
 int marshal_tq224_ident(bbuf_t *s, marshal_mode_t mode, tq224_ident_t *r);
 // The identifier's text and NUL, without the byte its size adds.
 void marshal_tq224_ident_text(bbuf_t *s, marshal_mode_t mode, tq224_ident_t *r);
@@ -151,9 +153,9 @@ int marshal_tq224_head_of(bbuf_t *s, marshal_mode_t mode, S *r)
     return bbuf_error(s);
 }
 
-// Their status: the head, the identifier's text, the body, then the byte
-// the identifier's size adds, at the end so that the body follows the NUL
-// (written as zero, skipped on reading).
+// Their status: the head, the identifier's text and NUL, the body. The
+// byte the identifier's size adds is counted only: the record travels among
+// others in the device-state answer, whose readers take it field by field.
 template <class S, int (*body)(bbuf_t *, marshal_mode_t, decltype(S::body) *)>
 int marshal_tq224_status_of(bbuf_t *s, marshal_mode_t mode, S *r)
 {
@@ -164,8 +166,6 @@ int marshal_tq224_status_of(bbuf_t *s, marshal_mode_t mode, S *r)
     marshal_tq224_head_of(s, mode, r);
     marshal_tq224_ident_text(s, mode, &r->ident);
     body(s, mode, &r->body);
-    uint8_t zero = 0;
-    marshal_u8(s, mode, &zero);
     return bbuf_error(s);
 }
 int marshal_tq224_byte_list(bbuf_t *s, marshal_mode_t mode, tq224_byte_list_t *r);

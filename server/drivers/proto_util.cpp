@@ -139,16 +139,17 @@ int proto_ring_read(proto_read_range_fn read, void *context, uint32_t lo, uint32
 
 int proto_wake_line(comm_channel_t *channel, comm_serial_settings_t line, uint32_t baud, uint8_t wake,
                     int32_t timeout_ms, uint32_t settle_ms, uint32_t step_ms) {
+    // A pause cut short by a close ends the wake-up there: nothing more
+    // goes to the port.
     int rc = comm_control(channel, COMM_CONTROL_SET_SETTINGS, 0, &line);
-    if (rc != 0) return rc;
-    proto_pause(channel, settle_ms);
-    if ((rc = comm_control(channel, COMM_CONTROL_RTS_OFF, 0, nullptr)) != 0) return rc;
-    proto_pause(channel, step_ms);
-    if ((rc = comm_write_exact(channel, &wake, 1, timeout_ms)) != 0) return rc;
-    proto_pause(channel, step_ms);
-    if ((rc = comm_control(channel, COMM_CONTROL_RTS_ON, 0, nullptr)) != 0) return rc;
+    if (rc == 0) rc = proto_pause(channel, settle_ms);
+    if (rc == 0) rc = comm_control(channel, COMM_CONTROL_RTS_OFF, 0, nullptr);
+    if (rc == 0) rc = proto_pause(channel, step_ms);
+    if (rc == 0) rc = comm_write_exact(channel, &wake, 1, timeout_ms);
+    if (rc == 0) rc = proto_pause(channel, step_ms);
+    if (rc == 0) rc = comm_control(channel, COMM_CONTROL_RTS_ON, 0, nullptr);
     line.baud = baud;
-    if ((rc = comm_control(channel, COMM_CONTROL_SET_SETTINGS, 0, &line)) != 0) return rc;
-    proto_pause(channel, step_ms);
-    return 0;
+    if (rc == 0) rc = comm_control(channel, COMM_CONTROL_SET_SETTINGS, 0, &line);
+    if (rc == 0) rc = proto_pause(channel, step_ms);
+    return rc;
 }

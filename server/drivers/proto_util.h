@@ -23,7 +23,8 @@ int proto_pause(comm_channel_t *channel, uint32_t ms);
 
 // The wake-up of a logger that listens for a byte sent with RTS low: the
 // line set to line, settle_ms, RTS off, step_ms, the wake byte, step_ms,
-// RTS on, the line set again at baud, step_ms.
+// RTS on, the line set again at baud, step_ms. The first failure ends it,
+// a pause cut short by a close (0x20000000) too.
 int proto_wake_line(comm_channel_t *channel, comm_serial_settings_t line, uint32_t baud, uint8_t wake,
                     int32_t timeout_ms, uint32_t settle_ms, uint32_t step_ms);
 

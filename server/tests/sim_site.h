@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -59,6 +60,17 @@ struct SiteCall {
         EXPECT_EQ(0, write(&input, MARSHAL_WRITE, record));
         request.input = &input;
         return *this;
+    }
+    // Input as the bytes a peer sends.
+    SiteCall &WithBytes(const std::vector<uint8_t> &bytes) {
+        EXPECT_EQ(0, bbuf_set(&input, bytes.data(), static_cast<uint32_t>(bytes.size())));
+        request.input = &input;
+        return *this;
+    }
+    // The answer as the bytes a peer receives.
+    std::vector<uint8_t> AnswerBytes() const {
+        return answer.start != nullptr ? std::vector<uint8_t>(answer.start, answer.start + answer.length)
+                                       : std::vector<uint8_t>();
     }
     // Progress to a callback the test keeps, in place of the Progress one.
     SiteCall &Reporting(qvxs_progress_fn callback, void *context) {
@@ -121,6 +133,69 @@ inline int64_t site_only_state(uint32_t number) {
     return ok ? state : -1;
 }
 
+// The device-state answer (133) as a peer splits it, without our readers:
+// per device its number, state, model code and two flags (11 bytes), then,
+// in state 0, its status record, whose length the peer works out from the
+// record itself and the model it configured for that number.
+struct PeerEntry {
+    uint32_t number = 0;
+    uint32_t state = 0;
+    uint8_t model = 0;
+    uint8_t flag1 = 0;
+    uint8_t flag2 = 0;
+    std::vector<uint8_t> status;
+};
+
+// The length of device number's status record starting at record, with
+// left bytes from there on; 0 when it cannot be read.
+using PeerRecordLength = std::function<size_t(uint32_t number, const uint8_t *record, size_t left)>;
+
+inline uint32_t peer_u32(const uint8_t *p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The bytes that count NUL-terminated texts take from p; 0 when a NUL is
+// missing within left.
+inline size_t peer_texts(const uint8_t *p, size_t left, int count) {
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        while (at < left && p[at] != 0) ++at;
+        if (at == left) return 0;
+        ++at;
+    }
+    return at;
+}
+
+// The answer's entries, which must use it up exactly; false when the call
+// fails or the bytes do not split so.
+inline bool peer_states(const PeerRecordLength &record_length, std::vector<PeerEntry> *entries,
+                        std::vector<uint8_t> *raw = nullptr) {
+    SiteCall<> call(133, QVXS_RIGHT_READ);
+    if (call.Run() != 0) return false;
+    const std::vector<uint8_t> bytes = call.AnswerBytes();
+    if (raw != nullptr) *raw = bytes;
+    entries->clear();
+    size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 11) return false;
+        PeerEntry e;
+        e.number = peer_u32(&bytes[at]);
+        e.state = peer_u32(&bytes[at + 4]);
+        e.model = bytes[at + 8];
+        e.flag1 = bytes[at + 9];
+        e.flag2 = bytes[at + 10];
+        at += 11;
+        if (e.state == 0) {
+            const size_t n = at < bytes.size() ? record_length(e.number, &bytes[at], bytes.size() - at) : 0;
+            if (n == 0 || n > bytes.size() - at) return false;
+            e.status.assign(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + n));
+            at += n;
+        }
+        entries->push_back(e);
+    }
+    return true;
+}
+
 // The server over a configuration in a folder of its own, with fast group
 // timing. Fixtures keep their simulators and lines as members, simulators
 // first, and stop the lines after this TearDown has closed the server.
@@ -156,27 +231,36 @@ protected:
         if (!dir_.empty()) std::filesystem::remove_all(dir_);
         dir_.clear();
     }
+    // The state of the device numbered as the server holds it; -1 without
+    // such a device.
+    static int32_t DeviceState(uint32_t number) {
+        qvxs_device_t *d = qvxs_site_find_device(qvxs_get_site(), number);
+        return d != nullptr ? qvxs_device_get_state(d) : -1;
+    }
     // Once the device numbered is in state 0, its line falls silent and
-    // every pause of the drivers becomes a hundred thousand times longer; the server
-    // is closed as soon as a pause has begun or the device has left state
-    // 0. A close that waited for the device would outlast the test's time.
+    // every pause of the drivers becomes a hundred thousand times longer.
+    // The server is closed as soon as the driver waits on the silent device:
+    // a request of it has reached the line (its read waits for the
+    // time-out), a pause has begun, or the device has left state 0. The
+    // close takes no more than 1.5 s, however long that wait would last.
     void CloseWhileSilent(SimLine &line, uint32_t number = 1) {
-        auto state = [number] {
-            qvxs_device_t *d = qvxs_site_find_device(qvxs_get_site(), number);
-            return d != nullptr ? qvxs_device_get_state(d) : -1;
-        };
+        auto state = [number] { return DeviceState(number); };
         ASSERT_TRUE(eventually([&] { return state() == QVXS_STATE_OK; }));
         static std::atomic<uint32_t> pauses;
         pauses = 0;
         SimFaults silent;
         silent.silent = true;
         line.SetFaults(silent);
+        const uint64_t heard = line.BytesReceived();
         controls_.Set([](qvxs_test_controls_t &c) {
             c.pause_percent = 10000000;
             c.pausing = [](uint32_t) { ++pauses; };
         });
-        EXPECT_TRUE(eventually([&] { return pauses > 0 || state() != QVXS_STATE_OK; }));
+        EXPECT_TRUE(eventually(
+            [&] { return line.BytesReceived() > heard || pauses > 0 || state() != QVXS_STATE_OK; }));
+        const auto start = std::chrono::steady_clock::now();
         CloseSite();
+        EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     }
 
     TestControls controls_;

@@ -52,6 +52,8 @@ public:
             };
         });
     }
+    // The polls of the device ended since CountPolls.
+    uint32_t Polls(uint32_t device) const { return polls_.at(device); }
     // Waits until n polls of the device have run whole, after the one that
     // may be under way; false when they never come.
     bool PollsPass(uint32_t device, uint32_t n) {

@@ -130,6 +130,21 @@ protected:
         comm_destroy(&channel_);
         comm_registry_free();
     }
+    // A read of the open channel that blocks in the driver until cancelled,
+    // on a thread of its own, once it has reached the driver; its result
+    // goes to result.
+    std::thread BlockedRead(std::atomic<int> &result) {
+        script_.blocking_read = true;
+        std::thread reader([this, &result] {
+            char buf[8];
+            uint32_t length = sizeof buf;
+            result = comm_read(&channel_, &length, buf, -1);
+        });
+        std::unique_lock<std::mutex> lock(script_.mutex);
+        script_.cond.wait(lock, [&] { return script_.reading; });
+        return reader;
+    }
+
     Script script_;
     comm_channel_t channel_;
 };
@@ -229,36 +244,46 @@ TEST_F(CommChannel, ReadFailureIsPassedOn) {
 TEST_F(CommChannel, CloseWakesABlockedReadAtOnce) {
     ASSERT_EQ(0, comm_create(&channel_, "usb:a"));
     ASSERT_EQ(0, comm_open(&channel_, "usb:a", false));
-    script_.blocking_read = true;
     std::atomic<int> result{-1};
-    std::thread reader([&] {
-        char buf[8];
-        uint32_t length = sizeof buf;
-        result = comm_read(&channel_, &length, buf, -1);
-    });
     // Once the reader is in the driver, the close must not wait for it.
-    {
-        std::unique_lock<std::mutex> lock(script_.mutex);
-        script_.cond.wait(lock, [&] { return script_.reading; });
-    }
+    std::thread reader = BlockedRead(result);
     EXPECT_EQ(0, comm_close(&channel_));
     reader.join();
     EXPECT_EQ(ERR_CLOSED, result.load());
 }
 
+// The first step of a close for a caller that still sets the port's lines:
+// the running read gives the channel up at once, the control then reaches
+// the port, and reads and pauses end at once until the channel is opened
+// again.
+TEST_F(CommChannel, CancelEndsARunningReadAndLeavesControlsToThePort) {
+    ASSERT_EQ(0, comm_create(&channel_, "usb:a"));
+    ASSERT_EQ(0, comm_open(&channel_, "usb:a", false));
+    std::atomic<int> result{-1};
+    std::thread reader = BlockedRead(result);
+    EXPECT_EQ(0, comm_cancel(&channel_));
+    reader.join();
+    EXPECT_EQ(ERR_CLOSED, result.load());
+    EXPECT_EQ(0, comm_control(&channel_, COMM_CONTROL_RTS_OFF, 0, nullptr));
+    EXPECT_EQ(1, script_.controls);
+    char buf[8];
+    uint32_t length = sizeof buf;
+    EXPECT_EQ(ERR_CLOSED, comm_read(&channel_, &length, buf, -1));
+    EXPECT_EQ(ERR_CLOSED, comm_pause(&channel_, 60000));
+    ASSERT_EQ(0, comm_close(&channel_));
+    EXPECT_EQ(1, script_.closes);
+
+    ASSERT_EQ(0, comm_open(&channel_, "usb:a", false));
+    script_.blocking_read = false;
+    EXPECT_EQ(0, comm_pause(&channel_, 1));
+    EXPECT_EQ(0, comm_read(&channel_, &length, buf, 10));
+}
+
 TEST_F(CommChannel, ControlWaitsForARunningRead) {
     ASSERT_EQ(0, comm_create(&channel_, "usb:a"));
     ASSERT_EQ(0, comm_open(&channel_, "usb:a", false));
-    script_.blocking_read = true;
-    std::thread reader([&] {
-        char buf[8];
-        uint32_t length = sizeof buf;
-        comm_read(&channel_, &length, buf, -1);
-    });
-    {
-        std::unique_lock<std::mutex> lock(script_.mutex);
-        script_.cond.wait(lock, [&] { return script_.reading; });
-    }
+    std::atomic<int> result{-1};
+    std::thread reader = BlockedRead(result);
     std::atomic<bool> done{false};
     ThreadId control_id{0};
     std::thread control([&] {

@@ -1,8 +1,8 @@
 // Reads random streams as the records of the loggers, recorders and meters
 // TQ224, TQ414, TQ212, TQ423, TQ237, TQ241, TQ246, TQ231, TQ251 and
 // TQ251v2: the first byte picks the record, the rest is the stream. A
-// record that reads must write back to exactly its mode-0 size and read
-// back to the same encoding; anything read past the stream crashes under
+// record that reads must write back within its mode-0 size (a status may
+// write less than it counts) and read back to the same encoding; anything read past the stream crashes under
 // AddressSanitizer, and list elements left behind show as leaks.
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +32,7 @@ bytes_t encode_or_die(Fn fn, T *r)
     bbuf_zero(&b);
     int size = fn(&b, MARSHAL_SIZE, r);
     if (size < 0 || bbuf_alloc(&b, static_cast<uint32_t>(size)) || fn(&b, MARSHAL_WRITE, r) ||
-        b.length != static_cast<uint32_t>(size))
+        b.length > static_cast<uint32_t>(size))
         std::abort();
     bytes_t out(b.start, b.start + b.length);
     bbuf_free(&b);

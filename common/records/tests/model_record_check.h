@@ -28,10 +28,10 @@ struct boxed {
     T &operator*() { return *p; }
 };
 
-// Sizes the stream by mode 0, writes the record and checks that the bytes
-// written are exactly the size.
+// Sizes the stream by mode 0 and writes the record, which may write less
+// than its size counts: the bytes written.
 template <typename T, typename Fn>
-bytes_t encode(Fn fn, T *r)
+bytes_t encode_fields(Fn fn, T *r)
 {
     bbuf_t b;
     bbuf_zero(&b);
@@ -39,21 +39,34 @@ bytes_t encode(Fn fn, T *r)
     EXPECT_GE(size, 0);
     EXPECT_EQ(bbuf_alloc(&b, static_cast<uint32_t>(size)), 0);
     EXPECT_EQ(fn(&b, MARSHAL_WRITE, r), 0);
-    EXPECT_EQ(b.length, static_cast<uint32_t>(size));
+    EXPECT_LE(b.length, static_cast<uint32_t>(size));
     bytes_t out(b.start, b.start + b.length);
     bbuf_free(&b);
     return out;
 }
 
-// Reads the record from the bytes; the stream must be used up on success.
+// Sizes the stream by mode 0, writes the record and checks that the bytes
+// written are exactly the size.
 template <typename T, typename Fn>
-int decode(Fn fn, const bytes_t &bytes, T *r)
+bytes_t encode(Fn fn, T *r)
+{
+    bytes_t out = encode_fields(fn, r);
+    EXPECT_EQ(out.size(), static_cast<size_t>(fn(nullptr, MARSHAL_SIZE, r)));
+    return out;
+}
+
+// Reads the record from the bytes; without left the stream must be used up
+// on success, with it *left receives what the read did not take.
+template <typename T, typename Fn>
+int decode(Fn fn, const bytes_t &bytes, T *r, uint32_t *left = nullptr)
 {
     bbuf_t b;
     bbuf_zero(&b);
     bbuf_set(&b, bytes.data(), static_cast<uint32_t>(bytes.size()));
     int rc = fn(&b, MARSHAL_READ, r);
-    if (!rc) {
+    if (left) {
+        *left = bbuf_left(&b);
+    } else if (!rc) {
         EXPECT_EQ(bbuf_left(&b), 0u);
     }
     bbuf_free(&b);

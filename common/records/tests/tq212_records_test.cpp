@@ -82,8 +82,8 @@ TEST(Tq212Records, StatusWithEmptyTextsWrites83BytesOfFieldsAndHas608)
     boxed<tq212_status_t> st;
     fill_status(st.p);
     EXPECT_EQ(marshal_tq212_status(nullptr, MARSHAL_SIZE, st.p), 608);
-    bytes_t bytes = encode(marshal_tq212_status, st.p);
-    ASSERT_EQ(bytes.size(), 608u);
+    bytes_t bytes = record_check::encode_fields(marshal_tq212_status, st.p);
+    ASSERT_EQ(bytes.size(), 83u);
     const bytes_t head = {6,    7,    8,    1,    2,    3,    5,    4,    0x11, 0x10, 0,    0,
                           0,    0,    0x13, 0x12, 0x0C, 0,    0xFC, 1,    1,    0x80, 0xC8, 1,
                           0x15, 0x14, 0x17, 0x16, 0x23, 0x22, 0x21, 0x20, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -93,8 +93,8 @@ TEST(Tq212Records, StatusWithEmptyTextsWrites83BytesOfFieldsAndHas608)
     EXPECT_EQ(bytes[67], 0x31);
     EXPECT_EQ(bytes_t(bytes.begin() + 68, bytes.begin() + 80),
               (bytes_t{0xFF, 0xFF, 0xE7, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0x43, 0x42, 0x41, 0x40}));
-    // The three NULs, then the zeros the size adds.
-    EXPECT_EQ(bytes_t(bytes.begin() + 80, bytes.end()), bytes_t(528, 0));
+    // The three NULs end the record.
+    EXPECT_EQ(bytes_t(bytes.begin() + 80, bytes.end()), bytes_t(3, 0));
 }
 
 TEST(Tq212Records, StatusTextsFollowEachOtherAndReadBack)
@@ -114,10 +114,11 @@ TEST(Tq212Records, StatusTextsFollowEachOtherAndReadBack)
         std::strcpy(st->ident.text1, c.text1.c_str());
         std::strcpy(st->ident.text2, c.text2.c_str());
         std::strcpy(st->password.text, c.password.c_str());
-        bytes_t bytes = encode(marshal_tq212_status, st.p);
-        ASSERT_EQ(bytes.size(), 608u);
+        EXPECT_EQ(marshal_tq212_status(nullptr, MARSHAL_SIZE, st.p), 608);
+        bytes_t bytes = record_check::encode_fields(marshal_tq212_status, st.p);
         std::string texts = c.text1 + '\0' + c.text2 + '\0' + c.password + '\0';
-        EXPECT_EQ(std::string(bytes.begin() + 80, bytes.begin() + 80 + static_cast<long>(texts.size())), texts);
+        ASSERT_EQ(bytes.size(), 80 + texts.size());
+        EXPECT_EQ(std::string(bytes.begin() + 80, bytes.end()), texts);
         ASSERT_EQ(decode(marshal_tq212_status, bytes, back.p), 0);
         EXPECT_EQ(std::memcmp(st.p, back.p, sizeof *st.p), 0);
         record_check::expect_truncations_fail<tq212_status_t>(marshal_tq212_status, bytes);
@@ -131,17 +132,30 @@ TEST(Tq212Records, IdentifierAndPasswordHaveTheirFullSizes)
     std::strcpy(id.text2, "desc");
     EXPECT_EQ(marshal_tq212_ident(nullptr, MARSHAL_SIZE, &id), 516);
     bytes_t bytes = encode(marshal_tq212_ident, &id);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 10), std::string("name\0desc\0", 10));
-    ASSERT_EQ(decode(marshal_tq212_ident, bytes, &id_back), 0);
+    bytes_t fields(bytes.begin(), bytes.begin() + 10);
+    EXPECT_EQ(std::string(fields.begin(), fields.end()), std::string("name\0desc\0", 10));
+    EXPECT_EQ(bytes_t(bytes.begin() + 10, bytes.end()), bytes_t(506, 0));
+    uint32_t left = 0;
+    ASSERT_EQ(decode(marshal_tq212_ident, bytes, &id_back, &left), 0);
+    EXPECT_EQ(left, 506u);
     EXPECT_EQ(std::memcmp(&id, &id_back, sizeof id), 0);
+    // The two texts and their NULs alone read: the rest is only counted.
+    std::memset(&id_back, 0x55, sizeof id_back);
+    ASSERT_EQ(decode(marshal_tq212_ident, fields, &id_back), 0);
+    EXPECT_EQ(std::memcmp(&id, &id_back, sizeof id), 0);
+    record_check::expect_truncations_fail<tq212_ident_t>(marshal_tq212_ident, fields);
 
     tq212_password_t pw{}, pw_back;
     std::strcpy(pw.text, "pass");
     bytes = encode(marshal_tq212_password, &pw);
     EXPECT_EQ(bytes, (bytes_t{'p', 'a', 's', 's', 0, 0, 0, 0, 0, 0, 0, 0}));
-    ASSERT_EQ(decode(marshal_tq212_password, bytes, &pw_back), 0);
+    ASSERT_EQ(decode(marshal_tq212_password, bytes, &pw_back, &left), 0);
     EXPECT_STREQ(pw_back.text, "pass");
-    record_check::expect_truncations_fail<tq212_password_t>(marshal_tq212_password, bytes);
+    EXPECT_EQ(left, 7u);
+    fields = {'p', 'a', 's', 's', 0};
+    ASSERT_EQ(decode(marshal_tq212_password, fields, &pw_back), 0);
+    EXPECT_STREQ(pw_back.text, "pass");
+    record_check::expect_truncations_fail<tq212_password_t>(marshal_tq212_password, fields);
 
     // Eleven characters do not fit the field.
     bytes_t too_long = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 0};
@@ -181,6 +195,9 @@ TEST(Tq212Records, LogRoundTripsWithNoneOneAndManyRecords)
         fill_log(&in.log, n);
         bytes_t bytes = encode(marshal_tq212_log_records, &in.log);
         EXPECT_EQ(bytes.size(), 32 * n + 10);
+        // The records alone read: the eight bytes per record the size adds
+        // are not required.
+        bytes.resize(24 * n + 10);
         ASSERT_EQ(decode(marshal_tq212_log_records, bytes, &out.log), 0);
         EXPECT_EQ(out.log.count, n);
         EXPECT_EQ(out.log.period, 600u);
@@ -209,6 +226,10 @@ TEST(Tq212Records, LogBytesAndCountsBeyondTheBuffer)
                     0,    0, 0, 0, 0,    0,    0,    0,    0xFB, 0xFF, 0xFF, 0xFF};
     want.insert(want.end(), 8, 0);
     EXPECT_EQ(bytes, want);
+    uint32_t left = 0;
+    ASSERT_EQ(decode(marshal_tq212_log_records, bytes, &out.log, &left), 0);
+    EXPECT_EQ(left, 8u);
+    EXPECT_EQ(out.buffer[0].time, 0x01020304u);
 
     // A buffer smaller than the count: refused before anything is written.
     out.log.capacity = 0;

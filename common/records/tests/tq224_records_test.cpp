@@ -161,14 +161,16 @@ TEST(Tq224Records, StatusCarriesHeadIdentifierBodyAndReadsBack)
         std::strcpy(st->body.desc.temp[1], "Kocioł");
         std::strcpy(st->body.desc.inactive[2], "off");
         size_t len = std::strlen(ident);
-        bytes_t bytes = encode(marshal_tq224_status, st.p);
-        ASSERT_EQ(bytes.size(), 3 + len + 2 + 233);
+        // The size counts one byte more than the head, text, NUL and body
+        // that are written.
+        EXPECT_EQ(marshal_tq224_status(nullptr, MARSHAL_SIZE, st.p), static_cast<int>(3 + len + 2 + 233));
+        bytes_t bytes = record_check::encode_fields(marshal_tq224_status, st.p);
+        ASSERT_EQ(bytes.size(), 3 + len + 1 + 233);
         EXPECT_EQ(bytes[0], 7);
         EXPECT_EQ(bytes[2], 1);
         EXPECT_EQ(std::string(bytes.begin() + 3, bytes.begin() + 3 + static_cast<long>(len)), ident);
         EXPECT_EQ(bytes[3 + len], 0);
         EXPECT_EQ(bytes[4 + len], 4321 & 0xFF);  // the body follows the NUL
-        EXPECT_EQ(bytes.back(), 0);
 
         boxed<tq224_status_t> back;
         ASSERT_EQ(decode(marshal_tq224_status, bytes, back.p), 0);
@@ -187,6 +189,17 @@ TEST(Tq224Records, IdentifierSizesAndBytes)
     EXPECT_EQ(encode(marshal_tq224_ident, id.p), (bytes_t{0, 0}));
     std::memset(id->text, 'x', 256);
     EXPECT_EQ(encode(marshal_tq224_ident, id.p).size(), 258u);
+
+    // Reading stops after the NUL: the byte the size adds is not required,
+    // and left where a sender put it.
+    uint32_t left = 99;
+    ASSERT_EQ(decode(marshal_tq224_ident, bytes_t{'H', 'a', 0}, id.p, &left), 0);
+    EXPECT_STREQ(id->text, "Ha");
+    EXPECT_EQ(left, 0u);
+    ASSERT_EQ(decode(marshal_tq224_ident, bytes_t{'B', 0, 0x55}, id.p, &left), 0);
+    EXPECT_STREQ(id->text, "B");
+    EXPECT_EQ(left, 1u);
+    EXPECT_EQ(decode(marshal_tq224_ident, bytes_t{'H', 'a'}, id.p), 13);
 
     // A text longer than the field fails and leaves a terminated field.
     bytes_t too_long(300, 'y');
@@ -257,8 +270,11 @@ TEST(Tq224Records, LogRoundTripsWithNoneOneAndManyRecords)
         fill_log(log.p, n);
         EXPECT_EQ(marshal_tq224_log_records(nullptr, MARSHAL_SIZE, log.p), static_cast<int>(8 * n + 32));
         bytes_t bytes = encode(marshal_tq224_log_records, log.p);
-        ASSERT_EQ(decode(marshal_tq224_log_records, bytes, back.p), 0);
+        uint32_t left = 0;
+        ASSERT_EQ(decode(marshal_tq224_log_records, bytes, back.p, &left), 0);
+        EXPECT_EQ(left, 2u);  // the two bytes the size adds
         EXPECT_EQ(std::memcmp(log.p, back.p, sizeof *log.p), 0);
+        bytes.resize(bytes.size() - 2);
         if (n <= 1000)
             record_check::expect_truncations_fail<tq224_log_t>(marshal_tq224_log_records, bytes);
     }
@@ -277,9 +293,16 @@ TEST(Tq224Records, LogBytes)
     want.insert(want.end(), {0, 0});
     EXPECT_EQ(encode(marshal_tq224_log_records, log.p), want);
 
-    // No records: 30 bytes of fields and the two the size adds.
+    // No records: 30 bytes of fields and the two the size adds, which a
+    // reader does not require.
     fill_log(log.p, 0);
-    EXPECT_EQ(encode(marshal_tq224_log_records, log.p).size(), 32u);
+    bytes_t empty = encode(marshal_tq224_log_records, log.p);
+    EXPECT_EQ(empty.size(), 32u);
+    empty.resize(30);
+    boxed<tq224_log_t> fields_only;
+    ASSERT_EQ(decode(marshal_tq224_log_records, empty, fields_only.p), 0);
+    EXPECT_EQ(fields_only->interval, 15u);
+    EXPECT_EQ(fields_only->upper[3], 303);
 
     // A count beyond the records that follow fails before any is taken.
     want[4] = 3;

@@ -83,7 +83,8 @@ TEST(Tq414Records, StatusCarriesHeadIdentifierBodyAndReadsBack)
         st->body.config.flags_910[3] = 1;
         size_t len = std::strlen(ident);
         EXPECT_EQ(marshal_tq414_status(nullptr, MARSHAL_SIZE, st.p), static_cast<int>(3 + len + 2 + 48));
-        bytes_t bytes = encode(marshal_tq414_status, st.p);
+        bytes_t bytes = record_check::encode_fields(marshal_tq414_status, st.p);
+        ASSERT_EQ(bytes.size(), 3 + len + 1 + 48);  // the byte the size adds is not written
         EXPECT_EQ(bytes[0], 3);
         EXPECT_EQ(bytes[3 + len], 0);
         EXPECT_EQ(bytes[4 + len], 0x34);

@@ -139,18 +139,16 @@ int serve(qvxs_device_t *device, tq212_device_t *d, qvxs_device_request_args_t *
     return qvxs_request_run(row, a, dev_tq212_call, &d->proto);
 }
 
-// A failed poll: a silent recorder is not connected, whichever read found
-// it silent; a failed status read without a state counts toward reopening
+// A failed status read: a recorder that answered before and falls silent
+// is not connected (3); a failure without a state counts toward reopening
 // the line.
-int fail(qvxs_device_t *device, int rc, bool count = true) {
+int fail(qvxs_device_t *device, int rc) {
     if (rc == ERR_TIMEOUT) {
         qvxs_device_set_state(device, QVXS_STATE_NOT_CONNECTED);
         return 0;
     }
     if (qvxs_device_set_error_state(device, rc)) return 0;
-    if (count)
-        qvxs_device_set_failures(device,
-                                 static_cast<uint8_t>(qvxs_device_get_failures(device) + 1));
+    qvxs_device_set_failures(device, static_cast<uint8_t>(qvxs_device_get_failures(device) + 1));
     return rc;
 }
 
@@ -175,7 +173,9 @@ int poll_device(qvxs_device_t *device, tq212_device_t *d, qvxs_device_poll_args_
                 qvxs_device_lock(device);
                 d->text_read = false;
                 qvxs_device_unlock(device);
-                return fail(device, rc, false);
+                // The text is read first: a recorder silent from the start
+                // gets the mapping's state, 9 for no answer.
+                return qvxs_driver_fail(device, rc);
             }
             qvxs_device_lock(device);
             tq212_user_text_split(text, &d->status.ident, &d->status.password);

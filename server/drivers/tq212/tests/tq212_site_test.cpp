@@ -128,9 +128,10 @@ protected:
         SimSiteTest::TearDown();
         line_.Stop();
     }
-    void Open() {
+    // The recorder as device 1, and the further devices' sections.
+    void Open(const std::string &more = "") {
         OpenSite(std::string("/site\nname recorders\n") +
-                 "/device/1\nname cold room\ntype TQ212\npath " + line_.ChannelPath() + "\n");
+                 "/device/1\nname cold room\ntype TQ212\npath " + line_.ChannelPath() + "\n" + more);
     }
     void Close() { CloseSite(); }
     void SetUserText(const std::vector<uint8_t> &text) {
@@ -238,7 +239,7 @@ TEST_F(Tq212Site, FaultsGiveTheMappingTablesStates) {
     corrupt.corrupt_every = 1;
     const Case cases[] = {
         {"silent recorder", [&] { line_.SetFaults(silent); },
-         [&] { line_.SetFaults(SimFaults()); }, QVXS_STATE_NOT_CONNECTED},
+         [&] { line_.SetFaults(SimFaults()); }, QVXS_STATE_TIMEOUT},
         {"damaged answers", [&] { line_.SetFaults(corrupt); },
          [&] { line_.SetFaults(SimFaults()); }, QVXS_STATE_TRANSMISSION},
         {"exception answers", [&] { sim_.FailNext(1 << 30, 4); },
@@ -426,6 +427,107 @@ TEST_F(Tq212Site, ClearedMemoryIsFollowedInTheSamePoll) {
     EXPECT_STREQ("Renamed", status->ident.text1);
     EXPECT_EQ(0, status->log_count);
     EXPECT_EQ(-1, status->log_first);
+}
+
+// A recorder silent from the start gives no answer (9), never "not
+// connected" (3); 3 is for one that answered and then fell silent.
+TEST_F(Tq212Site, SilentFromTheStartIsNoAnswerAndNotConnectedOnlyAfterAnswering) {
+    SimFaults silent;
+    silent.silent = true;
+    line_.SetFaults(silent);
+    controls_.CountPolls();
+    Open();
+    std::vector<int32_t> seen;
+    auto note = [&] {
+        const int32_t state = State();
+        if (seen.empty() || seen.back() != state) seen.push_back(state);
+    };
+    // Three whole polls, each of unanswered attempts, watched throughout.
+    ASSERT_TRUE(eventually([&] {
+        note();
+        return controls_.Polls(1) >= 3;
+    }));
+    note();
+    EXPECT_EQ(QVXS_STATE_TIMEOUT, seen.back());
+    for (int32_t state : seen) {
+        SCOPED_TRACE(state);
+        EXPECT_TRUE(state == QVXS_STATE_ESTABLISHING || state == QVXS_STATE_TIMEOUT ||
+                    state == QVXS_STATE_REASSIGNING);
+    }
+
+    line_.SetFaults(SimFaults());
+    ASSERT_TRUE(WaitState(QVXS_STATE_OK));
+    line_.SetFaults(silent);
+    EXPECT_TRUE(WaitState(QVXS_STATE_NOT_CONNECTED));
+}
+
+// A peer's requests 101 and 102 as the bytes it sends: each text and its
+// NUL, nothing after them.
+TEST_F(Tq212Site, IdentifierAndPasswordFromAPeersBytes) {
+    Open();
+    ASSERT_TRUE(WaitState(QVXS_STATE_OK));
+    const uint32_t write = QVXS_RIGHT_READ | QVXS_RIGHT_WRITE;
+    // "Hala A" and "Regał 5 – półka" in code page 1250.
+    const std::vector<uint8_t> texts = {'H', 'a', 'l', 'a', ' ', 'A', 0,   'R',  'e', 'g', 'a', 0xB3, ' ',
+                                        '5', ' ', 0x96, ' ', 'p', 0xF3, 0xB3, 'k', 'a', 0};
+    Call set_ident(132, write, 101);
+    set_ident.WithBytes(texts);
+    ASSERT_EQ(0, set_ident.Run());
+    EXPECT_TRUE(set_ident.AnswerBytes().empty());
+    std::vector<uint8_t> expected(256, 0);
+    std::copy(texts.begin(), texts.end(), expected.begin());
+    memcpy(expected.data() + TQ212_PASSWORD_AT, "pw123", 5);
+    EXPECT_EQ(expected, UserText());
+
+    Call set_password(132, write, 102);
+    set_password.WithBytes({'n', 'o', 'w', 'e', 0});
+    ASSERT_EQ(0, set_password.Run());
+    memset(expected.data() + TQ212_PASSWORD_AT, 0, 10);
+    memcpy(expected.data() + TQ212_PASSWORD_AT, "nowe", 4);
+    EXPECT_EQ(expected, UserText());
+
+    // A text without its NUL is refused and writes nothing.
+    Call cut(132, write, 102);
+    cut.WithBytes({'a', 'b'});
+    EXPECT_EQ(ERR_INVALID_DATA, cut.Run());
+    EXPECT_EQ(expected, UserText());
+}
+
+// The device-state answer as a peer reads it: the recorder in state 0 with
+// its status record as written (the fixed part, then the two texts and the
+// password, each up to its NUL), then a device on a missing port.
+TEST_F(Tq212Site, DeviceStatesFrameTheRecorderAsItsFieldsForAPeer) {
+    Open("/device/2\nname gone\ntype TQ212\npath serial:/dev/qvx-no-such-port\n");
+    const auto record_length = [](uint32_t number, const uint8_t *record, size_t left) -> size_t {
+        if (number != 1 || left < 80) return 0;
+        const size_t texts = peer_texts(record + 80, left - 80, 3);
+        return texts == 0 ? 0 : 80 + texts;
+    };
+    // Both in their states, as our own reader sees them.
+    auto read = std::make_unique<tq212_status_t>();
+    ASSERT_TRUE(eventually([&] {
+        std::vector<uint32_t> states;
+        return site_states([&](const SiteEntryHead &head, bbuf_t *answer) {
+                   states.push_back(head.state);
+                   return head.state != QVXS_STATE_OK || marshal_tq212_status(answer, MARSHAL_READ, read.get()) == 0;
+               }) &&
+               states == std::vector<uint32_t>{QVXS_STATE_OK, QVXS_STATE_NO_PORT};
+    }));
+    std::vector<PeerEntry> entries;
+    std::vector<uint8_t> raw;
+    ASSERT_TRUE(peer_states(record_length, &entries, &raw));
+    ASSERT_EQ(2u, entries.size());
+    const std::string texts("Cold room\0Shelf 3\0pw123\0", 24);
+    ASSERT_EQ(11 + 80 + texts.size() + 11, raw.size());
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 18, 1, 1}),
+              std::vector<uint8_t>(raw.begin(), raw.begin() + 11));
+    const std::vector<uint8_t> &status = entries[0].status;
+    EXPECT_EQ(std::string(status.begin() + 80, status.end()), texts);
+    EXPECT_EQ((std::vector<uint8_t>{5, 0}), std::vector<uint8_t>(status.begin() + 36, status.begin() + 38));
+    EXPECT_EQ((std::vector<uint8_t>{0x10, 0x0E}), std::vector<uint8_t>(status.begin() + 64, status.begin() + 66));
+    EXPECT_EQ(peer_u32(&status[28]), kT0);
+    EXPECT_EQ((std::vector<uint8_t>{2, 0, 0, 0, QVXS_STATE_NO_PORT, 0, 0, 0, 18, 1, 1}),
+              std::vector<uint8_t>(raw.end() - 11, raw.end()));
 }
 
 // Closing the server never waits for a recorder that has fallen silent.

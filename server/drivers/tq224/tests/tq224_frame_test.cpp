@@ -200,6 +200,16 @@ TEST_F(Tq224Frame, Tq414EchoAndWake) {
     EXPECT_EQ((std::vector<uint8_t>{7, 2, 6, 1, 0, 1}), std::vector<uint8_t>(buf, buf + 6));
 }
 
+// A close under way ends the TQ414's wake-up at its first pause: nothing
+// more goes to the port.
+TEST_F(Tq224Frame, Tq414WakeEndsWithItsChannel) {
+    CreateChannel(&sim414);
+    ASSERT_EQ(0, tq414_comm_open(&c_, &channel_, path_.c_str(), false));
+    ASSERT_EQ(0, comm_cancel(&channel_));
+    EXPECT_EQ(ERR_CLOSED, tq414_comm_line_setup(&c_));
+    EXPECT_EQ(0u, line_.BytesReceived());
+}
+
 TEST_F(Tq224Frame, Tq414WithoutEchoRetriesAtOnce) {
     sim414.SetEcho(false);
     Connect(&sim414, true);
