@@ -254,7 +254,9 @@ void DeviceTypeForm::Accept() {
 }
 
 int DeviceTypeForm::Conflicts() const {
-    if (m_pConfig == nullptr) return 0;
+    // A USB path names its device by what it reports, so two of them never
+    // share a line; only serial ports can be claimed twice.
+    if (m_pConfig == nullptr || m_nConnection != kSerial) return 0;
     int count = 0;
     for (const std::string &section : device_sections(m_pConfig))
         if (section != m_strSection && has_value(m_pConfig, section, "path") &&

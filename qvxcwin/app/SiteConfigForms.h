@@ -93,7 +93,7 @@ public:
     // unless its type changed; otherwise the kind name, made unique with
     // "_2", "_3" ...), the path and the connection.
     void Accept();
-    // Device sections other than the edited one with the same path.
+    // Device sections other than the edited one with the same serial port.
     int Conflicts() const;
 
 private:

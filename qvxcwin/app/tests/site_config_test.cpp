@@ -136,6 +136,19 @@ TEST_F(SiteConfig, APortOfAnotherDeviceIsAConflict) {
     EXPECT_EQ(1, form.Conflicts());
 }
 
+TEST_F(SiteConfig, AnotherUsbDeviceIsNoConflict) {
+    const std::string first = Add(k_tq205, "");
+    ASSERT_STREQ("usb:", Value(first, "path"));
+    DeviceTypeForm form;
+    editor.PrepareAdd(form);
+    form.OnTypeChanged(k_tq205);
+    EXPECT_EQ(DeviceTypeForm::kUsb, form.Value(DeviceTypeForm::kConnection));
+    ASSERT_FALSE(form.Validate().has_value());
+    form.Accept();
+    EXPECT_EQ("usb:", form.m_strPath);
+    EXPECT_EQ(0, form.Conflicts());
+}
+
 TEST_F(SiteConfig, ChecksOfOkInTheirOrder) {
     DeviceTypeForm form;
     editor.PrepareAdd(form);
