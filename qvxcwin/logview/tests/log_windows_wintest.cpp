@@ -165,6 +165,41 @@ TEST_F(LogDataWindow, TheGraphCommandOpensAGraphWindowWithTheChosenSeries) {
     EXPECT_EQ(1u, Views<CViewLogDataGraph>().size());
 }
 
+// A graph whose series cannot be read (the window took the graph, then its
+// first reading failed): the failure is shown, and quitting the program
+// afterwards closes every window once (under the sanitizers a second delete
+// of the graph would end the test).
+TEST_F(LogDataWindow, AGraphWhoseFirstReadingFailsLetsTheProgramQuit) {
+    OpenFile(First());
+    // Records of 9 bytes under a 2-byte value: the graph reads no cell of them.
+    CLogData *set = Document()->GetLogData();
+    qdb_entry_t *bad = nullptr;
+    ASSERT_EQ(0, qdb_entry_open(set, &bad, QDM_RECORDS, "bad", kX31, 1, 9));
+    ASSERT_EQ(0, qdb_write(set, bad, 0, 9, "abcdefghi"));
+    CViewLogData *view = DataView();
+    view->SelectPage(1);
+    SetGraphSettingsRunner([](wxWindow *, GraphDialogForm &f) {
+        f.Init();
+        f.MoveAllToSelected();
+        return f.Accept();
+    });
+    view->DoCommand(kCmdLogGraph);
+    SetGraphSettingsRunner(nullptr);
+    PumpEvents();
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_TRUE(prompt.Messages()[0].StartsWith(wxString::FromUTF8("Błąd dostępu do pliku rejestracji danych")))
+        << prompt.Messages()[0];
+    EXPECT_EQ(1u, Views<CViewLogDataGraph>().size());
+
+    // "Plik" -> "Zakończ" closes the main window, and with it every document.
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(frame->Close());
+    PumpEvents();
+    frame = nullptr;  // gone with its close
+    EXPECT_EQ(nullptr, Document());
+    EXPECT_EQ(nullptr, GetAppLogData());
+}
+
 // "Pokaż raport" without the report dialog: every record series over the
 // whole range, one row per record; the table is made once and stays as it
 // is when another file merges in.
