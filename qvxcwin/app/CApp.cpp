@@ -17,6 +17,7 @@
 #include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/CommandIds.h"
+#include "qvxcwin/app/DamagedSettings.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/app/SFirstView.h"
@@ -162,8 +163,13 @@ bool CApp::Start() {
     setlocale(LC_TIME, "");
     setlocale(LC_NUMERIC, "C");
 
-    m_profile = new wxFileConfig("logger", "QELTRO", wxString(m_user_folder.c_str(), wxConvFile) + "/logger.conf",
-                                 wxString(), wxCONFIG_USE_LOCAL_FILE);
+    // A damaged profile that cannot be moved aside is not read (it could
+    // take all memory) and not overwritten: the settings live in memory.
+    const std::string profile = m_user_folder + "/logger.conf";
+    m_profile = PrepareProfile(profile)
+                    ? new wxFileConfig("logger", "QELTRO", wxString(profile.c_str(), wxConvFile), wxString(),
+                                       wxCONFIG_USE_LOCAL_FILE)
+                    : new wxFileConfig("logger", "QELTRO", wxString(), wxString(), 0);
     wxConfigBase::Set(m_profile);
     m_doc_manager = new wxDocManager;
     m_doc_manager->FileHistoryUseMenu(nullptr);
