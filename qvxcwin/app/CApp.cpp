@@ -147,15 +147,13 @@ bool CApp::Start() {
     // A program of this user runs already: it takes the file (or just comes
     // to the front) and this one ends.
     std::string runtime;
-    rc = RuntimeFolder(runtime);
-    if (rc == 0) {
+    int guard_rc = RuntimeFolder(runtime, m_user_folder);
+    if (guard_rc == 0) {
         m_instance = std::make_unique<InstanceGuard>(runtime, InstanceObjectName(CurrentUserName()));
         if (HandOver(m_instance->socket_path(), file) == 0) {
             g_startup_exit = 0;
             return false;
         }
-    } else {
-        fprintf(stderr, "logger: no private runtime folder (error %d): starting without the single-instance check\n", rc);
     }
 
     CSplashScreen::Enable(true);
@@ -201,6 +199,7 @@ bool CApp::Start() {
             MessageBox(LoadString(412), wxOK | wxICON_WARNING);
             return false;
         }
+        guard_rc = rc;
         if (rc == 0) {
             rc = m_instance->Listen([](const std::string &path) {
                 wxString text(path.c_str(), wxConvFile);
@@ -211,6 +210,15 @@ bool CApp::Start() {
             });
         }
         if (rc != 0) fprintf(stderr, "logger: second starts cannot hand their files over (error %d)\n", rc);
+    }
+    // Without the guard a second start would run beside this one on the
+    // same settings and ports: the user is to know.
+    if (guard_rc != 0) {
+        m_instance.reset();
+        const wxString text = wxString::FromUTF8(
+            "Nie można sprawdzić, czy program nie jest już uruchomiony. Drugie uruchomienie programu "
+            "będzie działać obok tego, na tych samych ustawieniach i portach.");
+        MessageBox(ErrorMessageText(static_cast<uint32_t>(guard_rc), &text), wxOK | wxICON_WARNING);
     }
 
     m_main_frame = new CMainFrame(m_doc_manager, FormatMainTitle(), GetSiteList());
