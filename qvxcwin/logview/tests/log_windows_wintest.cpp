@@ -233,6 +233,34 @@ TEST_F(LogDataWindow, TheReportCommandOpensATableOfTheRecords) {
     EXPECT_EQ((std::vector<wxString>{"2024.01.02 10:02:00", "20,2"}), Row(list, 2));
 }
 
+// The report saved as CSV onto a symbolic link: the rows go to the file the
+// link names, and the link stays a link.
+TEST_F(LogDataWindow, AReportSavedOverALinkGoesToItsTarget) {
+    OpenFile(First());
+    CViewLogData *view = DataView();
+    view->SelectPage(1);
+    ScriptedDialogs dialogs;
+    dialogs.report = [](ReportDialogValues &v) {
+        v.series = RecordSeriesNames(*v.log);
+        return true;
+    };
+    view->DoCommand(kCmdLogReport);
+    PumpEvents();
+    ASSERT_EQ(1u, Views<CViewLogDataReport>().size());
+    ASSERT_EQ(0, mkdir((client.folder / "real").c_str(), 0700));
+    client.folder.Write("real/r.csv", "old");
+    ASSERT_EQ(0, symlink("real/r.csv", (client.folder / "link.csv").c_str()));
+    prompt.AnswerFile(wxString(client.folder / "link.csv"));
+    Views<CViewLogDataReport>()[0]->Window()->SaveToFile();
+    EXPECT_TRUE(prompt.Messages().empty());
+    struct stat st;
+    ASSERT_EQ(0, lstat((client.folder / "link.csv").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const std::string csv = client.folder.Read("real/r.csv");
+    EXPECT_NE(std::string::npos, csv.find("2024.01.02 10:01:00")) << csv;
+    EXPECT_EQ(std::string::npos, csv.find("old")) << csv;
+}
+
 // "Pokaż histogram" on a record series bins it over the whole range; on a
 // stored histogram it shows that one. A merge recomputes the statistics of
 // the record series.
