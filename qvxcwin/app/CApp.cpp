@@ -7,6 +7,7 @@
 #include <wx/fileconf.h>
 
 #include "common/err.h"
+#include "common/file.h"
 #include "common/sys.h"
 #include "qvxcwin/app/AppGraphEnvironment.h"
 #include "qvxcwin/app/AppReportEnvironment.h"
@@ -163,7 +164,10 @@ bool CApp::Start() {
 
     // A damaged profile that cannot be moved aside is not read (it could
     // take all memory) and not overwritten: the settings live in memory.
-    const std::string profile = m_user_folder + "/logger.conf";
+    // The toolkit replaces the file it is given: a link's target is given,
+    // so that the link stays.
+    std::string profile = m_user_folder + "/logger.conf";
+    if (std::string target; file_resolve_link(profile.c_str(), &target) == 0) profile = target;
     m_profile = PrepareProfile(profile)
                     ? new wxFileConfig("logger", "QELTRO", wxString(profile.c_str(), wxConvFile), wxString(),
                                        wxCONFIG_USE_LOCAL_FILE)

@@ -234,3 +234,23 @@ TEST_F(LoggerProcess, NoGuardIsToldToTheUser) {
     ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
     EXPECT_TRUE(logger.Running());
 }
+
+// A profile that is a symbolic link stays one: the program writes the file
+// it names.
+TEST_F(LoggerProcess, AProfileBehindALinkStaysALink) {
+    ChooseLanguage();
+    const std::string profile = ConfigFolder() + "/logger.conf";
+    folder.Write("home/real.conf", folder.Read("home/.config/QELTRO/logger/logger.conf"));
+    ASSERT_EQ(0, unlink(profile.c_str()));
+    ASSERT_EQ(0, symlink((folder / "home/real.conf").c_str(), profile.c_str()));
+    ChildProcess logger;
+    ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    CloseDeviceConfiguration(logger);
+    EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
+    EXPECT_EQ(0, logger.Wait(30000));
+    struct stat st;
+    ASSERT_EQ(0, lstat(profile.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(std::string::npos, folder.Read("home/real.conf").find("[Frame]")) << folder.Read("home/real.conf");
+}
