@@ -58,6 +58,20 @@ protected:
             log.WriteHistogram("h", h);
         });
     }
+    // "Pokaż raport" on the records page of the first file, "Konfiguracja
+    // raportu" answered with every record series.
+    void ShowReportOfFirst() {
+        OpenFile(First());
+        CViewLogData *view = DataView();
+        view->SelectPage(1);
+        ScriptedDialogs dialogs;
+        dialogs.report = [](ReportDialogValues &v) {
+            v.series = RecordSeriesNames(*v.log);
+            return true;
+        };
+        view->DoCommand(kCmdLogReport);
+        PumpEvents();
+    }
 };
 
 TEST_F(LogDataWindow, TwoFilesMergeIntoOneWindow) {
@@ -204,17 +218,7 @@ TEST_F(LogDataWindow, AGraphWhoseFirstReadingFailsLetsTheProgramQuit) {
 // whole range, one row per record; the table is made once and stays as it
 // is when another file merges in.
 TEST_F(LogDataWindow, TheReportCommandOpensATableOfTheRecords) {
-    OpenFile(First());
-    CViewLogData *view = DataView();
-    view->SelectPage(1);
-    // "Konfiguracja raportu" answered with every record series.
-    ScriptedDialogs dialogs;
-    dialogs.report = [](ReportDialogValues &v) {
-        v.series = RecordSeriesNames(*v.log);
-        return true;
-    };
-    view->DoCommand(kCmdLogReport);
-    PumpEvents();
+    ShowReportOfFirst();
     std::vector<CViewLogDataReport *> reports = Views<CViewLogDataReport>();
     ASSERT_EQ(1u, reports.size());
     // The window took the list before the document emptied it.
@@ -236,16 +240,7 @@ TEST_F(LogDataWindow, TheReportCommandOpensATableOfTheRecords) {
 // The report saved as CSV onto a symbolic link: the rows go to the file the
 // link names, and the link stays a link.
 TEST_F(LogDataWindow, AReportSavedOverALinkGoesToItsTarget) {
-    OpenFile(First());
-    CViewLogData *view = DataView();
-    view->SelectPage(1);
-    ScriptedDialogs dialogs;
-    dialogs.report = [](ReportDialogValues &v) {
-        v.series = RecordSeriesNames(*v.log);
-        return true;
-    };
-    view->DoCommand(kCmdLogReport);
-    PumpEvents();
+    ShowReportOfFirst();
     ASSERT_EQ(1u, Views<CViewLogDataReport>().size());
     ASSERT_EQ(0, mkdir((client.folder / "real").c_str(), 0700));
     client.folder.Write("real/r.csv", "old");
