@@ -383,14 +383,46 @@ int load_directory(qdb_t *db) {
 }
 
 // A size the file cannot hold is damage: callers size their buffers by it.
+// Every block has one owner, so the entries together (the directory too)
+// claim at most the blocks the file holds; entries that share blocks would
+// make a small file read as a huge one.
 int check_entry_sizes(const qdb_t *db) {
     const qdb_impl *im = db->impl;
+    const uint64_t limit = file_blocks(db);
+    uint64_t claimed = qdb_blocks_for(im->g.payload, im->g.slots, db->header.dir.size);
     for (uint32_t i = 0; i < im->dir_count; i++) {
         const qdb_entry_t *e = &im->slots[i]->entry;
         uint64_t need = (uint64_t{e->size} + im->g.payload - 1) / im->g.payload;
-        if (e->size > im->g.limit[3] || need > file_blocks(db)) return ERR_INVALID_DATA;
+        if (e->size > im->g.limit[3] || need > limit) return ERR_INVALID_DATA;
+        claimed += qdb_blocks_for(im->g.payload, im->g.slots, e->size);
+        if (claimed > limit) return ERR_INVALID_DATA;
     }
     return 0;
+}
+
+// Walks the block tree of the directory and of every entry once: a block
+// reached twice (two entries, or one entry at two places) is damage, since
+// a write through one owner would change the other's data and a clear
+// would free the block twice.
+int check_block_owners(qdb_t *db) {
+    qdb_impl *im = db->impl;
+    const uint64_t blocks = file_blocks(db);
+    const size_t words = static_cast<size_t>((blocks + 63) / 64);
+    auto *seen = static_cast<uint64_t *>(qdb_io_alloc(im->io, sizeof(uint64_t) * std::max<size_t>(1, words)));
+    if (seen == nullptr) return ERR_NOT_ENOUGH_MEMORY;
+    std::memset(seen, 0, sizeof(uint64_t) * words);
+    auto own = [&](uint32_t b) -> int {
+        if (!qdb_block_valid(db, b)) return ERR_INVALID_DATA;
+        const uint64_t n = (b - im->g.header) / im->g.block;
+        const uint64_t bit = uint64_t{1} << (n % 64);
+        if ((seen[n / 64] & bit) != 0) return ERR_INVALID_DATA;
+        seen[n / 64] |= bit;
+        return 0;
+    };
+    int rc = each_block(db, &db->header.dir, own);
+    for (uint32_t i = 0; rc == 0 && i < im->dir_count; i++) rc = each_block(db, &im->slots[i]->entry, own);
+    qdb_io_release(im->io, seen);
+    return rc;
 }
 
 // Walks the free list once: a cycle or a wrong count would hand one block
@@ -564,6 +596,23 @@ int setup_buffers(qdb_t *db, const qdb_params_t *p, bool in_memory) {
     return qdb_cipher_prepare(&im->cipher, std::max<size_t>(s, size_t{im->g.body} + im->g.check));
 }
 
+// Opens an existing file without waiting: a FIFO or a device would block
+// the caller in open() or read(), and only a regular file holds a
+// database (1006 otherwise).
+int open_existing(const char *path, int access, int *fd_out) {
+    int fd = open(path, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == EISDIR ? ERR_BADDB : err_from_errno(errno);
+    struct stat st;
+    int rc = fstat(fd, &st) != 0 ? err_from_errno(errno) : S_ISREG(st.st_mode) ? 0 : ERR_BADDB;
+    if (rc == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) rc = err_from_errno(errno);
+    if (rc != 0) {
+        close(fd);
+        return rc;
+    }
+    *fd_out = fd;
+    return 0;
+}
+
 // Opens the path as the flags say; *create tells whether a new file is to
 // be made, *replaced holds the mode of a file it replaces.
 int open_file(qdb_t *db, const char *path, uint32_t flags, bool *create, struct stat *replaced,
@@ -573,17 +622,13 @@ int open_file(qdb_t *db, const char *path, uint32_t flags, bool *create, struct 
     cstr_copy(db->path, path, sizeof db->path);
     if (flags & QDB_OPEN_READ) {
         if (flags != QDB_OPEN_READ) return ERR_INVALID_PARAMETER;
-        im->fd = open(path, O_RDONLY | O_CLOEXEC);
-        return im->fd < 0 ? err_from_errno(errno) : 0;
+        return open_existing(path, O_RDONLY, &im->fd);
     }
     if (!(flags & QDB_OPEN_WRITE)) return ERR_INVALID_PARAMETER;
     im->writable = true;
     bool exists = stat(path, replaced) == 0;
     if (!exists && errno != ENOENT) return err_from_errno(errno);
-    if (exists && !(flags & QDB_OPEN_TRUNCATE)) {
-        im->fd = open(path, O_RDWR | O_CLOEXEC);
-        return im->fd < 0 ? err_from_errno(errno) : 0;
-    }
+    if (exists && !(flags & QDB_OPEN_TRUNCATE)) return open_existing(path, O_RDWR, &im->fd);
     if (exists) {
         // Replacing is writing: a file the caller may not write is not
         // swapped for one of its own.
@@ -639,6 +684,7 @@ int open_impl(qdb_t *db, const char *path, uint32_t flags, const qdb_params_t *p
         if (rc == 0) rc = load_directory(db);
         if (rc == 0) rc = recover_intent(db);
         if (rc == 0) rc = check_entry_sizes(db);
+        if (rc == 0) rc = check_block_owners(db);
         if (rc == 0 && im->writable) rc = check_free_list(db);
         if (rc != 0) return rc;
     }

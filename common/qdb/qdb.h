@@ -90,8 +90,10 @@ struct qdb_t {
 void qdb_zero(qdb_t *db);
 void qdb_params_default(qdb_params_t *params);
 
-// Flags as above. Gives 1006 (not a qdb file), 86 (wrong or missing
-// password), 13 (damaged or invalid), 87 (bad argument), 2 (missing file),
+// Flags as above. Gives 1006 (not a qdb file, or not a regular file: a
+// FIFO or device is refused without waiting for it), 86 (wrong or missing
+// password), 13 (damaged or invalid, entries sharing blocks or claiming
+// more than the file holds included), 87 (bad argument), 2 (missing file),
 // 8 (no memory) or a system error; a failed open leaves the handle closed.
 // Replacing an existing file (QDB_OPEN_TRUNCATE) needs the right to write
 // it (5 otherwise).

@@ -7,6 +7,7 @@
 #include <wx/fileconf.h>
 
 #include "common/err.h"
+#include "common/file.h"
 #include "common/sys.h"
 #include "qvxcwin/app/AppGraphEnvironment.h"
 #include "qvxcwin/app/AppReportEnvironment.h"
@@ -17,6 +18,7 @@
 #include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/CommandIds.h"
+#include "qvxcwin/app/DamagedSettings.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/app/SFirstView.h"
@@ -146,15 +148,13 @@ bool CApp::Start() {
     // A program of this user runs already: it takes the file (or just comes
     // to the front) and this one ends.
     std::string runtime;
-    rc = RuntimeFolder(runtime);
-    if (rc == 0) {
+    int guard_rc = RuntimeFolder(runtime, m_user_folder);
+    if (guard_rc == 0) {
         m_instance = std::make_unique<InstanceGuard>(runtime, InstanceObjectName(CurrentUserName()));
         if (HandOver(m_instance->socket_path(), file) == 0) {
             g_startup_exit = 0;
             return false;
         }
-    } else {
-        fprintf(stderr, "logger: no private runtime folder (error %d): starting without the single-instance check\n", rc);
     }
 
     CSplashScreen::Enable(true);
@@ -162,8 +162,16 @@ bool CApp::Start() {
     setlocale(LC_TIME, "");
     setlocale(LC_NUMERIC, "C");
 
-    m_profile = new wxFileConfig("logger", "QELTRO", wxString(m_user_folder.c_str(), wxConvFile) + "/logger.conf",
-                                 wxString(), wxCONFIG_USE_LOCAL_FILE);
+    // A damaged profile that cannot be moved aside is not read (it could
+    // take all memory) and not overwritten: the settings live in memory.
+    // The toolkit replaces the file it is given: a link's target is given,
+    // so that the link stays.
+    std::string profile = m_user_folder + "/logger.conf";
+    if (std::string target; file_resolve_link(profile.c_str(), &target) == 0) profile = target;
+    m_profile = PrepareProfile(profile)
+                    ? new wxFileConfig("logger", "QELTRO", wxString(profile.c_str(), wxConvFile), wxString(),
+                                       wxCONFIG_USE_LOCAL_FILE)
+                    : new wxFileConfig("logger", "QELTRO", wxString(), wxString(), 0);
     wxConfigBase::Set(m_profile);
     m_doc_manager = new wxDocManager;
     m_doc_manager->FileHistoryUseMenu(nullptr);
@@ -195,6 +203,7 @@ bool CApp::Start() {
             MessageBox(LoadString(412), wxOK | wxICON_WARNING);
             return false;
         }
+        guard_rc = rc;
         if (rc == 0) {
             rc = m_instance->Listen([](const std::string &path) {
                 wxString text(path.c_str(), wxConvFile);
@@ -205,6 +214,15 @@ bool CApp::Start() {
             });
         }
         if (rc != 0) fprintf(stderr, "logger: second starts cannot hand their files over (error %d)\n", rc);
+    }
+    // Without the guard a second start would run beside this one on the
+    // same settings and ports: the user is to know.
+    if (guard_rc != 0) {
+        m_instance.reset();
+        const wxString text = wxString::FromUTF8(
+            "Nie można sprawdzić, czy program nie jest już uruchomiony. Drugie uruchomienie programu "
+            "będzie działać obok tego, na tych samych ustawieniach i portach.");
+        MessageBox(ErrorMessageText(static_cast<uint32_t>(guard_rc), &text), wxOK | wxICON_WARNING);
     }
 
     m_main_frame = new CMainFrame(m_doc_manager, FormatMainTitle(), GetSiteList());

@@ -9,6 +9,7 @@
 
 #include "common/err.h"
 #include "common/sys.h"
+#include "qvxcwin/app/DamagedSettings.h"
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/controls/NumberText.h"
 
@@ -133,7 +134,17 @@ int ClientConfig::Load(const std::string &folder) {
         ReadOptions();
         return 0;
     }
-    ShowErrorMessage(static_cast<uint32_t>(rc), 5089);
+    // A damaged file is kept for the user to look at, and the program
+    // starts as on a first start; the next save writes a new one.
+    std::string aside;
+    if (IsDamagedSettings(rc) && KeepDamagedFileAside(m_path, &aside) == 0) {
+        const wxString text = DamagedSettingsText(m_path, aside);
+        ShowErrorText(static_cast<uint32_t>(rc), &text);
+        ReadOptions();
+        return 0;
+    }
+    const wxString text = UnreadableSettingsText(m_path);
+    ShowErrorText(static_cast<uint32_t>(rc), &text);
     return rc;
 }
 

@@ -47,8 +47,10 @@ public:
     char DecimalSeparator() const override { return m_decimal != 0 ? m_decimal : '.'; }
     int DateFormat() const override { return m_dateFormat; }
 
-    // Reads "qvxc.cfg" of the folder. 0 (a missing file too: defaults), or
-    // the code after message 5089.
+    // Reads "qvxc.cfg" of the folder. 0 (a missing file too: defaults; a
+    // damaged one is kept aside as "qvxc.cfg.damaged", the user told, and
+    // the defaults used), or the code after message 5089 with the file's
+    // name.
     int Load(const std::string &folder);
     int Save();  // 0, or the code after message 5090
     void ReadOptions();

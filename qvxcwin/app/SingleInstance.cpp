@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "common/err.h"
 
@@ -112,36 +113,81 @@ std::string CurrentUserName() {
     return pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : "";
 }
 
-int RuntimeFolder(std::string &folder) {
+int RuntimeFolder(std::string &folder, const std::string &own) {
+    const char *tmpdir = getenv("TMPDIR");
+    const std::string temp = tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
     const char *xdg = getenv("XDG_RUNTIME_DIR");
     if (xdg != nullptr && xdg[0] == '/' && check_private(xdg) == 0) {
         folder = xdg;
         return 0;
     }
-    std::string fallback = "/tmp/qvx-logger-" + std::to_string(geteuid());
-    if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) return err_from_errno(errno);
-    int rc = check_private(fallback);
-    if (rc != 0) return rc;
-    folder = fallback;
-    return 0;
+    // Anyone may make the shared temporary folder's entry first: one that
+    // is not ours and private is passed over, never used or changed.
+    std::vector<std::string> candidates;
+    candidates.push_back(temp + "/qvx-logger-" + std::to_string(geteuid()));
+    if (!own.empty() && own[0] == '/') candidates.push_back(own + "/run");
+    int rc = ERR_PATH_NOT_FOUND;
+    for (const std::string &candidate : candidates) {
+        if (mkdir(candidate.c_str(), 0700) != 0 && errno != EEXIST) {
+            rc = err_from_errno(errno);
+            continue;
+        }
+        rc = check_private(candidate);
+        if (rc == 0) {
+            folder = candidate;
+            return 0;
+        }
+    }
+    return rc;
 }
 
 InstanceGuard::InstanceGuard(const std::string &folder, const std::string &name)
-    : m_lock_path(folder + "/" + name + ".lock"), m_socket_path(folder + "/" + name + ".sock") {}
+    : m_lock_name(name + ".lock"), m_socket_name(name + ".sock"), m_lock_path(folder + "/" + m_lock_name),
+      m_socket_path(folder + "/" + m_socket_name) {
+    m_folder_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // The socket's address holds at most 107 bytes; a longer folder is
+    // reached through this process's own handle of it.
+    sockaddr_un address;
+    if (m_folder_fd >= 0 && fill_address(m_socket_path, address) != 0)
+        m_socket_path = "/proc/self/fd/" + std::to_string(m_folder_fd) + "/" + m_socket_name;
+}
 
-InstanceGuard::~InstanceGuard() { Release(); }
+InstanceGuard::~InstanceGuard() {
+    Release();
+    if (m_folder_fd >= 0) close(m_folder_fd);
+}
 
 int InstanceGuard::Acquire() {
     if (m_lock_fd >= 0) return 0;
-    int fd = open(m_lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return err_from_errno(errno);
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int e = errno;
+    if (m_folder_fd < 0) return ERR_PATH_NOT_FOUND;
+    // The folder is ours alone: whatever else stands at the lock's name (a
+    // link, a FIFO, another user's file) is removed, never followed. A
+    // lock held on a file no longer at the name (another start removed it
+    // meanwhile) is no lock: try again.
+    for (int attempt = 0; attempt < 8; attempt++) {
+        int fd = openat(m_folder_fd, m_lock_name.c_str(),
+                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+        struct stat st;
+        if (fd < 0 && errno != ELOOP && errno != ENXIO && errno != EISDIR) return err_from_errno(errno);
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+            if (fd >= 0) close(fd);
+            if (unlinkat(m_folder_fd, m_lock_name.c_str(), 0) != 0 && errno != ENOENT) return err_from_errno(errno);
+            continue;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            int e = errno;
+            close(fd);
+            return e == EWOULDBLOCK ? ERR_ALREADY_EXISTS : err_from_errno(e);
+        }
+        struct stat now;
+        if (fstatat(m_folder_fd, m_lock_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+            now.st_ino == st.st_ino) {
+            m_lock_fd = fd;
+            return 0;
+        }
         close(fd);
-        return e == EWOULDBLOCK ? ERR_ALREADY_EXISTS : err_from_errno(e);
     }
-    m_lock_fd = fd;
-    return 0;
+    return ERR_ACCESS_DENIED;
 }
 
 int InstanceGuard::Listen(Receiver receiver) {
@@ -152,7 +198,7 @@ int InstanceGuard::Listen(Receiver receiver) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return err_from_errno(errno);
     // A socket left by an instance that died: the lock says none runs.
-    unlink(m_socket_path.c_str());
+    unlinkat(m_folder_fd, m_socket_name.c_str(), 0);
     mode_t old = umask(077);
     int bound = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
     umask(old);
@@ -215,7 +261,7 @@ void InstanceGuard::Release() {
     if (m_listen_fd >= 0) {
         close(m_listen_fd);
         m_listen_fd = -1;
-        unlink(m_socket_path.c_str());
+        unlinkat(m_folder_fd, m_socket_name.c_str(), 0);
     }
     if (m_lock_fd >= 0) {
         close(m_lock_fd);

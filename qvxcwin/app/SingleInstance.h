@@ -14,9 +14,12 @@
 std::string InstanceObjectName(const std::string &user_name_utf8);
 // The account name of the process's user, or "".
 std::string CurrentUserName();
-// $XDG_RUNTIME_DIR when it is ours and private; else a private folder of
-// ours under /tmp, created when missing. 0 or an error code.
-int RuntimeFolder(std::string &folder);
+// The first folder that is ours (owner) and private (no access for others,
+// not a link): $XDG_RUNTIME_DIR, then "qvx-logger-UID" in the temporary
+// folder ($TMPDIR, else /tmp), then "run" in the folder own (the user's
+// configuration folder); the latter two are made (0700) when missing. 0 or
+// the last error.
+int RuntimeFolder(std::string &folder, const std::string &own);
 
 // The longest text a hand-over carries (the path of a file).
 constexpr size_t k_hand_over_max = 65536;
@@ -32,7 +35,8 @@ public:
 
     // 0 when this process now holds the lock; ERR_ALREADY_EXISTS (183)
     // when another process holds it; another code when the lock file
-    // cannot be used.
+    // cannot be used. A link or anything else than our regular file at the
+    // lock's name is removed and never followed.
     int Acquire();
     bool Held() const { return m_lock_fd >= 0; }
     // Serves hand-overs on the socket (lock held): each path reaches the
@@ -42,14 +46,20 @@ public:
     void Release();
 
     const std::string &lock_path() const { return m_lock_path; }
+    // The folder's path and the socket's name, or, when that is too long
+    // for a socket's address, a path through this process's handle of the
+    // folder (valid while the guard lives).
     const std::string &socket_path() const { return m_socket_path; }
 
 private:
     void Serve();
     void ServeOne(int fd);
 
+    std::string m_lock_name;
+    std::string m_socket_name;
     std::string m_lock_path;
     std::string m_socket_path;
+    int m_folder_fd = -1;
     int m_lock_fd = -1;
     int m_listen_fd = -1;
     int m_wake[2] = {-1, -1};

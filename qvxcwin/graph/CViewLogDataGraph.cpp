@@ -50,16 +50,13 @@ CGraphViewWindow::CGraphViewWindow(wxWindow *parent, CGraphCtrl *graph)
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent &) { UpdateTools(); });
 }
 
-bool CGraphViewWindow::CreateGraph(CLogData *log) {
+bool CGraphViewWindow::CreateGraph() {
     if (!m_graph->Create(this, GetId(), wxRect(0, 0, 10, 10))) return false;
     wxSizer *sizer = GetSizer();
     sizer->Remove(1);
     sizer->Insert(1, m_graph, 1, wxEXPAND);
     Layout();
-    GraphModel &m = m_graph->model();
-    m.m_shortMenu = true;  // the toolbar carries the rest
-    m.m_logData = log;
-    m.Refresh();
+    m_graph->model().m_shortMenu = true;  // the toolbar carries the rest
     // A click into the graph of an inactive window activates its frame.
     auto activate = [this](wxMouseEvent &event) {
         if (auto *frame = wxDynamicCast(wxGetTopLevelParent(this), wxFrame)) frame->Raise();
@@ -70,6 +67,13 @@ bool CGraphViewWindow::CreateGraph(CLogData *log) {
     m_graph->Bind(wxEVT_RIGHT_DOWN, activate);
     UpdateTools();
     return true;
+}
+
+void CGraphViewWindow::LoadGraph(CLogData *log) {
+    GraphModel &m = m_graph->model();
+    m.m_logData = log;
+    m.Refresh();
+    UpdateTools();
 }
 
 void CGraphViewWindow::OnTool(int tool) {
@@ -187,8 +191,10 @@ void CViewLogDataGraph::InitialUpdate() {
     if (GetDocument() != nullptr) GetDocument()->SetTitle(title);
     if (auto *frame = wxDynamicCast(GetFrame(), wxTopLevelWindow)) frame->SetTitle(title);
     else if (GetFrame() != nullptr) GetFrame()->SetLabel(title);
-    if (!m_window->CreateGraph(log)) return;
+    if (!m_window->CreateGraph()) return;
+    // Before anything can fail: from here on the frame deletes the graph.
     m_graphPlaced = true;
+    m_window->LoadGraph(log);
     if (GetFrame() != nullptr) GetFrame()->Show();
 }
 

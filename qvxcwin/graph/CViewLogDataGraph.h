@@ -41,9 +41,13 @@ public:
 
     // The graph is constructed by the view; its window is made here.
     CGraphViewWindow(wxWindow *parent, CGraphCtrl *graph);
-    // The graph window, its short context menu, its data; false when the
-    // window cannot be made.
-    bool CreateGraph(CLogData *log);
+    // The graph window and its short context menu; false when the window
+    // cannot be made. Once made, the graph is this panel's child and goes
+    // with it.
+    bool CreateGraph();
+    // The graph's data and its first reading of them; a log-data failure
+    // is thrown.
+    void LoadGraph(CLogData *log);
 
     wxToolBar *ToolBar() const { return m_toolbar; }
     wxStatusBar *StatusBar() const { return m_status; }
@@ -98,5 +102,6 @@ public:
 private:
     CGraphCtrl *m_graph;
     CGraphViewWindow *m_window = nullptr;
+    // The graph window exists: the frame owns the graph, not the view.
     bool m_graphPlaced = false;
 };

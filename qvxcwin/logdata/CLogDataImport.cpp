@@ -1,7 +1,8 @@
 // Merging a file or a read-out into the application's data set.
 //
-// The source is read whole first (every block checked, every descriptor and
-// histogram header parsed), so a damaged source changes nothing; record
+// The source is read whole first (every block checked, every name, every
+// descriptor against its records' size and every histogram header
+// checked), so a damaged source changes nothing and gives 13; record
 // series are read again, a chunk at a time, as they are merged, the source
 // held locked in between. Then the device offset is chosen and the entries
 // are merged under their new names; the source's own directory is never
@@ -74,6 +75,9 @@ public:
             std::string_view base;
             SplitDeviceName(e->name, &s.device, &base);
             s.base = base;
+            // No producer writes a name that fills the whole field or has
+            // nothing after its device number.
+            if (base.empty() || std::strlen(e->name) > QDM_NAME_MAX) source_.Check(ERR_INVALID_DATA);
             switch (e->type) {
             case QDM_TEXT: {
                 std::string key;
@@ -81,7 +85,7 @@ public:
                 break;
             }
             case QDM_HISTOGRAM:
-                source_.ReadHistogram(e, &s.histogram);
+                LoadHistogram(&s);
                 break;
             case QDM_RECORDS:
                 CheckRecords(&s);
@@ -161,12 +165,17 @@ private:
     };
 
     // Reads a record series through once: every block checked, the last
-    // record's time noted.
+    // record's time noted. Each record is the time and a value of the
+    // descriptor's width, which the views read as a cell of at most 4 value
+    // bytes; any other element size is damage.
     void CheckRecords(SourceEntry *s) {
         const qdb_entry_t *e = s->entry;
-        if (e->elem_size < 4 || e->elem_size > kChunkBytes) source_.Check(ERR_INVALID_DATA);
         qdm_descriptor_t d;
         source_.Check(qdm_descriptor_parse(&d, e->text));
+        const int width = qdm_value_size(d.type);
+        if (width < 1 || width > 4 || e->elem_size != static_cast<uint32_t>(width) + 4) {
+            source_.Check(ERR_INVALID_DATA);
+        }
         const bool costly = source_.prefix.cipher_kind != 0 || source_.prefix.check_kind >= 4;
         const uint32_t size = e->count * e->elem_size;
         if (costly && size > 0 && kept_bytes_ + size <= kKeepBytes) {
@@ -198,6 +207,14 @@ private:
             fn(chunk_.data(), n);
             at += n;
         }
+    }
+
+    // The header must be one the data set can hold again: a value letter
+    // and fields that fit the entry's text.
+    void LoadHistogram(SourceEntry *s) {
+        source_.ReadHistogram(s->entry, &s->histogram);
+        std::string text;
+        if (qdm_histogram_header_format(&text, nullptr, &s->histogram.m_header) != 0) source_.Check(ERR_INVALID_DATA);
     }
 
     void LoadAlarms(SourceEntry *s) {

@@ -408,12 +408,14 @@ TEST(QdbEngine, SmallBlocksReachTripleIndirection) {
     EXPECT_EQ(read_all(db.get(), qdb_entry_first(db.get())), data);
 }
 
-// Damaged links never lead outside the file or into a loop.
+// Damaged links never lead outside the file or into a loop: opening walks
+// every entry's blocks and refuses them.
 TEST(QdbEngine, DamagedLinksGiveInvalidData) {
     TempDir dir;
     const std::string path = dir.file("d.qdm");
     std::vector<uint8_t> data = pattern_bytes(5000, 2);
     uint32_t pointer_block = 0;
+    uint32_t first_block = 0;
     {
         Db db;
         ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, nullptr), 0);
@@ -421,40 +423,34 @@ TEST(QdbEngine, DamagedLinksGiveInvalidData) {
         ASSERT_EQ(qdb_entry_open(db.get(), &e, 1, "x", nullptr, 0, 0), 0);
         ASSERT_EQ(qdb_write(db.get(), e, 0, 5000, data.data()), 0);
         pointer_block = e->blocks[1];
+        first_block = e->blocks[0];
     }
     const std::vector<uint8_t> good = read_file_bytes(path);
     struct Case {
         const char *what;
         uint32_t offset;
         uint32_t value;
-        int open_rc;
-        int read_rc;
     };
     const Case cases[] = {
-        {"slot beyond the file", pointer_block, 0x100000, 0, ERR_INVALID_DATA},
-        {"slot not on a block", pointer_block, 1024 + 7, 0, ERR_INVALID_DATA},
-        {"slot into the header", pointer_block, 0, 0, ERR_INVALID_DATA},
-        {"slot to itself", pointer_block, pointer_block, 0, 0},  // reads, wrong but bounded
-        {"directory size not whole entries", 16 + 24 + 196, 217, ERR_INVALID_DATA, 0},
-        {"directory beyond the file", 16 + 24 + 196, 216 * 100, ERR_INVALID_DATA, 0},
-        {"entry size beyond the file", 512 + 196, 0x7FFFFFF0, ERR_INVALID_DATA, 0},
+        {"slot beyond the file", pointer_block, 0x100000},
+        {"slot not on a block", pointer_block, 1024 + 7},
+        {"slot into the header", pointer_block, 0},
+        {"slot to its own block", pointer_block, pointer_block},
+        {"slot to the entry's first block", pointer_block + 8, first_block},
+        {"directory size not whole entries", 16 + 24 + 196, 217},
+        {"directory beyond the file", 16 + 24 + 196, 216 * 100},
+        {"entry size beyond the file", 512 + 196, 0x7FFFFFF0},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> bad = good;
         qdb_put32(&bad[c.offset], c.value);
         write_file_bytes(path, bad);
-        Db db;
-        int rc = qdb_open(db.get(), path.c_str(), 6, nullptr);
-        ASSERT_EQ(rc, c.open_rc) << c.what;
-        qdb_entry_t *e = qdb_entry_first(db.get());
-        if (c.open_rc != 0) continue;
-        std::vector<uint8_t> buf(5000);
-        EXPECT_EQ(qdb_read(db.get(), e, 0, 5000, buf.data()), c.read_rc) << c.what;
-        if (c.value == pointer_block) {
-            // The clear would free that block twice: refused, nothing changed.
-            EXPECT_EQ(qdb_entry_clear(db.get(), e), ERR_INVALID_DATA);
-            EXPECT_EQ(e->size, 5000u);
+        for (uint32_t flags : {QDB_OPEN_READ, QDB_OPEN_WRITE}) {
+            Db db;
+            EXPECT_EQ(qdb_open(db.get(), path.c_str(), flags, nullptr), ERR_INVALID_DATA) << c.what;
+            EXPECT_EQ(db->impl, nullptr);
         }
+        EXPECT_EQ(read_file_bytes(path), bad) << c.what;
     }
     // A free list that loops is refused when opening for writing.
     {
@@ -705,6 +701,90 @@ TEST(QdbEngine, TruncatingOpenRefusesAFileItMayNotWrite) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(file_length(path), 512u);
+}
+
+// Entries whose blocks are another entry's: a small file would read as a
+// large one, and a write through one entry would change the other.
+TEST(QdbEngine, EntriesSharingBlocksAreRefused) {
+    TempDir dir;
+    const std::string path = dir.file("s.qdm");
+    const std::vector<uint8_t> data = pattern_bytes(5000, 3);
+    qdb_entry_t a{}, b{};
+    uint32_t dir_block = 0;
+    {
+        Db db;
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, nullptr), 0);
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(qdb_entry_open(db.get(), &e, 2, "a", nullptr, 0, 0), 0);
+        ASSERT_EQ(qdb_write(db.get(), e, 0, 5000, data.data()), 0);
+        a = *e;
+        ASSERT_EQ(qdb_entry_open(db.get(), &e, 2, "b", nullptr, 0, 0), 0);
+        ASSERT_EQ(qdb_write(db.get(), e, 0, 300, data.data()), 0);
+        b = *e;
+        dir_block = db->header.dir.blocks[0];
+    }
+    const std::vector<uint8_t> good = read_file_bytes(path);
+    // Entry 1's data size and block offsets in the directory's first block.
+    const uint32_t b_size = dir_block + 216 + 196;
+    const uint32_t b_blocks = dir_block + 216 + 200;
+    struct Case {
+        const char *what;
+        uint32_t size;
+        uint32_t direct;
+        uint32_t single;
+    };
+    const Case cases[] = {
+        // Within what the file holds, but a's first block twice.
+        {"one block, two entries", 300, a.blocks[0], 0},
+        // Each entry fits the file; together they claim more than it holds.
+        {"two entries over one tree", 5000, a.blocks[0], a.blocks[1]},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> bad = good;
+        qdb_put32(&bad[b_size], c.size);
+        qdb_put32(&bad[b_blocks], c.direct);
+        qdb_put32(&bad[b_blocks + 4], c.single);
+        write_file_bytes(path, bad);
+        for (uint32_t flags : {QDB_OPEN_READ, QDB_OPEN_WRITE}) {
+            Db db;
+            EXPECT_EQ(qdb_open(db.get(), path.c_str(), flags, nullptr), ERR_INVALID_DATA) << c.what;
+        }
+    }
+    // The file as written opens, with both entries whole.
+    write_file_bytes(path, good);
+    Db db;
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_READ, nullptr), 0);
+    EXPECT_EQ(read_all(db.get(), qdb_entry_find(db.get(), 2, "a")), data);
+    EXPECT_EQ(qdb_entry_find(db.get(), 2, "b")->size, b.size);
+}
+
+// Only a regular file holds a database. A FIFO is refused at once, not
+// waited on for a writer that never comes: the child is killed when it
+// takes longer than the limit.
+TEST(QdbEngine, OnlyARegularFileOpens) {
+    TempDir dir;
+    const std::string fifo = dir.file("x.qdm");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {fifo, dir.path}) {
+        for (uint32_t flags : {uint32_t{QDB_OPEN_READ}, uint32_t{QDB_OPEN_WRITE}, uint32_t{QDB_OPEN_WRITE | QDB_OPEN_CREATE}}) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                alarm(10);
+                qdb_t db;
+                qdb_zero(&db);
+                int rc = qdb_open(&db, path.c_str(), flags, nullptr);
+                _exit(rc == ERR_BADDB && db.impl == nullptr ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status)) << path << " " << flags << ": killed by the time limit";
+            EXPECT_EQ(WEXITSTATUS(status), 0) << path << " " << flags;
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

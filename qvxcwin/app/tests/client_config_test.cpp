@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
 
 #include "common/cfg_tree.h"
 #include "qvxcwin/app/AppGraphEnvironment.h"
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/app/DamagedSettings.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
@@ -161,14 +166,116 @@ TEST_F(ClientConfigTest, TreeAccessorsReadLikeTheCRunTime) {
     EXPECT_STREQ("0.1000000000", cfg_get(c.tree(), "a", "d"));
 }
 
-TEST_F(ClientConfigTest, UnreadableFileEndsTheStartWithMessage5089) {
-    folder.Write("qvxc.cfg", std::string("/a\nk v\0tail\n", 12));
+// A damaged file does not stop the program: it is kept beside the path
+// under another name, the message names both, and the defaults are used.
+TEST_F(ClientConfigTest, ADamagedFileIsKeptAsideAndTheDefaultsUsed) {
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &path)> make;
+        std::string bytes;  // what the kept file holds, when checked
+    };
+    const std::string nul("/a\nk v\0tail\n", 12);
+    const std::string long_value = "/options/graph\nline_width " + std::string(1100, '7') + "\n";
+    const Case cases[] = {
+        {"a NUL byte", [&](const std::string &) { folder.Write("qvxc.cfg", nul); }, nul},
+        {"a value over 1023 characters", [&](const std::string &) { folder.Write("qvxc.cfg", long_value); },
+         long_value},
+        {"over 64 MB",
+         [](const std::string &path) {
+             std::ofstream(path) << "/options/graph\nline_width 7\n";
+             ASSERT_EQ(0, truncate(path.c_str(), off_t{CFG_FILE_MAX} + 1));
+         },
+         ""},
+        {"a FIFO", [](const std::string &path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); }, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / "qvxc.cfg";
+        c.make(path);
+        prompt.Clear();
+        ClientConfig config;
+        EXPECT_EQ(0, config.Load(folder.path()));
+        expect_defaults(config);
+        ASSERT_EQ(1u, prompt.Messages().size());
+        const wxString text = prompt.Messages()[0];
+        EXPECT_TRUE(text.StartsWith(wxString::FromUTF8("Odczyt pliku konfiguracyjnego nie jest możliwy\n\nPlik: ") +
+                                    wxString(path)))
+            << text;
+        EXPECT_NE(wxNOT_FOUND, text.Find(wxString(path + ".damaged;"))) << text;
+        EXPECT_NE(wxNOT_FOUND, text.Find(wxString::FromUTF8("ustawieniami domyślnymi"))) << text;
+        EXPECT_NE(wxNOT_FOUND, text.Find(wxString::FromUTF8("Kod błędu: "))) << text;
+        EXPECT_NE(0, access(path.c_str(), F_OK));
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(c.bytes, folder.Read("qvxc.cfg.damaged"));
+        }
+        // The next save writes a new file; the kept one stays.
+        config.m_lineWidth = 5;
+        ASSERT_EQ(0, config.Save());
+        EXPECT_NE(std::string::npos, folder.Read("qvxc.cfg").find("line_width 5"));
+        EXPECT_EQ(0, access((path + ".damaged").c_str(), F_OK));
+        ASSERT_EQ(0, unlink((path + ".damaged").c_str()));
+        ASSERT_EQ(0, unlink(path.c_str()));
+    }
+}
+
+TEST_F(ClientConfigTest, AKeptFileIsNeverReplaced) {
+    folder.Write("qvxc.cfg.damaged", "first");
+    folder.Write("qvxc.cfg", std::string("a\0b", 3));
     ClientConfig c;
-    int rc = c.Load(folder.path());
-    EXPECT_EQ(13, rc);
+    EXPECT_EQ(0, c.Load(folder.path()));
+    EXPECT_EQ("first", folder.Read("qvxc.cfg.damaged"));
+    EXPECT_EQ(std::string("a\0b", 3), folder.Read("qvxc.cfg.damaged-2"));
     ASSERT_EQ(1u, prompt.Messages().size());
-    EXPECT_TRUE(prompt.Messages()[0].StartsWith(wxString::FromUTF8("Odczyt pliku konfiguracyjnego nie jest możliwy\r\n\r\nKod błędu: 13\n")));
+    EXPECT_NE(wxNOT_FOUND, prompt.Messages()[0].Find("qvxc.cfg.damaged-2;"));
+}
+
+// A file that is there but cannot be read, or kept aside, still ends the
+// start: message 5089 with the file's name and the code.
+TEST_F(ClientConfigTest, AFileThatCannotBeReadEndsTheStartWithItsName) {
+    folder.Write("file", "x");
+    ClientConfig c;
+    int rc = c.Load(folder / "file");
+    EXPECT_EQ(3, rc);
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_TRUE(prompt.Messages()[0].StartsWith(wxString::FromUTF8("Odczyt pliku konfiguracyjnego nie jest możliwy\n\nPlik: ") +
+                                                wxString(folder / "file/qvxc.cfg") + wxString::FromUTF8("\r\n\r\nKod błędu: 3\n")))
+        << prompt.Messages()[0];
     EXPECT_TRUE(prompt.shown()[0].style & wxICON_ERROR);
+}
+
+// The profile is read by the toolkit whole: one too large for a profile
+// (a 100 MB line once took 1.6 GB), or no regular file, is kept aside the
+// same way before it is read; a sound or missing one is left alone.
+TEST_F(ClientConfigTest, AProfileTooLargeIsKeptAsideBeforeItIsRead) {
+    const std::string path = folder / "logger.conf";
+    EXPECT_TRUE(PrepareProfile(path));
+    folder.Write("logger.conf", "[language]\nlanguage=0\n");
+    EXPECT_TRUE(PrepareProfile(path));
+    EXPECT_EQ("[language]\nlanguage=0\n", folder.Read("logger.conf"));
+    ASSERT_EQ(0, truncate(path.c_str(), off_t{k_profile_max}));
+    EXPECT_TRUE(PrepareProfile(path));
+    EXPECT_TRUE(prompt.Messages().empty());
+
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "over the bound");
+        prompt.Clear();
+        if (fifo) {
+            ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+        } else {
+            folder.Write("logger.conf", "[Recent File List]\nfile1=");
+            ASSERT_EQ(0, truncate(path.c_str(), off_t{k_profile_max} + 1));
+        }
+        EXPECT_TRUE(PrepareProfile(path));
+        EXPECT_NE(0, access(path.c_str(), F_OK));
+        struct stat st;
+        ASSERT_EQ(0, lstat((path + ".damaged").c_str(), &st));
+        EXPECT_EQ(fifo, S_ISFIFO(st.st_mode));
+        ASSERT_EQ(1u, prompt.Messages().size());
+        EXPECT_TRUE(prompt.Messages()[0].StartsWith(
+            wxString::FromUTF8("Odczyt pliku konfiguracyjnego nie jest możliwy\n\nPlik: ") + wxString(path)))
+            << prompt.Messages()[0];
+        ASSERT_EQ(0, unlink((path + ".damaged").c_str()));
+    }
 }
 
 TEST_F(ClientConfigTest, UnwritableFileShowsMessage5090AndKeepsTheOptions) {

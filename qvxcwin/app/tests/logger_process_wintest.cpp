@@ -156,3 +156,101 @@ TEST_F(LoggerProcess, AnInstanceThatCannotBeReachedGivesMessage412) {
     EXPECT_EQ(0, Count(k_title, logger));
     EXPECT_TRUE(logger.Running());
 }
+
+// A damaged options file does not stop the program: a message names it,
+// it is kept aside, and the program starts with the defaults and writes a
+// new file when it ends.
+TEST_F(LoggerProcess, ADamagedOptionsFileIsKeptAsideAndTheProgramStarts) {
+    ChooseLanguage();
+    const std::string damaged = "/options/graph\nline_width " + std::string(1100, '7') + "\n";
+    folder.Write("home/.config/QELTRO/logger/qvxc.cfg", damaged);
+    ChildProcess logger;
+    ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    ASSERT_TRUE(windows.WaitForTitle("logger", logger.pid(), k_start_ms));
+    EXPECT_EQ(1, windows.Close("logger", logger.pid()));
+    CloseDeviceConfiguration(logger);
+    EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
+    EXPECT_EQ(0, logger.Wait(30000));
+    EXPECT_EQ(damaged, folder.Read("home/.config/QELTRO/logger/qvxc.cfg.damaged"));
+    EXPECT_NE(std::string::npos, folder.Read("home/.config/QELTRO/logger/qvxc.cfg").find("line_width 2"));
+}
+
+// A FIFO named like a data file, given on the command line, is refused with
+// a message at once; the window goes on answering and closes.
+TEST_F(LoggerProcess, AFifoNamedLikeADataFileIsRefusedWithoutWaiting) {
+    ChooseLanguage();
+    const std::string fifo = folder / "x.qdm";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    ChildProcess logger;
+    ASSERT_TRUE(logger.Start(QVX_LOGGER, {fifo}, Environment()));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    ASSERT_TRUE(windows.WaitForTitle("logger", logger.pid(), 30000));
+    EXPECT_EQ(1, windows.Close("logger", logger.pid()));
+    EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
+    EXPECT_EQ(0, logger.Wait(30000));
+}
+
+// With the runtime folder open to others and the temporary folder's name
+// taken, the program still guards itself, in a folder of its own: the
+// second start hands over and ends.
+TEST_F(LoggerProcess, ATakenRuntimeFolderStillLeavesOneProgram) {
+    ChooseLanguage();
+    chmod((folder / "run").c_str(), 0755);
+    mkdir((folder / "tmp").c_str(), 0700);
+    mkdir((folder / "other").c_str(), 0700);
+    const std::string taken = folder / ("tmp/qvx-logger-" + std::to_string(geteuid()));
+    ASSERT_EQ(0, symlink((folder / "other").c_str(), taken.c_str()));
+    auto environment = Environment();
+    environment["TMPDIR"] = folder / "tmp";
+    ChildProcess first;
+    ASSERT_TRUE(first.Start(QVX_LOGGER, {}, environment));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, first.pid(), k_start_ms));
+    EXPECT_EQ(0, Count("logger", first));
+    ChildProcess second;
+    ASSERT_TRUE(second.Start(QVX_LOGGER, {}, environment));
+    EXPECT_EQ(0, second.Wait(k_start_ms));
+    EXPECT_TRUE(first.Running());
+    struct stat st;
+    ASSERT_EQ(0, lstat(taken.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(Exists(ConfigFolder() + "/run"));
+}
+
+// No folder to guard in: the user is told, and the program runs.
+TEST_F(LoggerProcess, NoGuardIsToldToTheUser) {
+    ChooseLanguage();
+    chmod((folder / "run").c_str(), 0755);
+    mkdir((folder / "tmp").c_str(), 0700);
+    ASSERT_EQ(0, symlink((folder / "run").c_str(), (folder / ("tmp/qvx-logger-" + std::to_string(geteuid()))).c_str()));
+    folder.Write("home/.config/QELTRO/logger/run", "");
+    auto environment = Environment();
+    environment["TMPDIR"] = folder / "tmp";
+    ChildProcess logger;
+    ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, environment));
+    ASSERT_TRUE(windows.WaitForTitle("logger", logger.pid(), k_start_ms));
+    EXPECT_EQ(0, Count(k_title, logger));
+    EXPECT_EQ(1, windows.Close("logger", logger.pid()));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    EXPECT_TRUE(logger.Running());
+}
+
+// A profile that is a symbolic link stays one: the program writes the file
+// it names.
+TEST_F(LoggerProcess, AProfileBehindALinkStaysALink) {
+    ChooseLanguage();
+    const std::string profile = ConfigFolder() + "/logger.conf";
+    folder.Write("home/real.conf", folder.Read("home/.config/QELTRO/logger/logger.conf"));
+    ASSERT_EQ(0, unlink(profile.c_str()));
+    ASSERT_EQ(0, symlink((folder / "home/real.conf").c_str(), profile.c_str()));
+    ChildProcess logger;
+    ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    CloseDeviceConfiguration(logger);
+    EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
+    EXPECT_EQ(0, logger.Wait(30000));
+    struct stat st;
+    ASSERT_EQ(0, lstat(profile.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(std::string::npos, folder.Read("home/real.conf").find("[Frame]")) << folder.Read("home/real.conf");
+}

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -141,25 +142,156 @@ TEST(InstanceGuard, AnotherUsersHandOverIsIgnored) {
     EXPECT_EQ(std::vector<std::string>{"own.qdm"}, received.WaitFor(1));
 }
 
+// Sets an environment variable for the test's time.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const std::string &value) : m_name(name) {
+        const char *old = getenv(name);
+        if (old != nullptr) m_old = old;
+        m_had = old != nullptr;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
 TEST(RuntimeFolder, PrivateFolderOfTheUser) {
-    TempFolder folder;
-    const char *saved = getenv("XDG_RUNTIME_DIR");
-    std::string old = saved != nullptr ? saved : "";
+    TempFolder folder, temp, own;
+    ScopedEnv xdg("XDG_RUNTIME_DIR", folder.path());
+    ScopedEnv tmpdir("TMPDIR", temp.path());
     chmod(folder.path().c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
     std::string runtime;
-    ASSERT_EQ(0, RuntimeFolder(runtime));
+    ASSERT_EQ(0, RuntimeFolder(runtime, own.path()));
     EXPECT_EQ(folder.path(), runtime);
-    // A folder others may enter is not used.
+    // A folder others may enter is not used: ours in the temporary folder
+    // is made instead.
     chmod(folder.path().c_str(), 0755);
-    ASSERT_EQ(0, RuntimeFolder(runtime));
-    EXPECT_NE(folder.path(), runtime);
+    ASSERT_EQ(0, RuntimeFolder(runtime, own.path()));
+    EXPECT_EQ(temp / ("qvx-logger-" + std::to_string(geteuid())), runtime);
     struct stat st;
     ASSERT_EQ(0, lstat(runtime.c_str(), &st));
     EXPECT_EQ(0700u, st.st_mode & 0777);
     EXPECT_EQ(geteuid(), st.st_uid);
-    if (saved != nullptr)
-        setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Anyone may take the temporary folder's name first. Such a folder is
+// passed over untouched, and one of our own configuration folder used.
+TEST(RuntimeFolder, ATakenTemporaryFolderIsPassedOver) {
+    TempFolder runtime_dir, temp, own, elsewhere;
+    chmod(runtime_dir.path().c_str(), 0755);
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime_dir.path());
+    ScopedEnv tmpdir("TMPDIR", temp.path());
+    const std::string taken = temp / ("qvx-logger-" + std::to_string(geteuid()));
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        bool root_only;
+    };
+    const Case cases[] = {
+        {"open to others",
+         [&] {
+             EXPECT_EQ(0, mkdir(taken.c_str(), 0700));
+             EXPECT_EQ(0, chmod(taken.c_str(), 0777));
+         },
+         false},
+        {"a link to a folder of ours", [&] { EXPECT_EQ(0, symlink(elsewhere.path().c_str(), taken.c_str())); }, false},
+        {"a file", [&] { temp.Write(taken.substr(temp.path().size() + 1), "x"); }, false},
+        {"another user's",
+         [&] {
+             EXPECT_EQ(0, mkdir(taken.c_str(), 0700));
+             EXPECT_EQ(0, chown(taken.c_str(), 65534, 65534));
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        if (c.root_only && geteuid() != 0) continue;
+        SCOPED_TRACE(c.what);
+        c.make();
+        struct stat before;
+        ASSERT_EQ(0, lstat(taken.c_str(), &before));
+        std::string runtime;
+        ASSERT_EQ(0, RuntimeFolder(runtime, own.path()));
+        EXPECT_EQ(own / "run", runtime);
+        struct stat st;
+        ASSERT_EQ(0, lstat(runtime.c_str(), &st));
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(0700u, st.st_mode & 0777);
+        struct stat after;
+        ASSERT_EQ(0, lstat(taken.c_str(), &after));
+        EXPECT_EQ(before.st_mode, after.st_mode);
+        EXPECT_EQ(before.st_uid, after.st_uid);
+        rmdir(taken.c_str());
+        unlink(taken.c_str());
+    }
+    // With our own folder unusable too, no folder: the caller says so.
+    ASSERT_EQ(0, rmdir((own / "run").c_str()));
+    own.Write("run", "x");
+    ASSERT_EQ(0, symlink(elsewhere.path().c_str(), taken.c_str()));
+    std::string runtime;
+    EXPECT_NE(0, RuntimeFolder(runtime, own.path()));
+}
+
+// A link at the lock's name is removed, never followed: the file it names
+// stays as it was, and the lock works as ever.
+TEST(InstanceGuard, ALinkAtTheLockNameIsNeverFollowed) {
+    TempFolder folder, elsewhere;
+    elsewhere.Write("victim", "keep");
+    chmod((elsewhere / "victim").c_str(), 0644);
+    InstanceGuard first(folder.path(), "QELTRO RORIZI t");
+    for (const char *kind : {"link", "dangling link", "fifo"}) {
+        SCOPED_TRACE(kind);
+        unlink(first.lock_path().c_str());
+        const std::string k = kind;
+        const int made = k == "link"            ? symlink((elsewhere / "victim").c_str(), first.lock_path().c_str())
+                         : k == "dangling link" ? symlink((elsewhere / "made").c_str(), first.lock_path().c_str())
+                                                : mkfifo(first.lock_path().c_str(), 0600);
+        ASSERT_EQ(0, made);
+        ASSERT_EQ(0, first.Acquire());
+        struct stat st;
+        ASSERT_EQ(0, lstat(first.lock_path().c_str(), &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        InstanceGuard second(folder.path(), "QELTRO RORIZI t");
+        EXPECT_EQ(ERR_ALREADY_EXISTS, second.Acquire());
+        first.Release();
+    }
+    EXPECT_EQ("keep", elsewhere.Read("victim"));
+    struct stat st;
+    ASSERT_EQ(0, stat((elsewhere / "victim").c_str(), &st));
+    EXPECT_EQ(0644u, st.st_mode & 0777);
+    EXPECT_NE(0, access((elsewhere / "made").c_str(), F_OK));
+}
+
+// A folder whose path leaves no room in a socket's address still serves
+// hand-overs.
+TEST(InstanceGuard, AFolderTooLongForASocketAddressStillServes) {
+    TempFolder folder;
+    std::string deep = folder.path();
+    while (deep.size() < 150) {
+        deep += "/" + std::string(20, 'd');
+        ASSERT_EQ(0, mkdir(deep.c_str(), 0700));
+    }
+    InstanceGuard guard(deep, "QELTRO RORIZI t");
+    EXPECT_LT(guard.socket_path().size(), sizeof(sockaddr_un::sun_path));
+    ASSERT_EQ(0, guard.Acquire());
+    Received received;
+    ASSERT_EQ(0, guard.Listen(received.Receiver()));
+    InstanceGuard second(deep, "QELTRO RORIZI t");
+    EXPECT_EQ(ERR_ALREADY_EXISTS, second.Acquire());
+    EXPECT_EQ(0, HandOver(second.socket_path(), "a.qdm"));
+    EXPECT_EQ(std::vector<std::string>{"a.qdm"}, received.WaitFor(1));
+    // The socket lies in the folder itself.
+    struct stat st;
+    ASSERT_EQ(0, lstat((deep + "/QELTRO RORIZI t.sock").c_str(), &st));
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    guard.Release();
+    EXPECT_NE(0, access((deep + "/QELTRO RORIZI t.sock").c_str(), F_OK));
 }

@@ -207,7 +207,51 @@ TEST_F(Import, BrokenEntriesChangeNothing) {
         ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_HISTOGRAM, "x", "x3.1||||||min|1|2|0", 0, 0));
         ASSERT_EQ(0, qdb_write(&log, e, 0, 4, "abcd"));
     };
-    for (auto broken : {+unit_too_long, +short_records, +odd_alarms, +bins_without_size}) {
+    // Records of 9 bytes under a 2-byte value: the views would meet them.
+    auto records_wider_than_their_value = [](CLogData &log) {
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_RECORDS, "x", kX31, 1, 9));
+        ASSERT_EQ(0, qdb_write(&log, e, 0, 9, "abcdefghi"));
+    };
+    // Text channels of more value bytes than a record cell holds.
+    auto wide_text_channel = [](CLogData &log) {
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_RECORDS, "x", "t5||||4||||0", 1, 9));
+        ASSERT_EQ(0, qdb_write(&log, e, 0, 9, "abcdefghi"));
+    };
+    auto unnamed_text = [](CLogData &log) {
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_TEXT, "", nullptr, 0, 2));
+        ASSERT_EQ(0, qdb_write(&log, e, 0, 2, "a"));
+    };
+    auto name_filling_the_field = [](CLogData &log) {
+        const std::string name(QDB_NAME_SIZE, 'n');
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_ALARMS, name.c_str(), nullptr, 0, QDM_ALARM_SIZE));
+        ASSERT_EQ(QDB_NAME_SIZE, std::strlen(e->name));
+    };
+    auto device_number_alone = [](CLogData &log) {
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_RECORDS, "1/", kX31, 1, 6));
+    };
+    auto histogram_of_no_value_type = [](CLogData &log) {
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_HISTOGRAM, "x", "z3.1||||||min|1|2|0", 0, QDM_BIN_SIZE));
+    };
+    // Fields that fit the stored text, but not once written out again
+    // with their limits at the value's width.
+    auto histogram_too_long_to_write = [](CLogData &log) {
+        const std::string u(QDM_FIELD_SIZE - 1, 'u');
+        const std::string header = "x3.1|" + u + "|" + u + "|1|2|3|" + u + "|1|2|7";
+        ASSERT_GE(QDM_NAME_MAX, header.size());
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_HISTOGRAM, "x", header.c_str(), 0, QDM_BIN_SIZE));
+    };
+    int case_number = 0;
+    for (auto broken : {+unit_too_long, +short_records, +odd_alarms, +bins_without_size,
+                        +records_wider_than_their_value, +wide_text_channel, +unnamed_text, +name_filling_the_field,
+                        +device_number_alone, +histogram_of_no_value_type, +histogram_too_long_to_write}) {
+        SCOPED_TRACE(testing::Message() << "broken entry " << case_number++);
         set = CLogData::CreateGlobal(options);
         AddIdentity(*set, "QELTRO TQ205", "100");
         Names before = EntryNames(*set);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "common/err.h"
+#include "common/qdb/qdb_format.h"
 #include "common/qdb/tests/qdb_test_util.h"
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/logdata/tests/logdata_test_util.h"
@@ -213,6 +218,63 @@ TEST(CLogDataOpen, FilesThatCannotBeRead) {
     message = CLogData::ImportIntoGlobal(set, dir.file("missing.qdm").c_str(), nullptr, LogDataOptions());
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ((LogDataMessage{1315, {dir.file("missing.qdm")}, 2, true}), *message);
+}
+
+// Neither a FIFO nor a folder is a log: refused at once with 1592 (the
+// child is killed when the opening waits longer than the limit).
+TEST(CLogDataOpen, OnlyRegularFilesAndWithoutWaiting) {
+    TempDir dir;
+    const std::string fifo = dir.file("x.qdm");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const std::string &path : {fifo, dir.path}) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            alarm(10);
+            std::unique_ptr<CLogData> set;
+            auto message = CLogData::ImportIntoGlobal(set, path.c_str(), nullptr, LogDataOptions());
+            _exit(message == LogDataMessage{1592, {path}, 0, false} && qdb_dir_count(set.get()) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << path << ": still waiting at the time limit";
+        EXPECT_EQ(0, WEXITSTATUS(status)) << path;
+    }
+}
+
+// A file built by the engine, then its first series pointed at the blocks
+// of the second: each fits the file, together they claim twice what it
+// holds. Refused as damaged before anything is merged.
+TEST(CLogDataOpen, SeriesSharingBlocksAreDamage) {
+    TempDir dir;
+    const std::string path = dir.file("shared.qdm");
+    qdb_entry_t t{};
+    uint32_t dir_block = 0;
+    {
+        CLogData log;
+        log.Open(path.c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, nullptr);
+        std::vector<std::pair<uint32_t, uint32_t>> records;
+        for (uint32_t i = 0; i < 1000; i++) records.push_back({1700000000u + 60 * i, i});
+        AddRecords(log, "rh", kX31, {{1700000000u, 1}});
+        AddRecords(log, "t", kX31, records);
+        AddIdentity(log, "QELTRO TQ205", "1234");
+        t = *log.FindEntry(QDM_RECORDS, "t");
+        dir_block = log.header.dir.blocks[0];
+    }
+    // "rh" is the directory's first entry: count, size and block offsets.
+    std::vector<uint8_t> bytes = read_file_bytes(path);
+    qdb_put32(&bytes[dir_block + 180], t.count);
+    qdb_put32(&bytes[dir_block + 196], t.size);
+    for (int i = 0; i < 4; i++) qdb_put32(&bytes[dir_block + 200 + 4 * i], t.blocks[i]);
+    write_file_bytes(path, bytes);
+
+    std::unique_ptr<CLogData> set = CLogData::CreateGlobal(LogDataOptions());
+    AddIdentity(*set, "QELTRO TQ226", "77");
+    const auto before = EntryNames(*set);
+    auto message = CLogData::ImportIntoGlobal(set, path.c_str(), nullptr, LogDataOptions());
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ((LogDataMessage{1593, {path}, 0, false}), *message);
+    EXPECT_EQ(before, EntryNames(*set));
 }
 
 TEST(CLogDataCreate, CancelledProtectionCreatesNoFile) {

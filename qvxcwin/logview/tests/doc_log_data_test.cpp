@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/cfg_tree.h"
 #include "qvxcwin/logview/CDocLogData.h"
@@ -85,6 +86,21 @@ TEST_F(Document, TheExportedFileHoldsTheRecordsAndEpisodesOfTheRange) {
     ASSERT_EQ(1u, Alarms(file, "t").size());
     EXPECT_EQ(T(11), Alarms(file, "t")[0].start);
     EXPECT_EQ("100", Text(file, "sn"));
+}
+
+// Saved onto a symbolic link: the new file replaces the one the link names,
+// and the link stays.
+TEST_F(Document, AnExportOverALinkGoesToItsTarget) {
+    ASSERT_EQ(0, mkdir((client.folder / "real").c_str(), 0700));
+    client.folder.Write("real/out.qdm", "old");
+    ASSERT_EQ(0, symlink("real/out.qdm", (client.folder / "link.qdm").c_str()));
+    ASSERT_EQ(SaveResult::kSaved, Export(0, 0, 0, "link.qdm"));
+    struct stat st;
+    ASSERT_EQ(0, lstat((client.folder / "link.qdm").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    CLogData file;
+    file.Open((client.folder / "real/out.qdm").c_str(), QDB_OPEN_READ, nullptr);
+    EXPECT_EQ((std::vector<uint32_t>{T(10), T(11), T(12), T(13)}), Times(file, "t"));
 }
 
 TEST_F(Document, EverythingWithPresetZeroUnderTheOfferedNameInTheLastFolder) {

@@ -16,7 +16,7 @@ LogWindows::LogWindows() {
 LogWindows::~LogWindows() {
     opener.CloseDocuments();
     manager->CloseDocuments(true);
-    frame->Destroy();
+    if (frame != nullptr) frame->Destroy();
     PumpEvents();
     wxTheApp->SetTopWindow(nullptr);
     for (CDocTemplate *t : unregistered) delete t;

@@ -62,6 +62,6 @@ protected:
     ScriptedPrompt prompt;
     wxDocManager *manager = nullptr;
     std::vector<CDocTemplate *> unregistered;
-    wxDocMDIParentFrame *frame = nullptr;
+    wxDocMDIParentFrame *frame = nullptr;  // nullptr once a test closed it
     CLogDataOpener opener;
 };

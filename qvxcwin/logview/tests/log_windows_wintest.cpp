@@ -58,6 +58,20 @@ protected:
             log.WriteHistogram("h", h);
         });
     }
+    // "Pokaż raport" on the records page of the first file, "Konfiguracja
+    // raportu" answered with every record series.
+    void ShowReportOfFirst() {
+        OpenFile(First());
+        CViewLogData *view = DataView();
+        view->SelectPage(1);
+        ScriptedDialogs dialogs;
+        dialogs.report = [](ReportDialogValues &v) {
+            v.series = RecordSeriesNames(*v.log);
+            return true;
+        };
+        view->DoCommand(kCmdLogReport);
+        PumpEvents();
+    }
 };
 
 TEST_F(LogDataWindow, TwoFilesMergeIntoOneWindow) {
@@ -165,21 +179,46 @@ TEST_F(LogDataWindow, TheGraphCommandOpensAGraphWindowWithTheChosenSeries) {
     EXPECT_EQ(1u, Views<CViewLogDataGraph>().size());
 }
 
+// A graph whose series cannot be read (the window took the graph, then its
+// first reading failed): the failure is shown, and quitting the program
+// afterwards closes every window once (under the sanitizers a second delete
+// of the graph would end the test).
+TEST_F(LogDataWindow, AGraphWhoseFirstReadingFailsLetsTheProgramQuit) {
+    OpenFile(First());
+    // Records of 9 bytes under a 2-byte value: the graph reads no cell of them.
+    CLogData *set = Document()->GetLogData();
+    qdb_entry_t *bad = nullptr;
+    ASSERT_EQ(0, qdb_entry_open(set, &bad, QDM_RECORDS, "bad", kX31, 1, 9));
+    ASSERT_EQ(0, qdb_write(set, bad, 0, 9, "abcdefghi"));
+    CViewLogData *view = DataView();
+    view->SelectPage(1);
+    SetGraphSettingsRunner([](wxWindow *, GraphDialogForm &f) {
+        f.Init();
+        f.MoveAllToSelected();
+        return f.Accept();
+    });
+    view->DoCommand(kCmdLogGraph);
+    SetGraphSettingsRunner(nullptr);
+    PumpEvents();
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_TRUE(prompt.Messages()[0].StartsWith(wxString::FromUTF8("Błąd dostępu do pliku rejestracji danych")))
+        << prompt.Messages()[0];
+    EXPECT_EQ(1u, Views<CViewLogDataGraph>().size());
+
+    // "Plik" -> "Zakończ" closes the main window, and with it every document.
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(frame->Close());
+    PumpEvents();
+    frame = nullptr;  // gone with its close
+    EXPECT_EQ(nullptr, Document());
+    EXPECT_EQ(nullptr, GetAppLogData());
+}
+
 // "Pokaż raport" without the report dialog: every record series over the
 // whole range, one row per record; the table is made once and stays as it
 // is when another file merges in.
 TEST_F(LogDataWindow, TheReportCommandOpensATableOfTheRecords) {
-    OpenFile(First());
-    CViewLogData *view = DataView();
-    view->SelectPage(1);
-    // "Konfiguracja raportu" answered with every record series.
-    ScriptedDialogs dialogs;
-    dialogs.report = [](ReportDialogValues &v) {
-        v.series = RecordSeriesNames(*v.log);
-        return true;
-    };
-    view->DoCommand(kCmdLogReport);
-    PumpEvents();
+    ShowReportOfFirst();
     std::vector<CViewLogDataReport *> reports = Views<CViewLogDataReport>();
     ASSERT_EQ(1u, reports.size());
     // The window took the list before the document emptied it.
@@ -196,6 +235,25 @@ TEST_F(LogDataWindow, TheReportCommandOpensATableOfTheRecords) {
     ASSERT_EQ(1u, Views<CViewLogDataReport>().size());
     EXPECT_EQ(3, list->GetItemCount());
     EXPECT_EQ((std::vector<wxString>{"2024.01.02 10:02:00", "20,2"}), Row(list, 2));
+}
+
+// The report saved as CSV onto a symbolic link: the rows go to the file the
+// link names, and the link stays a link.
+TEST_F(LogDataWindow, AReportSavedOverALinkGoesToItsTarget) {
+    ShowReportOfFirst();
+    ASSERT_EQ(1u, Views<CViewLogDataReport>().size());
+    ASSERT_EQ(0, mkdir((client.folder / "real").c_str(), 0700));
+    client.folder.Write("real/r.csv", "old");
+    ASSERT_EQ(0, symlink("real/r.csv", (client.folder / "link.csv").c_str()));
+    prompt.AnswerFile(wxString(client.folder / "link.csv"));
+    Views<CViewLogDataReport>()[0]->Window()->SaveToFile();
+    EXPECT_TRUE(prompt.Messages().empty());
+    struct stat st;
+    ASSERT_EQ(0, lstat((client.folder / "link.csv").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const std::string csv = client.folder.Read("real/r.csv");
+    EXPECT_NE(std::string::npos, csv.find("2024.01.02 10:01:00")) << csv;
+    EXPECT_EQ(std::string::npos, csv.find("old")) << csv;
 }
 
 // "Pokaż histogram" on a record series bins it over the whole range; on a

@@ -1,6 +1,9 @@
 // The chooser, the sheet editor and the sheet dialog as a user sees them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
@@ -229,4 +232,26 @@ TEST_F(SheetWindows, ReportGraphsAreDrawnByThePainter) {
     ASSERT_EQ(4u, pdf.m_graphRects.size());
     const std::string images = RunTool("pdfimages -list '" + file + "'");
     EXPECT_NE(std::string::npos, images.find("1030   400  rgb     3   8  jpeg")) << images;
+}
+
+// "Utwórz PDF" onto a symbolic link: the report goes to the file the link
+// names, and the link stays a link.
+TEST_F(SheetWindows, APdfSavedOverALinkGoesToItsTarget) {
+    ASSERT_EQ(0, mkdir((folder / "real").c_str(), 0700));
+    folder.Write("real/r.pdf", "old");
+    ASSERT_EQ(0, symlink("real/r.pdf", (folder / "link.pdf").c_str()));
+    CDialogSheet dialog(nullptr, *log);
+    dialog.Show();
+    PumpEvents();
+    prompt.AnswerFile(wxString(folder / "link.pdf"));
+    Click(&dialog, CDialogSheet::kCreatePdf);
+    EXPECT_EQ((std::vector<std::string>{folder / "link.pdf"}), env.opened);
+    struct stat st;
+    ASSERT_EQ(0, lstat((folder / "link.pdf").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(0, folder.Read("real/r.pdf").rfind("%PDF-", 0));
+    int status = -1;
+    RunTool("qpdf --check '" + folder / "real/r.pdf" + "'", &status);
+    EXPECT_EQ(0, status);
+    dialog.Hide();
 }
