@@ -12,6 +12,8 @@ public:
     CPictureCtrl(wxWindow *parent, unsigned id);
 
     const wxBitmap &GetPicture() const { return m_picture; }
+    // A picture is no stop for the keyboard, as a static control.
+    bool AcceptsFocus() const override { return false; }
     // Draws the control as the window shows it, into any context.
     void Render(wxDC &dc, const wxSize &size) const;
 

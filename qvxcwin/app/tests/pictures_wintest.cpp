@@ -23,6 +23,8 @@ wxRect ExpectPicture(wxWindow *dialog, unsigned id) {
     EXPECT_NE(nullptr, control) << id;
     if (control == nullptr) return wxRect();
     EXPECT_TRUE(control->IsShownOnScreen());
+    // Seen, not a stop for the keyboard.
+    EXPECT_FALSE(control->AcceptsFocusFromKeyboard());
     const wxBitmap &picture = control->GetPicture();
     EXPECT_TRUE(picture.IsOk());
     if (!picture.IsOk()) return wxRect();
