@@ -13,6 +13,7 @@ packages=(
   srecord
   qpdf poppler-utils libfontconfig-dev
   libwxgtk3.2-dev libx11-dev xvfb xauth fonts-dejavu-core
+  wx3.2-i18n gettext
   tzdata
 )
 

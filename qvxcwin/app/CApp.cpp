@@ -32,6 +32,7 @@
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -182,9 +183,7 @@ bool CApp::Start() {
     CreateDocTemplates(m_doc_manager, m_unregistered);
 
     // -1: not chosen yet. The choice is asked for and kept; a dialog closed
-    // without one keeps -1, so that the next start asks again. No other
-    // language's texts ship yet: every choice shows the built-in Polish
-    // ones.
+    // without one keeps -1, so that the next start asks again.
     m_language = m_profile->ReadLong("/language/language", -1);
     if (m_language < 0) {
         m_language = SFirstView::Run(nullptr, m_language);
@@ -192,6 +191,12 @@ bool CApp::Start() {
         m_profile->Flush();
     }
     m_help_file = m_program_folder + (m_language == 1 ? "/doc/logger_en.chm" : "/doc/logger_pl.chm");
+    // Every text from here on is in the chosen language; without its
+    // catalogue the built-in Polish texts stay, without a message.
+    const LanguageSetUp texts = InstallLanguage(m_language, m_program_folder);
+    if (m_language == 1 && !texts.program)
+        fprintf(stderr, "logger: %s/lang/en/%s.mo cannot be read: the texts stay Polish\n",
+                m_program_folder.utf8_str().data(), k_text_domain);
 
     if (m_instance) {
         rc = m_instance->Acquire();

@@ -7,12 +7,13 @@
 
 #include "qvxcwin/client/qvxc.h"
 #include "qvxcwin/controls/CHyperLink.h"
+#include "qvxcwin/controls/CPictureCtrl.h"
 #include "qvxcwin/controls/CWndAttr.h"
+#include "qvxcwin/res/Pictures.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
-
-wxString u(const char *text) { return wxString::FromUTF8(text); }
 
 // What a link shows: its target without the scheme of a mail link.
 wxString shown(const wxString &target) {
@@ -27,9 +28,9 @@ wxString AboutVersionText(const qvxs_version_t &v) {
     return text;
 }
 
-CDialogAbout::CDialogAbout(wxWindow *parent) : wxDialog(parent, wxID_ANY, u("O programie")) {
+CDialogAbout::CDialogAbout(wxWindow *parent) : wxDialog(parent, wxID_ANY, Tr("O programie")) {
     auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *name = new wxStaticText(this, kName, u("Program RORIZI"));
+    auto *name = new wxStaticText(this, kName, Tr("Program RORIZI"));
     CWndAttr bold;
     bold.AttachTo(name);
     bold.SetBold(true);
@@ -51,9 +52,9 @@ CDialogAbout::CDialogAbout(wxWindow *parent) : wxDialog(parent, wxID_ANY, u("O p
     column->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 15);
     column->Add(new wxStaticText(this, wxID_ANY, LoadString(103)), 0, wxLEFT | wxRIGHT | wxTOP, 15);
     column->Add(new wxStaticText(this, wxID_ANY,
-                                 u("Obsługiwane urządzenia: TQ-205, TQ-212, TQ-226, TQ-237, TQ-423, TQ-217, TQ-224, "
-                                   "TQ-414, ZO-421V, TQ-231, TQ-241, TQ-246, TQ-251, TQ-251v2, ZI-211, "
-                                   "Kapsel DS1921, DS1922, DS1923")),
+                                 Tr("Obsługiwane urządzenia: TQ-205, TQ-212, TQ-226, TQ-237, TQ-423, TQ-217, TQ-224, "
+                                    "TQ-414, ZO-421V, TQ-231, TQ-241, TQ-246, TQ-251, TQ-251v2, ZI-211, "
+                                    "Kapsel DS1921, DS1922, DS1923")),
                 0, wxLEFT | wxRIGHT | wxTOP, 15);
     auto *notice = new wxStaticText(this, kNotice, LoadString(5122));
     notice->Wrap(440);
@@ -61,7 +62,13 @@ CDialogAbout::CDialogAbout(wxWindow *parent) : wxDialog(parent, wxID_ANY, u("O p
     // Wraps the list too, at the notice's width.
     for (wxSizerItem *item : column->GetChildren())
         if (auto *text = dynamic_cast<wxStaticText *>(item->GetWindow())) text->Wrap(440);
-    column->Add(new wxButton(this, wxID_OK, "Zamknij"), 0, wxALIGN_RIGHT | wxALL, 15);
-    SetSizerAndFit(column);
+    // The logo at the left of the texts.
+    auto *row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new CPictureCtrl(this, kPictureLogo), 0, wxLEFT | wxTOP, 15);
+    row->Add(column, 1);
+    auto *outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(row, 1, wxEXPAND);
+    outer->Add(new wxButton(this, wxID_OK, Tr("Zamknij")), 0, wxALIGN_RIGHT | wxALL, 15);
+    SetSizerAndFit(outer);
     CentreOnParent();
 }

@@ -4,11 +4,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "qvxcwin/res/Translation.h"
+
 CDialogAutoConfig::CDialogAutoConfig(wxWindow *parent, AutoConfigForm &form)
-    : CFormDialog(parent, wxString::FromUTF8("Automatyczna konfiguracja"), form) {
+    : CFormDialog(parent, Tr("Automatyczna konfiguracja"), form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8("Liczba podłączonych urządzeń:")), 0,
+    row->Add(new wxStaticText(this, wxID_ANY, Tr("Liczba podłączonych urządzeń:")), 0,
              wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
     auto *count = new wxTextCtrl(this, AutoConfigForm::kCount, wxString(), wxDefaultPosition, wxSize(60, -1));
     row->Add(count, 0, wxALIGN_CENTER_VERTICAL);

@@ -7,8 +7,11 @@
 #include <wx/sizer.h>
 
 #include "qvxcwin/app/CSite.h"
+#include "qvxcwin/controls/CPictureCtrl.h"
 #include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/res/Pictures.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -18,27 +21,33 @@ constexpr uint16_t k_port_text = 2048;
 }  // namespace
 
 CDialogConfigDevice::CDialogConfigDevice(wxWindow *parent, CSite *site, DeviceTypeForm &form)
-    : CFormDialog(parent, wxString::FromUTF8("Typ urządzenia"), form), m_pSite(site), m_form(form) {
+    : CFormDialog(parent, Tr("Typ urządzenia"), form), m_pSite(site), m_form(form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     m_types = new wxChoice(this, kTypeList);
     for (const DeviceTypeRow &row : DeviceTypeRows()) m_types->Append(wxString::FromUTF8(row.title));
     column->Add(m_types, 0, wxEXPAND | wxALL, 10);
 
-    m_serial = new wxRadioButton(this, kSerial, "Port szeregowy", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_serial = new wxRadioButton(this, kSerial, Tr("Port szeregowy"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     column->Add(m_serial, 0, wxLEFT | wxRIGHT, 10);
     auto *ports = new wxBoxSizer(wxHORIZONTAL);
     m_ports = new wxComboBox(this, kPortList, wxString(), wxDefaultPosition, wxSize(320, -1));
-    m_ports->SetToolTip(wxString::FromUTF8("Port z listy albo ścieżka urządzenia, np. /dev/ttyUSB0"));
+    m_ports->SetToolTip(Tr("Port z listy albo ścieżka urządzenia, np. /dev/ttyUSB0"));
     ports->Add(m_ports, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
-    m_refresh = new wxButton(this, kRefresh, wxString::FromUTF8("Odśwież"));
+    m_refresh = new wxButton(this, kRefresh, Tr("Odśwież"));
     ports->Add(m_refresh, 0, wxALIGN_CENTER_VERTICAL);
     column->Add(ports, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     m_usb = new wxRadioButton(this, kUsb, "USB");
     column->Add(m_usb, 0, wxALL, 10);
     m_none = new wxRadioButton(this, wxID_ANY, wxString());
     m_none->Hide();
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(column);
+    // The picture at the left of the choices.
+    auto *row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new CPictureCtrl(this, kPictureDeviceType), 0, wxLEFT | wxTOP, 10);
+    row->Add(column, 1, wxEXPAND);
+    auto *outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(row, 1, wxEXPAND);
+    outer->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(outer);
 
     m_types->Bind(wxEVT_CHOICE, [this](wxCommandEvent &) { OnTypeChanged(); });
     m_serial->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { OnSerial(); });

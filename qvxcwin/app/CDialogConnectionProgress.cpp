@@ -16,6 +16,7 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ CDialogConnectionProgress::CDialogConnectionProgress(wxWindow *parent)
     : CDialogConnectionProgress(kDialog, parent) {}
 
 CDialogConnectionProgress::CDialogConnectionProgress(int dialog_id, wxWindow *parent)
-    : wxDialog(parent, wxID_ANY, "Transmisja danych", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX) {
+    : wxDialog(parent, wxID_ANY, Tr("Transmisja danych"), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX) {
     Build(dialog_id);
 }
 
@@ -150,11 +151,11 @@ void CDialogConnectionProgress::Build(int dialog_id) {
     column->Add(m_name, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, compact ? 4 : 10);
     m_operation = new wxStaticText(this, kOperation, wxString());
     column->Add(m_operation, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
-    m_stateText = new wxStaticText(this, kState, "Czekaj ...");
+    m_stateText = new wxStaticText(this, kState, Tr("Czekaj ..."));
     column->Add(m_stateText, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
     m_progress = new CTextProgressCtrl(this, kProgress, wxDefaultPosition, wxSize(340, 20));
     column->Add(m_progress, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-    m_cancel = new wxButton(this, wxID_CANCEL, "Anuluj");
+    m_cancel = new wxButton(this, wxID_CANCEL, Tr("Anuluj"));
     column->Add(m_cancel, 0, wxALIGN_CENTER | wxALL, 10);
     SetSizerAndFit(column);
     m_texts = ConnectionProgressTexts::Load();

@@ -9,9 +9,10 @@
 
 #include "qvxcwin/controls/CReportCtrl.h"
 #include "qvxcwin/controls/CReportCtrlEvent.h"
+#include "qvxcwin/res/Translation.h"
 
 CDialogDeviceValuessCfg::CDialogDeviceValuessCfg(CDeviceGeneric *device, cfg_tree_t *config, wxWindow *parent)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("Ustawienia wyświetlania wartości"), wxDefaultPosition,
+    : wxDialog(parent, wxID_ANY, Tr("Ustawienia wyświetlania wartości"), wxDefaultPosition,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_device(device), m_config(config) {
     auto *top = new wxBoxSizer(wxVERTICAL);
@@ -19,11 +20,11 @@ CDialogDeviceValuessCfg::CDialogDeviceValuessCfg(CDeviceGeneric *device, cfg_tre
     SetupList();
     top->Add(m_list, 1, wxEXPAND | wxALL, ConvertDialogToPixels(wxSize(7, 0)).x);
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, ID_RESTORE_DEFAULTS, wxString::FromUTF8("Przywróć ustawienia domyślne")), 0,
+    buttons->Add(new wxButton(this, ID_RESTORE_DEFAULTS, Tr("Przywróć ustawienia domyślne")), 0,
                  wxRIGHT, 10);
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 5);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Anuluj"));
+    buttons->Add(new wxButton(this, wxID_CANCEL, Tr("Anuluj")));
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(top);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { OnRestoreDefaults(); }, ID_RESTORE_DEFAULTS);

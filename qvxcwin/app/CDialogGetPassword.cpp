@@ -7,12 +7,7 @@
 
 #include "qvxcwin/controls/Secret.h"
 #include "qvxcwin/res/Cp1250.h"
-
-namespace {
-
-wxString u(const char *text) { return wxString::FromUTF8(text); }
-
-}  // namespace
+#include "qvxcwin/res/Translation.h"
 
 GetPasswordForm::GetPasswordForm() {
     // A character the device cannot hold is refused rather than dropped.
@@ -36,20 +31,20 @@ void GetPasswordForm::TakePassword(std::string &password, bool &remember) {
 }
 
 CDialogGetPassword::CDialogGetPassword(wxWindow *parent, GetPasswordForm &form)
-    : CFormDialog(parent, u("Podaj hasło"), form), m_form(form) {
+    : CFormDialog(parent, Tr("Podaj hasło"), form), m_form(form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, u("Hasło:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    row->Add(new wxStaticText(this, wxID_ANY, Tr("Hasło:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     m_hidden = new wxTextCtrl(this, GetPasswordForm::kPassword, wxString(), wxDefaultPosition, wxSize(180, -1),
                               wxTE_PASSWORD);
     m_plain = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(180, -1));
     row->Add(m_hidden, 1);
     row->Add(m_plain, 1);
     column->Add(row, 0, wxEXPAND | wxALL, 10);
-    m_show = new wxCheckBox(this, GetPasswordForm::kShowTyped, u("Pokaż wpisywany tekst"));
+    m_show = new wxCheckBox(this, GetPasswordForm::kShowTyped, Tr("Pokaż wpisywany tekst"));
     m_show->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { OnShowTyped(); });
     column->Add(m_show, 0, wxLEFT | wxRIGHT, 10);
-    auto *remember = new wxCheckBox(this, GetPasswordForm::kRemember, u("Zapamiętaj hasło"));
+    auto *remember = new wxCheckBox(this, GetPasswordForm::kRemember, Tr("Zapamiętaj hasło"));
     column->Add(remember, 0, wxALL, 10);
     column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
     SetSizer(column);

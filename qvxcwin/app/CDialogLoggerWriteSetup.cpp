@@ -5,20 +5,16 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-namespace {
-
-wxString u(const char *text) { return wxString::FromUTF8(text); }
-
-}  // namespace
+#include "qvxcwin/res/Translation.h"
 
 CDialogLoggerWriteSetup::CDialogLoggerWriteSetup(wxWindow *parent, FormModel &form)
-    : CFormDialog(parent, u("Zapis pamięci rejestracji do pliku"), form) {
+    : CFormDialog(parent, Tr("Zapis pamięci rejestracji do pliku"), form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *group = new wxStaticBoxSizer(wxVERTICAL, this, u("Wybór elementów do zapisu"));
+    auto *group = new wxStaticBoxSizer(wxVERTICAL, this, Tr("Wybór elementów do zapisu"));
     const std::pair<int, const char *> checks[] = {
         {kAlarms, "Alarmy"}, {kHistogram, "Histogram"}, {kHistory, "Historia pomiarów"}};
     for (const auto &[field, label] : checks) {
-        auto *check = new wxCheckBox(group->GetStaticBox(), field, u(label));
+        auto *check = new wxCheckBox(group->GetStaticBox(), field, Tr(label));
         group->Add(check, 0, wxALL, 5);
         binder().BindCheck(field, check);
     }

@@ -13,20 +13,15 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/CColorSelectButton.h"
 #include "qvxcwin/res/StringTable.h"
-
-namespace {
-
-wxString u(const char *text) { return wxString::FromUTF8(text); }
-
-}  // namespace
+#include "qvxcwin/res/Translation.h"
 
 CDialogOptions::CDialogOptions(wxWindow *parent, OptionsForm &form, int start_page)
     : wxPropertySheetDialog(parent, wxID_ANY, LoadString(105)), m_binder(form) {
     m_bold.reserve(16);
     wxBookCtrlBase *book = GetBookCtrl();
-    book->AddPage(BuildGraphPage(book), u("Wykres"));
-    book->AddPage(BuildFormatsPage(book), u("Formaty"));
-    book->AddPage(BuildOtherPage(book), u("Inne ustawienia"));
+    book->AddPage(BuildGraphPage(book), Tr("Wykres"));
+    book->AddPage(BuildFormatsPage(book), Tr("Formaty"));
+    book->AddPage(BuildOtherPage(book), Tr("Inne ustawienia"));
 
     wxSizer *buttons = OkCancelButtons(this);
     GetInnerSizer()->Add(buttons, 0, wxEXPAND | wxALL, 5);
@@ -46,7 +41,7 @@ wxWindow *CDialogOptions::BuildGraphPage(wxWindow *book) {
     auto *page = new wxPanel(book);
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto group = [&](int, const char *title) {
-        auto *box = new wxStaticBoxSizer(wxVERTICAL, page, u(title));
+        auto *box = new wxStaticBoxSizer(wxVERTICAL, page, Tr(title));
         m_bold.emplace_back();
         m_bold.back().AttachTo(box->GetStaticBox());
         column->Add(box, 0, wxEXPAND | wxALL, 5);
@@ -54,12 +49,12 @@ wxWindow *CDialogOptions::BuildGraphPage(wxWindow *book) {
     };
     auto number_row = [&](wxStaticBoxSizer *box, int field, const char *label, const char *unit) {
         auto *row = new wxBoxSizer(wxHORIZONTAL);
-        auto *text = new wxStaticText(box->GetStaticBox(), wxID_ANY, u(label));
+        auto *text = new wxStaticText(box->GetStaticBox(), wxID_ANY, Tr(label));
         text->Wrap(420);
         row->Add(text, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
         auto *edit = new wxTextCtrl(box->GetStaticBox(), field, wxString(), wxDefaultPosition, wxSize(70, -1));
         row->Add(edit, 0, wxALIGN_CENTER_VERTICAL);
-        if (unit != nullptr) row->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, u(unit)), 0,
+        if (unit != nullptr) row->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, Tr(unit)), 0,
                                       wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
         box->Add(row, 0, wxEXPAND | wxALL, 3);
         m_binder.BindText(field, edit);
@@ -69,17 +64,17 @@ wxWindow *CDialogOptions::BuildGraphPage(wxWindow *book) {
     wxWindow *cp = colours->GetStaticBox();
     const char *schemes[] = {"Białe na czarnym tle", "Czarne na białym tle", "Wedle uznania:"};
     for (int i = 0; i < 3; i++) {
-        auto *radio = new wxRadioButton(cp, 1106 + i, u(schemes[i]), wxDefaultPosition, wxDefaultSize,
+        auto *radio = new wxRadioButton(cp, 1106 + i, Tr(schemes[i]), wxDefaultPosition, wxDefaultSize,
                                         i == 0 ? wxRB_GROUP : 0);
         radio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { UpdateColourChoosers(); });
         colours->Add(radio, 0, wxALL, 3);
         m_scheme.push_back(radio);
     }
     auto *grid = new wxFlexGridSizer(2, 5, 10);
-    grid->Add(new wxStaticText(cp, wxID_ANY, u("Kolor tła:")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(cp, wxID_ANY, Tr("Kolor tła:")), 0, wxALIGN_CENTER_VERTICAL);
     m_bk = new CColorSelectButton(cp, 1101);
     grid->Add(m_bk);
-    grid->Add(new wxStaticText(cp, wxID_ANY, u("Kolor osi i opisów:")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(cp, wxID_ANY, Tr("Kolor osi i opisów:")), 0, wxALIGN_CENTER_VERTICAL);
     m_fg = new CColorSelectButton(cp, 1102);
     grid->Add(m_fg);
     colours->Add(grid, 0, wxLEFT | wxBOTTOM, 20);
@@ -101,7 +96,7 @@ wxWindow *CDialogOptions::BuildGraphPage(wxWindow *book) {
                                                    {kGridX, "Siatka na osi X"},
                                                    {kGridY, "Siatka na osi Y"}};
     for (const auto &[field, label] : checks) {
-        auto *check = new wxCheckBox(elements->GetStaticBox(), field, u(label));
+        auto *check = new wxCheckBox(elements->GetStaticBox(), field, Tr(label));
         elements->Add(check, 0, wxALL, 3);
         m_binder.BindCheck(field, check);
     }
@@ -131,13 +126,13 @@ wxWindow *CDialogOptions::BuildFormatsPage(wxWindow *book) {
         {kTime, "Format czasu", "Format czasu:", {"według ustawień systemowych", "HH:MM:SS"}},
     };
     for (const Group &g : groups) {
-        auto *box = new wxStaticBoxSizer(wxVERTICAL, page, u(g.title));
+        auto *box = new wxStaticBoxSizer(wxVERTICAL, page, Tr(g.title));
         m_bold.emplace_back();
         m_bold.back().AttachTo(box->GetStaticBox());
-        box->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, u(g.label)), 0, wxALL, 3);
+        box->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, Tr(g.label)), 0, wxALL, 3);
         std::vector<wxRadioButton *> radios;
         for (size_t i = 0; i < g.radios.size(); i++) {
-            auto *radio = new wxRadioButton(box->GetStaticBox(), g.field + static_cast<int>(i), u(g.radios[i]),
+            auto *radio = new wxRadioButton(box->GetStaticBox(), g.field + static_cast<int>(i), Tr(g.radios[i]),
                                             wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
             box->Add(radio, 0, wxLEFT | wxBOTTOM, 3);
             radios.push_back(radio);
@@ -158,7 +153,7 @@ wxWindow *CDialogOptions::BuildFormatsPage(wxWindow *book) {
 wxWindow *CDialogOptions::BuildOtherPage(wxWindow *book) {
     auto *page = new wxPanel(book);
     auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *box = new wxStaticBoxSizer(wxVERTICAL, page, u("Średnia temperatura kinetyczna MKT"));
+    auto *box = new wxStaticBoxSizer(wxVERTICAL, page, Tr("Średnia temperatura kinetyczna MKT"));
     m_bold.emplace_back();
     m_bold.back().AttachTo(box->GetStaticBox());
     auto *grid = new wxFlexGridSizer(3, 5, 5);
@@ -166,10 +161,10 @@ wxWindow *CDialogOptions::BuildOtherPage(wxWindow *book) {
         {kActivation, "Energia aktywacji (83,144621):", "kJ mol-1"},
         {kGasConstant, "Stała gazowa (8,3144621):", "J mol-1 K-1"}};
     for (const auto &[field, label, unit] : rows) {
-        grid->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, u(label)), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, Tr(label)), 0, wxALIGN_CENTER_VERTICAL);
         auto *edit = new wxTextCtrl(box->GetStaticBox(), field, wxString(), wxDefaultPosition, wxSize(110, -1));
         grid->Add(edit);
-        grid->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, u(unit)), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, Tr(unit)), 0, wxALIGN_CENTER_VERTICAL);
         m_binder.BindText(field, edit);
     }
     box->Add(grid, 0, wxALL, 5);

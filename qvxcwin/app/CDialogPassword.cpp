@@ -9,12 +9,7 @@
 #include "qvxcwin/controls/CWndAttr.h"
 #include "qvxcwin/controls/Secret.h"
 #include "qvxcwin/res/Cp1250.h"
-
-namespace {
-
-wxString u(const char *text) { return wxString::FromUTF8(text); }
-
-}  // namespace
+#include "qvxcwin/res/Translation.h"
 
 PasswordForm::PasswordForm() {
     AddStep(-1, [](const FormModel &m) -> std::optional<FormError> {
@@ -50,11 +45,11 @@ void PasswordForm::TakePassword(std::string &password) {
 }
 
 CDialogPassword::CDialogPassword(wxWindow *parent, PasswordForm &form, const wxString &type, int serial)
-    : CFormDialog(parent, u("Ustawianie hasła"), form), m_form(form) {
+    : CFormDialog(parent, Tr("Ustawianie hasła"), form), m_form(form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *grid = new wxFlexGridSizer(2, 5, 10);
     auto label = [&](const char *text) {
-        grid->Add(new wxStaticText(this, wxID_ANY, u(text)), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(this, wxID_ANY, Tr(text)), 0, wxALIGN_CENTER_VERTICAL);
     };
     label("Typ:");
     auto *type_text = new wxStaticText(this, 2291, type);
@@ -76,12 +71,12 @@ CDialogPassword::CDialogPassword(wxWindow *parent, PasswordForm &form, const wxS
                                   wxTE_PASSWORD);
     grid->Add(repeat);
     column->Add(grid, 0, wxALL, 10);
-    auto *none = new wxCheckBox(this, PasswordForm::kNoPassword, u("Brak hasła"));
+    auto *none = new wxCheckBox(this, PasswordForm::kNoPassword, Tr("Brak hasła"));
     none->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { UpdateEdits(); });
     column->Add(none, 0, wxLEFT | wxRIGHT, 10);
     auto *note = new wxStaticText(this, wxID_ANY,
-                                  u("UWAGA: Hasło może składać się maksymalnie z 10 znaków.\nUtrata hasła spowoduje "
-                                    "brak możliwości obsługi urządzenia."));
+                                  Tr("UWAGA: Hasło może składać się maksymalnie z 10 znaków.\nUtrata hasła spowoduje "
+                                     "brak możliwości obsługi urządzenia."));
     column->Add(note, 0, wxALL, 10);
     wxSizer *buttons = OkCancelButtons(this);
     column->Add(buttons, 0, wxEXPAND | wxALL, 10);

@@ -12,6 +12,7 @@
 #include "qvxcwin/controls/CTextProgressCtrl.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 CDialogProgress::CDialogProgress(wxWindow *parent, const wxString &title)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxCAPTION) {
@@ -20,7 +21,7 @@ CDialogProgress::CDialogProgress(wxWindow *parent, const wxString &title)
     column->Add(m_text, 0, wxEXPAND | wxALL, 10);
     m_progress = new CTextProgressCtrl(this, 1825, wxDefaultPosition, wxSize(320, 20));
     column->Add(m_progress, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    m_cancel = new wxButton(this, wxID_CANCEL, "Anuluj");
+    m_cancel = new wxButton(this, wxID_CANCEL, Tr("Anuluj"));
     column->Add(m_cancel, 0, wxALIGN_CENTER | wxALL, 10);
     SetSizerAndFit(column);
     // The dialog ends only with its job: Cancel, Escape and closing the

@@ -13,8 +13,9 @@
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/Icons.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
-CDialogTreePP::CDialogTreePP() : CPropertyPage(637, "Zaawansowane"), m_timer(this, k_filter_timer) {
+CDialogTreePP::CDialogTreePP() : CPropertyPage(637, Tr("Zaawansowane")), m_timer(this, k_filter_timer) {
     SetDialogSize(wxSize(399, 295));
 }
 
@@ -30,7 +31,7 @@ void CDialogTreePP::CreateReport() {
 
 bool CDialogTreePP::OnInitDialog() {
     // The template's filter line, in dialog units.
-    m_filterCaption = new wxStaticText(this, kFilterCaption, "Filtr:", ConvertDialogToPixels(wxPoint(10, 275)));
+    m_filterCaption = new wxStaticText(this, kFilterCaption, Tr("Filtr:"), ConvertDialogToPixels(wxPoint(10, 275)));
     m_filterEdit = new wxTextCtrl(this, kFilterEdit, wxString(), ConvertDialogToPixels(wxPoint(48, 272)),
                                   ConvertDialogToPixels(wxSize(118, 14)));
     Bind(wxEVT_TIMER, &CDialogTreePP::OnTimer, this, k_filter_timer);

@@ -20,6 +20,7 @@
 #include "qvxcwin/res/Menus.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Toolbars.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -204,10 +205,10 @@ void CMainFrame::BuildMenus() {
                 continue;
             }
             const bool check = item.command == 59392 || item.command == 59393;
-            menu->Append(MenuId(item.command), wxString::FromUTF8(item.caption), CommandPrompt(item.command),
+            menu->Append(MenuId(item.command), Tr(item.caption), CommandPrompt(item.command),
                          check ? wxITEM_CHECK : wxITEM_NORMAL);
         }
-        bar->Append(menu, wxString::FromUTF8(top.caption));
+        bar->Append(menu, Tr(top.caption));
     }
     SetMenuBar(bar);
     bar->Enable(MenuId(57616), false);

@@ -4,8 +4,13 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 
+#include "qvxcwin/controls/CPictureCtrl.h"
+#include "qvxcwin/res/Pictures.h"
+
 SFirstView::SFirstView(wxWindow *parent, LanguageForm &form) : CFormDialog(parent, "RORIZI", form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
+    // The picture over the upper part, edge to edge.
+    column->Add(new CPictureCtrl(this, kPictureLanguage), 0, wxALIGN_CENTER);
     auto *polish = new wxRadioButton(this, 1128, "Polski", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     auto *english = new wxRadioButton(this, 1127, "English");
     column->Add(polish, 0, wxLEFT | wxRIGHT | wxTOP, 20);

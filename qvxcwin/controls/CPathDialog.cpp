@@ -14,6 +14,7 @@
 
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void CPathDialog::Build() {
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
     m_ok = new wxButton(m_browser, wxID_OK, "OK");
     buttons->Add(m_ok, 0, wxRIGHT, 5);
-    buttons->Add(new wxButton(m_browser, wxID_CANCEL, "Anuluj"));
+    buttons->Add(new wxButton(m_browser, wxID_CANCEL, Tr("Anuluj")));
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
     m_browser->SetSizer(top);
 

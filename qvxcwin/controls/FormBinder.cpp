@@ -9,6 +9,7 @@
 
 #include "qvxcwin/controls/CColorSelectButton.h"
 #include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/res/Translation.h"
 
 void FormBinder::BindText(int field, wxTextCtrl *control) { m_texts[field] = control; }
 
@@ -83,7 +84,7 @@ bool FormBinder::Exchange(int page, wxWindow *parent) {
 wxSizer *OkCancelButtons(wxWindow *dialog) {
     auto *buttons = new wxStdDialogButtonSizer;
     buttons->AddButton(new wxButton(dialog, wxID_OK, "OK"));
-    buttons->AddButton(new wxButton(dialog, wxID_CANCEL, "Anuluj"));
+    buttons->AddButton(new wxButton(dialog, wxID_CANCEL, Tr("Anuluj")));
     buttons->Realize();
     return buttons;
 }

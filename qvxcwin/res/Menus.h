@@ -1,6 +1,7 @@
 // Menu resources: top-level menus with their items, each a command number
 // (0 for a separator) and its caption ("&" marks the access key, "\t" the
-// shortcut column).
+// shortcut column). Captions are the built-in texts: windows show them
+// through Tr() (Translation.h).
 #pragma once
 
 #include <vector>

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "qvxcwin/res/Translation.h"
+
 namespace {
 
 struct Table {
@@ -51,7 +53,7 @@ const char *LoadStringUtf8(unsigned id) {
 
 wxString LoadString(unsigned id) {
     const char *text = LoadStringUtf8(id);
-    return text != nullptr ? wxString::FromUTF8(text) : wxString();
+    return text != nullptr ? Tr(text) : wxString();
 }
 
 StringTableView AllStrings() {

@@ -23,9 +23,10 @@ public:
     StringRange(const StringEntry *entries, size_t count);
 };
 
-// The text of a number, empty when the table has none.
+// The text of a number in the language in force (Translation.h), empty
+// when the table has none.
 wxString LoadString(unsigned id);
-// The same as UTF-8, or nullptr when the table has none.
+// The built-in (Polish) text as UTF-8, or nullptr when the table has none.
 const char *LoadStringUtf8(unsigned id);
 
 // The status-bar prompt and the tooltip of a command: its string's text

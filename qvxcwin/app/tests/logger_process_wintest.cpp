@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <string>
 
 #include "common/qdb/qdb.h"
 #include "qvxcwin/app/SingleInstance.h"
@@ -27,10 +28,11 @@ protected:
     }
     // The language chosen at an earlier start, so that the program starts
     // without asking.
-    void ChooseLanguage() {
+    void ChooseLanguage(int language = 0) {
         for (const char *part : {"home/.config", "home/.config/QELTRO", "home/.config/QELTRO/logger"})
             mkdir((folder / part).c_str(), 0700);
-        folder.Write("home/.config/QELTRO/logger/logger.conf", "[language]\nlanguage=0\n");
+        folder.Write("home/.config/QELTRO/logger/logger.conf",
+                     "[language]\nlanguage=" + std::to_string(language) + "\n");
     }
     std::map<std::string, std::string> Environment() {
         return {{"HOME", folder / "home"},
@@ -45,8 +47,7 @@ protected:
     }
     // With the server connected and no device configured, the program
     // opens the device configuration at start; closing it cancels it.
-    void CloseDeviceConfiguration(const ChildProcess &process) {
-        const char *const title = "Konfiguracja urządzeń";
+    void CloseDeviceConfiguration(const ChildProcess &process, const char *title = "Konfiguracja urządzeń") {
         ASSERT_TRUE(windows.WaitForTitle(title, process.pid(), k_start_ms));
         EXPECT_EQ(1, windows.Close(title, process.pid()));
     }
@@ -93,6 +94,18 @@ TEST_F(LoggerProcess, FreshHomeShowsTheMainWindowAndSavesOptionsOnClose) {
     std::ifstream f(ConfigFolder() + "/qvxc.cfg");
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(std::string::npos, text.find("line_width 2")) << text;
+}
+
+TEST_F(LoggerProcess, EnglishChosenEarlierShowsTheEnglishTextsShippedBesideTheProgram) {
+    ChooseLanguage(1);
+    ChildProcess logger;
+    ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
+    const char *const title = "QELTRO RORIZI 2022, version 2.1.41";
+    ASSERT_TRUE(windows.WaitForTitle(title, logger.pid(), k_start_ms));
+    EXPECT_EQ(0, Count(k_title, logger));
+    CloseDeviceConfiguration(logger, "Device configuration");
+    EXPECT_EQ(1, windows.Close(title, logger.pid()));
+    EXPECT_EQ(0, logger.Wait(30000));
 }
 
 TEST_F(LoggerProcess, SecondStartHandsItsFileOverAndEnds) {

@@ -1,0 +1,41 @@
+// The program's texts in the chosen language. The built-in texts (string
+// table, menus, captions) are Polish; another language's are a gettext
+// catalogue beside the program, <program folder>/lang/<code>/logger.mo,
+// built from qvxcwin/res/lang/<code>/logger.po, so that translators work
+// with the usual tools. The toolkit's own texts (stock buttons, print
+// preview, its dialogs) follow the language the program shows, from the
+// toolkit's catalogue (Polish from the system's wxWidgets translations;
+// English is the toolkit's own).
+#pragma once
+
+#include <wx/string.h>
+
+// The text domain of the program's catalogue, also its file name.
+inline constexpr const char *k_text_domain = "logger";
+
+// A built-in text in the language in force: the catalogue's translation,
+// or the text itself.
+wxString Tr(const wxString &text);
+wxString Tr(const char *utf8);
+
+// The code of a language value: "en" for 1, empty for any other value
+// (which has no catalogue).
+wxString LanguageCode(long language);
+
+struct LanguageSetUp {
+    // The program's catalogue was found and read.
+    bool program = false;
+    // The toolkit's catalogue for that language is in use (false for
+    // English, which the toolkit has built in).
+    bool toolkit = false;
+    // The toolkit's language: "pl" or "en".
+    wxString toolkit_language;
+};
+
+// Puts a language in force for the rest of the process: language 1 takes
+// <program_folder>/lang/en/logger.mo. Without that catalogue (missing or
+// unreadable: no message) and for every other value the built-in Polish
+// texts stay, and the toolkit speaks Polish with them.
+LanguageSetUp InstallLanguage(long language, const wxString &program_folder);
+// Back to the built-in texts and the toolkit's English.
+void RemoveLanguage();
