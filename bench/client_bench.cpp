@@ -6,9 +6,14 @@
 // that alternate the two, and against the same request made in-process
 // through qvxs_call. Then the 50 sessions again next to 500 hostile
 // connections (idle, dribbling a line, announcing 1 MiB without a login,
-// reconnecting at once): their mean round trip as a ratio to the same 50
-// sessions alone. Last, the round trip over the echo's at each size (goal
-// 1.15 or less).
+// reconnecting at once; each one connects again as soon as the server
+// drops it), all from one address and then spread over 50 addresses: their
+// mean round trip as a ratio to the same 50 sessions alone (goal below
+// 1.5), and the share of newcomers from another address that log in and
+// are answered on their first connection while the hostile ones go on
+// (goal 90 % or more; the share within three connections, the client
+// library's retries, is printed beside it). Last, the round trip over the
+// echo's at each size (goal 1.15 or less).
 //
 // A lone session's thread runs on a CPU of its own and everything else on
 // the others (bench_cpus.h); many sessions average the placement out.
@@ -49,13 +54,29 @@ constexpr int kEchoRounds = 9;
 
 cpu_split_t g_cpus;
 
+sockaddr_in loopback(uint32_t host, int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(host);
+    address.sin_port = htons(uint16_t(port));
+    return address;
+}
+
+// A socket whose connections come from host (a loopback address), or -1.
+int socket_from(uint32_t host, int flags) {
+    int fd = socket(AF_INET, SOCK_STREAM | flags, 0);
+    sockaddr_in source = loopback(host, 0);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 int connect_to(int port) {
     for (int i = 0; i < 2000; ++i) {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(uint16_t(port));
+        sockaddr_in address = loopback(INADDR_LOOPBACK, port);
         if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
             int on = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -133,11 +154,15 @@ void requests(int fd, size_t expected, std::vector<double> *latencies, std::atom
 // 500 hostile connections on one thread: a quarter each idle, dribbling a
 // text line a byte every 100 ms, announcing 1 MiB of input without a login
 // and sending it, and reconnecting as soon as the server greets or refuses
-// them. A connection the server closes comes back at once.
+// them. A connection the server closes comes back at once. They come from
+// 127.0.0.1, or spread over that many addresses from 127.0.1.1 on.
 class Hostiles {
 public:
-    Hostiles(int port, int count) : port_(port), slots_(size_t(count)) {
-        for (size_t i = 0; i < slots_.size(); ++i) slots_[i].kind = int(i % 4);
+    Hostiles(int port, int count, int addresses) : port_(port), slots_(size_t(count)) {
+        for (size_t i = 0; i < slots_.size(); ++i) {
+            slots_[i].kind = int(i % 4);
+            slots_[i].host = addresses <= 1 ? INADDR_LOOPBACK : 0x7f000101u + uint32_t(i % size_t(addresses));
+        }
         thread_ = std::thread([this] { run(); });
     }
     ~Hostiles() {
@@ -154,14 +179,12 @@ private:
     struct slot_t {
         int fd = -1;
         int kind = IDLE;
+        uint32_t host = INADDR_LOOPBACK;
     };
 
     void open_slot(slot_t &slot) {
-        slot.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(uint16_t(port_));
+        slot.fd = socket_from(slot.host, SOCK_NONBLOCK);
+        sockaddr_in address = loopback(INADDR_LOOPBACK, port_);
         connect(slot.fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
         ++connections_;
         if (slot.kind == ANNOUNCE) {
@@ -216,6 +239,9 @@ struct round_trip_t {
     double p99_us;
     bool failed;
     long hostile_connections;  // made while the sessions ran
+    int newcomers;             // that tried to log in while the hostile ones ran
+    int first_attempt;         // of them, served on their first connection
+    int within_three;          // on one of their first three
 };
 
 // Mean and p99 round trip of sessions that each run requests() on its own
@@ -239,25 +265,69 @@ round_trip_t run_sessions(const std::vector<int> &fds, size_t answer) {
     for (double v : all) sum += v;
     std::sort(all.begin(), all.end());
     return {all.empty() ? 0 : sum / double(all.size()), all.empty() ? 0 : all[all.size() * 99 / 100],
-            failed.load(), 0};
+            failed.load(), 0, 0, 0, 0};
+}
+
+// One connection of a newcomer from 127.0.0.2: the greeting, a login and
+// one request 133, each answer whole and as expected.
+bool newcomer_served(int port, const std::string &greeting, size_t answer) {
+    int fd = socket_from(0x7f000002u, 0);
+    if (fd < 0) return false;
+    timeval limit = {10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in address = loopback(INADDR_LOOPBACK, port);
+    bool served = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    std::string got(greeting.size(), '\0');
+    served = served && receive(fd, got.data(), got.size()) && got == greeting;
+    const char login[] = "login b pw\n";
+    served = served && send(fd, login, sizeof login - 1, MSG_NOSIGNAL) == ssize_t(sizeof login - 1);
+    char reply[8];
+    served = served && receive(fd, reply, sizeof reply) && memcmp(reply, "0 0 Ok\r\n", 8) == 0;
+    uint8_t frame[13] = {133};
+    served = served && send(fd, frame, sizeof frame, MSG_NOSIGNAL) == ssize_t(sizeof frame);
+    uint32_t head[2] = {1, 0};
+    served = served && receive(fd, head, sizeof head) && head[0] == 0 && head[1] == answer;
+    std::string bytes(answer, '\0');
+    served = served && receive(fd, bytes.data(), bytes.size());
+    close(fd);
+    return served;
+}
+
+// Newcomers one after another while the hostile connections go on, each
+// with up to three connections.
+void newcomers(int port, const std::string &greeting, size_t answer, round_trip_t *result) {
+    constexpr int kNewcomers = 200;
+    for (int i = 0; i < kNewcomers; ++i) {
+        int attempt = 1;
+        while (attempt <= 3 && !newcomer_served(port, greeting, answer)) ++attempt;
+        ++result->newcomers;
+        if (attempt == 1) ++result->first_attempt;
+        if (attempt <= 3) ++result->within_three;
+    }
 }
 
 // Mean and p99 round trip of 50 sessions logged in before the hostile
-// connections start (when there are any), so that they hold their places.
-round_trip_t well_behaved(int port, size_t banner, size_t answer, int hostile) {
+// connections start (when there are any), so that they hold their places;
+// then, with the hostile connections still on, the newcomers.
+round_trip_t well_behaved(int port, const std::string &greeting, size_t answer, int hostile,
+                          int addresses) {
     constexpr int kSessions = 50;
+    const size_t banner = greeting.size() - 4;
     std::vector<int> fds;
     for (int i = 0; i < kSessions; ++i) fds.push_back(logged_in(port, banner));
     std::unique_ptr<Hostiles> hostiles;
     if (hostile > 0) {
-        hostiles = std::make_unique<Hostiles>(port, hostile);
+        hostiles = std::make_unique<Hostiles>(port, hostile, addresses);
         while (hostiles->connections() < hostile) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         // Let the first wave reach the server before measuring.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     long connections = hostiles ? hostiles->connections() : 0;
     round_trip_t result = run_sessions(fds, answer);
-    if (hostiles) result.hostile_connections = hostiles->connections() - connections;
+    if (hostiles) {
+        result.hostile_connections = hostiles->connections() - connections;
+        newcomers(port, greeting, answer, &result);
+    }
     hostiles.reset();
     for (int fd : fds)
         if (fd >= 0) close(fd);
@@ -279,7 +349,7 @@ round_trip_t echo_round_trip(int sessions, size_t answer) {
     if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
         listen(listener, 128) != 0) {
         close(listener);
-        return {0, 0, true, 0};
+        return {0, 0, true, 0, 0, 0, 0};
     }
     std::vector<std::thread> servers;
     std::thread acceptor([&] {
@@ -379,6 +449,8 @@ int main() {
     qvxs_request_t request = {129, 0, 0, nullptr, &banner, nullptr, nullptr, nullptr, 0};
     qvxs_call(&request);
     size_t banner_length = banner.length > 0 ? banner.length - 1 : 0;
+    const std::string greeting =
+        std::string(reinterpret_cast<char *>(banner.start), banner_length) + "\r\n\r\n";
     bbuf_free(&banner);
     // The site's answer carries the logger's status once it has been read.
     size_t answer = 0;
@@ -416,21 +488,38 @@ int main() {
                ratio, kEchoRounds, result != 0 ? " FAILED" : "");
         fflush(stdout);
     }
-    std::vector<double> ratios, p99_ratios;
-    for (int round = 0; round < 5; ++round) {
-        round_trip_t alone = well_behaved(port, banner_length, answer, 0);
-        round_trip_t hostile = well_behaved(port, banner_length, answer, 500);
-        if (alone.failed || hostile.failed) result = 1;
-        printf("round %d: 50 sessions alone: mean %.1f us, p99 %.1f us; next to 500 hostile "
-               "connections (%ld more made meanwhile): mean %.1f us, p99 %.1f us%s\n",
-               round + 1, alone.mean_us, alone.p99_us, hostile.hostile_connections, hostile.mean_us,
-               hostile.p99_us, hostile.failed ? " FAILED" : "");
-        ratios.push_back(hostile.mean_us / alone.mean_us);
-        p99_ratios.push_back(hostile.p99_us / alone.p99_us);
+    bool hostile_met = true;
+    for (int addresses : {1, 50}) {
+        std::vector<double> ratios, p99_ratios;
+        int tried = 0, first = 0, three = 0;
+        for (int round = 0; round < 5; ++round) {
+            round_trip_t alone = well_behaved(port, greeting, answer, 0, addresses);
+            round_trip_t hostile = well_behaved(port, greeting, answer, 500, addresses);
+            if (alone.failed || hostile.failed) result = 1;
+            printf("round %d, hostile from %d address%s: 50 sessions alone: mean %.1f us, p99 %.1f us; "
+                   "next to 500 hostile connections (%ld more made meanwhile): mean %.1f us, p99 %.1f us%s; "
+                   "newcomers served on the first connection %d of %d\n",
+                   round + 1, addresses, addresses == 1 ? "" : "es", alone.mean_us, alone.p99_us,
+                   hostile.hostile_connections, hostile.mean_us, hostile.p99_us,
+                   hostile.failed ? " FAILED" : "", hostile.first_attempt, hostile.newcomers);
+            fflush(stdout);
+            ratios.push_back(hostile.mean_us / alone.mean_us);
+            p99_ratios.push_back(hostile.p99_us / alone.p99_us);
+            tried += hostile.newcomers;
+            first += hostile.first_attempt;
+            three += hostile.within_three;
+        }
+        const double hostile_ratio = median_of(ratios);
+        const double share = tried > 0 ? 100.0 * first / tried : 0;
+        const bool met = hostile_ratio < 1.5 && share >= 90;
+        hostile_met = hostile_met && met;
+        printf("hostile load from %d address%s: round trip %.2f x the same without (p99 %.2f x), goal "
+               "below 1.5; newcomers served on the first connection %.1f %% (within three %.1f %%), "
+               "goal 90 %% or more: %s\n",
+               addresses, addresses == 1 ? "" : "es", hostile_ratio, median_of(p99_ratios), share,
+               tried > 0 ? 100.0 * three / tried : 0, met ? "met" : "MISSED");
+        fflush(stdout);
     }
-    const double hostile_ratio = median_of(ratios);
-    printf("hostile load: round trip %.2f x the same without (p99 %.2f x), goal below 1.5: %s\n",
-           hostile_ratio, median_of(p99_ratios), hostile_ratio < 1.5 ? "met" : "MISSED");
     qvxs_close();
     line.Stop();
     std::filesystem::remove_all(dir);
@@ -442,5 +531,5 @@ int main() {
     }
     printf(" goal 1.15 or less: %s\n", met ? "met" : "MISSED");
     if (result != 0) return result;
-    return met && hostile_ratio < 1.5 ? 0 : 2;
+    return met && hostile_met ? 0 : 2;
 }

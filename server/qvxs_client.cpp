@@ -32,12 +32,18 @@ constexpr size_t kLineReadMax = 4096;
 // Streams bigger than this are given back after their request, so that an
 // idle session holds little.
 constexpr uint32_t kKeepCapacity = 64 * 1024;
-// Refusals of connections over the limit are logged at most this often.
-constexpr int64_t kRefusalLogMs = 10000;
 constexpr uint32_t kLoginCommand = 130;
+constexpr char kTooMany[] = "too many client connections";
 
 int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Finer, for telling which of two sessions was idle longer.
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
@@ -59,6 +65,14 @@ struct qvxs_client_t {
     uint32_t reserved;           // request input taken from the shared budget
     uint32_t login_failures;     // in a row
     std::string pending;         // the unsent rest of a progress frame
+    qvxs_client_manager_t *manager;
+    bool logged_in_once;
+    // Under the manager's lock: counted with the logged-in sessions.
+    bool logged_in;
+    // Read by other sessions making room: the last input while not logged
+    // in (or the accept; steady ns), and whether one of them closed this one.
+    std::atomic<int64_t> idle_since{0};
+    std::atomic<bool> dropped{false};
 };
 
 struct qvxs_access_point_t {
@@ -71,19 +85,18 @@ struct qvxs_access_point_t {
     lock_t guard;
     bool created;
     bool stopping;
-    std::atomic<int64_t> refusal_logged{0};
-    std::atomic<uint32_t> refused{0};
 };
 
 struct qvxs_client_manager_t {
     lock_t lock;
     std::vector<qvxs_access_point_t *> points;
     std::vector<qvxs_client_t *> clients;
+    uint32_t logged_in;  // clients counted as logged in
     qvxs_call_fn handler;
     qvxs_client_limits_t limits;
     bool open;
-    // Set while the manager closes: waits end, requests in flight are
-    // cancelled through their progress.
+    // Set while the manager closes: waits end (a dropped session's end
+    // too), requests in flight are cancelled through their progress.
     std::mutex wait_lock;
     std::condition_variable woken;
     std::atomic<bool> closing{false};
@@ -94,15 +107,95 @@ std::atomic<qvxs_client_wait_hook> g_wait_hook{nullptr};
 
 bool closing() { return g_manager.closing.load(); }
 
-// Waits unless the manager closes meanwhile.
-void pause_for(uint32_t ms) {
+// Waits unless the manager closes or the session is dropped meanwhile.
+void pause_for(qvxs_client_t *client, uint32_t ms) {
     if (ms == 0) return;
     if (qvxs_client_wait_hook hook = g_wait_hook.load()) {
         hook(ms);
         return;
     }
     std::unique_lock<std::mutex> lock(g_manager.wait_lock);
-    g_manager.woken.wait_for(lock, std::chrono::milliseconds(ms), [] { return closing(); });
+    g_manager.woken.wait_for(lock, std::chrono::milliseconds(ms),
+                             [client] { return closing() || client->dropped.load(); });
+}
+
+// --- room for sessions ---
+
+void report_turned_away(const std::vector<qvxs_turned_away_t> &reports) {
+    for (const qvxs_turned_away_t &r : reports)
+        qvxs_log(LOG_LEVEL_WARNING,
+                 "client manager: connections from %s turned away: %u refused (%s), %u dropped before "
+                 "their login",
+                 r.address.c_str(), r.refused, kTooMany, r.dropped);
+}
+
+bool waits_for_login(const qvxs_client_t *client) { return !client->logged_in && !client->dropped.load(); }
+
+// Of the sessions waiting for their login (from address; null: any), but
+// keep, the one idle longest.
+qvxs_client_t *idle_longest(qvxs_client_manager_t *manager, const qvxs_client_t *keep, const char *address) {
+    qvxs_client_t *found = nullptr;
+    for (qvxs_client_t *c : manager->clients)
+        if (c != keep && waits_for_login(c) && (address == nullptr || strcmp(c->peer, address) == 0) &&
+            (found == nullptr || c->idle_since.load() < found->idle_since.load()))
+            found = c;
+    return found;
+}
+
+// Under the manager's lock, which keeps the victim's channel alive.
+void drop(qvxs_client_manager_t *manager, qvxs_client_t *victim, std::vector<qvxs_turned_away_t> *reports) {
+    {
+        std::lock_guard<std::mutex> lock(manager->wait_lock);
+        victim->dropped = true;
+    }
+    manager->woken.notify_all();
+    comm_hang_up(victim->connection);
+    auto due = qvxs_turn_away(victim->peer, true, manager->limits.report_ms, now_ms());
+    reports->insert(reports->end(), due.begin(), due.end());
+}
+
+// Under the manager's lock, for a session that has just begun to wait for
+// its login: over the cap of its address or of all, the one idle longest
+// gives way, so that a client that logs in at once gets through while
+// connections that only hold a place cycle.
+void make_room(qvxs_client_manager_t *manager, qvxs_client_t *client,
+               std::vector<qvxs_turned_away_t> *reports) {
+    uint32_t all = 0, same = 0;
+    for (const qvxs_client_t *c : manager->clients)
+        if (waits_for_login(c)) {
+            ++all;
+            if (strcmp(c->peer, client->peer) == 0) ++same;
+        }
+    if (same > manager->limits.unauthenticated_per_address) {
+        if (qvxs_client_t *victim = idle_longest(manager, client, client->peer)) {
+            drop(manager, victim, reports);
+            --all;
+        }
+    }
+    if (all > manager->limits.unauthenticated)
+        if (qvxs_client_t *victim = idle_longest(manager, client, nullptr)) drop(manager, victim, reports);
+}
+
+// Moves a session between those waiting for their login and the logged-in
+// ones; false when it may not log in: the logged-in sessions are full or it
+// was dropped meanwhile.
+bool count_login(qvxs_client_t *client, bool logged_in) {
+    qvxs_client_manager_t *manager = client->manager;
+    std::vector<qvxs_turned_away_t> reports;
+    lock_enter(&manager->lock);
+    bool moved = true;
+    if (logged_in) {
+        moved = !client->dropped.load() && manager->logged_in < manager->limits.sessions;
+        if (moved) ++manager->logged_in;
+    } else {
+        --manager->logged_in;
+        client->idle_since = now_ns();
+    }
+    if (moved) client->logged_in = logged_in;
+    if (!logged_in) make_room(manager, client, &reports);
+    lock_leave(&manager->lock);
+    report_turned_away(reports);
+    return moved;
 }
 
 // --- session I/O ---
@@ -145,6 +238,7 @@ int read_by(qvxs_client_t *client, void *buffer, uint32_t length, int64_t deadli
         uint32_t done = length;
         rc = comm_read(client->connection, &done, buffer, timeout);
         if (rc == 0 && done != length) rc = ERR_INTERNAL;
+        if (done > 0 && client->rights == 0) client->idle_since.store(now_ns(), std::memory_order_relaxed);
     }
     if (rc != 0) return qvxs_report_error(QVXS_ERR_SYSTEM, rc, "cannot read from client");
     return 0;
@@ -260,10 +354,25 @@ void give_input_back(qvxs_client_t *client) {
 }
 
 // The rights a request or a login leaves; losing them starts the time in
-// which the session must log in again.
-void set_rights(qvxs_client_t *client, uint32_t rights) {
-    if (client->rights != 0 && rights == 0) client->unauthorised_since = now_ms();
+// which the session must log in again. False, the rights left at 0, when
+// the session may not log in now (count_login).
+bool set_rights(qvxs_client_t *client, uint32_t rights) {
+    bool had = client->rights != 0;
+    if (had != (rights != 0) && !count_login(client, rights != 0)) return false;
+    if (had && rights == 0) client->unauthorised_since = now_ms();
+    if (rights != 0) client->logged_in_once = true;
     client->rights = rights;
+    return true;
+}
+
+// A login that succeeded while the logged-in sessions are full: answered
+// with the refusal, and the session ends.
+int refuse_login(qvxs_client_t *client) {
+    client->end = 1;
+    // A dropped one has been counted already.
+    if (!client->dropped.load())
+        report_turned_away(qvxs_turn_away(client->peer, false, client->limits.report_ms, now_ms()));
+    return qvxs_report_error(QVXS_ERR_SYSTEM, 0, "%s", kTooMany);
 }
 
 // A failed login: logged without the password, and answered only after a
@@ -276,7 +385,7 @@ void login_failed(qvxs_client_t *client, const char *user) {
     uint32_t delay = qvxs_login_delay(&client->limits, failures);
     qvxs_log(LOG_LEVEL_WARNING, "client manager: login failed for user '%s' from %s (%u in a row)",
              user, client->name, failures);
-    pause_for(delay);
+    pause_for(client, delay);
 }
 
 void login_result(qvxs_client_t *client, const char *user) {
@@ -328,9 +437,11 @@ int binary_frame(qvxs_client_t *client, uint8_t command, int64_t started) {
     qvxs_request_t request = {command, device,          argument, &client->input, &client->answer,
                               progress_writer, client, nullptr, client->rights};
     rc = client->handler(&request);
-    set_rights(client, request.rights);
-    if (command == kLoginCommand && rc == 0) login_result(client, login_user(&client->input).c_str());
     if (client->end) return qvxs_report_error(QVXS_ERR_SYSTEM, ERR_CLOSED, "cannot write to client");
+    if (!set_rights(client, request.rights))
+        rc = refuse_login(client);
+    else if (command == kLoginCommand && rc == 0)
+        login_result(client, login_user(&client->input).c_str());
     if (rc == QVXS_ERR_END_OF_SESSION) {
         client->end = 1;
         rc = 0;
@@ -415,7 +526,7 @@ int run_command(qvxs_client_t *client, const char **word) {
         memcpy(user, argument, length);
         user[length] = '\0';
         const char *password = blank != nullptr ? blank + 1 : "";
-        set_rights(client, qvxs_user_login(user, password));
+        if (!set_rights(client, qvxs_user_login(user, password))) return refuse_login(client);
         login_result(client, user);
         if (client->rights == 0)
             return qvxs_report_error(QVXS_ERR_ACCESS_DENIED, 0, "login denied for user %s", user);
@@ -491,31 +602,42 @@ int session(comm_channel_t *connection, void *user_data) {
     char name[kNameMax] = "";
     int rc = comm_control(connection, COMM_CONTROL_NAME2, sizeof name, name);
     if (rc != 0) return qvxs_report_error(QVXS_ERR_SYSTEM, rc, "cannot get client connection info");
-    qvxs_log(LOG_LEVEL_INFO, "client manager: new connection from %s", name);
+    char address[kNameMax];
+    peer_address(name, address, sizeof address);
+    const uint32_t report_ms = manager->limits.report_ms;
+    // While connections from its address are turned away, one that never
+    // logs in is told of only in the address's report.
+    if (!qvxs_turning_away(address, report_ms, now_ms()))
+        qvxs_log(LOG_LEVEL_INFO, "client manager: new connection from %s", name);
     auto *client = new (std::nothrow) qvxs_client_t{};
     if (client == nullptr)
         return qvxs_report_error(QVXS_ERR_SYSTEM, ERR_NOT_ENOUGH_MEMORY,
                                  "cannot allocate memory for client connection");
     client->connection = connection;
     cstr_copy(client->name, name, sizeof client->name);
-    peer_address(name, client->peer, sizeof client->peer);
+    cstr_copy(client->peer, address, sizeof client->peer);
     bbuf_zero(&client->input);
     bbuf_zero(&client->answer);
     client->handler = manager->handler;
     client->limits = manager->limits;
+    client->manager = manager;
     client->unauthorised_since = now_ms();
+    client->idle_since = now_ns();
     if (lock_enter(&manager->lock) != 0) {
         free_client(client);
         return qvxs_report_error(QVXS_ERR_SYSTEM, ERR_INTERNAL, "cannot lock access to client data");
     }
+    std::vector<qvxs_turned_away_t> reports;
     try {
         manager->clients.push_back(client);
+        make_room(manager, client, &reports);
     } catch (const std::bad_alloc &) {
         lock_leave(&manager->lock);
         free_client(client);
         return qvxs_report_error(QVXS_ERR_SYSTEM, ERR_NOT_ENOUGH_MEMORY, "cannot initialize client data");
     }
     lock_leave(&manager->lock);
+    report_turned_away(reports);
 
     rc = serve_requests(client);
 
@@ -528,10 +650,15 @@ int session(comm_channel_t *connection, void *user_data) {
             found = true;
             break;
         }
+    if (client->logged_in) --manager->logged_in;
     lock_leave(&manager->lock);
+    const bool told = client->dropped.load() ||
+                      (!client->logged_in_once && qvxs_turning_away(address, report_ms, now_ms()));
     free_client(client);
     if (!found && rc == 0) rc = qvxs_report_error(QVXS_ERR_INTERNAL, 0, "internal error.");
-    if (rc != 0) {
+    if (told) {
+        // Counted in its address's report instead.
+    } else if (rc != 0) {
         log_error(qvxs_log_get(), LOG_LEVEL_ERROR, 0, rc, "qvxs", "closing connection with %s due to error",
                   name);
     } else {
@@ -540,24 +667,30 @@ int session(comm_channel_t *connection, void *user_data) {
     return rc;
 }
 
-// A connection over the access point's limit: told so in the form of a
-// failed text reply, without waiting for the client, and closed.
+// On the accept loop's thread: while the logged-in sessions are full, a new
+// connection could not log in, so it is refused at once.
+int admit(comm_channel_t *, void *user_data) {
+    qvxs_client_manager_t *manager = static_cast<qvxs_access_point_t *>(user_data)->manager;
+    lock_enter(&manager->lock);
+    bool full = manager->logged_in >= manager->limits.sessions;
+    lock_leave(&manager->lock);
+    return full ? ERR_BUSY : 0;
+}
+
+// A connection turned away at the door: told so in the form of a failed
+// text reply, without waiting for the client, and closed.
 int refuse(comm_channel_t *connection, void *user_data) {
     auto *point = static_cast<qvxs_access_point_t *>(user_data);
-    static const char kText[] = "too many client connections";
     char reply[96];
-    cstr_format(reply, sizeof reply, "%u %u error\r\n%s\r\n", unsigned(sizeof kText - 1),
-                wire_status(QVXS_ERR_SYSTEM), kText);
+    cstr_format(reply, sizeof reply, "%u %u error\r\n%s\r\n", unsigned(sizeof kTooMany - 1),
+                wire_status(QVXS_ERR_SYSTEM), kTooMany);
     uint32_t length = uint32_t(strlen(reply));
     comm_write(connection, &length, reply, 0);
-    uint32_t refused = ++point->refused;
-    int64_t now = now_ms();
-    int64_t logged = point->refusal_logged.load();
-    if (now - logged >= kRefusalLogMs && point->refusal_logged.compare_exchange_strong(logged, now)) {
-        point->refused = 0;
-        qvxs_log(LOG_LEVEL_WARNING, "client manager: %s serves %u sessions, refused %u more",
-                 point->path, point->manager->limits.sessions, refused);
-    }
+    char name[kNameMax] = "";
+    comm_control(connection, COMM_CONTROL_NAME2, sizeof name, name);
+    char address[kNameMax];
+    peer_address(name, address, sizeof address);
+    report_turned_away(qvxs_turn_away(address, false, point->manager->limits.report_ms, now_ms()));
     return 0;
 }
 
@@ -574,7 +707,13 @@ uint32_t access_point_server(void *argument) {
     qvxs_debug(LOG_DEBUG_INFO, "qvxs_client_access_point_server(path = %s)", point->path);
     lock_enter(&point->guard);
     int rc = point->stopping ? ERR_OPERATION_ABORTED : comm_create(&point->channel, point->path);
-    if (rc == 0) rc = comm_set_client_limit(&point->channel, point->manager->limits.sessions, refuse);
+    // The threads of all sessions stay bounded: the logged-in ones, those
+    // waiting for their login, and as many again ending after a drop.
+    const qvxs_client_limits_t &limits = point->manager->limits;
+    uint64_t threads = uint64_t(limits.sessions) + 2 * uint64_t(limits.unauthenticated);
+    if (rc == 0)
+        rc = comm_set_client_limit(&point->channel, uint32_t(threads < UINT32_MAX ? threads : UINT32_MAX),
+                                   admit, refuse);
     point->created = rc == 0;
     lock_leave(&point->guard);
     if (rc == 0) rc = comm_serve(&point->channel, point->path, point->session, point);
@@ -677,6 +816,7 @@ int qvxs_client_manager_close() {
     }
     manager->points.clear();
     manager->clients.clear();
+    report_turned_away(qvxs_turned_away_flush());
     lock_destroy(&manager->lock);
     manager->open = false;
     return 0;
@@ -686,6 +826,7 @@ int qvxs_client_manager_open(cfg_tree_t *settings, qvxs_call_fn handler) {
     qvxs_client_manager_t *manager = &g_manager;
     manager->handler = handler;
     manager->closing = false;
+    manager->logged_in = 0;
     qvxs_client_limits_read(settings, &manager->limits);
     qvxs_input_budget_reset(manager->limits.input_memory);
     lock_zero(&manager->lock);

@@ -142,10 +142,18 @@ int comm_serve(comm_channel_t *channel, const char *path, comm_handler_t handler
 // Ends the accept loop and every accepted connection; returns once every
 // client thread has been joined.
 int comm_stop_server(comm_channel_t *channel);
-// At most limit connections served at once (0: no limit). A connection
-// over it is handed to refuse (may be null) on the accept loop's thread,
-// which must not block, and is closed at once.
-int comm_set_client_limit(comm_channel_t *channel, uint32_t limit, comm_handler_t refuse);
+// At most limit connections served at once (0: no limit): while that many
+// are, the accept loop waits for one to end. Each accepted connection is
+// first put to admit (may be null) on the accept loop's thread, before its
+// own thread starts; one that admit answers with non-zero is handed to
+// refuse (may be null) on the same thread and closed at once. Neither may
+// block.
+int comm_set_client_limit(comm_channel_t *channel, uint32_t limit, comm_handler_t admit,
+                          comm_handler_t refuse);
+// Ends an accepted connection from any thread without waiting: a read or
+// write of its own thread, running or to come, fails with 0x20000000. The
+// channel stays until that thread ends.
+int comm_hang_up(comm_channel_t *connection);
 
 // Parses "baud/data bits/parity/stop bits/flow" over settings (empty or
 // missing fields keep their value). 67 for an invalid text, settings

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -30,7 +32,12 @@ struct comm_client_list {
     std::vector<comm_client_t *> items;  // running
     comm_client_t *done = nullptr;       // ended, to be joined
     uint32_t limit = 0;                  // 0: no limit
+    comm_handler_t admit = nullptr;
     comm_handler_t refuse = nullptr;
+    // Signalled when a connection ends or the channel closes: the accept
+    // loop waits on it while the limit is reached.
+    std::mutex room_lock;
+    std::condition_variable room;
 };
 
 namespace {
@@ -43,10 +50,35 @@ std::vector<const comm_driver_t *> g_drivers;
 uint8_t flag_get(uint8_t &flag) { return std::atomic_ref<uint8_t>(flag).load(); }
 void flag_set(uint8_t &flag, uint8_t value) { std::atomic_ref<uint8_t>(flag).store(value); }
 
+// Wakes the accept loop if it waits for room; the reason (an ended
+// connection, the closing flag) is set before.
+void signal_room(comm_client_list *list) {
+    if (list == nullptr) return;
+    { std::lock_guard<std::mutex> lock(list->room_lock); }
+    list->room.notify_all();
+}
+
 void cancel_running(comm_channel_t *channel) {
     comm_wake_signal(channel->wake);
     if (channel->driver != nullptr && channel->driver->cancel != nullptr)
         channel->driver->cancel(channel->context);
+    signal_room(channel->clients);
+}
+
+// While the limit is reached the accept loop takes no connection: they
+// wait in the listener's backlog for a moment's crowding to pass instead
+// of being turned away. False once the channel closes.
+bool wait_for_room(comm_channel_t *channel) {
+    comm_client_list *list = channel->clients;
+    std::unique_lock<std::mutex> lock(list->room_lock);
+    list->room.wait(lock, [channel, list] {
+        if (flag_get(channel->closing)) return true;
+        lock_enter(&channel->state_lock);
+        bool room = list->limit == 0 || list->items.size() < list->limit;
+        lock_leave(&channel->state_lock);
+        return room;
+    });
+    return !flag_get(channel->closing);
 }
 
 // A failure while a close runs is the close's doing.
@@ -72,6 +104,7 @@ uint32_t client_routine(void *argument) {
         parent->clients->done = client;
     }
     lock_leave(&parent->state_lock);
+    signal_room(parent->clients);
     return rc == ERR_CLOSED ? 0 : static_cast<uint32_t>(rc);
 }
 
@@ -143,10 +176,18 @@ int take_client(comm_channel_t *channel, comm_handler_t handler, void *user_data
     flag_set(client->child.connected, 1);
     lock_enter(&channel->state_lock);
     comm_client_list *list = channel->clients;
-    if (list->limit != 0 && list->items.size() >= list->limit && !flag_get(channel->closing)) {
-        // Over the limit: told so on this thread, without waiting, and closed.
+    bool over = list->limit != 0 && list->items.size() >= list->limit;
+    comm_handler_t admit = list->admit;
+    comm_handler_t refuse = list->refuse;
+    lock_leave(&channel->state_lock);
+    // Asked without the state lock: admit may hang up other connections.
+    if (!over && admit != nullptr && !flag_get(channel->closing))
+        over = admit(&client->child, user_data) != 0;
+    lock_enter(&channel->state_lock);
+    if (over && !flag_get(channel->closing)) {
+        // Turned away: told so on this thread, without waiting, and closed.
         lock_leave(&channel->state_lock);
-        if (list->refuse != nullptr) list->refuse(&client->child, user_data);
+        if (refuse != nullptr) refuse(&client->child, user_data);
         driver->close_client(client->child.context);
         comm_destroy(&client->child);
         delete client;
@@ -456,6 +497,10 @@ int comm_serve(comm_channel_t *channel, const char *path, comm_handler_t handler
     }
     for (;;) {
         reap_clients(channel);
+        if (!wait_for_room(channel)) {
+            if (driver->stop_listening != nullptr) driver->stop_listening(channel->context);
+            return 0;
+        }
         uint8_t accepted = 0;
         int rc = driver->accept(channel->context, rest, &accepted);
         if (rc != 0) {
@@ -483,22 +528,29 @@ int comm_stop_server(comm_channel_t *channel) {
     int rc = lock_enter(&channel->state_lock);
     if (rc != 0) return rc;
     if (driver->stop_listening != nullptr) driver->stop_listening(channel->context);
-    for (comm_client_t *client : channel->clients->items) {
-        flag_set(client->child.closing, 1);
-        cancel_running(&client->child);
-        driver->close_client(client->child.context);
-    }
+    for (comm_client_t *client : channel->clients->items) comm_hang_up(&client->child);
     lock_leave(&channel->state_lock);
     join_clients(channel);
     return 0;
 }
 
-int comm_set_client_limit(comm_channel_t *channel, uint32_t limit, comm_handler_t refuse) {
+int comm_set_client_limit(comm_channel_t *channel, uint32_t limit, comm_handler_t admit,
+                          comm_handler_t refuse) {
     if (channel->clients == nullptr) return ERR_INVALID_PARAMETER;
     int rc = lock_enter(&channel->state_lock);
     if (rc != 0) return rc;
     channel->clients->limit = limit;
+    channel->clients->admit = admit;
     channel->clients->refuse = refuse;
     lock_leave(&channel->state_lock);
+    return 0;
+}
+
+int comm_hang_up(comm_channel_t *connection) {
+    const comm_driver_t *driver = connection->driver;
+    if (driver == nullptr) return 0;
+    flag_set(connection->closing, 1);
+    cancel_running(connection);
+    if (driver->close_client != nullptr) driver->close_client(connection->context);
     return 0;
 }

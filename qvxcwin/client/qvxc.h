@@ -107,6 +107,17 @@ struct qvxc_remote_timing_t {
 // Null: the defaults.
 void qvxc_remote_set_timing(const qvxc_remote_timing_t *timing);
 
+// An access point that turns a connection away before its login (refused
+// as full, or closed to make room for others) is tried again: attempts in
+// all (3; 0 counts as 1), the first wait between them delay_ms (50),
+// doubling.
+struct qvxc_remote_retry_t {
+    int32_t attempts;
+    int32_t delay_ms;
+};
+// Null: the defaults.
+void qvxc_remote_set_retry(const qvxc_remote_retry_t *retry);
+
 // The folder of the running program, with a trailing '/'.
 int qvxc_program_folder(char *buffer, uint32_t size);
 

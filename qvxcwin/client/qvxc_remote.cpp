@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "common/comm/comm_io.h"
 #include "common/comm/comm_serial.h"
@@ -21,16 +22,20 @@ namespace {
 
 const uint32_t k_default_port = 2800;
 const qvxc_remote_timing_t k_default_timing = {60000, 10000};
+const qvxc_remote_retry_t k_default_retry = {3, 50};
 const int32_t k_write_timeout_ms = 1000;
 // Status words of the access point's frames: a failure is its code less
 // 0x30000000; a progress frame has a status of its own.
 const uint32_t k_status_progress = 12;
 const uint32_t k_status_denied = 0x3000000e - 0x30000000;
+// An access point that is full says so with the status of a system error.
+const uint32_t k_status_full = 0x30000003 - 0x30000000;
 // The largest answer or progress data taken from a peer.
 const uint32_t k_max_frame = 64u << 20;
 
 int g_transports = 0;
 std::atomic<qvxc_remote_timing_t> g_timing{k_default_timing};
+std::atomic<qvxc_remote_retry_t> g_retry{k_default_retry};
 
 int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -56,6 +61,15 @@ bool refusal(const char *received, uint32_t *status, std::string *text) {
     *status = code;
     text->assign(start, length);
     return true;
+}
+
+// The last error says that the access point turned the connection away
+// before the login was answered: refused as full, or closed.
+bool turned_away() {
+    int code = 0, cause = 0;
+    qvxc_get_error(&code, &cause, nullptr);
+    return (code == QVXC_ERR_SERVER && cause == int(k_status_full)) ||
+           (code == QVXC_ERR_CHANNEL && cause == ERR_CLOSED);
 }
 
 uint32_t get_u32(const uint8_t *b) {
@@ -89,6 +103,10 @@ void qvxc_transports_release() {
 
 void qvxc_remote_set_timing(const qvxc_remote_timing_t *timing) {
     g_timing = timing != nullptr ? *timing : k_default_timing;
+}
+
+void qvxc_remote_set_retry(const qvxc_remote_retry_t *retry) {
+    g_retry = retry != nullptr ? *retry : k_default_retry;
 }
 
 int qvxc_channel_read(qvxc_session_t *s, uint32_t length, void *buffer, int32_t timeout_ms) {
@@ -268,13 +286,24 @@ int qvxc_session_open_remote(qvxc_session_t *s, const char *address, const char 
             cstr_format(path, sizeof path, "%s:%u", address, k_default_port);
         else
             cstr_copy(path, address, sizeof path);
-        int open = comm_open(&s->channel, path, false);
-        if (open != 0) {
-            rc = qvxc_set_error(QVXC_ERR_CONNECT, open, "cannot open connection: %s", path);
-        } else {
+        const qvxc_remote_retry_t retry = g_retry.load();
+        int32_t delay = retry.delay_ms;
+        for (int32_t attempt = 1;; ++attempt) {
+            int open = comm_open(&s->channel, path, false);
+            if (open != 0) {
+                rc = qvxc_set_error(QVXC_ERR_CONNECT, open, "cannot open connection: %s", path);
+                break;
+            }
             channel_open = true;
             rc = qvxc_read_greeting(s);
             if (rc == 0) rc = qvxc_login(s, address, user, password);
+            if (rc == 0 || attempt >= retry.attempts || !turned_away()) break;
+            // Crowded out by connections that never log in: a moment later
+            // there is room again.
+            comm_close(&s->channel);
+            channel_open = false;
+            if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            delay = delay < INT32_MAX / 2 ? delay * 2 : INT32_MAX;
         }
     }
     if (rc == 0) {

@@ -39,6 +39,7 @@ protected:
         ASSERT_GT(port, 0);
         banner = qvxs_get_banner();
         qvxs_login_failures_clear();
+        qvxs_turned_away_flush();
         delays().clear();
         qvxs_client_set_wait_hook(record_delay);
         open_manager(qvxs_call);
@@ -75,9 +76,9 @@ protected:
         open_manager(handler);
     }
     void open_manager(qvxs_call_fn handler) { serve_on_port(port, handler); }
-    // A connected peer past the greeting.
-    std::unique_ptr<Peer> greeted() {
-        auto peer = std::make_unique<Peer>(port);
+    // A connected peer past the greeting (from source: see Peer).
+    std::unique_ptr<Peer> greeted(const char *source = nullptr) {
+        auto peer = std::make_unique<Peer>(port, 0, source);
         EXPECT_TRUE(peer->connected());
         EXPECT_EQ(banner + "\r\n\r\n", peer->receive(banner.size() + 4));
         return peer;

@@ -37,18 +37,23 @@ inline std::string frame(uint8_t command, uint32_t device, uint32_t argument, co
 class Peer {
 public:
     // receive_buffer: a small socket receive buffer, for a client that reads
-    // slowly (0: the system's).
-    explicit Peer(int port, int receive_buffer = 0) {
+    // slowly (0: the system's). source: the loopback address it connects
+    // from (null: the system's choice, 127.0.0.1).
+    explicit Peer(int port, int receive_buffer = 0, const char *source = nullptr) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(uint16_t(port));
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        if (source != nullptr) inet_pton(AF_INET, source, &from.sin_addr);
         for (int i = 0; i < 2000; ++i) {
             fd_ = socket(AF_INET, SOCK_STREAM, 0);
             timeval limit = {10, 0};
             setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
             if (receive_buffer > 0)
                 setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+            if (source != nullptr) bind(fd_, reinterpret_cast<sockaddr *>(&from), sizeof from);
             if (connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
                 connected_ = true;
                 break;
@@ -111,7 +116,9 @@ public:
         sockaddr_in address{};
         socklen_t size = sizeof address;
         getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size);
-        return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        char host[INET_ADDRSTRLEN] = "";
+        inet_ntop(AF_INET, &address.sin_addr, host, sizeof host);
+        return std::string(host) + ":" + std::to_string(ntohs(address.sin_port));
     }
     // Status, answer; progress frames before the answer go to progress.
     void answer(uint32_t *status, std::string *bytes, std::vector<std::string> *progress = nullptr) {

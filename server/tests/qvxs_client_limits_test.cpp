@@ -1,14 +1,18 @@
 // What an access point lets a careless or hostile client take, over
-// loopback: the session cap, the deadlines of whole lines and frames, the
-// login deadline, the shared input budget, memory under many hostile
-// senders, the delay after failed logins and escaped log lines.
+// loopback: the cap of logged-in sessions, the caps of connections waiting
+// for their login and who gives way, the deadlines of whole lines and
+// frames, the login deadline, the shared input budget, memory under many
+// hostile senders, the delay after failed logins, the reports of turned
+// away connections and escaped log lines.
 #include "server/qvxs_client_limits.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,35 +48,58 @@ long resident_kib() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-TEST_F(LimitsTest, SessionsOverTheCapAreRefusedAndTheOthersServed) {
+std::string id_reply(const std::string &banner) {
+    return std::to_string(banner.size() + 3) + " 0 Ok\r\n" + banner + "\r\n" + std::string(1, '\0');
+}
+
+// The cap counts logged-in sessions: past it a newcomer is refused at the
+// door, and one let in before it filled cannot log in, by text or frame.
+TEST_F(LimitsTest, LoggedInSessionsKeepTheirCap) {
     limit([](qvxs_client_limits_t *l) { l->sessions = 3; });
-    std::vector<std::unique_ptr<Peer>> served;
-    for (int i = 0; i < 3; ++i) served.push_back(greeted());
-    for (int i = 0; i < 5; ++i) {
-        Peer over(port);
+    std::vector<std::unique_ptr<Peer>> in;
+    for (int i = 0; i < 2; ++i) {
+        in.push_back(greeted());
+        in.back()->send_text("login rita\n");
+        ASSERT_EQ("0 0 Ok\r\n", in.back()->receive(8));
+    }
+    auto late_text = greeted("127.0.0.2");
+    auto late_frame = greeted("127.0.0.3");
+    in.push_back(greeted());
+    in.back()->send_text("login rita\n");
+    ASSERT_EQ("0 0 Ok\r\n", in.back()->receive(8));
+    for (int i = 0; i < 3; ++i) {
+        Peer over(port, 0, "127.0.0.4");
         ASSERT_TRUE(over.connected());
         EXPECT_EQ(kRefusal, over.receive(sizeof kRefusal - 1));
         EXPECT_TRUE(over.closed());
     }
-    for (auto &peer : served) {
+    late_text->send_text("login rita\n");
+    EXPECT_EQ(kRefusal, late_text->receive(sizeof kRefusal - 1));
+    EXPECT_TRUE(late_text->closed());
+    late_frame->send_text(frame(130, 0, 0, std::string("anna\0pw\0", 8)));
+    uint32_t status = 99;
+    std::string answer;
+    late_frame->answer(&status, &answer);
+    EXPECT_EQ(3u, status);
+    EXPECT_EQ("", answer);
+    EXPECT_TRUE(late_frame->closed());
+    for (auto &peer : in) {
         peer->send_text("id\n");
-        EXPECT_EQ(std::to_string(banner.size() + 3) + " 0 Ok\r\n",
-                  peer->receive(std::to_string(banner.size() + 3).size() + 7));
-        EXPECT_EQ(banner + "\r\n" + std::string(1, '\0'), peer->receive(banner.size() + 3));
+        EXPECT_EQ(id_reply(banner), peer->receive(id_reply(banner).size()));
     }
     // A session that ends makes room for the next.
-    served[0]->send_text("bye\n");
-    EXPECT_EQ("0 0 Bye\r\n", served[0]->receive(9));
-    ASSERT_TRUE(served[0]->closed());
-    std::string greeting;
+    in[0]->send_text("bye\n");
+    EXPECT_EQ("0 0 Bye\r\n", in[0]->receive(9));
+    ASSERT_TRUE(in[0]->closed());
     ASSERT_TRUE(eventually([&] {
         Peer next(port);
-        greeting = next.receive(banner.size() + 4);
-        return greeting == banner + "\r\n\r\n";
+        if (next.receive(banner.size() + 4) != banner + "\r\n\r\n") return false;
+        next.send_text("login rita\n");
+        return next.receive(8) == "0 0 Ok\r\n";
     }));
 }
 
-TEST_F(LimitsTest, TheCapIsASetting) {
+TEST_F(LimitsTest, TheCapsAreSettings) {
     qvxs_client_manager_close();
     cfg_tree_t settings;
     cfg_zero(&settings);
@@ -82,30 +109,77 @@ TEST_F(LimitsTest, TheCapIsASetting) {
     ASSERT_EQ(0, qvxs_client_manager_open(&settings, qvxs_call));
     cfg_free(&settings);
     auto first = greeted();
+    first->send_text("login rita\n");
+    ASSERT_EQ("0 0 Ok\r\n", first->receive(8));
     Peer second(port);
     EXPECT_EQ(kRefusal, second.receive(sizeof kRefusal - 1));
 
-    // Unusable values keep the defaults.
     qvxs_client_limits_t defaults, read;
     qvxs_client_limits_default(&defaults);
+    EXPECT_EQ(64u, defaults.sessions);
+    EXPECT_EQ(16u, defaults.unauthenticated);
+    EXPECT_EQ(4u, defaults.unauthenticated_per_address);
+    EXPECT_EQ(10000u, defaults.login_ms);
+    const char *keys[] = {"sessions", "unauthenticated", "unauthenticated_per_address", "login_timeout",
+                          "input_memory"};
+    // Unusable values keep the defaults.
     for (const char *value : {"0", "-3", "x", "12x", ""}) {
         cfg_init(&settings);
-        cfg_set(&settings, "server/limits", "sessions", value);
-        cfg_set(&settings, "server/limits", "login_timeout", value);
-        cfg_set(&settings, "server/limits", "input_memory", value);
+        for (const char *key : keys) cfg_set(&settings, "server/limits", key, value);
         qvxs_client_limits_read(&settings, &read);
         cfg_free(&settings);
         EXPECT_EQ(defaults.sessions, read.sessions) << value;
+        EXPECT_EQ(defaults.unauthenticated, read.unauthenticated) << value;
+        EXPECT_EQ(defaults.unauthenticated_per_address, read.unauthenticated_per_address) << value;
         EXPECT_EQ(defaults.login_ms, read.login_ms) << value;
         EXPECT_EQ(defaults.input_memory, read.input_memory) << value;
     }
     cfg_init(&settings);
+    cfg_set(&settings, "server/limits", "unauthenticated", "30");
+    cfg_set(&settings, "server/limits", "unauthenticated_per_address", "7");
     cfg_set(&settings, "server/limits", "login_timeout", "5");
     cfg_set(&settings, "server/limits", "input_memory", "100");
     qvxs_client_limits_read(&settings, &read);
-    cfg_free(&settings);
+    EXPECT_EQ(30u, read.unauthenticated);
+    EXPECT_EQ(7u, read.unauthenticated_per_address);
     EXPECT_EQ(5000u, read.login_ms);
     EXPECT_EQ(102400u, read.input_memory);
+    // One address cannot be given more than all together.
+    cfg_set(&settings, "server/limits", "unauthenticated", "2");
+    qvxs_client_limits_read(&settings, &read);
+    cfg_free(&settings);
+    EXPECT_EQ(2u, read.unauthenticated);
+    EXPECT_EQ(2u, read.unauthenticated_per_address);
+}
+
+// Over the cap of an address, or of all, the session waiting for its login
+// that has been idle longest is closed; input counts as activity; logged-in
+// sessions are never closed for room.
+TEST_F(LimitsTest, IdleConnectionsGiveWayIdleLongestFirst) {
+    limit([](qvxs_client_limits_t *l) {
+        l->unauthenticated = 3;
+        l->unauthenticated_per_address = 2;
+    });
+    auto a = greeted();
+    auto b = greeted();
+    auto c = greeted();  // the address's third: a, the idle longest, goes
+    EXPECT_TRUE(a->ended());
+    b->send_text("id\n");
+    ASSERT_EQ(id_reply(banner), b->receive(id_reply(banner).size()));
+    auto d = greeted();  // c has now been idle longer than b
+    EXPECT_TRUE(c->ended());
+    auto e = greeted("127.0.0.2");  // three of all: none goes
+    auto f = greeted("127.0.0.3");  // four: b goes, the idle longest of any address
+    EXPECT_TRUE(b->ended());
+    d->send_text("login rita\n");
+    ASSERT_EQ("0 0 Ok\r\n", d->receive(8));
+    auto g = greeted("127.0.0.4");  // d no longer counts: none goes
+    auto h = greeted("127.0.0.5");  // e goes
+    EXPECT_TRUE(e->ended());
+    for (Peer *peer : {d.get(), f.get(), g.get(), h.get()}) {
+        peer->send_text("id\n");
+        EXPECT_EQ(id_reply(banner), peer->receive(id_reply(banner).size()));
+    }
 }
 
 // Each byte comes well within the unit's time, the whole line or frame
@@ -302,6 +376,39 @@ TEST_F(LimitsTest, ProgressToAClientThatDoesNotReadIsDropped) {
     }
 }
 
+// Reports come once per address and interval, with what was counted
+// since; counts left over are told by a later event of any address, or by
+// the flush.
+TEST(TurnedAway, OneReportPerAddressAndInterval) {
+    qvxs_turned_away_flush();
+    const int64_t t = 1000000;
+    const uint32_t minute = 60000;
+    using R = std::vector<qvxs_turned_away_t>;
+    auto same = [](const R &a, const R &b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].address != b[i].address || a[i].refused != b[i].refused || a[i].dropped != b[i].dropped)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(same(R{{"a", 1, 0}}, qvxs_turn_away("a", false, minute, t)));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(qvxs_turn_away("a", true, minute, t + 10).empty());
+    EXPECT_TRUE(qvxs_turning_away("a", minute, t + 10 + minute - 1));
+    EXPECT_FALSE(qvxs_turning_away("a", minute, t + 10 + minute));
+    EXPECT_FALSE(qvxs_turning_away("b", minute, t));
+    EXPECT_TRUE(qvxs_turn_away("a", false, minute, t + minute - 1).empty());
+    EXPECT_TRUE(same(R{{"a", 1, 4}}, qvxs_turn_away("a", true, minute, t + minute)));
+    EXPECT_TRUE(same(R{{"b", 0, 1}}, qvxs_turn_away("b", true, minute, t + minute)));
+    EXPECT_TRUE(qvxs_turn_away("b", false, minute, t + minute + 5).empty());
+    // b's refusal is told with an event of another address once b's
+    // interval has passed.
+    EXPECT_TRUE(same(R{{"c", 1, 0}, {"b", 1, 0}}, qvxs_turn_away("c", false, minute, t + 2 * minute)));
+    EXPECT_TRUE(qvxs_turn_away("c", true, minute, t + 2 * minute + 1).empty());
+    EXPECT_TRUE(same(R{{"c", 0, 1}}, qvxs_turned_away_flush()));
+    EXPECT_TRUE(qvxs_turned_away_flush().empty());
+    EXPECT_FALSE(qvxs_turning_away("c", minute, t + 2 * minute + 1));
+}
+
 class LoggedLimitsTest : public LimitsTest {
 protected:
     void SetUp() override {
@@ -312,8 +419,85 @@ protected:
             << "/user/1\nlogin anna\npassword " << md5_hex("pw") << "\nrights a\n";
         ASSERT_EQ(0, qvxs_open(dir.c_str(), dir.c_str(), dir.c_str()));
     }
+    // The server opened again with limits changed by the test.
+    void reopen(const std::function<void(qvxs_client_limits_t *)> &change) {
+        qvxs_close();
+        qvxs_client_limits_t limits;
+        qvxs_client_limits_default(&limits);
+        change(&limits);
+        qvxs_client_set_limits(&limits);
+        ASSERT_EQ(0, qvxs_open(dir.c_str(), dir.c_str(), dir.c_str()));
+    }
     std::string log() { return read_file(dir + "/server.log"); }
+    size_t lines_with(const std::string &text) {
+        std::string all = log();
+        size_t n = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        return n;
+    }
 };
+
+// A flood of connections from one address is one log line a minute, not
+// one or two a connection; the close tells what was left.
+TEST_F(LoggedLimitsTest, TurnedAwayConnectionsAreReportedOncePerAddress) {
+    reopen([](qvxs_client_limits_t *l) {
+        l->sessions = 1;
+        l->unauthenticated_per_address = 1;
+    });
+    std::vector<std::unique_ptr<Peer>> flood;
+    for (int i = 0; i < 20; ++i) flood.push_back(greeted());
+    for (size_t i = 0; i + 1 < flood.size(); ++i) EXPECT_TRUE(flood[i]->ended()) << i;
+    auto in = greeted("127.0.0.3");
+    in->send_text("login anna pw\n");
+    ASSERT_EQ("0 0 Ok\r\n", in->receive(8));
+    for (int i = 0; i < 5; ++i) {
+        Peer over(port, 0, "127.0.0.2");
+        EXPECT_EQ(kRefusal, over.receive(sizeof kRefusal - 1));
+    }
+    const std::string one = "client manager: connections from 127.0.0.1 turned away: ";
+    const std::string two = "client manager: connections from 127.0.0.2 turned away: ";
+    const std::string why = " refused (too many client connections), ";
+    ASSERT_TRUE(eventually([&] { return lines_with(two) == 1; }));
+    EXPECT_EQ(1u, lines_with(one + "0" + why + "1 dropped before their login"));
+    EXPECT_EQ(1u, lines_with(two + "1" + why + "0 dropped before their login"));
+    EXPECT_EQ(1u, lines_with(one));
+    EXPECT_EQ(2u, lines_with("new connection from 127.0.0.1:"));
+    qvxs_close();
+    EXPECT_EQ(1u, lines_with(one + "0" + why + "18 dropped before their login"));
+    EXPECT_EQ(1u, lines_with(two + "4" + why + "0 dropped before their login"));
+    EXPECT_EQ(0u, lines_with("closing connection with 127.0.0.1:"));
+    EXPECT_EQ(1u, lines_with("closing connection with 127.0.0.3:"));
+    ASSERT_EQ(0, qvxs_open(dir.c_str(), dir.c_str(), dir.c_str()));
+}
+
+// A session closed for room while it sits out the delay after failed
+// logins ends at once instead of holding its thread for the delay.
+TEST_F(LoggedLimitsTest, ADroppedSessionStopsWaitingAtOnce) {
+    qvxs_client_set_wait_hook(nullptr);
+    reopen([](qvxs_client_limits_t *l) {
+        l->unauthenticated_per_address = 1;
+        l->login_delay_ms = 600000;
+        l->login_delay_max_ms = 600000;
+    });
+    auto slow = greeted();
+    const std::string name = slow->local_name();
+    slow->send_text("login anna wrong\n");
+    ASSERT_EQ(denied("anna"), slow->receive(denied("anna").size()));
+    slow->send_text("login anna wrong\n");
+    ASSERT_TRUE(eventually([&] { return lines_with("login failed for user 'anna' from " + name) == 2; }));
+    auto next = greeted();
+    EXPECT_TRUE(slow->ended());
+    auto listed = [&] {
+        char *text = nullptr;
+        EXPECT_EQ(0, qvxs_client_list_text(&text));
+        bool found = text != nullptr && strstr(text, name.c_str()) != nullptr;
+        free(text);
+        return found;
+    };
+    EXPECT_TRUE(eventually([&] { return !listed(); }, 30));
+    next->send_text("login anna pw\n");
+    EXPECT_EQ("0 0 Ok\r\n", next->receive(8));
+}
 
 // A text from a client cannot start a line of its own in the log; the
 // client still gets its own bytes back; no password is written.

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/comm/comm.h"
 #include "common/comm/comm_serial.h"
@@ -395,6 +396,11 @@ struct Listener {
     int clients_closed = 0;
     int handlers_running = 0;
     int handlers_done = 0;
+    std::vector<comm_channel_t *> served;  // in the order their handlers started
+    comm_channel_t *first_served() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return served.empty() ? nullptr : served[0];
+    }
 };
 Listener *g_listener;
 
@@ -447,6 +453,7 @@ const comm_driver_t kConnDriver = {
 int session(comm_channel_t *child, void *) {
     std::unique_lock<std::mutex> lock(g_listener->mutex);
     ++g_listener->handlers_running;
+    g_listener->served.push_back(child);
     g_listener->cond.notify_all();
     auto *c = static_cast<FakeContext *>(child->context);
     g_listener->cond.wait(lock, [c] { return c->client_closed; });
@@ -508,32 +515,91 @@ int refuse_connection(comm_channel_t *child, void *) {
     return 0;
 }
 
-// Over the limit a connection is handed to the refusal on the accept loop's
-// thread and closed; the ones served go on.
-TEST_F(CommChannel, ServeRefusesConnectionsOverTheLimit) {
+// Waits until the listener has handed out all it was allowed and n
+// handlers run (started, not yet ended).
+bool handlers_settle(Listener &listener, int started, int done) {
+    std::unique_lock<std::mutex> lock(listener.mutex);
+    return listener.cond.wait_for(lock, std::chrono::seconds(60), [&] {
+        return listener.handlers_running == started && listener.handlers_done == done;
+    });
+}
+
+// After the stop: of three connections taken over and closed, so many
+// refused and so many served by a handler.
+void expect_served(Listener &listener, int refused, int handled) {
+    EXPECT_EQ(refused, g_refused.load());
+    std::lock_guard<std::mutex> lock(listener.mutex);
+    EXPECT_EQ(3, listener.attached);
+    EXPECT_EQ(3, listener.clients_closed);
+    EXPECT_EQ(handled, listener.handlers_done);
+}
+
+// At the limit the accept loop takes no connection until one ends; the
+// waiting one is then served, none is turned away.
+TEST_F(CommChannel, ServeWaitsForRoomAtTheLimit) {
     Listener listener;
     g_listener = &listener;
     g_refused = 0;
     ASSERT_EQ(0, comm_register_driver(&kConnDriver));
     ASSERT_EQ(0, comm_create(&channel_, "conn:7"));
-    ASSERT_EQ(0, comm_set_client_limit(&channel_, 2, refuse_connection));
+    ASSERT_EQ(0, comm_set_client_limit(&channel_, 2, nullptr, refuse_connection));
+    std::atomic<int> served{-1};
+    ThreadId loop{0};
+    std::thread server([&] {
+        publish_thread_id(loop);
+        served = comm_serve(&channel_, "conn:7", session, nullptr);
+    });
+    {
+        std::lock_guard<std::mutex> lock(listener.mutex);
+        listener.to_accept = 3;
+        listener.cond.notify_all();
+    }
+    ASSERT_TRUE(handlers_settle(listener, 2, 0));
+    // Parked on its wait, not in accept: the third is still in the backlog.
+    ASSERT_TRUE(thread_blocks_in(loop, SYS_futex));
+    {
+        std::lock_guard<std::mutex> lock(listener.mutex);
+        EXPECT_EQ(1, listener.to_accept);
+    }
+    EXPECT_EQ(0, comm_hang_up(listener.first_served()));
+    ASSERT_TRUE(handlers_settle(listener, 3, 1));
+    stop_serving(&channel_, &server, served);
+    expect_served(listener, 0, 3);
+}
+
+// Admission runs on the accept loop before a connection's thread: one it
+// turns down goes to the refusal and is closed without a handler; it may
+// hang up another connection, whose handler then ends.
+int g_admitted = 0;
+int admit_connection(comm_channel_t *, void *) {
+    ++g_admitted;
+    if (g_admitted == 2) return ERR_BUSY;
+    if (g_admitted == 3) comm_hang_up(g_listener->first_served());
+    return 0;
+}
+
+TEST_F(CommChannel, ServeAsksAdmissionFirst) {
+    Listener listener;
+    g_listener = &listener;
+    g_refused = 0;
+    g_admitted = 0;
+    ASSERT_EQ(0, comm_register_driver(&kConnDriver));
+    ASSERT_EQ(0, comm_create(&channel_, "conn:7"));
+    ASSERT_EQ(0, comm_set_client_limit(&channel_, 0, admit_connection, refuse_connection));
     std::atomic<int> served{-1};
     std::thread server([&] { served = comm_serve(&channel_, "conn:7", session, nullptr); });
     {
         std::unique_lock<std::mutex> lock(listener.mutex);
-        listener.to_accept = 4;
+        listener.to_accept = 1;
         listener.cond.notify_all();
-        listener.cond.wait(lock, [&] {
-            return listener.to_accept == 0 && listener.clients_closed == 2 &&
-                   listener.handlers_running == 2;
-        });
+        listener.cond.wait(lock, [&] { return listener.handlers_running == 1; });
+        listener.to_accept = 2;
+        listener.cond.notify_all();
+        listener.cond.wait(lock, [&] { return listener.to_accept == 0; });
     }
-    EXPECT_EQ(2, g_refused.load());
+    ASSERT_TRUE(handlers_settle(listener, 2, 1));
     stop_serving(&channel_, &server, served);
-    std::lock_guard<std::mutex> lock(listener.mutex);
-    EXPECT_EQ(4, listener.attached);
-    EXPECT_EQ(2, listener.handlers_done);
-    EXPECT_EQ(4, listener.clients_closed);
+    expect_served(listener, 1, 2);
 }
 
 }  // namespace

@@ -10,17 +10,21 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/tests/login_util.h"
 #include "qvxcwin/client/tests/client_fixture.h"
 
 namespace {
 
-// One connection on a loopback port, served by a script on its own thread
-// until the test ends.
+// Connections on a loopback port, each served by its script in turn on a
+// thread of the server's and closed when its script returns (hold() keeps
+// it open, silent, until the test ends).
 class ScriptedServer {
 public:
-    explicit ScriptedServer(std::function<void(int fd, const std::atomic<bool> &stop)> script) {
+    using Script = std::function<void(int fd, const std::atomic<bool> &stop)>;
+    explicit ScriptedServer(Script script) : ScriptedServer(std::vector<Script>{std::move(script)}) {}
+    explicit ScriptedServer(std::vector<Script> scripts) {
         port_ = free_port();
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         int on = 1;
@@ -31,15 +35,17 @@ public:
         address.sin_port = htons(uint16_t(port_));
         listening_ = bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
                      listen(listener_, 1) == 0;
-        thread_ = std::thread([this, script] {
-            int fd = accept(listener_, nullptr, nullptr);
-            if (fd < 0) return;
-            script(fd, stop_);
-            // Held open, silent, until the test is done.
-            while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            close(fd);
+        thread_ = std::thread([this, scripts] {
+            for (size_t i = 0; i < scripts.size(); ++i) {
+                int fd = accept(listener_, nullptr, nullptr);
+                if (fd < 0) return;
+                ++accepted_;
+                scripts[i](fd, stop_);
+                close(fd);
+            }
         });
     }
+    int accepted() const { return accepted_.load(); }
     ~ScriptedServer() {
         stop_ = true;
         shutdown(listener_, SHUT_RDWR);
@@ -53,18 +59,47 @@ private:
     int port_ = 0;
     int listener_ = -1;
     bool listening_ = false;
+    std::atomic<int> accepted_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
 void send_all(int fd, const std::string &bytes) { send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
 
+void hold(const std::atomic<bool> &stop) {
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+const char kGreeting[] = "QVX server V2.1.41 P1.2\r\n\r\n";
+
 // Greets, answers the login frame with all rights, and says no more.
-void greet_and_fall_silent(int fd, const std::atomic<bool> &) {
-    send_all(fd, "QVX server V2.1.41 P1.2\r\n\r\n");
+void greet_and_fall_silent(int fd, const std::atomic<bool> &stop) {
+    send_all(fd, kGreeting);
     char frame[64];
     recv(fd, frame, sizeof frame, 0);
     send_all(fd, std::string("\0\0\0\0\1\0\0\0\xff", 9));
+    hold(stop);
+}
+
+// Turned away as a full access point does it.
+void refuse_as_full(int fd, const std::atomic<bool> &) {
+    send_all(fd, "27 3 error\r\ntoo many client connections\r\n");
+}
+
+// Greets, then drops the connection without a word once the login comes,
+// as an access point that makes room for another.
+void drop_at_login(int fd, const std::atomic<bool> &) {
+    send_all(fd, kGreeting);
+    char frame[64];
+    recv(fd, frame, sizeof frame, 0);
+}
+
+// Greets and answers the login frame with rights 0: a wrong password.
+void deny_login(int fd, const std::atomic<bool> &) {
+    send_all(fd, kGreeting);
+    char frame[64];
+    recv(fd, frame, sizeof frame, 0);
+    send_all(fd, std::string("\0\0\0\0\1\0\0\0\0", 9));
 }
 
 class RemoteDeadlines : public ::testing::Test {
@@ -77,6 +112,7 @@ protected:
     void TearDown() override {
         qvxc_session_close(&session);
         qvxc_remote_set_timing(nullptr);
+        qvxc_remote_set_retry(nullptr);
     }
     qvxc_session_t session;
 };
@@ -124,6 +160,41 @@ TEST_F(RemoteDeadlines, GreetingHasOneDeadlineForAllItsBytes) {
     EXPECT_EQ(ERR_TIMEOUT, e.cause);
     EXPECT_EQ("read failure", e.text);
     EXPECT_EQ(0, session.open);
+}
+
+// A connection turned away before its login is tried again after a short
+// wait, as often as the attempts allow; the last one's failure is the
+// error. A wrong password or a silent server is not tried again.
+TEST_F(RemoteDeadlines, TurnedAwayConnectionsAreTriedAgain) {
+    qvxc_remote_retry_t three = {3, 1};
+    qvxc_remote_set_retry(&three);
+    {
+        ScriptedServer server({refuse_as_full, drop_at_login, greet_and_fall_silent});
+        ASSERT_TRUE(server.listening());
+        EXPECT_EQ(0, qvxc_session_open_remote(&session, server.address().c_str(), "anna", "pw"));
+        EXPECT_EQ(3, server.accepted());
+        EXPECT_EQ(0xffu, session.access_level);
+        qvxc_session_close(&session);
+    }
+    struct {
+        std::vector<ScriptedServer::Script> scripts;
+        int code;
+        int cause;
+        int connections;
+    } cases[] = {
+        {{drop_at_login, refuse_as_full, refuse_as_full}, QVXC_ERR_SERVER, 3, 3},
+        {{refuse_as_full, refuse_as_full, drop_at_login}, QVXC_ERR_CHANNEL, ERR_CLOSED, 3},
+        {{deny_login, greet_and_fall_silent}, QVXC_ERR_ACCESS, 0, 1},
+        {{[](int, const std::atomic<bool> &stop) { hold(stop); }}, QVXC_ERR_CHANNEL, ERR_TIMEOUT, 1},
+    };
+    for (auto &c : cases) {
+        ScriptedServer server(c.scripts);
+        ASSERT_TRUE(server.listening());
+        EXPECT_EQ(c.code, qvxc_session_open_remote(&session, server.address().c_str(), "anna", "pw"));
+        EXPECT_EQ(c.cause, LastError::Get().cause);
+        EXPECT_EQ(0, session.open);
+        EXPECT_EQ(c.connections, server.accepted());
+    }
 }
 
 // The server library's own access point, full: the refusal is the error.
