@@ -100,9 +100,9 @@ TEST_F(HistogramTest, InvalidValuesAndRecordsOutsideTheRangeAreNotCounted) {
     EXPECT_EQ((Amounts{120, 60}), Bin("t", 200, 220, 10));
 }
 
-// Differs from the original, which took g = 1 for "no interval yet": a
-// series recorded every second keeps g = 1 s, so a break after it counts
-// 1 s, not the length of the break.
+// g = 1 is a real interval, not a mark for "no interval yet": a series
+// recorded every second keeps g = 1 s, so a break after it counts 1 s, not
+// the length of the break.
 TEST_F(HistogramTest, ASeriesRecordedEverySecondKeepsItsShortestInterval) {
     const uint32_t t0 = Local(2024, 1, 2, 10);
     AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 1, 205}, {t0 + 2, 205}, {t0 + 602, 215}});

@@ -50,8 +50,9 @@ TEST_F(Periods, HourlyEveryTenMinutes) {
     Run(kPeriodHour);
     const uint32_t at1030 = Local(2024, 5, 6, 10, 30);
     const uint32_t at1130 = Local(2024, 5, 6, 11, 30);
-    // The 11:50 record counts in the last hour (differs from the spec's
-    // vector, which drops the last record of the series).
+    // The 11:50 record counts in the last hour: the record that ends a
+    // series is a measurement like the others, and leaving it out would
+    // drop the last reading of every export.
     EXPECT_EQ((std::vector<Point>{{at1030, 0}, {at1130, 6}}), Points("t 1h min"));
     EXPECT_EQ((std::vector<Point>{{at1030, 5}, {at1130, 11}}), Points("t 1h max"));
     EXPECT_EQ((std::vector<Point>{{at1030, 5}, {at1130, 5}}), Points("t 1h ampl"));
@@ -102,8 +103,8 @@ TEST_F(Periods, PointTimesOfEachPeriod) {
     Run(kPeriod12Hours);
     EXPECT_EQ(Local(2024, 3, 1, 18), Points("t 12h min")[1].time);
     // March ends in summer time, its 15th is in winter time: the point is
-    // still the 15th at 00:00 (the spec made it with the last record's
-    // summer-time flag, an hour early).
+    // still the 15th at 00:00 local time. Made with the summer-time flag of
+    // the month's last record it would land an hour early, on the 14th.
     Run(kPeriodMonth);
     EXPECT_EQ((std::vector<Point>{{Local(2024, 3, 15), 1}, {Local(2024, 4, 15), 1}}), Points("t m min"));
     Run(kPeriodDay);

@@ -106,9 +106,10 @@ TEST(ReportExport, CsvCommasBecomeTheDecimalCharacterTextKeepsThem) {
     EXPECT_EQ("Czas;v\r\n1,5;\"2,5\"\r\n", ReportFileText(rows, {';', '.'}, ReportFileFormat::kText));
 }
 
-// Differs from the original writer: quotes inside cells are doubled and a
-// bare cell or heading that holds the separator, a quote or a line break
-// is quoted (RFC 4180); other cells are written as before.
+// Quotes inside cells are doubled and a bare cell or heading that holds
+// the separator, a quote or a line break is quoted (RFC 4180), so that a
+// reader splits every line where it was meant; other cells are written as
+// they always were.
 TEST(ReportExport, QuotingFollowsRfc4180) {
     FixedRows rows({"a;b", "say \"x\"", "plain"}, {{"1;2", "he said \"hi\"", "two\nlines"}});
     EXPECT_EQ("\"a;b\";\"say \"\"x\"\"\";plain\r\n\"1;2\";\"he said \"\"hi\"\"\";\"two\r\nlines\"\r\n",
