@@ -116,6 +116,24 @@ TEST(ReportExport, QuotingFollowsRfc4180) {
               ReportFileText(rows, {';', '.'}, ReportFileFormat::kText));
 }
 
+// A heading or a first cell is written bare unless it would break its
+// line: a series named with a line feed or a carriage return, or a first
+// cell that holds one, is quoted in both formats; so is one that holds the
+// separator in force, a tab included.
+TEST(ReportExport, HeadingsAndFirstCellsThatWouldSplitTheLineAreQuoted) {
+    FixedRows rows({"Czas i data", "T1\nzewn.", "T2\rwewn.", "RH"},
+                   {{"2024.01.02\n10:20:30", "1", "2", "3"}, {"2024.01.02\r10:20:40", "4", "5", "6"}});
+    const char *expected =
+        "Czas i data;\"T1\r\nzewn.\";\"T2\rwewn.\";RH\r\n"
+        "\"2024.01.02\r\n10:20:30\";\"1\";\"2\";\"3\"\r\n"
+        "\"2024.01.02\r10:20:40\";\"4\";\"5\";\"6\"\r\n";
+    EXPECT_EQ(expected, ReportFileText(rows, {';', ','}, ReportFileFormat::kCsv));
+    EXPECT_EQ(expected, ReportFileText(rows, {';', '.'}, ReportFileFormat::kText));
+    FixedRows tabs({"a\tb", "c"}, {{"1\t2", "3"}, {"4;5", "6"}});
+    EXPECT_EQ("\"a\tb\"\tc\r\n\"1\t2\"\t\"3\"\r\n4;5\t\"6\"\r\n",
+              ReportFileText(tabs, {'\t', ','}, ReportFileFormat::kCsv));
+}
+
 TEST(ReportExport, CellsAreCutAt255Characters) {
     FixedRows rows({"t", "v"}, {{std::string(300, 'a'), std::string(300, 'b')}});
     std::string text = ReportFileText(rows, {';', '.'}, ReportFileFormat::kText);
