@@ -95,6 +95,44 @@ TEST(ReadoutEpisodes, SamplesCloserThanAnIntervalGiveNoNegativeDuration) {
     EXPECT_EQ((Episodes{{1000, 0}}), t.Low());
 }
 
+// An alarm needs a value beyond its threshold: a value exactly at either
+// threshold is in range. Values and thresholds compare as signed numbers.
+TEST(ReadoutEpisodes, AValueAtAThresholdRaisesNoAlarm) {
+    struct Case {
+        const char *what;
+        ReadoutThresholds thresholds;
+        int32_t inside, value;
+        Episodes low, high;
+    };
+    const Case cases[] = {
+        {"at the low threshold", {true, 100, true, 300}, 200, 100, {}, {}},
+        {"one below the low threshold", {true, 100, true, 300}, 200, 99, {{1060, 0}}, {}},
+        {"at the high threshold", {true, 100, true, 300}, 200, 300, {}, {}},
+        {"one above the high threshold", {true, 100, true, 300}, 200, 301, {}, {{1060, 0}}},
+        {"at a negative low threshold", {true, -50, true, 50}, 0, -50, {}, {}},
+        {"one below a negative low threshold", {true, -50, true, 50}, 0, -51, {{1060, 0}}, {}},
+        {"a negative value under a high threshold", {false, 0, true, 50}, 0, -1, {}, {}},
+        {"above a negative high threshold", {false, 0, true, -20}, -30, -19, {}, {{1060, 0}}},
+    };
+    for (const Case &c : cases) {
+        // In range, the value, in range again: an alarm of the middle
+        // sample lasts 0 s.
+        auto t = track({{1000, c.inside, false}, {1060, c.value, false}, {1120, c.inside, false}}, c.thresholds);
+        EXPECT_EQ(c.low, t.Low()) << c.what;
+        EXPECT_EQ(c.high, t.High()) << c.what;
+    }
+}
+
+// Two valid samples make a gap from 2 intervals apart on, not before.
+TEST(ReadoutEpisodes, AGapStartsAtTwoIntervals) {
+    for (int64_t interval : {60, 3600}) {
+        SCOPED_TRACE(interval);
+        EXPECT_TRUE(track({{1000, 1, false}, {1000 + 2 * interval - 1, 1, false}}, kNone, interval).Gaps().empty());
+        EXPECT_EQ((Episodes{{1000, static_cast<uint32_t>(2 * interval)}}),
+                  track({{1000, 1, false}, {1000 + 2 * interval, 1, false}}, kNone, interval).Gaps());
+    }
+}
+
 class ReadoutChannelLog : public ::testing::Test {
 protected:
     void SetUp() override { log.OpenNoFile(); }
