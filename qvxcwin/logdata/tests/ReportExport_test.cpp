@@ -154,6 +154,22 @@ TEST_F(ExportTest, SavingReplacesAnExistingFileWholeAndLeavesNothingElse) {
     EXPECT_EQ(std::vector<std::string>{"r.csv"}, FolderEntries(folder.path));
 }
 
+// A file of more than a MiB goes out in parts; the parts join to exactly the
+// text of the table, each row once, the last part included.
+TEST_F(ExportTest, ALargeFileIsTheWholeTextOnce) {
+    std::vector<std::vector<std::string>> many;
+    for (int i = 0; i < 120000; i++) many.push_back({std::to_string(i), std::to_string(i % 977) + ",5"});
+    FixedRows rows({"n", "v"}, many);
+    const std::string text = ReportFileText(rows, {';', '.'}, ReportFileFormat::kCsv);
+    ASSERT_GT(text.size(), 1u << 20);
+    const std::string file = folder.path + "/big.csv";
+    ASSERT_TRUE(SaveReportFile(file, rows, ReportFileFormat::kCsv, {';', '.'}).ok());
+    const std::string saved = ReadFile(file);
+    EXPECT_EQ(text.size(), saved.size());
+    EXPECT_TRUE(text == saved);
+    EXPECT_EQ("119999;\"805.5\"\r\n", saved.substr(saved.rfind("\r\n", saved.size() - 3) + 2));
+}
+
 TEST_F(ExportTest, AFailedOpenIsMessage1585) {
     FixedRows rows({"t"}, {{"1"}});
     ReportSaveResult r = SaveReportFile(folder.path + "/missing/r.csv", rows, ReportFileFormat::kCsv, {';', ','});
