@@ -292,9 +292,9 @@ std::vector<Seed> Seeds() {
                          const qdb_entry_t &t1 = raw.Entry("T1");
                          for (int i = 0; i < 8; i++) raw.Rewrite(Shared(raw, ("S" + std::to_string(i)).c_str(), t1, t1.count));
                      }});
-    // What the views meet: two devices, every value letter, invalid
-    // values, a text channel, times across the fall-back night, episodes
-    // and a histogram.
+    // What the views meet: two devices, value letters of every width,
+    // invalid values, times across the fall-back night, episodes and a
+    // histogram.
     seeds.push_back({"qdm_views_fuzz", "seed-views-two-devices.qdm", {128, 3, 0}, [](qdb_t *db) {
                          int rc = Identity(db, "", "4660", kT0, kT0 + 60 * 600);
                          if (rc == 0) rc = Identity(db, "2/", "17", kT0, kT0 + 60 * 600);
@@ -317,15 +317,21 @@ std::vector<Seed> Seeds() {
                          if (rc == 0)
                              rc = Series(db, "2/n", "s5||88888|0|4|80000000|7fffffff||3", 40, kT0, 1800,
                                          [](uint32_t i) { return 0xFFFFFF00u + i; });
+                         if (rc == 0) rc = Alarms(db, "T1", 6, kT0 + 20 * 3600, false);
+                         if (rc == 0) rc = Alarms(db, "2/T - brak danych", 3, kT0, true);
+                         if (rc == 0) rc = Histogram(db, "hist", 30, kT0, kT0 + 36000);
+                         return rc;
+                     }, nullptr});
+    // A text channel beside a measured one.
+    seeds.push_back({"qdm_views_fuzz", "seed-views-text-channel.qdm", {128, 3, 0}, [](qdb_t *db) {
+                         int rc = Identity(db, "", "4660", kT0, kT0 + 7200 * 5);
+                         if (rc == 0) rc = Series(db, "T1", kX31, 60, kT0, 600, Walk);
                          for (uint32_t i = 0; i < 5 && rc == 0; i++) {
                              qdm_cell_t cell{kT0 + 7200 * i, 0};
                              char note[8] = "a,\"b\";";
                              note[6] = static_cast<char>('0' + i);
-                             rc = qdm_record_append(db, nullptr, "2/note", "t8|||1|4|||", &cell, note);
+                             rc = qdm_record_append(db, nullptr, "note", "t8|||1|4|||", &cell, note);
                          }
-                         if (rc == 0) rc = Alarms(db, "T1", 6, kT0 + 20 * 3600, false);
-                         if (rc == 0) rc = Alarms(db, "2/T - brak danych", 3, kT0, true);
-                         if (rc == 0) rc = Histogram(db, "hist", 30, kT0, kT0 + 36000);
                          return rc;
                      }, nullptr});
     return seeds;
