@@ -157,19 +157,19 @@ protected:
 };
 
 TEST_F(ReadoutChannelLog, SeriesLinesAndEpisodesOfEnabledAlarms) {
-    ReadoutChannelSpec spec;
-    spec.series = "T1";
-    spec.descriptor = "x3.1|\xB0" "C|888.8|6|4|f830|157c|7fff|7";
-    spec.thresholds = {true, 100, true, 300};
-    spec.low_name = "T1 - low";
-    spec.high_name = "T1 - high";
-    spec.gap_name = "T1 - gap";
-    spec.low_text = "< 10.0";
-    spec.high_text = "> 30.0";
-    spec.lines = true;
-    spec.low_line = 100;
-    spec.high_line = 300;
-    ReadoutChannel channel(spec, 60);
+    ReadoutChannelSetup setup;
+    setup.series = "T1";
+    setup.descriptor = "x3.1|\xB0" "C|888.8|6|4|f830|157c|7fff|7";
+    setup.thresholds = {true, 100, true, 300};
+    setup.low_name = "T1 - low";
+    setup.high_name = "T1 - high";
+    setup.gap_name = "T1 - gap";
+    setup.low_text = "< 10.0";
+    setup.high_text = "> 30.0";
+    setup.lines = true;
+    setup.low_line = 100;
+    setup.high_line = 300;
+    ReadoutChannel channel(setup, 60);
     const int32_t values[] = {120, 90, 80, 110};
     for (int i = 0; i < 4; ++i)
         channel.Sample(log, static_cast<uint32_t>(1000 + 60 * i), static_cast<uint32_t>(values[i]), values[i], false);
@@ -185,7 +185,7 @@ TEST_F(ReadoutChannelLog, SeriesLinesAndEpisodesOfEnabledAlarms) {
     EXPECT_EQ(1500u, Records("T1 - high")[4].time);
     qdb_entry_t *line = log.FindEntry(QDM_RECORDS, "T1 - low");
     ASSERT_NE(nullptr, line);
-    EXPECT_STREQ(spec.descriptor, line->text);
+    EXPECT_STREQ(setup.descriptor, line->text);
 
     auto low = Alarms("T1 - low");
     ASSERT_EQ(1u, low.size());
@@ -203,15 +203,15 @@ TEST_F(ReadoutChannelLog, SeriesLinesAndEpisodesOfEnabledAlarms) {
 }
 
 TEST_F(ReadoutChannelLog, DisabledAlarmsWriteNoLinesAndNoEpisodes) {
-    ReadoutChannelSpec spec;
-    spec.series = "RH";
-    spec.descriptor = "w3.1|%|888.8|5|4|0000|03e8|7fff|7";
-    spec.thresholds = {false, 100, false, 200};
-    spec.low_name = "RH - low";
-    spec.high_name = "RH - high";
-    spec.gap_name = "RH - gap";
-    spec.lines = true;
-    ReadoutChannel channel(spec, 60);
+    ReadoutChannelSetup setup;
+    setup.series = "RH";
+    setup.descriptor = "w3.1|%|888.8|5|4|0000|03e8|7fff|7";
+    setup.thresholds = {false, 100, false, 200};
+    setup.low_name = "RH - low";
+    setup.high_name = "RH - high";
+    setup.gap_name = "RH - gap";
+    setup.lines = true;
+    ReadoutChannel channel(setup, 60);
     channel.Sample(log, 1000, 50, 50, false);
     channel.Sample(log, 1060, 500, 500, false);
     channel.Finish();
