@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i < form.profiles.names.size() && i < kMostProfiles; i++) {
         form.LoadProfile(static_cast<int>(i));
         // The graph the dialog's choice makes.
-        fuzz::FuzzWindow window(640, 400);
-        fuzz::CellMeasure measure;
+        fuzz::FuzzWindow window({0, 0, 640, 400});
         GraphModel graph;
         graph.SetHost(&window);
         graph.m_logData = log;
@@ -45,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         graph.m_timeTo = form.m_to;
         graph.SetTimeAxisMode(form.m_xAxisMode, form.XAxisMinutes());
         graph.Refresh();
-        fuzz::UseGraph(graph, measure, {0, 0, 640, 400});
+        fuzz::UseGraph(graph, window.measure, {0, 0, 640, 400});
     }
     return 0;
 }

@@ -1,9 +1,8 @@
-// What the fuzz targets that draw a graph or a histogram share: a text
-// measure of fixed cells, a window, a canvas that only counts, and one draw
+// What the fuzz targets that draw a graph or a histogram share: a window
+// and text measures of fixed cells, a canvas that only counts, and one draw
 // of a graph as its painter makes it.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -12,51 +11,24 @@
 #include "qvxcwin/logdata/GraphModel.h"
 #include "qvxcwin/logdata/GraphTrace.h"
 #include "qvxcwin/logdata/HistogramModel.h"
+#include "qvxcwin/logdata/tests/graph_test_util.h"
 
 namespace fuzz {
 
-// Every character 6 x 10 pixels, as a small screen font.
-class CellMeasure : public GraphTextMeasure, public HistogramMeasure {
+// The graph tests' window and font of fixed cells (6 x 10 pixels), and
+// histograms measured in the same cells at four units a pixel.
+using FuzzWindow = FakeHost;
+
+class CellHistogramMeasure : public HistogramMeasure {
 public:
-    GraphExtent Line(const std::string &text) override { return {static_cast<int>(text.size()) * 6, 10}; }
-    GraphExtent Block(const std::string &text) override {
-        int lines = 1, column = 0, widest = 0;
-        for (char c : text) {
-            if (c == '\n') {
-                lines++;
-                column = 0;
-            } else {
-                widest = std::max(widest, ++column);
-            }
-        }
-        return {widest * 6, lines * 10};
-    }
     std::pair<int, int> Size(const std::string &text) const override {
-        const GraphExtent e = const_cast<CellMeasure *>(this)->Block(text);
+        const GraphExtent e = cells_.Block(text);
         return {e.width * 4, e.height * 4};
     }
     std::pair<int, int> Pixel() const override { return {4, 4}; }
-};
-
-class FuzzWindow : public GraphHost {
-public:
-    FuzzWindow(int width, int height) : rect_{0, 0, width, height} {}
-    bool HasWindow() const override { return true; }
-    GraphRect ClientRect() const override { return rect_; }
-    GraphTextMeasure &ScreenMeasure() override { return measure_; }
-    void Repaint() override {}
-    GraphScrollInfo ScrollInfo() const override { return info_; }
-    void SetScrollInfo(const GraphScrollInfo &info) override { info_ = info; }
-    void SetScrollPos(int64_t pos) override { info_.pos = pos; }
-    int64_t ScrollTrackPos() const override { return info_.pos; }
-    void SetMouseCapture(bool on) override { captured_ = on; }
-    bool HasMouseCapture() const override { return captured_; }
 
 private:
-    GraphRect rect_;
-    CellMeasure measure_;
-    GraphScrollInfo info_;
-    bool captured_ = false;
+    mutable CellMeasure cells_;
 };
 
 class NullCanvas : public GraphCanvas {

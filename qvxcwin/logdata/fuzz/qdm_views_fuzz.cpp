@@ -7,18 +7,15 @@
 // statistics of each series over its range and by periods. Damage must give
 // a message or an empty view, never a crash. Enciphered seeds use the
 // password "fuzz". The size of the input picks the window sizes.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/logdata/fuzz/fuzz_graph.h"
+#include "qvxcwin/logdata/fuzz/fuzz_log.h"
 #include "qvxcwin/logdata/GraphModel.h"
 #include "qvxcwin/logdata/GraphTrace.h"
 #include "qvxcwin/logdata/HistogramModel.h"
@@ -34,15 +31,6 @@ namespace {
 // More series than a window would show add nothing new.
 constexpr size_t kMostSeries = 12;
 
-class FuzzPrompt : public LogDataPrompt {
-public:
-    bool AskPassword(const std::string &, std::string *password) override {
-        *password = "fuzz";
-        return true;
-    }
-    bool AskFileConfig(const std::string &, LogDataFileConfig *) override { return false; }
-};
-
 std::vector<const qdb_entry_t *> Entries(CLogData &set, uint32_t type) {
     std::vector<const qdb_entry_t *> out;
     qdb_entry_t *cursor = set.GetFirstEntry();
@@ -52,8 +40,7 @@ std::vector<const qdb_entry_t *> Entries(CLogData &set, uint32_t type) {
 }
 
 void Graph(CLogData &set, int width, int height, int64_t from, int64_t to) {
-    FuzzWindow window(width, height);
-    CellMeasure measure;
+    FuzzWindow window({0, 0, width, height});
     GraphModel m;
     m.SetHost(&window);
     m.m_logData = &set;
@@ -67,12 +54,12 @@ void Graph(CLogData &set, int width, int height, int64_t from, int64_t to) {
         colour = colour * 7 + 0x1f3d;
     }
     m.Refresh();
-    UseGraph(m, measure, {0, 0, width, height});
+    UseGraph(m, window.measure, {0, 0, width, height});
 }
 
 void Histograms(CLogData &set, int width, int height, int64_t from, int64_t to) {
     LogDataOptions options;
-    CellMeasure measure;
+    CellHistogramMeasure measure;
     auto show = [&](HistogramRequest request) {
         HistogramModel h(options);
         h.Load(&set, request);
@@ -165,18 +152,12 @@ void Guarded(Fn fn) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    int fd = memfd_create("qdm_views_fuzz", 0);
-    if (fd < 0) return 0;
-    if (write(fd, data, size) != static_cast<ssize_t>(size)) {
-        close(fd);
-        return 0;
-    }
-    char path[64];
-    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    FuzzFile file(data, size);
+    if (!file.ok()) return 0;
     FuzzPrompt prompt;
     LogDataOptions options;
     std::unique_ptr<CLogData> set;
-    if (!CLogData::ImportIntoGlobal(set, path, &prompt, options) && set) {
+    if (!CLogData::ImportIntoGlobal(set, file.path(), &prompt, options) && set) {
         int64_t first = 0, last = 0;
         Guarded([&] {
             set->ReadHeader(options);
@@ -192,6 +173,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // The derived series join the data set: shown like the others.
         Guarded([&] { Graph(*set, width, height, first, last); });
     }
-    close(fd);
     return 0;
 }

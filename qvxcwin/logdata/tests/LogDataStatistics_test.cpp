@@ -17,6 +17,13 @@ struct Point {
 
 std::ostream &operator<<(std::ostream &os, const Point &p) { return os << "(" << p.time << ", " << p.value << ")"; }
 
+// The minima of every period, one expected list per period.
+struct PeriodCase {
+    int period;
+    const char *entry;
+    std::vector<Point> minima;
+};
+
 class Periods : public ::testing::Test {
 protected:
     void Run(int period, int64_t from = 0, int64_t to = QDM_TIME_MAX) {
@@ -32,6 +39,13 @@ protected:
         std::vector<Point> out;
         for (const qdm_cell_t &c : Records(*log, name)) out.push_back({c.time, static_cast<int32_t>(c.value)});
         return out;
+    }
+    // Each case's period over the log, checked by its minima.
+    void ExpectMinima(const std::vector<PeriodCase> &cases) {
+        for (const PeriodCase &c : cases) {
+            Run(c.period);
+            EXPECT_EQ(c.minima, Points(c.entry)) << c.entry;
+        }
     }
     std::vector<float> Means(const char *name) {
         std::vector<float> out;
@@ -141,19 +155,12 @@ TEST_F(Periods, PointTimesStayWithinTheRange) {
     EXPECT_EQ((std::vector<Point>{{static_cast<uint32_t>(to), 2}}), Points("t d min"));
 }
 
-// The minima of every period, one expected list per period.
-struct PeriodCase {
-    int period;
-    const char *entry;
-    std::vector<Point> minima;
-};
-
 // A period shorter than a day ends with its date: the same hours of two
 // days are two points, never one.
 TEST_F(Periods, TheSameHoursOfTwoDaysAreTwoPeriods) {
     AddRecords(*log, "t", kX31,
                {{Local(2024, 5, 6, 4, 10), Raw(1)}, {Local(2024, 5, 7, 4, 20), Raw(2)}, {Local(2024, 5, 7, 23, 50), Raw(9)}});
-    const PeriodCase cases[] = {
+    const std::vector<PeriodCase> cases = {
         {kPeriodHour,
          "t 1h min",
          {{Local(2024, 5, 6, 4, 30), 1}, {Local(2024, 5, 7, 4, 30), 2}, {Local(2024, 5, 7, 23, 30), 9}}},
@@ -162,10 +169,7 @@ TEST_F(Periods, TheSameHoursOfTwoDaysAreTwoPeriods) {
         {kPeriodDay, "t d min", {{Local(2024, 5, 6, 12), 1}, {Local(2024, 5, 7, 12), 2}}},
         {kPeriodMonth, "t m min", {{Local(2024, 5, 15), 1}}},
     };
-    for (const PeriodCase &c : cases) {
-        Run(c.period);
-        EXPECT_EQ(c.minima, Points(c.entry)) << c.entry;
-    }
+    ExpectMinima(cases);
     EXPECT_EQ((std::vector<Point>{{Local(2024, 5, 6, 12), 1}, {Local(2024, 5, 7, 12), 9}}), Points("t d max"));
 }
 
@@ -174,7 +178,7 @@ TEST_F(Periods, TheSameHoursOfTwoDaysAreTwoPeriods) {
 TEST_F(Periods, TheSameFieldsOfAnotherMonthOrYearAreAnotherPeriod) {
     AddRecords(*log, "t", kX31,
                {{Local(2023, 5, 6, 4, 10), Raw(1)}, {Local(2024, 5, 6, 4, 20), Raw(2)}, {Local(2024, 6, 6, 4, 30), Raw(3)}});
-    const PeriodCase cases[] = {
+    const std::vector<PeriodCase> cases = {
         {kPeriodHour,
          "t 1h min",
          {{Local(2023, 5, 6, 4, 30), 1}, {Local(2024, 5, 6, 4, 30), 2}, {Local(2024, 6, 6, 4, 30), 3}}},
@@ -183,27 +187,21 @@ TEST_F(Periods, TheSameFieldsOfAnotherMonthOrYearAreAnotherPeriod) {
         {kPeriodDay, "t d min", {{Local(2023, 5, 6, 12), 1}, {Local(2024, 5, 6, 12), 2}, {Local(2024, 6, 6, 12), 3}}},
         {kPeriodMonth, "t m min", {{Local(2023, 5, 15), 1}, {Local(2024, 5, 15), 2}, {Local(2024, 6, 15), 3}}},
     };
-    for (const PeriodCase &c : cases) {
-        Run(c.period);
-        EXPECT_EQ(c.minima, Points(c.entry)) << c.entry;
-    }
+    ExpectMinima(cases);
 }
 
 // Midnight ends every period; the last midnight of a month ends the month.
 TEST_F(Periods, MidnightEndsEveryPeriod) {
     AddRecords(*log, "t", kX31,
                {{Local(2024, 5, 31, 23, 50), Raw(1)}, {Local(2024, 6, 1, 0, 10), Raw(2)}, {Local(2024, 6, 1, 0, 20), Raw(3)}});
-    const PeriodCase cases[] = {
+    const std::vector<PeriodCase> cases = {
         {kPeriodHour, "t 1h min", {{Local(2024, 5, 31, 23, 30), 1}, {Local(2024, 6, 1, 0, 30), 2}}},
         {kPeriod6Hours, "t 6h min", {{Local(2024, 5, 31, 21), 1}, {Local(2024, 6, 1, 3), 2}}},
         {kPeriod12Hours, "t 12h min", {{Local(2024, 5, 31, 18), 1}, {Local(2024, 6, 1, 6), 2}}},
         {kPeriodDay, "t d min", {{Local(2024, 5, 31, 12), 1}, {Local(2024, 6, 1, 12), 2}}},
         {kPeriodMonth, "t m min", {{Local(2024, 5, 15), 1}, {Local(2024, 6, 15), 2}}},
     };
-    for (const PeriodCase &c : cases) {
-        Run(c.period);
-        EXPECT_EQ(c.minima, Points(c.entry)) << c.entry;
-    }
+    ExpectMinima(cases);
 }
 
 // The day that springs forward (02:00 CET becomes 03:00 CEST): its periods
@@ -213,7 +211,7 @@ TEST_F(Periods, TheSpringForwardDay) {
     const uint32_t t0150 = Local(2024, 3, 31, 1, 50);
     ASSERT_EQ(t0150 + 1200, Local(2024, 3, 31, 3, 10));
     AddRecords(*log, "t", kX31, {{t0150, Raw(1)}, {t0150 + 1200, Raw(2)}, {t0150 + 4800, Raw(3)}});
-    const PeriodCase cases[] = {
+    const std::vector<PeriodCase> cases = {
         {kPeriodHour,
          "t 1h min",
          {{Local(2024, 3, 31, 1, 30), 1}, {Local(2024, 3, 31, 3, 30), 2}, {Local(2024, 3, 31, 4, 30), 3}}},
@@ -221,10 +219,7 @@ TEST_F(Periods, TheSpringForwardDay) {
         {kPeriod12Hours, "t 12h min", {{Local(2024, 3, 31, 6), 1}}},
         {kPeriodDay, "t d min", {{Local(2024, 3, 31, 12), 1}}},
     };
-    for (const PeriodCase &c : cases) {
-        Run(c.period);
-        EXPECT_EQ(c.minima, Points(c.entry)) << c.entry;
-    }
+    ExpectMinima(cases);
     EXPECT_EQ((std::vector<float>{0.2f}), Means("t 6h avg"));
 }
 
