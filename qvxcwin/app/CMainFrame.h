@@ -13,29 +13,10 @@
 #include <wx/accel.h>
 #include <wx/docmdi.h>
 
-class wxConfigBase;
+#include "qvxcwin/app/FramePlacement.h"
+
 class CSiteList;
 class XStatusBar;
-
-// The profile's "Frame" values (-1: not stored).
-struct FramePlacement {
-    long status = -1;  // 1 normal, 2 minimised, 3 maximised
-    long top = -1, left = -1, bottom = -1, right = -1;  // normal rectangle, work-area coordinates
-};
-// Where the stored placement puts the window: nullopt (the default place
-// and size) when a value is missing or the rectangle lies outside the
-// desktop widened by 10 pixels on each side; otherwise the rectangle moved
-// by the work area's origin, its corner kept at least an icon's size inside
-// the screen.
-struct WindowPlacement {
-    long status;
-    wxRect rect;
-};
-std::optional<WindowPlacement> PlacementFromProfile(const FramePlacement &stored, const wxRect &desktop,
-                                                    const wxPoint &work_origin, const wxSize &screen,
-                                                    const wxSize &icon);
-FramePlacement ReadFramePlacement(wxConfigBase &profile);
-void WriteFramePlacement(wxConfigBase &profile, const FramePlacement &placement);
 
 // The help viewer's command for a help call: the finder (11) shows the
 // contents (0) without data, a context (1) the context (15) with its data,

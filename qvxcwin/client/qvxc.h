@@ -100,7 +100,10 @@ int qvxc_channel_write(qvxc_session_t *session, uint32_t length, const void *buf
 // Time-outs of remote sessions: each read of a frame (60000 ms), and the
 // whole greeting (10000 ms). A session whose exchange failed half way is
 // closed: its next calls fail at once instead of reading a late answer.
-struct qvxc_remote_timing_t {
+// Aligned to its size, so that the atomic copy the sessions read is
+// lock-free for every compiler (clang otherwise calls a library routine
+// that is not linked).
+struct alignas(8) qvxc_remote_timing_t {
     int32_t read_ms;
     int32_t greeting_ms;
 };
@@ -111,7 +114,7 @@ void qvxc_remote_set_timing(const qvxc_remote_timing_t *timing);
 // as full, or closed to make room for others) is tried again: attempts in
 // all (3; 0 counts as 1), the first wait between them delay_ms (50),
 // doubling.
-struct qvxc_remote_retry_t {
+struct alignas(8) qvxc_remote_retry_t {
     int32_t attempts;
     int32_t delay_ms;
 };

@@ -35,7 +35,9 @@ const uint32_t k_max_frame = 64u << 20;
 
 int g_transports = 0;
 std::atomic<qvxc_remote_timing_t> g_timing{k_default_timing};
+static_assert(std::atomic<qvxc_remote_timing_t>::is_always_lock_free);
 std::atomic<qvxc_remote_retry_t> g_retry{k_default_retry};
+static_assert(std::atomic<qvxc_remote_retry_t>::is_always_lock_free);
 
 int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(

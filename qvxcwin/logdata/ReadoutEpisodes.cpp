@@ -66,24 +66,24 @@ void ReadoutEpisodeTracker::Finish() {
     }
 }
 
-ReadoutChannel::ReadoutChannel(ReadoutChannelSpec spec, int64_t interval)
-    : m_spec(std::move(spec)), m_tracker(interval, m_spec.thresholds) {}
+ReadoutChannel::ReadoutChannel(ReadoutChannelSetup setup, int64_t interval)
+    : m_setup(std::move(setup)), m_tracker(interval, m_setup.thresholds) {}
 
 void ReadoutChannel::Sample(CLogData &log, uint32_t time, uint32_t cell, int32_t value, bool bad) {
-    log.AppendRecord(&m_series, m_spec.series.c_str(), m_spec.descriptor, qdm_cell_t{time, cell});
+    log.AppendRecord(&m_series, m_setup.series.c_str(), m_setup.descriptor, qdm_cell_t{time, cell});
     m_tracker.Sample(qdm_time(time), value, bad);
-    if (!m_spec.lines) return;
-    if (m_spec.thresholds.high_enabled)
-        log.AppendRecord(&m_highLine, m_spec.high_name.c_str(), m_spec.descriptor, qdm_cell_t{time, m_spec.high_line});
-    if (m_spec.thresholds.low_enabled)
-        log.AppendRecord(&m_lowLine, m_spec.low_name.c_str(), m_spec.descriptor, qdm_cell_t{time, m_spec.low_line});
+    if (!m_setup.lines) return;
+    if (m_setup.thresholds.high_enabled)
+        log.AppendRecord(&m_highLine, m_setup.high_name.c_str(), m_setup.descriptor, qdm_cell_t{time, m_setup.high_line});
+    if (m_setup.thresholds.low_enabled)
+        log.AppendRecord(&m_lowLine, m_setup.low_name.c_str(), m_setup.descriptor, qdm_cell_t{time, m_setup.low_line});
 }
 
 void ReadoutChannel::WriteEpisodes(CLogData &log) const {
-    if (m_spec.thresholds.low_enabled) WriteReadoutEpisodes(log, m_spec.low_name, m_spec.low_text, m_tracker.Low());
-    if (m_spec.thresholds.high_enabled)
-        WriteReadoutEpisodes(log, m_spec.high_name, m_spec.high_text, m_tracker.High());
-    WriteReadoutEpisodes(log, m_spec.gap_name, m_spec.gap_name, m_tracker.Gaps());
+    if (m_setup.thresholds.low_enabled) WriteReadoutEpisodes(log, m_setup.low_name, m_setup.low_text, m_tracker.Low());
+    if (m_setup.thresholds.high_enabled)
+        WriteReadoutEpisodes(log, m_setup.high_name, m_setup.high_text, m_tracker.High());
+    WriteReadoutEpisodes(log, m_setup.gap_name, m_setup.gap_name, m_tracker.Gaps());
 }
 
 void WriteReadoutEpisodes(CLogData &log, const std::string &name, const std::string &text,

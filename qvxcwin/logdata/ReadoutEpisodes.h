@@ -69,7 +69,7 @@ private:
 
 // One channel of a read-out as log entries: its series, its threshold
 // lines and its three episode entries, with their texts.
-struct ReadoutChannelSpec {
+struct ReadoutChannelSetup {
     std::string series;      // entry name of the samples, e.g. "T1"
     const char *descriptor;  // channel descriptor string of the samples
     ReadoutThresholds thresholds;
@@ -85,7 +85,7 @@ struct ReadoutChannelSpec {
 
 class ReadoutChannel {
 public:
-    ReadoutChannel(ReadoutChannelSpec spec, int64_t interval);
+    ReadoutChannel(ReadoutChannelSetup setup, int64_t interval);
 
     // The sample into the series, its detection, then the threshold lines
     // (high first) at its time.
@@ -95,11 +95,11 @@ public:
     // the gaps, as software-alarm episodes.
     void WriteEpisodes(CLogData &log) const;
 
-    const ReadoutChannelSpec &Spec() const { return m_spec; }
+    const ReadoutChannelSetup &Setup() const { return m_setup; }
     const ReadoutEpisodeTracker &Tracker() const { return m_tracker; }
 
 private:
-    ReadoutChannelSpec m_spec;
+    ReadoutChannelSetup m_setup;
     ReadoutEpisodeTracker m_tracker;
     qdb_entry_t *m_series = nullptr;
     qdb_entry_t *m_lowLine = nullptr;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -295,3 +296,63 @@ TEST(InstanceGuard, AFolderTooLongForASocketAddressStillServes) {
     guard.Release();
     EXPECT_NE(0, access((deep + "/QELTRO RORIZI t.sock").c_str(), F_OK));
 }
+
+// A folder another user owns is never taken for the lock and the socket,
+// however private it is: not through XDG_RUNTIME_DIR, not as the
+// /tmp/qvx-logger-<uid> fallback made in advance, not through a link put
+// there. Each case runs as a user of its own (an otherwise unused uid).
+TEST(RuntimeFolder, AnotherUsersFolderIsNeverUsed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const uid_t uid = static_cast<uid_t>(60000 + getpid() % 5000);
+    const std::string fallback = "/tmp/qvx-logger-" + std::to_string(uid);
+    TempFolder others;  // root's own private folder
+    chmod(others.path().c_str(), 0700);
+    TempFolder owned;  // the user's own private folder, reached by a link
+    const std::string own = owned / "own";
+    ASSERT_EQ(0, mkdir(own.c_str(), 0700));
+    ASSERT_EQ(0, chown(own.c_str(), uid, uid));
+    chmod(owned.path().c_str(), 0755);
+    enum Planted { kNothing, kRootsFolder, kLinkToOwn };
+    const struct {
+        const char *what;
+        bool xdg;  // XDG_RUNTIME_DIR names root's folder
+        Planted planted;
+        bool usable;  // the fallback is made and used
+    } cases[] = {
+        {"XDG_RUNTIME_DIR of another user", true, kNothing, true},
+        {"a fallback folder made by another user", false, kRootsFolder, false},
+        {"both", true, kRootsFolder, false},
+        {"a link in place of the fallback", false, kLinkToOwn, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(fallback);
+        if (c.planted == kRootsFolder) {
+            ASSERT_EQ(0, mkdir(fallback.c_str(), 0700));
+        } else if (c.planted == kLinkToOwn) {
+            ASSERT_EQ(0, symlink(own.c_str(), fallback.c_str()));
+        }
+        pid_t child = fork();
+        if (child == 0) {
+            if (setgid(uid) != 0 || setuid(uid) != 0) _exit(10);
+            if (c.xdg)
+                setenv("XDG_RUNTIME_DIR", others.path().c_str(), 1);
+            else
+                unsetenv("XDG_RUNTIME_DIR");
+            std::string folder;
+            // A last resort the user cannot make: only the folders above count.
+            const int rc = RuntimeFolder(folder, others / "unreachable");
+            if (folder == others.path() || folder == own) _exit(11);
+            if (!c.usable) _exit(rc != 0 && folder.empty() ? 0 : 12);
+            struct stat st;
+            if (rc != 0 || folder != fallback || lstat(folder.c_str(), &st) != 0) _exit(13);
+            _exit(S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 0777) == 0700 ? 0 : 14);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status));
+    }
+    std::filesystem::remove_all(fallback);
+}
+

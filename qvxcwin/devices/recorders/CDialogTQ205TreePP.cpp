@@ -54,15 +54,15 @@ void CDialogTQ205TreePP::BuildTree(const void *data) {
         if (level >= parents.size()) continue;
         parents.resize(level + 1);
         ReportTreeNode *parent = parents[level];
-        const Tq205RowSpec &spec = *row.spec;
+        const Tq205RowDef &def = *row.def;
         ReportTreeNode *node;
         if (row.IsGroup()) {
-            node = m_table->AddGroupById(spec.text, parent, spec.flag);
+            node = m_table->AddGroupById(def.text, parent, def.flag);
             parents.push_back(node);
-        } else if (spec.caption == Tq205Caption::kParam) {
-            node = m_table->AddParamById(spec.text, parent, spec.flag);
+        } else if (def.caption == Tq205Caption::kParam) {
+            node = m_table->AddParamById(def.text, parent, def.flag);
         } else {
-            node = m_table->AddParam(row.name, parent, spec.flag);
+            node = m_table->AddParam(row.name, parent, def.flag);
         }
         if (node == nullptr) continue;
         m_rows.push_back({node, std::move(row)});

@@ -178,24 +178,24 @@ void Tq205WriteSamples(CLogData &log, const Tq205Status &status, const tq205_log
         const char *descriptor = Tq205ChannelDescriptor(model, kind);
         if (descriptor == nullptr) continue;
         kinds[c] = kind;
-        ReadoutChannelSpec spec;
-        spec.series = cp1250(status.GetChannelName(static_cast<int>(c), true, false));
-        spec.descriptor = descriptor;
-        spec.thresholds.low_enabled = status.Setting(7 + c) != 0;
-        spec.thresholds.low = Tq205ThresholdOf(kind, static_cast<int16_t>(status.U16(k_low + 2 * c)));
-        spec.thresholds.high_enabled = status.Setting(15 + c) != 0;
-        spec.thresholds.high = Tq205ThresholdOf(kind, static_cast<int16_t>(status.U16(k_high + 2 * c)));
-        spec.low_name = spec.series + low_event;
-        spec.high_name = spec.series + high_event;
-        spec.gap_name = spec.series + gap_event;
-        spec.low_text = Tq205ThresholdText(kind, true, spec.thresholds.low);
-        spec.high_text = Tq205ThresholdText(kind, false, spec.thresholds.high);
-        spec.lines = kind <= 8;
+        ReadoutChannelSetup setup;
+        setup.series = cp1250(status.GetChannelName(static_cast<int>(c), true, false));
+        setup.descriptor = descriptor;
+        setup.thresholds.low_enabled = status.Setting(7 + c) != 0;
+        setup.thresholds.low = Tq205ThresholdOf(kind, static_cast<int16_t>(status.U16(k_low + 2 * c)));
+        setup.thresholds.high_enabled = status.Setting(15 + c) != 0;
+        setup.thresholds.high = Tq205ThresholdOf(kind, static_cast<int16_t>(status.U16(k_high + 2 * c)));
+        setup.low_name = setup.series + low_event;
+        setup.high_name = setup.series + high_event;
+        setup.gap_name = setup.series + gap_event;
+        setup.low_text = Tq205ThresholdText(kind, true, setup.thresholds.low);
+        setup.high_text = Tq205ThresholdText(kind, false, setup.thresholds.high);
+        setup.lines = kind <= 8;
         // A line holds the threshold in the width of the channel's values.
         const uint32_t mask = kind == k_light ? 0xFFFFFFFFu : 0xFFFFu;
-        spec.low_line = static_cast<uint32_t>(spec.thresholds.low) & mask;
-        spec.high_line = static_cast<uint32_t>(spec.thresholds.high) & mask;
-        channels[c] = std::make_unique<ReadoutChannel>(std::move(spec), answer.interval_s);
+        setup.low_line = static_cast<uint32_t>(setup.thresholds.low) & mask;
+        setup.high_line = static_cast<uint32_t>(setup.thresholds.high) & mask;
+        channels[c] = std::make_unique<ReadoutChannel>(std::move(setup), answer.interval_s);
     }
     list_node_t *cursor = list_begin(&answer.samples);
     while (const auto *sample = static_cast<const tq205_sample_t *>(list_next_data(&answer.samples, &cursor))) {

@@ -52,7 +52,7 @@ bool AlarmNow(const S &s, int ch) {
 
 bool BatteryNotMeasured(const S &s) { return s.Byte(61) != 0; }
 
-const std::vector<Tq205RowSpec> k_specs = {
+const std::vector<Tq205RowDef> k_defs = {
     // The device state.
     {0, C::kParam, 75, [](const S &s, int) {
          V v = Text(OneLine(s.Description()));
@@ -165,22 +165,22 @@ bool InChannels(const S &s, Ch channels, int ch) {
     return channels == Ch::kShown ? s.IsChannelShown(ch) : s.IsAlarmChannel(ch);
 }
 
-wxString RowName(const Tq205RowSpec &spec, const S &s, int ch) {
-    switch (spec.caption) {
+wxString RowName(const Tq205RowDef &def, const S &s, int ch) {
+    switch (def.caption) {
     case C::kChannel: return s.GetChannelName(ch, false, true);
-    case C::kChannelText: return wxString::Format("%s - %s", s.GetChannelName(ch, false, true), LoadString(spec.text));
-    case C::kInput: return wxString::Format("%s %d", LoadString(spec.text), ch + 1);
+    case C::kChannelText: return wxString::Format("%s - %s", s.GetChannelName(ch, false, true), LoadString(def.text));
+    case C::kInput: return wxString::Format("%s %d", LoadString(def.text), ch + 1);
     default: return wxString();
     }
 }
 
 }  // namespace
 
-const std::vector<Tq205RowSpec> &Tq205TreeSpecs() { return k_specs; }
+const std::vector<Tq205RowDef> &Tq205TreeDefs() { return k_defs; }
 
 wxString Tq205TreeRow::Shown() const {
-    if (spec->caption == C::kGroup) return LoadString(spec->text);
-    const wxString text = spec->caption == C::kParam ? LoadString(spec->text) : name;
+    if (def->caption == C::kGroup) return LoadString(def->text);
+    const wxString text = def->caption == C::kParam ? LoadString(def->text) : name;
     return text.empty() ? text : text + ":";
 }
 
@@ -188,22 +188,22 @@ std::vector<Tq205TreeRow> Tq205BuildTreeRows(const Tq205Status &status) {
     std::vector<Tq205TreeRow> rows;
     if (!status.IsValid()) return rows;
     const unsigned model = &status.Model() == &k_tq226_model ? k_tree_tq226 : k_tree_tq205;
-    const std::vector<Tq205RowSpec> &specs = Tq205TreeSpecs();
-    for (size_t i = 0; i < specs.size();) {
+    const std::vector<Tq205RowDef> &defs = Tq205TreeDefs();
+    for (size_t i = 0; i < defs.size();) {
         // A run of entries repeated per channel together.
         size_t end = i + 1;
-        while (end < specs.size() && specs[end - 1].with_next) end++;
-        auto wanted = [&](const Tq205RowSpec &spec) {
-            return (spec.models & model) != 0 && (spec.present == nullptr || spec.present(status));
+        while (end < defs.size() && defs[end - 1].with_next) end++;
+        auto wanted = [&](const Tq205RowDef &def) {
+            return (def.models & model) != 0 && (def.present == nullptr || def.present(status));
         };
-        if (specs[i].channels == Ch::kOnce) {
+        if (defs[i].channels == Ch::kOnce) {
             for (size_t k = i; k < end; k++)
-                if (wanted(specs[k])) rows.push_back({&specs[k], -1, specs[k].level, RowName(specs[k], status, -1)});
+                if (wanted(defs[k])) rows.push_back({&defs[k], -1, defs[k].level, RowName(defs[k], status, -1)});
         } else {
             for (int ch = 0; ch < k_tq205_channels; ch++) {
-                if (!InChannels(status, specs[i].channels, ch)) continue;
+                if (!InChannels(status, defs[i].channels, ch)) continue;
                 for (size_t k = i; k < end; k++)
-                    if (wanted(specs[k])) rows.push_back({&specs[k], ch, specs[k].level, RowName(specs[k], status, ch)});
+                    if (wanted(defs[k])) rows.push_back({&defs[k], ch, defs[k].level, RowName(defs[k], status, ch)});
             }
         }
         i = end;
@@ -213,5 +213,5 @@ std::vector<Tq205TreeRow> Tq205BuildTreeRows(const Tq205Status &status) {
 
 Tq205TreeValue Tq205RowValue(const Tq205TreeRow &row, const Tq205Status &status) {
     if (row.IsGroup() || !status.IsValid()) return {};
-    return row.spec->value(status, row.channel);
+    return row.def->value(status, row.channel);
 }

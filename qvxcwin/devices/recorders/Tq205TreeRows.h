@@ -36,7 +36,7 @@ enum Tq205Models : unsigned { k_tree_tq205 = 1, k_tree_tq226 = 2, k_tree_both = 
 
 using Tq205ValueFn = Tq205TreeValue (*)(const Tq205Status &status, int channel);
 
-struct Tq205RowSpec {
+struct Tq205RowDef {
     int level;  // 0: under the root
     Tq205Caption caption;
     unsigned text;         // string number; 0 for the channel name alone
@@ -51,11 +51,11 @@ struct Tq205RowSpec {
 };
 
 // The page's entries in tree order.
-const std::vector<Tq205RowSpec> &Tq205TreeSpecs();
+const std::vector<Tq205RowDef> &Tq205TreeDefs();
 
 // One built row.
 struct Tq205TreeRow {
-    const Tq205RowSpec *spec;
+    const Tq205RowDef *def;
     int channel;  // -1 for a row of no channel
     int level;
     // The name as the table is given it: for a row named by its string
@@ -63,7 +63,7 @@ struct Tq205TreeRow {
     // without the ":" the table appends.
     wxString name;
 
-    bool IsGroup() const { return spec->value == nullptr; }
+    bool IsGroup() const { return def->value == nullptr; }
     // What the "Parametr" column shows.
     wxString Shown() const;
 };

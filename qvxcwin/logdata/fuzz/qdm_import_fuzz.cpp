@@ -2,28 +2,16 @@
 // result as the views do; and parses the input's first line as a channel
 // descriptor and a histogram header. Damage must give a message, never a
 // crash. Enciphered seeds use the password "fuzz".
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "qvxcwin/logdata/CGraphSeriesList.h"
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/logdata/LogDataStatistics.h"
+#include "qvxcwin/logdata/fuzz/fuzz_log.h"
 
 namespace {
-
-class FuzzPrompt : public LogDataPrompt {
-public:
-    bool AskPassword(const std::string &, std::string *password) override {
-        *password = "fuzz";
-        return true;
-    }
-    bool AskFileConfig(const std::string &, LogDataFileConfig *) override { return false; }
-};
 
 void parse_line(const uint8_t *data, size_t size) {
     std::string line;
@@ -62,24 +50,17 @@ void read_set(CLogData &set) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     parse_line(data, size);
-    int fd = memfd_create("qdm_fuzz", 0);
-    if (fd < 0) return 0;
-    if (write(fd, data, size) != static_cast<ssize_t>(size)) {
-        close(fd);
-        return 0;
-    }
-    char path[64];
-    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    FuzzPrompt prompt;
+    fuzz::FuzzFile file(data, size);
+    if (!file.ok()) return 0;
+    fuzz::FuzzPrompt prompt;
     LogDataOptions options;
     std::unique_ptr<CLogData> set;
     try {
-        CLogData::ImportIntoGlobal(set, path, &prompt, options);
-        CLogData::ImportIntoGlobal(set, path, &prompt, options);
+        CLogData::ImportIntoGlobal(set, file.path(), &prompt, options);
+        CLogData::ImportIntoGlobal(set, file.path(), &prompt, options);
         if (set) read_set(*set);
     } catch (const CLogDataException &) {
         // A damaged entry met while reading the merged set: reported, fine.
     }
-    close(fd);
     return 0;
 }

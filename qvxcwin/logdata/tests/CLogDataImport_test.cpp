@@ -117,6 +117,40 @@ TEST_F(Import, RunningAlarmIsUpdatedInPlace) {
     EXPECT_EQ(2u, Alarms(*set, "t").size());
 }
 
+// A merged episode is written only when it ends later than the episodes
+// met before its match: one with another start that ends when a known one
+// ends adds nothing (it would be a second, overlapping copy of that
+// period); one that ends a second later is appended. Alarms and software
+// alarms alike.
+TEST_F(Import, AnEpisodeEndingWhenAKnownOneEndsAddsNothing) {
+    for (uint32_t type : {QDM_ALARMS, QDM_SOFT_ALARMS}) {
+        SCOPED_TRACE(type);
+        const bool soft = type == QDM_SOFT_ALARMS;
+        set.reset();
+        auto first = ReadOut("100", 1000, 3);
+        AddAlarm(*first, "e", 1000, 60, "> 25,0", soft);
+        Merge(std::move(first));
+        auto second = ReadOut("100", 1000, 4);
+        AddAlarm(*second, "e", 1000, 60, "> 25,0", soft);
+        AddAlarm(*second, "e", 1030, 30, "> 25,0", soft);  // ends at 1060 too
+        AddAlarm(*second, "e", 1010, 50, "< 0,0", soft);   // and so does this
+        Merge(std::move(second));
+        auto alarms = Alarms(*set, "e", type);
+        ASSERT_EQ(1u, alarms.size());
+        EXPECT_EQ(1000u, alarms[0].start);
+        EXPECT_EQ(60u, alarms[0].duration);
+
+        auto third = ReadOut("100", 1000, 5);
+        AddAlarm(*third, "e", 1000, 60, "> 25,0", soft);
+        AddAlarm(*third, "e", 1040, 21, "> 25,0", soft);  // ends at 1061
+        Merge(std::move(third));
+        alarms = Alarms(*set, "e", type);
+        ASSERT_EQ(2u, alarms.size());
+        EXPECT_EQ(1040u, alarms[1].start);
+        EXPECT_EQ(21u, alarms[1].duration);
+    }
+}
+
 TEST_F(Import, DevicePrefixesAreDigitsOnly) {
     auto log = MemoryLog();
     AddIdentity(*log, "QELTRO TQ205", "100");

@@ -112,6 +112,47 @@ TEST_F(Trace, PointsTwoHoursApartAreTwoSquaresWithoutALine) {
     EXPECT_EQ(Y(400), end.y);
 }
 
+// Points exactly the draw-point distance apart are joined by a line; a
+// second more and they are squares without a line. With the default of 60
+// minutes an hourly logger's graph keeps its line. The same on a graph of
+// a few hours (a column per few seconds) and of months (the points share a
+// pixel column), with and without the drawing shortcuts.
+TEST_F(Trace, PointsTheDrawPointDistanceApartAreJoined) {
+    const struct {
+        int draw_point;  // minutes
+        uint32_t apart;  // seconds
+        bool joined;
+    } cases[] = {
+        {60, 3599, true}, {60, 3600, true}, {60, 3601, false}, {10, 600, true},
+        {10, 601, false}, {1, 60, true},    {1, 61, false},    {0, 1, false},
+    };
+    int draw_point = 60;
+    model.SetOptionsSource([&draw_point] {
+        GraphOptions o;
+        o.draw_point = draw_point;
+        return o;
+    });
+    for (const uint32_t hours : {6u, 6000u}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << hours << " h, draw point " << c.draw_point << " min, " << c.apart << " s");
+            draw_point = c.draw_point;
+            log = MemoryLog();
+            model.m_logData = log.get();
+            model.m_seriesList.RemoveAll();
+            model.m_timeTo = kT0 + 6 * 3600;
+            const uint32_t t = kT0 + 1800;
+            GraphSeries &s = Series({{t, 200}, {t + c.apart, 400}, {t + 2 * c.apart, 600}});
+            model.m_timeTo = kT0 + hours * 3600;
+            model.RecalcLayout();
+            for (const bool shortcuts : {true, false}) {
+                const Recorded r = Run(s, shortcuts);
+                EXPECT_EQ(c.joined, r.squares.empty()) << "shortcuts " << shortcuts;
+                EXPECT_EQ(c.joined, !r.lines.empty()) << "shortcuts " << shortcuts;
+            }
+        }
+    }
+}
+
 TEST_F(Trace, AThresholdJoinsThemWithADashedLine) {
     Recorded r = Run(Series({{kT0 + 3600, 200}, {kT0 + 3 * 3600, 200}}, 1));
     const int x1 = X(kT0 + 3600), x2 = X(kT0 + 3 * 3600);

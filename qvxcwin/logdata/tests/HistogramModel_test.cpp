@@ -94,15 +94,51 @@ TEST_F(HistogramTest, TheFirstRecordInRangeAddsTheTimeSinceTheOneBefore) {
     EXPECT_EQ((Amounts{0, 120, 60}), Bin("t", 200, 230, 10, t0 + 200, t0 + 320));
 }
 
+// A record adds the time since the one before it while that is below
+// twice the shortest interval g; from 2 g on (one missed sample and more)
+// and for a repeated time stamp it adds g.
+TEST_F(HistogramTest, AnIntervalCountsWhileItIsBelowTwiceTheShortest) {
+    const uint32_t t0 = Local(2024, 1, 2, 10);
+    const struct {
+        uint32_t since;
+        uint32_t amount;
+    } cases[] = {{119, 119}, {120, 60}, {121, 60}, {61, 61}, {0, 60}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.since);
+        log = MemoryLog();
+        // Every 60 s in the first bin, then one record in the second.
+        AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 60, 205}, {t0 + 120, 205}, {t0 + 120 + c.since, 215}});
+        EXPECT_EQ((Amounts{180, c.amount}), Bin("t", 200, 220, 10));
+    }
+}
+
+// Bins are half-open: a value at a bin's lower edge belongs to it, a value
+// at its upper edge to the next; below the lower value or at the upper one
+// nothing counts.
+TEST_F(HistogramTest, AValueAtABinEdgeBelongsToTheBinAbove) {
+    Every60("t", {199, 200, 209, 210, 229, 230, 231});
+    EXPECT_EQ((Amounts{120, 60, 60}), Bin("t", 200, 230, 10));
+}
+
+// Both ends of the time range count.
+TEST_F(HistogramTest, RecordsAtBothEndsOfTheRangeCount) {
+    Every60("t", {205, 215, 215, 225, 205});
+    const uint32_t t0 = Local(2024, 1, 2, 10);
+    EXPECT_EQ((Amounts{0, 120, 60}), Bin("t", 200, 230, 10, t0 + 60, t0 + 180));
+    // A second inside: one record left, no interval within the range, so
+    // g is 1 s and the 60 s since the record before count as 1.
+    EXPECT_EQ((Amounts{0, 1, 0}), Bin("t", 200, 230, 10, t0 + 61, t0 + 179));
+}
+
 TEST_F(HistogramTest, InvalidValuesAndRecordsOutsideTheRangeAreNotCounted) {
     const uint32_t t0 = Local(2024, 1, 2, 10);
     AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 60, 0x7fff}, {t0 + 120, 205}, {t0 + 180, 195}, {t0 + 240, 215}});
     EXPECT_EQ((Amounts{120, 60}), Bin("t", 200, 220, 10));
 }
 
-// Differs from the original, which took g = 1 for "no interval yet": a
-// series recorded every second keeps g = 1 s, so a break after it counts
-// 1 s, not the length of the break.
+// g = 1 is a real interval, not a mark for "no interval yet": a series
+// recorded every second keeps g = 1 s, so a break after it counts 1 s, not
+// the length of the break.
 TEST_F(HistogramTest, ASeriesRecordedEverySecondKeepsItsShortestInterval) {
     const uint32_t t0 = Local(2024, 1, 2, 10);
     AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 1, 205}, {t0 + 2, 205}, {t0 + 602, 215}});

@@ -17,6 +17,13 @@ struct Point {
 
 std::ostream &operator<<(std::ostream &os, const Point &p) { return os << "(" << p.time << ", " << p.value << ")"; }
 
+// The minima of every period, one expected list per period.
+struct PeriodCase {
+    int period;
+    const char *entry;
+    std::vector<Point> minima;
+};
+
 class Periods : public ::testing::Test {
 protected:
     void Run(int period, int64_t from = 0, int64_t to = QDM_TIME_MAX) {
@@ -32,6 +39,13 @@ protected:
         std::vector<Point> out;
         for (const qdm_cell_t &c : Records(*log, name)) out.push_back({c.time, static_cast<int32_t>(c.value)});
         return out;
+    }
+    // Each case's period over the log, checked by its minima.
+    void ExpectMinima(const std::vector<PeriodCase> &cases) {
+        for (const PeriodCase &c : cases) {
+            Run(c.period);
+            EXPECT_EQ(c.minima, Points(c.entry)) << c.entry;
+        }
     }
     std::vector<float> Means(const char *name) {
         std::vector<float> out;
@@ -50,8 +64,9 @@ TEST_F(Periods, HourlyEveryTenMinutes) {
     Run(kPeriodHour);
     const uint32_t at1030 = Local(2024, 5, 6, 10, 30);
     const uint32_t at1130 = Local(2024, 5, 6, 11, 30);
-    // The 11:50 record counts in the last hour (differs from the spec's
-    // vector, which drops the last record of the series).
+    // The 11:50 record counts in the last hour: the record that ends a
+    // series is a measurement like the others, and leaving it out would
+    // drop the last reading of every export.
     EXPECT_EQ((std::vector<Point>{{at1030, 0}, {at1130, 6}}), Points("t 1h min"));
     EXPECT_EQ((std::vector<Point>{{at1030, 5}, {at1130, 11}}), Points("t 1h max"));
     EXPECT_EQ((std::vector<Point>{{at1030, 5}, {at1130, 5}}), Points("t 1h ampl"));
@@ -102,8 +117,8 @@ TEST_F(Periods, PointTimesOfEachPeriod) {
     Run(kPeriod12Hours);
     EXPECT_EQ(Local(2024, 3, 1, 18), Points("t 12h min")[1].time);
     // March ends in summer time, its 15th is in winter time: the point is
-    // still the 15th at 00:00 (the spec made it with the last record's
-    // summer-time flag, an hour early).
+    // still the 15th at 00:00 local time. Made with the summer-time flag of
+    // the month's last record it would land an hour early, on the 14th.
     Run(kPeriodMonth);
     EXPECT_EQ((std::vector<Point>{{Local(2024, 3, 15), 1}, {Local(2024, 4, 15), 1}}), Points("t m min"));
     Run(kPeriodDay);
@@ -138,6 +153,92 @@ TEST_F(Periods, PointTimesStayWithinTheRange) {
     const int32_t to = static_cast<int32_t>(Local(2024, 5, 6, 10));
     Run(kPeriodDay, static_cast<int32_t>(Local(2024, 5, 6, 8, 30)), to);
     EXPECT_EQ((std::vector<Point>{{static_cast<uint32_t>(to), 2}}), Points("t d min"));
+}
+
+// A period shorter than a day ends with its date: the same hours of two
+// days are two points, never one.
+TEST_F(Periods, TheSameHoursOfTwoDaysAreTwoPeriods) {
+    AddRecords(*log, "t", kX31,
+               {{Local(2024, 5, 6, 4, 10), Raw(1)}, {Local(2024, 5, 7, 4, 20), Raw(2)}, {Local(2024, 5, 7, 23, 50), Raw(9)}});
+    const std::vector<PeriodCase> cases = {
+        {kPeriodHour,
+         "t 1h min",
+         {{Local(2024, 5, 6, 4, 30), 1}, {Local(2024, 5, 7, 4, 30), 2}, {Local(2024, 5, 7, 23, 30), 9}}},
+        {kPeriod6Hours, "t 6h min", {{Local(2024, 5, 6, 3), 1}, {Local(2024, 5, 7, 3), 2}, {Local(2024, 5, 7, 21), 9}}},
+        {kPeriod12Hours, "t 12h min", {{Local(2024, 5, 6, 6), 1}, {Local(2024, 5, 7, 6), 2}, {Local(2024, 5, 7, 18), 9}}},
+        {kPeriodDay, "t d min", {{Local(2024, 5, 6, 12), 1}, {Local(2024, 5, 7, 12), 2}}},
+        {kPeriodMonth, "t m min", {{Local(2024, 5, 15), 1}}},
+    };
+    ExpectMinima(cases);
+    EXPECT_EQ((std::vector<Point>{{Local(2024, 5, 6, 12), 1}, {Local(2024, 5, 7, 12), 9}}), Points("t d max"));
+}
+
+// Every period ends with its year and month: the same hour of the same day
+// in another month or year is another period.
+TEST_F(Periods, TheSameFieldsOfAnotherMonthOrYearAreAnotherPeriod) {
+    AddRecords(*log, "t", kX31,
+               {{Local(2023, 5, 6, 4, 10), Raw(1)}, {Local(2024, 5, 6, 4, 20), Raw(2)}, {Local(2024, 6, 6, 4, 30), Raw(3)}});
+    const std::vector<PeriodCase> cases = {
+        {kPeriodHour,
+         "t 1h min",
+         {{Local(2023, 5, 6, 4, 30), 1}, {Local(2024, 5, 6, 4, 30), 2}, {Local(2024, 6, 6, 4, 30), 3}}},
+        {kPeriod6Hours, "t 6h min", {{Local(2023, 5, 6, 3), 1}, {Local(2024, 5, 6, 3), 2}, {Local(2024, 6, 6, 3), 3}}},
+        {kPeriod12Hours, "t 12h min", {{Local(2023, 5, 6, 6), 1}, {Local(2024, 5, 6, 6), 2}, {Local(2024, 6, 6, 6), 3}}},
+        {kPeriodDay, "t d min", {{Local(2023, 5, 6, 12), 1}, {Local(2024, 5, 6, 12), 2}, {Local(2024, 6, 6, 12), 3}}},
+        {kPeriodMonth, "t m min", {{Local(2023, 5, 15), 1}, {Local(2024, 5, 15), 2}, {Local(2024, 6, 15), 3}}},
+    };
+    ExpectMinima(cases);
+}
+
+// Midnight ends every period; the last midnight of a month ends the month.
+TEST_F(Periods, MidnightEndsEveryPeriod) {
+    AddRecords(*log, "t", kX31,
+               {{Local(2024, 5, 31, 23, 50), Raw(1)}, {Local(2024, 6, 1, 0, 10), Raw(2)}, {Local(2024, 6, 1, 0, 20), Raw(3)}});
+    const std::vector<PeriodCase> cases = {
+        {kPeriodHour, "t 1h min", {{Local(2024, 5, 31, 23, 30), 1}, {Local(2024, 6, 1, 0, 30), 2}}},
+        {kPeriod6Hours, "t 6h min", {{Local(2024, 5, 31, 21), 1}, {Local(2024, 6, 1, 3), 2}}},
+        {kPeriod12Hours, "t 12h min", {{Local(2024, 5, 31, 18), 1}, {Local(2024, 6, 1, 6), 2}}},
+        {kPeriodDay, "t d min", {{Local(2024, 5, 31, 12), 1}, {Local(2024, 6, 1, 12), 2}}},
+        {kPeriodMonth, "t m min", {{Local(2024, 5, 15), 1}, {Local(2024, 6, 15), 2}}},
+    };
+    ExpectMinima(cases);
+}
+
+// The day that springs forward (02:00 CET becomes 03:00 CEST): its periods
+// follow the local hours, so 01:50 and 03:10, twenty minutes apart, are
+// different hours but one 6- or 12-hour period and one day.
+TEST_F(Periods, TheSpringForwardDay) {
+    const uint32_t t0150 = Local(2024, 3, 31, 1, 50);
+    ASSERT_EQ(t0150 + 1200, Local(2024, 3, 31, 3, 10));
+    AddRecords(*log, "t", kX31, {{t0150, Raw(1)}, {t0150 + 1200, Raw(2)}, {t0150 + 4800, Raw(3)}});
+    const std::vector<PeriodCase> cases = {
+        {kPeriodHour,
+         "t 1h min",
+         {{Local(2024, 3, 31, 1, 30), 1}, {Local(2024, 3, 31, 3, 30), 2}, {Local(2024, 3, 31, 4, 30), 3}}},
+        {kPeriod6Hours, "t 6h min", {{Local(2024, 3, 31, 3), 1}}},
+        {kPeriod12Hours, "t 12h min", {{Local(2024, 3, 31, 6), 1}}},
+        {kPeriodDay, "t d min", {{Local(2024, 3, 31, 12), 1}}},
+    };
+    ExpectMinima(cases);
+    EXPECT_EQ((std::vector<float>{0.2f}), Means("t 6h avg"));
+}
+
+// The day that falls back (03:00 CEST becomes 02:00 CET): the repeated hour
+// stays in the first 6 hours of the day, whose point is 03:00 winter time.
+TEST_F(Periods, TheFallBackDayKeepsItsSixHourPeriods) {
+    const uint32_t summer0150 = Local(2024, 10, 27, 1, 50);
+    std::vector<std::pair<uint32_t, uint32_t>> records;
+    // 01:50 CEST, 02:20 CEST, 02:50 CEST, 02:20 CET, 02:50 CET, 03:20 CET,
+    // then 06:20 CET.
+    for (uint32_t i = 0; i < 6; i++) records.push_back({summer0150 + 1800 * i, Raw(static_cast<int16_t>(i))});
+    records.push_back({Local(2024, 10, 27, 6, 20), Raw(7)});
+    AddRecords(*log, "t", kX31, records);
+    ASSERT_EQ(summer0150 + 1800 * 5, Local(2024, 10, 27, 3, 20));
+    Run(kPeriod6Hours);
+    EXPECT_EQ((std::vector<Point>{{Local(2024, 10, 27, 3), 0}, {Local(2024, 10, 27, 9), 7}}), Points("t 6h min"));
+    EXPECT_EQ((std::vector<Point>{{Local(2024, 10, 27, 3), 5}, {Local(2024, 10, 27, 9), 7}}), Points("t 6h max"));
+    Run(kPeriod12Hours);
+    EXPECT_EQ((std::vector<Point>{{Local(2024, 10, 27, 6), 0}}), Points("t 12h min"));
 }
 
 TEST_F(Periods, OnlyTheChosenStatistics) {

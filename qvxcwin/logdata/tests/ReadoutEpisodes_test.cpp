@@ -95,6 +95,44 @@ TEST(ReadoutEpisodes, SamplesCloserThanAnIntervalGiveNoNegativeDuration) {
     EXPECT_EQ((Episodes{{1000, 0}}), t.Low());
 }
 
+// An alarm needs a value beyond its threshold: a value exactly at either
+// threshold is in range. Values and thresholds compare as signed numbers.
+TEST(ReadoutEpisodes, AValueAtAThresholdRaisesNoAlarm) {
+    struct Case {
+        const char *what;
+        ReadoutThresholds thresholds;
+        int32_t inside, value;
+        Episodes low, high;
+    };
+    const Case cases[] = {
+        {"at the low threshold", {true, 100, true, 300}, 200, 100, {}, {}},
+        {"one below the low threshold", {true, 100, true, 300}, 200, 99, {{1060, 0}}, {}},
+        {"at the high threshold", {true, 100, true, 300}, 200, 300, {}, {}},
+        {"one above the high threshold", {true, 100, true, 300}, 200, 301, {}, {{1060, 0}}},
+        {"at a negative low threshold", {true, -50, true, 50}, 0, -50, {}, {}},
+        {"one below a negative low threshold", {true, -50, true, 50}, 0, -51, {{1060, 0}}, {}},
+        {"a negative value under a high threshold", {false, 0, true, 50}, 0, -1, {}, {}},
+        {"above a negative high threshold", {false, 0, true, -20}, -30, -19, {}, {{1060, 0}}},
+    };
+    for (const Case &c : cases) {
+        // In range, the value, in range again: an alarm of the middle
+        // sample lasts 0 s.
+        auto t = track({{1000, c.inside, false}, {1060, c.value, false}, {1120, c.inside, false}}, c.thresholds);
+        EXPECT_EQ(c.low, t.Low()) << c.what;
+        EXPECT_EQ(c.high, t.High()) << c.what;
+    }
+}
+
+// Two valid samples make a gap from 2 intervals apart on, not before.
+TEST(ReadoutEpisodes, AGapStartsAtTwoIntervals) {
+    for (int64_t interval : {60, 3600}) {
+        SCOPED_TRACE(interval);
+        EXPECT_TRUE(track({{1000, 1, false}, {1000 + 2 * interval - 1, 1, false}}, kNone, interval).Gaps().empty());
+        EXPECT_EQ((Episodes{{1000, static_cast<uint32_t>(2 * interval)}}),
+                  track({{1000, 1, false}, {1000 + 2 * interval, 1, false}}, kNone, interval).Gaps());
+    }
+}
+
 class ReadoutChannelLog : public ::testing::Test {
 protected:
     void SetUp() override { log.OpenNoFile(); }
@@ -119,19 +157,19 @@ protected:
 };
 
 TEST_F(ReadoutChannelLog, SeriesLinesAndEpisodesOfEnabledAlarms) {
-    ReadoutChannelSpec spec;
-    spec.series = "T1";
-    spec.descriptor = "x3.1|\xB0" "C|888.8|6|4|f830|157c|7fff|7";
-    spec.thresholds = {true, 100, true, 300};
-    spec.low_name = "T1 - low";
-    spec.high_name = "T1 - high";
-    spec.gap_name = "T1 - gap";
-    spec.low_text = "< 10.0";
-    spec.high_text = "> 30.0";
-    spec.lines = true;
-    spec.low_line = 100;
-    spec.high_line = 300;
-    ReadoutChannel channel(spec, 60);
+    ReadoutChannelSetup setup;
+    setup.series = "T1";
+    setup.descriptor = "x3.1|\xB0" "C|888.8|6|4|f830|157c|7fff|7";
+    setup.thresholds = {true, 100, true, 300};
+    setup.low_name = "T1 - low";
+    setup.high_name = "T1 - high";
+    setup.gap_name = "T1 - gap";
+    setup.low_text = "< 10.0";
+    setup.high_text = "> 30.0";
+    setup.lines = true;
+    setup.low_line = 100;
+    setup.high_line = 300;
+    ReadoutChannel channel(setup, 60);
     const int32_t values[] = {120, 90, 80, 110};
     for (int i = 0; i < 4; ++i)
         channel.Sample(log, static_cast<uint32_t>(1000 + 60 * i), static_cast<uint32_t>(values[i]), values[i], false);
@@ -147,7 +185,7 @@ TEST_F(ReadoutChannelLog, SeriesLinesAndEpisodesOfEnabledAlarms) {
     EXPECT_EQ(1500u, Records("T1 - high")[4].time);
     qdb_entry_t *line = log.FindEntry(QDM_RECORDS, "T1 - low");
     ASSERT_NE(nullptr, line);
-    EXPECT_STREQ(spec.descriptor, line->text);
+    EXPECT_STREQ(setup.descriptor, line->text);
 
     auto low = Alarms("T1 - low");
     ASSERT_EQ(1u, low.size());
@@ -165,15 +203,15 @@ TEST_F(ReadoutChannelLog, SeriesLinesAndEpisodesOfEnabledAlarms) {
 }
 
 TEST_F(ReadoutChannelLog, DisabledAlarmsWriteNoLinesAndNoEpisodes) {
-    ReadoutChannelSpec spec;
-    spec.series = "RH";
-    spec.descriptor = "w3.1|%|888.8|5|4|0000|03e8|7fff|7";
-    spec.thresholds = {false, 100, false, 200};
-    spec.low_name = "RH - low";
-    spec.high_name = "RH - high";
-    spec.gap_name = "RH - gap";
-    spec.lines = true;
-    ReadoutChannel channel(spec, 60);
+    ReadoutChannelSetup setup;
+    setup.series = "RH";
+    setup.descriptor = "w3.1|%|888.8|5|4|0000|03e8|7fff|7";
+    setup.thresholds = {false, 100, false, 200};
+    setup.low_name = "RH - low";
+    setup.high_name = "RH - high";
+    setup.gap_name = "RH - gap";
+    setup.lines = true;
+    ReadoutChannel channel(setup, 60);
     channel.Sample(log, 1000, 50, 50, false);
     channel.Sample(log, 1060, 500, 500, false);
     channel.Finish();

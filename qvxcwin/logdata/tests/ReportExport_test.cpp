@@ -106,13 +106,32 @@ TEST(ReportExport, CsvCommasBecomeTheDecimalCharacterTextKeepsThem) {
     EXPECT_EQ("Czas;v\r\n1,5;\"2,5\"\r\n", ReportFileText(rows, {';', '.'}, ReportFileFormat::kText));
 }
 
-// Differs from the original writer: quotes inside cells are doubled and a
-// bare cell or heading that holds the separator, a quote or a line break
-// is quoted (RFC 4180); other cells are written as before.
+// Quotes inside cells are doubled and a bare cell or heading that holds
+// the separator, a quote or a line break is quoted (RFC 4180), so that a
+// reader splits every line where it was meant; other cells are written as
+// they always were.
 TEST(ReportExport, QuotingFollowsRfc4180) {
     FixedRows rows({"a;b", "say \"x\"", "plain"}, {{"1;2", "he said \"hi\"", "two\nlines"}});
     EXPECT_EQ("\"a;b\";\"say \"\"x\"\"\";plain\r\n\"1;2\";\"he said \"\"hi\"\"\";\"two\r\nlines\"\r\n",
               ReportFileText(rows, {';', '.'}, ReportFileFormat::kText));
+}
+
+// A heading or a first cell is written bare unless it would break its
+// line: a series named with a line feed or a carriage return, or a first
+// cell that holds one, is quoted in both formats; so is one that holds the
+// separator in force, a tab included.
+TEST(ReportExport, HeadingsAndFirstCellsThatWouldSplitTheLineAreQuoted) {
+    FixedRows rows({"Czas i data", "T1\nzewn.", "T2\rwewn.", "RH"},
+                   {{"2024.01.02\n10:20:30", "1", "2", "3"}, {"2024.01.02\r10:20:40", "4", "5", "6"}});
+    const char *expected =
+        "Czas i data;\"T1\r\nzewn.\";\"T2\rwewn.\";RH\r\n"
+        "\"2024.01.02\r\n10:20:30\";\"1\";\"2\";\"3\"\r\n"
+        "\"2024.01.02\r10:20:40\";\"4\";\"5\";\"6\"\r\n";
+    EXPECT_EQ(expected, ReportFileText(rows, {';', ','}, ReportFileFormat::kCsv));
+    EXPECT_EQ(expected, ReportFileText(rows, {';', '.'}, ReportFileFormat::kText));
+    FixedRows tabs({"a\tb", "c"}, {{"1\t2", "3"}, {"4;5", "6"}});
+    EXPECT_EQ("\"a\tb\"\tc\r\n\"1\t2\"\t\"3\"\r\n4;5\t\"6\"\r\n",
+              ReportFileText(tabs, {'\t', ','}, ReportFileFormat::kCsv));
 }
 
 TEST(ReportExport, CellsAreCutAt255Characters) {
@@ -133,6 +152,22 @@ TEST_F(ExportTest, SavingReplacesAnExistingFileWholeAndLeavesNothingElse) {
     ASSERT_TRUE(SaveReportFile(file, rows, ReportFileFormat::kCsv, {';', ','}).ok());
     EXPECT_EQ("t\r\n1\r\n", ReadFile(file));
     EXPECT_EQ(std::vector<std::string>{"r.csv"}, FolderEntries(folder.path));
+}
+
+// A file of more than a MiB goes out in parts; the parts join to exactly the
+// text of the table, each row once, the last part included.
+TEST_F(ExportTest, ALargeFileIsTheWholeTextOnce) {
+    std::vector<std::vector<std::string>> many;
+    for (int i = 0; i < 120000; i++) many.push_back({std::to_string(i), std::to_string(i % 977) + ",5"});
+    FixedRows rows({"n", "v"}, many);
+    const std::string text = ReportFileText(rows, {';', '.'}, ReportFileFormat::kCsv);
+    ASSERT_GT(text.size(), 1u << 20);
+    const std::string file = folder.path + "/big.csv";
+    ASSERT_TRUE(SaveReportFile(file, rows, ReportFileFormat::kCsv, {';', '.'}).ok());
+    const std::string saved = ReadFile(file);
+    EXPECT_EQ(text.size(), saved.size());
+    EXPECT_TRUE(text == saved);
+    EXPECT_EQ("119999;\"805.5\"\r\n", saved.substr(saved.rfind("\r\n", saved.size() - 3) + 2));
 }
 
 TEST_F(ExportTest, AFailedOpenIsMessage1585) {

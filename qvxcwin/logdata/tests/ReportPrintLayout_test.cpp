@@ -55,8 +55,8 @@ TEST(ReportPrintLayout, WideTablesSplitIntoGroupsThatStartWhereColumnOneStarts) 
     EXPECT_EQ(9u, l.groups.back().second);
 }
 
-// Differs from the original: a page's group and rows come from the job's
-// totals, so printing only pages 3 to 4 prints the second group.
+// A page's group and rows come from the job's totals, not from the pages
+// asked for: printing only pages 3 to 4 prints the second group.
 TEST(ReportPrintLayout, APageRangePrintsWhatItsNumbersSay) {
     std::vector<int> widths(9, 3000);
     ReportPrintLayout l = PlanReportPrint(A4(widths, 100));

@@ -4,6 +4,7 @@
 #include <map>
 #include <random>
 
+#include "qvxcwin/logdata/ReportExport.h"
 #include "qvxcwin/logdata/ReportTable.h"
 #include "qvxcwin/logdata/tests/logdata_test_util.h"
 
@@ -106,26 +107,13 @@ TEST_F(ReportTableTest, RecordsAppendedAfterTheBuildAreNotShown) {
     EXPECT_TRUE(table->Row(1).empty());
 }
 
-// Rows made on demand, in any order and across checkpoints, and walks over
-// chosen rows, equal a plain merge of the same records.
-TEST_F(ReportTableTest, RowsOnDemandEqualAPlainMerge) {
-    std::mt19937 random(7);
-    const uint32_t start = Local(2024, 3, 1);
-    std::map<std::string, std::vector<std::pair<uint32_t, uint32_t>>> series;
-    for (const char *name : {"a", "b", "c"}) {
-        uint32_t t = start;
-        auto &records = series[name];
-        for (int i = 0; i < 700; i++) {
-            t += random() % 3 * 30;  // repeats, shared and own times
-            records.push_back({t, static_cast<uint32_t>(random() % 500)});
-        }
-        AddRecords(*log, name, kX31, records);
-    }
-    const uint32_t from = start + 600, to = start + 20000;
-    // The plain merge of the Part, one series' records filtered in order.
+using SeriesRecords = std::map<std::string, std::vector<std::pair<uint32_t, uint32_t>>>;
+
+// The rows of a table with row numbers by a plain merge of the same
+// records, each series' records filtered in order.
+Rows PlainMerge(SeriesRecords &series, const std::vector<std::string> &names, uint32_t from, uint32_t to) {
     Rows expected;
     std::map<std::string, size_t> next;
-    std::vector<std::string> names = {"a", "b", "c"};
     auto current = [&](const std::string &n) -> const std::pair<uint32_t, uint32_t> * {
         auto &r = series[n];
         while (next[n] < r.size() && r[next[n]].first < from) next[n]++;
@@ -150,6 +138,27 @@ TEST_F(ReportTableTest, RowsOnDemandEqualAPlainMerge) {
         }
         expected.push_back(row);
     }
+    return expected;
+}
+
+// Rows made on demand, in any order and across checkpoints, and walks over
+// chosen rows, equal a plain merge of the same records.
+TEST_F(ReportTableTest, RowsOnDemandEqualAPlainMerge) {
+    std::mt19937 random(7);
+    const uint32_t start = Local(2024, 3, 1);
+    SeriesRecords series;
+    for (const char *name : {"a", "b", "c"}) {
+        uint32_t t = start;
+        auto &records = series[name];
+        for (int i = 0; i < 700; i++) {
+            t += random() % 3 * 30;  // repeats, shared and own times
+            records.push_back({t, static_cast<uint32_t>(random() % 500)});
+        }
+        AddRecords(*log, name, kX31, records);
+    }
+    const uint32_t from = start + 600, to = start + 20000;
+    std::vector<std::string> names = {"a", "b", "c"};
+    const Rows expected = PlainMerge(series, names, from, to);
     ASSERT_GT(expected.size(), 3 * ReportTable::kCheckpointRows);
 
     table = std::make_unique<ReportTable>(*log, options);
@@ -169,6 +178,59 @@ TEST_F(ReportTableTest, RowsOnDemandEqualAPlainMerge) {
     table->ForEachRow(&chosen, [&](const std::vector<std::string> &cells) { picked.push_back(cells); });
     ASSERT_EQ(chosen.size(), picked.size());
     for (size_t i = 0; i < chosen.size(); i++) EXPECT_EQ(expected[chosen[i]], picked[i]);
+}
+
+// Series longer than the records read ahead at a time (1024) and tables
+// longer than the blocks of made rows kept: every row the same whether it
+// is shown, printed, saved or copied, all rows or chosen ones, however the
+// walk meets the boundaries of those chunks.
+TEST_F(ReportTableTest, LongSeriesGiveTheSameRowsEveryWay) {
+    const uint32_t start = Local(2024, 3, 1);
+    SeriesRecords series;
+    // "a" every 10 s, "b" every 13 s: rows of both, of one and of the other.
+    for (uint32_t i = 0; i < 3100; i++) series["a"].push_back({start + 10 * i, i % 1000});
+    for (uint32_t i = 0; i < 2500; i++) series["b"].push_back({start + 13 * i, (7 * i) % 1000});
+    AddRecords(*log, "a", kX31, series["a"]);
+    AddRecords(*log, "b", kX31, series["b"]);
+    const std::vector<std::string> names = {"a", "b"};
+    const uint32_t from = start + 20, to = start + 31000;
+    const Rows expected = PlainMerge(series, names, from, to);
+    ASSERT_GT(expected.size(), 3000u);
+
+    table = std::make_unique<ReportTable>(*log, options);
+    table->Build({names, from, to, true});
+    ASSERT_EQ(expected.size(), table->RowCount());
+    // Every row the way out (print, save, copy) walks them.
+    Rows all;
+    table->ForEachRow(nullptr, [&](const std::vector<std::string> &cells) { all.push_back(cells); });
+    ASSERT_EQ(expected.size(), all.size());
+    for (size_t r = 0; r < all.size(); r++) ASSERT_EQ(expected[r], all[r]) << "row " << r;
+    // Chosen rows around the boundaries of the chunks read ahead.
+    std::vector<size_t> chosen;
+    for (size_t r : {0, 1022, 1023, 1024, 1025, 1100, 1600, 2047, 2048, 2049, 2800})
+        if (r < expected.size()) chosen.push_back(r);
+    chosen.push_back(expected.size() - 1);
+    Rows picked;
+    table->ForEachRow(&chosen, [&](const std::vector<std::string> &cells) { picked.push_back(cells); });
+    ASSERT_EQ(chosen.size(), picked.size());
+    for (size_t i = 0; i < chosen.size(); i++) EXPECT_EQ(expected[chosen[i]], picked[i]) << "row " << chosen[i];
+    // Rows as the list shows them: down the whole table, then back up past
+    // the blocks kept.
+    for (size_t r = 0; r < expected.size(); r++) ASSERT_EQ(expected[r], table->Row(r)) << "row " << r;
+    for (size_t r = expected.size(); r-- > 0;) ASSERT_EQ(expected[r], table->Row(r)) << "row " << r;
+    // The saved file and the clipboard hold the same rows.
+    std::string text = "Nr;Czas i data;a [\xb0" "C];b [\xb0" "C]\r\n";
+    for (const auto &row : expected) text += row[0] + ";" + row[1] + ";" + row[2] + ";" + row[3] + "\r\n";
+    EXPECT_EQ(text, ReportClipboardText(*table));
+    const std::string file = ReportFileText(*table, {';', ','}, ReportFileFormat::kText);
+    const size_t line1025 = [&] {
+        size_t at = 0;
+        for (int i = 0; i < 1025; i++) at = file.find("\r\n", at) + 2;
+        return at;
+    }();
+    const auto &row1025 = expected[1024];
+    EXPECT_EQ(row1025[0] + ";\"" + row1025[1] + "\";\"" + row1025[2] + "\";\"" + row1025[3] + "\"\r\n",
+              file.substr(line1025, file.find("\r\n", line1025) + 2 - line1025));
 }
 
 TEST(ReportTimeText, FixedFormEqualsTheLogDataTimeTextAcrossDaylightSaving) {

@@ -70,7 +70,8 @@ TEST(QdmEntry, TextRewrittenLongerIsKeptWhole) {
     qdb_entry_t *e = log->FindEntry(QDM_TEXT, "name");
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(4u, e->elem_size);
-    // Longer than its first version: stored whole (the spec kept "abc").
+    // Longer than its first version: stored whole, not cut to the size of
+    // the first (which would keep "abc" and lose the rest).
     ASSERT_EQ(0, qdm_text_write(log.get(), "name", "abcdef"));
     std::string text;
     ASSERT_EQ(0, qdm_text_read(log.get(), e, &text));

@@ -134,8 +134,8 @@ TEST_F(AnalysisFormsTest, HistogramSettingsParseCheckAndMendTheBins) {
     EXPECT_EQ(HistogramSettingsForm::kUpper, refused->field);
 }
 
-// Differs from the dialog as first written: more bins than a histogram
-// holds are refused at OK instead of being made.
+// More bins than a histogram holds are refused at OK, with a message,
+// instead of being made.
 TEST_F(AnalysisFormsTest, HistogramSettingsRefuseTooManyBins) {
     HistogramSettingsForm form;
     form.Init(log.get(), 0, 100, 1, 0, ',', -1, 100, 200, kNow);

@@ -266,6 +266,28 @@ TEST_F(Tq205RecordedReadout, Tq226ReadsKindsUpToEightOnly) {
     EXPECT_EQ((std::vector<LogEpisode>{{1060, 60, "< 10.0"}}), LogEpisodes(log, "T1 - alarm dolny"));
 }
 
+// Every channel kind from 1 to 8 gets the lines of its enabled thresholds,
+// the acceleration axes included; the raw converter inputs (9, 10) get
+// none.
+TEST_F(Tq205RecordedReadout, ThresholdLinesOfEveryKindUpToEight) {
+    for (uint8_t kind = 1; kind <= 10; ++kind) {
+        SCOPED_TRACE(int{kind});
+        record = ValidRecord({kind});
+        record[k_tq205_settings_offset + 7] = 1;   // low alarm on
+        record[k_tq205_settings_offset + 15] = 1;  // high alarm on
+        PutU16(record, k_tq205_settings_offset + 36, 10);
+        PutU16(record, k_tq205_settings_offset + 52, 50);
+        samples = {{1000, {20}, {1}}, {1060, {30}, {1}}};
+        log.Close();
+        ReadOut(k_tq205_model);
+        const std::string name = Tq205Status(k_tq205_model, record).GetChannelName(0, true, false).utf8_string();
+        const bool lines = kind <= 8;
+        EXPECT_EQ(2u, LogRecords(log, name).size()) << name;
+        EXPECT_EQ(lines ? 2u : 0u, LogRecords(log, name + " - alarm dolny").size()) << name;
+        EXPECT_EQ(lines ? 2u : 0u, LogRecords(log, name + " - alarm g\xF3rny").size()) << name;
+    }
+}
+
 TEST_F(Tq205RecordedReadout, AnswerShorterThanItsCountIsRefused) {
     std::vector<uint8_t> bytes = recorded_answer(samples, 60);
     bytes.resize(bytes.size() - 10);

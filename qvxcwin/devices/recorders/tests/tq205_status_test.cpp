@@ -2,6 +2,7 @@
 // codes, firmware currency, memory states and the status lines.
 #include <gtest/gtest.h>
 
+#include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/recorders/Tq205Status.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
 
@@ -112,6 +113,60 @@ TEST(Tq205Memory, StopTextNamesTheEndCondition) {
         r[136 + 2] = c.key;
         r[136 + 3] = c.rollover;
         EXPECT_EQ(LoadString(c.id), Tq205Status(k_tq205_model, r).GetMissionStopText()) << c.id;
+    }
+}
+
+// A mission starts at the earlier of its start time and a positive first
+// sample time, and ends at the later of its stop time and a positive last
+// sample time; shown to the minute (here in the fixed date form), by the
+// memory state, for both models.
+TEST(Tq205Memory, MissionTimesAreTheOuterOfTheSetAndTheRecordedOnes) {
+    TestFormatOptions fixed('.', 2);
+    const uint32_t at0100 = 1514764800;  // 2018-01-01 01:00 in Warsaw
+    const uint32_t hour = 3600;
+    enum { kStopped, kRecording, kPlanned };
+    const struct {
+        int state;
+        uint32_t start, first, stop, last;
+        const char *start_text, *stop_text;
+    } cases[] = {
+        {kRecording, at0100, 0, 0, 0, "2018.01.01 01:00", nullptr},
+        {kRecording, at0100, at0100 - hour, 0, 0, "2018.01.01 00:00", nullptr},
+        {kRecording, at0100, at0100 + hour, 0, 0, "2018.01.01 01:00", nullptr},
+        {kRecording, 0, at0100 + hour, 0, 0, "2018.01.01 02:00", nullptr},
+        {kRecording, at0100, 0xFFFFFFF0u, 0, 0, "2018.01.01 01:00", nullptr},
+        {kRecording, 0, 0, 0, 0, "Oczekiwanie na dane", nullptr},
+        {kRecording, at0100, 0, at0100 + 5 * hour, at0100 + 6 * hour, "2018.01.01 01:00", "2018.01.01 07:00"},
+        {kRecording, at0100, 0, at0100 + 5 * hour, at0100 + 4 * hour, "2018.01.01 01:00", "2018.01.01 06:00"},
+        {kStopped, at0100 + hour, at0100, at0100 + 2 * hour, at0100 + 3 * hour, "2018.01.01 01:00", "2018.01.01 04:00"},
+        {kStopped, at0100, at0100 + hour, at0100 + 3 * hour, at0100 + 2 * hour, "2018.01.01 01:00", "2018.01.01 04:00"},
+        {kStopped, 0, 0, 0, at0100, "", "2018.01.01 01:00"},
+        {kStopped, 0, 0, 0, 0, "", ""},
+        {kPlanned, at0100 + 2 * hour, 0, 0, 0, "2018.01.01 03:00", nullptr},
+        {kPlanned, 0, 0, 0, 0, "", nullptr},
+    };
+    for (const Tq205Model *model : {&k_tq205_model, &k_tq226_model}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << model->dash_text << " state " << c.state << " " << c.start << " "
+                                            << c.first << " " << c.stop << " " << c.last);
+            Tq205Record r = ValidRecord({1});
+            r[136 + 23] = 1;
+            r[58] = c.state != kStopped;  // a mission runs
+            r[57] = c.state == kPlanned;  // the memory is empty
+            PutU32(r, 108, c.start);
+            PutU32(r, 272, c.first);
+            PutU32(r, 112, c.stop);
+            PutU32(r, 276, c.last);
+            const Tq205Status status(*model, r);
+            EXPECT_EQ(wxString::FromUTF8(c.start_text), status.GetMissionStartText());
+            if (c.stop_text != nullptr) {
+                EXPECT_EQ(wxString::FromUTF8(c.stop_text), status.GetMissionStopText());
+            }
+            if (c.state == kPlanned) {
+                EXPECT_EQ(wxString::FromUTF8("Zaplanowany start: ") + wxString::FromUTF8(c.start_text),
+                          status.GetMemoryStateText());
+            }
+        }
     }
 }
 

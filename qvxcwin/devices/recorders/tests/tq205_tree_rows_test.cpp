@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/recorders/Tq205TreeRows.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
 
@@ -62,7 +62,8 @@ Tq205Record RecordingTwoTemperatures() {
     PutU16(r, 96, 361);
     PutU16(r, 98, 498);
     PutU32(r, 100, 1514768400);  // 2018-01-01 01:00 UTC
-    PutU32(r, 108, 1514764800);
+    PutU32(r, 108, 1514764800);  // mission start 01:00 local
+    PutU32(r, 272, 1514761200);  // first sample an hour before it
     PutU16(r, 104, 17);
     r[106] = 3;
     r[107] = 9;
@@ -88,26 +89,23 @@ Tq205Record RecordingTwoTemperatures() {
 }  // namespace
 
 TEST(Tq205TreeRows, ARecordingTq205ShowsEveryRow) {
+    // Dates in the fixed form, local time.
+    TestFormatOptions fixed('.', 2);
     const Tq205Status status(k_tq205_model, RecordingTwoTemperatures());
-    wxString remarks;
-    status.GetStatusMessages(remarks);
-    remarks.Replace("\r\n", " ");
-    ASSERT_FALSE(remarks.empty());
-    // The clock in the client's date form, local time.
-    wxString clock;
-    FormatDateTime(clock, 1514768400, true);
-    ASSERT_TRUE(clock.Contains("02:00:00")) << clock;
     const Shown expected[] = {
         {0, U("nazwa misji:"), U("Chłodnia A%d"), false, 2},
         {0, U("numer seryjny:"), U("1234"), false, -1},
         {0, U("temperatura 1:"), U("23.45°C"), false, -1},
         {0, U("temperatura 2:"), U("-5.2°C"), true, -1},
         {0, U("napięcie baterii:"), U("3.61 V"), false, -1},
-        {0, U("czas:"), clock, false, -1},
-        {0, U("aktualny stan:"), status.GetMemoryStateText(), false, -1},
-        {0, U("czas rozpoczęcia misji:"), status.GetMissionStartText(), false, -1},
-        {0, U("czas zakończenia misji:"), status.GetMissionStopText(), false, -1},
-        {0, U("Uwagi:"), remarks, true, -1},
+        {0, U("czas:"), U("2018.01.01 02:00:00"), false, -1},
+        {0, U("aktualny stan:"), U("trwa rejestracja"), false, -1},
+        {0, U("czas rozpoczęcia misji:"), U("2018.01.01 00:00"), false, -1},
+        {0, U("czas zakończenia misji:"), U("do zakończenia - rejestracja z nadpisywaniem"), false, -1},
+        {0, U("Uwagi:"),
+         U("Temperatura 1 - W przeszłości był alarm dolny. Temperatura 2 - Alarm górny. "
+           "Błąd ustawień zegara, wystąpił reset urządzenia."),
+         true, -1},
         {0, U("Ustawienia"), U(""), false, -1},
         {1, U("Rejestracja danych"), U(""), false, -1},
         {2, U("okres rejestracji:"), U("5 min"), false, -1},

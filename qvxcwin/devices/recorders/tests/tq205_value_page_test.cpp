@@ -12,7 +12,7 @@
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/FormatOptions.h"
-#include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ226.h"
 #include "qvxcwin/devices/recorders/Tq205ValuePage.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
@@ -169,6 +169,8 @@ TEST(Tq205ValuePage, ValueTextsLimitsAndAlarms) {
 }
 
 TEST(Tq205ValuePage, StateRows) {
+    // Dates in the fixed form, local time.
+    TestFormatOptions fixed(',', 2);
     Tq205Record r = ValidRecord({1});
     PutU16(r, 14, 4711);
     PutU32(r, 100, 1767225600);
@@ -177,9 +179,7 @@ TEST(Tq205ValuePage, StateRows) {
     r[57] = 1;  // memory empty, no mission
     const Tq205Status empty(k_tq205_model, r);
     EXPECT_EQ(U("Chłodnia"), Tq205StatusRow(empty, 49).text);
-    wxString clock;
-    FormatDateTimeMinutes(clock, 1767225600);
-    EXPECT_EQ(clock, Tq205StatusRow(empty, 50).text);
+    EXPECT_EQ(U("2026.01.01 01:00"), Tq205StatusRow(empty, 50).text);
     EXPECT_EQ(U("TQ-205 nr 4711"), Tq205StatusRow(empty, 55).text);
     EXPECT_EQ(U("TQ-226 nr 4711"), Tq205StatusRow(Tq205Status(k_tq226_model, r), 55).text);
     // Row 56 stays empty while the memory is empty and no mission runs.
@@ -205,23 +205,44 @@ TEST(Tq205ValuePage, StateRows) {
     PutU16(r, 270, 705);
     EXPECT_EQ(U("7,05 %"), Tq205StatusRow(Tq205Status(k_tq226_model, r), 51).text);
 
-    // Remarks in the alarm colour when there are any; state rows from the
-    // status texts.
-    wxString messages;
-    const Tq205RowView quiet = Tq205StatusRow(running, 52);
-    running.GetStatusMessages(messages);
-    EXPECT_EQ(messages, quiet.text);
-    EXPECT_EQ(!messages.empty(), quiet.alarm);
-    r[25] = 1;  // a low alarm
+    // Remarks in the alarm colour when there are any, a line each.
+    PutU16(r, 2, 2);  // current firmware: no remark
+    const Tq205RowView quiet = Tq205StatusRow(Tq205Status(k_tq226_model, r), 52);
+    EXPECT_EQ(wxString(), quiet.text);
+    EXPECT_FALSE(quiet.alarm);
+    PutU16(r, 2, 0);  // firmware 0.0.0: a newer one is offered
+    r[25] = 1;        // a low alarm now, with the low alarm on
+    r[k_set + 7] = 1;
     const Tq205Status alarm(k_tq226_model, r);
-    ASSERT_GT(alarm.GetStatusMessages(messages), 0);
     const Tq205RowView loud = Tq205StatusRow(alarm, 52);
-    EXPECT_EQ(messages, loud.text);
+    EXPECT_EQ(U("Dostępne jest nowsze oprogramowanie rejestratora.\r\nTemperatura - Alarm dolny."), loud.text);
     EXPECT_TRUE(loud.alarm);
-    EXPECT_EQ(alarm.GetMemoryStateText(), Tq205StatusRow(alarm, 54).text);
-    EXPECT_EQ(alarm.GetLogRangeText(), Tq205StatusRow(alarm, 53).text);
-    EXPECT_EQ(alarm.GetMissionStartText(), Tq205StatusRow(alarm, 57).text);
-    EXPECT_EQ(alarm.GetMissionStopText(), Tq205StatusRow(alarm, 58).text);
+
+    // The state rows as the user reads them (dates in the fixed form): a
+    // planned start, then the recording whose first sample came before
+    // the set start and whose last one after the set stop.
+    PutU32(r, 108, 1514764800);  // start 2018-01-01 01:00
+    PutU32(r, 272, 1514761200);  // first sample 00:00
+    PutU32(r, 112, 1514779200);  // stop 05:00
+    PutU32(r, 276, 1514782800);  // last sample 06:00
+    const Tq205Status planned(k_tq226_model, r);
+    EXPECT_EQ(U("Zaplanowany start: 2018.01.01 00:00"), Tq205StatusRow(planned, 54).text);
+    EXPECT_EQ(U("2018.01.01 00:00"), Tq205StatusRow(planned, 57).text);
+    EXPECT_EQ(U("Od 2018.01.01 00:00 do 2018.01.01 06:00"), Tq205StatusRow(planned, 53).text);
+    r[57] = 0;  // the memory holds data
+    for (const Tq205Model *model : {&k_tq226_model, &k_tq205_model}) {
+        const Tq205Status recording(*model, r);
+        EXPECT_EQ(U("trwa rejestracja"), Tq205StatusRow(recording, 54).text);
+        EXPECT_EQ(U("Od 2018.01.01 00:00 do 2018.01.01 06:00"), Tq205StatusRow(recording, 53).text);
+        EXPECT_EQ(U("2018.01.01 00:00"), Tq205StatusRow(recording, 57).text);
+        EXPECT_EQ(U("2018.01.01 06:00"), Tq205StatusRow(recording, 58).text);
+    }
+    // Without a stop time the end is the stop condition.
+    PutU32(r, 112, 0);
+    EXPECT_EQ(U("nieokreślony - do zapełnienia pamięci"), Tq205StatusRow(Tq205Status(k_tq226_model, r), 58).text);
+    r[58] = 0;  // stopped: the last sample ends it
+    EXPECT_EQ(U("rejestracja wyłączona"), Tq205StatusRow(Tq205Status(k_tq226_model, r), 54).text);
+    EXPECT_EQ(U("2018.01.01 06:00"), Tq205StatusRow(Tq205Status(k_tq226_model, r), 58).text);
 }
 
 TEST(Tq205ValuePage, GraphSpanAndSeries) {

@@ -208,7 +208,7 @@ TEST_F(Tq205Window, ClosingDestroysTheTreePageFirst) {
     // events come up to them.
     for (auto [page, name] : {std::pair<wxWindow *, const char *>{view->GetTreePage(), "tree"},
                               std::pair<wxWindow *, const char *>{view->GetValuesPage(), "values"}})
-        page->Bind(wxEVT_DESTROY, [&order, page, name](wxWindowDestroyEvent &event) {
+        page->Bind(wxEVT_DESTROY, [&order, page = page, name = name](wxWindowDestroyEvent &event) {
             if (event.GetEventObject() == page) order.push_back(name);
             event.Skip();
         });
