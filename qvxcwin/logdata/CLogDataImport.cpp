@@ -166,14 +166,15 @@ private:
 
     // Reads a record series through once: every block checked, the last
     // record's time noted. Each record is the time and a value of the
-    // descriptor's width, which the views read as a cell of at most 4 value
-    // bytes; any other element size is damage.
+    // descriptor's width (numbers up to 4 bytes, texts of the width their
+    // letter names); any other element size is damage.
     void CheckRecords(SourceEntry *s) {
         const qdb_entry_t *e = s->entry;
         qdm_descriptor_t d;
         source_.Check(qdm_descriptor_parse(&d, e->text));
         const int width = qdm_value_size(d.type);
-        if (width < 1 || width > 4 || e->elem_size != static_cast<uint32_t>(width) + 4) {
+        const bool text = d.type[0] == 't';
+        if (width < 1 || (width > 4 && !text) || e->elem_size != static_cast<uint32_t>(width) + 4) {
             source_.Check(ERR_INVALID_DATA);
         }
         const bool costly = source_.prefix.cipher_kind != 0 || source_.prefix.check_kind >= 4;

@@ -247,11 +247,11 @@ TEST_F(Import, BrokenEntriesChangeNothing) {
         ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_RECORDS, "x", kX31, 1, 9));
         ASSERT_EQ(0, qdb_write(&log, e, 0, 9, "abcdefghi"));
     };
-    // Text channels of more value bytes than a record cell holds.
-    auto wide_text_channel = [](CLogData &log) {
+    // A text channel whose records are not its text's width plus the time.
+    auto text_channel_of_other_width = [](CLogData &log) {
         qdb_entry_t *e = nullptr;
-        ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_RECORDS, "x", "t5||||4||||0", 1, 9));
-        ASSERT_EQ(0, qdb_write(&log, e, 0, 9, "abcdefghi"));
+        ASSERT_EQ(0, qdb_entry_open(&log, &e, QDM_RECORDS, "x", "t5||||4||||0", 1, 8));
+        ASSERT_EQ(0, qdb_write(&log, e, 0, 8, "abcdefgh"));
     };
     auto unnamed_text = [](CLogData &log) {
         qdb_entry_t *e = nullptr;
@@ -283,7 +283,7 @@ TEST_F(Import, BrokenEntriesChangeNothing) {
     };
     int case_number = 0;
     for (auto broken : {+unit_too_long, +short_records, +odd_alarms, +bins_without_size,
-                        +records_wider_than_their_value, +wide_text_channel, +unnamed_text, +name_filling_the_field,
+                        +records_wider_than_their_value, +text_channel_of_other_width, +unnamed_text, +name_filling_the_field,
                         +device_number_alone, +histogram_of_no_value_type, +histogram_too_long_to_write}) {
         SCOPED_TRACE(testing::Message() << "broken entry " << case_number++);
         set = CLogData::CreateGlobal(options);
@@ -299,6 +299,22 @@ TEST_F(Import, BrokenEntriesChangeNothing) {
         EXPECT_EQ(before, EntryNames(*set));
         EXPECT_EQ("100", Text(*set, "sn"));
     }
+}
+
+// Text channels carry texts of the width their letter names; a file may
+// hold them although no read-out writes them.
+TEST_F(Import, ATextChannelOfItsOwnWidthIsTaken) {
+    set = CLogData::CreateGlobal(options);
+    auto source = MemoryLog();
+    AddIdentity(*source, "QELTRO TQ226", "7");
+    qdb_entry_t *e = nullptr;
+    ASSERT_EQ(0, qdb_entry_open(source.get(), &e, QDM_RECORDS, "note", "t5||||4||||0", 1, 9));
+    ASSERT_EQ(0, qdb_write(source.get(), e, 0, 9, "\xE8\x03\0\0hello"));
+    EXPECT_EQ(std::nullopt, CLogData::ImportIntoGlobal(set, source->Argument(), nullptr, options));
+    const qdb_entry_t *taken = set->FindEntry(QDM_RECORDS, "note");
+    ASSERT_NE(nullptr, taken);
+    EXPECT_EQ(9u, taken->elem_size);
+    EXPECT_EQ(1u, taken->count);
 }
 
 TEST_F(Import, NoArgument) {

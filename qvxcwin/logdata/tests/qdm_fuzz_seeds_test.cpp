@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/err.h"
 #include "common/qdb/qdb_format.h"
 #include "common/qdb/qdb_io.h"
 #include "common/qdb/tests/qdb_test_util.h"
@@ -428,23 +429,12 @@ TEST(FuzzSeeds, TheCommittedSeedsReachEveryPointerLevel) {
         EXPECT_EQ(3, Levels(f.Find(QDM_ALARMS, "T1")));
         EXPECT_EQ(3, Levels(f.Find(QDM_HISTOGRAM, "hist")));
     }
-    {
-        Opened f(import + "seed-shared-blocks.qdm");
-        ASSERT_EQ(0, f.rc);
-        const qdb_entry_t &t1 = f.Find(QDM_RECORDS, "T1");
-        EXPECT_EQ(4, Levels(t1));
-        EXPECT_EQ(0, std::memcmp(t1.blocks, f.Find(QDM_RECORDS, "T2").blocks, sizeof t1.blocks));
-        EXPECT_EQ(t1.blocks[2], f.Find(QDM_RECORDS, "T3").blocks[1]);
-        EXPECT_EQ(t1.blocks[1], f.Find(QDM_RECORDS, "RH").blocks[0]);
-        EXPECT_EQ(f.db.header.dir.blocks[0], f.Find(QDM_RECORDS, "P").blocks[0]);
-        EXPECT_EQ(t1.blocks[3], f.Find(QDM_ALARMS, "A").blocks[3]);
-    }
-    {
-        Opened f(import + "seed-shared-many.qdm");
-        ASSERT_EQ(0, f.rc);
-        const qdb_entry_t &t1 = f.Find(QDM_RECORDS, "T1");
-        for (int i = 0; i < 8; i++)
-            EXPECT_EQ(t1.blocks[3], f.Find(QDM_RECORDS, ("S" + std::to_string(i)).c_str()).blocks[3]) << i;
+    // Entries over each other's blocks are refused when the file opens,
+    // before any of them is read: the fuzzer starts from such files there.
+    for (const char *shared : {"seed-shared-blocks.qdm", "seed-shared-many.qdm"}) {
+        SCOPED_TRACE(shared);
+        Opened f(import + shared);
+        EXPECT_EQ(ERR_INVALID_DATA, f.rc);
     }
 }
 
