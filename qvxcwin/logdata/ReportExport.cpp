@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "common/err.h"
 #include "common/file.h"
 
@@ -14,28 +13,23 @@ namespace {
 constexpr size_t kCellMax = 255;
 constexpr size_t kFlushBytes = 1 << 20;
 
-bool needs_quotes(std::string_view text, char separator) {
-    for (char c : text)
-        if (c == separator || c == '"' || c == '\n' || c == '\r') return true;
-    return false;
-}
-
-void append_quoted(std::string &out, std::string_view text) {
-    out.push_back('"');
-    for (char c : text) {
-        if (c == '"') out.push_back('"');
-        out.push_back(c);
+// A text a spreadsheet would evaluate: one that starts with "=", "+", "-"
+// or "@" and is not a number (a negative value is one) nor the lone "-" of
+// an invalid value.
+bool formula_like(std::string_view text, char decimal) {
+    if (text.empty()) return false;
+    const char first = text[0];
+    if (first != '=' && first != '+' && first != '-' && first != '@') return false;
+    if (text == "-") return false;
+    if (first == '=' || first == '@') return true;
+    // A comma counts as the decimal mark too: CSV cells get theirs replaced.
+    size_t i = 1, digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') i++, digits++;
+    if (i < text.size() && (text[i] == '.' || text[i] == ',' || text[i] == decimal)) {
+        i++;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') i++, digits++;
     }
-    out.push_back('"');
-}
-
-// A cell as a line holds it; LF goes out as CR LF, as the file has always
-// been written in text mode.
-void append_cell(std::string &out, std::string_view text) {
-    for (char c : text) {
-        if (c == '\n') out.push_back('\r');
-        out.push_back(c);
-    }
+    return digits == 0 || i != text.size();
 }
 
 class LineWriter {
@@ -46,48 +40,59 @@ public:
     void Headings(std::string &out, const std::vector<std::string> &headings) const {
         for (size_t i = 0; i < headings.size(); i++) {
             if (i > 0) out.push_back(m_separators.list);
-            Bare(out, headings[i]);
+            Cell(out, headings[i], false, false);
         }
         out += "\r\n";
     }
 
-    void Row(std::string &out, const std::vector<std::string> &cells) {
+    void Row(std::string &out, const std::vector<std::string> &cells) const {
         for (size_t i = 0; i < cells.size(); i++) {
             std::string_view text(cells[i]);
             if (text.size() > kCellMax) text = text.substr(0, kCellMax);
-            if (m_csv && text.find(',') != std::string_view::npos) {
-                m_scratch.assign(text);
-                for (char &c : m_scratch)
-                    if (c == ',') c = m_separators.decimal;
-                text = m_scratch;
-            }
-            if (i == 0) {
-                Bare(out, text);
-                continue;
-            }
-            out.push_back(m_separators.list);
-            m_quoted.clear();
-            append_quoted(m_quoted, text);
-            append_cell(out, m_quoted);
+            if (i > 0) out.push_back(m_separators.list);
+            Cell(out, text, i > 0, m_csv);
         }
         out += "\r\n";
     }
 
 private:
-    void Bare(std::string &out, std::string_view text) const {
-        if (!needs_quotes(text, m_separators.list)) {
-            append_cell(out, text);
-            return;
+    // One cell in one pass: in CSV (with `decimals`) commas become the
+    // decimal character; a cell between quotes has its quotes doubled; a
+    // bare cell is quoted only when it holds the separator, a quote or a
+    // line break; LF goes out as CR LF, as the file has always been
+    // written in text mode. In CSV a text a spreadsheet would evaluate gets
+    // the apostrophe that makes it text.
+    void Cell(std::string &out, std::string_view text, bool quoted, bool decimals) const {
+        const char list = m_separators.list;
+        const char decimal = m_separators.decimal;
+        bool plain = true;
+        bool needs_quotes = false;
+        for (char c : text) {
+            if (c == ',' && decimals) {
+                c = decimal;
+                plain = false;
+            }
+            if (c == '"' || c == '\n') plain = false;
+            if (c == list || c == '"' || c == '\n' || c == '\r') needs_quotes = true;
         }
-        std::string quoted;
-        append_quoted(quoted, text);
-        append_cell(out, quoted);
+        quoted = quoted || needs_quotes;
+        if (quoted) out.push_back('"');
+        if (m_csv && formula_like(text, decimal)) out.push_back('\'');
+        if (plain) {
+            out.append(text);
+        } else {
+            for (char c : text) {
+                if (c == ',' && decimals) c = decimal;
+                if (c == '"' && quoted) out.push_back('"');
+                if (c == '\n') out.push_back('\r');
+                out.push_back(c);
+            }
+        }
+        if (quoted) out.push_back('"');
     }
 
     ReportFileSeparators m_separators;
     bool m_csv;
-    std::string m_scratch;
-    std::string m_quoted;
 };
 
 }  // namespace

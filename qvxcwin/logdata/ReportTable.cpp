@@ -4,7 +4,6 @@
 #include <charconv>
 #include <ctime>
 
-#include "qvxcwin/logdata/LocalCalendar.h"
 
 namespace {
 
@@ -16,13 +15,6 @@ constexpr size_t kKeptBlocks = 8;
 // What a cell shows of a text at most (the print and export limit).
 constexpr size_t kCellMax = 255;
 
-void put_digits(char *p, int value, int n) {
-    for (int i = n - 1; i >= 0; i--) {
-        p[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-}
-
 std::string number_text(size_t n) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, n);
@@ -33,27 +25,21 @@ std::string number_text(size_t n) {
 
 ReportRows::~ReportRows() = default;
 
-struct ReportTimeText::Calendar {
-    LocalCalendar calendar;
-};
-
-ReportTimeText::ReportTimeText(const LogDataOptions &options)
-    : m_options(options), m_calendar(std::make_unique<Calendar>()) {}
+ReportTimeText::ReportTimeText(const LogDataOptions &options) : m_options(options) {}
 
 ReportTimeText::~ReportTimeText() = default;
 
-std::string ReportTimeText::Text(int64_t time) {
-    if (m_options.date_time_text != nullptr) return m_options.date_time_text(time);
-    struct tm f;
-    if (time < 0 || !m_calendar->calendar.Fields(time, &f) || f.tm_year + 1900 > 9999) return "????.??.?? ??:??:??";
-    char s[19] = {'0', '0', '0', '0', '.', '0', '0', '.', '0', '0', ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
-    put_digits(s, f.tm_year + 1900, 4);
-    put_digits(s + 5, f.tm_mon + 1, 2);
-    put_digits(s + 8, f.tm_mday, 2);
-    put_digits(s + 11, f.tm_hour, 2);
-    put_digits(s + 14, f.tm_min, 2);
-    put_digits(s + 17, f.tm_sec, 2);
-    return std::string(s, sizeof s);
+std::string_view ReportTimeText::View(int64_t time) {
+    const DateTimeForm *form = m_options.date_time_form;
+    if (form == nullptr && m_options.date_time_text != nullptr) {
+        m_own = m_options.date_time_text(time);
+        return m_own;
+    }
+    if (m_texts == nullptr || m_form != form) {
+        m_texts = std::make_unique<DateTimeTexts>(form);
+        m_form = form;
+    }
+    return m_texts->Text(time);
 }
 
 // Holds the data set's lock while rows are made and finds the series'
@@ -184,9 +170,9 @@ void ReportTable::NextRow(size_t row, std::vector<std::string> *cells) {
         cells->resize(m_columns.size());
         if (m_request.row_numbers) {
             (*cells)[0] = number_text(row + 1);
-            (*cells)[1] = m_time.Text(t);
+            (*cells)[1].assign(m_time.View(t));
         } else {
-            (*cells)[0] = m_time.Text(t);
+            (*cells)[0].assign(m_time.View(t));
         }
     }
     for (size_t i = 0; i < m_cursors.size(); i++) {
@@ -201,8 +187,10 @@ void ReportTable::NextRow(size_t row, std::vector<std::string> *cells) {
             cell.assign(1, '-');
         else if (c.text_valued)
             cell = c.current_text;
-        else
-            cell = qdm_format_value(&c.current, c.descriptor.type, m_options.decimal_separator);
+        else {
+            char text[QDM_VALUE_TEXT_MAX];
+            cell.assign(text, qdm_format_value_to(text, &c.current, c.descriptor.type, m_options.decimal_separator));
+        }
     }
 }
 

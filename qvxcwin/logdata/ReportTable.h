@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qvxcwin/logdata/CLogData.h"
+#include "qvxcwin/logdata/DateTimeTexts.h"
 
 struct ReportTableRequest {
     std::vector<std::string> series;  // names of record entries, CP1250
@@ -45,18 +46,22 @@ public:
     virtual void ForEachRow(const ReportRowFn &fn) = 0;
 };
 
-// Times as the table shows them: the options' form, or the fixed form
-// "%04d.%02d.%02d %02d:%02d:%02d" computed a day at a time.
+// Times as the table shows them: the options' form (made a day and a
+// second of the day at a time when the options give it in halves), or the
+// fixed form "%04d.%02d.%02d %02d:%02d:%02d".
 class ReportTimeText {
 public:
     explicit ReportTimeText(const LogDataOptions &options);
     ~ReportTimeText();
-    std::string Text(int64_t time);
+    std::string Text(int64_t time) { return std::string(View(time)); }
+    // Valid until the next call.
+    std::string_view View(int64_t time);
 
 private:
-    struct Calendar;
     const LogDataOptions &m_options;
-    std::unique_ptr<Calendar> m_calendar;
+    std::unique_ptr<DateTimeTexts> m_texts;
+    const DateTimeForm *m_form = nullptr;
+    std::string m_own;
 };
 
 // One listed series while rows are made.
