@@ -85,6 +85,7 @@ std::string_view DateTimeTexts::Text(int64_t time) {
     struct tm f;
     if (time < 0 || !m_calendar.Fields(time, &f) || f.tm_year + 1900 > 9999) {
         m_text.assign(kUnset);
+        m_textDay = -1;
         return m_text;
     }
     const std::string *time_text = MakeDay(f) ? TimeOfDay(f) : nullptr;
@@ -92,13 +93,23 @@ std::string_view DateTimeTexts::Text(int64_t time) {
         // What the form cannot give, the fixed form does.
         std::string part;
         fixed_date(f, &m_text);
+        m_textDay = -1;
         m_text.push_back(' ');
         fixed_time(f, &part);
         m_text += part;
         return m_text;
     }
-    m_text.assign(m_date);
+    // Rows of one day rewrite only the time after the day's date.
+    if (m_textDay == m_dayKey) {
+        m_text.resize(m_date.size());
+    } else {
+        m_text.assign(m_date);
+        m_textDay = m_dayKey;
+    }
     m_text += *time_text;
-    if (m_text.size() > kTextMax) m_text.resize(kTextMax);
+    if (m_text.size() > kTextMax) {
+        m_text.resize(kTextMax);
+        m_textDay = -1;
+    }
     return m_text;
 }

@@ -48,6 +48,7 @@ private:
     LocalCalendar m_calendar;
     int64_t m_last = INT64_MIN;  // the time of m_text
     std::string m_text;
+    int64_t m_textDay = -1;  // the day whose date m_text starts with
     // The current day: its key (year * 512 + day of year), its date text
     // with the blank after it, and whether its date could be made.
     int64_t m_dayKey = -1;

@@ -5,6 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <span>
+
 #include "common/err.h"
 #include "common/file.h"
 
@@ -32,68 +37,136 @@ bool formula_like(std::string_view text, char decimal) {
     return digits == 0 || i != text.size();
 }
 
-class LineWriter {
+// Bytes on their way out: rows are written through a pointer into room
+// made for the longest text they can give, and handed to the sink in
+// blocks of about kFlushBytes.
+class OutBuffer {
 public:
-    LineWriter(ReportFileSeparators separators, ReportFileFormat format)
-        : m_separators(separators), m_csv(format == ReportFileFormat::kCsv) {}
+    using Sink = std::function<void(const char *data, size_t size)>;
+    explicit OutBuffer(Sink sink) : m_sink(std::move(sink)), m_data(kFlushBytes + 65536) {}
 
-    void Headings(std::string &out, const std::vector<std::string> &headings) const {
-        for (size_t i = 0; i < headings.size(); i++) {
-            if (i > 0) out.push_back(m_separators.list);
-            Cell(out, headings[i], false, false);
+    // Room for at least n more bytes.
+    char *Room(size_t n) {
+        if (m_size + n > m_data.size()) {
+            Flush();
+            if (n > m_data.size()) m_data.resize(n);
         }
-        out += "\r\n";
+        return m_data.data() + m_size;
     }
-
-    void Row(std::string &out, const std::vector<std::string> &cells) const {
-        for (size_t i = 0; i < cells.size(); i++) {
-            std::string_view text(cells[i]);
-            if (text.size() > kCellMax) text = text.substr(0, kCellMax);
-            if (i > 0) out.push_back(m_separators.list);
-            Cell(out, text, i > 0, m_csv);
-        }
-        out += "\r\n";
+    void Wrote(char *end) {
+        m_size = static_cast<size_t>(end - m_data.data());
+        if (m_size >= kFlushBytes) Flush();
+    }
+    void Flush() {
+        if (m_size > 0) m_sink(m_data.data(), m_size);
+        m_size = 0;
     }
 
 private:
-    // One cell in one pass: in CSV (with `decimals`) commas become the
-    // decimal character; a cell between quotes has its quotes doubled; a
-    // bare cell is quoted only when it holds the separator, a quote or a
-    // line break; LF goes out as CR LF, as the file has always been
-    // written in text mode. In CSV a text a spreadsheet would evaluate gets
-    // the apostrophe that makes it text.
-    void Cell(std::string &out, std::string_view text, bool quoted, bool decimals) const {
-        const char list = m_separators.list;
-        const char decimal = m_separators.decimal;
-        bool plain = true;
-        bool needs_quotes = false;
-        for (char c : text) {
-            if (c == ',' && decimals) {
-                c = decimal;
-                plain = false;
-            }
-            if (c == '"' || c == '\n') plain = false;
-            if (c == list || c == '"' || c == '\n' || c == '\r') needs_quotes = true;
+    Sink m_sink;
+    std::vector<char> m_data;
+    size_t m_size = 0;
+};
+
+class LineWriter {
+public:
+    LineWriter(ReportFileSeparators separators, ReportFileFormat format)
+        : m_separators(separators), m_csv(format == ReportFileFormat::kCsv) {
+        // In CSV commas become the decimal character: nothing to do for a
+        // comma.
+        m_replace = m_csv && separators.decimal != ',';
+        for (int replace : {0, 1}) {
+            uint8_t *kind = m_kind[replace];
+            for (char c : {'"', '\n', '\r', separators.list}) kind[static_cast<unsigned char>(c)] |= kQuote;
+            for (char c : {'"', '\n'}) kind[static_cast<unsigned char>(c)] |= kEscape;
         }
-        quoted = quoted || needs_quotes;
-        if (quoted) out.push_back('"');
-        if (m_csv && formula_like(text, decimal)) out.push_back('\'');
-        if (plain) {
-            out.append(text);
+        if (m_replace) {
+            // A comma is what it becomes.
+            uint8_t *kind = m_kind[1];
+            kind[static_cast<unsigned char>(',')] = kEscape | (kind[static_cast<unsigned char>(separators.decimal)] & kQuote);
+        }
+    }
+
+    template <class Cells>
+    void Headings(OutBuffer &out, const Cells &headings) const {
+        Line(out, headings, false);
+    }
+    template <class Cells>
+    void Row(OutBuffer &out, const Cells &cells) const {
+        Line(out, cells, true);
+    }
+
+private:
+    enum : uint8_t { kQuote = 1, kEscape = 2 };
+
+    template <class Cells>
+    void Line(OutBuffer &out, const Cells &cells, bool row) const {
+        size_t room = 2;
+        for (const auto &cell : cells) {
+            const size_t n = std::string_view(cell).size();
+            room += 2 * (row ? std::min(n, kCellMax) : n) + 4;
+        }
+        char *p = out.Room(room);
+        for (size_t i = 0; i < cells.size(); i++) {
+            std::string_view text(cells[i]);
+            if (row && text.size() > kCellMax) text = text.substr(0, kCellMax);
+            if (i > 0) *p++ = m_separators.list;
+            p = Cell(p, text, row && i > 0, row && m_replace);
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+        out.Wrote(p);
+    }
+
+    // One cell: in CSV (with `replace`) commas become the decimal
+    // character; a cell between quotes has its quotes doubled; a bare cell
+    // is quoted only when it holds the separator, a quote or a line break;
+    // LF goes out as CR LF, as the file has always been written in text
+    // mode. In CSV a text a spreadsheet would evaluate gets the apostrophe
+    // that makes it text. At most 2 n + 3 bytes.
+    char *Cell(char *p, std::string_view text, bool quoted, bool replace) const {
+        const uint8_t *kind = m_kind[replace ? 1 : 0];
+        uint8_t kinds = 0;
+        for (char c : text) kinds |= kind[static_cast<unsigned char>(c)];
+        quoted = quoted || (kinds & kQuote) != 0;
+        if (quoted) *p++ = '"';
+        if (m_csv && !text.empty() && Formula(text)) *p++ = '\'';
+        if ((kinds & kEscape) == 0) {
+            // Cells are short: a loop beats a call.
+            for (char c : text) *p++ = c;
         } else {
             for (char c : text) {
-                if (c == ',' && decimals) c = decimal;
-                if (c == '"' && quoted) out.push_back('"');
-                if (c == '\n') out.push_back('\r');
-                out.push_back(c);
+                if (c == ',' && replace) c = m_separators.decimal;
+                if (c == '"' && quoted) *p++ = '"';
+                if (c == '\n') *p++ = '\r';
+                *p++ = c;
             }
         }
-        if (quoted) out.push_back('"');
+        if (quoted) *p++ = '"';
+        return p;
+    }
+
+    bool Formula(std::string_view text) const {
+        const char c = text[0];
+        return (c == '=' || c == '+' || c == '-' || c == '@') && formula_like(text, m_separators.decimal);
     }
 
     ReportFileSeparators m_separators;
     bool m_csv;
+    bool m_replace = false;
+    // What each byte asks of a cell, without and with the comma replaced.
+    uint8_t m_kind[2][256] = {};
 };
+
+// Writes the headings and the rows; the sink takes the bytes.
+void WriteReport(ReportRows &rows, ReportFileSeparators separators, ReportFileFormat format,
+                 const OutBuffer::Sink &sink) {
+    LineWriter writer(separators, format);
+    OutBuffer out(sink);
+    writer.Headings(out, rows.Headings());
+    rows.ForEachRowCells([&](std::span<const std::string_view> cells) { writer.Row(out, cells); });
+    out.Flush();
+}
 
 }  // namespace
 
@@ -109,10 +182,8 @@ ReportFileSeparators ReportSeparatorsFor(ReportFileFormat format, char decimal, 
 }
 
 std::string ReportFileText(ReportRows &rows, ReportFileSeparators separators, ReportFileFormat format) {
-    LineWriter writer(separators, format);
     std::string out;
-    writer.Headings(out, rows.Headings());
-    rows.ForEachRow([&](const std::vector<std::string> &cells) { writer.Row(out, cells); });
+    WriteReport(rows, separators, format, [&out](const char *data, size_t size) { out.append(data, size); });
     return out;
 }
 
@@ -124,19 +195,9 @@ ReportSaveResult SaveReportFile(const std::string &path, ReportRows &rows, Repor
 
     int rc = 0;
     try {
-        LineWriter writer(separators, format);
-        std::string buffer;
-        buffer.reserve(kFlushBytes + 4096);
-        writer.Headings(buffer, rows.Headings());
-        rows.ForEachRow([&](const std::vector<std::string> &cells) {
-            if (rc != 0) return;
-            writer.Row(buffer, cells);
-            if (buffer.size() >= kFlushBytes) {
-                rc = file_write_all(fd, buffer.data(), buffer.size());
-                buffer.clear();
-            }
+        WriteReport(rows, separators, format, [&rc, fd](const char *data, size_t size) {
+            if (rc == 0) rc = file_write_all(fd, data, size);
         });
-        if (rc == 0) rc = file_write_all(fd, buffer.data(), buffer.size());
     } catch (const CLogDataException &e) {
         rc = e.m_code;
     } catch (const std::bad_alloc &) {
@@ -150,15 +211,23 @@ ReportSaveResult SaveReportFile(const std::string &path, ReportRows &rows, Repor
 
 std::string ReportClipboardText(ReportRows &rows) {
     std::string out;
-    auto line = [&out](const std::vector<std::string> &cells) {
+    OutBuffer buffer([&out](const char *data, size_t size) { out.append(data, size); });
+    auto line = [&buffer](const auto &cells) {
+        size_t room = 2;
+        for (const auto &cell : cells) room += std::min(std::string_view(cell).size(), kCellMax) + 1;
+        char *p = buffer.Room(room);
         for (size_t i = 0; i < cells.size(); i++) {
-            if (i > 0) out.push_back(';');
-            std::string_view text(cells[i]);
-            out.append(text.substr(0, kCellMax));
+            if (i > 0) *p++ = ';';
+            const std::string_view text = std::string_view(cells[i]).substr(0, kCellMax);
+            std::memcpy(p, text.data(), text.size());
+            p += text.size();
         }
-        out += "\r\n";
+        *p++ = '\r';
+        *p++ = '\n';
+        buffer.Wrote(p);
     };
     line(rows.Headings());
-    rows.ForEachRow(line);
+    rows.ForEachRowCells(line);
+    buffer.Flush();
     return out;
 }
