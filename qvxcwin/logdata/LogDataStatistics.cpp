@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <vector>
 
 #include "common/err.h"
 #include "common/units.h"
@@ -118,6 +119,18 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
     auto scaled = [&](uint32_t v, int64_t integer) {
         return is_float ? static_cast<double>(qdm_bits_float(v)) : static_cast<double>(integer) / values.Scale();
     };
+    // The Arrhenius factor is taken once per distinct raw value: counted per
+    // value for 8- and 16-bit channels, and for wider ones once per run of
+    // equal values.
+    const int size = qdm_value_size(d.type);
+    const bool narrow = !is_float && (size == 1 || size == 2);
+    std::vector<uint32_t> occurrences;
+    if (with_mkt && narrow) occurrences.assign(size == 1 ? 0x100 : 0x10000, 0);
+    const uint32_t narrow_mask = size == 1 ? 0xFFu : 0xFFFFu;
+    bool have_last = false;
+    uint32_t last_raw = 0;
+    double last_e = 0;
+    auto arrhenius = [&](uint32_t raw, int64_t v) { return std::exp(-energy / (scaled(raw, v) + kelvin) * ln_base); };
     with_decoder(d.type, [&](auto decode) {
         log.ReadRecordChunks(entry, [&](const qdm_cell_t *cells, size_t n) {
             for (size_t i = 0; i < n; i++) {
@@ -136,9 +149,21 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
                     if (count == 0 || v > maximum) maximum = v;
                 }
                 count++;
-                if (with_mkt) sum_e += std::exp(-energy / (scaled(c.value, v) + kelvin) * ln_base);
+                if (!with_mkt) continue;
+                if (narrow) {
+                    occurrences[c.value & narrow_mask]++;
+                    continue;
+                }
+                if (!have_last || c.value != last_raw) {
+                    last_e = arrhenius(c.value, v);
+                    last_raw = c.value;
+                    have_last = true;
+                }
+                sum_e += last_e;
             }
         });
+        for (uint32_t raw = 0; raw < occurrences.size(); raw++)
+            if (occurrences[raw] != 0) sum_e += occurrences[raw] * arrhenius(raw, decode(raw));
     });
     if (count == 0) return false;
     double mkt = 0;
