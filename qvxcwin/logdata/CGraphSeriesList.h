@@ -43,6 +43,11 @@ struct GraphSeries {
     GraphAxis *axis = nullptr;  // none for "comment" channels
     // The records, in stored order; guarded by `lock` with the two times.
     std::vector<qdm_cell_t> points;
+    // Whether the points' times never fall, for the first `order_size`
+    // points (SIZE_MAX: not known); a draw looks up its visible range when
+    // they do not.
+    mutable size_t order_size = SIZE_MAX;
+    mutable bool in_order = false;
     bool loaded = false;
     int64_t start_time = 0;
     int64_t last_time = 0;
@@ -57,6 +62,10 @@ struct GraphSeries {
     std::mutex lock;
     int style = 0;  // 0 measured, 1 threshold
 };
+
+// Whether the series' times never fall, found once per change of its
+// points (the caller holds its lock).
+bool GraphPointsInOrder(const GraphSeries &series);
 
 // The decimals a series' decoded values are counted in: its type's for the
 // scaled integer letters, 0 for a float, which decodes to its own value.

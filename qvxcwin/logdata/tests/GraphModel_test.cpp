@@ -499,6 +499,13 @@ TEST_F(GraphZoom, TheCrosshairFollowsTheMouseWithTheMouseCaptured) {
     EXPECT_TRUE(host.captured);
     EXPECT_EQ(MidX(), model.m_crossX);
     EXPECT_FALSE(model.m_dirty);  // the cached image stays
+    // A pointer at rest keeps getting motion events while captured: they
+    // paint nothing; a move paints once.
+    const int repaints = host.repaints;
+    for (int i = 0; i < 20; i++) model.OnMouseMove(false, MidX(), MidY(), true);
+    EXPECT_EQ(repaints, host.repaints);
+    model.OnMouseMove(false, MidX() + 1, MidY(), true);
+    EXPECT_EQ(repaints + 1, host.repaints);
     // Leaving the plot releases it.
     model.OnMouseMove(false, MidX(), model.m_layout.plot_bottom + 5, true);
     EXPECT_FALSE(model.m_captured);
