@@ -58,6 +58,28 @@ struct GraphSeries {
     uint32_t stat_mkt = 0;
     int mkt_enabled = 0;
     int stats_enabled = 0;
+    // What the statistics were computed over: the same log, entry, record
+    // count, range and constants keep them.
+    struct StatsKey {
+        const void *log = nullptr;
+        const void *entry = nullptr;
+        uint32_t count = 0;
+        int64_t from = 0;
+        int64_t to = 0;
+        bool with_mkt = false;
+        double energy = 0;
+        double gas = 0;
+        qdm_cell_t first{};
+        qdm_cell_t last{};
+        bool operator==(const StatsKey &o) const {
+            return log == o.log && entry == o.entry && count == o.count && from == o.from && to == o.to &&
+                   with_mkt == o.with_mkt && energy == o.energy && gas == o.gas && first.time == o.first.time &&
+                   first.value == o.first.value && last.time == o.last.time && last.value == o.last.value;
+        }
+    };
+    StatsKey stats_key;
+    bool stats_kept = false;
+    bool stats_counted = false;
     qdm_descriptor_t descriptor{};
     std::mutex lock;
     int style = 0;  // 0 measured, 1 threshold
