@@ -259,8 +259,14 @@ void GraphModel::ComputeSeriesStatistics() {
         bool counted = s->stats_counted;
         if (!s->stats_kept || !(s->stats_key == key)) {
             SeriesStatistics st{s->stat_avg, s->stat_min, s->stat_max, s->stat_mkt};
-            counted = ::ComputeSeriesStatistics(*m_logData, entry, d, m_timeFrom, m_timeTo, &st, s->mkt_enabled != 0,
-                                                options.data);
+            // The points loaded from the entry are its records: no second
+            // read of the log.
+            if (s->loaded && s->points.size() == entry->count)
+                counted = ::ComputeSeriesStatistics(s->points, d, m_timeFrom, m_timeTo, &st, s->mkt_enabled != 0,
+                                                    options.data);
+            else
+                counted = ::ComputeSeriesStatistics(*m_logData, entry, d, m_timeFrom, m_timeTo, &st,
+                                                    s->mkt_enabled != 0, options.data);
             s->stat_avg = st.mean;
             s->stat_min = st.minimum;
             s->stat_max = st.maximum;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -98,8 +99,13 @@ const char *const kSuffixes[5][4] = {
 
 }  // namespace
 
-bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_descriptor_t &d, int64_t from,
-                             int64_t to, SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
+namespace {
+
+// The records' chunks in stored order, each handed to the function.
+using CellChunks = std::function<void(const std::function<void(const qdm_cell_t *, size_t)> &)>;
+
+bool series_statistics(const CellChunks &chunks, const qdm_descriptor_t &d, int64_t from, int64_t to,
+                       SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
     const double energy = options.mkt_activation_energy / (options.mkt_gas_constant / 1000);
     const double kelvin = kelvin_offset();
     // The Arrhenius factor as the program always computed it: a power of
@@ -132,7 +138,7 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
     double last_e = 0;
     auto arrhenius = [&](uint32_t raw, int64_t v) { return std::exp(-energy / (scaled(raw, v) + kelvin) * ln_base); };
     with_decoder(d.type, [&](auto decode) {
-        log.ReadRecordChunks(entry, [&](const qdm_cell_t *cells, size_t n) {
+        chunks([&](const qdm_cell_t *cells, size_t n) {
             for (size_t i = 0; i < n; i++) {
                 const qdm_cell_t &c = cells[i];
                 int64_t t = qdm_time(c.time);
@@ -187,6 +193,20 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
     qdm_value_from_int64(maximum, d.type, &out->maximum);
     qdm_value_from_int64(round_half_away(mkt * d.scale), d.type, &out->mkt);
     return true;
+}
+
+}  // namespace
+
+bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_descriptor_t &d, int64_t from,
+                             int64_t to, SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
+    return series_statistics([&](const auto &fn) { log.ReadRecordChunks(entry, fn); }, d, from, to, out, with_mkt,
+                             options);
+}
+
+bool ComputeSeriesStatistics(std::span<const qdm_cell_t> cells, const qdm_descriptor_t &d, int64_t from, int64_t to,
+                             SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
+    return series_statistics([&](const auto &fn) { fn(cells.data(), cells.size()); }, d, from, to, out, with_mkt,
+                             options);
 }
 
 std::string FormatSeriesStatistics(const char *type, const char *unit, const SeriesStatistics &s, bool with_mkt,

@@ -239,6 +239,18 @@ TEST_F(Range, MeanKineticTemperatureOfManyValuesEqualsTheSumOverRecords) {
     EXPECT_EQ(Raw(static_cast<int>(expected)), s.mkt);
     ASSERT_TRUE(Compute("s5.1|\xb0" "C|8888.8|6|4|||7fffffff|4", wide, true, &s));
     EXPECT_EQ(expected, s.mkt);
+    // Over cells already read, in part of the range: as over the log.
+    std::vector<qdm_cell_t> cells;
+    for (size_t i = 0; i < narrow.size(); i++) cells.push_back({static_cast<uint32_t>(1000 + i), narrow[i]});
+    qdm_descriptor_t d;
+    ASSERT_EQ(0, qdm_descriptor_parse(&d, kX31));
+    SeriesStatistics from_log, from_cells;
+    ASSERT_TRUE(Compute(kX31, narrow, true, &from_log, 1500, 4000));
+    ASSERT_TRUE(ComputeSeriesStatistics(cells, d, 1500, 4000, &from_cells, true, options));
+    EXPECT_EQ(from_log.mean, from_cells.mean);
+    EXPECT_EQ(from_log.minimum, from_cells.minimum);
+    EXPECT_EQ(from_log.maximum, from_cells.maximum);
+    EXPECT_EQ(from_log.mkt, from_cells.mkt);
 }
 
 TEST_F(Range, FloatChannels) {
