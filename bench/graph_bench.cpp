@@ -29,6 +29,7 @@
 #include <wx/graphics.h>
 #include <wx/init.h>
 
+#include "bench/bench_records.h"
 #include "bench/bench_timing.h"
 #include "qvxcwin/controls/ColorRef.h"
 #include "qvxcwin/graph/CGraphCtrl.h"
@@ -105,32 +106,19 @@ void add_point(std::vector<Column> &columns, const Plot &p, int64_t t, int v) {
 size_t open_baseline(CLogData &log, const std::vector<std::string> &names, const Plot &p, wxBitmap &bitmap, int pen,
                      double *sink) {
     std::vector<std::vector<Column>> columns;
-    std::vector<qdm_cell_t> chunk(8192);
-    std::vector<uint32_t> seen(0x10000);
     int lo = INT32_MAX, hi = INT32_MIN;
     for (const std::string &name : names) {
-        const qdb_entry_t *e = log.FindEntry(QDM_RECORDS, name.c_str());
         columns.emplace_back(static_cast<size_t>(p.width) + 1);
-        std::fill(seen.begin(), seen.end(), 0);
-        int64_t sum = 0, count = 0;
-        for (uint32_t at = 0; at < e->count; at += static_cast<uint32_t>(chunk.size())) {
-            const uint32_t n = std::min<uint32_t>(e->count - at, static_cast<uint32_t>(chunk.size()));
-            if (qdm_record_read_cells(&log, e, at, n, chunk.data()) != 0) exit(1);
-            for (uint32_t i = 0; i < n; i++) {
-                const int v = static_cast<int16_t>(chunk[i].value);
-                if (v == 0x7fff) continue;
-                sum += v;
-                count++;
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-                seen[chunk[i].value & 0xFFFF]++;
-                add_point(columns.back(), p, qdm_time(chunk[i].time), v);
-            }
-        }
-        double sum_e = 0;
-        for (uint32_t raw = 0; raw < seen.size(); raw++)
-            if (seen[raw] != 0) sum_e += seen[raw] * std::exp(-10000.0 / (static_cast<int16_t>(raw) / 10.0 + 273.15));
-        *sink += sum_e + static_cast<double>(sum) / static_cast<double>(std::max<int64_t>(count, 1));
+        RecordStats stats;
+        for_each_record(log, log.FindEntry(QDM_RECORDS, name.c_str()), [&](const qdm_cell_t &c) {
+            const int v = static_cast<int16_t>(c.value);
+            if (v == 0x7fff) return;
+            stats.Add(c.value, v);
+            add_point(columns.back(), p, qdm_time(c.time), v);
+        });
+        lo = std::min(lo, stats.minimum);
+        hi = std::max(hi, stats.maximum);
+        *sink += stats.Mkt() + static_cast<double>(stats.sum) / static_cast<double>(std::max<int64_t>(stats.count, 1));
     }
     return draw_columns(bitmap, p, columns, lo, hi, pen);
 }
@@ -203,17 +191,11 @@ Figures measure(size_t n, int reps) {
     Plot p{m.m_layout.plot_left, m.m_layout.plot_width, m.m_layout.plot_bottom, m.m_layout.plot_height, m.m_scrollPos,
            m.m_layout.span};
     double sink = 0;
-    std::vector<double> base, own, ratios;
-    for (int r = 0; r < reps; r++) {
-        const double b = seconds([&] { f.base_lines = open_baseline(*log, names, p, bitmap, m.m_lineWidthMult, &sink); });
-        const double o = seconds(open);
-        base.push_back(b);
-        own.push_back(o);
-        ratios.push_back(o / b);
-    }
-    f.base = median(base);
-    f.open = median(own);
-    f.open_ratio = median(ratios);
+    const Compared opened = compare_each(
+        [&] { f.base_lines = open_baseline(*log, names, p, bitmap, m.m_lineWidthMult, &sink); }, open, reps);
+    f.base = opened.base;
+    f.open = opened.time;
+    f.open_ratio = opened.ratio;
     class Counter : public GraphCanvas {
     public:
         void Line(int, int, int, int) override { n++; }
@@ -236,17 +218,10 @@ Figures measure(size_t n, int reps) {
     zoomed();
     Plot z{m.m_layout.plot_left, m.m_layout.plot_width, m.m_layout.plot_bottom, m.m_layout.plot_height,
            m.m_scrollPos, m.m_layout.span};
-    std::vector<double> zbase, zown, zratios;
-    for (int r = 0; r < reps; r++) {
-        const double b = seconds([&] { zoom_baseline(m, z, bitmap, m.m_lineWidthMult); });
-        const double o = seconds(zoomed);
-        zbase.push_back(b);
-        zown.push_back(o);
-        zratios.push_back(o / b);
-    }
-    f.zoom_base = median(zbase);
-    f.zoom = median(zown);
-    f.zoom_ratio = median(zratios);
+    const Compared zoom = compare_each([&] { zoom_baseline(m, z, bitmap, m.m_lineWidthMult); }, zoomed, reps);
+    f.zoom_base = zoom.base;
+    f.zoom = zoom.time;
+    f.zoom_ratio = zoom.ratio;
 
     // A repaint without a change: the cached picture copied once.
     wxBitmap screen(kSize, 24);

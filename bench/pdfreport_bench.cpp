@@ -39,6 +39,7 @@
 #include <wx/init.h>
 #include <wx/mstream.h>
 
+#include "bench/bench_records.h"
 #include "bench/bench_timing.h"
 #include "common/file.h"
 #include "qvxcwin/logdata/CLogData.h"
@@ -107,40 +108,27 @@ std::unique_ptr<CLogDataNoFile> make_log(size_t n, int series, uint32_t start, u
 void default_baseline(CLogData &log, const ReportFontFiles &fonts, const std::string &path, double *sink) {
     const wxSize size(1030, 400);
     std::vector<std::vector<int>> lo(kSeries, std::vector<int>(size.x, INT32_MAX)), hi = lo;
-    std::vector<qdm_cell_t> chunk(8192);
-    std::vector<uint32_t> seen(0x10000);
     std::vector<std::string> rows;
     int64_t first = -1, last = -1;
     for (int k = 0; k < kSeries; k++) {
         const std::string name = std::string("t") + static_cast<char>('1' + k);
         const qdb_entry_t *e = log.FindEntry(QDM_RECORDS, name.c_str());
         if (qdm_first_time(&log, e, &first) != 0 || qdm_last_time(&log, e, &last) != 0) exit(1);
-        std::fill(seen.begin(), seen.end(), 0);
-        int64_t sum = 0, count = 0, mn = INT64_MAX, mx = INT64_MIN;
         const int64_t span = std::max<int64_t>(1, last - first);
-        for (uint32_t at = 0; at < e->count; at += static_cast<uint32_t>(chunk.size())) {
-            const uint32_t n = std::min<uint32_t>(e->count - at, static_cast<uint32_t>(chunk.size()));
-            if (qdm_record_read_cells(&log, e, at, n, chunk.data()) != 0) exit(1);
-            for (uint32_t i = 0; i < n; i++) {
-                const int v = static_cast<int16_t>(chunk[i].value);
-                if (v == 0x7fff) continue;
-                sum += v;
-                count++;
-                mn = std::min<int64_t>(mn, v);
-                mx = std::max<int64_t>(mx, v);
-                seen[chunk[i].value & 0xFFFF]++;
-                const auto x = static_cast<size_t>((qdm_time(chunk[i].time) - first) * (size.x - 1) / span);
-                lo[k][x] = std::min(lo[k][x], v);
-                hi[k][x] = std::max(hi[k][x], v);
-            }
-        }
-        double sum_e = 0;
-        for (uint32_t raw = 0; raw < seen.size(); raw++)
-            if (seen[raw] != 0) sum_e += seen[raw] * std::exp(-10000.0 / (static_cast<int16_t>(raw) / 10.0 + 273.15));
-        const double mkt = -10000.0 / std::log(sum_e / static_cast<double>(count)) - 273.15;
+        RecordStats stats;
+        for_each_record(log, e, [&](const qdm_cell_t &c) {
+            const int v = static_cast<int16_t>(c.value);
+            if (v == 0x7fff) return;
+            stats.Add(c.value, v);
+            const auto x = static_cast<size_t>((qdm_time(c.time) - first) * (size.x - 1) / span);
+            lo[k][x] = std::min(lo[k][x], v);
+            hi[k][x] = std::max(hi[k][x], v);
+        });
+        const double mkt = stats.Mkt();
         char row[160];
-        std::snprintf(row, sizeof row, "%s %.1f %.1f %.1f %.1f", name.c_str(), mn / 10.0, mx / 10.0,
-                      static_cast<double>(sum) / static_cast<double>(count) / 10.0, mkt);
+        std::snprintf(row, sizeof row, "%s %.1f %.1f %.1f %.1f", name.c_str(), stats.minimum / 10.0,
+                      stats.maximum / 10.0, static_cast<double>(stats.sum) / static_cast<double>(stats.count) / 10.0,
+                      mkt);
         rows.push_back(row);
         *sink += mkt;
     }

@@ -83,6 +83,13 @@ protected:
         end = TraceSeries(model, s, canvas, {shortcuts, shortcuts, shortcuts});
         return canvas.out;
     }
+    // A new log and no series, over the six hours.
+    void StartOver() {
+        log = MemoryLog();
+        model.m_logData = log.get();
+        model.m_seriesList.RemoveAll();
+        model.m_timeTo = kT0 + 6 * 3600;
+    }
     int X(int64_t t) const {
         const GraphLayout &l = model.m_layout;
         return static_cast<int>(l.plot_left + MulDiv(l.plot_width, t - model.m_scrollPos, l.span));
@@ -224,10 +231,7 @@ TEST_F(Trace, ANarrowGraphDrawsOneLineAColumnWithTheSamePixels) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        log = MemoryLog();
-        model.m_logData = log.get();
-        model.m_seriesList.RemoveAll();
-        model.m_timeTo = kT0 + 6 * 3600;
+        StartOver();
         std::mt19937 random(7);
         std::vector<std::pair<uint32_t, uint32_t>> records;
         for (uint32_t i = 0; i < 20000; i++) records.push_back({c.time(i), c.value(i, random)});
@@ -259,10 +263,7 @@ TEST_F(Trace, ANarrowGraphDrawsOneLineAColumnWithTheSamePixels) {
 TEST_F(Trace, AZoomedWindowDrawsWhatWalkingEveryPointDraws) {
     for (bool in_order : {true, false}) {
         SCOPED_TRACE(in_order ? "in order" : "out of order");
-        log = MemoryLog();
-        model.m_logData = log.get();
-        model.m_seriesList.RemoveAll();
-        model.m_timeTo = kT0 + 6 * 3600;
+        StartOver();
         std::mt19937 random(3);
         std::vector<std::pair<uint32_t, uint32_t>> records;
         for (uint32_t i = 0; i < 20000; i++)
