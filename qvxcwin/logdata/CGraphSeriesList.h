@@ -43,9 +43,9 @@ struct GraphSeries {
     GraphAxis *axis = nullptr;  // none for "comment" channels
     // The records, in stored order; guarded by `lock` with the two times.
     std::vector<qdm_cell_t> points;
-    // Whether the points' times never fall, for the first `order_size`
-    // points (SIZE_MAX: not known); a draw looks up its visible range when
-    // they do not.
+    // Whether the points' times never fall, as found when there were
+    // `order_size` points (SIZE_MAX: not looked at yet); a draw of points
+    // in order looks up its visible range instead of walking them all.
     mutable size_t order_size = SIZE_MAX;
     mutable bool in_order = false;
     bool loaded = false;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <ctime>
 
-
 namespace {
 
 constexpr uint32_t kExhausted = UINT32_MAX;
