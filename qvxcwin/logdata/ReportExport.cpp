@@ -127,12 +127,28 @@ private:
     char *Cell(char *p, std::string_view text, bool quoted, bool replace) const {
         const uint8_t *kind = m_kind[replace ? 1 : 0];
         uint8_t kinds = 0;
-        for (char c : text) kinds |= kind[static_cast<unsigned char>(c)];
-        quoted = quoted || (kinds & kQuote) != 0;
-        if (quoted) *p++ = '"';
-        if (m_csv && !text.empty() && Formula(text)) *p++ = '\'';
+        if (quoted) {
+            // Copied while looked at; written again below in the rare case
+            // of a byte to change. Cells are short: a loop beats a call.
+            *p++ = '"';
+            if (m_csv && !text.empty() && Formula(text)) *p++ = '\'';
+            char *start = p;
+            for (char c : text) {
+                kinds |= kind[static_cast<unsigned char>(c)];
+                *p++ = c;
+            }
+            if ((kinds & kEscape) == 0) {
+                *p++ = '"';
+                return p;
+            }
+            p = start;
+        } else {
+            for (char c : text) kinds |= kind[static_cast<unsigned char>(c)];
+            quoted = (kinds & kQuote) != 0;
+            if (quoted) *p++ = '"';
+            if (m_csv && !text.empty() && Formula(text)) *p++ = '\'';
+        }
         if ((kinds & kEscape) == 0) {
-            // Cells are short: a loop beats a call.
             for (char c : text) *p++ = c;
         } else {
             for (char c : text) {
