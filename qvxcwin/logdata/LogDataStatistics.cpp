@@ -139,6 +139,30 @@ bool series_statistics(const CellChunks &chunks, const qdm_descriptor_t &d, int6
     auto arrhenius = [&](uint32_t raw, int64_t v) { return std::exp(-energy / (scaled(raw, v) + kelvin) * ln_base); };
     with_decoder(d.type, [&](auto decode) {
         chunks([&](const qdm_cell_t *cells, size_t n) {
+            if (!is_float && (!with_mkt || narrow)) {
+                // The usual channel: its figures in locals, which the
+                // compiler keeps in registers (the counts written through
+                // a pointer could alias the captured ones).
+                int64_t l_count = count, l_sum = sum, l_min = minimum, l_max = maximum;
+                uint32_t *counts = with_mkt ? occurrences.data() : nullptr;
+                const uint32_t mask = narrow_mask;
+                for (size_t i = 0; i < n; i++) {
+                    const qdm_cell_t &c = cells[i];
+                    const int64_t t = qdm_time(c.time);
+                    if (t < from || t > to || !values.Valid(c.value)) continue;
+                    const int64_t v = decode(c.value);
+                    l_sum += v;
+                    if (l_count == 0 || v < l_min) l_min = v;
+                    if (l_count == 0 || v > l_max) l_max = v;
+                    l_count++;
+                    if (counts != nullptr) counts[c.value & mask]++;
+                }
+                count = l_count;
+                sum = l_sum;
+                minimum = l_min;
+                maximum = l_max;
+                return;
+            }
             for (size_t i = 0; i < n; i++) {
                 const qdm_cell_t &c = cells[i];
                 int64_t t = qdm_time(c.time);
