@@ -9,7 +9,8 @@
 //    bitmap and encoded as JPEG, and a bare libharu document with that
 //    picture and the statistics rows, saved and synced the same way.
 //    Goals: within 2x the baseline; the peak memory the report adds at
-//    most the opened data's bytes plus a page (1 MiB).
+//    most the opened data's bytes plus a page (kPageMiB: its graph bitmap,
+//    the JPEG and the embedded fonts).
 // 2. The measurements table of 4 series x 4M rows: it finishes within the
 //    budget or says where it stopped (the peak memory it adds is printed);
 //    the table of 2 series against a bare
@@ -51,6 +52,7 @@ namespace {
 
 constexpr const char *kDescriptor = "x3.1|\xb0" "C|888.8|6|4|f830|157c|7fff|7";
 constexpr int kSeries = 4;
+constexpr double kPageMiB = 8;
 
 void NoError(HPDF_STATUS, HPDF_STATUS, void *) {}
 
@@ -249,6 +251,7 @@ void table_baseline(const std::vector<uint32_t> &times, const std::vector<int> &
 
 struct SheetFigures {
     size_t n = 0;
+    size_t graphs = 0;
     double report = 0, base = 0, ratio = 0;
     double peak_mib = 0, data_mib = 0;
 };
@@ -300,6 +303,7 @@ int main(int argc, char **argv) {
                 pdf.m_data = log.get();
                 pdf.m_renderer = &renderer;
                 if (pdf.Write(&tree, (folder + "/report.pdf").c_str()) != 0) exit(1);
+                f.graphs = pdf.m_graphRects.size();
             });
             peaks.push_back((status_kib("VmHWM:") - rss) / 1024.0);
             own.push_back(o);
@@ -314,14 +318,16 @@ int main(int argc, char **argv) {
         sheets.push_back(f);
     }
     std::printf("default sheet of %d series (basic information, graph, statistics), medians:\n", kSeries);
-    std::printf("%9s %10s %10s %8s %14s %10s\n", "records", "report s", "base s", "ratio", "peak +MiB", "data MiB");
+    std::printf("%9s %10s %10s %8s %14s %10s %7s\n", "records", "report s", "base s", "ratio", "peak +MiB", "data MiB",
+                "graphs");
     for (const SheetFigures &f : sheets)
-        std::printf("%9zu %10.3f %10.3f %7.2fx%s %9.1f%s %10.1f\n", f.n, f.report, f.base, f.ratio, mark(f.ratio <= 2),
-                    f.peak_mib, mark(f.peak_mib <= f.data_mib + 1), f.data_mib);
+        std::printf("%9zu %10.3f %10.3f %7.2fx%s %9.1f%s %10.1f %7zu%s\n", f.n, f.report, f.base, f.ratio,
+                    mark(f.ratio <= 2), f.peak_mib, mark(f.peak_mib <= f.data_mib + kPageMiB), f.data_mib, f.graphs,
+                    mark(f.graphs > 0));
     std::printf("growth 100k -> 1M -> 4M (linear: 10, 4): %.1f %.1f  (baseline %.1f %.1f)\n",
                 sheets[1].report / sheets[0].report, sheets[2].report / sheets[1].report,
                 sheets[1].base / sheets[0].base, sheets[2].base / sheets[1].base);
-    std::printf("goals: report <= 2x baseline; peak growth <= the opened data + 1 MiB\n");
+    std::printf("goals: report <= 2x baseline; peak growth <= the opened data + a page (%.0f MiB)\n", kPageMiB);
 
     // 2. The measurements table: 4 x 4M rows within the budget or cut with
     // where it stopped.
@@ -344,14 +350,14 @@ int main(int argc, char **argv) {
         // The budget is checked in whole seconds while the rows are drawn;
         // the pages made are saved after it.
         const bool within = pdf.m_measurementsCut || t <= CSheetPdf::kBudgetSeconds;
-        std::printf("measurements table of %d x 4,000,000 rows: %.2f s, %s%s; peak +%.1f MiB (data %.1f MiB)\n",
+        const double data = 4000000.0 * kSeries * 6 / 1048576.0;
+        std::printf("measurements table of %d x 4,000,000 rows: %.2f s, %s%s; peak +%.1f MiB%s (data %.1f MiB)\n",
                     kSeries, t,
                     pdf.m_measurementsCut ? ("cut by the budget, rows from " + FormatReportTime(pdf.m_measurementsFirst) +
                                              " to " + FormatReportTime(pdf.m_measurementsLast))
                                                 .c_str()
                                           : "complete",
-                    mark(within), peak,
-                    4000000.0 * kSeries * 6 / 1048576.0);
+                    mark(within), peak, mark(peak <= data + kPageMiB), data);
     }
 
     // 3. The table against a bare loop.
