@@ -1,16 +1,23 @@
 // A ".qdm" of 4 series x N records opened into the global data set, then its
-// range statistics (with MKT) and hourly period statistics, each as a ratio
-// against a raw loop over the same stored records in a std::vector (decode,
-// validity, sum, minimum, maximum and the exponential of MKT). Goals: open
-// within 3x, each statistics pass within 2x; growth from 100k to 1M records
-// close to 10 (linear).
+// range statistics (with MKT) and hourly period statistics, each against a
+// baseline doing the same work and no more, measured in the same run:
+// - opening: reading the file's bytes and decoding its records into cells;
+// - range statistics: the stored records decoded, validity, sum, minimum,
+//   maximum and the MKT's exponential once per distinct raw value;
+// - hourly statistics: the stored records decoded, validity, the local hour
+//   (the zone's offset looked up once per hour) and the minimum, maximum
+//   and sum of each hour.
+// Goals: open within 3x, each statistics pass within 2x, at 100k, 1M and 4M
+// records per series; the growth 100k -> 1M -> 4M is printed (linear: 10,
+// 4). Exits 1 when a goal is missed.
 //
-// Each repetition times the raw loop right before the measured work, and the
+// Each repetition times the baseline right before the measured work, and the
 // median of the per-repetition ratios is reported, so that a machine busy
 // with other work moves both sides alike. The open has to take as many new
 // bytes of memory as the set holds; what the system charges for them alone
 // (first touch of that many fresh bytes) is shown beside it.
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,25 +82,84 @@ struct Raw {
     double sum_e = 0;
 };
 
-// The baseline: what any statistics over these records must do at least.
-Raw raw_loop(const std::vector<std::vector<uint8_t>> &series) {
-    Raw r;
+using Cells = std::vector<std::vector<qdm_cell_t>>;
+
+// A record of the stored bytes decoded.
+qdm_cell_t decode_record(const uint8_t *p) {
+    return {p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24, static_cast<uint32_t>(p[4] | p[5] << 8)};
+}
+
+// The baseline of opening: the file's bytes read, the records decoded.
+Cells read_decode(const std::string &path, const std::vector<std::vector<uint8_t>> &series) {
+    std::vector<uint8_t> file(std::filesystem::file_size(path));
+    FILE *in = fopen(path.c_str(), "rb");
+    if (in == nullptr || fread(file.data(), 1, file.size(), in) != file.size()) exit(1);
+    fclose(in);
+    Cells cells;
     for (const auto &raw : series) {
-        size_t n = raw.size() / 6;
+        const size_t n = raw.size() / 6;
+        std::vector<qdm_cell_t> out(n);
+        for (size_t i = 0; i < n; i++) out[i] = decode_record(raw.data() + i * 6);
+        cells.push_back(std::move(out));
+    }
+    return cells;
+}
+
+// The baseline of range statistics: the stored records decoded on the way.
+Raw range_loop(const std::vector<std::vector<uint8_t>> &stored) {
+    Raw r;
+    std::vector<uint32_t> seen(0x10000);
+    for (const auto &bytes : stored) {
         bool first = true;
-        for (size_t i = 0; i < n; i++) {
-            const uint8_t *p = raw.data() + i * 6;
-            int32_t t = static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
-            int16_t v = static_cast<int16_t>(p[4] | p[5] << 8);
+        std::fill(seen.begin(), seen.end(), 0);
+        for (size_t at = 0; at + 6 <= bytes.size(); at += 6) {
+            const qdm_cell_t c = decode_record(bytes.data() + at);
+            const auto t = static_cast<int32_t>(c.time);
+            const auto v = static_cast<int16_t>(c.value);
             if (t < 0 || v == 0x7fff) continue;
             r.sum += v;
             if (first || v < r.minimum) r.minimum = v;
             if (first || v > r.maximum) r.maximum = v;
             first = false;
-            r.sum_e += std::exp(-10000.0 / (v / 10.0 + 273.15));
+            seen[c.value & 0xFFFF]++;
         }
+        for (uint32_t raw = 0; raw < seen.size(); raw++)
+            if (seen[raw] != 0)
+                r.sum_e += seen[raw] * std::exp(-10000.0 / (static_cast<int16_t>(raw) / 10.0 + 273.15));
     }
     return r;
+}
+
+// The baseline of hourly statistics: the stored records decoded on the way.
+int64_t hourly_loop(const std::vector<std::vector<uint8_t>> &stored) {
+    int64_t total = 0;
+    for (const auto &bytes : stored) {
+        time_t hour = -1;
+        int64_t key = -1, lo = 0, hi = 0, sum = 0, count = 0;
+        for (size_t at = 0; at + 6 <= bytes.size(); at += 6) {
+            const qdm_cell_t c = decode_record(bytes.data() + at);
+            const auto v = static_cast<int16_t>(c.value);
+            const time_t t = static_cast<int32_t>(c.time);
+            if (t < 0 || v == 0x7fff) continue;
+            if (t < hour || t >= hour + 3600) {
+                struct tm f;
+                localtime_r(&t, &f);
+                hour = t - f.tm_min * 60 - f.tm_sec;
+            }
+            if (hour != key) {
+                total += hi - lo + (count != 0 ? sum / count : 0);
+                key = hour;
+                lo = hi = v;
+                sum = count = 0;
+            }
+            lo = std::min<int64_t>(lo, v);
+            hi = std::max<int64_t>(hi, v);
+            sum += v;
+            count++;
+        }
+        total += hi - lo;
+    }
+    return total;
 }
 
 void write_file(const std::string &path, const std::vector<std::vector<uint8_t>> &series, uint32_t check,
@@ -125,7 +191,9 @@ public:
 };
 
 struct Figures {
-    double raw = 0;
+    uint32_t n = 0;
+    double read = 0;
+    double range_base = 0;
     Measure open;
     Measure fresh_memory;
     Measure open_protected;
@@ -150,11 +218,18 @@ Figures measure(const std::string &dir, uint32_t n, int reps) {
     write_file(protected_path, series, 7, 2);  // SHA-1, Blowfish
 
     Figures f;
+    f.n = n;
     volatile double sink = 0;
-    auto raw = [&] { sink = sink + raw_loop(series).sum_e; };
-    std::vector<double> raw_times;
-    for (int i = 0; i < reps; i++) raw_times.push_back(seconds(raw));
-    f.raw = median(raw_times);
+    Cells cells;
+    auto read = [&] { cells = read_decode(plain, series); };
+    std::vector<double> read_times;
+    for (int i = 0; i < reps; i++) read_times.push_back(seconds(read));
+    f.read = median(read_times);
+    auto range_base = [&] { sink = sink + range_loop(series).sum_e; };
+    auto hourly_base = [&] { sink = sink + static_cast<double>(hourly_loop(series)); };
+    std::vector<double> range_times;
+    for (int i = 0; i < reps; i++) range_times.push_back(seconds(range_base));
+    f.range_base = median(range_times);
 
     LogDataOptions options;
     Password password;
@@ -166,10 +241,10 @@ Figures measure(const std::string &dir, uint32_t n, int reps) {
             exit(1);
         }
     };
-    f.open_protected = compare(raw, [&] { open(protected_path); }, reps);
-    f.open = compare(raw, [&] { open(plain); }, reps);
+    f.open_protected = compare(read, [&] { open(protected_path); }, reps);
+    f.open = compare(read, [&] { open(plain); }, reps);
     // As many fresh bytes as the set's series hold, in the set's chunks.
-    f.fresh_memory = compare(raw,
+    f.fresh_memory = compare(read,
                              [&] {
                                  std::vector<std::unique_ptr<uint8_t[]>> chunks;
                                  for (size_t at = 0; at < size_t{n} * 6 * kSeries; at += 0x100000) {
@@ -181,7 +256,7 @@ Figures measure(const std::string &dir, uint32_t n, int reps) {
                              reps);
 
     f.range = compare(
-        raw,
+        range_base,
         [&] {
             for (const char *name : kNames) {
                 qdb_entry_t *e = set->FindEntry(QDM_RECORDS, name);
@@ -197,7 +272,7 @@ Figures measure(const std::string &dir, uint32_t n, int reps) {
     request.series.assign(std::begin(kNames), std::end(kNames));
     request.amplitude = request.minimum = request.maximum = request.average = true;
     request.period = kPeriodHour;
-    f.hourly = compare(raw, [&] { ComputePeriodStatistics(*set, request); }, reps);
+    f.hourly = compare(hourly_base, [&] { ComputePeriodStatistics(*set, request); }, reps);
     if (Records(*set) != 4u * n) {
         fprintf(stderr, "the data set lost records\n");
         exit(1);
@@ -209,29 +284,42 @@ Figures measure(const std::string &dir, uint32_t n, int reps) {
 
 int main() {
     setenv("TZ", "Europe/Warsaw", 1);
+    tzset();
     char pattern[] = "/tmp/logdata_bench_XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     const std::string dir = pattern;
 
-    const Figures small = measure(dir, 100000, 9);
-    const Figures big = measure(dir, 1000000, 7);
+    std::vector<Figures> all;
+    all.push_back(measure(dir, 100000, 9));
+    all.push_back(measure(dir, 1000000, 5));
+    all.push_back(measure(dir, 4000000, 3));
     std::filesystem::remove_all(dir);
 
-    auto line = [](const char *what, const Measure &m, double goal) {
-        printf("  %-36s %8.1f ms  %5.2fx raw%s\n", what, m.time * 1000, m.ratio,
-               goal == 0 ? "" : m.ratio <= goal ? "  (goal met)" : "  (MISS)");
+    bool ok = true;
+    auto line = [&ok](const char *what, const Measure &m, double goal, const char *base) {
+        const bool met = goal == 0 || m.ratio <= goal;
+        ok = ok && met;
+        printf("  %-38s %8.1f ms  %5.2fx %s%s\n", what, m.time * 1000, m.ratio, base,
+               goal == 0 ? "" : met ? "  (goal met)" : "  (MISS)");
     };
-    for (const Figures *f : {&small, &big}) {
-        printf("%s records per series x %d series (medians):\n", f == &small ? "100,000" : "1,000,000", kSeries);
-        printf("  %-36s %8.1f ms\n", "raw loop (decode+sum/min/max/exp)", f->raw * 1000);
-        line("open into the global set", f->open, 3);
-        line("  the set's bytes of fresh memory alone", f->fresh_memory, 0);
-        line("open, SHA-1 checked and Blowfish", f->open_protected, 0);
-        line("range statistics with MKT", f->range, 2);
-        line("hourly period statistics", f->hourly, 2);
+    for (const Figures &f : all) {
+        printf("%u records per series x %d series (medians):\n", f.n, kSeries);
+        printf("  %-38s %8.1f ms\n", "read the file + decode its records", f.read * 1000);
+        printf("  %-38s %8.1f ms\n", "baseline of range statistics", f.range_base * 1000);
+        line("open into the global set", f.open, 3, "read+decode");
+        line("  the set's bytes of fresh memory alone", f.fresh_memory, 0, "read+decode");
+        line("open, SHA-1 checked and Blowfish", f.open_protected, 0, "read+decode");
+        line("range statistics with MKT", f.range, 2, "baseline");
+        line("hourly period statistics", f.hourly, 2, "baseline");
     }
-    printf("growth 100k -> 1M (linear: 10):\n");
-    printf("  raw %.1f, open %.1f, range %.1f, hourly %.1f\n", big.raw / small.raw, big.open.time / small.open.time,
-           big.range.time / small.range.time, big.hourly.time / small.hourly.time);
-    return 0;
+    printf("growth 100k -> 1M -> 4M (linear: 10, 4):\n");
+    auto growth = [&](const char *what, auto get) {
+        printf("  %-10s %5.1f %5.1f\n", what, get(all[1]) / get(all[0]), get(all[2]) / get(all[1]));
+    };
+    growth("read", [](const Figures &f) { return f.read; });
+    growth("open", [](const Figures &f) { return f.open.time; });
+    growth("range", [](const Figures &f) { return f.range.time; });
+    growth("hourly", [](const Figures &f) { return f.hourly.time; });
+    printf("%s\n", ok ? "all goals met" : "GOAL MISSED");
+    return ok ? 0 : 1;
 }

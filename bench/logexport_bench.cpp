@@ -1,34 +1,41 @@
-// A report table of 4 series x 1,000,000 records (one row per record time)
-// saved as CSV, against a plain loop that writes the same bytes from the
-// same times and values held in arrays (localtime_r and snprintf per row,
-// the same buffered writes, fsync and rename). Goal: the export at least
-// half as fast as the loop (ratio at most 2). The table's own memory after
-// building and after the export: goal under 64 MB. The two files are
-// compared byte for byte, so that the loop is a fair baseline.
+// The report table of 4 series x N records (one row per record time) saved
+// as CSV and copied as clipboard text, in each date form of the options
+// (0 the locale's short date, the default; 1 its long date; 2 the fixed
+// form), at 100k, 1M and 4M rows.
 //
-// Each repetition times the loop right before the export and the median of
-// the per-repetition ratios is reported.
-#include <fcntl.h>
+// Baselines, measured in the same run right before each export:
+// - the plain loop: the same bytes written from the times and values held
+//   in arrays, the date made once per day and the time of day once per
+//   second of the day through the same date-form helpers (no table, no
+//   merge, no cells), buffered writes, the same atomic commit (fsync and
+//   rename);
+// - the floor: the finished bytes from memory, written, fsynced and renamed
+//   the same way;
+// - for the clipboard, the plain loop's text built in memory.
+// Goals: the export within 1.5x the plain loop and within 3x the floor, the
+// clipboard within 1.5x its loop, in every form; the table's memory under
+// 64 MiB. The files are compared byte for byte with the plain loop's, so
+// that the loop is a fair baseline. Exits 1 when a goal is missed.
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
+#include "common/file.h"
+#include "qvxcwin/controls/FormatOptions.h"
+#include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/logdata/ReportExport.h"
 #include "qvxcwin/logdata/ReportTable.h"
-#include "bench/bench_timing.h"
+#include "qvxcwin/logview/LogViewEnvironment.h"
 
 namespace {
 
@@ -36,10 +43,18 @@ constexpr int kSeries = 4;
 constexpr uint32_t kStart = 1700000000u;
 const char *const kNames[kSeries] = {"t1", "t2", "t3", "t4"};
 constexpr const char *kDescriptor = "x3.1|\xb0" "C|888.8|6|4|f830|157c|7fff|7";
+constexpr size_t kFlush = 1 << 20;
+
+class BenchOptions : public FormatOptions {
+public:
+    char DecimalSeparator() const override { return ','; }
+    int DateFormat() const override { return form; }
+    int form = 0;
+};
 
 struct Fixture {
     std::vector<uint32_t> times;
-    std::vector<std::vector<int16_t>> values;
+    std::vector<std::vector<int16_t>> values;  // 0x7fff: invalid
 };
 
 Fixture make_fixture(uint32_t n) {
@@ -49,7 +64,9 @@ Fixture make_fixture(uint32_t n) {
     for (uint32_t i = 0; i < n; i++) {
         f.times[i] = kStart + 60 * i;
         for (int k = 0; k < kSeries; k++)
-            f.values[k][i] = static_cast<int16_t>(std::lround(150 + 120 * std::sin(i / 700.0 + k)) - 50);
+            f.values[k][i] = (i + 250 * k) % 1000 == 999
+                                 ? int16_t{0x7fff}
+                                 : static_cast<int16_t>(std::lround(150 + 120 * std::sin(i / 700.0 + k)) - 50);
     }
     return f;
 }
@@ -64,60 +81,118 @@ void fill_log(CLogData &log, const Fixture &f) {
     }
 }
 
-void write_all(int fd, const std::string &s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = write(fd, s.data() + done, s.size() - done);
-        if (n <= 0) exit(1);
-        done += static_cast<size_t>(n);
+// The date of a day and the time of a second of the day, each made once,
+// as any writer of these bytes must make them at least.
+class PlainTimes {
+public:
+    const std::string &Text(time_t t) {
+        if (t < m_hour || t >= m_hour + 3600) {
+            localtime_r(&t, &m_fields);
+            m_hour = t - m_fields.tm_min * 60 - m_fields.tm_sec;
+            if (m_fields.tm_yday != m_day) {
+                m_day = m_fields.tm_yday;
+                FormatDateHalf(m_fields, &m_date);
+                if (!m_date.empty()) m_date += ' ';
+            }
+            if (m_fields.tm_gmtoff != m_offset) {
+                m_offset = m_fields.tm_gmtoff;
+                m_times.assign(86400, std::string());
+            }
+        }
+        const int second = m_fields.tm_hour * 3600 + static_cast<int>(t - m_hour);
+        std::string &time = m_times[static_cast<size_t>(second)];
+        if (time.empty()) {
+            struct tm f = m_fields;
+            f.tm_min = static_cast<int>((t - m_hour) / 60);
+            f.tm_sec = static_cast<int>((t - m_hour) % 60);
+            FormatTimeHalf(f, &time);
+        }
+        m_text.assign(m_date);
+        m_text += time;
+        return m_text;
     }
+
+private:
+    time_t m_hour = -1;
+    struct tm m_fields = {};
+    int m_day = -1;
+    long m_offset = -1;
+    std::string m_date;
+    std::vector<std::string> m_times;
+    std::string m_text;
+};
+
+void append_value(std::string &out, int v) {
+    if (v == 0x7fff) {
+        out += '-';
+        return;
+    }
+    if (v < 0) out += '-';
+    const int a = std::abs(v);
+    char digits[8];
+    int n = 0;
+    for (int whole = a / 10; n == 0 || whole > 0; whole /= 10) digits[n++] = static_cast<char>('0' + whole % 10);
+    while (n > 0) out += digits[--n];
+    out += ',';
+    out += static_cast<char>('0' + a % 10);
 }
 
-// The baseline: the same file from the arrays.
+std::string heading_line(char separator) {
+    std::string line = "Czas i data";
+    for (const char *name : kNames) {
+        line += separator;
+        line += name;
+        line += " [\xb0" "C]";
+    }
+    line += "\r\n";
+    return line;
+}
+
+// The CSV of the export from the arrays.
 void plain_loop(const Fixture &f, const std::string &path) {
-    std::string temp = path + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) exit(1);
-    std::string buf;
-    buf.reserve((1 << 20) + 4096);
-    buf += "Czas i data";
-    for (const char *name : kNames) buf += std::string(";") + name + " [\xb0" "C]";
-    buf += "\r\n";
-    char line[160];
+    file_atomic_t file;
+    if (file_atomic_begin(&file, path.c_str(), 0) != 0) exit(1);
+    std::string buf = heading_line(';');
+    buf.reserve(kFlush + 4096);
+    PlainTimes times;
     for (size_t i = 0; i < f.times.size(); i++) {
-        time_t t = f.times[i];
-        struct tm tm;
-        localtime_r(&t, &tm);
-        int n = snprintf(line, sizeof line, "%04d.%02d.%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                         tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        buf += times.Text(f.times[i]);
         for (int k = 0; k < kSeries; k++) {
-            int v = f.values[k][i];
-            n += snprintf(line + n, sizeof line - n, ";\"%s%d,%d\"", v < 0 ? "-" : "", std::abs(v) / 10,
-                          std::abs(v) % 10);
+            buf += ";\"";
+            append_value(buf, f.values[k][i]);
+            buf += '"';
         }
-        buf.append(line, static_cast<size_t>(n));
         buf += "\r\n";
-        if (buf.size() >= (1 << 20)) {
-            write_all(fd, buf);
+        if (buf.size() >= kFlush) {
+            if (file_write_all(file.fd, buf.data(), buf.size()) != 0) exit(1);
             buf.clear();
         }
     }
-    write_all(fd, buf);
-    if (fsync(fd) != 0 || close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) exit(1);
+    if (file_write_all(file.fd, buf.data(), buf.size()) != 0 || file_atomic_commit(&file) != 0) exit(1);
 }
 
-long rss_kib() {
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmRSS:") {
-            long kib = 0;
-            in >> kib;
-            return kib;
+// The clipboard's text from the arrays.
+std::string plain_clipboard(const Fixture &f) {
+    std::string text = heading_line(';');
+    PlainTimes times;
+    for (size_t i = 0; i < f.times.size(); i++) {
+        text += times.Text(f.times[i]);
+        for (int k = 0; k < kSeries; k++) {
+            text += ';';
+            append_value(text, f.values[k][i]);
         }
-        std::getline(in, key);
+        text += "\r\n";
     }
-    return 0;
+    return text;
+}
+
+// The finished bytes, written and committed.
+void floor_write(const std::string &bytes, const std::string &path) {
+    file_atomic_t file;
+    if (file_atomic_begin(&file, path.c_str(), 0) != 0) exit(1);
+    for (size_t at = 0; at < bytes.size(); at += kFlush)
+        if (file_write_all(file.fd, bytes.data() + at, std::min(kFlush, bytes.size() - at)) != 0) exit(1);
+    if (file_atomic_commit(&file) != 0) exit(1);
 }
 
 std::string read_file(const std::string &path) {
@@ -127,6 +202,15 @@ std::string read_file(const std::string &path) {
     return s.str();
 }
 
+struct Figures {
+    double plain = 0, floor = 0, export_time = 0, export_plain = 0, export_floor = 0;
+    double clip_plain = 0, clipboard = 0, clip_ratio = 0;
+    double mib = 0;
+    bool same = true;
+};
+
+const char *const kFormNames[3] = {"short date (default)", "long date", "fixed"};
+
 }  // namespace
 
 int main() {
@@ -135,68 +219,99 @@ int main() {
     char pattern[] = "/tmp/logexport_bench_XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     const std::string dir = pattern;
-    const uint32_t n = 1000000;
-    const int reps = 5;
+    BenchOptions format;
+    SetFormatOptions(&format);
 
-    const Fixture fixture = make_fixture(n);
-    CLogDataNoFile log;
-    log.OpenNoFile();
-    fill_log(log, fixture);
-
-    LogDataOptions options;  // ',' and the fixed date form
-    ReportTableRequest request;
-    request.series.assign(std::begin(kNames), std::end(kNames));
-
-    const long rss_before = rss_kib();
-    ReportTable table(log, options);
-    double build = seconds([&] { table.Build(request); });
-    const long rss_built = rss_kib();
-    const size_t held_built = table.MemoryUse();
-    if (table.RowCount() != n) {
-        fprintf(stderr, "the table has %zu rows\n", table.RowCount());
-        return 1;
+    const uint32_t sizes[] = {100000, 1000000, 4000000};
+    Figures figures[3][3];
+    bool ok = true;
+    for (int si = 0; si < 3; si++) {
+        const uint32_t n = sizes[si];
+        const int reps = n <= 100000 ? 7 : n <= 1000000 ? 5 : 3;
+        const Fixture fixture = make_fixture(n);
+        CLogDataNoFile log;
+        log.OpenNoFile();
+        fill_log(log, fixture);
+        for (int form = 0; form < 3; form++) {
+            format.form = form;
+            // The options the report window takes, for the form in force.
+            const LogDataOptions options = GetLogViewEnvironment().DataOptions();
+            ReportTableRequest request;
+            request.series.assign(std::begin(kNames), std::end(kNames));
+            ReportTable table(log, options);
+            table.Build(request);
+            if (table.RowCount() != n) {
+                fprintf(stderr, "the table has %zu rows\n", table.RowCount());
+                return 1;
+            }
+            const std::string base_path = dir + "/base.csv", export_path = dir + "/export.csv";
+            const std::string floor_path = dir + "/floor.csv";
+            const ReportFileSeparators separators = ReportSeparatorsFor(ReportFileFormat::kCsv, ',', 0);
+            plain_loop(fixture, base_path);
+            const std::string bytes = read_file(base_path);
+            std::vector<double> plain, floor, exported, by_plain, by_floor, clip_plain, clip, by_clip;
+            Figures &fig = figures[si][form];
+            for (int r = 0; r < reps; r++) {
+                const double f = seconds([&] { floor_write(bytes, floor_path); });
+                const double b = seconds([&] { plain_loop(fixture, base_path); });
+                const double e = seconds([&] {
+                    if (!SaveReportFile(export_path, table, ReportFileFormat::kCsv, separators).ok()) exit(1);
+                });
+                plain.push_back(b);
+                floor.push_back(f);
+                exported.push_back(e);
+                by_plain.push_back(e / b);
+                by_floor.push_back(e / f);
+                std::string own, theirs;
+                const double cb = seconds([&] { theirs = plain_clipboard(fixture); });
+                const double c = seconds([&] { own = ReportClipboardText(table); });
+                clip_plain.push_back(cb);
+                clip.push_back(c);
+                by_clip.push_back(c / cb);
+                if (r == 0) fig.same = own == theirs && read_file(export_path) == bytes;
+            }
+            fig.plain = median(plain);
+            fig.floor = median(floor);
+            fig.export_time = median(exported);
+            fig.export_plain = median(by_plain);
+            fig.export_floor = median(by_floor);
+            fig.clip_plain = median(clip_plain);
+            fig.clipboard = median(clip);
+            fig.clip_ratio = median(by_clip);
+            fig.mib = table.MemoryUse() / 1048576.0;
+            if (!fig.same) {
+                fprintf(stderr, "%u rows, %s: the export and the plain loop wrote different bytes\n", n,
+                        kFormNames[form]);
+                ok = false;
+            }
+        }
     }
-
-    const std::string base_path = dir + "/base.csv";
-    const std::string export_path = dir + "/export.csv";
-    const ReportFileSeparators separators = ReportSeparatorsFor(ReportFileFormat::kCsv, ',', 0);
-    std::vector<double> base_times, export_times, ratios;
-    for (int i = 0; i < reps; i++) {
-        double b = seconds([&] { plain_loop(fixture, base_path); });
-        double e = seconds([&] {
-            if (!SaveReportFile(export_path, table, ReportFileFormat::kCsv, separators).ok()) exit(1);
-        });
-        base_times.push_back(b);
-        export_times.push_back(e);
-        ratios.push_back(e / b);
-    }
-    // Scrolling: a screen of rows at 2000 places over the table.
-    double scroll = seconds([&] {
-        for (size_t at = 0; at < n; at += n / 2000)
-            for (size_t r = at; r < at + 40 && r < n; r++) table.Row(r);
-    });
-    const long rss_after = rss_kib();
-    const size_t held_after = table.MemoryUse();
-
-    const bool same = read_file(base_path) == read_file(export_path);
     std::filesystem::remove_all(dir);
-    if (!same) {
-        fprintf(stderr, "the export and the plain loop wrote different files\n");
-        return 1;
-    }
+    SetFormatOptions(nullptr);
 
-    const double ratio = median(ratios);
-    printf("report table of %u rows x %d series, CSV (medians of %d):\n", n, kSeries, reps);
-    printf("  %-40s %8.1f ms\n", "build (merge, count, checkpoints)", build * 1000);
-    printf("  %-40s %8.1f ms\n", "plain loop from arrays", median(base_times) * 1000);
-    printf("  %-40s %8.1f ms  %5.2fx loop%s\n", "export through the table", median(export_times) * 1000, ratio,
-           ratio <= 2 ? "  (goal <= 2: met)" : "  (goal <= 2: MISS)");
-    printf("  %-40s %8.1f ms\n", "40 rows at 2000 places", scroll * 1000);
-    const double mib_built = held_built / 1048576.0, mib_after = held_after / 1048576.0;
-    printf("  %-40s %8.2f MiB%s\n", "table memory after building", mib_built, mib_built < 64 ? "  (goal < 64: met)" : "  (goal < 64: MISS)");
-    printf("  %-40s %8.2f MiB%s\n", "table memory after export and scrolling", mib_after,
-           mib_after < 64 ? "  (goal < 64: met)" : "  (goal < 64: MISS)");
-    printf("  %-40s %8.2f / %.2f MiB\n", "resident growth: build / all", (rss_built - rss_before) / 1024.0,
-           (rss_after - rss_before) / 1024.0);
-    return 0;
+    auto goal = [&ok](double value, double limit) {
+        if (value > limit) ok = false;
+        return value <= limit ? "" : " MISS";
+    };
+    printf("report table of 4 series, CSV and clipboard, medians (ratios per repetition):\n");
+    printf("%8s %-21s %8s %8s %8s %7s %7s %9s %9s %7s %8s\n", "rows", "date form", "floor ms", "loop ms",
+           "export", "/loop", "/floor", "clip loop", "clipboard", "/loop", "table MiB");
+    for (int si = 0; si < 3; si++) {
+        for (int form = 0; form < 3; form++) {
+            const Figures &f = figures[si][form];
+            printf("%8u %-21s %8.1f %8.1f %8.1f %5.2fx%s %5.2fx%s %9.1f %9.1f %5.2fx%s %8.2f%s\n", sizes[si],
+                   kFormNames[form], f.floor * 1000, f.plain * 1000, f.export_time * 1000, f.export_plain,
+                   goal(f.export_plain, 1.5), f.export_floor, goal(f.export_floor, 3), f.clip_plain * 1000,
+                   f.clipboard * 1000, f.clip_ratio, goal(f.clip_ratio, 1.5), f.mib, goal(f.mib, 64));
+        }
+    }
+    printf("goals: export <= 1.5x loop and <= 3x floor, clipboard <= 1.5x loop, table < 64 MiB\n");
+    printf("growth of the export 100k -> 1M -> 4M (linear: 10, 4):\n");
+    for (int form = 0; form < 3; form++)
+        printf("  %-21s %5.1f %5.1f   (loop %5.1f %5.1f)\n", kFormNames[form],
+               figures[1][form].export_time / figures[0][form].export_time,
+               figures[2][form].export_time / figures[1][form].export_time,
+               figures[1][form].plain / figures[0][form].plain, figures[2][form].plain / figures[1][form].plain);
+    printf("%s\n", ok ? "all goals met" : "GOAL MISSED");
+    return ok ? 0 : 1;
 }

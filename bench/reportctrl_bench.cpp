@@ -4,7 +4,8 @@
 // work (the same cells, row order, selection list, links and rows, the same
 // comparison of texts, one call per deleted item). Prints the time ratios
 // and how each step grows from 10k to 100k; exits 1 when a ratio reaches 5
-// or a step grows much faster than its work.
+// (3 for selecting all rows of a list at 100k) or a step grows much faster
+// than its work.
 //
 // With a display (DISPLAY set, e.g. under xvfb-run) it also paints the
 // control into a memory bitmap at 1,000 and 100,000 rows: the first paint
@@ -345,7 +346,8 @@ void RunTree(int n, int size, std::vector<Step>& steps) {
     if (r.deleted != n + kTopInserts) std::fprintf(stderr, "tree: %ld deletions\n", r.deleted);
 }
 
-bool Report(const char* title, const std::vector<Step>& steps) {
+// A list's select all at 100k rows has a goal of its own: within 3x.
+bool Report(const char* title, const std::vector<Step>& steps, double select_limit) {
     bool ok = true;
     std::printf("%s\n", title);
     std::printf("  %-14s %9s %9s %7s %10s %10s %7s %8s %8s\n", "step", "10k ms", "plain ms", "ratio", "100k ms",
@@ -359,7 +361,8 @@ bool Report(const char* title, const std::vector<Step>& steps) {
         // Linear means growing as the same work done plainly does (ten
         // times the rows; a sort adds its logarithm, both sides alike);
         // twice that growth is a miss.
-        const bool miss = r10 >= 5 || r100 >= 5 || growth > 2 * plainGrowth;
+        const double limit = std::string(s.name) == "select all" ? select_limit : 5;
+        const bool miss = r10 >= 5 || r100 >= limit || growth > 2 * plainGrowth;
         ok = ok && !miss;
         std::printf("  %-14s %9.2f %9.2f %7.2f %10.2f %10.2f %7.2f %8.1f %8.1f%s\n", s.name, s.control[0] * 1e3,
                     s.plain[0] * 1e3, r10, s.control[1] * 1e3, s.plain[1] * 1e3, r100, growth, plainGrowth,
@@ -495,7 +498,7 @@ int main(int argc, char** argv) {
     std::printf("Report control model time / plain std::vector time (best of %d runs; %d inserts at the top;\n"
                 "select all and expand all %d times; tree: top-level nodes of %d children each):\n",
                 kRuns, kTopInserts, kRepeats, kChildren);
-    bool ok = Report("rows", list) & Report("tree", tree);
+    bool ok = Report("rows", list, 3) & Report("tree", tree, 5);
     if (gui) {
         ok = ReportPaint() && ok;
         wxEntryCleanup();

@@ -217,6 +217,8 @@ public:
     virtual structITEM* GetCachedItem(int item);
     virtual structITEM* CacheItem(int item);
     virtual void FlushCache(int item);
+    // Selects (or toggles) every row of a table whose items all have one.
+    void SelectEveryRow(bool toggle);
     void FlushCachedItem(int item) {
         // An entry that does not hold the item has nothing of it to flush.
         if (item >= 0 && m_cacheItem[item % kCacheSize] != item) return;

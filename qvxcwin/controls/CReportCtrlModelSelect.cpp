@@ -177,7 +177,9 @@ bool CReportCtrlModel::SelectItems(int first, int last, bool select, bool extend
         m_selection.Reserve(count, static_cast<size_t>(high - low + 1));
         const bool stored = !(GetStyle() & RCS_VIRTUAL);
         const int rows = static_cast<int>(m_rowOrder.size());
-        for (int row = low; row <= high; ++row) {
+        const bool every_row = stored && !notify && low == 0 && high == rows - 1 && rows == count && count > 0;
+        if (every_row) SelectEveryRow(toggle);
+        for (int row = every_row ? high + 1 : low; row <= high; ++row) {
             int item = row;
             if (stored && row >= 0) item = row < rows ? m_rowOrder[row] : -2;
             if (item < -1 || item >= count) continue;
@@ -226,9 +228,48 @@ bool CReportCtrlModel::SelectItems(int first, int last, bool select, bool extend
     return true;
 }
 
+void CReportCtrlModel::SelectEveryRow(bool toggle) {
+    // Every stored item is in a row: the states change in memory order and
+    // only the list follows the rows' order, so a large table costs no
+    // cache miss per row.
+    const int count = GetItemCount();
+    std::vector<uint8_t> changed(static_cast<size_t>(count), 0);
+    for (int item = 0; item < count; ++item) {
+        structITEM &record = m_items[item];
+        const uint32_t old = record.state;
+        const uint32_t state = toggle ? old ^ RCIS_SELECTED : old | RCIS_SELECTED;
+        if (state == old) continue;
+        changed[static_cast<size_t>(item)] = (state & RCIS_SELECTED) ? 1 : 2;
+        record.state = (record.state & ~RCIS_SELECTED) | (state & RCIS_SELECTED);
+        FlushCachedItem(item);
+    }
+    for (int item : m_rowOrder) {
+        if (item < 0 || item >= count) continue;
+        if (changed[static_cast<size_t>(item)] == 1) m_selection.Add(item);
+        else if (changed[static_cast<size_t>(item)] == 2) m_selection.Remove(item);
+    }
+}
+
 void CReportCtrlModel::ClearSelection() {
     const bool stored = !(GetStyle() & RCS_VIRTUAL);
     const int count = GetItemCount();
+    if (stored && count > 0 && m_selection.Size() > static_cast<size_t>(count) / 8) {
+        // Many selected: the states are cleared in memory order.
+        std::vector<uint8_t> listed(static_cast<size_t>(count), 0);
+        m_selection.ForEach([&](int item) {
+            if (item == -1) m_newItem.state &= ~RCIS_SELECTED;
+            else if (item >= 0 && item < count) listed[static_cast<size_t>(item)] = 1;
+        });
+        for (int item = 0; item < count; ++item) {
+            if (!listed[static_cast<size_t>(item)]) continue;
+            m_items[item].state &= ~RCIS_SELECTED;
+            FlushCachedItem(item);
+        }
+        m_selection.Clear();
+        ++m_stateGeneration;
+        InvalidateArea(nullptr);
+        return;
+    }
     m_selection.ForEach([&](int item) {
         if (item == -1) {
             m_newItem.state &= ~RCIS_SELECTED;

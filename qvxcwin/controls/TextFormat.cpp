@@ -297,6 +297,28 @@ void FormatDateBuf(TextBuf &buf, int64_t time) { date_time_buf(buf, time, Form::
 
 void FormatDateTimeMinutesBuf(TextBuf &buf, int64_t time) { date_time_buf(buf, time, Form::DateTimeMinutes); }
 
+bool FormatDateHalf(const struct tm &f, std::string *out) {
+    const int date_format = GetFormatOptions().DateFormat();
+    if (date_format != 0 && date_format != 1) {
+        *out = printf_text("%04d.%02d.%02d", f.tm_year + 1900, f.tm_mon + 1, f.tm_mday);
+        return true;
+    }
+    const locale_t loc = user_locale();
+    const std::string text = strftime_text(date_format == 1 ? "%-d %B %Y" : "%x", f, loc);
+    return ToCp1250(locale_text(text.c_str(), loc), *out, nullptr);
+}
+
+bool FormatTimeHalf(const struct tm &f, std::string *out) {
+    const int date_format = GetFormatOptions().DateFormat();
+    if (date_format != 0 && date_format != 1) {
+        *out = printf_text("%02d:%02d:%02d", f.tm_hour, f.tm_min, f.tm_sec);
+        return true;
+    }
+    const locale_t loc = user_locale();
+    const std::string text = strftime_text(time_format(loc, true).c_str(), f, loc);
+    return ToCp1250(locale_text(text.c_str(), loc), *out, nullptr);
+}
+
 void FormatTimeOfDay(TextBuf &buf, int64_t time) {
     struct tm f;
     if (!fields_of(time, true, &f)) {

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 #include <wx/string.h>
 
@@ -58,5 +60,12 @@ void FormatGuid(TextBuf &buf, const uint8_t (&guid)[16]);
 void FormatDateTimeBuf(TextBuf &buf, int64_t time);
 void FormatDateBuf(TextBuf &buf, int64_t time);
 void FormatDateTimeMinutesBuf(TextBuf &buf, int64_t time);
+// The halves of FormatDateTimeBuf's text for local fields, for callers that
+// make the texts of many times (a date per day, a time per second): its
+// text is the date, a blank when the date is not empty, and the time. False
+// when CP1250 cannot hold a half (FormatDateTimeBuf gives the fixed form
+// then).
+bool FormatDateHalf(const struct tm &fields, std::string *out);
+bool FormatTimeHalf(const struct tm &fields, std::string *out);
 // Local "hh:mm:ss" whatever the date form; "?" when unset.
 void FormatTimeOfDay(TextBuf &buf, int64_t time);

@@ -25,6 +25,16 @@ int clamp_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_
 
 }  // namespace
 
+bool GraphPointsInOrder(const GraphSeries &s) {
+    if (s.order_size != s.points.size()) {
+        s.in_order = std::is_sorted(s.points.begin(), s.points.end(), [](const qdm_cell_t &a, const qdm_cell_t &b) {
+            return qdm_time(a.time) < qdm_time(b.time);
+        });
+        s.order_size = s.points.size();
+    }
+    return s.in_order;
+}
+
 const char *GraphQuantityName(uint32_t code) {
     return code < sizeof kQuantities / sizeof kQuantities[0] ? kQuantities[code] : "";
 }
@@ -126,7 +136,16 @@ void CGraphSeriesList::LoadPoints(CLogData &log, int64_t start_time) {
         qdb_entry_t *entry = log.FindEntry(QDM_RECORDS, s->name.c_str());
         if (entry == nullptr) continue;
         log.ReadRecords(entry, &s->points);
-        for (const qdm_cell_t &c : s->points) s->last_time = std::max(s->last_time, qdm_time(c.time));
+        int64_t previous = INT64_MIN;
+        bool in_order = true;
+        for (const qdm_cell_t &c : s->points) {
+            const int64_t t = qdm_time(c.time);
+            s->last_time = std::max(s->last_time, t);
+            in_order = in_order && t >= previous;
+            previous = t;
+        }
+        s->in_order = in_order;
+        s->order_size = s->points.size();
     }
 }
 

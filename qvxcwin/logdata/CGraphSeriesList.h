@@ -43,6 +43,11 @@ struct GraphSeries {
     GraphAxis *axis = nullptr;  // none for "comment" channels
     // The records, in stored order; guarded by `lock` with the two times.
     std::vector<qdm_cell_t> points;
+    // Whether the points' times never fall, as found when there were
+    // `order_size` points (SIZE_MAX: not looked at yet); a draw of points
+    // in order looks up its visible range instead of walking them all.
+    mutable size_t order_size = SIZE_MAX;
+    mutable bool in_order = false;
     bool loaded = false;
     int64_t start_time = 0;
     int64_t last_time = 0;
@@ -53,10 +58,36 @@ struct GraphSeries {
     uint32_t stat_mkt = 0;
     int mkt_enabled = 0;
     int stats_enabled = 0;
+    // What the statistics were computed over: the same log, entry, record
+    // count, range and constants keep them.
+    struct StatsKey {
+        const void *log = nullptr;
+        const void *entry = nullptr;
+        uint32_t count = 0;
+        int64_t from = 0;
+        int64_t to = 0;
+        bool with_mkt = false;
+        double energy = 0;
+        double gas = 0;
+        qdm_cell_t first{};
+        qdm_cell_t last{};
+        bool operator==(const StatsKey &o) const {
+            return log == o.log && entry == o.entry && count == o.count && from == o.from && to == o.to &&
+                   with_mkt == o.with_mkt && energy == o.energy && gas == o.gas && first.time == o.first.time &&
+                   first.value == o.first.value && last.time == o.last.time && last.value == o.last.value;
+        }
+    };
+    StatsKey stats_key;
+    bool stats_kept = false;
+    bool stats_counted = false;
     qdm_descriptor_t descriptor{};
     std::mutex lock;
     int style = 0;  // 0 measured, 1 threshold
 };
+
+// Whether the series' times never fall, found once per change of its
+// points (the caller holds its lock).
+bool GraphPointsInOrder(const GraphSeries &series);
 
 // The decimals a series' decoded values are counted in: its type's for the
 // scaled integer letters, 0 for a float, which decodes to its own value.

@@ -101,6 +101,10 @@ void GraphModel::OnMouseMove(bool left_down, int x, int y, bool over_window) {
     // stays and only the crosshair is painted again.
     if (m_mouseMode == kModeCrosshair && m_tool == kModeCrosshair && x > l.plot_left && x < l.plot_right &&
         y > l.plot_top && y < l.plot_bottom) {
+        // A pointer at rest still gets motion events while it is captured:
+        // only a move or a change of capture paints again.
+        const bool moved = x != m_crossX || y != m_crossY;
+        const bool was_captured = m_captured;
         m_crossX = x;
         m_crossY = y;
         if (m_host != nullptr) {
@@ -111,7 +115,7 @@ void GraphModel::OnMouseMove(bool left_down, int x, int y, bool over_window) {
                 if (!m_host->HasMouseCapture()) m_host->SetMouseCapture(true);
                 m_captured = true;
             }
-            m_host->Repaint();
+            if (moved || was_captured != m_captured) m_host->Repaint();
         }
     } else if (m_captured) {
         m_captured = false;

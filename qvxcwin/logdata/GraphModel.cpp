@@ -247,15 +247,36 @@ void GraphModel::ComputeSeriesStatistics() {
         ComputeSeriesFlags(*s, d);
         std::lock_guard<std::mutex> hold(s->lock);
         if (!s->stats_enabled && !s->mkt_enabled) continue;
-        SeriesStatistics st{s->stat_avg, s->stat_min, s->stat_max, s->stat_mkt};
-        const bool counted = ::ComputeSeriesStatistics(*m_logData, entry, d, m_timeFrom, m_timeTo, &st,
-                                                       s->mkt_enabled != 0, options.data);
+        // Computed once per series, range and data; a redraw of the same
+        // keeps them.
+        GraphSeries::StatsKey key{m_logData,      entry, entry->count, m_timeFrom, m_timeTo, s->mkt_enabled != 0,
+                                  options.data.mkt_activation_energy, options.data.mkt_gas_constant};
+        // A log rewritten in place (a device's mirror) shows in its ends.
+        if (entry->count > 0 &&
+            (qdm_record_read_cells(m_logData, entry, 0, 1, &key.first) != 0 ||
+             qdm_record_read_cells(m_logData, entry, entry->count - 1, 1, &key.last) != 0))
+            s->stats_kept = false;
+        bool counted = s->stats_counted;
+        if (!s->stats_kept || !(s->stats_key == key)) {
+            SeriesStatistics st{s->stat_avg, s->stat_min, s->stat_max, s->stat_mkt};
+            // The points loaded from the entry are its records: no second
+            // read of the log.
+            if (s->loaded && s->points.size() == entry->count)
+                counted = ::ComputeSeriesStatistics(s->points, d, m_timeFrom, m_timeTo, &st, s->mkt_enabled != 0,
+                                                    options.data);
+            else
+                counted = ::ComputeSeriesStatistics(*m_logData, entry, d, m_timeFrom, m_timeTo, &st,
+                                                    s->mkt_enabled != 0, options.data);
+            s->stat_avg = st.mean;
+            s->stat_min = st.minimum;
+            s->stat_max = st.maximum;
+            s->stat_mkt = st.mkt;
+            s->stats_key = key;
+            s->stats_kept = true;
+            s->stats_counted = counted;
+        }
         s->stats_enabled = counted ? 1 : 0;
         if (!counted) s->mkt_enabled = 0;
-        s->stat_avg = st.mean;
-        s->stat_min = st.minimum;
-        s->stat_max = st.maximum;
-        s->stat_mkt = st.mkt;
     }
 }
 

@@ -191,7 +191,22 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
     const bool short_way = shortcuts.column_runs && !threshold && !step;
     auto clamp_y = [&](int y) { return std::clamp(y, l.plot_top, l.plot_bottom); };
 
-    for (size_t i = 0; i < n; i++) {
+    // Points in time order: only the visible ones and one on either side
+    // are walked (points before the window would only pass the lines to
+    // the point before it; a threshold series starts a run of equal values
+    // far back, so it walks them all).
+    size_t first = 0, end_index = n;
+    if (shortcuts.visible_range && !threshold && GraphPointsInOrder(series)) {
+        auto time_before = [](const qdm_cell_t &c, int64_t t) { return qdm_time(c.time) < t; };
+        auto time_after = [](int64_t t, const qdm_cell_t &c) { return t < qdm_time(c.time); };
+        const size_t lo = static_cast<size_t>(
+            std::lower_bound(points.begin(), points.end(), pos, time_before) - points.begin());
+        const size_t hi = static_cast<size_t>(
+            std::upper_bound(points.begin(), points.end(), pos + span, time_after) - points.begin());
+        first = lo > 0 ? lo - 1 : 0;
+        end_index = std::min(n, hi + 1);
+    }
+    for (size_t i = first; i < end_index; i++) {
         const qdm_cell_t &c = points[i];
         if (short_way && i > 0) {
             const qdm_cell_t &P = points[i - 1];

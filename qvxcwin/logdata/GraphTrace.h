@@ -27,6 +27,8 @@ struct TraceShortcuts {
     bool merge_columns = true;
     // Points within the current pixel column skip the general steps.
     bool column_runs = true;
+    // Points in time order are walked only where the window shows them.
+    bool visible_range = true;
 };
 
 // Traces a series (the caller holds its lock) with the model's layout,

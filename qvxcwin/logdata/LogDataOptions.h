@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class DateTimeForm;
+
 // The client options the log data needs, copied from the program's options
 // by its owner (decimal separator in force, date and time form, MKT).
 struct LogDataOptions {
@@ -18,6 +20,10 @@ struct LogDataOptions {
     // Date and time text of a time (local), in the options' form. NULL gives
     // "%04d.%02d.%02d %02d:%02d:%02d".
     std::string (*date_time_text)(int64_t time) = nullptr;
+    // The same form in halves, for texts of many times (DateTimeTexts);
+    // NULL leaves them to date_time_text. Owned by whoever sets it, for the
+    // program's run.
+    const DateTimeForm *date_time_form = nullptr;
     // Texts of the string table by number, CP1250. NULL (or a NULL answer)
     // gives the built-in Polish text.
     const char *(*text)(int id) = nullptr;

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "common/err.h"
 #include "common/units.h"
@@ -97,8 +99,13 @@ const char *const kSuffixes[5][4] = {
 
 }  // namespace
 
-bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_descriptor_t &d, int64_t from,
-                             int64_t to, SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
+namespace {
+
+// The records' chunks in stored order, each handed to the function.
+using CellChunks = std::function<void(const std::function<void(const qdm_cell_t *, size_t)> &)>;
+
+bool series_statistics(const CellChunks &chunks, const qdm_descriptor_t &d, int64_t from, int64_t to,
+                       SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
     const double energy = options.mkt_activation_energy / (options.mkt_gas_constant / 1000);
     const double kelvin = kelvin_offset();
     // The Arrhenius factor as the program always computed it: a power of
@@ -118,8 +125,44 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
     auto scaled = [&](uint32_t v, int64_t integer) {
         return is_float ? static_cast<double>(qdm_bits_float(v)) : static_cast<double>(integer) / values.Scale();
     };
+    // The Arrhenius factor is taken once per distinct raw value: counted per
+    // value for 8- and 16-bit channels, and for wider ones once per run of
+    // equal values.
+    const int size = qdm_value_size(d.type);
+    const bool narrow = !is_float && (size == 1 || size == 2);
+    std::vector<uint32_t> occurrences;
+    if (with_mkt && narrow) occurrences.assign(size == 1 ? 0x100 : 0x10000, 0);
+    const uint32_t narrow_mask = size == 1 ? 0xFFu : 0xFFFFu;
+    bool have_last = false;
+    uint32_t last_raw = 0;
+    double last_e = 0;
+    auto arrhenius = [&](uint32_t raw, int64_t v) { return std::exp(-energy / (scaled(raw, v) + kelvin) * ln_base); };
     with_decoder(d.type, [&](auto decode) {
-        log.ReadRecordChunks(entry, [&](const qdm_cell_t *cells, size_t n) {
+        chunks([&](const qdm_cell_t *cells, size_t n) {
+            if (!is_float && (!with_mkt || narrow)) {
+                // The usual channel: its figures in locals, which the
+                // compiler keeps in registers (the counts written through
+                // a pointer could alias the captured ones).
+                int64_t l_count = count, l_sum = sum, l_min = minimum, l_max = maximum;
+                uint32_t *counts = with_mkt ? occurrences.data() : nullptr;
+                const uint32_t mask = narrow_mask;
+                for (size_t i = 0; i < n; i++) {
+                    const qdm_cell_t &c = cells[i];
+                    const int64_t t = qdm_time(c.time);
+                    if (t < from || t > to || !values.Valid(c.value)) continue;
+                    const int64_t v = decode(c.value);
+                    l_sum += v;
+                    if (l_count == 0 || v < l_min) l_min = v;
+                    if (l_count == 0 || v > l_max) l_max = v;
+                    l_count++;
+                    if (counts != nullptr) counts[c.value & mask]++;
+                }
+                count = l_count;
+                sum = l_sum;
+                minimum = l_min;
+                maximum = l_max;
+                return;
+            }
             for (size_t i = 0; i < n; i++) {
                 const qdm_cell_t &c = cells[i];
                 int64_t t = qdm_time(c.time);
@@ -136,9 +179,21 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
                     if (count == 0 || v > maximum) maximum = v;
                 }
                 count++;
-                if (with_mkt) sum_e += std::exp(-energy / (scaled(c.value, v) + kelvin) * ln_base);
+                if (!with_mkt) continue;
+                if (narrow) {
+                    occurrences[c.value & narrow_mask]++;
+                    continue;
+                }
+                if (!have_last || c.value != last_raw) {
+                    last_e = arrhenius(c.value, v);
+                    last_raw = c.value;
+                    have_last = true;
+                }
+                sum_e += last_e;
             }
         });
+        for (uint32_t raw = 0; raw < occurrences.size(); raw++)
+            if (occurrences[raw] != 0) sum_e += occurrences[raw] * arrhenius(raw, decode(raw));
     });
     if (count == 0) return false;
     double mkt = 0;
@@ -162,6 +217,20 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
     qdm_value_from_int64(maximum, d.type, &out->maximum);
     qdm_value_from_int64(round_half_away(mkt * d.scale), d.type, &out->mkt);
     return true;
+}
+
+}  // namespace
+
+bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_descriptor_t &d, int64_t from,
+                             int64_t to, SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
+    return series_statistics([&](const auto &fn) { log.ReadRecordChunks(entry, fn); }, d, from, to, out, with_mkt,
+                             options);
+}
+
+bool ComputeSeriesStatistics(std::span<const qdm_cell_t> cells, const qdm_descriptor_t &d, int64_t from, int64_t to,
+                             SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
+    return series_statistics([&](const auto &fn) { fn(cells.data(), cells.size()); }, d, from, to, out, with_mkt,
+                             options);
 }
 
 std::string FormatSeriesStatistics(const char *type, const char *unit, const SeriesStatistics &s, bool with_mkt,

@@ -6,7 +6,9 @@
 // character. A cell that holds the separator, a double quote or a line
 // break is quoted with its quotes doubled (RFC 4180), the first cell and
 // the headings too, so that every reader splits the line where it was
-// meant; other cells are written as they always were.
+// meant; other cells are written as they always were. In CSV a text that
+// a spreadsheet would take for a formula (it starts with "=", "+", "-" or
+// "@" and is no number) gets a leading apostrophe, inside its quotes.
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <ctime>
-
-#include "qvxcwin/logdata/LocalCalendar.h"
 
 namespace {
 
@@ -15,13 +14,11 @@ constexpr uint32_t kChunkCells = 1024;
 constexpr size_t kKeptBlocks = 8;
 // What a cell shows of a text at most (the print and export limit).
 constexpr size_t kCellMax = 255;
-
-void put_digits(char *p, int value, int n) {
-    for (int i = n - 1; i >= 0; i--) {
-        p[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-}
+// A slot of a value's text: its length and at most 15 bytes (an 8- or
+// 16-bit value with up to 9 decimals takes 12).
+constexpr size_t kValueSlot = 16;
+// Rows from which a run keeps the texts of its values.
+constexpr size_t kValueTextRows = 4096;
 
 std::string number_text(size_t n) {
     char buf[24];
@@ -33,27 +30,29 @@ std::string number_text(size_t n) {
 
 ReportRows::~ReportRows() = default;
 
-struct ReportTimeText::Calendar {
-    LocalCalendar calendar;
-};
+void ReportRows::ForEachRowCells(const ReportCellsFn &fn) {
+    std::vector<std::string_view> views;
+    ForEachRow([&](const std::vector<std::string> &cells) {
+        views.assign(cells.begin(), cells.end());
+        fn(views);
+    });
+}
 
-ReportTimeText::ReportTimeText(const LogDataOptions &options)
-    : m_options(options), m_calendar(std::make_unique<Calendar>()) {}
+ReportTimeText::ReportTimeText(const LogDataOptions &options) : m_options(options) {}
 
 ReportTimeText::~ReportTimeText() = default;
 
-std::string ReportTimeText::Text(int64_t time) {
-    if (m_options.date_time_text != nullptr) return m_options.date_time_text(time);
-    struct tm f;
-    if (time < 0 || !m_calendar->calendar.Fields(time, &f) || f.tm_year + 1900 > 9999) return "????.??.?? ??:??:??";
-    char s[19] = {'0', '0', '0', '0', '.', '0', '0', '.', '0', '0', ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
-    put_digits(s, f.tm_year + 1900, 4);
-    put_digits(s + 5, f.tm_mon + 1, 2);
-    put_digits(s + 8, f.tm_mday, 2);
-    put_digits(s + 11, f.tm_hour, 2);
-    put_digits(s + 14, f.tm_min, 2);
-    put_digits(s + 17, f.tm_sec, 2);
-    return std::string(s, sizeof s);
+std::string_view ReportTimeText::View(int64_t time) {
+    const DateTimeForm *form = m_options.date_time_form;
+    if (form == nullptr && m_options.date_time_text != nullptr) {
+        m_own = m_options.date_time_text(time);
+        return m_own;
+    }
+    if (m_texts == nullptr || m_form != form) {
+        m_texts = std::make_unique<DateTimeTexts>(form);
+        m_form = form;
+    }
+    return m_texts->Text(time);
 }
 
 // Holds the data set's lock while rows are made and finds the series'
@@ -141,6 +140,8 @@ void ReportTable::OpenCursors() {
         } else {
             c.limit = entry->count;
             c.text_valued = c.descriptor.type[0] == 't';
+            if (!c.text_valued && (width == 1 || width == 2) && c.descriptor.type[0] != 'f')
+                c.value_mask = width == 1 ? 0xFFu : 0xFFFFu;
             if (c.text_valued) c.text_buffer.resize(static_cast<size_t>(width));
             column.heading = c.descriptor.unit[0] != '\0' ? name + " [" + c.descriptor.unit + "]" : name;
             column.sample = c.descriptor.mask;
@@ -175,34 +176,51 @@ bool ReportTable::FetchAll(Session &) {
     return active;
 }
 
-void ReportTable::NextRow(size_t row, std::vector<std::string> *cells) {
+void ReportTable::NextRow(size_t row, bool make) {
     int64_t t = INT64_MAX;
     for (const CLogDataSeriesCursor &c : m_cursors)
         if (!c.exhausted) t = std::min(t, qdm_time(c.current.time));
     const size_t lead = m_request.row_numbers ? 2 : 1;
-    if (cells != nullptr) {
-        cells->resize(m_columns.size());
+    if (make) {
+        m_cells.resize(m_columns.size());
+        m_cellText.resize((m_cursors.size() + 1) * QDM_VALUE_TEXT_MAX);
         if (m_request.row_numbers) {
-            (*cells)[0] = number_text(row + 1);
-            (*cells)[1] = m_time.Text(t);
-        } else {
-            (*cells)[0] = m_time.Text(t);
+            char *text = m_cellText.data() + m_cursors.size() * QDM_VALUE_TEXT_MAX;
+            auto r = std::to_chars(text, text + QDM_VALUE_TEXT_MAX, row + 1);
+            m_cells[0] = std::string_view(text, static_cast<size_t>(r.ptr - text));
         }
+        m_cells[lead - 1] = m_time.View(t);
     }
     for (size_t i = 0; i < m_cursors.size(); i++) {
         CLogDataSeriesCursor &c = m_cursors[i];
-        bool here = !c.exhausted && qdm_time(c.current.time) == t;
+        const bool here = !c.exhausted && qdm_time(c.current.time) == t;
         if (here) c.fetch = true;
-        if (cells == nullptr) continue;
-        std::string &cell = (*cells)[lead + i];
-        if (!here)
-            cell.clear();
-        else if (!qdm_value_is_valid(c.current.value, &c.descriptor))
-            cell.assign(1, '-');
-        else if (c.text_valued)
+        if (!make) continue;
+        std::string_view &cell = m_cells[lead + i];
+        if (!here) {
+            cell = {};
+        } else if (!c.value_texts.empty()) {
+            // The invalid marker's slot holds "-".
+            uint8_t *slot = c.value_texts.data() + (c.current.value & c.value_mask) * kValueSlot;
+            if (slot[0] == 0xFF) {
+                char text[QDM_VALUE_TEXT_MAX] = {'-'};
+                const size_t n = qdm_value_is_valid(c.current.value, &c.descriptor)
+                                     ? qdm_format_value_to(text, &c.current, c.descriptor.type,
+                                                           m_options.decimal_separator)
+                                     : 1;
+                slot[0] = static_cast<uint8_t>(std::min(n, kValueSlot - 1));
+                std::memcpy(slot + 1, text, slot[0]);
+            }
+            cell = std::string_view(reinterpret_cast<const char *>(slot + 1), slot[0]);
+        } else if (!qdm_value_is_valid(c.current.value, &c.descriptor)) {
+            cell = "-";
+        } else if (c.text_valued) {
             cell = c.current_text;
-        else
-            cell = qdm_format_value(&c.current, c.descriptor.type, m_options.decimal_separator);
+        } else {
+            char *text = m_cellText.data() + i * QDM_VALUE_TEXT_MAX;
+            cell = std::string_view(
+                text, qdm_format_value_to(text, &c.current, c.descriptor.type, m_options.decimal_separator));
+        }
     }
 }
 
@@ -235,7 +253,7 @@ void ReportTable::Build(const ReportTableRequest &request) {
     session.Attach();
     while (FetchAll(session)) {
         if (m_rows % kCheckpointRows == 0) SaveCheckpoint();
-        NextRow(m_rows, nullptr);
+        NextRow(m_rows, false);
         m_rows++;
     }
     m_checkpoints.shrink_to_fit();
@@ -255,8 +273,8 @@ const ReportTable::Block &ReportTable::BlockOf(size_t block) {
         Session session(*this);
         RestoreCheckpoint(block);
         for (size_t r = made.first; r < end; r++) {
-            made.rows.emplace_back();
-            NextRow(r, &made.rows.back());
+            NextRow(r, true);
+            made.rows.emplace_back(m_cells.begin(), m_cells.end());
             FetchAll(session);
         }
     }
@@ -272,10 +290,21 @@ const std::vector<std::string> &ReportTable::Row(size_t row) {
     return b.rows[row - b.first];
 }
 
-void ReportTable::ForEachRow(const std::vector<size_t> *rows, const ReportRowFn &fn) {
+void ReportTable::ForEachRowCells(const std::vector<size_t> *rows, const ReportCellsFn &fn) {
     if (m_rows == 0 || (rows != nullptr && rows->empty())) return;
     Session session(*this);
-    std::vector<std::string> cells;
+    // A long run makes the text of each raw value of a narrow series once.
+    struct ValueTexts {
+        explicit ValueTexts(std::vector<CLogDataSeriesCursor> &cursors, bool keep) : cursors(cursors) {
+            if (!keep) return;
+            for (CLogDataSeriesCursor &c : cursors)
+                if (c.value_mask != 0) c.value_texts.assign((size_t{c.value_mask} + 1) * kValueSlot, 0xFF);
+        }
+        ~ValueTexts() {
+            for (CLogDataSeriesCursor &c : cursors) std::vector<uint8_t>().swap(c.value_texts);
+        }
+        std::vector<CLogDataSeriesCursor> &cursors;
+    } value_texts(m_cursors, (rows != nullptr ? rows->size() : m_rows) >= kValueTextRows);
     size_t ready = SIZE_MAX;  // the row the cursors stand before
     auto make = [&](size_t target) {
         if (target >= m_rows) return;
@@ -284,19 +313,30 @@ void ReportTable::ForEachRow(const std::vector<size_t> *rows, const ReportRowFn 
             ready = target / kCheckpointRows * kCheckpointRows;
         }
         for (; ready < target; ready++) {
-            NextRow(ready, nullptr);
+            NextRow(ready, false);
             FetchAll(session);
         }
-        NextRow(target, &cells);
+        NextRow(target, true);
+        // The cells stay valid while fn reads them: the next fetch comes
+        // after it.
+        fn(m_cells);
         FetchAll(session);
         ready = target + 1;
-        fn(cells);
     };
     if (rows == nullptr) {
         for (size_t r = 0; r < m_rows; r++) make(r);
     } else {
         for (size_t r : *rows) make(r);
     }
+}
+
+void ReportTable::ForEachRow(const std::vector<size_t> *rows, const ReportRowFn &fn) {
+    std::vector<std::string> cells;
+    ForEachRowCells(rows, [&](std::span<const std::string_view> views) {
+        cells.resize(views.size());
+        for (size_t i = 0; i < views.size(); i++) cells[i].assign(views[i]);
+        fn(cells);
+    });
 }
 
 std::vector<std::string> ReportTable::Headings() const {

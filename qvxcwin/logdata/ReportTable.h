@@ -14,10 +14,12 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "qvxcwin/logdata/CLogData.h"
+#include "qvxcwin/logdata/DateTimeTexts.h"
 
 struct ReportTableRequest {
     std::vector<std::string> series;  // names of record entries, CP1250
@@ -36,6 +38,8 @@ struct ReportColumn {
 
 // The cells of one row in column order; the rows a caller walks.
 using ReportRowFn = std::function<void(const std::vector<std::string> &cells)>;
+// The same cells as views, valid during the call (no text copied).
+using ReportCellsFn = std::function<void(std::span<const std::string_view> cells)>;
 
 // What a table gives to print, save and copy: its headings and its rows.
 class ReportRows {
@@ -43,20 +47,27 @@ public:
     virtual ~ReportRows();
     virtual std::vector<std::string> Headings() const = 0;
     virtual void ForEachRow(const ReportRowFn &fn) = 0;
+    // The rows as views, for long runs (files, the clipboard); by default
+    // through ForEachRow.
+    virtual void ForEachRowCells(const ReportCellsFn &fn);
 };
 
-// Times as the table shows them: the options' form, or the fixed form
-// "%04d.%02d.%02d %02d:%02d:%02d" computed a day at a time.
+// Times as the table shows them: the options' form (made a day and a
+// second of the day at a time when the options give it in halves), or the
+// fixed form "%04d.%02d.%02d %02d:%02d:%02d".
 class ReportTimeText {
 public:
     explicit ReportTimeText(const LogDataOptions &options);
     ~ReportTimeText();
-    std::string Text(int64_t time);
+    std::string Text(int64_t time) { return std::string(View(time)); }
+    // Valid until the next call.
+    std::string_view View(int64_t time);
 
 private:
-    struct Calendar;
     const LogDataOptions &m_options;
-    std::unique_ptr<Calendar> m_calendar;
+    std::unique_ptr<DateTimeTexts> m_texts;
+    const DateTimeForm *m_form = nullptr;
+    std::string m_own;
 };
 
 // One listed series while rows are made.
@@ -75,6 +86,11 @@ struct CLogDataSeriesCursor {
     std::vector<qdm_cell_t> chunk;
     uint32_t chunk_first = 0;
     std::vector<char> text_buffer;
+    // Texts of the raw values of a 8- or 16-bit series made so far, while
+    // a long run of rows is written: slots of a length byte (0xFF: not
+    // made yet) and the text.
+    std::vector<uint8_t> value_texts;
+    uint32_t value_mask = 0;  // the raw values' bits; 0 for wider values
 };
 
 class ReportTable : public ReportRows {
@@ -102,10 +118,12 @@ public:
 
     // The rows in order: every row, or the listed ones (ascending).
     void ForEachRow(const std::vector<size_t> *rows, const ReportRowFn &fn);
+    void ForEachRowCells(const std::vector<size_t> *rows, const ReportCellsFn &fn);
 
     // ReportRows over every row.
     std::vector<std::string> Headings() const override;
     void ForEachRow(const ReportRowFn &fn) override { ForEachRow(nullptr, fn); }
+    void ForEachRowCells(const ReportCellsFn &fn) override { ForEachRowCells(nullptr, fn); }
 
     // Failures that did not stop the table (lock and unlock), for the user.
     std::vector<LogDataMessage> TakeMessages();
@@ -121,8 +139,9 @@ private:
 
     void OpenCursors();
     bool FetchAll(Session &session);
-    // Makes the next row from the cursors' state; with cells, its texts.
-    void NextRow(size_t row, std::vector<std::string> *cells);
+    // Makes the next row from the cursors' state; with make, its texts in
+    // m_cells.
+    void NextRow(size_t row, bool make);
     void SaveCheckpoint();
     void RestoreCheckpoint(size_t index);
     const Block &BlockOf(size_t block);
@@ -138,5 +157,8 @@ private:
     // Per checkpoint, each cursor's current record (kExhausted when none).
     std::vector<uint32_t> m_checkpoints;
     std::list<Block> m_blocks;  // most recently used first
+    // The row made last: its cells, over the texts below and the cursors'.
+    std::vector<std::string_view> m_cells;
+    std::vector<char> m_cellText;
     std::vector<LogDataMessage> m_messages;
 };

@@ -172,6 +172,10 @@ inline float qdm_bits_float(uint32_t bits) {
 // Text of a cell's value with the given decimal separator; "?" for a
 // letter without a text.
 std::string qdm_format_value(const qdm_cell_t *cell, const char *type, char separator);
+// The same text into out (at least QDM_VALUE_TEXT_MAX bytes, no NUL added);
+// its length.
+constexpr size_t QDM_VALUE_TEXT_MAX = 48;
+size_t qdm_format_value_to(char *out, const qdm_cell_t *cell, const char *type, char separator);
 // "%04d.%02d.%02d %02d:%02d:%02d" in local time; "????.??.?? ??:??:??" for a
 // time before 1970 or one the calendar cannot convert.
 std::string qdm_format_time(int64_t time);

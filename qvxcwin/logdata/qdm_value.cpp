@@ -299,43 +299,52 @@ bool qdm_value_from_int64(int64_t value, const char *type, uint32_t *out) {
     }
 }
 
-std::string qdm_format_value(const qdm_cell_t *cell, const char *type, char separator) {
-    if (type == nullptr) return "?";
-    char letter = type[0];
-    if (letter == 'T') return qdm_format_time(qdm_time(cell->time));
+size_t qdm_format_value_to(char *out, const qdm_cell_t *cell, const char *type, char separator) {
+    auto copy = [out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        return text.size();
+    };
+    if (type == nullptr) return copy("?");
+    const char letter = type[0];
+    if (letter == 'T') return copy(qdm_format_time(qdm_time(cell->time)));
     if (letter == 'f') {
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(qdm_bits_float(cell->value)),
+        auto r = std::to_chars(out, out + QDM_VALUE_TEXT_MAX, static_cast<double>(qdm_bits_float(cell->value)),
                                std::chars_format::fixed, 3);
-        std::string s(buf, r.ptr);
-        size_t dot = s.find('.');
-        if (dot != std::string::npos) s[dot] = separator;
-        return s;
+        if (r.ec != std::errc()) return copy("?");
+        const auto n = static_cast<size_t>(r.ptr - out);
+        if (char *dot = static_cast<char *>(std::memchr(out, '.', n))) *dot = separator;
+        return n;
     }
     int64_t v = 0;
-    if (!qdm_value_to_int(cell->value, type, &v)) return "?";
-    std::string s;
-    uint64_t magnitude = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
-    if (v < 0) s.push_back('-');
+    if (!qdm_value_to_int(cell->value, type, &v)) return copy("?");
+    size_t n = 0;
+    const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    if (v < 0) out[n++] = '-';
     char digits[24];
     auto r = std::to_chars(digits, digits + sizeof digits, magnitude);
-    size_t len = static_cast<size_t>(r.ptr - digits);
-    size_t d = type[1] != '\0' && type[2] == '.' ? static_cast<size_t>(qdm_type_decimals(type)) : 0;
-    if (d == 0) return s.append(digits, len);
+    const auto len = static_cast<size_t>(r.ptr - digits);
+    const size_t d = type[1] != '\0' && type[2] == '.' ? static_cast<size_t>(qdm_type_decimals(type)) : 0;
+    if (d == 0) {
+        std::memcpy(out + n, digits, len);
+        return n + len;
+    }
     // Filled from the right: d digits, the separator, then the rest, with
     // zeros where the digits run out ("0,05").
-    size_t n = len <= d ? d + 2 : len + 1;
-    std::string body(n, '0');
+    const size_t body = len <= d ? d + 2 : len + 1;
     size_t from = len;
-    for (size_t pos = 0; pos < n; pos++) {
-        size_t at = n - 1 - pos;
-        if (pos == d) {
-            body[at] = separator;
-        } else if (from > 0) {
-            body[at] = digits[--from];
-        }
+    for (size_t pos = 0; pos < body; pos++) {
+        char &c = out[n + body - 1 - pos];
+        if (pos == d)
+            c = separator;
+        else
+            c = from > 0 ? digits[--from] : '0';
     }
-    return s + body;
+    return n + body;
+}
+
+std::string qdm_format_value(const qdm_cell_t *cell, const char *type, char separator) {
+    char text[QDM_VALUE_TEXT_MAX];
+    return std::string(text, qdm_format_value_to(text, cell, type, separator));
 }
 
 std::string qdm_format_time(int64_t time) {

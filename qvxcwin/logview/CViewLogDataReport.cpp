@@ -108,6 +108,10 @@ void ReportTakenRows::ForEachRow(const ReportRowFn &fn) {
     m_table.ForEachRow(m_selected.empty() ? nullptr : &m_selected, fn);
 }
 
+void ReportTakenRows::ForEachRowCells(const ReportCellsFn &fn) {
+    m_table.ForEachRowCells(m_selected.empty() ? nullptr : &m_selected, fn);
+}
+
 std::vector<std::vector<std::string>> ReportTakenRows::Range(size_t first, size_t end) {
     std::vector<size_t> rows;
     for (size_t i = first; i < end && i < Count(); i++) rows.push_back(m_selected.empty() ? i : m_selected[i]);

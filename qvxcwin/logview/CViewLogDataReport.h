@@ -50,6 +50,7 @@ public:
         : m_table(table), m_selected(std::move(selected)) {}
     std::vector<std::string> Headings() const override { return m_table.Headings(); }
     void ForEachRow(const ReportRowFn &fn) override;
+    void ForEachRowCells(const ReportCellsFn &fn) override;
     size_t Count() const { return m_selected.empty() ? m_table.RowCount() : m_selected.size(); }
     // The cells of taken rows [first, end).
     std::vector<std::vector<std::string>> Range(size_t first, size_t end);

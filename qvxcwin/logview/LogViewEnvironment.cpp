@@ -10,6 +10,7 @@
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/logdata/DateTimeTexts.h"
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
@@ -33,6 +34,22 @@ std::string LogViewDateTimeText(int64_t time) {
     // The one text of a time the helpers cannot convert.
     if (buf[0] == '?' && buf[1] == '\0') return "????.??.?? ??:??:??";
     return buf;
+}
+
+namespace {
+
+// The options' form in halves, for the texts of a table's many rows.
+class ProgramDateTimeForm : public DateTimeForm {
+public:
+    bool Date(const struct tm &fields, std::string *out) const override { return FormatDateHalf(fields, out); }
+    bool Time(const struct tm &fields, std::string *out) const override { return FormatTimeHalf(fields, out); }
+};
+
+}  // namespace
+
+const DateTimeForm &LogViewDateTimeForm() {
+    static const ProgramDateTimeForm form;
+    return form;
 }
 
 LogViewEnvironment::LogViewEnvironment() { cfg_init(&m_tree); }
@@ -61,6 +78,7 @@ LogDataOptions LogViewEnvironment::DataOptions() const {
     // The fixed form is made by the log-data code itself, faster.
     const int form = format.DateFormat();
     o.date_time_text = form == 0 || form == 1 ? LogViewDateTimeText : nullptr;
+    o.date_time_form = form == 0 || form == 1 ? &LogViewDateTimeForm() : nullptr;
     o.text = LogViewText;
     return o;
 }

@@ -51,3 +51,6 @@ const char *LogViewText(int id);
 // The date and time text of the format options' form, CP1250: what the
 // log-data code shows times with.
 std::string LogViewDateTimeText(int64_t time);
+// The same form in halves (DateTimeTexts makes a text per day and second).
+class DateTimeForm;
+const DateTimeForm &LogViewDateTimeForm();

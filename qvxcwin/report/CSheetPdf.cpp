@@ -194,7 +194,6 @@ void CSheetPdf::EndDocument() {
 
 int CSheetPdf::Generate(const char *path) {
     if (!BeginDocument()) return ERR_INTERNAL;
-    CollectSamples();
     if (m_alarmsEnable) {
         CollectAlarmPeriods();
         SumAlarmDurations();
@@ -420,6 +419,12 @@ void CSheetPdf::DrawBudgetExceeded() {
     HPDF_Page_SetRGBFill(m_page, 1, 0, 0);
     SetFont(false, 10);
     DrawTextLines(kLeft, kRight, 10, false, ReportText(488));
+    // Where the measurements table stopped: the times its rows cover.
+    if (m_measurementsCut)
+        DrawTextLines(kLeft, kRight, 10, false,
+                      ReportText(487) + " " +
+                          FillText(ReportText(491), {FormatReportTime(m_measurementsFirst),
+                                                     FormatReportTime(m_measurementsLast)}));
     HPDF_Page_SetRGBFill(m_page, 1, 1, 1);
 }
 

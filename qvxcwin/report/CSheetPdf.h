@@ -23,13 +23,13 @@
 
 class ReportGraphRenderer;
 
-// One series of the sheet found in the data set, with its samples in the
-// report range and their statistics (value cells of the series' type).
+// One series of the sheet found in the data set, with the statistics of its
+// samples in the report range (value cells of the series' type). The
+// samples stay in the data set: the tables read them from there.
 struct ReportSeries {
     std::string name;
     uint32_t type = QDM_RECORDS;
     std::string display;
-    std::vector<qdm_cell_t> samples;
     uint32_t average = 0;
     uint32_t minimum = 0;
     uint32_t maximum = 0;
@@ -109,7 +109,6 @@ public:
     // Document, fonts and first page; false when one cannot be made.
     bool BeginDocument();
     void EndDocument();
-    void CollectSamples();
     void CollectAlarmPeriods();
     void SumAlarmDurations();
     void ComputeAllStatistics();
@@ -189,6 +188,10 @@ public:
     bool m_logoEnable = false;
     bool m_alarmsEnable = false;
     bool m_alarmsList = false;
+    // The measurements table's first and last row when the budget cut it.
+    bool m_measurementsCut = false;
+    int64_t m_measurementsFirst = 0;
+    int64_t m_measurementsLast = 0;
     // What was placed, for the layout's tests.
     HPDF_Image m_logo = nullptr;
     PdfRect m_logoRect;

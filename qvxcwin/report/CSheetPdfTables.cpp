@@ -22,7 +22,8 @@ constexpr float kHeaderGreen = 0.48828125f;
 constexpr float kHeaderBlue = 0.73828125f;
 constexpr size_t kNameMax = 255;
 constexpr size_t kRowsPerBudgetTest = 100;
-constexpr size_t kSamplesPerBudgetTest = 200;
+// Records read from the data set at a time by the measurements table.
+constexpr uint32_t kSampleChunk = 4096;
 
 // A title cut into lines at each '/' that does not open a piece.
 std::vector<std::string> TitleLines(const std::string &title) {
@@ -62,6 +63,72 @@ auto Accept(CLogData *data, const char *name_key, const char *type_key) {
         return name != nullptr && cfg_node_get_int(n, type_key, QDM_RECORDS) == QDM_RECORDS &&
                qdb_entry_find(data, QDM_RECORDS, name) != nullptr;
     };
+}
+
+// A series' samples in the report range, read from the data set a chunk at
+// a time; a read that fails ends them.
+class LogSamples : public MeasurementSource {
+public:
+    LogSamples(CLogData &log, const ReportSeries &series, int64_t from, int64_t to)
+        : m_log(log), m_series(series), m_from(from), m_to(to) {}
+
+    void Restart() override {
+        m_entry = m_log.FindEntry(m_series.type, m_series.name.c_str());
+        m_next = 0;
+        m_at = 0;
+        m_chunk.clear();
+    }
+    bool Next(MeasurementSample *out) override {
+        for (;;) {
+            if (m_at == m_chunk.size()) {
+                if (m_entry == nullptr || m_next >= m_entry->count) return false;
+                const uint32_t n = std::min(kSampleChunk, m_entry->count - m_next);
+                m_chunk.resize(n);
+                if (qdm_record_read_cells(&m_log, m_entry, m_next, n, m_chunk.data()) != 0) {
+                    m_entry = nullptr;
+                    m_chunk.clear();
+                    return false;
+                }
+                m_next += n;
+                m_at = 0;
+            }
+            const qdm_cell_t &c = m_chunk[m_at++];
+            const int64_t t = qdm_time(c.time);
+            if (t < m_from || t > m_to) continue;
+            *out = {t, {c.value, qdm_value_is_valid(c.value, &m_series.descriptor)}};
+            return true;
+        }
+    }
+
+private:
+    CLogData &m_log;
+    const ReportSeries &m_series;
+    int64_t m_from;
+    int64_t m_to;
+    const qdb_entry_t *m_entry = nullptr;
+    uint32_t m_next = 0;
+    size_t m_at = 0;
+    std::vector<qdm_cell_t> m_chunk;
+};
+
+// The samples of a column: read in place while they are in time order (as
+// logs are written), else held and put in order.
+std::unique_ptr<MeasurementSource> MeasurementSourceOf(CLogData &log, const ReportSeries &series, int64_t from,
+                                                       int64_t to) {
+    auto in_place = std::make_unique<LogSamples>(log, series, from, to);
+    in_place->Restart();
+    MeasurementSample sample;
+    int64_t previous = INT64_MIN;
+    bool ordered = true;
+    while (ordered && in_place->Next(&sample)) {
+        ordered = sample.time >= previous;
+        previous = sample.time;
+    }
+    if (ordered) return in_place;
+    std::vector<MeasurementSample> held;
+    in_place->Restart();
+    while (in_place->Next(&sample)) held.push_back(sample);
+    return std::make_unique<MeasurementSamples>(std::move(held));
 }
 
 }  // namespace
@@ -107,24 +174,6 @@ void CSheetPdf::CollectAlarmSeries() {
     }
 }
 
-void CSheetPdf::CollectSamples() {
-    try {
-        for (ReportSeries &s : m_series) {
-            qdb_entry_t *e = m_data->FindEntry(s.type, s.name.c_str());
-            if (e == nullptr) continue;
-            m_data->ReadRecordChunks(e, [&](const qdm_cell_t *cells, size_t n) {
-                for (size_t i = 0; i < n; i++) {
-                    int64_t t = qdm_time(cells[i].time);
-                    if (t >= m_from && t <= m_to) s.samples.push_back(cells[i]);
-                }
-            });
-        }
-    } catch (const std::bad_alloc &) {
-        // What was collected is shown.
-    } catch (const CLogDataException &) {
-    }
-}
-
 void CSheetPdf::CollectAlarmPeriods() {
     try {
         for (ReportAlarmSeries &s : m_alarms) {
@@ -160,7 +209,7 @@ void CSheetPdf::ComputeAllStatistics() {
     m_activationEnergy = options.mkt_activation_energy;
     m_gasConstant = options.mkt_gas_constant;
     for (ReportSeries &s : m_series) {
-        if (s.type != QDM_RECORDS || s.samples.empty()) continue;
+        if (s.type != QDM_RECORDS) continue;
         qdb_entry_t *e = m_data->FindEntry(s.type, s.name.c_str());
         if (e == nullptr) continue;
         s.mkt_present = s.descriptor.quantity == 6;
@@ -397,18 +446,12 @@ void CSheetPdf::DrawMeasurements() {
             const ReportSeries &s = m_series[c];
             titles.push_back(s.display);
             widths.push_back(MeasureValueColumn(s.display));
-            std::vector<MeasurementSample> column;
-            column.reserve(s.samples.size());
-            for (size_t i = 0; i < s.samples.size(); i++) {
-                if (i > 0 && i % kSamplesPerBudgetTest == 0 && IsOverBudget()) break;
-                const qdm_cell_t &cell = s.samples[i];
-                column.push_back({qdm_time(cell.time), {cell.value, qdm_value_is_valid(cell.value, &s.descriptor)}});
-            }
-            rows.AddColumn(c, std::move(column));
+            rows.AddSource(c, MeasurementSourceOf(*m_data, s, m_from, m_to));
             if (IsOverBudget()) break;
         }
     } catch (const std::bad_alloc &) {
         // The table shows the columns that were made.
+    } catch (const CLogDataException &) {
     }
     const size_t columns = rows.columns();
     const std::vector<int> values(widths.begin() + 1, widths.begin() + 1 + static_cast<std::ptrdiff_t>(columns));
@@ -418,7 +461,14 @@ void CSheetPdf::DrawMeasurements() {
         DrawTableHeader(titles, widths, s, count);
         size_t drawn_rows = 0;
         std::vector<ReportCell> cells(1 + columns);
-        for (const MeasurementRow &r : rows.rows()) {
+        MeasurementRow r;
+        rows.Restart();
+        for (;;) {
+            try {
+                if (!rows.Next(&r)) break;
+            } catch (const CLogDataException &) {
+                break;
+            }
             if (!RoomForRow(*this, titles, widths, s, count)) break;
             cells[0] = FormatReportTime(r.time);
             for (size_t c = s; c < s + count; c++)
@@ -426,7 +476,14 @@ void CSheetPdf::DrawMeasurements() {
                                                                         : std::nullopt;
             bool drawn = false;
             DrawTableRow(cells, widths, s, count, drawn_rows, &drawn);
-            if (drawn && ++drawn_rows % kRowsPerBudgetTest == 0 && IsOverBudget()) return;
+            if (drawn) {
+                if (drawn_rows == 0) m_measurementsFirst = r.time;
+                m_measurementsLast = r.time;
+            }
+            if (drawn && ++drawn_rows % kRowsPerBudgetTest == 0 && IsOverBudget()) {
+                m_measurementsCut = true;
+                return;
+            }
         }
         if (drawn_rows == 0) {
             SetFont(false, 8);

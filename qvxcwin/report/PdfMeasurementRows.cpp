@@ -3,44 +3,61 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
+MeasurementSource::~MeasurementSource() = default;
 
-// Sets cell c of a row unless the row has it already.
-void Place(MeasurementRow &row, size_t c, const MeasurementCell &cell) {
-    if (row.cells.size() > c) return;
-    row.cells.resize(c);
-    row.cells.push_back(cell);
-}
-
-}  // namespace
-
-void PdfMeasurementRows::AddColumn(size_t c, std::vector<MeasurementSample> samples) {
+MeasurementSamples::MeasurementSamples(std::vector<MeasurementSample> samples) : m_samples(std::move(samples)) {
     // Logs are written in time order, so this is the rule; a stable sort
     // keeps the first sample of an instant first otherwise.
     auto earlier = [](const MeasurementSample &a, const MeasurementSample &b) { return a.time < b.time; };
-    if (!std::is_sorted(samples.begin(), samples.end(), earlier))
-        std::stable_sort(samples.begin(), samples.end(), earlier);
+    if (!std::is_sorted(m_samples.begin(), m_samples.end(), earlier))
+        std::stable_sort(m_samples.begin(), m_samples.end(), earlier);
+}
 
-    std::vector<MeasurementRow> out;
-    out.reserve(m_rows.size() + samples.size());
-    size_t i = 0;
-    for (const MeasurementSample &s : samples) {
-        while (i < m_rows.size() && m_rows[i].time < s.time) out.push_back(std::move(m_rows[i++]));
-        if (i < m_rows.size() && m_rows[i].time == s.time) {
-            Place(m_rows[i], c, s.cell);
-        } else if (!out.empty() && out.back().time == s.time) {
-            Place(out.back(), c, s.cell);
-        } else {
-            MeasurementRow row;
-            row.time = s.time;
-            Place(row, c, s.cell);
-            out.push_back(std::move(row));
-        }
+bool MeasurementSamples::Next(MeasurementSample *out) {
+    if (m_next >= m_samples.size()) return false;
+    *out = m_samples[m_next++];
+    return true;
+}
+
+void PdfMeasurementRows::AddSource(size_t c, std::unique_ptr<MeasurementSource> source) {
+    if (c != m_columns.size()) return;
+    m_columns.push_back({std::move(source), {}, false});
+    Column &column = m_columns.back();
+    column.source->Restart();
+    column.have = column.source->Next(&column.current);
+}
+
+void PdfMeasurementRows::AddColumn(size_t c, std::vector<MeasurementSample> samples) {
+    AddSource(c, std::make_unique<MeasurementSamples>(std::move(samples)));
+}
+
+void PdfMeasurementRows::Restart() {
+    for (Column &column : m_columns) {
+        column.source->Restart();
+        column.have = column.source->Next(&column.current);
     }
-    while (i < m_rows.size()) out.push_back(std::move(m_rows[i++]));
-    for (MeasurementRow &row : out) row.cells.resize(std::max(row.cells.size(), c + 1));
-    m_rows = std::move(out);
-    m_columns = std::max(m_columns, c + 1);
+}
+
+bool PdfMeasurementRows::Next(MeasurementRow *row) {
+    bool any = false;
+    int64_t t = 0;
+    for (const Column &column : m_columns) {
+        if (column.have && (!any || column.current.time < t)) t = column.current.time;
+        any = any || column.have;
+    }
+    if (!any) return false;
+    row->time = t;
+    row->cells.assign(m_columns.size(), MeasurementCell{});
+    for (size_t c = 0; c < m_columns.size(); c++) {
+        Column &column = m_columns[c];
+        if (!column.have || column.current.time != t) continue;
+        row->cells[c] = column.current.cell;
+        // Later samples of the same instant are dropped.
+        do {
+            column.have = column.source->Next(&column.current);
+        } while (column.have && column.current.time == t);
+    }
+    return true;
 }
 
 std::vector<ColumnGroup> MeasurementColumnGroups(float left, float right, int first_width,

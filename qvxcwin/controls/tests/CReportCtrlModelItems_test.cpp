@@ -438,4 +438,34 @@ TEST(ReportSelection, SelectItemsNotifiesAndHonoursRefusals) {
     EXPECT_EQ(single.r.GetSelectedRows(), (std::vector<int>{0}));
 }
 
+// Selecting every row of a sorted table at once (states in memory order)
+// leaves what selecting its rows one by one leaves: the states, the list
+// in row order, a toggle that deselects, and clearing a large selection.
+TEST(ReportSelection, SelectingEveryRowAtOnceEqualsRowByRow) {
+    ReportFixture all, one_by_one;
+    for (ReportFixture *f : {&all, &one_by_one}) {
+        for (int i = 0; i < 50; ++i) f->r.AddItem(wxString::Format("%d", (i * 37) % 50));
+        f->r.SortItems(0, true);
+        f->r.SelectItems(7, 9, true, false, false, false);
+    }
+    auto items = [](ReportFixture &f) {
+        std::vector<int> out(64, -9);
+        out.resize(static_cast<size_t>(f.r.GetSelectedItems(out.data(), 64)));
+        return out;
+    };
+    all.r.SelectItems(0, 49, true, true, true, false);
+    for (int row = 0; row < 50; ++row) one_by_one.r.SelectItems(row, row, true, true, true, false);
+    EXPECT_EQ(items(one_by_one), items(all));
+    EXPECT_EQ(one_by_one.r.GetSelectedRows(), all.r.GetSelectedRows());
+    EXPECT_EQ(47u, all.r.GetSelectedRows().size());
+    for (int row = 0; row < 50; ++row)
+        EXPECT_EQ(one_by_one.r.GetRowState(row) & RCIS_SELECTED, all.r.GetRowState(row) & RCIS_SELECTED) << row;
+    all.r.SelectAll();
+    EXPECT_EQ(50u, all.r.GetSelectedRows().size());
+    for (int row = 0; row < 50; ++row) EXPECT_TRUE(all.r.GetRowState(row) & RCIS_SELECTED) << row;
+    all.r.ClearSelection();
+    EXPECT_TRUE(all.r.GetSelectedRows().empty());
+    for (int row = 0; row < 50; ++row) EXPECT_FALSE(all.r.GetRowState(row) & RCIS_SELECTED) << row;
+}
+
 }  // namespace

@@ -161,6 +161,33 @@ TEST_F(Graph, StatisticsAndTheirFlags) {
     EXPECT_EQ(0, t.mkt_enabled);
 }
 
+// A redraw over the same data and range keeps the statistics it has;
+// more records, another range or other records in place compute them anew.
+TEST_F(Graph, StatisticsAreComputedOncePerSeriesAndRange) {
+    model.m_timeFrom = kT0;
+    model.m_timeTo = kT0 + 600;
+    Show({{kT0, 205}, {kT0 + 60, 215}});
+    GraphSeries &t = *model.m_seriesList.series[0];
+    EXPECT_EQ(210u, t.stat_avg);
+    t.stat_avg = 999;  // what a recomputation would overwrite
+    model.Refresh();
+    EXPECT_EQ(999u, t.stat_avg);
+    qdb_entry_t *cache = nullptr;
+    log->AppendRecord(&cache, "t", kX31, {kT0 + 120, 245});
+    model.Refresh();
+    EXPECT_EQ(222u, t.stat_avg);
+    model.m_timeTo = kT0 + 60;
+    model.Refresh();
+    EXPECT_EQ(210u, t.stat_avg);
+    // The last record rewritten with the same count.
+    model.m_timeTo = kT0 + 600;
+    model.Refresh();
+    qdm_cell_t last{kT0 + 120, 275};
+    ASSERT_EQ(0, qdm_record_write(log.get(), log->FindEntry(QDM_RECORDS, "t"), 2, &last));
+    model.Refresh();
+    EXPECT_EQ(232u, t.stat_avg);
+}
+
 TEST_F(Graph, LayoutOfAxesPlotAndTitle) {
     log->m_shortTitle = "Hala";
     model.m_timeFrom = Local(2024, 5, 1);
@@ -499,6 +526,13 @@ TEST_F(GraphZoom, TheCrosshairFollowsTheMouseWithTheMouseCaptured) {
     EXPECT_TRUE(host.captured);
     EXPECT_EQ(MidX(), model.m_crossX);
     EXPECT_FALSE(model.m_dirty);  // the cached image stays
+    // A pointer at rest keeps getting motion events while captured: they
+    // paint nothing; a move paints once.
+    const int repaints = host.repaints;
+    for (int i = 0; i < 20; i++) model.OnMouseMove(false, MidX(), MidY(), true);
+    EXPECT_EQ(repaints, host.repaints);
+    model.OnMouseMove(false, MidX() + 1, MidY(), true);
+    EXPECT_EQ(repaints + 1, host.repaints);
     // Leaving the plot releases it.
     model.OnMouseMove(false, MidX(), model.m_layout.plot_bottom + 5, true);
     EXPECT_FALSE(model.m_captured);

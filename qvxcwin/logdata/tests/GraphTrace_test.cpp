@@ -80,8 +80,15 @@ protected:
     }
     Recorded Run(const GraphSeries &s, bool shortcuts = true) {
         RecordingCanvas canvas;
-        end = TraceSeries(model, s, canvas, {shortcuts, shortcuts});
+        end = TraceSeries(model, s, canvas, {shortcuts, shortcuts, shortcuts});
         return canvas.out;
+    }
+    // A new log and no series, over the six hours.
+    void StartOver() {
+        log = MemoryLog();
+        model.m_logData = log.get();
+        model.m_seriesList.RemoveAll();
+        model.m_timeTo = kT0 + 6 * 3600;
     }
     int X(int64_t t) const {
         const GraphLayout &l = model.m_layout;
@@ -265,10 +272,7 @@ TEST_F(Trace, ANarrowGraphDrawsOneLineAColumnWithTheSamePixels) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        log = MemoryLog();
-        model.m_logData = log.get();
-        model.m_seriesList.RemoveAll();
-        model.m_timeTo = kT0 + 6 * 3600;
+        StartOver();
         std::mt19937 random(7);
         std::vector<std::pair<uint32_t, uint32_t>> records;
         for (uint32_t i = 0; i < 20000; i++) records.push_back({c.time(i), c.value(i, random)});
@@ -284,13 +288,49 @@ TEST_F(Trace, ANarrowGraphDrawsOneLineAColumnWithTheSamePixels) {
         EXPECT_EQ(fast_end.y, end.y);
         // Each shortcut alone gives the same picture as well.
         RecordingCanvas only_merge, only_runs;
-        TraceSeries(model, s, only_merge, {true, false});
-        TraceSeries(model, s, only_runs, {false, true});
+        TraceSeries(model, s, only_merge, {true, false, false});
+        TraceSeries(model, s, only_runs, {false, true, false});
         EXPECT_EQ(pixels, Pixels(only_merge.out));
         EXPECT_EQ(pixels, Pixels(only_runs.out));
         // About one line across and one line down each column.
         const size_t columns = static_cast<size_t>(model.m_layout.plot_width) + 1;
         EXPECT_LE(fast.lines.size(), 2 * columns + 300);
+    }
+}
+
+// Zoomed in, a series in time order is walked only where the window shows
+// it: the same picture as walking every point, with the lines that enter
+// and leave the window; times out of order walk everything.
+TEST_F(Trace, AZoomedWindowDrawsWhatWalkingEveryPointDraws) {
+    for (bool in_order : {true, false}) {
+        SCOPED_TRACE(in_order ? "in order" : "out of order");
+        StartOver();
+        std::mt19937 random(3);
+        std::vector<std::pair<uint32_t, uint32_t>> records;
+        for (uint32_t i = 0; i < 20000; i++)
+            records.push_back({kT0 + 2 * i - (!in_order && i % 501 == 0 ? 5 : 0),
+                               i % 3001 == 3000 ? 0x7fffu : 200 + random() % 600});
+        // A gap longer than the pause limit across the window's left edge.
+        records.insert(records.begin() + 12000, {kT0 + 24000 - 1, 500});
+        for (size_t k = 12001; k < records.size(); k++) records[k].first += 7200;
+        GraphSeries &s = Series(records);
+        model.m_timeTo = records.back().first;
+        model.RecalcLayout();
+        for (int zoom = 0; zoom < 4; zoom++) {
+            model.ZoomIn(model.m_layout.plot_left + model.m_layout.plot_width * (zoom + 1) / 6,
+                         (model.m_layout.plot_top + model.m_layout.plot_bottom) / 2);
+            for (int64_t shift : {int64_t{0}, int64_t{24000} - model.m_scrollPos + int64_t{kT0}}) {
+                model.m_scrollPos += shift;
+                RecordingCanvas all, visible;
+                const SeriesTraceEnd all_end = TraceSeries(model, s, all, {true, true, false});
+                const SeriesTraceEnd visible_end = TraceSeries(model, s, visible, {true, true, true});
+                EXPECT_EQ(Pixels(all.out), Pixels(visible.out)) << zoom << " " << model.m_scrollPos;
+                EXPECT_EQ(all_end.x, visible_end.x);
+                EXPECT_EQ(all_end.y, visible_end.y);
+                EXPECT_FALSE(all.out.lines.empty());
+                model.m_scrollPos -= shift;
+            }
+        }
     }
 }
 

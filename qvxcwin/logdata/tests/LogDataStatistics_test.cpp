@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 
 #include "qvxcwin/logdata/LogDataStatistics.h"
@@ -314,6 +316,42 @@ TEST_F(Range, MeanKineticTemperature) {
     ASSERT_TRUE(Compute(kX31, {200, 300}, true, &s));
     EXPECT_GT(s.mkt, 250u);
     EXPECT_LT(s.mkt, 263u);
+}
+
+// MKT counts each raw value once and weighs it by its occurrences: the
+// same figure as the sum over every record, for narrow and wide channels,
+// with repeated and invalid values between.
+TEST_F(Range, MeanKineticTemperatureOfManyValuesEqualsTheSumOverRecords) {
+    std::vector<uint32_t> narrow, wide;
+    double sum_e = 0;
+    int counted = 0;
+    for (int i = 0; i < 5000; i++) {
+        const int v = (i * 7919 % 600) - 100;  // -10.0 .. 49.9 °C
+        narrow.push_back(i % 50 == 0 ? 0x7fffu : Raw(v));
+        wide.push_back(i % 50 == 0 ? 0x7fffffffu : static_cast<uint32_t>(v));
+        if (i % 50 == 0) continue;
+        sum_e += std::pow(2.71828183, -10000.0 / (v / 10.0 + 273.15));
+        counted++;
+    }
+    const double mkt = -10000.0 / std::log(sum_e / counted) - 273.15 + static_cast<double>(0.0001f);
+    const auto expected = static_cast<uint32_t>(std::lround(mkt * 10));
+    SeriesStatistics s;
+    ASSERT_TRUE(Compute(kX31, narrow, true, &s));
+    EXPECT_EQ(Raw(static_cast<int>(expected)), s.mkt);
+    ASSERT_TRUE(Compute("s5.1|\xb0" "C|8888.8|6|4|||7fffffff|4", wide, true, &s));
+    EXPECT_EQ(expected, s.mkt);
+    // Over cells already read, in part of the range: as over the log.
+    std::vector<qdm_cell_t> cells;
+    for (size_t i = 0; i < narrow.size(); i++) cells.push_back({static_cast<uint32_t>(1000 + i), narrow[i]});
+    qdm_descriptor_t d;
+    ASSERT_EQ(0, qdm_descriptor_parse(&d, kX31));
+    SeriesStatistics from_log, from_cells;
+    ASSERT_TRUE(Compute(kX31, narrow, true, &from_log, 1500, 4000));
+    ASSERT_TRUE(ComputeSeriesStatistics(cells, d, 1500, 4000, &from_cells, true, options));
+    EXPECT_EQ(from_log.mean, from_cells.mean);
+    EXPECT_EQ(from_log.minimum, from_cells.minimum);
+    EXPECT_EQ(from_log.maximum, from_cells.maximum);
+    EXPECT_EQ(from_log.mkt, from_cells.mkt);
 }
 
 TEST_F(Range, FloatChannels) {

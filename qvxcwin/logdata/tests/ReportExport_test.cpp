@@ -134,6 +134,24 @@ TEST(ReportExport, HeadingsAndFirstCellsThatWouldSplitTheLineAreQuoted) {
               ReportFileText(tabs, {'\t', ','}, ReportFileFormat::kCsv));
 }
 
+// Texts from a file (text channels, series names) must not become
+// formulas when a spreadsheet opens the CSV; numbers stay numbers.
+TEST(ReportExport, CsvTextsThatLookLikeFormulasGetAnApostrophe) {
+    FixedRows rows({"Czas", "=cmd|' /C calc'!A0", "+x", "-2,5", "@SUM(A1)"},
+                   {{"=1+1", "-12,5", "+3", "-", "=HYPERLINK(\"x\")", "@a", "-x", "+", "1-2", "- 1", "-1,"}});
+    EXPECT_EQ("Czas;'=cmd|' /C calc'!A0;'+x;-2,5;'@SUM(A1)\r\n"
+              "'=1+1;\"-12,5\";\"+3\";\"-\";\"'=HYPERLINK(\"\"x\"\")\";\"'@a\";\"'-x\";\"'+\";\"1-2\";\"'- 1\";\"-1,\"\r\n",
+              ReportFileText(rows, {';', ','}, ReportFileFormat::kCsv));
+    // With '.' as the decimal character the values' commas become dots
+    // and the numbers stay bare of the apostrophe.
+    EXPECT_EQ("Czas,'=cmd|' /C calc'!A0,'+x,\"-2,5\",'@SUM(A1)\r\n"
+              "'=1+1,\"-12.5\",\"+3\",\"-\",\"'=HYPERLINK(\"\"x\"\")\",\"'@a\",\"'-x\",\"'+\",\"1-2\",\"'- 1\",\"-1.\"\r\n",
+              ReportFileText(rows, {',', '.'}, ReportFileFormat::kCsv));
+    // Text files and the clipboard keep the texts as they are.
+    EXPECT_EQ(0u, ReportFileText(rows, {';', '.'}, ReportFileFormat::kText).find("Czas;=cmd"));
+    EXPECT_EQ(0u, ReportClipboardText(rows).find("Czas;=cmd"));
+}
+
 TEST(ReportExport, CellsAreCutAt255Characters) {
     FixedRows rows({"t", "v"}, {{std::string(300, 'a'), std::string(300, 'b')}});
     std::string text = ReportFileText(rows, {';', '.'}, ReportFileFormat::kText);

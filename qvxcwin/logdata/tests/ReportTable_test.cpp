@@ -233,6 +233,28 @@ TEST_F(ReportTableTest, LongSeriesGiveTheSameRowsEveryWay) {
               file.substr(line1025, file.find("\r\n", line1025) + 2 - line1025));
 }
 
+// A long run keeps the texts of narrow values; its rows read as rows made
+// one at a time, invalid markers, signs and every type included.
+TEST_F(ReportTableTest, LongRunsGiveTheSameCellsAsSingleRows) {
+    const uint32_t start = Local(2024, 3, 1);
+    std::vector<std::pair<uint32_t, uint32_t>> x, b, w;
+    for (uint32_t i = 0; i < 6000; i++) {
+        x.push_back({start + 10 * i, i % 97 == 0 ? 0x7fffu : static_cast<uint32_t>(static_cast<uint16_t>(i * 37 % 2000 - 1000))});
+        b.push_back({start + 20 * i, i % 300});
+        w.push_back({start + 15 * i, i * 11});
+    }
+    AddRecords(*log, "x", kX31, x);
+    AddRecords(*log, "b", "b3|-||6|4|||0", b);
+    AddRecords(*log, "w", "w5.2|%||6|4|||0", w);
+    Rows single = Build({{"x", "b", "w"}, 0, QDM_TIME_MAX, true});
+    ASSERT_GT(single.size(), 4096u);
+    Rows run;
+    table->ForEachRow(nullptr, [&](const std::vector<std::string> &cells) { run.push_back(cells); });
+    EXPECT_EQ(single, run);
+    EXPECT_EQ("-", single[0][2]);
+    EXPECT_EQ("-96,3", single[1][2]);
+}
+
 TEST(ReportTimeText, FixedFormEqualsTheLogDataTimeTextAcrossDaylightSaving) {
     LogDataOptions options;
     ReportTimeText text(options);

@@ -4,6 +4,7 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/logdata/ReportExport.h"
+#include "qvxcwin/logdata/ReportTable.h"
 #include "qvxcwin/logview/LogViewEnvironment.h"
 #include "qvxcwin/testing/TempFolder.h"
 
@@ -37,6 +38,31 @@ TEST(LogViewEnvironment, FollowsTheProgramsClientOptions) {
 
     SetFormatOptions(nullptr);
     EXPECT_EQ(own, environment.ConfigTree());
+}
+
+class DateForm : public FormatOptions {
+public:
+    explicit DateForm(int form) : m_form(form) {}
+    char DecimalSeparator() const override { return ','; }
+    int DateFormat() const override { return m_form; }
+
+private:
+    int m_form;
+};
+
+// The table's times made a day and a second at a time read exactly as the
+// program's date form makes each one, in every form.
+TEST(LogViewEnvironment, TimeTextsInHalvesEqualTheWholeTexts) {
+    for (int form : {0, 1, 2}) {
+        DateForm options(form);
+        SetFormatOptions(&options);
+        LogDataOptions data = GetLogViewEnvironment().DataOptions();
+        ReportTimeText texts(data);
+        for (int64_t t = 1711760000; t < 1711760000 + 3 * 86400; t += 1237)
+            ASSERT_EQ(LogViewDateTimeText(t), texts.Text(t)) << form << " " << t;
+        EXPECT_EQ(LogViewDateTimeText(-5), texts.Text(-5));
+    }
+    SetFormatOptions(nullptr);
 }
 
 }  // namespace

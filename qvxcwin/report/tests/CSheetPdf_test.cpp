@@ -167,6 +167,46 @@ TEST_F(PdfTest, ABudgetSpentDuringTheGraphsLeavesOutTheTables) {
     EXPECT_EQ("Wybrano zbyt wiele danych, generowanie raportu zostało przerwane", TextLinesOf(text).back());
 }
 
+// A measurements table cut by the budget says which times it shows.
+TEST_F(PdfTest, ABudgetSpentDuringTheMeasurementsSaysWhereTheTableStopped) {
+    std::vector<std::pair<uint32_t, uint32_t>> many;
+    for (uint32_t i = 1; i <= 1000; i++) many.push_back({kT0 + 600 + i, 250 + i % 50});
+    AddRecords(*log, "t", kX31, many);
+    Set("time_span", "1");
+    ASSERT_EQ(0, cfg_node_set_uint(GetSheetNode(sheet.get()), "time_from", kT0));
+    ASSERT_EQ(0, cfg_node_set_uint(GetSheetNode(sheet.get()), "time_to", kT0 + 7200));
+    // How often the whole report reads the clock before its table, then
+    // a budget spent part way through the table.
+    const std::string without_table = folder / "count.pdf";
+    Set("var_db", "0");
+    class Counting : public ManualClock {
+    public:
+        using ManualClock::ManualClock;
+        int64_t MonotonicMs() const override {
+            reads++;
+            return 0;
+        }
+        mutable int reads = 0;
+    } count(int64_t{Local(2024, 3, 5, 12, 0)} * 1000);
+    ASSERT_EQ(0, Write(without_table));
+    // Less the two reads after the table, plus the one of its column.
+    const int before_rows = count.reads - 2 + 1;
+    Set("var_db", "1");
+    JumpClock late(int64_t{Local(2024, 3, 5, 12, 0)} * 1000, before_rows + 4);
+    const std::string pdf = folder / "cut.pdf";
+    ASSERT_EQ(0, Write(pdf));
+    const std::vector<std::string> lines = TextLinesOf(PdfText(pdf));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ("Wybrano zbyt wiele danych, generowanie raportu zostało przerwane", lines[lines.size() - 2]);
+    const std::string &where = lines.back();
+    EXPECT_EQ(0u, where.find("Pomiary zarejestrowane w bazie danych: Dane od 2024-03-05 10:00:00 do 2024-03-05 10:"))
+        << where;
+    // The last row of the table is the time the message names.
+    const std::string last = where.substr(where.size() - 19);
+    EXPECT_EQ(0u, lines[lines.size() - 3].find(last)) << lines[lines.size() - 3];
+    EXPECT_LT(last, "2024-03-05 10:26:40");  // not every row was written
+}
+
 TEST_F(PdfTest, AlarmPeriodsAreClippedToTheRange) {
     // 11:00 to 11:30; the episode runs from 10:00 for two hours, a second
     // one has no duration.

@@ -10,9 +10,11 @@ MeasurementSample At(int64_t t, uint32_t v) { return {t, {v, true}}; }
 MeasurementSample Invalid(int64_t t) { return {t, {0, false}}; }
 
 // Rows as text: "time:cell,cell" with '-' for an absent cell.
-std::vector<std::string> Text(const PdfMeasurementRows &rows) {
+std::vector<std::string> Text(PdfMeasurementRows &rows) {
     std::vector<std::string> out;
-    for (const MeasurementRow &r : rows.rows()) {
+    rows.Restart();
+    MeasurementRow r;
+    while (rows.Next(&r)) {
         std::string s = std::to_string(r.time) + ":";
         for (size_t i = 0; i < r.cells.size(); i++) {
             if (i > 0) s += ",";
