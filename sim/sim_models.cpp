@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "common/records/tq205_records.h"
+#include "sim/sim_bsl430.h"
 #include "sim/sim_ds1921.h"
 #include "sim/sim_ds1922.h"
 #include "sim/sim_ds1923.h"
@@ -38,6 +39,14 @@ Part *on_onewire(SimBench &b) {
     return part;
 }
 
+// The boot loader a USB recorder restarts into.
+template <class Recorder>
+void with_boot_loader(SimBench &b, Recorder *recorder) {
+    SimBsl430 *loader = b.Add<SimBsl430>();
+    b.boot_loader = loader;
+    recorder->on_upgrade = [loader] { loader->EnterBsl(); };
+}
+
 // A stopped mission of the last two hours, a sample a minute: T (0.1 °C)
 // swinging below its low alarm at 10.0 now and then, and RH.
 SimTq205 *tq205_family(SimBench &b, uint16_t model) {
@@ -64,6 +73,7 @@ SimTq205 *tq205_family(SimBench &b, uint16_t model) {
     settings.w2_low_bits[0] = 1;
     settings.channel_w14[0] = 100;
     std::memcpy(settings.w64, "Demo", 4);
+    with_boot_loader(b, d);
     std::lock_guard<std::mutex> guard(d->Lock());
     tq205_settings_encode(&settings, d->settings);
     return d;
@@ -108,6 +118,7 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq423>(uint16_t{237});
          d->clock = since_2000();
+         with_boot_loader(b, d);
          b.device = d;
      }},
     {"tq241", nullptr,
@@ -150,6 +161,7 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq423>(uint16_t{423});
          d->clock = since_2000();
+         with_boot_loader(b, d);
          b.device = d;
      }},
     };

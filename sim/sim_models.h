@@ -10,11 +10,16 @@
 
 #include "sim/sim_line.h"
 
+class SimBsl430;
+
 // The simulators one model needs; device is the one on the line. A new
-// bench is a device just switched on.
+// bench is a device just switched on. A USB recorder also has its boot
+// loader, which it restarts into on an upgrade request: a device of its
+// own on the USB bus, on a line of its own.
 struct SimBench {
     std::vector<std::shared_ptr<void>> parts;
     SimDevice *device = nullptr;
+    SimBsl430 *boot_loader = nullptr;
     template <class T, class... A>
     T *Add(A &&...args) {
         auto part = std::make_shared<T>(std::forward<A>(args)...);

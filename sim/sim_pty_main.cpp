@@ -1,7 +1,9 @@
 // Runs a device simulator on a pseudo-terminal and prints the port's path,
 // so that the system can be tried by hand: open "serial:" and that path.
 // A USB recorder's terminal stands for its bulk endpoints: the program also
-// prints the QVXSIM_USB setting that puts it on the libusb simulator's bus.
+// prints the QVXSIM_USB setting that puts it on the libusb simulator's bus,
+// together with the recorder's boot loader on a terminal of its own, so
+// that a firmware update can be tried.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "sim/sim_bsl430.h"
 #include "sim/sim_line.h"
 #include "sim/sim_models.h"
 
@@ -97,9 +100,19 @@ int main(int argc, char **argv) {
     sigaction(SIGTERM, &sa, nullptr);
     SimBench bench;
     model->make(bench);
+    SimLine boot_line;
+    if (bench.boot_loader != nullptr && (boot_line.Open() != 0 || boot_line.Start(bench.boot_loader) != 0)) {
+        fprintf(stderr, "qvxsim-pty: cannot open a pseudo-terminal for the boot loader\n");
+        return 1;
+    }
     printf("%s\n", line.Port());
-    if (model->usb_product != nullptr)
-        printf("QVXSIM_USB=2047:0A46:QELTRO:%s::%s\n", model->usb_product, line.Port());
+    if (model->usb_product != nullptr) {
+        printf("QVXSIM_USB=2047:0A46:QELTRO:%s::%s", model->usb_product, line.Port());
+        if (bench.boot_loader != nullptr) printf(";2047:0200::MSP430 USB BSL::%s", boot_line.SlavePath());
+        printf("\n");
+    }
     fflush(stdout);
-    return line.Run(bench.device, &g_stop) == 0 ? 0 : 1;
+    const int rc = line.Run(bench.device, &g_stop);
+    boot_line.Stop();
+    return rc == 0 ? 0 : 1;
 }
