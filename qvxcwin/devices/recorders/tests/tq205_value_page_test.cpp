@@ -212,7 +212,8 @@ TEST(Tq205ValuePage, StateRows) {
     running.GetStatusMessages(messages);
     EXPECT_EQ(messages, quiet.text);
     EXPECT_EQ(!messages.empty(), quiet.alarm);
-    r[25] = 1;  // a low alarm
+    r[136 + 7] = 1;  // the low alarm of channel 0 enabled
+    r[25] = 1;       // and on now
     const Tq205Status alarm(k_tq226_model, r);
     ASSERT_GT(alarm.GetStatusMessages(messages), 0);
     const Tq205RowView loud = Tq205StatusRow(alarm, 52);
