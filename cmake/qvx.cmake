@@ -68,3 +68,15 @@ function(qvx_add_fuzzers)
         ${CMAKE_SOURCE_DIR}/cmake/run-fuzzer.sh $<TARGET_FILE:${_name}> ${_corpus} ${_work} ${QVX_FUZZ_SECONDS})
   endforeach()
 endfunction()
+
+# qvx_server_beside(<target>): the server library and the boot loader
+# library it loads from its own folder, beside the target's program, where
+# the program looks for them first (links to the built ones).
+function(qvx_server_beside target)
+  add_dependencies(${target} qvx700s bsl430)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:qvx700s>
+      $<TARGET_FILE_DIR:${target}>/libqvx700s.so
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:bsl430>
+      $<TARGET_FILE_DIR:${target}>/libbsl430.so)
+endfunction()

@@ -44,54 +44,67 @@ bool starts_with(const char *text, const char *prefix) {
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
+// Every device's state for a failed open, and the log line when the
+// group's last open state changes to it.
+void set_open_failure(qvxs_group_t *group, int rc) {
+    int32_t state;
+    int level = 0;
+    const char *line = nullptr;
+    switch (rc) {
+    case ERR_RETRY: state = QVXS_STATE_OPENING; break;
+    case ERR_FILE_NOT_FOUND:
+        if (starts_with(group->path, "usb:")) {
+            state = QVXS_STATE_NOT_CONNECTED, level = 5, line = "device not connected <%s>";
+        } else {
+            state = QVXS_STATE_NO_PORT, level = 4, line = "comm device not found <%s>";
+        }
+        break;
+    case ERR_BAD_NET_NAME:
+        state = QVXS_STATE_BAD_PATH, level = 4, line = "comm device path invalid <%s>";
+        if (starts_with(group->path, "serial:") && comm_serial_windows_name(group->path + 7))
+            line = "comm device path invalid <%s>: a Windows port name; name the Linux "
+                   "device, as in serial:/dev/ttyS0 or serial:/dev/ttyUSB0";
+        break;
+    case ERR_ACCESS_DENIED:
+        state = QVXS_STATE_PORT_BUSY, level = 4, line = "comm device access denied <%s>";
+        break;
+    case ERR_TIMEOUT:
+        state = QVXS_STATE_TUNNEL_NOT_READY, level = 5, line = "comm device tunnel not ready <%s>";
+        break;
+    default: state = QVXS_STATE_RETRYING; break;
+    }
+    set_group_state(group, state);
+    if (qvxs_group_get_open_state(group) != state && line != nullptr) qvxs_log(level, line, group->path);
+    set_open_state(group, state);
+}
+
 // Opens the channel under the group lock and sets every device's state.
 // A reopen (not the first attempt) closes the channel first and gives the
-// device time to settle.
+// device time to settle. A device that has gone (its port hung up) has
+// nothing to settle: the port is opened again at once, and when it is
+// missing the devices say so now rather than after the waits.
 void open_channel(qvxs_group_t *group, bool first, const qvxs_group_timing_t &t) {
     if (!first) {
+        const bool gone = connected(group) && !comm_ready(&group->channel);
         if (connected(group)) {
             comm_close(&group->channel);
             qvxs_log(5, "comm device close <%s>", group->path);
+            if (!gone && stop_wait(group, t.reopen_ms)) return;
+        }
+        const int rc = comm_open(&group->channel, group->path, true);
+        if (!connected(group)) {
+            if (gone) {
+                set_open_failure(group, rc);
+                return;
+            }
             if (stop_wait(group, t.reopen_ms)) return;
         }
-        comm_open(&group->channel, group->path, true);
-        if (!connected(group) && stop_wait(group, t.reopen_ms)) return;
     }
     if (!connected(group)) {
         if (stop_wait(group, 0)) return;
         int rc = comm_open(&group->channel, group->path, true);
         if (rc != 0) {
-            int32_t state;
-            int level = 0;
-            const char *line = nullptr;
-            switch (rc) {
-            case ERR_RETRY: state = QVXS_STATE_OPENING; break;
-            case ERR_FILE_NOT_FOUND:
-                if (starts_with(group->path, "usb:")) {
-                    state = QVXS_STATE_NOT_CONNECTED, level = 5, line = "device not connected <%s>";
-                } else {
-                    state = QVXS_STATE_NO_PORT, level = 4, line = "comm device not found <%s>";
-                }
-                break;
-            case ERR_BAD_NET_NAME:
-                state = QVXS_STATE_BAD_PATH, level = 4, line = "comm device path invalid <%s>";
-                if (starts_with(group->path, "serial:") && comm_serial_windows_name(group->path + 7))
-                    line = "comm device path invalid <%s>: a Windows port name; name the Linux "
-                           "device, as in serial:/dev/ttyS0 or serial:/dev/ttyUSB0";
-                break;
-            case ERR_ACCESS_DENIED:
-                state = QVXS_STATE_PORT_BUSY, level = 4, line = "comm device access denied <%s>";
-                break;
-            case ERR_TIMEOUT:
-                state = QVXS_STATE_TUNNEL_NOT_READY, level = 5,
-                line = "comm device tunnel not ready <%s>";
-                break;
-            default: state = QVXS_STATE_RETRYING; break;
-            }
-            set_group_state(group, state);
-            if (qvxs_group_get_open_state(group) != state && line != nullptr)
-                qvxs_log(level, line, group->path);
-            set_open_state(group, state);
+            set_open_failure(group, rc);
             return;
         }
     }
@@ -158,6 +171,13 @@ uint32_t poll_thread(void *argument) {
                 break;
             }
             if (!connected(group)) {
+                open_needed = restart = true;
+                break;
+            }
+            // The port has hung up (its device unplugged): opened again now,
+            // not after the device's next failed exchange.
+            if (!comm_ready(&group->channel)) {
+                first = false;
                 open_needed = restart = true;
                 break;
             }
@@ -466,6 +486,11 @@ int qvxs_device_set_open_state(qvxs_device_t *device, int result) {
 bool qvxs_device_set_error_state(qvxs_device_t *device, int code) {
     // A running detection owns the state.
     if (qvxs_device_get_state(device) == QVXS_STATE_DETECTING) return true;
+    // A port that has gone is opened again by the group at once, which then
+    // sets the state from what it finds: no "transmission errors" before
+    // that.
+    if (code == ERR_IO_DEVICE && device->group != nullptr && !comm_ready(&device->group->channel))
+        return false;
     int32_t state;
     bool mapped = true;
     switch (code) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,12 +28,33 @@ SimLine::SimLine() = default;
 
 SimLine::~SimLine() {
     Stop();
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
-    comm_wake_close(&wake_);
+    Close();
 }
 
-int SimLine::Open() {
+void SimLine::Close() {
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+    master_ = slave_ = -1;
+    comm_wake_close(&wake_);
+    // Only a link that still names this line's slave is ours to remove.
+    char target[256];
+    const ssize_t n = link_.empty() ? -1 : readlink(link_.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == slave_path_) unlink(link_.c_str());
+}
+
+void SimLine::Unplug() {
+    Stop();
+    Close();
+}
+
+int SimLine::Replug() {
+    if (master_ >= 0) return ERR_INVALID_PARAMETER;
+    const std::string link = link_;
+    return Open(link.empty() ? nullptr : link.c_str());
+}
+
+int SimLine::Open(const char *link) {
+    if (master_ >= 0) return ERR_INVALID_PARAMETER;
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master_ < 0) return err_from_system();
     char name[128];
@@ -49,11 +71,28 @@ int SimLine::Open() {
     if (tcsetattr(slave_, TCSANOW, &t) != 0) return err_from_system();
     wake_ = comm_wake_open();
     if (wake_ < 0) return err_from_system();
+    link_.clear();
+    if (link != nullptr) {
+        // Only a link is replaced, never another kind of file.
+        struct stat st;
+        if (lstat(link, &st) == 0 && !S_ISLNK(st.st_mode)) return ERR_ALREADY_EXISTS;
+        // Made beside the link and renamed over it, so that the name never
+        // goes missing while a previous link is replaced.
+        const std::string temporary = std::string(link) + ".new";
+        unlink(temporary.c_str());
+        if (symlink(slave_path_.c_str(), temporary.c_str()) != 0) return err_from_system();
+        if (rename(temporary.c_str(), link) != 0) {
+            const int rc = err_from_system();
+            unlink(temporary.c_str());
+            return rc;
+        }
+        link_ = link;
+    }
     return 0;
 }
 
 std::string SimLine::ChannelPath(const char *settings) const {
-    std::string path = "serial:" + slave_path_;
+    std::string path = std::string("serial:") + Port();
     if (settings != nullptr) path += std::string(":") + settings;
     return path;
 }

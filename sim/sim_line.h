@@ -53,11 +53,24 @@ public:
     SimLine(const SimLine &) = delete;
     SimLine &operator=(const SimLine &) = delete;
 
-    // Opens the pseudo-terminal pair (raw line). 0 or an error code.
-    int Open();
+    // Opens the pseudo-terminal pair (raw line). 0 or an error code. With
+    // a link, a symbolic link of that name points at the slave and is the
+    // port the system opens: a name that stays when the device is
+    // unplugged and plugged in again, as udev gives an adapter.
+    int Open(const char *link = nullptr);
     const char *SlavePath() const { return slave_path_.c_str(); }
-    // "serial:" and the slave's path, with ":" and settings when given.
+    // The port the system opens: the link, else the slave.
+    const char *Port() const { return link_.empty() ? slave_path_.c_str() : link_.c_str(); }
+    // "serial:" and the port, with ":" and settings when given.
     std::string ChannelPath(const char *settings = nullptr) const;
+
+    // The device is unplugged: the device thread stops, the pseudo-terminal
+    // goes (the system's end hangs up and the port vanishes) and so does
+    // the link.
+    void Unplug();
+    // Plugged in again: a new pseudo-terminal behind the same link (the
+    // caller starts a device on it). 0 or an error code.
+    int Replug();
 
     // Runs the device on a thread of the line until Stop.
     int Start(SimDevice *device);
@@ -107,10 +120,13 @@ private:
     // next one is (-1: none held).
     int64_t Deliver(SimDevice *device);
 
+    void Close();
+
     int master_ = -1;
     int slave_ = -1;
     int wake_ = -1;
     std::string slave_path_;
+    std::string link_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
 

@@ -93,6 +93,8 @@ struct comm_channel_t {
     void *open_hook_data;
     uint8_t in_hook;
     int wake;                   // signalled by a close: cuts a comm_pause short
+    uint32_t opens;             // successful opens so far; comm_open_count
+    uint8_t gone;               // a read, write or flush found the device gone (1117); until the next open
 };
 
 // Accepted connection of a listening channel; lives until its thread ends.
@@ -111,6 +113,9 @@ int comm_destroy(comm_channel_t *channel);
 // path is the full path again. 5 when already connected unless both this
 // and the connecting open passed shared.
 int comm_open(comm_channel_t *channel, const char *path, bool shared);
+// How many times the channel has been opened: what a protocol set up on
+// the line holds only for the open it was done on.
+uint32_t comm_open_count(const comm_channel_t *channel);
 // Safe from another thread: a read or write running meanwhile returns at
 // once with 0x20000000.
 int comm_close(comm_channel_t *channel);
@@ -126,9 +131,12 @@ int comm_write(comm_channel_t *channel, uint32_t *length, const void *buffer, in
 int comm_flush(comm_channel_t *channel);
 // A protocol's pause on the channel: ms, or less when the channel is closed
 // meanwhile (0x20000000 then, and at once when it is closing already), so
-// that no pause of a driver holds a close back.
+// that no pause of a driver holds a close back. On a channel whose device
+// has gone, 1117 at once: no attempt after it can reach the device.
 int comm_pause(comm_channel_t *channel, uint32_t ms);
 int comm_control(comm_channel_t *channel, uint32_t code, uint32_t argument, void *record);
+// False once the device has gone (a read, write or flush answered 1117, or
+// the driver's ready says so): the channel needs to be opened again.
 bool comm_ready(comm_channel_t *channel);
 int comm_lock(comm_channel_t *channel);
 int comm_unlock(comm_channel_t *channel);

@@ -81,9 +81,11 @@ bool wait_for_room(comm_channel_t *channel) {
     return !flag_get(channel->closing);
 }
 
-// A failure while a close runs is the close's doing.
+// A failure while a close runs is the close's doing; one that says the
+// device has gone holds until the channel is opened again.
 int closing_result(comm_channel_t *channel, int rc) {
     if (rc != 0 && flag_get(channel->closing)) return ERR_CLOSED;
+    if (rc == ERR_IO_DEVICE) flag_set(channel->gone, 1);
     return rc;
 }
 
@@ -261,6 +263,8 @@ void comm_zero(comm_channel_t *channel) {
     channel->open_hook_data = nullptr;
     channel->in_hook = 0;
     channel->wake = -1;
+    channel->opens = 0;
+    channel->gone = 0;
 }
 
 int comm_create(comm_channel_t *channel, const char *path) {
@@ -365,8 +369,16 @@ int comm_open(comm_channel_t *channel, const char *path, bool shared) {
     }
     rc = channel->driver->open(channel->context, rest);
     flag_set(channel->connected, rc == 0);
+    if (rc == 0) {
+        flag_set(channel->gone, 0);
+        std::atomic_ref<uint32_t>(channel->opens).fetch_add(1);
+    }
     lock_leave(&channel->state_lock);
     return rc;
+}
+
+uint32_t comm_open_count(const comm_channel_t *channel) {
+    return std::atomic_ref<uint32_t>(const_cast<uint32_t &>(channel->opens)).load();
 }
 
 int comm_cancel(comm_channel_t *channel) {
@@ -420,6 +432,7 @@ int comm_write(comm_channel_t *channel, uint32_t *length, const void *buffer, in
 
 int comm_pause(comm_channel_t *channel, uint32_t ms) {
     if (flag_get(channel->closing)) return ERR_CLOSED;
+    if (flag_get(channel->gone)) return ERR_IO_DEVICE;
     if (ms == 0) return 0;
     int rc = comm_wait_fd(-1, 0, channel->wake, comm_now_ns() + static_cast<int64_t>(ms) * 1000000, nullptr);
     return rc == ERR_TIMEOUT ? 0 : rc;
@@ -456,8 +469,14 @@ int comm_control(comm_channel_t *channel, uint32_t code, uint32_t argument, void
 }
 
 bool comm_ready(comm_channel_t *channel) {
-    if (channel->driver == nullptr || channel->driver->ready == nullptr) return true;
-    return channel->driver->ready(channel->context);
+    if (channel->driver == nullptr) return true;
+    if (flag_get(channel->gone)) return false;
+    if (channel->driver->ready == nullptr) return true;
+    // Under the state lock: the driver's context is not changed meanwhile.
+    if (lock_enter(&channel->state_lock) != 0) return true;
+    const bool ready = channel->driver->ready(channel->context);
+    lock_leave(&channel->state_lock);
+    return ready;
 }
 
 int comm_lock(comm_channel_t *channel) {

@@ -36,7 +36,7 @@ const comm_driver_t comm_serial_driver = {
     comm_serial_close,
     nullptr,
     nullptr,
-    nullptr,
+    comm_serial_ready,
     comm_serial_read,
     comm_serial_write,
     comm_serial_flush,
@@ -304,6 +304,15 @@ int comm_serial_control(void *context, uint32_t code, uint32_t argument, void *r
         return 0;
     default: return ERR_INVALID_PARAMETER;
     }
+}
+
+bool comm_serial_ready(void *context) {
+    auto *serial = static_cast<comm_serial_t *>(context);
+    if (serial->port < 0) return false;
+    // Asked for no event: a hang-up and an error are told all the same.
+    struct pollfd p = {serial->port, 0, 0};
+    if (poll(&p, 1, 0) < 0) return true;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
 }
 
 void comm_serial_cancel(void *context) { comm_wake_signal(static_cast<comm_serial_t *>(context)->wake); }

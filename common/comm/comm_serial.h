@@ -35,6 +35,9 @@ int comm_serial_accept(void *context, const char *rest, uint8_t *accepted);
 int comm_serial_read(void *context, uint32_t *length, void *buffer, int32_t timeout_ms);
 int comm_serial_write(void *context, uint32_t *length, const void *buffer, int32_t timeout_ms);
 int comm_serial_flush(void *context);
+// False once the port has hung up: its device has gone (an adapter
+// unplugged, the other end of a pseudo-terminal closed).
+bool comm_serial_ready(void *context);
 int comm_serial_control(void *context, uint32_t code, uint32_t argument, void *record);
 void comm_serial_cancel(void *context);
 

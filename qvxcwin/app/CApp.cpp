@@ -311,8 +311,8 @@ wxDocument *CApp::OpenIfDataFile(const wxString &path) {
     return OpenDocumentFile(LogDataSource{path});
 }
 
-void CApp::CloseLogDataDocuments() {
-    if (m_opener != nullptr) m_opener->CloseDocuments();
+bool CApp::CloseLogDataDocuments() {
+    return m_opener == nullptr || m_opener->CloseDocuments();
 }
 
 void CApp::ShowOptions(int start_page) {

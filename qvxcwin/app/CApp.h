@@ -51,7 +51,8 @@ public:
 
     wxDocument *OpenDocumentFile(const LogDataSource &source);
     wxDocument *OpenIfDataFile(const wxString &path);
-    void CloseLogDataDocuments();
+    // False when the user kept a document with unsaved data open.
+    bool CloseLogDataDocuments();
     void ShowOptions(int start_page);
     void RefreshAll();
     void RefreshAllViews();

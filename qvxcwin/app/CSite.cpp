@@ -101,6 +101,7 @@ bool CSite::Connect() {
         const int rc = qvxc_site_open_dll(&m_session, &CSite::ClientCallback, this, folder, folder, folder);
         m_bConnected = rc == 0;
         if (rc != 0) {
+            m_bUserDisconnected = false;
             ShowClientError();
             refresh_all();
             return false;
@@ -110,6 +111,7 @@ bool CSite::Connect() {
         m_bConnected = true;
     }
     m_bPollFailed = false;
+    m_bUserDisconnected = false;
     if (CreateDevices()) refresh_all();
     return true;
 }
@@ -213,7 +215,10 @@ bool CSite::OnMenuCommand(uint32_t id) {
     }
     switch (action) {
     case kActionConnect: Connect(); break;
-    case kActionDisconnect: Disconnect(); break;
+    case kActionDisconnect:
+        m_bUserDisconnected = true;
+        Disconnect();
+        break;
     case kActionConfiguration: RunDeviceConfiguration(); break;
     default: break;
     }

@@ -123,6 +123,9 @@ public:
     qvxc_site_t *GetSession() { return &m_session; }
     bool IsSessionOpen() const { return m_session.open != 0; }
     bool IsConnected() const { return m_bConnected; }
+    // Closed by the user's own "Rozłącz" (not by a failure) and not
+    // connected since.
+    bool IsUserDisconnected() const { return m_bUserDisconnected; }
     bool IsLocal() const { return m_bLocal; }
     const std::vector<std::unique_ptr<CSiteDeviceListItem>> &GetDevices() const { return m_devices; }
     const std::vector<uint32_t> &GetSiteMenuIds() const { return m_siteMenuIds; }
@@ -139,6 +142,7 @@ private:
     std::map<uint32_t, CSiteMapItem> m_menuItems;
     std::vector<uint32_t> m_siteMenuIds;
     bool m_bConnected = false;
+    bool m_bUserDisconnected = false;
     bool m_bLocal = true;
     wxString m_strName, m_strAddress, m_strUser, m_strPassword;
     int m_nAutoConnect = 0;

@@ -167,7 +167,10 @@ void CSiteList::RunDeviceConfiguration() {
 }
 
 wxString CSiteList::ConnectionText() const {
-    return m_pLocalSite != nullptr && !m_pLocalSite->IsSessionOpen() ? LoadString(1344) : wxString();
+    // A site the user disconnected is in no error: "Połącz" connects it.
+    const CSite *site = m_pLocalSite;
+    return site != nullptr && !site->IsSessionOpen() && !site->IsUserDisconnected() ? LoadString(1344)
+                                                                                    : wxString();
 }
 
 int CSiteList::ImageOf(uint32_t icon) {

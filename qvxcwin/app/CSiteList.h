@@ -61,7 +61,7 @@ public:
     // The local site's device configuration.
     virtual void RunDeviceConfiguration();
     // What the main window's second pane says of the sites: empty while
-    // they are connected.
+    // they are connected or after the user disconnected them.
     virtual wxString ConnectionText() const;
 
     CSite *LocalSite() const { return m_pLocalSite; }

@@ -21,6 +21,7 @@ public:
     // documents; the last document refreshed, or nullptr. Failures are
     // reported to the user here.
     virtual wxDocument *Open(const LogDataSource &source) = 0;
-    // Closes the documents of the global data set.
-    virtual void CloseDocuments() = 0;
+    // Closes the documents of the global data set, each asking first when it
+    // holds data that exist nowhere else; false when the user kept one open.
+    virtual bool CloseDocuments() = 0;
 };

@@ -16,6 +16,7 @@
 #include "qvxcwin/logview/CViewLogDataReport.h"
 #include "qvxcwin/logview/LogDataDialogs.h"
 #include "qvxcwin/logview/LogDataHost.h"
+#include "qvxcwin/logview/LogDataPages.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -221,7 +222,31 @@ SaveResult CDocLogData::ExportRange() {
         ExportLogRange(set, file, bounds.from, bounds.to);
     }, &failure);
     if (result == SaveResult::kFailed) ShowLogDataMessage(failure);
+    if (result == SaveResult::kSaved) Modify(false);
     return result;
+}
+
+bool CDocLogData::OnSaveModified() {
+    if (!IsModified() || m_logData == nullptr) return true;
+    // Named as its own window is, whichever window set the title last.
+    const wxString question = wxString::Format(LoadString(61442), LogDataViewTitle(*m_logData));
+    switch (MessageBox(question, wxYES_NO | wxCANCEL | wxICON_QUESTION, DialogParent())) {
+    case wxID_NO:
+        Modify(false);
+        return true;
+    case wxID_YES: {
+        SaveResult result = SaveResult::kCancelled;
+        try {
+            result = ExportRange();
+        } catch (const CLogDataException &e) {
+            ShowLogDataMessage(e.GetMessage());
+            return false;
+        }
+        return result == SaveResult::kSaved;
+    }
+    default:
+        return false;
+    }
 }
 
 void CDocLogData::ComputePeriodStatistics() {

@@ -31,6 +31,11 @@ public:
     bool OnOpenDocument(const wxString &path) override;
     bool OnNewDocument() override { return false; }
     bool OnSaveDocument(const wxString &) override { return false; }
+    // The data set is modified while it holds a read-out that exists
+    // nowhere else (never saved). Every close of the document, by whatever
+    // path, asks first: "Tak" saves it (ExportRange; its cancel keeps the
+    // document open), "Nie" lets it go, "Anuluj" keeps it open.
+    bool OnSaveModified() override;
     // Closes the data set (its contents are gone), then the document.
     bool OnCloseDocument() override;
     bool IsClosed() const { return m_closed; }
@@ -51,7 +56,8 @@ public:
     void ShowHistogram(const char *name, int kind);
     void ShowInfo();
     void ShowSheets();
-    // A time range of the data set into a new file.
+    // A time range of the data set into a new file; once written, the data
+    // set is no longer modified.
     SaveResult ExportRange();
     void ComputePeriodStatistics();
     void ReloadHeader();

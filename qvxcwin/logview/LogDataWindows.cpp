@@ -92,6 +92,9 @@ wxDocument *CLogDataOpener::Open(const LogDataSource &source) {
             doc_manager()->CloseDocument(doc, true);
             return nullptr;
         }
+    } else if (source.memory != nullptr) {
+        // A read-out exists nowhere else until it is saved.
+        doc->Modify(true);
     }
     for (wxList::compatibility_iterator d = doc_manager()->GetDocuments().GetFirst(); d; d = d->GetNext()) {
         auto *each = dynamic_cast<CDocLogData *>(static_cast<wxDocument *>(d->GetData()));
@@ -112,6 +115,8 @@ wxDocument *CLogDataOpener::Open(const LogDataSource &source) {
     return failure ? nullptr : doc;
 }
 
-void CLogDataOpener::CloseDocuments() {
-    while (CDocLogData *doc = FindLogDataDocument(doc_manager())) doc_manager()->CloseDocument(doc, true);
+bool CLogDataOpener::CloseDocuments() {
+    while (CDocLogData *doc = FindLogDataDocument(doc_manager()))
+        if (!doc_manager()->CloseDocument(doc, false)) return false;
+    return true;
 }

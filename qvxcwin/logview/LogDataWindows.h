@@ -17,5 +17,5 @@ void InstallLogDataWindows();
 class CLogDataOpener : public LogDataOpener {
 public:
     wxDocument *Open(const LogDataSource &source) override;
-    void CloseDocuments() override;
+    bool CloseDocuments() override;
 };

@@ -5,6 +5,7 @@ namespace {
 
 const StringEntry k_strings[] = {
     {61191, "błąd obszaru FLASH2"},
+    {61442, "Czy zapisać zmiany w %s?"},
 };
 
 const StringRange k_range(k_strings);

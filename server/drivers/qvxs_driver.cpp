@@ -190,11 +190,20 @@ int qvxs_driver_queued(qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter, int
     return qvxs_comm_queue_run(queue, waiter, run_queued, &call, &request);
 }
 
+bool qvxs_line_ready(const qvxs_line_t *line) {
+    const uint32_t open = line->open.load();
+    return open != 0 && line->channel != nullptr && open == comm_open_count(line->channel);
+}
+
+void qvxs_line_done(qvxs_line_t *line, uint32_t open) { line->open = open; }
+
 int qvxs_driver_line_setup(qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter, int (*setup)(void *),
-                           void *protocol, bool *ready) {
-    if (*ready) return 0;
+                           void *protocol, qvxs_line_t *line) {
+    if (qvxs_line_ready(line)) return 0;
+    // Counted before: a reopen while the set-up runs leaves it not ready.
+    const uint32_t open = line->channel != nullptr ? comm_open_count(line->channel) : 0;
     int rc = qvxs_driver_queued(queue, waiter, setup, protocol);
-    if (rc == 0) *ready = true;
+    if (rc == 0) qvxs_line_done(line, open);
     return rc;
 }
 

@@ -2,6 +2,7 @@
 // codes, their argument records, the device-type table and the shared steps
 // of every model driver.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -240,10 +241,22 @@ int qvxs_driver_copy_status(qvxs_device_t *device, const bbuf_t *status, bbuf_t 
 // queue.
 int qvxs_driver_queued(qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter, int (*run)(void *data),
                        void *data);
+// Whether a protocol's line is set up (wake-up, line settings, baud
+// switch): for the open of the channel it was done on only. Once the group
+// has opened the port again (an adapter unplugged, a logger power-cycled),
+// the line is brought up again.
+struct qvxs_line_t {
+    comm_channel_t *channel = nullptr;  // the group's
+    std::atomic<uint32_t> open{0};      // the channel's open count at the set-up; 0: none
+};
+// Whether the set-up holds for the channel's current open.
+bool qvxs_line_ready(const qvxs_line_t *line);
+// The set-up succeeded on the open counted (comm_open_count before it ran).
+void qvxs_line_done(qvxs_line_t *line, uint32_t open);
 // A protocol's line set-up, setup(protocol), as the active call of the
-// queue when *ready is not set yet; *ready is set once it succeeded.
+// queue unless the line is ready; ready once it succeeded.
 int qvxs_driver_line_setup(qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter, int (*setup)(void *),
-                           void *protocol, bool *ready);
+                           void *protocol, qvxs_line_t *line);
 // Function 19: the line set-up again, a failure as the device's state.
 int qvxs_driver_line_setup_again(qvxs_device_t *device, qvxs_comm_queue_t *queue, int (*setup)(void *),
                                  void *protocol);

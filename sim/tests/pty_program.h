@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 extern char **environ;
 
@@ -25,16 +27,20 @@ public:
     }
     // Runs the program with the argument and reads the port it prints:
     // 0, the error of posix_spawn, or -1 when no port came.
-    int Start(const char *program, const char *argument) {
+    int Start(const char *program, const char *argument) { return Start(program, {argument}); }
+    int Start(const char *program, std::initializer_list<const char *> arguments) {
         int out[2];
         if (pipe(out) != 0) return -1;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string name = program, arg = argument;
-        char *argv[] = {name.data(), arg.data(), nullptr};
-        int rc = posix_spawn(&pid_, program, &actions, nullptr, argv, environ);
+        std::vector<std::string> words = {program};
+        for (const char *a : arguments) words.emplace_back(a);
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int rc = posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         output_ = fdopen(out[0], "r");

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,44 @@ TEST(SimPtyProgram, PrintsThePortAndEchoes) {
     ASSERT_TRUE(program.Stop(&status));
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+// Stopped and started again with the same link, the program is a device
+// unplugged and plugged in again: the port goes with it and comes back
+// under its name.
+TEST(SimPtyProgram, RestartedOnItsLinkKeepsThePortName) {
+    char folder[] = "/tmp/qvx_sim_link_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string link = std::string(folder) + "/port";
+    comm_registry_init();
+    ASSERT_EQ(0, comm_register_driver(&comm_serial_driver));
+    const std::string path = "serial:" + link + ":19200/8/N/1/N";
+    auto echoes = [&path] {
+        comm_channel_t channel;
+        if (comm_create(&channel, path.c_str()) != 0) return false;
+        bool ok = comm_open(&channel, path.c_str(), false) == 0;
+        uint32_t length = 4;
+        ok = ok && comm_write(&channel, &length, "ping", 1000) == 0;
+        char back[4] = {};
+        length = 4;
+        ok = ok && comm_read(&channel, &length, back, 2000) == 0 && memcmp(back, "ping", 4) == 0;
+        comm_close(&channel);
+        comm_destroy(&channel);
+        return ok;
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        PtyProgram program;
+        ASSERT_EQ(0, program.Start(QVXSIM_PTY, {"--link", link.c_str(), "echo"}));
+        EXPECT_EQ(link, program.Port());
+        EXPECT_TRUE(echoes());
+        int status = 0;
+        ASSERT_TRUE(program.Stop(&status));
+        struct stat st;
+        EXPECT_NE(0, lstat(link.c_str(), &st));
+    }
+    comm_registry_free();
+    rmdir(folder);
 }
 #endif
 

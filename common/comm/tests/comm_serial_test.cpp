@@ -31,6 +31,14 @@ public:
 
 class CommSerial : public SimChannelTest {
 protected:
+    // A name for a line's link in the temporary folder, not yet taken.
+    static std::string TempLinkName() {
+        char name[] = "/tmp/qvx_port_XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        unlink(name);
+        return name;
+    }
     void OpenChannel(SimDevice *device, const char *settings = "9600/8/N/1/N") {
         CreateChannel(device, settings);
         if (HasFatalFailure()) return;
@@ -386,6 +394,50 @@ TEST_F(CommSerial, VanishedLineIsAnIoError) {
     uint8_t buf[4];
     uint32_t length = sizeof buf;
     EXPECT_EQ(ERR_IO_DEVICE, comm_read(&channel_, &length, buf, 1000));
+}
+
+// An adapter unplugged and plugged in again under the same name: the port
+// says so before anything is read, a protocol's pause on it ends at once,
+// and the open that finds it back is counted.
+TEST_F(CommSerial, UnpluggedPortIsNotReadyUntilOpenedAgain) {
+    const std::string link = TempLinkName();
+    SimLine line;
+    ASSERT_EQ(0, line.Open(link.c_str()));
+    ASSERT_EQ(0, line.Start(&echo_));
+    const std::string path = line.ChannelPath("9600/8/N/1/N");
+    ASSERT_EQ(0, comm_create(&channel_, path.c_str()));
+    EXPECT_EQ(0u, comm_open_count(&channel_));
+    ASSERT_EQ(0, comm_open(&channel_, path.c_str(), false));
+    EXPECT_EQ(1u, comm_open_count(&channel_));
+    EXPECT_TRUE(comm_ready(&channel_));
+    EXPECT_EQ(0, comm_pause(&channel_, 1));
+
+    line.Unplug();
+    EXPECT_FALSE(comm_ready(&channel_));
+    uint8_t buf[4] = {1, 2, 3, 4};
+    uint32_t length = sizeof buf;
+    EXPECT_EQ(ERR_IO_DEVICE, comm_write(&channel_, &length, buf, 1000));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ERR_IO_DEVICE, comm_pause(&channel_, 30000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    comm_close(&channel_);
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, comm_open(&channel_, path.c_str(), false));
+    EXPECT_EQ(1u, comm_open_count(&channel_));
+
+    ASSERT_EQ(0, line.Replug());
+    ASSERT_EQ(0, line.Start(&echo_));
+    ASSERT_EQ(0, comm_open(&channel_, path.c_str(), false));
+    EXPECT_EQ(2u, comm_open_count(&channel_));
+    EXPECT_TRUE(comm_ready(&channel_));
+    EXPECT_EQ(0, comm_pause(&channel_, 1));
+    length = sizeof buf;
+    ASSERT_EQ(0, comm_write(&channel_, &length, buf, 1000));
+    uint8_t back[4] = {};
+    length = sizeof back;
+    EXPECT_EQ(0, comm_read(&channel_, &length, back, 2000));
+    EXPECT_EQ(0, memcmp(buf, back, sizeof buf));
+    comm_close(&channel_);
+    line.Stop();
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ class SimSiteTest : public ::testing::Test, public DeviceWindows {
 protected:
     void SetUp() override {
         sim.SetClock(time_make_utc(2026, 4, 1, 9, 30, 20));
-        ASSERT_EQ(0, line.Open());
+        // Named by a link, as udev names an adapter: the port keeps its
+        // name when the device is unplugged and plugged in again.
+        ASSERT_EQ(0, line.Open((folder.path() + "/port").c_str()));
         ASSERT_EQ(0, line.Start(&sim));
         list.SetFolder(folder.path());
         SetSiteList(&list);

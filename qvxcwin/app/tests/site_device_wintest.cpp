@@ -29,6 +29,8 @@
 #include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/CSiteList.h"
+#include "qvxcwin/app/CViewDeviceData.h"
+#include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/SiteConfigForms.h"
 #include "qvxcwin/app/tests/device_windows_helper.h"
@@ -157,7 +159,10 @@ TEST_F(SiteDeviceTest, AddedThroughTheDialogsItAnswersRetriesAndIsCancelled) {
     EXPECT_TRUE(site->GetDevices().empty());
     PumpEvents();
     EXPECT_TRUE(Documents().empty());
-    EXPECT_EQ(wxString::FromUTF8("Błąd otwarcia połączenia"), list.ConnectionText());
+    // The user's own disconnect is no error: the main window's red pane
+    // stays empty.
+    EXPECT_EQ(wxString(), list.ConnectionText());
+    EXPECT_EQ(wxString(), frame->GetXStatusBar()->GetPane(1).m_enabledString);
     EXPECT_TRUE(list.OnDeviceCommand(static_cast<int>(site->GetSiteMenuIds()[0])));
     EXPECT_TRUE(site->IsSessionOpen());
     ASSERT_EQ(1u, site->GetDevices().size());
@@ -180,6 +185,53 @@ TEST_F(SiteDeviceTest, AddedThroughTheDialogsItAnswersRetriesAndIsCancelled) {
     EXPECT_NE(wxNOT_FOUND, prompt.Messages()[0].Find("poll lost")) << prompt.Messages()[0];
     frame->RefreshDeviceMenu();
     EXPECT_EQ((std::vector<std::string>{"Połącz", "Rozłącz"}), labels(frame->GetMenuBar()->GetMenu(2)));
+    // A connection lost so is an error.
+    EXPECT_EQ(wxString::FromUTF8("Błąd otwarcia połączenia"), list.ConnectionText());
+    EXPECT_EQ(wxString::FromUTF8("Błąd otwarcia połączenia"), frame->GetXStatusBar()->GetPane(1).m_enabledString);
+}
+
+// The logger is unplugged: its window's state line says at once that the
+// port is gone, with nothing else first; plugged in again (a logger just
+// switched on, asleep until its wake-up byte) it communicates again by
+// itself.
+TEST_F(SiteDeviceTest, AnUnpluggedLoggerSaysItsPortIsGoneAndComesBackByItself) {
+    ASSERT_TRUE(list.Start());
+    ASSERT_TRUE(ConfigureDevice());
+    ASSERT_TRUE(WaitCommunicating());
+    ASSERT_EQ(1u, Documents().size());
+    auto *view = dynamic_cast<CViewDeviceData *>(Documents()[0]->GetFirstView());
+    ASSERT_NE(nullptr, view);
+    auto state_line = [view] { return view->GetStateBar()->GetStatusText(0); };
+    const wxString ok = wxString::FromUTF8("Komunikacja: Ok");
+    const wxString gone = wxString::FromUTF8("Port komunikacyjny nie istnieje!");
+    ASSERT_TRUE(PumpUntil([&] { return state_line() == ok; }));
+
+    line.Unplug();
+    const auto unplugged = std::chrono::steady_clock::now();
+    std::vector<wxString> seen;
+    auto watch = [&](const wxString &until) {
+        return PumpUntil([&] {
+            const wxString text = state_line();
+            if (seen.empty() || seen.back() != text) seen.push_back(text);
+            return text == until;
+        });
+    };
+    ASSERT_TRUE(watch(gone));
+    // One poll of the site and one of the device, not the ten seconds the
+    // logger's reading stays fresh.
+    EXPECT_LT(std::chrono::steady_clock::now() - unplugged, std::chrono::seconds(6));
+    EXPECT_EQ((std::vector<wxString>{ok, gone}), seen);
+    EXPECT_TRUE(view->GetStateBar()->GetPane(0).m_enabledText == *wxRED);
+
+    SimTq217 switched_on;
+    switched_on.SetClock(time_make_utc(2026, 4, 1, 9, 31, 0));
+    ASSERT_EQ(0, line.Replug());
+    ASSERT_EQ(0, line.Start(&switched_on));
+    seen.clear();
+    EXPECT_TRUE(watch(ok));
+    EXPECT_EQ(gone, seen.front());
+    EXPECT_GT(switched_on.FramesAnswered(), 0u);
+    line.Stop();
 }
 
 TEST_F(SiteDeviceTest, ShutdownWhileARequestRunsEndsItsWorker) {

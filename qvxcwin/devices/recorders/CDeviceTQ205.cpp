@@ -380,9 +380,7 @@ bool CDeviceTQ205::ShowReport() {
         m_embeddedLog);
 }
 
-FirmwareImage CDeviceTQ205::GetFirmwareImage() {
-    return &m_model == &k_tq226_model ? Tq226FirmwareImage() : Tq205FirmwareImage();
-}
+FirmwareImage CDeviceTQ205::GetFirmwareImage() { return RecorderFirmwareImage(m_model.kind_text); }
 
 bool CDeviceTQ205::UpdateFirmware() {
     // A device that no longer answers its polls may still take an update.
@@ -397,6 +395,11 @@ bool CDeviceTQ205::UpdateFirmware() {
             "Aktualizacja w czasie trwania rejestracji nie jest możliwa.\n\n"
             "Czy na pewno urządzenie nie prowadzi rejestracji?");
         if (MessageBox(text, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxID_YES) return false;
+    }
+    // Filler bytes in place of the maker's image never reach a recorder.
+    if (IsPlaceholderFirmware(GetFirmwareImage())) {
+        MessageBox(wxString::FromUTF8(NoFirmwareText(m_model.kind_text)), wxOK | wxICON_ERROR);
+        return false;
     }
     if (!Ask(5299, wxICON_ERROR)) return false;
 

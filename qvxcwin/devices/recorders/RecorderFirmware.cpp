@@ -1,9 +1,19 @@
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
 
-#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <wx/config.h>
+
 #include "common/records/tq205_records.h"
+#include "qvxcwin/app/UserFolders.h"
 
 // The images come in as bytes of the program's own (the build puts the
 // file named by QVX_TQ205_FIRMWARE and QVX_TQ226_FIRMWARE here).
@@ -28,9 +38,111 @@ FirmwareImage Tq226FirmwareImage() {
     return {qvx_tq226_firmware_start, static_cast<size_t>(qvx_tq226_firmware_end - qvx_tq226_firmware_start)};
 }
 
+namespace {
+
+// The first bytes of every placeholder image the build makes (at 0x4400).
+constexpr char k_placeholder_mark[] = "QVX PLACEHOLDER: NOT A FIRMWARE ";
+
+struct KnownImage {
+    const char *kind;
+    const char *file;
+    FirmwareImage (*built_in)();
+};
+
+constexpr KnownImage k_images[] = {
+    {"TQ205", "tq205_current.txt", Tq205FirmwareImage},
+    {"TQ226", "tq226_current.txt", Tq226FirmwareImage},
+};
+
+const KnownImage *find_image(const char *kind) {
+    for (const KnownImage &image : k_images)
+        if (kind != nullptr && strcmp(image.kind, kind) == 0) return &image;
+    return nullptr;
+}
+
+// An installed file, read again only when it changes.
+struct InstalledFile {
+    std::string path;
+    off_t size = -1;
+    struct timespec changed = {};
+    std::vector<uint8_t> bytes;
+};
+
+// Larger than any image for the flash of these recorders.
+constexpr off_t k_installed_max = 4 << 20;
+
+}  // namespace
+
+std::string RecorderFirmwarePath(const char *kind) {
+    const KnownImage *known = find_image(kind);
+    if (known == nullptr) return std::string();
+    if (wxConfigBase *profile = wxConfigBase::Get(false)) {
+        const wxString named = profile->Read(wxString("/Firmware/") + kind, wxString());
+        if (!named.empty()) return named.utf8_string();
+    }
+    std::string folder;
+    return UserConfigFolder(folder) == 0 ? folder + "/firmware/" + known->file : std::string();
+}
+
+FirmwareImage RecorderFirmwareImage(const char *kind) {
+    const KnownImage *known = find_image(kind);
+    if (known == nullptr) return {};
+    static InstalledFile files[std::size(k_images)];
+    InstalledFile &file = files[known - k_images];
+    const std::string path = RecorderFirmwarePath(kind);
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > k_installed_max) {
+        file = InstalledFile();
+        return known->built_in();
+    }
+    if (file.path != path || file.size != st.st_size || file.changed.tv_sec != st.st_mtim.tv_sec ||
+        file.changed.tv_nsec != st.st_mtim.tv_nsec) {
+        std::ifstream in(path, std::ios::binary);
+        file = InstalledFile();
+        file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) file.bytes.clear();
+        file.path = path;
+        file.size = st.st_size;
+        file.changed = st.st_mtim;
+    }
+    if (file.bytes.empty()) return known->built_in();
+    return {file.bytes.data(), file.bytes.size(), true};
+}
+
+bool IsPlaceholderFirmware(const FirmwareImage &image) {
+    if (image.data == nullptr) return false;
+    const char *p = reinterpret_cast<const char *>(image.data);
+    const char *end = p + image.size;
+    auto skip_space = [&] {
+        while (p < end && isspace(static_cast<unsigned char>(*p))) ++p;
+    };
+    // "@4400", then the first data bytes.
+    skip_space();
+    if (end - p < 5 || strncmp(p, "@4400", 5) != 0) return false;
+    p += 5;
+    for (size_t i = 0; i + 1 < sizeof k_placeholder_mark; ++i) {
+        skip_space();
+        if (end - p < 2 || !isxdigit(static_cast<unsigned char>(p[0])) || !isxdigit(static_cast<unsigned char>(p[1])))
+            return false;
+        const unsigned value = static_cast<unsigned>(strtoul(std::string(p, 2).c_str(), nullptr, 16));
+        if (value != static_cast<unsigned char>(k_placeholder_mark[i])) return false;
+        p += 2;
+    }
+    return true;
+}
+
+std::string NoFirmwareText(const char *kind) {
+    const std::string path = RecorderFirmwarePath(kind);
+    return "Program nie ma obrazu oprogramowania producenta dla tego rejestratora: wbudowany obraz jest "
+           "tylko zastępczy i nie może zostać wgrany do urządzenia.\n\n"
+           "Aby zaktualizować oprogramowanie, umieść obraz producenta (plik TI-TXT) jako:\n" +
+           path + "\n(inny plik można wskazać w ustawieniu Firmware/" + kind +
+           " pliku logger.conf) i wybierz ponownie \"Aktualizacja oprogramowania urządzenia\".";
+}
+
 unsigned FirmwareTempFile::Write(const FirmwareImage &image, size_t expected_size, const char *name) {
     Remove();
-    if (image.data == nullptr || image.size != expected_size) return 501;
+    if (image.data == nullptr || image.size == 0 || (!image.installed && image.size != expected_size)) return 501;
     const char *tmp = getenv("TMPDIR");
     std::string folder = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/qvx-firmware-XXXXXX";
     if (mkdtemp(folder.data()) == nullptr) return 502;

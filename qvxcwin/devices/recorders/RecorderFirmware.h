@@ -9,11 +9,29 @@
 struct FirmwareImage {
     const uint8_t *data = nullptr;
     size_t size = 0;
+    // Read from a file the user installed (the maker's image, or a test
+    // image for the simulated boot loader): of a size of its own.
+    bool installed = false;
 };
 
 // The images linked into the program (TI-TXT text).
 FirmwareImage Tq205FirmwareImage();
 FirmwareImage Tq226FirmwareImage();
+
+// The image for a recorder of the kind ("TQ205", "TQ226"): the file
+// installed where RecorderFirmwarePath says, when there is one, else the
+// one linked in.
+FirmwareImage RecorderFirmwareImage(const char *kind);
+// The file the profile names under "Firmware/<kind>", by default
+// "firmware/tq205_current.txt" (or tq226_...) in the user's configuration
+// folder; empty for a kind without an image.
+std::string RecorderFirmwarePath(const char *kind);
+// Whether the image is the placeholder the build makes when the tree has
+// no image of the maker's: filler bytes that must never reach a recorder.
+bool IsPlaceholderFirmware(const FirmwareImage &image);
+// What the update command says instead of loading a placeholder: no image
+// of the maker's is installed, and where to put one.
+std::string NoFirmwareText(const char *kind);
 
 // The image written to "<name>_XXXXXX.fw" (mkstemps) in a fresh folder of
 // its own (mode 0700) under $TMPDIR or /tmp; the file and its folder go
@@ -25,8 +43,8 @@ public:
     FirmwareTempFile(const FirmwareTempFile &) = delete;
     FirmwareTempFile &operator=(const FirmwareTempFile &) = delete;
 
-    // 0 when written; 501 when the image is missing or not of the expected
-    // size; 502 when the file cannot be made, written or closed, or its
+    // 0 when written; 501 when the image is missing or (built in) not of
+    // the expected size; 502 when the file cannot be made, written or closed, or its
     // path does not fit the loader's 260-byte field.
     unsigned Write(const FirmwareImage &image, size_t expected_size, const char *name);
     const std::string &Path() const { return m_path; }

@@ -237,11 +237,13 @@ int Tq205ReadLogRecords(CDeviceTQ205 &device, CLogData &log, bool emergency) {
 
 bool Tq205ReadLogToDocument(CDeviceTQ205 &device, bool emergency, LogDataOpener *opener) {
     CApp *app = GetApp();
+    // A previous read-out that was never saved is saved or let go first;
+    // kept, it stays and nothing is read.
     if (emergency) {
-        if (opener != nullptr)
-            opener->CloseDocuments();
-        else if (app != nullptr)
-            app->CloseLogDataDocuments();
+        const bool closed = opener != nullptr ? opener->CloseDocuments()
+                            : app != nullptr  ? app->CloseLogDataDocuments()
+                                              : true;
+        if (!closed) return false;
     }
     if (!device.CheckCommunication()) return false;
     const std::optional<Tq205Status> status = device.CopyStatus();

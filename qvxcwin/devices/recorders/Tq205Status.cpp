@@ -5,6 +5,7 @@
 #include "common/records/tq205_records.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -205,7 +206,8 @@ int Tq205Status::GetStatusMessages(wxString &out) const {
     if (m.service_line && Setting(0) != 0) add("TRYB SERWISOWY");
     if (Byte(61) == 0 && (Byte(60) != 0 || Flag(m.battery_b))) add(LoadString(m.line_weak_battery));
     if (Flag(m.battery_very_low)) add(LoadString(m.line_very_weak_battery));
-    if (!IsFirmwareCurrent()) add(LoadString(503));
+    // Only an image of the maker's makes an update worth offering.
+    if (!IsFirmwareCurrent() && !IsPlaceholderFirmware(RecorderFirmwareImage(m.kind_text))) add(LoadString(503));
     if (Flag(m.interrupted)) add(LoadString(57659));
     for (int ch = 0; ch < k_tq205_channels; ch++) {
         if (Kinds()[ch] == 0) continue;

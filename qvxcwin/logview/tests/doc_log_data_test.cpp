@@ -8,6 +8,7 @@
 #include "qvxcwin/logview/tests/logview_test_util.h"
 #include "qvxcwin/testing/ManualClock.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
+#include "qvxcwin/res/StringTable.h"
 
 namespace {
 
@@ -131,6 +132,52 @@ TEST_F(Document, EveryCancelIsReportedAsCancelledAndWritesNothing) {
     EXPECT_EQ(SaveResult::kCancelled, Export(0, 0, 0));
     EXPECT_FALSE(Exists(client.folder / "out.qdm"));
     EXPECT_TRUE(prompt.Messages().empty());
+}
+
+// A data set holding a read-out that was never saved asks before it goes:
+// each answer and what it leaves.
+TEST_F(Document, UnsavedDataAskSaveDiscardOrCancel) {
+    // Named as the data-set window is.
+    const wxString question = wxString::FromUTF8("Czy zapisać zmiany w Pamięć rejestracji (Zbiór danych)?");
+    // Data that exist in a file ask nothing.
+    EXPECT_TRUE(doc->OnSaveModified());
+    EXPECT_TRUE(prompt.shown().empty());
+    const struct {
+        int answer;
+        bool save_cancelled;  // the save's range dialog is cancelled
+        bool may_close, still_modified, file_written;
+    } cases[] = {
+        {wxID_CANCEL, false, false, true, false},
+        {wxID_NO, false, true, false, false},
+        {wxID_YES, true, false, true, false},
+        {wxID_YES, false, true, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.answer << (c.save_cancelled ? " cancelled" : ""));
+        prompt.Clear();
+        unlink((client.folder / "out.qdm").c_str());
+        doc->Modify(true);
+        prompt.AnswerMessage(c.answer);
+        if (c.answer == wxID_YES && c.save_cancelled) dialogs.range = nullptr;
+        if (c.answer == wxID_YES && !c.save_cancelled) {
+            dialogs.range = [](RangeDialogValues &v) {
+                v.preset = 0;
+                return true;
+            };
+            prompt.AnswerFile(wxString(client.folder / "out.qdm"));
+        }
+        EXPECT_EQ(c.may_close, doc->OnSaveModified());
+        ASSERT_FALSE(prompt.shown().empty());
+        EXPECT_EQ(question, prompt.shown()[0].text);
+        EXPECT_EQ(wxYES_NO | wxCANCEL, prompt.shown()[0].style & (wxYES_NO | wxCANCEL));
+        EXPECT_EQ(c.still_modified, doc->IsModified());
+        EXPECT_EQ(c.file_written, Exists(client.folder / "out.qdm"));
+    }
+    // Saving it by the export command also ends the question.
+    doc->Modify(true);
+    unlink((client.folder / "out.qdm").c_str());
+    ASSERT_EQ(SaveResult::kSaved, Export(0, 0, 0));
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(Document, AFailedExportIsShownWithTheFileName) {

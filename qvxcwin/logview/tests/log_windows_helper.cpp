@@ -14,6 +14,8 @@ LogWindows::LogWindows() {
 }
 
 LogWindows::~LogWindows() {
+    // What a test leaves unsaved is let go without a question.
+    if (CDocLogData *doc = Document()) doc->Modify(false);
     opener.CloseDocuments();
     manager->CloseDocuments(true);
     if (frame != nullptr) frame->Destroy();
@@ -25,6 +27,20 @@ LogWindows::~LogWindows() {
 
 wxDocument *LogWindows::OpenFile(const std::string &path) {
     wxDocument *doc = opener.Open(LogDataSource{wxString(path.c_str(), wxConvFile)});
+    PumpEvents();
+    return doc;
+}
+
+wxDocument *LogWindows::OpenReadOut(const char *sn, uint32_t t0, int n) {
+    CLogDataNoFile log;
+    log.OpenNoFile();
+    log.m_name = std::string("Odczyt ") + sn;
+    AddIdentity(log, "QELTRO TQ205", sn);
+    std::vector<std::pair<uint32_t, uint32_t>> records;
+    for (int i = 0; i < n; i++) records.push_back({t0 + 60 * static_cast<uint32_t>(i), 300 + static_cast<uint32_t>(i)});
+    AddRecords(log, "t", kX31, records);
+    wxDocument *doc = opener.Open(LogDataSource{wxString(), &log});
+    log.Close();
     PumpEvents();
     return doc;
 }

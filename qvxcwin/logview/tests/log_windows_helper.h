@@ -40,6 +40,9 @@ protected:
 
     // Opens a file as the program does.
     wxDocument *OpenFile(const std::string &path);
+    // Opens a read-out as a device does: a log built in memory, of device
+    // sn, n records from t0 every 60 s.
+    wxDocument *OpenReadOut(const char *sn, uint32_t t0, int n);
     CDocLogData *Document() const;
     CViewLogData *DataView() const;
     // The views of the document of a class.

@@ -23,6 +23,7 @@
 #include "qvxcwin/logview/LogDataLists.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
 #include "qvxcwin/report/CDialogSheet.h"
+#include "qvxcwin/res/StringTable.h"
 
 namespace {
 
@@ -536,3 +537,83 @@ TEST_F(LogDataWindow, TheProgramsSecondStartHandsItsFileOver) {
 }
 
 }  // namespace
+
+// A read-out never saved exists nowhere else: whatever closes its document
+// asks first (save, discard, cancel); data from files and the other windows
+// on the data set close without a word.
+class UnsavedReadOut : public LogDataWindow {
+protected:
+    void SetUp() override {
+        ASSERT_NE(nullptr, OpenFile(First()));
+        ASSERT_FALSE(Document()->IsModified());
+        ASSERT_NE(nullptr, OpenReadOut("300", kStart, 4));
+        ASSERT_TRUE(Document()->IsModified());
+        question = wxString::Format(LoadString(61442), DataView()->Frame()->GetTitle());
+    }
+    // One question was asked, the last message; the document stays.
+    void ExpectKept() {
+        ASSERT_FALSE(prompt.Messages().empty());
+        EXPECT_EQ(question, prompt.Messages().back());
+        ASSERT_NE(nullptr, Document());
+        EXPECT_TRUE(Document()->IsModified());
+        EXPECT_NE(nullptr, DataView());
+        ASSERT_NE(nullptr, GetAppLogData());
+        EXPECT_EQ(4u, Records(*GetAppLogData(), "2/t").size());
+    }
+    wxString question;
+};
+
+TEST_F(UnsavedReadOut, ClosingTheWindowOrTheProgramAsks) {
+    // Another window on the data set closes alone.
+    Document()->OpenAlarmWindow(nullptr);
+    PumpEvents();
+    ASSERT_EQ(1u, Views<CViewLogDataAlarms>().size());
+    EXPECT_TRUE(Views<CViewLogDataAlarms>()[0]->Frame()->Close(false));
+    PumpEvents();
+    EXPECT_TRUE(prompt.Messages().empty());
+    EXPECT_TRUE(Document()->IsModified());
+
+    // The data-set window: "Anuluj" keeps it.
+    prompt.AnswerMessage(wxID_CANCEL);
+    EXPECT_FALSE(DataView()->Frame()->Close(false));
+    PumpEvents();
+    ExpectKept();
+    // The program: "Anuluj" keeps it running, the window and the data.
+    prompt.AnswerMessage(wxID_CANCEL);
+    EXPECT_FALSE(frame->Close(false));
+    PumpEvents();
+    ExpectKept();
+    // "Nie" lets the data go with the program.
+    prompt.AnswerMessage(wxID_NO);
+    EXPECT_TRUE(frame->Close(false));
+    PumpEvents();
+    frame = nullptr;
+    EXPECT_EQ(nullptr, Document());
+    EXPECT_EQ(nullptr, GetAppLogData());
+}
+
+TEST_F(UnsavedReadOut, ReplacedOrClosedWithTheOthersItAsksAndSaves) {
+    // A read-out that replaces it (the emergency read-out): "Anuluj" keeps
+    // it and stops the new one.
+    prompt.AnswerMessage(wxID_CANCEL);
+    EXPECT_FALSE(opener.CloseDocuments());
+    ExpectKept();
+    // Every document closed ("Konfiguracja urządzeń" applied): "Tak" saves
+    // it through "Zapis danych" first, then it closes.
+    ScriptedDialogs dialogs;
+    dialogs.range = [](RangeDialogValues &v) {
+        v.preset = 0;
+        return true;
+    };
+    ScriptedLogDataPromptInForce protection;
+    const std::string saved = client.folder / "saved.qdm";
+    prompt.AnswerMessage(wxID_YES);
+    prompt.AnswerFile(wxString(saved));
+    EXPECT_TRUE(manager->CloseDocuments(false));
+    PumpEvents();
+    EXPECT_EQ(nullptr, Document());
+    ASSERT_NE(nullptr, OpenFile(saved));
+    EXPECT_FALSE(Document()->IsModified());
+    EXPECT_EQ(4u, Records(*Document()->GetLogData(), "2/t").size());
+}
+

@@ -148,7 +148,7 @@ struct ascii_driver_t {
     uint32_t model;
     // Set by requests, detection and the line set-up of function 19 on
     // their threads, read by the poll.
-    std::atomic<bool> line_ready;
+    qvxs_line_t line;
     std::atomic<bool> setup_requested;
     std::atomic<bool> communicating;
     std::atomic<bool> identified;
@@ -205,12 +205,15 @@ int line_setup(qvxs_device_t *device, D<M> *d, qvxs_comm_queue_t *queue,
         bool full;
         tq241_panel_mode_t panel;
     } call = {d, full, panel_of(device, d)};
-    return qvxs_driver_queued(queue, waiter, [](void *data) {
+    const uint32_t open = comm_open_count(d->line.channel);
+    const int rc = qvxs_driver_queued(queue, waiter, [](void *data) {
         auto *c = static_cast<call_t *>(data);
         c->d->proto.base.panel_mode = c->panel.on;
         c->d->proto.base.panel_mode_value = c->panel.counter;
         return M::setup(&c->d->proto, c->full);
     }, &call);
+    if (rc == 0) qvxs_line_done(&d->line, open);
+    return rc;
 }
 
 template <typename M>
@@ -220,6 +223,7 @@ int open_device(qvxs_device_t *device, D<M> *d, qvxs_device_create_args_t *a) {
     d->last_second = -1;
     d->last_poll_ms = qvxs_driver_now_ms();
     d->panel = {0, 1};
+    d->line.channel = a->channel;
     qvxs_device_set_open_state(device, M::open(&d->proto, a->channel, a->path, device->quick != 0));
     d->proto.base.log = qvxs_log_get();
     d->proto.base.panel_mode = 0;
@@ -304,14 +308,16 @@ int poll_device(qvxs_device_t *device, D<M> *d, qvxs_device_poll_args_t *a) {
             d->last_poll_ms = now;
         }
     }
-    if (!d->line_ready || !d->communicating || d->setup_requested) {
+    // Behind a port opened again there may be another device, or one just
+    // switched on: it is read whole.
+    if (!qvxs_line_ready(&d->line)) d->communicating = false;
+    if (!d->communicating || d->setup_requested) {
         const bool requested = d->setup_requested.exchange(false);
         int rc = line_setup(device, d, a->queue, a->waiter, !requested);
         if (rc != 0) {
             if (requested) d->setup_requested = true;
             return rc;
         }
-        d->line_ready = true;
     }
     const tq241_panel_mode_t start_panel = panel_of(device, d);
     auto finish = [&](const typename M::body_t *body) {
@@ -431,10 +437,9 @@ int poll_device(qvxs_device_t *device, D<M> *d, qvxs_device_poll_args_t *a) {
 template <typename M>
 int detect_device(qvxs_device_t *device, D<M> *d, qvxs_device_detect_args_t *a) {
     a->answered = 0;
-    if (!d->line_ready) {
+    if (!qvxs_line_ready(&d->line)) {
         int rc = line_setup(device, d, d->queue, nullptr, true);
         if (rc != 0) return rc;
-        d->line_ready = true;
     }
     return qvxs_driver_detect(device, a, d->communicating, [d] {
         uint8_t accept = qvxs_get_global_flag();
@@ -458,7 +463,6 @@ struct driver {
     static int specific(qvxs_device_t *device, device_t *d) {
         int rc = line_setup<M>(device, d, d->queue, nullptr, true);
         if (rc != 0) return qvxs_driver_fail(device, rc);
-        d->line_ready = true;
         return 0;
     }
 };

@@ -115,7 +115,7 @@ struct Kapsel {
     struct device_t {
         ow_context_t proto;
         qvxs_comm_queue_t *queue;
-        bool line_ready;
+        qvxs_line_t line;
         typename M::status_t status;
         bbuf_t stream;
     };
@@ -130,8 +130,10 @@ struct Kapsel {
     }
 
     static int open(qvxs_device_t *device, device_t *d, qvxs_device_create_args_t *a) {
+        d->line.channel = a->channel;
+        // The protocol's open sets the line up.
         int rc = M::open(&d->proto, a->channel, a->path, device->quick);
-        d->line_ready = rc == 0;
+        if (rc == 0) qvxs_line_done(&d->line, comm_open_count(a->channel));
         qvxs_device_set_open_state(device, rc);
         qvxs_driver_read_link_tuning(a->settings, &d->proto.trace, &d->proto.attempts, &d->proto.timeout_ms);
         d->proto.interface_mode = qvxs_driver_device_setting(a->settings, a->section, "interface", 0);
@@ -150,7 +152,7 @@ struct Kapsel {
     }
 
     static int line_setup(device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter) {
-        return qvxs_driver_line_setup(queue, waiter, setup, &d->proto, &d->line_ready);
+        return qvxs_driver_line_setup(queue, waiter, setup, &d->proto, &d->line);
     }
 
     // Line set-up when needed, then the ROM search; a failed search counts

@@ -45,7 +45,7 @@ struct Tq211 {
     struct device_t {
         tq211_comm_t proto;
         qvxs_comm_queue_t *queue;
-        bool line_ready;
+        qvxs_line_t line;
         tq211_status_t status;
         bbuf_t stream;
     };
@@ -60,9 +60,11 @@ struct Tq211 {
 
     static int open(qvxs_device_t *device, device_t *d, qvxs_device_create_args_t *a) {
         const int32_t special = qvxs_driver_device_setting(a->settings, a->section, "tq211_special", 0);
+        d->line.channel = a->channel;
+        // The protocol's open sets the line up.
         int rc = tq211_comm_open(&d->proto, a->channel, a->path, device->quick != 0,
                                  static_cast<uint8_t>(special));
-        d->line_ready = rc == 0;
+        if (rc == 0) qvxs_line_done(&d->line, comm_open_count(a->channel));
         qvxs_device_set_open_state(device, rc);
         qvxs_driver_read_link_tuning(a->settings, &d->proto.trace, &d->proto.attempts, &d->proto.timeout_ms);
         return 0;
@@ -80,7 +82,7 @@ struct Tq211 {
     }
 
     static int line_setup(device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter) {
-        return qvxs_driver_line_setup(queue, waiter, setup, &d->proto, &d->line_ready);
+        return qvxs_driver_line_setup(queue, waiter, setup, &d->proto, &d->line);
     }
 
     static int poll(qvxs_device_t *device, device_t *d, qvxs_device_poll_args_t *a) {

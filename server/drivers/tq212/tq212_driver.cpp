@@ -20,7 +20,7 @@ struct tq212_device_t {
     qvxs_comm_queue_t *queue;
     tq212_status_t status;
     bbuf_t stream;
-    bool line_ready;
+    qvxs_line_t line;
     // Under the device's lock: requests write the text from their threads.
     // The text is stale while the status record holds it as read before
     // the last write (text_seen behind text_writes).
@@ -69,9 +69,11 @@ int run(tq212_device_t *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter,
 
 int open_device(qvxs_device_t *device, tq212_device_t *d, qvxs_device_create_args_t *a) {
     d->proto.log_level = -1;
+    d->line.channel = a->channel;
+    // The protocol's open sets the line up.
     const int rc = dev_tq212_open(&d->proto, a->channel, a->path);
     qvxs_device_set_open_state(device, rc);
-    if (rc == 0) d->line_ready = true;
+    if (rc == 0) qvxs_line_done(&d->line, comm_open_count(a->channel));
     if (d->proto.modbus != nullptr) {
         const tq212_driver_timing_t t = qvxs_test_controls().tq212;
         if (t.timeout_ms != 0) d->proto.modbus->timeout_ms = t.timeout_ms;
@@ -154,7 +156,7 @@ int fail(qvxs_device_t *device, int rc) {
 
 int poll_device(qvxs_device_t *device, tq212_device_t *d, qvxs_device_poll_args_t *a) {
     if (qvxs_device_get_state(device) != QVXS_STATE_OK) {
-        int rc = qvxs_driver_line_setup(a->queue, a->waiter, setup, &d->proto, &d->line_ready);
+        int rc = qvxs_driver_line_setup(a->queue, a->waiter, setup, &d->proto, &d->line);
         if (rc != 0) return rc;
     }
     // A memory cleared twice within one poll is left to the next.
@@ -211,7 +213,7 @@ int poll_device(qvxs_device_t *device, tq212_device_t *d, qvxs_device_poll_args_
 
 int detect_device(qvxs_device_t *device, tq212_device_t *d, qvxs_device_detect_args_t *a) {
     a->answered = 0;
-    int rc = qvxs_driver_line_setup(d->queue, nullptr, setup, &d->proto, &d->line_ready);
+    int rc = qvxs_driver_line_setup(d->queue, nullptr, setup, &d->proto, &d->line);
     if (rc != 0) return rc;
     rc = run(d, d->queue, nullptr, TQ212_CMD_IDENTIFY, nullptr, nullptr);
     if (rc != 0) return qvxs_driver_fail(device, rc);

@@ -30,7 +30,7 @@ template <class M>
 struct device_t {
     typename M::comm_t proto;
     qvxs_comm_queue_t *queue;
-    bool line_ready;
+    qvxs_line_t line;
     bool status_valid;
     int32_t last_serial;
     bool names_stale;
@@ -48,7 +48,7 @@ int setup(void *protocol) {
 
 template <class M>
 int line_setup(device_t<M> *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *waiter) {
-    return qvxs_driver_line_setup(queue, waiter, setup<M>, &d->proto, &d->line_ready);
+    return qvxs_driver_line_setup(queue, waiter, setup<M>, &d->proto, &d->line);
 }
 
 template <class M>
@@ -69,6 +69,7 @@ int read_version(device_t<M> *d, qvxs_comm_queue_t *queue, qvxs_comm_waiter_t *w
 template <class M>
 int open_device(qvxs_device_t *device, device_t<M> *d, qvxs_device_create_args_t *a) {
     d->last_serial = -1;
+    d->line.channel = a->channel;
     qvxs_device_set_open_state(device, M::open(&d->proto, a->channel, a->path, device->quick));
     static const char *const keys[] = {"log_level",        "error_retries",    "timeout",
                                        "mem_clear_timeout", "data_error_delay", "before_8b_delay",
@@ -133,6 +134,12 @@ int fail(qvxs_device_t *device, device_t<M> *d, int rc) {
 
 template <class M>
 int poll_device(qvxs_device_t *device, device_t<M> *d, qvxs_device_poll_args_t *a) {
+    // Behind a port opened again there may be another logger, or one just
+    // switched on: it is read whole.
+    if (!qvxs_line_ready(&d->line)) {
+        d->status_valid = false;
+        d->last_serial = -1;
+    }
     if (int rc = line_setup(d, a->queue, a->waiter); rc != 0) return rc;
     const tq217_driver_timing_t timing = qvxs_test_controls().tq217_driver;
     auto exchange = [&](uint32_t command, void *input, void *output) {

@@ -88,7 +88,7 @@ template <typename M>
 struct Driver {
     tq224_comm_t proto;
     qvxs_comm_queue_t *queue;
-    bool line_ready;
+    qvxs_line_t line;
     bool identified;
     int32_t last_serial;
     bool text_stale;
@@ -119,6 +119,7 @@ template <typename M>
 int open_device(qvxs_device_t *device, Driver<M> *d, qvxs_device_create_args_t *a) {
     d->last_serial = -1;
     d->last_second = -1;
+    d->line.channel = a->channel;
     qvxs_device_set_open_state(device, M::open(&d->proto, a->channel, a->path, device->quick));
     d->proto.log = qvxs_log_get();
     static const char *const keys[] = {"log_level",         "error_retries",    "timeout",
@@ -180,7 +181,13 @@ int fail(qvxs_device_t *device, Driver<M> *d, int rc) {
 
 template <typename M>
 int poll_device(qvxs_device_t *device, Driver<M> *d, qvxs_device_poll_args_t *a) {
-    if (int rc = qvxs_driver_line_setup(a->queue, a->waiter, M::setup, &d->proto, &d->line_ready); rc != 0)
+    // Behind a port opened again there may be another logger, or one just
+    // switched on: it is read whole.
+    if (!qvxs_line_ready(&d->line)) {
+        d->identified = false;
+        d->last_serial = -1;
+    }
+    if (int rc = qvxs_driver_line_setup(a->queue, a->waiter, M::setup, &d->proto, &d->line); rc != 0)
         return rc;
     // A serial number that changes twice in one poll is left to the next.
     for (int pass = 0; pass < 2; ++pass) {
@@ -251,7 +258,7 @@ int poll_device(qvxs_device_t *device, Driver<M> *d, qvxs_device_poll_args_t *a)
 template <typename M>
 int detect_device(qvxs_device_t *device, Driver<M> *d, qvxs_device_detect_args_t *a) {
     a->answered = 0;
-    if (int rc = qvxs_driver_line_setup(d->queue, nullptr, M::setup, &d->proto, &d->line_ready); rc != 0)
+    if (int rc = qvxs_driver_line_setup(d->queue, nullptr, M::setup, &d->proto, &d->line); rc != 0)
         return rc;
     return qvxs_driver_detect(device, a, d->identified, [d] {
         uint8_t accept = qvxs_get_global_flag();

@@ -50,9 +50,13 @@ public:
         }
         return nullptr;
     }
-    void CloseDocuments() override { ++closed; }
+    bool CloseDocuments() override {
+        ++closed;
+        return !kept;
+    }
     int opened = 0;
     int closed = 0;
+    bool kept = false;  // the user keeps an unsaved read-out open
     std::string name;
     bool producer_captions = false;
     std::vector<uint32_t> values;
@@ -165,6 +169,17 @@ TEST_F(Tq205ReadoutSite, ReadOutOpensTheWholeLogAsADocument) {
     EXPECT_EQ("Bezpo\x9C" "redni odczyt z pami\xEA" "ci TQ-205 nr 4660", opener.name);
     EXPECT_TRUE(opener.producer_captions);
     EXPECT_EQ((std::vector<uint32_t>{120, 90, 80, 110, 115}), opener.values);
+    EXPECT_TRUE(prompt_.Messages().empty());
+}
+
+// The emergency read-out replaces the data set: when the user keeps the
+// unsaved one, nothing is read.
+TEST_F(Tq205ReadoutSite, EmergencyReadOutStopsWhenTheUnsavedDataAreKept) {
+    RecordingOpener opener;
+    opener.kept = true;
+    EXPECT_FALSE(Tq205ReadLogToDocument(*device_, true, &opener));
+    EXPECT_EQ(1, opener.closed);
+    EXPECT_EQ(0, opener.opened);
     EXPECT_TRUE(prompt_.Messages().empty());
 }
 

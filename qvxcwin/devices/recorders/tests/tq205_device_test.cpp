@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "common/cfg_tree.h"
@@ -19,6 +21,7 @@
 #include "qvxcwin/devices/recorders/CDeviceTQ226.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
+#include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -234,6 +237,10 @@ TEST_F(Device, ADeviceClockAMinuteOffIsOfferedTheComputersTime) {
 
 TEST_F(Device, FirmwareUpdateWritesAPrivateFileAndRemovesIt) {
     TempFolder tmp;
+    // The image installed for the simulated boot loader.
+    TempFolder images;
+    images.Write("tq226_test.txt", TestFirmwareText());
+    FirmwareProfile profile("", images / "tq226_test.txt");
     setenv("TMPDIR", tmp.path().c_str(), 1);
     TestDevice device(&context);
     Tq205Record r = Record(2);
@@ -246,7 +253,8 @@ TEST_F(Device, FirmwareUpdateWritesAPrivateFileAndRemovesIt) {
         seen_path = std::string(reinterpret_cast<const char *>(s.input.data()));
         struct stat file{}, dir{};
         ASSERT_EQ(0, stat(seen_path.c_str(), &file));
-        EXPECT_EQ(98751, file.st_size);
+        std::ifstream in(seen_path, std::ios::binary);
+        EXPECT_EQ(std::string(TestFirmwareText()), std::string(std::istreambuf_iterator<char>(in), {}));
         ASSERT_EQ(0, stat(seen_path.substr(0, seen_path.rfind('/')).c_str(), &dir));
         EXPECT_EQ(0700u, dir.st_mode & 0777);
         EXPECT_EQ(0600u, file.st_mode & 0777);
@@ -271,6 +279,9 @@ TEST_F(Device, FirmwareUpdateWritesAPrivateFileAndRemovesIt) {
 }
 
 TEST_F(Device, FirmwareUpdateRefusals) {
+    TempFolder images;
+    images.Write("tq226_test.txt", TestFirmwareText());
+    FirmwareProfile profile("", images / "tq226_test.txt");
     TestDevice device(&context);
     // Current firmware: nothing is written.
     SetRecord(Record(2));
@@ -299,6 +310,86 @@ TEST_F(Device, FirmwareUpdateRefusals) {
     EXPECT_FALSE(device.UpdateFirmware());
     EXPECT_EQ(LoadString(5299), prompt.Messages().back());
     EXPECT_TRUE(device.sent.empty());
+}
+
+// Only an image of the maker's is loaded into a recorder: with the build's
+// placeholder the command says that none is installed and where it goes,
+// before the warning, and sends nothing.
+TEST_F(Device, FirmwareUpdateRefusesAPlaceholder) {
+    TempFolder images;
+    images.Write("placeholder.txt", PlaceholderFirmwareText());
+    TestDevice device(&context);
+    Tq205Record r = Record(2);
+    PutU16(r, 2, 1);
+    PutU16(r, 6, 1);  // 1.0.1 build 0: old on a TQ-226
+    SetRecord(r);
+    for (const std::string &image : {images / "placeholder.txt", images / "none.txt"}) {
+        SCOPED_TRACE(image);
+        FirmwareProfile profile("", image);
+        prompt.Clear();
+        // Without an installed file, the image built in decides.
+        const bool refused = image != images / "none.txt" || QVX_TQ226_PLACEHOLDER;
+        if (!refused) prompt.AnswerMessage(wxID_NO);  // 5299
+        EXPECT_FALSE(device.UpdateFirmware());
+        ASSERT_EQ(1u, prompt.Messages().size());
+        if (refused) {
+            EXPECT_EQ(wxString::FromUTF8(NoFirmwareText("TQ226")), prompt.Messages()[0]);
+            EXPECT_NE(wxNOT_FOUND, prompt.Messages()[0].Find(wxString::FromUTF8(image)));
+            EXPECT_TRUE(prompt.shown()[0].style & wxICON_ERROR);
+        } else {
+            EXPECT_EQ(LoadString(5299), prompt.Messages()[0]);
+        }
+    }
+    EXPECT_TRUE(device.sent.empty());
+}
+
+// The placeholder is told by the mark of its first bytes, whatever its
+// line ends; the build marks the images it makes, and only those.
+TEST(RecorderFirmware, PlaceholdersAreToldByTheirMark) {
+    auto image = [](const std::string &text) {
+        return FirmwareImage{reinterpret_cast<const uint8_t *>(text.data()), text.size()};
+    };
+    const std::string marked = PlaceholderFirmwareText();
+    std::string other_byte = marked;
+    other_byte[other_byte.find("3A")] = '3';
+    other_byte[other_byte.find("3A") + 1] = 'B';
+    const struct {
+        std::string text;
+        bool placeholder;
+    } cases[] = {
+        {marked, true},
+        {PlaceholderFirmwareText("\r\n"), true},
+        {"  " + PlaceholderFirmwareText("\r\n"), true},
+        {other_byte, false},
+        {TestFirmwareText(), false},
+        {"@4401" + marked.substr(5), false},
+        {marked.substr(0, 40), false},
+        {"", false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.placeholder, IsPlaceholderFirmware(image(c.text))) << c.text;
+    EXPECT_FALSE(IsPlaceholderFirmware({}));
+    EXPECT_EQ(QVX_TQ205_PLACEHOLDER != 0, IsPlaceholderFirmware(Tq205FirmwareImage()));
+    EXPECT_EQ(QVX_TQ226_PLACEHOLDER != 0, IsPlaceholderFirmware(Tq226FirmwareImage()));
+}
+
+// The installed image is the file the profile names, read again when it
+// changes; without one, the image built in.
+TEST(RecorderFirmware, TheInstalledImageComesFromTheProfile) {
+    TempFolder images;
+    images.Write("tq205.txt", TestFirmwareText());
+    FirmwareProfile profile(images / "tq205.txt", images / "none.txt");
+    EXPECT_EQ(images / "tq205.txt", RecorderFirmwarePath("TQ205"));
+    FirmwareImage installed = RecorderFirmwareImage("TQ205");
+    EXPECT_TRUE(installed.installed);
+    EXPECT_EQ(std::string(TestFirmwareText()),
+              std::string(reinterpret_cast<const char *>(installed.data), installed.size));
+    images.Write("tq205.txt", PlaceholderFirmwareText());
+    EXPECT_TRUE(IsPlaceholderFirmware(RecorderFirmwareImage("TQ205")));
+    const FirmwareImage built_in = RecorderFirmwareImage("TQ226");
+    EXPECT_FALSE(built_in.installed);
+    EXPECT_EQ(Tq226FirmwareImage().data, built_in.data);
+    EXPECT_EQ(nullptr, RecorderFirmwareImage("TQ237").data);
+    EXPECT_EQ(std::string(), RecorderFirmwarePath("TQ237"));
 }
 
 TEST(FirmwareTempFile, WrongImagesAndLongFoldersAreRefused) {

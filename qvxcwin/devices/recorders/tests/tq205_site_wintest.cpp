@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -28,7 +29,9 @@
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
+#include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
+#include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
 #include "qvxcwin/report/CDialogSheet.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
@@ -141,16 +144,30 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
         return status && status->Setting(23) == 7;
     }));
 
-    // "Aktualizacja oprogramowania urządzenia" against the simulated loader.
+    // "Aktualizacja oprogramowania urządzenia": the build's placeholder is
+    // refused, saying where the maker's image goes.
     ASSERT_FALSE(device->IsFirmwareCurrent());
-    prompt.AnswerMessage(wxID_YES);  // 5299
-    ASSERT_TRUE(device->OnCommand(20512));
+    TempFolder images;
+    images.Write("placeholder.txt", PlaceholderFirmwareText());
+    images.Write("test.txt", TestFirmwareText());
+    wxString refusal;
     {
+        FirmwareProfile profile(images / "placeholder.txt", "");
+        refusal = wxString::FromUTF8(NoFirmwareText("TQ205"));
+        EXPECT_FALSE(device->OnCommand(20512));
+        std::lock_guard<std::mutex> guard(sim.Lock());
+        EXPECT_EQ(0u, sim.upgrade_requests);
+    }
+    // A test image installed for the simulated loader is loaded.
+    {
+        FirmwareProfile profile(images / "test.txt", "");
+        prompt.AnswerMessage(wxID_YES);  // 5299
+        ASSERT_TRUE(device->OnCommand(20512));
         std::lock_guard<std::mutex> guard(bsl.sim.Lock());
-        // The image's first line: bytes 00 01 02 ... at 0x4400.
-        EXPECT_EQ(0x00, bsl.sim.memory[0x4400]);
-        EXPECT_EQ(0x0F, bsl.sim.memory[0x440F]);
-        EXPECT_EQ(0x10, bsl.sim.memory[0x4410]);
+        const std::vector<uint8_t> code = {0x3F, 0x40, 0x00, 0x44, 0x30, 0x40, 0x00, 0x44};
+        EXPECT_TRUE(std::equal(code.begin(), code.end(), bsl.sim.memory.begin() + 0x4400));
+        EXPECT_EQ(0x00, bsl.sim.memory[0xFFFE]);
+        EXPECT_EQ(0x44, bsl.sim.memory[0xFFFF]);
     }
     // (The libraries keep a "qvx-" folder of the process's own there.)
     for (const std::string &name : folder_names(tmp.path()))
@@ -169,9 +186,10 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
     });
     EXPECT_TRUE(device->OnCommand(20511));
     EXPECT_TRUE(opened);
-    // Only the two questions: nothing failed on the way.
+    // Only the questions and the refusal: nothing failed on the way.
     const std::vector<wxString> messages = prompt.Messages();
-    ASSERT_EQ(2u, messages.size());
+    ASSERT_EQ(3u, messages.size());
     EXPECT_EQ(LoadString(5294), messages[0]);
-    EXPECT_EQ(LoadString(5299), messages[1]);
+    EXPECT_EQ(refusal, messages[1]);
+    EXPECT_EQ(LoadString(5299), messages[2]);
 }

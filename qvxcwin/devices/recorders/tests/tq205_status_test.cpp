@@ -2,9 +2,13 @@
 // codes, firmware currency, memory states and the status lines.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/recorders/Tq205Status.h"
+#include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
+#include "qvxcwin/testing/TempFolder.h"
 
 TEST(Tq205Names, ChannelsAreNumberedWithinTheirGroup) {
     const uint8_t kinds[8] = {1, 2, 3, 0, 12, 6, 7, 9};
@@ -210,4 +214,33 @@ TEST(Tq205Messages, AlarmsAndErrorsByModel) {
     EXPECT_FALSE(Tq205Status(k_tq226_model, r).IsBatteryLow());
     r[61] = 1;
     EXPECT_FALSE(Tq205Status(k_tq205_model, r).IsBatteryLow());
+}
+
+// The nudge toward an update comes only with an image of the maker's
+// installed: never toward the build's placeholder.
+TEST(Tq205Messages, NewerFirmwareOnlyWithAnImageToLoad) {
+    TempFolder folder;
+    folder.Write("test.txt", TestFirmwareText());
+    folder.Write("placeholder.txt", PlaceholderFirmwareText());
+    Tq205Record r = ValidRecord({1});
+    PutU16(r, 2, 1);
+    PutU16(r, 6, 1);
+    r[8] = 1;  // 1.0.1 build 1: old on a TQ-205
+    const Tq205Status old(k_tq205_model, r);
+    ASSERT_FALSE(old.IsFirmwareCurrent());
+    const wxString newer = LoadString(503);
+    wxString text;
+    {
+        FirmwareProfile profile(folder / "test.txt", "");
+        old.GetStatusMessages(text);
+        EXPECT_EQ(newer, text);
+    }
+    for (const std::string &image : {folder / "placeholder.txt", folder / "none.txt"}) {
+        SCOPED_TRACE(image);
+        FirmwareProfile profile(image, "");
+        old.GetStatusMessages(text);
+        // Without an installed file, the image built in decides.
+        const bool offered = image == folder / "none.txt" && !QVX_TQ205_PLACEHOLDER;
+        EXPECT_EQ(offered, text == newer) << text;
+    }
 }

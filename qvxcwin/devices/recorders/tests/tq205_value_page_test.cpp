@@ -210,12 +210,12 @@ TEST(Tq205ValuePage, StateRows) {
     const Tq205RowView quiet = Tq205StatusRow(Tq205Status(k_tq226_model, r), 52);
     EXPECT_EQ(wxString(), quiet.text);
     EXPECT_FALSE(quiet.alarm);
-    PutU16(r, 2, 0);  // firmware 0.0.0: a newer one is offered
+    PutU16(r, 2, 0);  // firmware 0.0.0, but the built-in image is a placeholder: no offer
     r[25] = 1;        // a low alarm now, with the low alarm on
     r[k_set + 7] = 1;
     const Tq205Status alarm(k_tq226_model, r);
     const Tq205RowView loud = Tq205StatusRow(alarm, 52);
-    EXPECT_EQ(U("Dostępne jest nowsze oprogramowanie rejestratora.\r\nTemperatura - Alarm dolny."), loud.text);
+    EXPECT_EQ(U("Temperatura - Alarm dolny."), loud.text);
     EXPECT_TRUE(loud.alarm);
 
     // The state rows as the user reads them (dates in the fixed form): a

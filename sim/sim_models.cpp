@@ -1,0 +1,175 @@
+#include "sim/sim_models.h"
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "common/records/tq205_records.h"
+#include "sim/sim_bsl430.h"
+#include "sim/sim_ds1921.h"
+#include "sim/sim_ds1922.h"
+#include "sim/sim_ds1923.h"
+#include "sim/sim_onewire.h"
+#include "sim/sim_tq205.h"
+#include "sim/sim_tq211.h"
+#include "sim/sim_tq212.h"
+#include "sim/sim_tq217.h"
+#include "sim/sim_tq224.h"
+#include "sim/sim_tq231.h"
+#include "sim/sim_tq241.h"
+#include "sim/sim_tq246.h"
+#include "sim/sim_tq251.h"
+#include "sim/sim_tq414.h"
+#include "sim/sim_tq421a.h"
+#include "sim/sim_tq423.h"
+
+namespace {
+
+// Seconds since 2000 of the computer's clock (the ASCII and TQ423 clocks).
+uint32_t since_2000() { return static_cast<uint32_t>(time(nullptr) - 946684800); }
+
+// A serial 1-Wire line master (no reader) with one part on its line.
+template <class Part>
+Part *on_onewire(SimBench &b) {
+    auto *master = b.Add<SimOneWireMaster>();
+    auto *part = b.Add<Part>();
+    master->AddPart(part);
+    b.device = master;
+    return part;
+}
+
+// The boot loader a USB recorder restarts into.
+template <class Recorder>
+void with_boot_loader(SimBench &b, Recorder *recorder) {
+    SimBsl430 *loader = b.Add<SimBsl430>();
+    b.boot_loader = loader;
+    recorder->on_upgrade = [loader] { loader->EnterBsl(); };
+}
+
+// A stopped mission of the last two hours, a sample a minute: T (0.1 °C)
+// swinging below its low alarm at 10.0 now and then, and RH.
+SimTq205 *tq205_family(SimBench &b, uint16_t model) {
+    auto *d = b.Add<SimTq205>();
+    SimTq205Head head;
+    head.model = model;
+    head.type[0] = 2;
+    head.type[1] = 3;
+    head.value[0] = 215;
+    head.value[1] = 450;
+    head.write_page = 1;
+    d->SetHead(head);
+    constexpr int kSamples = 120;
+    const uint32_t now_minutes = static_cast<uint32_t>((time(nullptr) - TQ205_TIME_BASE) / 60);
+    std::vector<int16_t> values;
+    for (int i = 0; i < kSamples; ++i) {
+        values.push_back(static_cast<int16_t>(150 + 70 * std::sin(i / 9.0)));
+        values.push_back(static_cast<int16_t>(450 + i % 25));
+    }
+    d->SetPage(0, 0xFC, 1, now_minutes - kSamples, values, kSamples);
+    d->SetPage(-1, 0xFC, 1, now_minutes, {215, 450}, 1);
+    tq205_settings_t settings{};
+    settings.interval_min = 1;
+    settings.w2_low_bits[0] = 1;
+    settings.channel_w14[0] = 100;
+    std::memcpy(settings.w64, "Demo", 4);
+    with_boot_loader(b, d);
+    std::lock_guard<std::mutex> guard(d->Lock());
+    tq205_settings_encode(&settings, d->settings);
+    return d;
+}
+
+}  // namespace
+
+const std::vector<SimModel> &sim_models() {
+    static const std::vector<SimModel> models = {
+    {"echo", nullptr, [](SimBench &b) { b.device = b.Add<SimEcho>(); }},
+    {"ds1921", nullptr,
+     [](SimBench &b) {
+         std::vector<uint8_t> general(512);
+         for (size_t i = 0; i < general.size(); ++i) general[i] = static_cast<uint8_t>(i * 7 + 1);
+         on_onewire<SimDs1921>(b)->SetMemory(0, general);
+     }},
+    {"ds1922", nullptr, [](SimBench &b) { on_onewire<SimDs1922>(b); }},
+    {"ds1923", nullptr, [](SimBench &b) { on_onewire<SimDs1923>(b); }},
+    {"tq205", "QELTRO TQ-205", [](SimBench &b) { b.device = tq205_family(b, 205); }},
+    {"tq211", nullptr, [](SimBench &b) { b.device = b.Add<SimTq211>(); }},
+    {"tq212", nullptr, [](SimBench &b) { b.device = b.Add<SimTq212>(); }},
+    {"tq217", nullptr,
+     [](SimBench &b) {
+         auto *d = b.Add<SimTq217>();
+         d->SetClock(static_cast<uint32_t>(time(nullptr)));
+         b.device = d;
+     }},
+    {"tq224", nullptr,
+     [](SimBench &b) {
+         auto *d = b.Add<SimTq224>();
+         d->SetSerial(224);
+         b.device = d;
+     }},
+    {"tq226", "QELTRO TQ-226", [](SimBench &b) { b.device = tq205_family(b, 226); }},
+    {"tq231", nullptr,
+     [](SimBench &b) {
+         auto *d = b.Add<SimTq231>();
+         d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         b.device = d;
+     }},
+    {"tq237", "QELTRO TQ-237",
+     [](SimBench &b) {
+         auto *d = b.Add<SimTq423>(uint16_t{237});
+         d->clock = since_2000();
+         with_boot_loader(b, d);
+         b.device = d;
+     }},
+    {"tq241", nullptr,
+     [](SimBench &b) {
+         auto *d = b.Add<SimTq241>();
+         d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         b.device = d;
+     }},
+    {"tq246", nullptr,
+     [](SimBench &b) {
+         auto *d = b.Add<SimTq246>();
+         d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         b.device = d;
+     }},
+    {"tq251", nullptr,
+     [](SimBench &b) {
+         auto *d = b.Add<SimTq251>();
+         d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         b.device = d;
+     }},
+    {"tq251v2", nullptr,
+     [](SimBench &b) {
+         auto *d = b.Add<SimTq251v2>();
+         d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         b.device = d;
+     }},
+    {"tq414", nullptr,
+     [](SimBench &b) {
+         auto *d = b.Add<SimTq414>();
+         d->SetSerial(414);
+         b.device = d;
+     }},
+    {"tq421a", nullptr,
+     [](SimBench &b) {
+         auto *d = b.Add<SimTq421a>();
+         d->SetClock(time(nullptr));
+         b.device = d;
+     }},
+    {"tq423", "QELTRO TQ-423",
+     [](SimBench &b) {
+         auto *d = b.Add<SimTq423>(uint16_t{423});
+         d->clock = since_2000();
+         with_boot_loader(b, d);
+         b.device = d;
+     }},
+    };
+    return models;
+}
+
+const SimModel *sim_model_find(const char *name) {
+    for (const SimModel &m : sim_models())
+        if (strcmp(m.name, name) == 0) return &m;
+    return nullptr;
+}
