@@ -1,6 +1,5 @@
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -8,6 +7,7 @@
 #include "common/cfg_tree.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
+#include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
@@ -18,34 +18,6 @@ constexpr size_t k_description = 68;
 constexpr size_t k_description_size = 62;
 // 65535 minutes: the latest start the device can wait for.
 constexpr int64_t k_max_start_wait = 3932100;
-
-// The leading whole number of a text (blanks before it allowed), 0 when
-// there is none; far too large values stay far too large.
-int64_t leading_integer(const wxString &text) {
-    const std::string s = text.utf8_string();
-    size_t i = s.find_first_not_of(" \t");
-    if (i == std::string::npos) return 0;
-    if (s[i] == '+') i++;
-    int64_t v = 0;
-    auto [end, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v);
-    if (ec == std::errc::result_out_of_range) return s[i] == '-' ? INT64_MIN : INT64_MAX;
-    return end == s.data() + i ? 0 : v;
-}
-
-// The leading decimal number, "," read as "." (an exponent too, as C's
-// atof reads it), 0 when there is none.
-double leading_decimal(const wxString &text) {
-    std::string s = text.utf8_string();
-    for (char &c : s)
-        if (c == ',') c = '.';
-    size_t i = s.find_first_not_of(" \t");
-    if (i == std::string::npos) return 0;
-    if (s[i] == '+') i++;
-    double v = 0;
-    auto [end, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) return s[i] == '-' ? -HUGE_VAL : HUGE_VAL;
-    return end == s.data() + i ? 0 : v;
-}
 
 // Half away from zero.
 int16_t round_scaled(double x, double scale) { return static_cast<int16_t>(std::round(x * scale)); }
@@ -159,7 +131,7 @@ void Tq205MissionForm::LoadRemembered(const CConfigTree &config) {
     auto moment = [&](const char *key, int64_t &value) {
         const char *text = config.GetStringAt(key, s, nullptr);
         if (text == nullptr) return;
-        const int64_t t = leading_integer(wxString::FromUTF8(text));
+        const int64_t t = LeadingWhole(wxString::FromUTF8(text));
         if (t > m_initialMoment) value = t;
     };
     moment("start_time", m_startTime);
@@ -343,7 +315,7 @@ std::optional<FormError> Tq205MissionForm::ParseThreshold(const wxString &text, 
     if (!has_thresholds(kind)) return refused;
     const Tq205ThresholdKind &k = m_rules.kinds[kind - 1];
     refused.message_id = k.message;
-    const double x = leading_decimal(text);
+    const double x = LeadingDecimal(text);
     if (kind == 5) {
         // Tested as the whole thousandths of a lux that the code holds.
         const double level = x * k.scale + 0.5;
@@ -359,7 +331,7 @@ std::optional<FormError> Tq205MissionForm::ParseThreshold(const wxString &text, 
 
 std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     // The interval.
-    const int64_t interval = leading_integer(Text(kInterval));
+    const int64_t interval = LeadingWhole(Text(kInterval));
     SetByte(23, static_cast<uint8_t>(interval));
     if (interval < 1 || interval > 255)
         return warning_text(wxString::Format(LoadString(m_rules.interval_message), 1u, 255u), kInterval);
@@ -367,7 +339,7 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     const int64_t now = computer_now - m_clockOffset;
 
     // The start.
-    const int64_t typed_delay = leading_integer(Text(kStartDelay));
+    const int64_t typed_delay = LeadingWhole(Text(kStartDelay));
     SetU32(28, fits_minutes(typed_delay) ? static_cast<uint32_t>(typed_delay) : 0);
     if (m_startMode == 0) {
         SetU32(28, 0);
@@ -385,7 +357,7 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     }
 
     // The end.
-    const int64_t typed_duration = leading_integer(Text(kDuration));
+    const int64_t typed_duration = LeadingWhole(Text(kDuration));
     SetU32(32, fits_minutes(typed_duration) ? static_cast<uint32_t>(typed_duration) : 0);
     if (m_stopMode == 0) {
         SetU32(32, 0);
@@ -430,7 +402,7 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     }
 
     // The alarm delay.
-    const int64_t delay = leading_integer(Text(kAlarmDelay));
+    const int64_t delay = LeadingWhole(Text(kAlarmDelay));
     if (delay < 0 || delay > 255)
         return warning_text(wxString::Format(LoadString(m_rules.alarm_delay_message), 0u, 255u), kAlarmDelay);
     SetByte(24, static_cast<uint8_t>(delay));
