@@ -9,6 +9,7 @@
 
 #include "qvxcwin/controls/CReportCtrl.h"
 #include "qvxcwin/controls/CReportCtrlEvent.h"
+#include "qvxcwin/controls/FormBinder.h"
 
 CDialogDeviceValuessCfg::CDialogDeviceValuessCfg(CDeviceGeneric *device, cfg_tree_t *config, wxWindow *parent)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8("Ustawienia wyświetlania wartości"), wxDefaultPosition,
@@ -58,10 +59,7 @@ void CDialogDeviceValuessCfg::OnRestoreDefaults() {
 
 void CDialogDeviceValuessCfg::OnOK() {
     m_form->Store();
-    if (IsModal())
-        EndModal(wxID_OK);
-    else
-        SetReturnCode(wxID_OK);
+    FinishDialog(*this, wxID_OK);
 }
 
 void CDialogDeviceValuessCfg::OnNotify(CReportCtrlEvent &event) {

@@ -207,12 +207,7 @@ void CDialogOptions::OnOK(wxCommandEvent &) {
             return;
         }
     }
-    if (IsModal()) {
-        EndModal(wxID_OK);
-    } else {
-        SetReturnCode(wxID_OK);
-        Hide();
-    }
+    FinishDialog(*this, wxID_OK);
 }
 
 bool RunOptionsDialog(wxWindow *parent, ClientConfig &config, int start_page) {
