@@ -1,8 +1,8 @@
-// The TQ-205 device object: its commands (mission start and stop, clock,
-// erase, alarms, read-out, saving, report sheet, firmware update), the
-// windows of its device window, and the texts its pages and the mission
-// dialog take from the live status record. The TQ-226 is the same class
-// over the other model's data (Tq205Model).
+// The TQ-205 and TQ-226 device object: their command rules (mission start
+// and stop, clock, erase, alarms, read-out, saving, report sheet, firmware
+// update), the windows of their device window, and the texts their pages
+// and the mission dialog take from the live status record. The two models
+// are this one class over each model's tables (Tq205Model).
 #pragma once
 
 #include <optional>
@@ -35,17 +35,13 @@ public:
         kUpdateFirmware = 12,
     };
 
-    CDeviceTQ205(qvxc_device_t *context, CSite *site);
+    CDeviceTQ205(qvxc_device_t *context, CSite *site, const Tq205Model &model = k_tq205_model);
     ~CDeviceTQ205() override;
 
-    const DeviceCommandRow *GetCommandTable() override;
-    bool IsCommandEnabled(int32_t command) override;
-    bool OnCommand(int32_t command) override;
-    const DeviceWindowRow *GetWindowTable() override;
     wxString GetWindowText(uint32_t window) override;
     bool IsWindowPresent(uint32_t window, int mode) override;
 
-    const Tq205Model &Model() const { return m_model; }
+    const Tq205Model &Recorder() const { return m_model; }
     // A copy of the live status record, taken under the device lock;
     // nothing when the lock fails or the device has no record.
     std::optional<Tq205Status> CopyStatus();
@@ -55,31 +51,15 @@ public:
     bool IsRecording();
     bool HasAlarmsOrErrors();
     bool IsFirmwareCurrent();
+    bool HasLogData();
     // "T1 - alarm dolny": the short channel name and the event.
     wxString GetChannelEventText(int channel, bool low, bool high, bool no_data);
 
-    // Read from a copy.
-    static wxString GetMemoryStateText(const Tq205Status &status) { return status.GetMemoryStateText(); }
-    static wxString GetMissionStartText(const Tq205Status &status) { return status.GetMissionStartText(); }
-    static wxString GetMissionStopText(const Tq205Status &status) { return status.GetMissionStopText(); }
-    static wxString GetLogRangeText(const Tq205Status &status) { return status.GetLogRangeText(); }
-    static int GetStatusMessages(const Tq205Status &status, wxString &out) { return status.GetStatusMessages(out); }
-    static bool HasAccelerometer(const Tq205Status &status) { return status.HasAccelerometer(); }
-    static int GetAlarmState(const Tq205Status &status) { return status.GetAlarmState(); }
-    wxString GetChannelName(const uint8_t kinds[8], const uint8_t settings[132], int channel, bool short_form,
-                            bool lower_first) const {
-        return Tq205ChannelName(m_model, kinds, settings, channel, short_form, lower_first);
-    }
-    static int32_t DecodeLightLevel(uint16_t code) { return Tq205DecodeLightLevel(code); }
-    static uint16_t EncodeLightLevel(int32_t level) { return Tq205EncodeLightLevel(level); }
-
     // The commands.
     bool EraseMemory(bool confirmed);
+    bool AskAndEraseMemory() { return EraseMemory(false); }
     bool ClearAlarms();
     bool SynchronizeClock();
-    // Request 4 with the computer's time when the request is sent, after
-    // delay_ms.
-    bool SetClock(int delay_ms);
     bool StopMission();
     bool StartMission();
     bool ShowReport();
@@ -97,20 +77,10 @@ public:
     int m_lastSampleTime = 0;
 
 protected:
-    CDeviceTQ205(qvxc_device_t *context, CSite *site, const Tq205Model &model);
     // The mission dialog; true on OK. Tests replace it.
     virtual bool RunMissionDialog(Tq205MissionForm &form);
-    // The model's firmware image.
-    virtual FirmwareImage GetFirmwareImage();
 
 private:
-    bool Ask(unsigned id, long icon, bool no_default = false);
-    bool Tell(unsigned id, long icon = wxICON_ERROR);
-    // A request with its input record (none: size 0).
-    bool Send(uint32_t code, unsigned caption, void *input = nullptr, uint32_t size = 0,
-              qvxc_marshal_fn marshal = nullptr);
-    int64_t ComputerTime();
-
     const Tq205Model &m_model;
     CLogDataNoFile m_embeddedLog;
 };

@@ -44,6 +44,11 @@ const Tq205MissionLayout k_tq205_mission_layout = {
 CDialogTQ205Settings::CDialogTQ205Settings(wxWindow *parent, Tq205MissionForm &form)
     : CDialogTQ205Settings(parent, form, k_tq205_mission_layout) {}
 
+bool RunTq205MissionDialog(Tq205MissionForm &form) {
+    CDialogTQ205Settings dialog(nullptr, form);
+    return dialog.ShowModal() == wxID_OK;
+}
+
 CDialogTQ205Settings::CDialogTQ205Settings(wxWindow *parent, Tq205MissionForm &form, const Tq205MissionLayout &layout)
     : wxDialog(parent, wxID_ANY, form.Caption()), m_form(form), m_layout(layout), m_binder(form) {
     Build();

@@ -30,6 +30,10 @@ struct Tq205MissionLayout {
 
 extern const Tq205MissionLayout k_tq205_mission_layout;
 
+// The models' mission dialogs, modal over a form; true on OK.
+bool RunTq205MissionDialog(Tq205MissionForm &form);
+bool RunTq226MissionDialog(Tq205MissionForm &form);
+
 class CDialogTQ205Settings : public wxDialog {
 public:
     enum { kDialog = 653, kStartDate = 2947, kStartTime = 2948, kStopDate = 2956, kStopTime = 2957 };

@@ -16,3 +16,8 @@ const Tq205MissionLayout k_tq226_mission_layout = {
 
 CDialogTQ226Settings::CDialogTQ226Settings(wxWindow *parent, Tq205MissionForm &form)
     : CDialogTQ205Settings(parent, form, k_tq226_mission_layout) {}
+
+bool RunTq226MissionDialog(Tq205MissionForm &form) {
+    CDialogTQ226Settings dialog(nullptr, form);
+    return dialog.ShowModal() == wxID_OK;
+}

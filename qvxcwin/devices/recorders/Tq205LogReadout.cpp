@@ -68,7 +68,7 @@ struct LogAnswer {
 };
 
 int read_log_records(CDeviceTQ205 &device, CLogData &log, bool emergency, bool show_failure) {
-    const Tq205Model &model = device.Model();
+    const Tq205Model &model = device.Recorder();
     tq205_log_request_t input{static_cast<uint8_t>(emergency ? 1 : 0)};
     LogAnswer answer;
     DeviceRequest request{5,       sizeof input,      &input, sizeof answer.log, &answer.log, model.marshal_log_request,
@@ -251,7 +251,7 @@ bool Tq205ReadLogToDocument(CDeviceTQ205 &device, bool emergency, LogDataOpener 
     auto log = std::make_unique<CLogDataNoFile>();
     const bool read = guarded([&] {
         log->OpenNoFile();
-        log->m_name = cp1250(wxString::Format(LoadString(device.Model().log_name), unsigned{status->SerialNumber()}));
+        log->m_name = cp1250(wxString::Format(LoadString(device.Recorder().log_name), unsigned{status->SerialNumber()}));
         log->m_captionsFromProducer = true;
         return Tq205ReadLogRecords(device, *log, emergency) == 0;
     });
@@ -271,7 +271,7 @@ bool Tq205SaveLog(CDeviceTQ205 &device) {
     if (!status || !has_data(*status)) return false;
     ClientConfig &config = GetClientConfig();
     FileRequest request;
-    request.name = wxString(Tq205DefaultFileName(device.Model(), status->SerialNumber(), status->S32(k_first_time)));
+    request.name = wxString(Tq205DefaultFileName(device.Recorder(), status->SerialNumber(), status->S32(k_first_time)));
     request.filter = LoadString(1398);
     request.default_extension = "qdm";
     request.must_exist = false;
@@ -313,7 +313,7 @@ void Tq205UpdateEmbeddedLog(CDeviceTQ205 &device, const Tq205Status &status) {
     const bool valid = status.Byte(k_range_valid) != 0;
     const bool stale = !valid && log.IsOpen() && qdb_dir_count(&log) > 1;
     try {
-        if (device.m_lastSampleTime != last || stale) Tq205OpenEmbeddedLog(log, device.Model(), status.SerialNumber());
+        if (device.m_lastSampleTime != last || stale) Tq205OpenEmbeddedLog(log, device.Recorder(), status.SerialNumber());
         if (valid && status.S32(k_first_time) > 0 && device.m_lastSampleTime != last) {
             // A refresh shows nothing: the log simply stays empty.
             if (read_log_records(device, log, false, false) == 0) log.ReadHeader(CurrentLogDataOptions());
@@ -321,7 +321,7 @@ void Tq205UpdateEmbeddedLog(CDeviceTQ205 &device, const Tq205Status &status) {
     } catch (const std::exception &) {
         // A half-built log would mislead the pages: start it afresh, empty.
         try {
-            Tq205OpenEmbeddedLog(log, device.Model(), status.SerialNumber());
+            Tq205OpenEmbeddedLog(log, device.Recorder(), status.SerialNumber());
         } catch (const std::exception &) {
         }
     }

@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include "common/records/tq205_records.h"
+#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
+#include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -12,11 +15,6 @@ namespace {
 
 bool tq205_build_current(uint8_t build) { return build == 0 || build >= 3; }
 bool tq226_build_current(uint8_t build) { return build != 0; }
-
-template <typename T>
-qvxc_marshal_fn marshaller(int (*fn)(bbuf_t *, marshal_mode_t, T *)) {
-    return reinterpret_cast<qvxc_marshal_fn>(fn);
-}
 
 wxString date_minutes(int64_t time) {
     wxString out;
@@ -30,23 +28,68 @@ int name_group(int kind) { return kind == 2 ? 1 : kind; }
 }  // namespace
 
 const Tq205Model k_tq205_model = {
-    "TQ-205", "TQ205", 20500, "TQ-205_%lu", 10, true, tq205_build_current,
-    608, 609, 610, 611, 622, 623, 624, 626, 617, 618, 619,
-    628, 629, 630, 631, 632, 637, 633, 634, 635, 636, 638, 639,
-    62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72,
-    "tq205_current", 156537, marshaller(marshal_tq205_mission_settings), marshaller(marshal_tq205_firmware_path),
-    5304,
-    "QELTRO TQ205", 1986, marshaller(marshal_tq205_log_request), marshaller(marshal_tq205_log_records),
+    .device = &k_tq205_device,
+    .dash_text = "TQ-205",
+    .kind_text = "TQ205",
+    .command_base = 20500,
+    .embedded_name = "TQ-205_%lu",
+    .max_kind = 10,
+    .service_line = true,
+    .build_current = tq205_build_current,
+    .name_temperature = 608, .name_humidity = 609, .name_pressure = 610, .name_light = 611,
+    .name_acc_x = 622, .name_acc_y = 623, .name_acc_z = 624, .name_acc_max = 626, .name_input = 617,
+    .range_text = 618,
+    .planned_text = 619,
+    .line_weak_battery = 628, .line_very_weak_battery = 629, .line_past_low = 630, .line_past_high = 631,
+    .line_measurement = 632, .line_clock = 637, .line_calibration = 633, .line_configuration = 634,
+    .line_flash2 = 635, .line_user_config = 636, .line_user_write = 638, .line_history_write = 639,
+    .battery_b = 62, .calibration_error = 63, .configuration_error = 64, .flash2_error = 65,
+    .user_config_error = 66, .user_write_error = 67, .history_write_error = 68, .interrupted = 69,
+    .clock_error = 70, .battery_very_low = 71, .measurement_error = 72,
+    .firmware_image = Tq205FirmwareImage,
+    .firmware_file = "tq205_current",
+    .firmware_size = 156537,
+    .marshal_mission = Marshaller(marshal_tq205_mission_settings),
+    .marshal_firmware_path = Marshaller(marshal_tq205_firmware_path),
+    .mission_caption = 5304,
+    .mission_dialog = RunTq205MissionDialog,
+    .log_type = "QELTRO TQ205",
+    .log_name = 1986,
+    .marshal_log_request = Marshaller(marshal_tq205_log_request),
+    .marshal_log_records = Marshaller(marshal_tq205_log_records),
 };
 
+// The TQ-226 keeps its flags one byte lower and has no second battery flag.
 const Tq205Model k_tq226_model = {
-    "TQ-226", "TQ226", 22600, "TQ-226_%lu", 8, false, tq226_build_current,
-    375, 376, 377, 378, 393, 394, 395, 397, 384, 386, 387,
-    88, 89, 92, 93, 94, 99, 95, 96, 97, 98, 100, 101,
-    -1, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71,
-    "tq226_current", 98751, marshaller(marshal_tq226_mission_settings), marshaller(marshal_tq226_firmware_path),
-    5297,
-    "QELTRO TQ226", 1934, marshaller(marshal_tq226_log_request), marshaller(marshal_tq226_log_records),
+    .device = &k_tq226_device,
+    .dash_text = "TQ-226",
+    .kind_text = "TQ226",
+    .command_base = 22600,
+    .embedded_name = "TQ-226_%lu",
+    .max_kind = 8,
+    .service_line = false,
+    .build_current = tq226_build_current,
+    .name_temperature = 375, .name_humidity = 376, .name_pressure = 377, .name_light = 378,
+    .name_acc_x = 393, .name_acc_y = 394, .name_acc_z = 395, .name_acc_max = 397, .name_input = 384,
+    .range_text = 386,
+    .planned_text = 387,
+    .line_weak_battery = 88, .line_very_weak_battery = 89, .line_past_low = 92, .line_past_high = 93,
+    .line_measurement = 94, .line_clock = 99, .line_calibration = 95, .line_configuration = 96,
+    .line_flash2 = 97, .line_user_config = 98, .line_user_write = 100, .line_history_write = 101,
+    .battery_b = -1, .calibration_error = 62, .configuration_error = 63, .flash2_error = 64,
+    .user_config_error = 65, .user_write_error = 66, .history_write_error = 67, .interrupted = 68,
+    .clock_error = 69, .battery_very_low = 70, .measurement_error = 71,
+    .firmware_image = Tq226FirmwareImage,
+    .firmware_file = "tq226_current",
+    .firmware_size = 98751,
+    .marshal_mission = Marshaller(marshal_tq226_mission_settings),
+    .marshal_firmware_path = Marshaller(marshal_tq226_firmware_path),
+    .mission_caption = 5297,
+    .mission_dialog = RunTq226MissionDialog,
+    .log_type = "QELTRO TQ226",
+    .log_name = 1934,
+    .marshal_log_request = Marshaller(marshal_tq226_log_request),
+    .marshal_log_records = Marshaller(marshal_tq226_log_records),
 };
 
 wxString Tq205EventText(const wxString &short_name, bool low, bool high, bool no_data) {

@@ -30,7 +30,12 @@ enum Tq205MemoryState {
     k_tq205_planned = 5,
 };
 
+struct DeviceModelInfo;
+struct FirmwareImage;
+class Tq205MissionForm;
+
 struct Tq205Model {
+    const DeviceModelInfo *device;  // its command tables and rules
     const char *dash_text;      // "TQ-205": captions and the remembered-settings section
     const char *kind_text;      // "TQ205"
     int32_t command_base;       // ids base + 1 .. base + 12
@@ -57,12 +62,16 @@ struct Tq205Model {
     int battery_b, calibration_error, configuration_error, flash2_error, user_config_error, user_write_error,
         history_write_error, interrupted, clock_error, battery_very_low, measurement_error;
 
-    // Firmware image: the file name in the temporary folder, its size.
+    // Firmware image: the image, its file name in the temporary folder, its
+    // size.
+    FirmwareImage (*firmware_image)();
     const char *firmware_file;
     size_t firmware_size;
     qvxc_marshal_fn marshal_mission;
     qvxc_marshal_fn marshal_firmware_path;
     unsigned mission_caption;  // "... nr %d - start rejestracji"; 0: built from dash_text
+    // The mission dialog over a form; true on OK.
+    bool (*mission_dialog)(Tq205MissionForm &form);
 
     // The log read-out: the header "type" (also the file names' prefix),
     // the read-out log's name with the serial number, request 5.
@@ -74,6 +83,8 @@ struct Tq205Model {
 
 extern const Tq205Model k_tq205_model;
 extern const Tq205Model k_tq226_model;
+extern const DeviceModelInfo k_tq205_device;
+extern const DeviceModelInfo k_tq226_device;
 
 // "Wejście 5" for a channel of an unknown kind, "T1", "Temperatura 2" ...
 wxString Tq205ChannelName(const Tq205Model &model, const uint8_t kinds[8], const uint8_t settings[132], int channel,
