@@ -11,8 +11,8 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
+#include "qvxcwin/devices/recorders/Tq205LogReadout.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
-#include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -125,30 +125,12 @@ const DeviceCommandRow *Tq205CommandTable(int32_t base) {
 }
 
 CDeviceTQ205::CDeviceTQ205(qvxc_device_t *context, CSite *site, const Tq205Model &model)
-    : CDeviceModel(context, site, *model.device), m_model(model) {
-    try {
-        m_embeddedLog.OpenNoFile();
-        const std::optional<Tq205Status> status = CopyStatus();
-        char name[64];
-        snprintf(name, sizeof name, m_model.embedded_name,
-                 static_cast<unsigned long>(status ? status->SerialNumber() : 0));
-        m_embeddedLog.m_name = name;
-        m_embeddedLog.m_captionsFromProducer = false;
-        m_embeddedLog.ReadHeader(CurrentLogDataOptions());
-    } catch (const CLogDataException &) {
-        // An embedded log that cannot open stays empty: the commands that
-        // need it stay disabled.
-    }
+    : CDeviceModel(context, site, *model.device), m_model(model), m_live(Workers()) {
+    const std::optional<Tq205Status> status = CopyStatus();
+    m_live.Reset(Tq205EmbeddedName(m_model, status ? status->SerialNumber() : 0));
 }
 
-CDeviceTQ205::~CDeviceTQ205() {
-    if (m_embeddedLog.IsOpen()) {
-        try {
-            m_embeddedLog.Close();
-        } catch (const CLogDataException &) {
-        }
-    }
-}
+CDeviceTQ205::~CDeviceTQ205() = default;
 
 std::optional<Tq205Status> CDeviceTQ205::CopyStatus() {
     std::vector<uint8_t> bytes;
@@ -179,7 +161,7 @@ bool CDeviceTQ205::IsFirmwareCurrent() {
     return !status || status->IsFirmwareCurrent();
 }
 
-bool CDeviceTQ205::HasLogData() { return m_embeddedLog.IsOpen() && qdb_dir_count(&m_embeddedLog) > 1; }
+bool CDeviceTQ205::HasLogData() { return m_live.HasData(); }
 
 wxString CDeviceTQ205::GetChannelEventText(int channel, bool low, bool high, bool no_data) {
     const std::optional<Tq205Status> status = CopyStatus();
@@ -294,13 +276,50 @@ bool CDeviceTQ205::StartMission() {
 }
 
 bool CDeviceTQ205::ShowReport() {
+    // The sheet keeps the log it was given while a newer one comes.
+    const std::shared_ptr<CLogDataNoFile> log = m_live.Shared();
     return ShowRecorderReport(
         *this,
         [this] {
             const int state = GetMemoryState();
             return state == k_tq205_stopped || state == k_tq205_recording;
         },
-        m_embeddedLog);
+        *log);
+}
+
+std::unique_ptr<LogReadout> CDeviceTQ205::MakeReadout() {
+    const std::optional<Tq205Status> status = CopyStatus();
+    if (!status) return nullptr;
+    return std::make_unique<Tq205Readout>(*status, ReadoutSiteName(*this), GetName());
+}
+
+bool CDeviceTQ205::ReadLog() { return Tq205ReadLogToDocument(*this, false); }
+bool CDeviceTQ205::EmergencyReadLog() { return Tq205ReadLogToDocument(*this, true); }
+bool CDeviceTQ205::SaveLog() { return Tq205SaveLog(*this); }
+
+void CDeviceTQ205::UpdateEmbeddedLog(const Tq205Status &status) {
+    const int last = status.S32(k_tq205_last_time);
+    const bool valid = status.Byte(k_tq205_range_valid) != 0;
+    const std::string name = Tq205EmbeddedName(m_model, status.SerialNumber());
+    if (!valid || status.S32(k_tq205_first_time) <= 0) {
+        // Nothing to read: a log of an earlier memory would mislead.
+        if (last != m_lastSampleTime || (!valid && m_live.HasData())) m_live.Reset(name);
+        m_lastSampleTime = last;
+        return;
+    }
+    if (last == m_lastSampleTime) return;
+    // Back at the next refresh while a fetch runs.
+    const std::shared_ptr<LogReadout> readout = MakeReadout();
+    if (readout == nullptr || !m_live.Start(*this, name, readout)) return;
+    m_lastSampleTime = last;
+}
+
+void CDeviceTQ205::OnRefresh() {
+    m_live.TakeFinished();
+    // A command's request takes the workers first.
+    Workers().Reap();
+    if (Workers().Count() != 0) return;
+    if (const std::optional<Tq205Status> status = CopyStatus()) UpdateEmbeddedLog(*status);
 }
 
 bool CDeviceTQ205::UpdateFirmware() {

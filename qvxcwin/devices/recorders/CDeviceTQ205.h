@@ -7,7 +7,10 @@
 
 #include <optional>
 
+#include <memory>
+
 #include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/recorders/Tq205Status.h"
 #include "qvxcwin/logdata/CLogData.h"
 
@@ -64,16 +67,23 @@ public:
     bool StartMission();
     bool ShowReport();
     bool UpdateFirmware();
-    // The log read-out and saving, and the embedded log that mirrors the
-    // device memory for the device window and the report sheet.
+    // The log read-out and saving, over a read-out of the live status
+    // (null without one).
+    std::unique_ptr<LogReadout> MakeReadout();
     bool ReadLog();
     bool EmergencyReadLog();
     bool SaveLog();
+    // The embedded log mirrors the device memory for the device window and
+    // the report sheet: a new last sample starts its fetch on a worker, a
+    // memory range gone invalid empties it.
     void UpdateEmbeddedLog(const Tq205Status &status);
-    // The embedded log follows the device memory.
+    // A finished fetch is taken in, then the embedded log follows the
+    // device memory.
     void OnRefresh() override;
 
-    CLogDataNoFile &EmbeddedLog() { return m_embeddedLog; }
+    CLogDataNoFile &EmbeddedLog() { return m_live.Log(); }
+    LiveLog &Live() { return m_live; }
+    // The last sample time the embedded log was asked for.
     int m_lastSampleTime = 0;
 
 protected:
@@ -82,5 +92,6 @@ protected:
 
 private:
     const Tq205Model &m_model;
-    CLogDataNoFile m_embeddedLog;
+    // Last: it ends the workers whose fetches use the rest.
+    LiveLog m_live;
 };

@@ -101,11 +101,15 @@ void CDialogTQ205ValuesPP::UpdateChannel(const Tq205Status &status, int channel)
 void CDialogTQ205ValuesPP::UpdateGraph(const Tq205Status &status) {
     CControlGraph *graph = m_panel.GetGraph(59);
     if (graph == nullptr) return;
-    const int32_t last = status.S32(276);
-    if (last == m_lastGraphTime) return;
-    m_lastGraphTime = last;
+    const int32_t last = status.S32(k_tq205_last_time);
     CDeviceTQ205 *device = Device();
-    CLogDataNoFile &log = device->EmbeddedLog();
+    const uint64_t generation = device->Live().Generation();
+    if (last == m_lastGraphTime && generation == m_graphGeneration) return;
+    m_lastGraphTime = last;
+    m_graphGeneration = generation;
+    // The graph keeps the log it plots until it plots another.
+    m_graphLog = device->Live().Shared();
+    CLogDataNoFile &log = *m_graphLog;
     GraphModel &model = graph->Graph().model();
     const Tq205GraphSpan span = Tq205GraphTimeSpan(status, GetClock().WallMs() / 1000);
     model.m_timeFrom = span.from;

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "qvxcwin/app/CDialogDeviceValuesPP.h"
 #include "qvxcwin/devices/recorders/Tq205ValuePage.h"
 
 class CDeviceTQ205;
+class CLogDataNoFile;
 
 class CDialogTQ205ValuesPP : public CDialogDeviceValuesPP {
 public:
@@ -37,6 +39,8 @@ private:
     // first record always builds it.
     uint16_t m_configByte = 0xFFFF;
     int32_t m_lastGraphTime = 0;
+    uint64_t m_graphGeneration = 0;
+    std::shared_ptr<CLogDataNoFile> m_graphLog;
 };
 
 class CDialogTQ226ValuesPP : public CDialogTQ205ValuesPP {

@@ -19,9 +19,6 @@ constexpr size_t k_description_size = 62;
 // 65535 minutes: the latest start the device can wait for.
 constexpr int64_t k_max_start_wait = 3932100;
 
-// Half away from zero.
-int16_t round_scaled(double x, double scale) { return static_cast<int16_t>(std::round(x * scale)); }
-
 FormError warning(unsigned id, int field) {
     FormError e;
     e.message_id = id;
@@ -38,9 +35,6 @@ FormError warning_text(const wxString &text, int field) {
     return e;
 }
 
-// Kinds 1..8 carry thresholds.
-bool has_thresholds(int kind) { return kind >= 1 && kind <= 8; }
-
 // A start delay or a duration: minutes that the device counts in 32 bits.
 // A negative number would wrap to thousands of years.
 bool fits_minutes(int64_t minutes) { return minutes >= 1 && minutes <= INT64_C(0xFFFFFFFF); }
@@ -52,35 +46,41 @@ const Tq205MissionRules &rules_of(const Tq205Model &model) {
 }  // namespace
 
 const Tq205MissionRules k_tq205_mission_rules = {
-    {
-        {2, "°C", -100, 260, 100, 640},
-        {1, "°C", -200, 550, 10, 641},
-        {1, "%", 0, 100, 10, 642},
-        {1, "hPa", 0, 2000, 10, 643},
-        {3, "Lux", 0, 208896, 1000, 644},
-        {1, "g", -200, 200, 10, 625},
-        {1, "g", -200, 200, 10, 625},
-        {1, "g", -200, 200, 10, 625},
-    },
-    1987, 621, 1989, 1990, 620, 1992, 1995, 1994,
-    651, true, false, true, true, false, 62,
+    .interval_message = 1987,
+    .start_delay_message = 621,
+    .start_past_message = 1989,
+    .start_late_message = 1990,
+    .duration_message = 620,
+    .stop_before_start_message = 1992,
+    .alarm_delay_message = 1995,
+    .description_left = 1994,
+    .empty_threshold_message = 651,
+    .threshold_focus = true,
+    .threshold_padding = false,
+    .acc_high_only = true,
+    .acc_axes_follow_x = true,
+    .keep_unknown_kinds = false,
+    .description_chars = 62,
 };
 
 // The TQ-226 keeps 61 characters and the NUL in the description's 62
 // bytes: the edit and its counter allow no more than arrives.
 const Tq205MissionRules k_tq226_mission_rules = {
-    {
-        {2, "°C", -100, 260, 100, 79},
-        {1, "°C", -200, 550, 10, 80},
-        {1, "%", 0, 100, 10, 81},
-        {1, "hPa", 0, 2000, 10, 82},
-        {3, "Lux", 0.05, 208896, 1000, 83},
-        {1, "g", -200, 200, 10, 396},
-        {1, "g", -200, 200, 10, 396},
-        {1, "g", -200, 200, 10, 396},
-    },
-    1942, 392, 1944, 1945, 391, 1947, 1961, 1960,
-    0, false, true, false, false, true, 61,
+    .interval_message = 1942,
+    .start_delay_message = 392,
+    .start_past_message = 1944,
+    .start_late_message = 1945,
+    .duration_message = 391,
+    .stop_before_start_message = 1947,
+    .alarm_delay_message = 1961,
+    .description_left = 1960,
+    .empty_threshold_message = 0,
+    .threshold_focus = false,
+    .threshold_padding = true,
+    .acc_high_only = false,
+    .acc_axes_follow_x = false,
+    .keep_unknown_kinds = true,
+    .description_chars = 61,
 };
 
 const int Tq205MissionForm::k_low_checks[8] = {2888, 2909, 2893, 2895, 2897, 2899, 2901, 2903};
@@ -275,7 +275,7 @@ void Tq205MissionForm::OnDescriptionChanged() {
 }
 
 bool Tq205MissionForm::IsHiddenKind(int kind) const {
-    return kind == 0 || (!IsUnknownKind(kind) && !has_thresholds(kind));
+    return kind == 0 || (!IsUnknownKind(kind) && ThresholdKind(kind) == nullptr);
 }
 
 Tq205MissionForm::Row Tq205MissionForm::GetRow(int channel) const {
@@ -285,8 +285,8 @@ Tq205MissionForm::Row Tq205MissionForm::GetRow(int channel) const {
     row.shown = true;
     row.high_shown = true;
     row.low_shown = true;
-    if (has_thresholds(kind)) {
-        row.unit = wxString::FromUTF8(m_rules.kinds[kind - 1].unit);
+    if (const ChannelKind *k = ThresholdKind(kind)) {
+        row.unit = wxString::FromUTF8(k->threshold_unit);
         row.low_shown = !(m_rules.acc_high_only && kind >= 6);
     } else {
         row.editable = !m_rules.keep_unknown_kinds;
@@ -297,10 +297,15 @@ Tq205MissionForm::Row Tq205MissionForm::GetRow(int channel) const {
     return row;
 }
 
+const ChannelKind *Tq205MissionForm::ThresholdKind(int kind) const {
+    const ChannelKind *k = m_model.kinds->Find(kind);
+    return k != nullptr && k->thresholds ? k : nullptr;
+}
+
 wxString Tq205MissionForm::ThresholdText(int kind, int16_t value) const {
-    if (!has_thresholds(kind)) return wxString();
-    const int32_t v = kind == 5 ? Tq205DecodeLightLevel(static_cast<uint16_t>(value)) : value;
-    return FormatUnitValue(v, static_cast<int8_t>(m_rules.kinds[kind - 1].decimals), 0, m_rules.threshold_padding,
+    const ChannelKind *k = ThresholdKind(kind);
+    if (k == nullptr) return wxString();
+    return FormatUnitValue(KindLevel(*k, value), static_cast<int8_t>(k->decimals), 0, m_rules.threshold_padding,
                            false);
 }
 
@@ -312,20 +317,21 @@ std::optional<FormError> Tq205MissionForm::ParseThreshold(const wxString &text, 
     refused.field = m_rules.threshold_focus ? field : 0;
     refused.icon = wxICON_NONE;
     // No thresholds for this kind: refused without a message.
-    if (!has_thresholds(kind)) return refused;
-    const Tq205ThresholdKind &k = m_rules.kinds[kind - 1];
-    refused.message_id = k.message;
-    const double x = LeadingDecimal(text);
-    if (kind == 5) {
-        // Tested as the whole thousandths of a lux that the code holds.
-        const double level = x * k.scale + 0.5;
-        const double lowest = std::round(k.low * k.scale), highest = std::round(k.high * k.scale);
-        if (x < 0 || !(level >= lowest && level < highest + 1)) return refused;
-        *out = static_cast<int16_t>(Tq205EncodeLightLevel(static_cast<int32_t>(level)));
-        return std::nullopt;
+    const ChannelKind *k = ThresholdKind(kind);
+    if (k == nullptr) return refused;
+    refused.message_id = k->threshold_message;
+    wxString typed = text;
+    typed.Trim(true).Trim(false);
+    // Nothing typed is 0; anything but a number is refused, and its field
+    // takes the focus on every model.
+    double number = 0;
+    if (!typed.empty() && !ParseDecimal(typed, number)) {
+        refused.field = field;
+        return refused;
     }
-    if (!(x >= k.low && x <= k.high)) return refused;
-    *out = round_scaled(x, k.scale);
+    const std::optional<int16_t> stored = KindParseThreshold(*k, typed.empty() ? wxString("0") : typed);
+    if (!stored) return refused;
+    *out = *stored;
     return std::nullopt;
 }
 

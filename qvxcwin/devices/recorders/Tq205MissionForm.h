@@ -14,18 +14,8 @@
 
 class CConfigTree;
 
-// A channel kind's thresholds: how the edits show them and what they accept.
-struct Tq205ThresholdKind {
-    int decimals;
-    const char *unit;
-    double low, high;  // the accepted range of the typed number
-    double scale;      // raw value = number x scale (the light: thousandths of a lux)
-    unsigned message;  // shown when the number is outside the range
-};
-
 // Where the two models' mission dialogs differ.
 struct Tq205MissionRules {
-    Tq205ThresholdKind kinds[8];  // kinds 1..8; kind 5 is the light level
     unsigned interval_message, start_delay_message, start_past_message, start_late_message, duration_message,
         stop_before_start_message, alarm_delay_message, description_left;
     unsigned empty_threshold_message;  // an enabled threshold left empty; 0: it reads as 0
@@ -143,7 +133,9 @@ public:
     // that has no thresholds.
     bool IsHiddenKind(int kind) const;
     // A kind beyond the model's own.
-    bool IsUnknownKind(int kind) const { return kind > m_model.max_kind; }
+    bool IsUnknownKind(int kind) const { return !m_model.kinds->Knows(kind); }
+    // The kind's table row when it has thresholds, else null.
+    const ChannelKind *ThresholdKind(int kind) const;
 
 private:
     bool HasAccelerometer() const;
