@@ -6,8 +6,16 @@
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/Cp1250.h"
 
-const Tq205PageRules k_tq205_page_rules = {654, true, true, false, true};
-const Tq205PageRules k_tq226_page_rules = {640, false, false, true, false};
+const Tq205PageRules k_tq205_page_rules = {.dialog = 654,
+                                          .acc_range_from_high = true,
+                                          .light_unsigned_span = true,
+                                          .lines_need_series = false,
+                                          .separator_after_control = true};
+const Tq205PageRules k_tq226_page_rules = {.dialog = 640,
+                                          .acc_range_from_high = false,
+                                          .light_unsigned_span = false,
+                                          .lines_need_series = true,
+                                          .separator_after_control = false};
 
 namespace {
 
@@ -29,12 +37,15 @@ int16_t s16(const Tq205Status &status, size_t offset) { return static_cast<int16
 }  // namespace
 
 ValuePageTable Tq205PanelTable(const Tq205PageRules &rules) {
-    ValuePageTable table;
-    table.graph_first = 59;
-    table.graph_last = 66;
-    table.pie_rows = {51};
-    table.separator_after_control = rules.separator_after_control;
-    return table;
+    return {.graph_first = 59,
+            .graph_last = 66,
+            .gauge_first = 1,
+            .row_first = 25,
+            .lines_first = 83,
+            .channels = k_tq205_channels,
+            .channel_rows = 24,
+            .pie_rows = {51},
+            .separator_after_control = rules.separator_after_control};
 }
 
 Tq205ChannelView Tq205ChannelValue(const Tq205PageRules &rules, const Tq205Status &status, int channel) {
