@@ -28,9 +28,9 @@ void make_bold(wxWindow *control) {
 
 void CViewDeviceForm::OnInitialUpdate() {
     Build();
+    CViewDeviceData::OnInitialUpdate();
     if (m_window.caption != 0 && m_pDevice != nullptr)
         m_pFrame->SetTitle(wxString::Format(LoadString(m_window.caption), FromCp1250(m_pDevice->GetName())));
-    CViewDeviceData::OnInitialUpdate();
 }
 
 void CViewDeviceForm::Build() {
@@ -94,6 +94,8 @@ wxWindow *CViewDeviceForm::Control(int id) const {
 
 bool CViewDeviceForm::ShowDeviceData(bool communicating) {
     if (m_window.cells == nullptr || m_pDevice == nullptr) return false;
+    // The alert is the model's: none unless a cell gives one.
+    SetAlertText(wxString());
     ShowCells(m_window.cells(*m_pDevice, communicating));
     return false;
 }

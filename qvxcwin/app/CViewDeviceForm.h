@@ -22,7 +22,7 @@ class wxStaticText;
 // What one control of a form shows.
 struct FormCell {
     int id;
-    wxString text;
+    wxString text{};
     bool enabled = true;
     bool alarm = false;
     wxColour colour{};  // the text's colour; not ok: the control's own

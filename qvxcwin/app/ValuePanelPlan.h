@@ -28,7 +28,7 @@ struct ValuePageTable {
     // the other rows of group 1 are the page's own rows.
     uint32_t channel_rows = 24;
     // Rows that show a pie before their value.
-    std::vector<uint32_t> pie_rows;
+    std::vector<uint32_t> pie_rows{};
     // A row's separator follows an added control only; otherwise any
     // earlier selected and present window brings it.
     bool separator_after_control = false;
@@ -37,14 +37,14 @@ struct ValuePageTable {
 // A threshold as a gauge shows it.
 struct ValueLimit {
     bool enabled = false;
-    wxString text;
+    wxString text{};
     double value = 0;
 };
 
 // One channel as its gauge and row show it.
 struct ValueChannelCell {
-    wxString name;  // long, for the captions
-    wxString text;
+    wxString name{};  // long, for the captions
+    wxString text{};
     double number = 0;
     bool no_value = true;
     double min = 0, max = 0;
@@ -57,7 +57,7 @@ struct ValueChannelCell {
 
 // One of the page's own rows.
 struct ValueRowCell {
-    wxString text;
+    wxString text{};
     double number = 0;
     bool no_value = false;
     bool alarm = false;
@@ -71,7 +71,7 @@ struct ValueGraphSpan {
 struct ValueGraphSeries {
     int channel;
     int style;
-    wxString name;
+    wxString name{};
     bool operator==(const ValueGraphSeries &) const = default;
 };
 

@@ -86,3 +86,31 @@ wxString KindChannelName(const KindTable &table, std::span<const uint8_t> kinds,
     if (lower_first && !short_form && !name.empty()) name[0] = wxString(name[0]).Lower()[0];
     return name;
 }
+
+ValueChannelCell KindChannelCell(const ChannelKind &kind, const wxString &name, const ChannelReading &r) {
+    ValueChannelCell cell;
+    cell.name = name;
+    cell.text = KindValueText(kind, r.raw);
+    cell.no_value = false;
+    cell.low_alarm = r.low_on && r.low_now;
+    cell.high_alarm = r.high_on && r.high_now;
+    const double scale = std::pow(10.0, kind.decimals);
+    cell.number = KindLevel(kind, r.raw) / scale;
+    cell.min = kind.gauge_min;
+    cell.max = kind.gauge_max;
+    if (!kind.thresholds) return cell;
+    const int32_t low = KindLevel(kind, r.low), high = KindLevel(kind, r.high);
+    cell.has_limits = true;
+    cell.low = {r.low_on, KindValueText(kind, r.low), low / scale};
+    cell.high = {r.high_on, KindValueText(kind, r.high), high / scale};
+    if (r.low_on && r.high_on) {
+        const double span = (high - low) / scale;
+        cell.min = low / scale - span / 2;
+        cell.max = high / scale + span / 2;
+        if (kind.gauge_clamp) {
+            cell.min = std::clamp(cell.min, kind.gauge_min, kind.gauge_max);
+            cell.max = std::clamp(cell.max, kind.gauge_min, kind.gauge_max);
+        }
+    }
+    return cell;
+}

@@ -11,6 +11,8 @@
 
 #include <wx/string.h>
 
+#include "qvxcwin/app/ValuePanelPlan.h"
+
 // A raw sample as a read-out stores it: the series cell, the value compared
 // with the thresholds, and whether it is a measurement at all.
 struct ChannelSample {
@@ -92,3 +94,17 @@ std::optional<int16_t> KindParseThreshold(const ChannelKind &kind, const wxStrin
 // number ("Wejście 5"); lower_first lowers a long name's first letter.
 wxString KindChannelName(const KindTable &table, std::span<const uint8_t> kinds, int channel, bool alternate,
                          bool short_form, bool lower_first, unsigned unknown_name);
+
+// A channel's raw reading and thresholds as its record holds them.
+struct ChannelReading {
+    int16_t raw = 0;
+    int16_t low = 0, high = 0;  // raw thresholds
+    bool low_on = false, high_on = false;
+    bool low_now = false, high_now = false;  // the device reports the alarm now
+};
+
+// The gauge and row of a channel: its value in the kind's form, the
+// enabled thresholds as limits, alarms only of enabled thresholds, and the
+// kind's gauge range, narrowed to half the span beyond both thresholds
+// when both are on (kept within the kind's range when it clamps).
+ValueChannelCell KindChannelCell(const ChannelKind &kind, const wxString &name, const ChannelReading &reading);

@@ -19,7 +19,7 @@ class CDeviceGeneric;
 
 // What a row shows of a status record.
 struct TreeValue {
-    wxString text;
+    wxString text{};
     bool red = false;  // the value in the page's alarm colour
     int image = -1;    // the row's image; -1 leaves it
 };

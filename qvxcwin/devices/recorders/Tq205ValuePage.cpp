@@ -60,42 +60,37 @@ Tq205ChannelView Tq205ChannelValue(const Tq205PageRules &rules, const Tq205Statu
     view.high_alarm = he && status.Byte(k_alarm_high + c) != 0;
     const ChannelKind *kind = status.Model().kinds->Find(code);
     if (kind == nullptr) return view;
-
-    view.text = KindValueText(*kind, raw);
-    view.no_value = false;
     if (!kind->thresholds) {
         // A raw converter value: a fraction of 2^15, or four counts a step.
+        view.text = KindValueText(*kind, raw);
+        view.no_value = false;
         view.number = code == 9 ? raw / 32768.0 : raw * 4.0;
         view.min = kind->gauge_min;
         view.max = kind->gauge_max;
         return view;
     }
-
-    const double scale = scale_of(kind->decimals);
-    const int16_t raw_low = s16(status, k_tq205_settings_offset + k_low + 2 * c);
-    const int16_t raw_high = s16(status, k_tq205_settings_offset + k_high + 2 * c);
-    const int32_t value = KindLevel(*kind, raw), low = KindLevel(*kind, raw_low), high = KindLevel(*kind, raw_high);
-
-    view.number = value / scale;
-    view.has_limits = true;
-    view.low = {le, KindValueText(*kind, raw_low), low / scale};
-    view.high = {he, KindValueText(*kind, raw_high), high / scale};
-
-    view.min = kind->gauge_min;
-    view.max = kind->gauge_max;
+    const ChannelReading reading{
+        .raw = raw,
+        .low = s16(status, k_tq205_settings_offset + k_low + 2 * c),
+        .high = s16(status, k_tq205_settings_offset + k_high + 2 * c),
+        .low_on = le,
+        .high_on = he,
+        .low_now = status.Byte(k_alarm_low + c) != 0,
+        .high_now = status.Byte(k_alarm_high + c) != 0,
+    };
+    view = KindChannelCell(*kind, view.name, reading);
     const bool acceleration = code >= 6;
     if (acceleration && rules.acc_range_from_high) {
         view.min = 0;
-        view.max = he ? std::min(200.0, raw_high * 0.15) : 200.0;
-    } else if (le && he) {
-        double span = (high - low) / scale;
-        if (kind->encode != nullptr && rules.light_unsigned_span) span = static_cast<uint32_t>(high - low) / scale;
-        view.min = low / scale - span / 2;
-        view.max = high / scale + span / 2;
-        if (kind->gauge_clamp) {
-            view.min = std::clamp(view.min, kind->gauge_min, kind->gauge_max);
-            view.max = std::clamp(view.max, kind->gauge_min, kind->gauge_max);
-        }
+        view.max = he ? std::min(200.0, reading.high * 0.15) : 200.0;
+    } else if (le && he && kind->encode != nullptr && rules.light_unsigned_span) {
+        // The light's span as an unsigned difference: an upper threshold
+        // below the lower one gives the whole scale.
+        const double scale = scale_of(kind->decimals);
+        const int32_t low = KindLevel(*kind, reading.low), high = KindLevel(*kind, reading.high);
+        const double span = static_cast<uint32_t>(high - low) / scale;
+        view.min = std::clamp(low / scale - span / 2, kind->gauge_min, kind->gauge_max);
+        view.max = std::clamp(high / scale + span / 2, kind->gauge_min, kind->gauge_max);
     }
     return view;
 }
