@@ -5,19 +5,11 @@
 #include <array>
 #include <vector>
 
-#include "qvxcwin/controls/FormatOptions.h"
+#include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/common/ChannelKinds.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
-
-class Comma : public FormatOptions {
-public:
-    Comma() { SetFormatOptions(this); }
-    ~Comma() override { SetFormatOptions(nullptr); }
-    char DecimalSeparator() const override { return ','; }
-    int DateFormat() const override { return 2; }
-};
 
 int32_t doubled(int16_t raw) { return raw * 2; }
 int16_t halved(int32_t level) { return static_cast<int16_t>(level / 2); }
@@ -65,7 +57,7 @@ TEST(ChannelKinds, NamesAreNumberedWithinTheirGroup) {
 }
 
 TEST(ChannelKinds, ValueAndEpisodeTexts) {
-    Comma comma;
+    TestFormatOptions comma{','};
     EXPECT_EQ(wxString::FromUTF8("-12,5°C"), KindValueText(k_kinds[0], -125));
     EXPECT_EQ(wxString::FromUTF8("0,07°C"), KindValueText(k_kinds[1], 7));
     EXPECT_EQ(wxString("2,468"), KindValueText(k_kinds[3], 1234));

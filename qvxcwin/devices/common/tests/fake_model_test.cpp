@@ -9,20 +9,12 @@
 
 #include "qvxcwin/app/DeviceMenus.h"
 #include "qvxcwin/app/LogDataOpener.h"
-#include "qvxcwin/controls/FormatOptions.h"
+#include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/common/tests/fake_model_helper.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 
 namespace {
-
-class Comma : public FormatOptions {
-public:
-    Comma() { SetFormatOptions(this); }
-    ~Comma() override { SetFormatOptions(nullptr); }
-    char DecimalSeparator() const override { return ','; }
-    int DateFormat() const override { return 2; }
-};
 
 // Takes the read-out's log as the program's opener would.
 class KeepingOpener : public LogDataOpener {
@@ -55,7 +47,7 @@ protected:
     void SetUp() override { fake.Set(FakeRecord()); }
     FakeContext fake;
     ScriptedPrompt prompt;
-    Comma comma;
+    TestFormatOptions comma{','};
 };
 
 }  // namespace
