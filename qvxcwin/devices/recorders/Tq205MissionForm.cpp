@@ -16,8 +16,6 @@ namespace {
 
 constexpr size_t k_description = 68;
 constexpr size_t k_description_size = 62;
-// 65535 minutes: the latest start the device can wait for.
-constexpr int64_t k_max_start_wait = 3932100;
 
 FormError warning(unsigned id, int field) {
     FormError e;
@@ -35,9 +33,14 @@ FormError warning_text(const wxString &text, int field) {
     return e;
 }
 
-// A start delay or a duration: minutes that the device counts in 32 bits.
-// A negative number would wrap to thousands of years.
-bool fits_minutes(int64_t minutes) { return minutes >= 1 && minutes <= INT64_C(0xFFFFFFFF); }
+// A whole number from min to max, read strictly; an empty edit is 0, as
+// the device's dialog has always read it.
+std::optional<long> whole_in(wxString text, long min, long max) {
+    long v = 0;
+    if (text.Trim(true).Trim(false).empty()) text = "0";
+    if (!ParseWhole(text, v) || v < min || v > max) return std::nullopt;
+    return v;
+}
 
 const Tq205MissionRules &rules_of(const Tq205Model &model) {
     return &model == &k_tq226_model ? k_tq226_mission_rules : k_tq205_mission_rules;
@@ -47,11 +50,11 @@ const Tq205MissionRules &rules_of(const Tq205Model &model) {
 
 const Tq205MissionRules k_tq205_mission_rules = {
     .interval_message = 1987,
-    .start_delay_message = 621,
-    .start_past_message = 1989,
-    .start_late_message = 1990,
-    .duration_message = 620,
-    .stop_before_start_message = 1992,
+    .timing = {.start_delay_message = 621,
+               .start_past_message = 1989,
+               .start_late_message = 1990,
+               .duration_message = 620,
+               .stop_before_start_message = 1992},
     .alarm_delay_message = 1995,
     .description_left = 1994,
     .empty_threshold_message = 651,
@@ -67,11 +70,11 @@ const Tq205MissionRules k_tq205_mission_rules = {
 // bytes: the edit and its counter allow no more than arrives.
 const Tq205MissionRules k_tq226_mission_rules = {
     .interval_message = 1942,
-    .start_delay_message = 392,
-    .start_past_message = 1944,
-    .start_late_message = 1945,
-    .duration_message = 391,
-    .stop_before_start_message = 1947,
+    .timing = {.start_delay_message = 392,
+               .start_past_message = 1944,
+               .start_late_message = 1945,
+               .duration_message = 391,
+               .stop_before_start_message = 1947},
     .alarm_delay_message = 1961,
     .description_left = 1960,
     .empty_threshold_message = 0,
@@ -90,10 +93,10 @@ const int Tq205MissionForm::k_high_edits[8] = {2808, 2809, 2825, 2827, 2829, 283
 const int Tq205MissionForm::k_units[8] = {2889, 2890, 2892, 2894, 2896, 2898, 2900, 2902};
 const int Tq205MissionForm::k_names[8] = {2925, 2917, 2918, 2919, 2920, 2921, 2923, 2924};
 
+const MissionTimingFields Tq205MissionForm::k_timing = {kStartMode, kStopMode, kStartDelay, kDuration};
+
 Tq205MissionForm::Tq205MissionForm(const Tq205Model &model, int64_t computer_now)
-    : m_model(model), m_rules(rules_of(model)), m_initialMoment(computer_now / 60 * 60 + 60) {
-    m_startTime = m_stopTime = m_initialMoment;
-}
+    : MissionTiming(computer_now), m_model(model), m_rules(rules_of(model)) {}
 
 uint32_t Tq205MissionForm::U32(size_t k) const {
     return static_cast<uint32_t>(m_settings[k]) | static_cast<uint32_t>(m_settings[k + 1]) << 8 |
@@ -129,10 +132,7 @@ void Tq205MissionForm::LoadRemembered(const CConfigTree &config) {
     byte(6, "signaling_when_enable", 0);
     // A remembered moment that has passed gives way to the next minute.
     auto moment = [&](const char *key, int64_t &value) {
-        const char *text = config.GetStringAt(key, s, nullptr);
-        if (text == nullptr) return;
-        const int64_t t = LeadingWhole(wxString::FromUTF8(text));
-        if (t > m_initialMoment) value = t;
+        if (const char *text = config.GetStringAt(key, s, nullptr)) Remember(LeadingWhole(std::string_view(text)), value);
     };
     moment("start_time", m_startTime);
     moment("stop_time", m_stopTime);
@@ -164,8 +164,7 @@ void Tq205MissionForm::StoreRemembered(CConfigTree &config) const {
 }
 
 wxString Tq205MissionForm::Caption() const {
-    if (m_model.mission_caption != 0) return wxString::Format(LoadString(m_model.mission_caption), m_serialNumber);
-    return wxString::Format("%s nr %d - start rejestracji", m_model.dash_text, m_serialNumber);
+    return wxString::Format(LoadString(m_model.mission_caption), m_serialNumber);
 }
 
 bool Tq205MissionForm::HasAccelerometer() const { return Tq205Status(m_model, m_status).HasAccelerometer(); }
@@ -230,23 +229,9 @@ void Tq205MissionForm::OnModeChanged() {
         SetByte(5, 1);
         for (int ch = 0; ch < 8; ch++) m_rowKinds[ch] = m_status[16 + static_cast<size_t>(ch)];
     }
-    m_startMode = static_cast<int>(Value(kStartMode));
-    m_stopMode = static_cast<int>(Value(kStopMode));
-    const bool key = Byte(1) != 0;
-    if (key) {
-        if (m_startMode == 2) m_startMode = 0;
-        if (m_stopMode == 2) m_stopMode = 0;
-        SetValue(kStartMode, m_startMode);
-        SetValue(kStopMode, m_stopMode);
-    }
+    ReadModes(*this, k_timing, Byte(1) != 0);
     SetByte(2, Value(kStopKey) != 0);
     SetByte(6, Value(kSignalling) != 0);
-    m_enables.start_at_time = !key;
-    m_enables.start_delay = m_startMode == 1;
-    m_enables.start_pickers = m_startMode == 2;
-    m_enables.stop_at_time = !key;
-    m_enables.duration = m_stopMode == 1;
-    m_enables.stop_pickers = m_stopMode == 2;
 }
 
 int Tq205MissionForm::DescriptionLimit() const {
@@ -337,46 +322,17 @@ std::optional<FormError> Tq205MissionForm::ParseThreshold(const wxString &text, 
 
 std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     // The interval.
-    const int64_t interval = LeadingWhole(Text(kInterval));
-    SetByte(23, static_cast<uint8_t>(interval));
-    if (interval < 1 || interval > 255)
+    const std::optional<long> interval = whole_in(Text(kInterval), 1, 255);
+    if (!interval)
         return warning_text(wxString::Format(LoadString(m_rules.interval_message), 1u, 255u), kInterval);
+    SetByte(23, static_cast<uint8_t>(*interval));
 
-    const int64_t now = computer_now - m_clockOffset;
-
-    // The start.
-    const int64_t typed_delay = LeadingWhole(Text(kStartDelay));
-    SetU32(28, fits_minutes(typed_delay) ? static_cast<uint32_t>(typed_delay) : 0);
-    if (m_startMode == 0) {
-        SetU32(28, 0);
-    } else if (m_startMode == 1) {
-        if (!fits_minutes(typed_delay)) return warning(m_rules.start_delay_message, kStartDelay);
-    } else if (m_startMode == 2) {
-        if (m_startTime <= now) return warning(m_rules.start_past_message, 0);
-        if (m_startTime > now + k_max_start_wait) {
-            wxString latest;
-            FormatDateTimeMinutes(latest, now + k_max_start_wait);
-            return warning_text(wxString::Format(LoadString(m_rules.start_late_message), latest), 0);
-        }
-        SetU32(28, static_cast<uint32_t>((m_startTime - now) / 60));
-        SetText(kStartDelay, wxString::Format("%u", U32(28)));
-    }
-
-    // The end.
-    const int64_t typed_duration = LeadingWhole(Text(kDuration));
-    SetU32(32, fits_minutes(typed_duration) ? static_cast<uint32_t>(typed_duration) : 0);
-    if (m_stopMode == 0) {
-        SetU32(32, 0);
-    } else if (m_stopMode == 1) {
-        if (!fits_minutes(typed_duration)) return warning(m_rules.duration_message, kDuration);
-    } else if (m_stopMode == 2) {
-        int64_t base = now;
-        if (m_startMode == 1) base += static_cast<int64_t>(U32(28)) * 60;
-        if (m_startMode == 2) base = m_startTime;
-        if (m_stopTime <= base) return warning(m_rules.stop_before_start_message, 0);
-        SetU32(32, static_cast<uint32_t>((m_stopTime - base) / 60));
-        SetText(kDuration, wxString::Format("%u", U32(32)));
-    }
+    // The start and the end, on the device's clock.
+    uint32_t delay = 0, duration = 0;
+    if (auto error = MissionTiming::Apply(*this, k_timing, m_rules.timing, computer_now - m_clockOffset, delay, duration))
+        return error;
+    SetU32(28, delay);
+    SetU32(32, duration);
 
     // The thresholds, by the channels' kinds in the device.
     for (int ch = 0; ch < 8; ch++) {
@@ -408,10 +364,10 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     }
 
     // The alarm delay.
-    const int64_t delay = LeadingWhole(Text(kAlarmDelay));
-    if (delay < 0 || delay > 255)
+    const std::optional<long> alarm_delay = whole_in(Text(kAlarmDelay), 0, 255);
+    if (!alarm_delay)
         return warning_text(wxString::Format(LoadString(m_rules.alarm_delay_message), 0u, 255u), kAlarmDelay);
-    SetByte(24, static_cast<uint8_t>(delay));
+    SetByte(24, static_cast<uint8_t>(*alarm_delay));
 
     SetByte(3, Value(kRollover) == 1);
     SetByte(0, Value(kService) != 0);

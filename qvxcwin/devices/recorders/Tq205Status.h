@@ -75,7 +75,7 @@ struct Tq205Model {
     size_t firmware_size;
     qvxc_marshal_fn marshal_mission;
     qvxc_marshal_fn marshal_firmware_path;
-    unsigned mission_caption;  // "... nr %d - start rejestracji"; 0: built from dash_text
+    unsigned mission_caption;  // "... nr %d - start rejestracji"
     // The mission dialog over a form; true on OK.
     bool (*mission_dialog)(Tq205MissionForm &form);
 
