@@ -35,6 +35,20 @@ wxString FormError::Text() const {
     return out;
 }
 
+FormError MakeFormError(unsigned message, int field, long icon) {
+    FormError e;
+    e.message_id = message;
+    e.field = field;
+    e.icon = icon;
+    return e;
+}
+
+FormError MakeFormError(const wxString &text, int field, long icon) {
+    FormError e = MakeFormError(0u, field, icon);
+    e.text = text;
+    return e;
+}
+
 FormModel::~FormModel() = default;
 
 wxString FormModel::Text(int field) const {

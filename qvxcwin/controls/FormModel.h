@@ -25,6 +25,11 @@ struct FormError {
     wxString Text() const;
 };
 
+// A refusal with a message (0: none) or a text of its own, its field and
+// icon.
+FormError MakeFormError(unsigned message, int field, long icon = wxICON_WARNING);
+FormError MakeFormError(const wxString &text, int field, long icon = wxICON_WARNING);
+
 class FormModel {
 public:
     using Check = std::function<std::optional<FormError>(const FormModel &)>;

@@ -19,14 +19,6 @@
 
 namespace {
 
-FormError warning(unsigned id, int field) {
-    FormError e;
-    e.message_id = id;
-    e.field = field;
-    e.icon = wxICON_WARNING;
-    return e;
-}
-
 // Minutes that a device counts in 32 bits; a negative number would wrap
 // to thousands of years, and a text that is no number is none.
 std::optional<uint32_t> minutes(const wxString &text) {
@@ -71,15 +63,13 @@ std::optional<FormError> MissionTiming::Apply(FormModel &form, const MissionTimi
     if (m_startMode == 0) {
         delay = 0;
     } else if (m_startMode == 1) {
-        if (!typed_delay) return warning(rules.start_delay_message, fields.start_delay);
+        if (!typed_delay) return MakeFormError(rules.start_delay_message, fields.start_delay);
     } else if (m_startMode == 2) {
-        if (m_startTime <= now) return warning(rules.start_past_message, 0);
+        if (m_startTime <= now) return MakeFormError(rules.start_past_message, 0);
         if (m_startTime > now + rules.max_start_wait) {
             wxString latest;
             FormatDateTimeMinutes(latest, now + rules.max_start_wait);
-            FormError e = warning(0, 0);
-            e.text = wxString::Format(LoadString(rules.start_late_message), latest);
-            return e;
+            return MakeFormError(wxString::Format(LoadString(rules.start_late_message), latest), 0);
         }
         delay = static_cast<uint32_t>((m_startTime - now) / 60);
         form.SetText(fields.start_delay, wxString::Format("%u", delay));
@@ -91,12 +81,12 @@ std::optional<FormError> MissionTiming::Apply(FormModel &form, const MissionTimi
     if (m_stopMode == 0) {
         duration = 0;
     } else if (m_stopMode == 1) {
-        if (!typed_duration) return warning(rules.duration_message, fields.duration);
+        if (!typed_duration) return MakeFormError(rules.duration_message, fields.duration);
     } else if (m_stopMode == 2) {
         int64_t base = now;
         if (m_startMode == 1) base += static_cast<int64_t>(delay) * 60;
         if (m_startMode == 2) base = m_startTime;
-        if (m_stopTime <= base) return warning(rules.stop_before_start_message, 0);
+        if (m_stopTime <= base) return MakeFormError(rules.stop_before_start_message, 0);
         duration = static_cast<uint32_t>((m_stopTime - base) / 60);
         form.SetText(fields.duration, wxString::Format("%u", duration));
     }

@@ -17,22 +17,6 @@ namespace {
 constexpr size_t k_description = 68;
 constexpr size_t k_description_size = 62;
 
-FormError warning(unsigned id, int field) {
-    FormError e;
-    e.message_id = id;
-    e.field = field;
-    e.icon = wxICON_WARNING;
-    return e;
-}
-
-FormError warning_text(const wxString &text, int field) {
-    FormError e;
-    e.text = text;
-    e.field = field;
-    e.icon = wxICON_WARNING;
-    return e;
-}
-
 // A whole number from min to max, read strictly; an empty edit is 0, as
 // the device's dialog has always read it.
 std::optional<long> whole_in(wxString text, long min, long max) {
@@ -324,7 +308,7 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     // The interval.
     const std::optional<long> interval = whole_in(Text(kInterval), 1, 255);
     if (!interval)
-        return warning_text(wxString::Format(LoadString(m_rules.interval_message), 1u, 255u), kInterval);
+        return MakeFormError(wxString::Format(LoadString(m_rules.interval_message), 1u, 255u), kInterval);
     SetByte(23, static_cast<uint8_t>(*interval));
 
     // The start and the end, on the device's clock.
@@ -356,7 +340,7 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
             wxString text = Text(side.edit);
             text.Trim(true);
             if (text.empty() && Byte(side.enable) != 0 && m_rules.empty_threshold_message != 0)
-                return warning(m_rules.empty_threshold_message, side.edit);
+                return MakeFormError(m_rules.empty_threshold_message, side.edit);
             int16_t value = 0;
             if (auto error = ParseThreshold(text, ch, side.edit, &value)) return error;
             SetS16(side.value, value);
@@ -366,7 +350,7 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     // The alarm delay.
     const std::optional<long> alarm_delay = whole_in(Text(kAlarmDelay), 0, 255);
     if (!alarm_delay)
-        return warning_text(wxString::Format(LoadString(m_rules.alarm_delay_message), 0u, 255u), kAlarmDelay);
+        return MakeFormError(wxString::Format(LoadString(m_rules.alarm_delay_message), 0u, 255u), kAlarmDelay);
     SetByte(24, static_cast<uint8_t>(*alarm_delay));
 
     SetByte(3, Value(kRollover) == 1);
@@ -375,22 +359,10 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     // The description, stored with bare line feeds.
     wxString description = Text(kDescription);
     description.Replace("\r", "");
-    if (description.Find('%') != wxNOT_FOUND) {
-        FormError e;
-        e.message_id = 273;
-        e.field = kDescription;
-        e.icon = wxICON_ERROR;
-        return e;
-    }
+    if (description.Find('%') != wxNOT_FOUND) return MakeFormError(273u, kDescription, wxICON_ERROR);
     std::string bytes;
     wxString error;
-    if (!ToCp1250(description, bytes, &error)) {
-        FormError e;
-        e.text = error;
-        e.field = kDescription;
-        e.icon = wxICON_ERROR;
-        return e;
-    }
+    if (!ToCp1250(description, bytes, &error)) return MakeFormError(error, kDescription, wxICON_ERROR);
     if (bytes.size() > k_description_size - 1) bytes.resize(k_description_size - 1);
     for (size_t i = 0; i < k_description_size; i++)
         m_settings[k_description + i] = i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : 0;
