@@ -1,14 +1,16 @@
 #include "qvxcwin/app/CDialogAutoConfig.h"
+#include "qvxcwin/res/ProgramStrings.h"
+#include "qvxcwin/res/StringTable.h"
 
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 CDialogAutoConfig::CDialogAutoConfig(wxWindow *parent, AutoConfigForm &form)
-    : CFormDialog(parent, wxString::FromUTF8("Automatyczna konfiguracja"), form) {
+    : CFormDialog(parent, LoadString(k_string_auto_config), form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8("Liczba podłączonych urządzeń:")), 0,
+    row->Add(new wxStaticText(this, wxID_ANY, LoadString(k_string_connected_count)), 0,
              wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
     auto *count = new wxTextCtrl(this, AutoConfigForm::kCount, wxString(), wxDefaultPosition, wxSize(60, -1));
     row->Add(count, 0, wxALIGN_CENTER_VERTICAL);

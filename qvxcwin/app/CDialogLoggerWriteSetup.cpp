@@ -1,24 +1,21 @@
 #include "qvxcwin/app/CDialogLoggerWriteSetup.h"
+#include "qvxcwin/res/ProgramStrings.h"
+#include "qvxcwin/res/StringTable.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-namespace {
-
-wxString u(const char *text) { return wxString::FromUTF8(text); }
-
-}  // namespace
 
 CDialogLoggerWriteSetup::CDialogLoggerWriteSetup(wxWindow *parent, FormModel &form)
-    : CFormDialog(parent, u("Zapis pamięci rejestracji do pliku"), form) {
+    : CFormDialog(parent, LoadString(k_string_write_memory), form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *group = new wxStaticBoxSizer(wxVERTICAL, this, u("Wybór elementów do zapisu"));
-    const std::pair<int, const char *> checks[] = {
-        {kAlarms, "Alarmy"}, {kHistogram, "Histogram"}, {kHistory, "Historia pomiarów"}};
+    auto *group = new wxStaticBoxSizer(wxVERTICAL, this, LoadString(k_string_write_choice));
+    const std::pair<int, unsigned> checks[] = {
+        {kAlarms, k_string_alarms}, {kHistogram, k_string_histogram}, {kHistory, k_string_history}};
     for (const auto &[field, label] : checks) {
-        auto *check = new wxCheckBox(group->GetStaticBox(), field, u(label));
+        auto *check = new wxCheckBox(group->GetStaticBox(), field, LoadString(label));
         group->Add(check, 0, wxALL, 5);
         binder().BindCheck(field, check);
     }
