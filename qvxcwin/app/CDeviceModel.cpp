@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/controls/Prompt.h"
@@ -66,8 +67,18 @@ bool CDeviceModel::OnCommand(int32_t command) {
 bool CDeviceModel::RunRule(const CommandRule &rule) {
     if (!CheckCommunication()) return false;
     if (rule.confirm != 0 && !Ask(rule.confirm, rule.confirm_icon, rule.confirm_no_default)) return false;
+    std::vector<uint8_t> input;
+    if (rule.dialog != nullptr) {
+        // The site's background work waits for the dialog.
+        CSite *site = GetSite();
+        if (site != nullptr) site->Lock();
+        const bool ok = rule.dialog(*this, input);
+        if (site != nullptr) site->Unlock();
+        if (!ok) return false;
+    }
     if (rule.request == 0) return false;
-    return Send(rule.request, rule.caption);
+    return Send(RequestSpec{rule.request, rule.caption, input.empty() ? nullptr : input.data(),
+                            static_cast<uint32_t>(input.size())});
 }
 
 bool CDeviceModel::Ask(unsigned id, long icon, bool no_default) {

@@ -39,11 +39,13 @@ struct CommandRule {
     bool offline = false;  // enabled without communication too
     bool (*enabled)(CDeviceModel &device) = nullptr;  // a further test
     bool (*run)(CDeviceModel &device) = nullptr;      // the model's own handler
-    // The skeleton when run is null: the question (0: none), then the
-    // request without data under its progress caption.
+    // The skeleton when run is null: the question (0: none), the model's
+    // dialog that fills the request's input (null: a request without data;
+    // false: cancelled), then the request under its progress caption.
     unsigned confirm = 0;
     long confirm_icon = wxICON_QUESTION;
     bool confirm_no_default = false;
+    bool (*dialog)(CDeviceModel &device, std::vector<uint8_t> &input) = nullptr;
     uint32_t request = 0;
     unsigned caption = 0;
 };
@@ -122,7 +124,8 @@ public:
     const CommandRule *FindRule(int32_t command) const;
     // The command state of the live status record.
     virtual int GetCommandState();
-    // The skeleton of a rule without a handler of its own.
+    // The skeleton of a rule without a handler of its own: the link check,
+    // the question, the dialog (with the site held), the request.
     bool RunRule(const CommandRule &rule);
 
     // Message boxes: a question (true on Yes) and a refusal (always false).

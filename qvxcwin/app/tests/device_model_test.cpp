@@ -36,9 +36,16 @@ void minutes(int64_t now, std::vector<uint8_t> &bytes) {
     bytes = {static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8)};
 }
 
+// A settings dialog: the user's OK gives the record's bytes.
+bool g_dialog_ok = true;
+bool settings_dialog(CDeviceModel &, std::vector<uint8_t> &input) {
+    input = {7, 8, 9};
+    return g_dialog_ok;
+}
+
 constexpr DeviceCommandRow k_rows[] = {
     CommandRow(501, 1058, 268, 0, 1), CommandRow(502, 1927, 263, 1), CommandRow(503, 1931, 263, 0),
-    CommandRow(504, 1074, 269, 0), EndRow(),
+    CommandRow(504, 1074, 269, 0), CommandRow(505, 1073, 267, 0), EndRow(),
 };
 constexpr CommandRule k_rules[] = {
     // Erase: asked, warning icon, No by default; states 2 and 3.
@@ -48,6 +55,8 @@ constexpr CommandRule k_rules[] = {
     {.offset = 2, .enabled = extra, .request = 5, .caption = 1099},
     // Offline: offered without the link.
     {.offset = 4, .offline = true, .request = 9, .caption = 1096},
+    // A dialog, then the request with what it gave.
+    {.offset = 5, .dialog = settings_dialog, .request = 12, .caption = 1111},
 };
 constexpr DeviceModelInfo k_model{.command_base = 500, .commands = k_rows, .status_command = 501,
                                   .status_view = "CViewTQ205DataPP", .rules = k_rules, .state = state_of,
@@ -115,7 +124,7 @@ TEST_F(ModelBase, RulesEnableByStateLinkAndTest) {
         // Status always; the framework's own command; nothing outside.
         EXPECT_TRUE(device.IsCommandEnabled(501));
         EXPECT_TRUE(device.IsCommandEnabled(kCommandRemaining));
-        EXPECT_FALSE(device.IsCommandEnabled(505));
+        EXPECT_FALSE(device.IsCommandEnabled(506));
     }
     EXPECT_EQ(k_rows, device.GetCommandTable());
     EXPECT_EQ(nullptr, device.GetWindowTable());
@@ -146,6 +155,19 @@ TEST_F(ModelBase, TheSkeletonChecksTheLinkAsksThenSends) {
     ASSERT_EQ(1u, prompt.shown().size());
     EXPECT_EQ(wxString::FromUTF8("rejestrator: brak poprawnej komunikacji z urządzeniem"), prompt.shown()[0].text);
     EXPECT_EQ(2u, device.sent.size());
+}
+
+TEST_F(ModelBase, TheSkeletonsDialogFillsTheRequestOrCancelsIt) {
+    Recording device(&context);
+    g_dialog_ok = false;
+    EXPECT_FALSE(device.OnCommand(505));
+    EXPECT_TRUE(device.sent.empty());
+    g_dialog_ok = true;
+    EXPECT_TRUE(device.OnCommand(505));
+    ASSERT_EQ(1u, device.sent.size());
+    EXPECT_EQ(12u, device.sent[0].code);
+    EXPECT_EQ(1111u, device.sent[0].caption);
+    EXPECT_EQ((std::vector<uint8_t>{7, 8, 9}), device.sent[0].input);
 }
 
 TEST_F(ModelBase, ClockGoesWithTheTimeOfSendingAndDifferencesCountBeyondTheLimit) {

@@ -293,6 +293,20 @@ std::unique_ptr<LogReadout> CDeviceTQ205::MakeReadout() {
     return std::make_unique<Tq205Readout>(*status, ReadoutSiteName(*this), GetName());
 }
 
+int Tq205ReadLogRecords(CDeviceTQ205 &device, CLogData &log, bool emergency) {
+    std::unique_ptr<LogReadout> readout = device.MakeReadout();
+    if (readout == nullptr) return 1;
+    return ReadLogRecords(device, *readout, log, emergency, true);
+}
+
+bool Tq205ReadLogToDocument(CDeviceTQ205 &device, bool emergency, LogDataOpener *opener) {
+    return ReadLogToDocument(device, [&device] { return device.MakeReadout(); }, emergency, opener);
+}
+
+bool Tq205SaveLog(CDeviceTQ205 &device) {
+    return SaveLogToFile(device, [&device] { return device.MakeReadout(); });
+}
+
 bool CDeviceTQ205::ReadLog() { return Tq205ReadLogToDocument(*this, false); }
 bool CDeviceTQ205::EmergencyReadLog() { return Tq205ReadLogToDocument(*this, true); }
 bool CDeviceTQ205::SaveLog() { return Tq205SaveLog(*this); }

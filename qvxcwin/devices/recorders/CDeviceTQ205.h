@@ -14,6 +14,7 @@
 #include "qvxcwin/devices/recorders/Tq205Status.h"
 #include "qvxcwin/logdata/CLogData.h"
 
+class LogDataOpener;
 class Tq205MissionForm;
 struct FirmwareImage;
 
@@ -95,3 +96,15 @@ private:
     // Last: it ends the workers whose fetches use the rest.
     LiveLog m_live;
 };
+
+// The read-out commands over the shared read-out.
+// Request 5 into the log: 0, or non-zero when the request failed or was
+// cancelled (nothing written; a failure is shown). With emergency the
+// server reads the whole memory again behind a cancellable progress
+// dialog; without, the request runs on the calling thread.
+int Tq205ReadLogRecords(CDeviceTQ205 &device, CLogData &log, bool emergency);
+// "Historia pomiarów" and "Awaryjny odczyt historii pomiarów".
+bool Tq205ReadLogToDocument(CDeviceTQ205 &device, bool emergency, LogDataOpener *opener = nullptr);
+// "Zapis danych do pliku".
+bool Tq205SaveLog(CDeviceTQ205 &device);
+

@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/logdata/ReadoutEpisodes.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
@@ -150,20 +149,6 @@ DeviceRequest Tq205Readout::Request(bool emergency) {
 void Tq205Readout::WriteRecords(CLogData &log) { Tq205WriteSamples(log, m_status, m_answer, m_events); }
 
 void Tq205Readout::WriteHeader(CLogData &log) { Tq205WriteLogHeader(log, m_status, m_site, m_device); }
-
-int Tq205ReadLogRecords(CDeviceTQ205 &device, CLogData &log, bool emergency) {
-    std::unique_ptr<LogReadout> readout = device.MakeReadout();
-    if (readout == nullptr) return 1;
-    return ReadLogRecords(device, *readout, log, emergency, true);
-}
-
-bool Tq205ReadLogToDocument(CDeviceTQ205 &device, bool emergency, LogDataOpener *opener) {
-    return ReadLogToDocument(device, [&device] { return device.MakeReadout(); }, emergency, opener);
-}
-
-bool Tq205SaveLog(CDeviceTQ205 &device) {
-    return SaveLogToFile(device, [&device] { return device.MakeReadout(); });
-}
 
 std::string Tq205EmbeddedName(const Tq205Model &model, uint16_t serial) {
     char name[64];

@@ -15,8 +15,6 @@
 #include "qvxcwin/devices/recorders/Tq205Status.h"
 #include "qvxcwin/logdata/CLogData.h"
 
-class CDeviceTQ205;
-class LogDataOpener;
 
 // Descriptor string of a channel kind, nullptr for a kind the model does
 // not read out.
@@ -71,18 +69,6 @@ private:
     tq205_log_request_t m_input{};
     tq205_log_t m_answer{};
 };
-
-// ---- The commands, on a device object of the model ----
-
-// Request 5 into the log: 0, or non-zero when the request failed or was
-// cancelled (nothing written; a failure is shown). With emergency the
-// server reads the whole memory again behind a cancellable progress
-// dialog; without, the request runs on the calling thread.
-int Tq205ReadLogRecords(CDeviceTQ205 &device, CLogData &log, bool emergency);
-// "Historia pomiarów" and "Awaryjny odczyt historii pomiarów".
-bool Tq205ReadLogToDocument(CDeviceTQ205 &device, bool emergency, LogDataOpener *opener = nullptr);
-// "Zapis danych do pliku".
-bool Tq205SaveLog(CDeviceTQ205 &device);
 
 // The name of the device object's embedded log, and such a log opened
 // afresh and empty.
