@@ -8,18 +8,22 @@
 #include <functional>
 #include <thread>
 
+#include <X11/keysym.h>
+#include <unistd.h>
+
 #include <wx/app.h>
 #include <wx/sizer.h>
 #include <wx/evtloop.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
-#include <wx/uiaction.h>
+#include <wx/toplevel.h>
 
 #include "qvxcwin/controls/FormBinder.h"
 #include "qvxcwin/controls/RecordForm.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
+#include "qvxcwin/testing/X11Windows.h"
 
 namespace {
 
@@ -84,11 +88,12 @@ struct ModalGuard {
     wxTimer timer;
 };
 
-// A key as the user presses it, over the focused control.
-void Press(wxWindow *over, int key) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(over->GetScreenPosition() + wxPoint(3, 3));
-    sim.Char(key);
+// A key as the user presses it, into the dialog of the control that has
+// the focus (sent to that window alone: the display may be shared).
+void Press(wxWindow *over, unsigned long keysym) {
+    X11Windows display;
+    const wxString title = dynamic_cast<wxTopLevelWindow *>(wxGetTopLevelParent(over))->GetTitle();
+    EXPECT_EQ(1, display.PressKey(title.utf8_string(), getpid(), keysym));
 }
 
 class FormDialogKeys : public ::testing::Test {
@@ -97,6 +102,8 @@ protected:
     ScriptedPrompt prompt;
     RecordForm form{{0x2C, 0x01}, k_fields};  // 30,0
     void SetUp() override { form.ToFields(); }
+    // The polling timers go once their last step has run.
+    void TearDown() override { PumpEvents(); }
 };
 
 }  // namespace
@@ -107,7 +114,7 @@ TEST_F(FormDialogKeys, ReturnCommitsAndEscapeCancelsAModalDialog) {
     When([&] { return dialog.IsModal() && wxWindow::FindFocus() == dialog.limit; },
          [&] {
              dialog.limit->ChangeValue("12,5");
-             Press(dialog.limit, WXK_RETURN);
+             Press(dialog.limit, XK_Return);
          });
     ModalGuard guard(dialog);
     EXPECT_EQ(wxID_OK, dialog.ShowModal());
@@ -119,12 +126,12 @@ TEST_F(FormDialogKeys, ReturnCommitsAndEscapeCancelsAModalDialog) {
     When([&] { return again.IsModal() && wxWindow::FindFocus() == again.limit; },
          [&] {
              again.limit->ChangeValue("12x");
-             Press(again.limit, WXK_RETURN);
+             Press(again.limit, XK_Return);
              When([&] { return prompt.Messages().size() == 1; },
                   [&] {
                       EXPECT_TRUE(again.IsShown());
                       EXPECT_EQ(again.limit, wxWindow::FindFocus());
-                      Press(again.limit, WXK_ESCAPE);
+                      Press(again.limit, XK_Escape);
                   });
          });
     ModalGuard guard_again(again);
@@ -138,14 +145,14 @@ TEST_F(FormDialogKeys, AModelessDialogEndsAlike) {
     auto *dialog = new LimitDialog(form);
     dialog->Show();
     ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == dialog->limit; }));
-    Press(dialog->limit, WXK_ESCAPE);
+    Press(dialog->limit, XK_Escape);
     EXPECT_TRUE(RunUntil([&] { return !dialog->IsShown(); }));
     EXPECT_EQ(wxID_CANCEL, dialog->GetReturnCode());
     dialog->Show();
     dialog->limit->SetFocus();
     dialog->limit->ChangeValue("-40");
     ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == dialog->limit; }));
-    Press(dialog->limit, WXK_RETURN);
+    Press(dialog->limit, XK_Return);
     EXPECT_TRUE(RunUntil([&] { return !dialog->IsShown(); }));
     EXPECT_EQ(wxID_OK, dialog->GetReturnCode());
     EXPECT_EQ(-400, RecordGet(form.Record(), 0, RecordWidth::kS16));
