@@ -26,10 +26,6 @@ std::optional<long> whole_in(wxString text, long min, long max) {
     return v;
 }
 
-const Tq205MissionRules &rules_of(const Tq205Model &model) {
-    return &model == &k_tq226_model ? k_tq226_mission_rules : k_tq205_mission_rules;
-}
-
 }  // namespace
 
 const Tq205MissionRules k_tq205_mission_rules = {
@@ -80,7 +76,7 @@ const int Tq205MissionForm::k_names[8] = {2925, 2917, 2918, 2919, 2920, 2921, 29
 const MissionTimingFields Tq205MissionForm::k_timing = {kStartMode, kStopMode, kStartDelay, kDuration};
 
 Tq205MissionForm::Tq205MissionForm(const Tq205Model &model, int64_t computer_now)
-    : MissionTiming(computer_now), m_model(model), m_rules(rules_of(model)) {}
+    : MissionTiming(computer_now), m_model(model), m_rules(*model.mission_rules) {}
 
 uint32_t Tq205MissionForm::U32(size_t k) const {
     return static_cast<uint32_t>(m_settings[k]) | static_cast<uint32_t>(m_settings[k + 1]) << 8 |

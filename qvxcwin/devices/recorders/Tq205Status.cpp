@@ -6,6 +6,7 @@
 #include "qvxcwin/app/CDeviceModel.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
+#include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -49,6 +50,7 @@ const Tq205Model k_tq205_model = {
     .marshal_firmware_path = Marshaller(marshal_tq205_firmware_path),
     .mission_caption = 5304,
     .mission_dialog = RunTq205MissionDialog,
+    .mission_rules = &k_tq205_mission_rules,
     .log_type = "QELTRO TQ205",
     .log_name = 1986,
     .marshal_log_request = Marshaller(marshal_tq205_log_request),
@@ -81,6 +83,7 @@ const Tq205Model k_tq226_model = {
     .marshal_firmware_path = Marshaller(marshal_tq226_firmware_path),
     .mission_caption = 5297,
     .mission_dialog = RunTq226MissionDialog,
+    .mission_rules = &k_tq226_mission_rules,
     .log_type = "QELTRO TQ226",
     .log_name = 1934,
     .marshal_log_request = Marshaller(marshal_tq226_log_request),

@@ -42,6 +42,7 @@ enum Tq205MemoryState {
 struct DeviceModelInfo;
 struct FirmwareImage;
 class Tq205MissionForm;
+struct Tq205MissionRules;
 
 struct Tq205Model {
     const DeviceModelInfo *device;  // its command tables and rules
@@ -76,8 +77,10 @@ struct Tq205Model {
     qvxc_marshal_fn marshal_mission;
     qvxc_marshal_fn marshal_firmware_path;
     unsigned mission_caption;  // "... nr %d - start rejestracji"
-    // The mission dialog over a form; true on OK.
+    // The mission dialog over a form, and the rules of its form; true on
+    // OK.
     bool (*mission_dialog)(Tq205MissionForm &form);
+    const Tq205MissionRules *mission_rules;
 
     // The log read-out: the header "type" (also the file names' prefix),
     // the read-out log's name with the serial number, request 5.
