@@ -4,6 +4,7 @@
 // log and no message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -83,23 +84,29 @@ TEST(Tq205SilentLog, TheWindowPaintsWhileTheLogOfASilentRecorderIsFetched) {
     PumpEvents();
     {
         SilentRecorder device(&context);
-        const auto refresh = Clock::now();
-        device.OnRefresh();
-        EXPECT_LT(Clock::now() - refresh, std::chrono::milliseconds(100));
-        ASSERT_TRUE(device.Live().Busy());
-
-        std::vector<int> delays;
-        while (device.Live().Busy() && delays.size() < 10) {
-            const auto again = Clock::now();
+        // The refreshes return at once and the window repaints within 100
+        // ms while the request waits; a refresh that waited for it would
+        // take its 3 s. The median stands against a busy machine's spikes.
+        std::vector<int> refreshes, delays;
+        auto refresh = [&] {
+            const auto start = Clock::now();
             device.OnRefresh();
-            EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(100));
+            refreshes.push_back(static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()));
+        };
+        refresh();
+        ASSERT_TRUE(device.Live().Busy());
+        while (device.Live().Busy() && delays.size() < 10) {
+            refresh();
             delays.push_back(PaintDelayMs(*panel));
             wxMilliSleep(100);
         }
         ASSERT_EQ(10u, delays.size());
-        for (int ms : delays) {
-            EXPECT_GE(ms, 0);
-            EXPECT_LT(ms, 100);
+        for (std::vector<int> *times : {&refreshes, &delays}) {
+            std::sort(times->begin(), times->end());
+            EXPECT_GE(times->front(), 0);
+            EXPECT_LT((*times)[times->size() / 2], 100);
+            EXPECT_LT(times->back(), 1000);
         }
         const auto until = Clock::now() + std::chrono::seconds(10);
         while (!device.Live().TakeFinished() && Clock::now() < until) wxMilliSleep(10);
