@@ -33,6 +33,7 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/res/ProgramStrings.h"
 
 namespace {
 
@@ -72,12 +73,12 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
         }
         if (options && arg.length() > 1 && arg[0] == '-') {
             line.ok = false;
-            line.error = wxString::Format(wxString::FromUTF8("nieznana opcja: %s"), arg);
+            line.error = wxString::Format(LoadString(k_string_unknown_option), arg);
             return line;
         }
         if (!line.file.empty()) {
             line.ok = false;
-            line.error = wxString::FromUTF8("podaj co najwyżej jeden plik");
+            line.error = LoadString(k_string_one_file);
             return line;
         }
         line.file = arg;

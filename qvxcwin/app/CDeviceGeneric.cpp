@@ -147,7 +147,11 @@ void CDeviceGeneric::CheckKindChange() {
 void CDeviceGeneric::LoadWindowMap() {
     m_windowEnable.clear();
     const DeviceWindowRow *rows = GetWindowTable();
-    if (rows == nullptr || m_pSite == nullptr) return;
+    if (rows == nullptr) return;
+    // The table's defaults, for a device whose site holds no choice of its
+    // own (or that has no site).
+    for (const DeviceWindowRow *row = rows; row->window != 0; row++) m_windowEnable[row->window] = row->default_enable;
+    if (m_pSite == nullptr) return;
     cfg_tree_t config;
     cfg_zero(&config);
     if (cfg_init(&config) != 0) return;

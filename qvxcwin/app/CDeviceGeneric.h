@@ -88,6 +88,8 @@ public:
     // later change, unless a modal dialog holds the local site's lock.
     void CheckKindChange();
 
+    // The value-window selection: the site configuration's, over the window
+    // table's defaults.
     void LoadWindowMap();
     // 0 when the map holds nothing for the window.
     virtual int GetWindowEnable(uint32_t window) const;

@@ -12,6 +12,7 @@
 #include "qvxcwin/res/Pictures.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/res/ProgramStrings.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ wxString AboutVersionText(const qvxs_version_t &v) {
     return text;
 }
 
-CDialogAbout::CDialogAbout(wxWindow *parent) : wxDialog(parent, wxID_ANY, Tr("O programie")) {
+CDialogAbout::CDialogAbout(wxWindow *parent) : wxDialog(parent, wxID_ANY, LoadString(k_string_about)) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *name = new wxStaticText(this, kName, Tr("Program RORIZI"));
     CWndAttr bold;
@@ -52,9 +53,7 @@ CDialogAbout::CDialogAbout(wxWindow *parent) : wxDialog(parent, wxID_ANY, Tr("O 
     column->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 15);
     column->Add(new wxStaticText(this, wxID_ANY, LoadString(103)), 0, wxLEFT | wxRIGHT | wxTOP, 15);
     column->Add(new wxStaticText(this, wxID_ANY,
-                                 Tr("Obsługiwane urządzenia: TQ-205, TQ-212, TQ-226, TQ-237, TQ-423, TQ-217, TQ-224, "
-                                    "TQ-414, ZO-421V, TQ-231, TQ-241, TQ-246, TQ-251, TQ-251v2, ZI-211, "
-                                    "Kapsel DS1921, DS1922, DS1923")),
+                                 LoadString(k_string_supported_devices)),
                 0, wxLEFT | wxRIGHT | wxTOP, 15);
     auto *notice = new wxStaticText(this, kNotice, LoadString(5122));
     notice->Wrap(440);

@@ -1,4 +1,6 @@
 #include "qvxcwin/app/CDialogAutoConfig.h"
+#include "qvxcwin/res/ProgramStrings.h"
+#include "qvxcwin/res/StringTable.h"
 
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -7,10 +9,10 @@
 #include "qvxcwin/res/Translation.h"
 
 CDialogAutoConfig::CDialogAutoConfig(wxWindow *parent, AutoConfigForm &form)
-    : CFormDialog(parent, Tr("Automatyczna konfiguracja"), form) {
+    : CFormDialog(parent, LoadString(k_string_auto_config), form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, Tr("Liczba podłączonych urządzeń:")), 0,
+    row->Add(new wxStaticText(this, wxID_ANY, LoadString(k_string_connected_count)), 0,
              wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
     auto *count = new wxTextCtrl(this, AutoConfigForm::kCount, wxString(), wxDefaultPosition, wxSize(60, -1));
     row->Add(count, 0, wxALIGN_CENTER_VERTICAL);

@@ -12,6 +12,7 @@
 #include "qvxcwin/res/Pictures.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/res/ProgramStrings.h"
 
 namespace {
 
@@ -21,19 +22,19 @@ constexpr uint16_t k_port_text = 2048;
 }  // namespace
 
 CDialogConfigDevice::CDialogConfigDevice(wxWindow *parent, CSite *site, DeviceTypeForm &form)
-    : CFormDialog(parent, Tr("Typ urządzenia"), form), m_pSite(site), m_form(form) {
+    : CFormDialog(parent, LoadString(k_string_device_type), form), m_pSite(site), m_form(form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     m_types = new wxChoice(this, kTypeList);
     for (const DeviceTypeRow &row : DeviceTypeRows()) m_types->Append(wxString::FromUTF8(row.title));
     column->Add(m_types, 0, wxEXPAND | wxALL, 10);
 
-    m_serial = new wxRadioButton(this, kSerial, Tr("Port szeregowy"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_serial = new wxRadioButton(this, kSerial, LoadString(k_string_serial_port), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     column->Add(m_serial, 0, wxLEFT | wxRIGHT, 10);
     auto *ports = new wxBoxSizer(wxHORIZONTAL);
     m_ports = new wxComboBox(this, kPortList, wxString(), wxDefaultPosition, wxSize(320, -1));
-    m_ports->SetToolTip(Tr("Port z listy albo ścieżka urządzenia, np. /dev/ttyUSB0"));
+    m_ports->SetToolTip(LoadString(k_string_port_hint));
     ports->Add(m_ports, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
-    m_refresh = new wxButton(this, kRefresh, Tr("Odśwież"));
+    m_refresh = new wxButton(this, kRefresh, LoadString(k_string_refresh));
     ports->Add(m_refresh, 0, wxALIGN_CENTER_VERTICAL);
     column->Add(ports, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     m_usb = new wxRadioButton(this, kUsb, "USB");

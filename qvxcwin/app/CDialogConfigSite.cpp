@@ -15,6 +15,7 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/res/ProgramStrings.h"
 
 namespace {
 
@@ -27,12 +28,12 @@ int column_width(wxWindow *window, const wxString &sample) {
 }  // namespace
 
 CDialogConfigSite::CDialogConfigSite(wxWindow *parent, CSite *site, cfg_tree_t *tree)
-    : wxDialog(parent, wxID_ANY, Tr("Konfiguracja urządzeń"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, LoadString(k_string_configure_devices), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_pSite(site), m_pTree(tree), m_editor(tree) {
     auto *row = new wxBoxSizer(wxHORIZONTAL);
     auto *left = new wxBoxSizer(wxVERTICAL);
-    auto *label = new wxStaticText(this, kListLabel, Tr("Lista urządzeń:"));
+    auto *label = new wxStaticText(this, kListLabel, LoadString(k_string_device_list));
     CWndAttr bold;
     bold.AttachTo(label);
     bold.SetBold(true);
@@ -42,10 +43,10 @@ CDialogConfigSite::CDialogConfigSite(wxWindow *parent, CSite *site, cfg_tree_t *
     left->Add(m_list, 1, wxEXPAND);
     row->Add(left, 1, wxEXPAND | wxALL, 10);
     auto *buttons = new wxBoxSizer(wxVERTICAL);
-    buttons->Add(new wxButton(this, kAdd, Tr("Dodaj")), 0, wxEXPAND | wxBOTTOM, 5);
-    buttons->Add(new wxButton(this, kEdit, Tr("Edytuj")), 0, wxEXPAND | wxBOTTOM, 5);
-    buttons->Add(new wxButton(this, kRemove, Tr("Usuń")), 0, wxEXPAND | wxBOTTOM, 15);
-    buttons->Add(new wxButton(this, kAutoConfig, Tr("Automatyczna konfiguracja")), 0, wxEXPAND);
+    buttons->Add(new wxButton(this, kAdd, LoadString(k_string_add)), 0, wxEXPAND | wxBOTTOM, 5);
+    buttons->Add(new wxButton(this, kEdit, LoadString(k_string_edit)), 0, wxEXPAND | wxBOTTOM, 5);
+    buttons->Add(new wxButton(this, kRemove, LoadString(k_string_remove)), 0, wxEXPAND | wxBOTTOM, 15);
+    buttons->Add(new wxButton(this, kAutoConfig, LoadString(k_string_auto_config)), 0, wxEXPAND);
     row->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
     auto *column = new wxBoxSizer(wxVERTICAL);
     column->Add(row, 1, wxEXPAND);

@@ -1,6 +1,8 @@
 #include "qvxcwin/app/CDialogDeviceValuesPP.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 #include <wx/dcbuffer.h>
 #include <wx/graphics.h>
@@ -9,10 +11,20 @@
 #include "qvxcwin/controls/CControlGaugeValue.h"
 #include "qvxcwin/controls/CControlRowValue.h"
 #include "qvxcwin/controls/CControlSeparator.h"
+#include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/graph/CControlGraph.h"
+#include "qvxcwin/graph/PickGraphColor.h"
+#include "qvxcwin/res/Cp1250.h"
 
-CDialogDeviceValuesPP::CDialogDeviceValuesPP(unsigned dialog, const wxString &caption)
-    : CPropertyPage(dialog, caption) {
+ValuePageSource::~ValuePageSource() = default;
+
+std::shared_ptr<CLogData> ValuePageSource::GraphLog(CDeviceGeneric &) const { return nullptr; }
+
+std::vector<ValueGraphSeries> ValuePageSource::GraphPlan(const std::function<bool(uint32_t)> &) const { return {}; }
+
+CDialogDeviceValuesPP::CDialogDeviceValuesPP(unsigned dialog, const wxString &caption, const ValuePageTable &table,
+                                             std::unique_ptr<ValuePageSource> source)
+    : CPropertyPage(dialog, caption), m_table(table), m_source(std::move(source)) {
     SetDialogSize(wxSize(399, 295));
 }
 
@@ -38,9 +50,118 @@ void CDialogDeviceValuesPP::ClearValues() {
     if (GetHandle() != nullptr) Refresh(false);
 }
 
-void CDialogDeviceValuesPP::UpdatePage(bool) {}
+bool CDialogDeviceValuesPP::Taken(uint32_t id) {
+    return m_device != nullptr && m_device->GetWindowEnable(id) != 0 && m_device->IsWindowPresent(id, 0);
+}
 
-void CDialogDeviceValuesPP::RebuildItems() {}
+void CDialogDeviceValuesPP::RebuildItems() {
+    if (m_source == nullptr) return;
+    m_graphKey.reset();
+    RebuildControls(m_table);
+}
+
+void CDialogDeviceValuesPP::UpdatePage(bool communicating) {
+    if (m_source == nullptr || m_device == nullptr) return;
+    SetCommunicating(communicating);
+    if (!communicating) {
+        ClearValues();
+        return;
+    }
+    if (!m_source->Copy(*m_device)) return;
+    const uint32_t key = m_source->LayoutKey();
+    if (key != m_layoutKey) {
+        m_layoutKey = key;
+        m_graphKey.reset();
+        // A panel that could not be locked is built at the next refresh.
+        if (!BuildControls(m_table)) {
+            m_layoutKey.reset();
+            return;
+        }
+    }
+    // The graph's log is brought up to date by the device's own refresh,
+    // which the site runs just before the windows': no request runs here.
+    if (!m_panel.Lock()) return;
+    const uint32_t channel_rows_end = m_table.row_first + m_table.channel_rows;
+    for (const DeviceWindowRow *row = m_device->GetWindowTable(); row != nullptr && row->window != 0; row++) {
+        if (row->group != 1 || (row->window >= m_table.row_first && row->window < channel_rows_end)) continue;
+        if (!Taken(row->window)) continue;
+        CControlRowValue *control = m_panel.GetRow(static_cast<int>(row->window));
+        if (control == nullptr) continue;
+        const ValueRowCell cell = m_source->Row(row->window);
+        control->SetValue(cell.text, cell.number, cell.no_value);
+        control->SetAlarm(cell.alarm);
+    }
+    for (int ch = 0; ch < m_table.channels; ch++)
+        if (m_source->HasChannel(ch)) UpdateChannel(ch);
+    UpdateGraph();
+    m_panel.Unlock();
+    if (m_panel.IsLayoutDirty()) {
+        m_panel.RecalcLayout();
+        LayoutControls();
+    }
+    if (GetHandle() != nullptr) Refresh(true);
+}
+
+void CDialogDeviceValuesPP::UpdateChannel(int channel) {
+    const uint32_t c = static_cast<uint32_t>(channel);
+    const uint32_t row_id = m_table.row_first + c, gauge_id = m_table.gauge_first + c;
+    CControlRowValue *row = Taken(row_id) ? m_panel.GetRow(static_cast<int>(row_id)) : nullptr;
+    CControlGaugeValue *gauge = Taken(gauge_id) ? m_panel.GetGauge(static_cast<int>(gauge_id)) : nullptr;
+    if (row == nullptr && gauge == nullptr) return;
+    const ValueChannelCell cell = m_source->Channel(channel);
+    if (gauge != nullptr) {
+        if (cell.has_limits)
+            gauge->SetAlarmLimits(cell.low.enabled, cell.low.text, cell.low.value, cell.high.enabled, cell.high.text,
+                                  cell.high.value);
+        gauge->SetValue(cell.text, cell.number, cell.no_value);
+        gauge->SetCaption(cell.name, true);
+        gauge->SetRange(cell.min, cell.max);
+        gauge->SetLowAlarm(cell.low_alarm);
+        gauge->SetHighAlarm(cell.high_alarm);
+    }
+    if (row != nullptr) {
+        row->SetCaption(cell.name, true);
+        row->SetValue(cell.text, cell.number, cell.no_value);
+        row->SetAlarm(cell.row_alarm());
+    }
+}
+
+void CDialogDeviceValuesPP::UpdateGraph() {
+    CControlGraph *graph = m_panel.GetGraph(static_cast<int>(m_table.graph_first));
+    if (graph == nullptr) return;
+    std::shared_ptr<CLogData> log = m_source->GraphLog(*m_device);
+    // Planned anew for another record's key or another log.
+    const int64_t key = m_source->GraphKey();
+    if (m_graphKey == key && log == m_graphLog) return;
+    m_graphKey = key;
+    GraphModel &model = graph->Graph().model();
+    const ValueGraphSpan span = m_source->GraphSpan(GetClock().WallMs() / 1000);
+    model.m_timeFrom = span.from;
+    model.m_timeTo = span.to;
+    try {
+        // A log not opened yet has nothing to show.
+        model.m_logData = log != nullptr && log->IsOpen() ? log.get() : nullptr;
+        // The graph keeps the log it plots until it plots another.
+        m_graphLog = std::move(log);
+        const std::vector<ValueGraphSeries> plan =
+            model.m_logData != nullptr ? m_source->GraphPlan([this](uint32_t id) { return Taken(id); })
+                                       : std::vector<ValueGraphSeries>();
+        for (int ch = 0; ch < m_table.channels && !plan.empty(); ch++) {
+            const uint32_t colour = PickGraphColor(nullptr, &model.m_seriesList);
+            for (const ValueGraphSeries &series : plan) {
+                if (series.channel != ch) continue;
+                std::string name;
+                if (ToCp1250(series.name, name, nullptr))
+                    model.m_seriesList.AddSeries(*model.m_logData, series.style, name.c_str(), colour);
+            }
+        }
+        model.Refresh();
+        model.EnsureMinimumSpan();
+    } catch (const std::exception &) {
+        // A log being rebuilt: the graph is filled at the next refresh.
+        m_graphKey.reset();
+    }
+}
 
 std::vector<ValuePanelEntry> CDialogDeviceValuesPP::PlanControls(const ValuePageTable &table) {
     if (m_device == nullptr) return {};

@@ -10,9 +10,12 @@
 #include "qvxcwin/controls/CReportCtrl.h"
 #include "qvxcwin/controls/CReportCtrlEvent.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/controls/FormBinder.h"
+#include "qvxcwin/res/ProgramStrings.h"
+#include "qvxcwin/res/StringTable.h"
 
 CDialogDeviceValuessCfg::CDialogDeviceValuessCfg(CDeviceGeneric *device, cfg_tree_t *config, wxWindow *parent)
-    : wxDialog(parent, wxID_ANY, Tr("Ustawienia wyświetlania wartości"), wxDefaultPosition,
+    : wxDialog(parent, wxID_ANY, LoadString(k_string_value_windows), wxDefaultPosition,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_device(device), m_config(config) {
     auto *top = new wxBoxSizer(wxVERTICAL);
@@ -20,7 +23,7 @@ CDialogDeviceValuessCfg::CDialogDeviceValuessCfg(CDeviceGeneric *device, cfg_tre
     SetupList();
     top->Add(m_list, 1, wxEXPAND | wxALL, ConvertDialogToPixels(wxSize(7, 0)).x);
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, ID_RESTORE_DEFAULTS, Tr("Przywróć ustawienia domyślne")), 0,
+    buttons->Add(new wxButton(this, ID_RESTORE_DEFAULTS, LoadString(k_string_restore_defaults)), 0,
                  wxRIGHT, 10);
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 5);
@@ -59,10 +62,7 @@ void CDialogDeviceValuessCfg::OnRestoreDefaults() {
 
 void CDialogDeviceValuessCfg::OnOK() {
     m_form->Store();
-    if (IsModal())
-        EndModal(wxID_OK);
-    else
-        SetReturnCode(wxID_OK);
+    FinishDialog(*this, wxID_OK);
 }
 
 void CDialogDeviceValuessCfg::OnNotify(CReportCtrlEvent &event) {

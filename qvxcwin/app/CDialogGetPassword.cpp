@@ -8,6 +8,9 @@
 #include "qvxcwin/controls/Secret.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/res/ProgramStrings.h"
+#include "qvxcwin/res/StringTable.h"
+
 
 GetPasswordForm::GetPasswordForm() {
     // A character the device cannot hold is refused rather than dropped.
@@ -31,20 +34,20 @@ void GetPasswordForm::TakePassword(std::string &password, bool &remember) {
 }
 
 CDialogGetPassword::CDialogGetPassword(wxWindow *parent, GetPasswordForm &form)
-    : CFormDialog(parent, Tr("Podaj hasło"), form), m_form(form) {
+    : CFormDialog(parent, LoadString(k_string_enter_password), form), m_form(form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, Tr("Hasło:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    row->Add(new wxStaticText(this, wxID_ANY, LoadString(k_string_password)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     m_hidden = new wxTextCtrl(this, GetPasswordForm::kPassword, wxString(), wxDefaultPosition, wxSize(180, -1),
                               wxTE_PASSWORD);
     m_plain = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(180, -1));
     row->Add(m_hidden, 1);
     row->Add(m_plain, 1);
     column->Add(row, 0, wxEXPAND | wxALL, 10);
-    m_show = new wxCheckBox(this, GetPasswordForm::kShowTyped, Tr("Pokaż wpisywany tekst"));
+    m_show = new wxCheckBox(this, GetPasswordForm::kShowTyped, LoadString(k_string_show_typed));
     m_show->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { OnShowTyped(); });
     column->Add(m_show, 0, wxLEFT | wxRIGHT, 10);
-    auto *remember = new wxCheckBox(this, GetPasswordForm::kRemember, Tr("Zapamiętaj hasło"));
+    auto *remember = new wxCheckBox(this, GetPasswordForm::kRemember, LoadString(k_string_remember_password));
     column->Add(remember, 0, wxALL, 10);
     column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
     SetSizer(column);

@@ -1,4 +1,6 @@
 #include "qvxcwin/app/CDialogLoggerWriteSetup.h"
+#include "qvxcwin/res/ProgramStrings.h"
+#include "qvxcwin/res/StringTable.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -8,13 +10,13 @@
 #include "qvxcwin/res/Translation.h"
 
 CDialogLoggerWriteSetup::CDialogLoggerWriteSetup(wxWindow *parent, FormModel &form)
-    : CFormDialog(parent, Tr("Zapis pamięci rejestracji do pliku"), form) {
+    : CFormDialog(parent, LoadString(k_string_write_memory), form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *group = new wxStaticBoxSizer(wxVERTICAL, this, Tr("Wybór elementów do zapisu"));
-    const std::pair<int, const char *> checks[] = {
-        {kAlarms, "Alarmy"}, {kHistogram, "Histogram"}, {kHistory, "Historia pomiarów"}};
+    auto *group = new wxStaticBoxSizer(wxVERTICAL, this, LoadString(k_string_write_choice));
+    const std::pair<int, unsigned> checks[] = {
+        {kAlarms, k_string_alarms}, {kHistogram, k_string_histogram}, {kHistory, k_string_history}};
     for (const auto &[field, label] : checks) {
-        auto *check = new wxCheckBox(group->GetStaticBox(), field, Tr(label));
+        auto *check = new wxCheckBox(group->GetStaticBox(), field, LoadString(label));
         group->Add(check, 0, wxALL, 5);
         binder().BindCheck(field, check);
     }

@@ -14,14 +14,15 @@
 #include "qvxcwin/controls/CColorSelectButton.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/res/ProgramStrings.h"
 
 CDialogOptions::CDialogOptions(wxWindow *parent, OptionsForm &form, int start_page)
     : wxPropertySheetDialog(parent, wxID_ANY, LoadString(105)), m_binder(form) {
     m_bold.reserve(16);
     wxBookCtrlBase *book = GetBookCtrl();
-    book->AddPage(BuildGraphPage(book), Tr("Wykres"));
-    book->AddPage(BuildFormatsPage(book), Tr("Formaty"));
-    book->AddPage(BuildOtherPage(book), Tr("Inne ustawienia"));
+    book->AddPage(BuildGraphPage(book), LoadString(k_string_graph));
+    book->AddPage(BuildFormatsPage(book), LoadString(k_string_formats));
+    book->AddPage(BuildOtherPage(book), LoadString(k_string_other_settings));
 
     wxSizer *buttons = OkCancelButtons(this);
     GetInnerSizer()->Add(buttons, 0, wxEXPAND | wxALL, 5);
@@ -40,16 +41,16 @@ CDialogOptions::CDialogOptions(wxWindow *parent, OptionsForm &form, int start_pa
 wxWindow *CDialogOptions::BuildGraphPage(wxWindow *book) {
     auto *page = new wxPanel(book);
     auto *column = new wxBoxSizer(wxVERTICAL);
-    auto group = [&](int, const char *title) {
-        auto *box = new wxStaticBoxSizer(wxVERTICAL, page, Tr(title));
+    auto group = [&](int, unsigned title) {
+        auto *box = new wxStaticBoxSizer(wxVERTICAL, page, LoadString(title));
         m_bold.emplace_back();
         m_bold.back().AttachTo(box->GetStaticBox());
         column->Add(box, 0, wxEXPAND | wxALL, 5);
         return box;
     };
-    auto number_row = [&](wxStaticBoxSizer *box, int field, const char *label, const char *unit) {
+    auto number_row = [&](wxStaticBoxSizer *box, int field, unsigned label, const char *unit) {
         auto *row = new wxBoxSizer(wxHORIZONTAL);
-        auto *text = new wxStaticText(box->GetStaticBox(), wxID_ANY, Tr(label));
+        auto *text = new wxStaticText(box->GetStaticBox(), wxID_ANY, LoadString(label));
         text->Wrap(420);
         row->Add(text, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
         auto *edit = new wxTextCtrl(box->GetStaticBox(), field, wxString(), wxDefaultPosition, wxSize(70, -1));
@@ -60,21 +61,21 @@ wxWindow *CDialogOptions::BuildGraphPage(wxWindow *book) {
         m_binder.BindText(field, edit);
     };
 
-    auto *colours = group(1112, "Kolory opisów, osi i tła wykresu");
+    auto *colours = group(1112, k_string_graph_colours);
     wxWindow *cp = colours->GetStaticBox();
-    const char *schemes[] = {"Białe na czarnym tle", "Czarne na białym tle", "Wedle uznania:"};
+    const unsigned schemes[] = {k_string_white_on_black, k_string_black_on_white, k_string_own_colours};
     for (int i = 0; i < 3; i++) {
-        auto *radio = new wxRadioButton(cp, 1106 + i, Tr(schemes[i]), wxDefaultPosition, wxDefaultSize,
+        auto *radio = new wxRadioButton(cp, 1106 + i, LoadString(schemes[i]), wxDefaultPosition, wxDefaultSize,
                                         i == 0 ? wxRB_GROUP : 0);
         radio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { UpdateColourChoosers(); });
         colours->Add(radio, 0, wxALL, 3);
         m_scheme.push_back(radio);
     }
     auto *grid = new wxFlexGridSizer(2, 5, 10);
-    grid->Add(new wxStaticText(cp, wxID_ANY, Tr("Kolor tła:")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(cp, wxID_ANY, LoadString(k_string_background)), 0, wxALIGN_CENTER_VERTICAL);
     m_bk = new CColorSelectButton(cp, 1101);
     grid->Add(m_bk);
-    grid->Add(new wxStaticText(cp, wxID_ANY, Tr("Kolor osi i opisów:")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(cp, wxID_ANY, LoadString(k_string_foreground)), 0, wxALIGN_CENTER_VERTICAL);
     m_fg = new CColorSelectButton(cp, 1102);
     grid->Add(m_fg);
     colours->Add(grid, 0, wxLEFT | wxBOTTOM, 20);
@@ -82,27 +83,23 @@ wxWindow *CDialogOptions::BuildGraphPage(wxWindow *book) {
     m_binder.BindColour(kBkColor, m_bk);
     m_binder.BindColour(kFgColor, m_fg);
 
-    auto *ranges = group(1109, "Zakresy osi");
-    number_row(ranges, kMargin,
-               "Margines dolny i górny wykresu przy automatycznym dobieraniu zakresu osi Y "
-               "(wyrażony w procentach rozpiętości dostępnych danych):",
-               "%");
-    number_row(ranges, kDrawPoint,
-               "Nie łącz punktów wykresu, jeśli odstęp czasu między danymi jest dłuższy niż", "min");
+    auto *ranges = group(1109, k_string_axis_ranges);
+    number_row(ranges, kMargin, k_string_margin, "%");
+    number_row(ranges, kDrawPoint, k_string_draw_points, "min");
 
-    auto *elements = group(1111, "Elementy wykresu");
-    const std::pair<int, const char *> checks[] = {{kLegend, "Legenda"},
-                                                   {kMinMax, "Minimum, maksimum, średnia"},
-                                                   {kGridX, "Siatka na osi X"},
-                                                   {kGridY, "Siatka na osi Y"}};
+    auto *elements = group(1111, k_string_graph_elements);
+    const std::pair<int, unsigned> checks[] = {{kLegend, k_string_legend},
+                                               {kMinMax, k_string_min_max_mean_long},
+                                               {kGridX, k_string_grid_x},
+                                               {kGridY, k_string_grid_y}};
     for (const auto &[field, label] : checks) {
-        auto *check = new wxCheckBox(elements->GetStaticBox(), field, Tr(label));
+        auto *check = new wxCheckBox(elements->GetStaticBox(), field, LoadString(label));
         elements->Add(check, 0, wxALL, 3);
         m_binder.BindCheck(field, check);
     }
 
-    auto *width = group(1110, "Grubość linii");
-    number_row(width, kLineWidth, "Grubość linii wykresu", nullptr);
+    auto *width = group(1110, k_string_line_width);
+    number_row(width, kLineWidth, k_string_graph_line_width, nullptr);
     page->SetSizer(column);
     return page;
 }
@@ -112,27 +109,24 @@ wxWindow *CDialogOptions::BuildFormatsPage(wxWindow *book) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     struct Group {
         int field;
-        const char *title;
-        const char *label;
-        std::vector<const char *> radios;
+        unsigned title;
+        unsigned label;
+        std::vector<unsigned> radios;
     };
     const Group groups[] = {
-        {kDecimal, "Format liczb", "Separator części dziesiętnej:",
-         {"według ustawień systemowych", "kropka", "przecinek"}},
-        {kList, "Format listy", "Separator listy:", {"według ustawień systemowych", "średnik", "tabulator"}},
-        {kDate, "Format daty", "Format daty:",
-         {"według ustawień systemowych - postać krótka", "według ustawień systemowych - postać długa",
-          "YYYY.MM.DD"}},
-        {kTime, "Format czasu", "Format czasu:", {"według ustawień systemowych", "HH:MM:SS"}},
+        {kDecimal, k_string_number_format, k_string_decimal_separator, {k_string_system_settings, k_string_point, k_string_comma}},
+        {kList, k_string_list_format, k_string_list_separator, {k_string_system_settings, k_string_semicolon, k_string_tab}},
+        {kDate, k_string_date_format_group, k_string_date_format, {k_string_system_short, k_string_system_long, k_string_fixed_date}},
+        {kTime, k_string_time_format_group, k_string_time_format, {k_string_system_settings, k_string_fixed_time}},
     };
     for (const Group &g : groups) {
-        auto *box = new wxStaticBoxSizer(wxVERTICAL, page, Tr(g.title));
+        auto *box = new wxStaticBoxSizer(wxVERTICAL, page, LoadString(g.title));
         m_bold.emplace_back();
         m_bold.back().AttachTo(box->GetStaticBox());
-        box->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, Tr(g.label)), 0, wxALL, 3);
+        box->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, LoadString(g.label)), 0, wxALL, 3);
         std::vector<wxRadioButton *> radios;
         for (size_t i = 0; i < g.radios.size(); i++) {
-            auto *radio = new wxRadioButton(box->GetStaticBox(), g.field + static_cast<int>(i), Tr(g.radios[i]),
+            auto *radio = new wxRadioButton(box->GetStaticBox(), g.field + static_cast<int>(i), LoadString(g.radios[i]),
                                             wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
             box->Add(radio, 0, wxLEFT | wxBOTTOM, 3);
             radios.push_back(radio);
@@ -153,15 +147,15 @@ wxWindow *CDialogOptions::BuildFormatsPage(wxWindow *book) {
 wxWindow *CDialogOptions::BuildOtherPage(wxWindow *book) {
     auto *page = new wxPanel(book);
     auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *box = new wxStaticBoxSizer(wxVERTICAL, page, Tr("Średnia temperatura kinetyczna MKT"));
+    auto *box = new wxStaticBoxSizer(wxVERTICAL, page, LoadString(k_string_mkt));
     m_bold.emplace_back();
     m_bold.back().AttachTo(box->GetStaticBox());
     auto *grid = new wxFlexGridSizer(3, 5, 5);
-    const std::tuple<int, const char *, const char *> rows[] = {
-        {kActivation, "Energia aktywacji (83,144621):", "kJ mol-1"},
-        {kGasConstant, "Stała gazowa (8,3144621):", "J mol-1 K-1"}};
+    const std::tuple<int, unsigned, const char *> rows[] = {
+        {kActivation, k_string_activation_energy, "kJ mol-1"},
+        {kGasConstant, k_string_gas_constant, "J mol-1 K-1"}};
     for (const auto &[field, label, unit] : rows) {
-        grid->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, Tr(label)), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, LoadString(label)), 0, wxALIGN_CENTER_VERTICAL);
         auto *edit = new wxTextCtrl(box->GetStaticBox(), field, wxString(), wxDefaultPosition, wxSize(110, -1));
         grid->Add(edit);
         grid->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, Tr(unit)), 0, wxALIGN_CENTER_VERTICAL);
@@ -202,12 +196,7 @@ void CDialogOptions::OnOK(wxCommandEvent &) {
             return;
         }
     }
-    if (IsModal()) {
-        EndModal(wxID_OK);
-    } else {
-        SetReturnCode(wxID_OK);
-        Hide();
-    }
+    FinishDialog(*this, wxID_OK);
 }
 
 bool RunOptionsDialog(wxWindow *parent, ClientConfig &config, int start_page) {

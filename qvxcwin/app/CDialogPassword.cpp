@@ -10,6 +10,9 @@
 #include "qvxcwin/controls/Secret.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/res/ProgramStrings.h"
+#include "qvxcwin/res/StringTable.h"
+
 
 PasswordForm::PasswordForm() {
     AddStep(-1, [](const FormModel &m) -> std::optional<FormError> {
@@ -45,16 +48,16 @@ void PasswordForm::TakePassword(std::string &password) {
 }
 
 CDialogPassword::CDialogPassword(wxWindow *parent, PasswordForm &form, const wxString &type, int serial)
-    : CFormDialog(parent, Tr("Ustawianie hasła"), form), m_form(form) {
+    : CFormDialog(parent, LoadString(k_string_set_password), form), m_form(form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *grid = new wxFlexGridSizer(2, 5, 10);
-    auto label = [&](const char *text) {
-        grid->Add(new wxStaticText(this, wxID_ANY, Tr(text)), 0, wxALIGN_CENTER_VERTICAL);
+    auto label = [&](unsigned text) {
+        grid->Add(new wxStaticText(this, wxID_ANY, LoadString(text)), 0, wxALIGN_CENTER_VERTICAL);
     };
-    label("Typ:");
+    label(k_string_type);
     auto *type_text = new wxStaticText(this, 2291, type);
     grid->Add(type_text, 0, wxALIGN_CENTER_VERTICAL);
-    label("Nr seryjny:");
+    label(k_string_serial_number);
     auto *serial_text = new wxStaticText(this, 2292, wxString::Format("%d", serial));
     grid->Add(serial_text, 0, wxALIGN_CENTER_VERTICAL);
     for (wxWindow *bold : {static_cast<wxWindow *>(type_text), static_cast<wxWindow *>(serial_text)}) {
@@ -62,21 +65,20 @@ CDialogPassword::CDialogPassword(wxWindow *parent, PasswordForm &form, const wxS
         attr.AttachTo(bold);
         attr.SetBold(true);
     }
-    label("Hasło:");
+    label(k_string_password);
     auto *password = new wxTextCtrl(this, PasswordForm::kPassword, wxString(), wxDefaultPosition, wxSize(160, -1),
                                     wxTE_PASSWORD);
     grid->Add(password);
-    label("Powtórzenie hasła:");
+    label(k_string_repeat_password);
     auto *repeat = new wxTextCtrl(this, PasswordForm::kRepeat, wxString(), wxDefaultPosition, wxSize(160, -1),
                                   wxTE_PASSWORD);
     grid->Add(repeat);
     column->Add(grid, 0, wxALL, 10);
-    auto *none = new wxCheckBox(this, PasswordForm::kNoPassword, Tr("Brak hasła"));
+    auto *none = new wxCheckBox(this, PasswordForm::kNoPassword, LoadString(k_string_no_password));
     none->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { UpdateEdits(); });
     column->Add(none, 0, wxLEFT | wxRIGHT, 10);
     auto *note = new wxStaticText(this, wxID_ANY,
-                                  Tr("UWAGA: Hasło może składać się maksymalnie z 10 znaków.\nUtrata hasła spowoduje "
-                                     "brak możliwości obsługi urządzenia."));
+                                  LoadString(k_string_password_note));
     column->Add(note, 0, wxALL, 10);
     wxSizer *buttons = OkCancelButtons(this);
     column->Add(buttons, 0, wxEXPAND | wxALL, 10);

@@ -10,6 +10,8 @@
 
 #include <wx/dialog.h>
 
+#include "qvxcwin/res/ProgramStrings.h"
+#include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/client/qvxc.h"
 
 class wxButton;
@@ -22,7 +24,7 @@ public:
     // dialog as its context) and the dialog. Its result is Run's.
     using Job = int (*)(void *argument, qvxc_progress_fn_t progress, void *dialog);
 
-    explicit CDialogProgress(wxWindow *parent, const wxString &title = wxString::FromUTF8("Proszę czekać..."));
+    explicit CDialogProgress(wxWindow *parent, const wxString &title = LoadString(k_string_please_wait));
     ~CDialogProgress() override;
 
     // The job's result; -1 when the program has no main window to show the

@@ -22,6 +22,12 @@ CViewDeviceDataPP::CViewDeviceDataPP() {
     });
 }
 
+CViewDeviceDataPP::CViewDeviceDataPP(std::unique_ptr<CDialogDeviceValuesPP> values, std::unique_ptr<CDialogTreePP> tree)
+    : CViewDeviceDataPP() {
+    m_pValuesPage = values.release();
+    m_pTreePage = tree.release();
+}
+
 CViewDeviceDataPP::~CViewDeviceDataPP() {
     // The tree page goes before the values page. Before the sheet they are
     // the view's; once given, the sheet's: taken out of it while it is

@@ -1,9 +1,10 @@
 // The device windows made of a property sheet: a values page and an
 // advanced (tree) page, each refreshed under the device lock with the
-// window. The model view's constructor makes the pages and sets the two
-// members; the sheet takes them over when it is made.
+// window. A model's window is this one over its two pages; the sheet takes
+// them over when it is made.
 #pragma once
 
+#include <memory>
 #include <type_traits>  // wx/weakref.h needs it first
 
 #include <wx/weakref.h>
@@ -21,6 +22,8 @@ public:
     static int FrameHeight(bool normal, int mainHeight, int height);
 
     CViewDeviceDataPP();
+    // Either page may be null.
+    CViewDeviceDataPP(std::unique_ptr<CDialogDeviceValuesPP> values, std::unique_ptr<CDialogTreePP> tree);
     ~CViewDeviceDataPP() override;
 
     // Refreshes both pages under the device lock; false, so that the

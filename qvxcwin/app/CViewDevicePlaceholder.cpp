@@ -1,14 +1,21 @@
 #include "qvxcwin/app/CViewDevicePlaceholder.h"
 
 #include <wx/panel.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
 
 #include "qvxcwin/app/DocTemplates.h"
 
+namespace {
+
+constexpr int k_label = 1;
+constexpr FormItem k_layout[] = {{.kind = FormItem::kLabel, .id = k_label}};
+const FormWindow k_window{.layout = k_layout};
+
+}  // namespace
+
+CViewDevicePlaceholder::CViewDevicePlaceholder(const DocTemplateRow &row) : CViewDeviceForm(k_window), m_row(row) {}
+
 void CViewDevicePlaceholder::OnInitialUpdate() {
-    auto *sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(m_pForm, wxID_ANY, CPlaceholderView::Text(m_row)), 0, wxALL, 20);
-    m_pForm->SetSizer(sizer);
-    CViewDeviceData::OnInitialUpdate();
+    CViewDeviceForm::OnInitialUpdate();
+    ShowCells({{.id = k_label, .text = CPlaceholderView::Text(m_row)}});
+    m_pForm->Layout();
 }

@@ -1,15 +1,15 @@
 // The window of a device model whose own view is not part of the program
-// yet: the framework's device window (state line, toolbar, refresh) with a
-// line that says which window it stands for.
+// yet: the form window with one label that says which window it stands
+// for.
 #pragma once
 
-#include "qvxcwin/app/CViewDeviceData.h"
+#include "qvxcwin/app/CViewDeviceForm.h"
 
 struct DocTemplateRow;
 
-class CViewDevicePlaceholder : public CViewDeviceData {
+class CViewDevicePlaceholder : public CViewDeviceForm {
 public:
-    explicit CViewDevicePlaceholder(const DocTemplateRow &row) : m_row(row) {}
+    explicit CViewDevicePlaceholder(const DocTemplateRow &row);
 
 protected:
     void OnInitialUpdate() override;

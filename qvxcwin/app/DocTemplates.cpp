@@ -15,6 +15,7 @@
 #include "qvxcwin/app/CDocDevice.h"
 #include "qvxcwin/app/CViewDevicePlaceholder.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/ProgramStrings.h"
 
 namespace {
 
@@ -140,8 +141,7 @@ std::vector<CDocTemplate *> CreateDocTemplates(wxDocManager *manager,
 }
 
 wxString CPlaceholderView::Text(const DocTemplateRow &row) {
-    return wxString::Format(wxString::FromUTF8("Dokument %s (%s): okno %s nie jest jeszcze dostępne "
-                                               "w tej wersji programu."),
+    return wxString::Format(LoadString(k_string_placeholder),
                             ParseTemplateString(LoadString(row.id)).doc_name, row.document, row.view);
 }
 

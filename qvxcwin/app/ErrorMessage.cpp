@@ -7,6 +7,8 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/res/ProgramStrings.h"
+#include "qvxcwin/res/StringTable.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ void ShowErrorText(uint32_t code, const wxString *message) {
 }
 
 wxString FormatSiteAddress(const wxString &address) {
-    if (address.empty() || address.StartsWith("local:")) return Tr("Serwer wewnętrzny");
+    if (address.empty() || address.StartsWith("local:")) return LoadString(k_string_internal_server);
     if (address.StartsWith("tcp:")) return wxString::Format("%s (TCP/IP)", address.Mid(4));
     if (address.StartsWith("serial:") || address.StartsWith("device:")) return address.Mid(7);
     return address;

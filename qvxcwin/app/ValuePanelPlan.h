@@ -8,19 +8,71 @@
 #include <functional>
 #include <vector>
 
+#include <wx/string.h>
+
 #include "qvxcwin/app/DeviceCommandRow.h"
 
-// What a family's value page adds to the shared build.
+// What a family's value page adds to the shared build: where its channels'
+// windows are (channel c's gauge is gauge_first + c, and so on) and how the
+// panel is laid out.
 struct ValuePageTable {
     // Graph windows with ids in this range share the one graph, which is
     // registered under the first id.
     uint32_t graph_first = 59;
     uint32_t graph_last = 66;
+    uint32_t gauge_first = 1;
+    uint32_t row_first = 25;
+    uint32_t lines_first = 83;  // a channel's threshold lines in the graph
+    int channels = 8;
+    // Rows row_first ... row_first + channel_rows - 1 belong to channels;
+    // the other rows of group 1 are the page's own rows.
+    uint32_t channel_rows = 24;
     // Rows that show a pie before their value.
-    std::vector<uint32_t> pie_rows;
+    std::vector<uint32_t> pie_rows{};
     // A row's separator follows an added control only; otherwise any
     // earlier selected and present window brings it.
     bool separator_after_control = false;
+};
+
+// A threshold as a gauge shows it.
+struct ValueLimit {
+    bool enabled = false;
+    wxString text{};
+    double value = 0;
+};
+
+// One channel as its gauge and row show it.
+struct ValueChannelCell {
+    wxString name{};  // long, for the captions
+    wxString text{};
+    double number = 0;
+    bool no_value = true;
+    double min = 0, max = 0;
+    bool has_limits = false;  // the gauge gets low and high
+    ValueLimit low, high;
+    bool low_alarm = false;  // enabled and active
+    bool high_alarm = false;
+    bool row_alarm() const { return low_alarm || high_alarm; }
+};
+
+// One of the page's own rows.
+struct ValueRowCell {
+    wxString text{};
+    double number = 0;
+    bool no_value = false;
+    bool alarm = false;
+};
+
+// The graph's time span, and its series in the order they are added
+// (style 0 measured, 1 threshold line).
+struct ValueGraphSpan {
+    int64_t from, to;
+};
+struct ValueGraphSeries {
+    int channel;
+    int style;
+    wxString name{};
+    bool operator==(const ValueGraphSeries &) const = default;
 };
 
 struct ValuePanelEntry {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "qvxcwin/controls/FormatOptions.h"
+#include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -54,36 +55,9 @@ std::optional<int> FixedPointField::ParseText(const wxString &text) const {
     wxString t = text;
     t.Trim(true).Trim(false);
     if (m_noValueDisplay && t == "----") return m_noValue;
-    size_t i = 0;
-    const bool negative = i < t.length() && t[i] == '-';
-    if (negative) i++;
-    int64_t whole = 0, fraction = 0;
-    int digits = 0, fraction_digits = 0;
-    bool separator = false;
-    for (; i < t.length(); i++) {
-        const wxUniChar c = t[i];
-        if (c == '.' || c == ',') {
-            if (separator) return std::nullopt;
-            separator = true;
-        } else if (c >= '0' && c <= '9') {
-            const int d = static_cast<int>(c.GetValue() - '0');
-            digits++;
-            if (separator) {
-                if (++fraction_digits > m_decimals) return std::nullopt;
-                fraction = fraction * 10 + d;
-            } else {
-                whole = whole * 10 + d;
-                if (whole > INT64_C(2147483648)) return std::nullopt;
-            }
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digits == 0) return std::nullopt;
-    int64_t scaled = whole * power_of_ten(m_decimals) + fraction * power_of_ten(m_decimals - fraction_digits);
-    if (negative) scaled = -scaled;
-    if (scaled < INT_MIN || scaled > INT_MAX) return std::nullopt;
-    return static_cast<int>(scaled);
+    const std::optional<int64_t> scaled = ParseScaled(t, {.decimals = m_decimals});
+    if (!scaled || *scaled < INT_MIN || *scaled > INT_MAX) return std::nullopt;
+    return static_cast<int>(*scaled);
 }
 
 bool FixedPointField::Store(const wxString &text) {

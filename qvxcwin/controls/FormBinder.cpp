@@ -83,15 +83,34 @@ bool FormBinder::Exchange(int page, wxWindow *parent) {
 
 wxSizer *OkCancelButtons(wxWindow *dialog) {
     auto *buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(dialog, wxID_OK, "OK"));
+    auto *ok = new wxButton(dialog, wxID_OK, "OK");
+    ok->SetDefault();
+    buttons->AddButton(ok);
     buttons->AddButton(new wxButton(dialog, wxID_CANCEL, Tr("Anuluj")));
     buttons->Realize();
+    if (auto *d = dynamic_cast<wxDialog *>(dialog)) {
+        d->SetAffirmativeId(wxID_OK);
+        d->SetEscapeId(wxID_CANCEL);
+    }
     return buttons;
 }
 
 CFormDialog::CFormDialog(wxWindow *parent, const wxString &caption, FormModel &model)
     : wxDialog(parent, wxID_ANY, caption), m_binder(model) {
     Bind(wxEVT_BUTTON, &CFormDialog::OnOK, this, wxID_OK);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { Finish(wxID_CANCEL); }, wxID_CANCEL);
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent &event) {
+        event.Skip();
+        if (m_initialField == 0) return;
+        // After the toolkit has put its own first focus.
+        CallAfter([this] {
+            if (wxWindow *control = m_binder.ControlOf(m_initialField)) control->SetFocus();
+        });
+    });
+}
+
+wxString CFormDialog::DeviceCaption(const wxString &device, const wxString &caption) {
+    return wxString::Format("%s - %s", device, caption);
 }
 
 bool CFormDialog::TransferDataToWindow() {
@@ -103,15 +122,35 @@ bool CFormDialog::TransferDataFromWindow() {
     return wxDialog::TransferDataFromWindow() && m_binder.Exchange(-1, this);
 }
 
-void CFormDialog::OnOK(wxCommandEvent &) {
-    if (Validate() && TransferDataFromWindow()) Finish(wxID_OK);
+std::optional<FormError> CFormDialog::Commit() { return m_binder.model().Commit(); }
+
+void CFormDialog::ReportError(const FormError &error) {
+    if (error.message_id != 0 || !error.text.empty()) {
+        m_binder.Report(error, this);
+    } else if (wxWindow *control = m_binder.ControlOf(error.field)) {
+        control->SetFocus();
+    }
 }
 
-void CFormDialog::Finish(int code) {
-    if (IsModal()) {
-        EndModal(code);
+void CFormDialog::OnOK(wxCommandEvent &) {
+    if (!Validate() || !TransferDataFromWindow()) return;
+    const std::optional<FormError> error = Commit();
+    // What the commit worked out (a delay from a moment) is shown.
+    m_binder.ToWindow();
+    if (error) {
+        ReportError(*error);
+        return;
+    }
+    Finish(wxID_OK);
+}
+
+void CFormDialog::Finish(int code) { FinishDialog(*this, code); }
+
+void FinishDialog(wxDialog &dialog, int code) {
+    if (dialog.IsModal()) {
+        dialog.EndModal(code);
     } else {
-        SetReturnCode(code);
-        Hide();
+        dialog.SetReturnCode(code);
+        dialog.Hide();
     }
 }

@@ -51,26 +51,44 @@ private:
     std::map<int, wxChoice *> m_choices;
 };
 
-// The OK and "Anuluj" buttons of a dialog, in the toolkit's order.
+// The OK and "Anuluj" buttons of a dialog, in the toolkit's order; OK is
+// the default button (Return) and "Anuluj" answers Escape.
 wxSizer *OkCancelButtons(wxWindow *dialog);
 
-// The base of the program's single-page dialogs: OK runs the form's steps
-// and closes only when they pass (also when shown without a modal loop).
+// Ends a modal dialog's loop, or hides a modeless one, with the code.
+void FinishDialog(wxDialog &dialog, int code);
+
+// The base of the program's form dialogs. OK runs the form's steps, then
+// its commit, and closes only when both pass; Return presses OK and Escape
+// "Anuluj"; a modal and a modeless dialog end alike. A failure shows its
+// message (none for a refusal without one) and focuses its field.
 class CFormDialog : public wxDialog {
 public:
     CFormDialog(wxWindow *parent, const wxString &caption, FormModel &model);
 
+    // "%s - %s": a device's name before the dialog's own caption.
+    static wxString DeviceCaption(const wxString &device, const wxString &caption);
+
     bool TransferDataToWindow() override;
     bool TransferDataFromWindow() override;
     FormBinder &binder() { return m_binder; }
+    FormModel &model() { return m_binder.model(); }
 
     // What the OK button does.
     void OnOK(wxCommandEvent &event);
+    // The control of this field takes the focus when the dialog shows.
+    void SetInitialField(int field) { m_initialField = field; }
 
 protected:
+    // After the steps passed: the form's commit unless a dialog has more to
+    // move (controls outside the binder) first.
+    virtual std::optional<FormError> Commit();
+    // Shows a failed step or commit: its message and its field's focus.
+    void ReportError(const FormError &error);
     // Ends a modal or modeless dialog alike.
     void Finish(int code);
 
 private:
     FormBinder m_binder;
+    int m_initialField = 0;
 };

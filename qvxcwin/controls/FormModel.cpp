@@ -10,24 +10,43 @@ wxString FormError::Text() const {
     wxString out;
     size_t next = 0;
     for (size_t i = 0; i < format.length(); i++) {
-        wxUniChar c = format[i];
-        if (c == '%' && i + 1 < format.length()) {
-            wxUniChar d = format[i + 1];
-            if (d == 's') {
-                if (next < args.size()) out << args[next];
-                next++;
-                i++;
-                continue;
-            }
-            if (d == '%') {
-                out << '%';
-                i++;
-                continue;
-            }
+        const wxUniChar c = format[i];
+        if (c != '%' || i + 1 >= format.length()) {
+            out << c;
+            continue;
+        }
+        if (format[i + 1] == '%') {
+            out << '%';
+            i++;
+            continue;
+        }
+        // A conversion of the message ("%s", "%u", "%ld", "%02d" ...) takes
+        // the next argument as it is.
+        size_t j = i + 1;
+        while (j < format.length() && wxString("-+ 0#.0123456789hl").Find(format[j]) != wxNOT_FOUND) j++;
+        if (j < format.length() && wxString("sdiuxXc").Find(format[j]) != wxNOT_FOUND) {
+            if (next < args.size()) out << args[next];
+            next++;
+            i = j;
+            continue;
         }
         out << c;
     }
     return out;
+}
+
+FormError MakeFormError(unsigned message, int field, long icon) {
+    FormError e;
+    e.message_id = message;
+    e.field = field;
+    e.icon = icon;
+    return e;
+}
+
+FormError MakeFormError(const wxString &text, int field, long icon) {
+    FormError e = MakeFormError(0u, field, icon);
+    e.text = text;
+    return e;
 }
 
 FormModel::~FormModel() = default;
@@ -55,6 +74,8 @@ void FormModel::AddWholeRange(int page, int field, long min, long max, unsigned 
                          wxICON_EXCLAMATION, page};
     });
 }
+
+std::optional<FormError> FormModel::Commit() { return std::nullopt; }
 
 std::optional<FormError> FormModel::Validate(int page) const {
     for (const Step &s : m_steps) {

@@ -15,7 +15,7 @@
 
 struct FormError {
     unsigned message_id = 0;  // 0: the text below
-    std::vector<wxString> args;  // for the message's "%s" in order
+    std::vector<wxString> args;  // for the message's conversions ("%s", "%u" ...) in order
     int field = 0;
     long icon = wxICON_EXCLAMATION;
     int page = -1;
@@ -24,6 +24,11 @@ struct FormError {
     // The string-table message with its arguments.
     wxString Text() const;
 };
+
+// A refusal with a message (0: none) or a text of its own, its field and
+// icon.
+FormError MakeFormError(unsigned message, int field, long icon = wxICON_WARNING);
+FormError MakeFormError(const wxString &text, int field, long icon = wxICON_WARNING);
 
 class FormModel {
 public:
@@ -45,6 +50,10 @@ public:
     void AddWholeRange(int page, int field, long min, long max, unsigned message = k_range_message);
     // The first failing step of a page (every page for -1).
     std::optional<FormError> Validate(int page = -1) const;
+    // After every step passed, on OK: the fields into what the form edits,
+    // in field order; the first failure keeps the dialog open. Nothing in
+    // the base.
+    virtual std::optional<FormError> Commit();
 
     // "Wprowadzona liczba jest poza dopuszczalnym zakresem...": the range
     // message of the program's number fields.

@@ -15,6 +15,8 @@
 #include "common/file.h"
 #include "qvxcwin/graph/GraphDialogForm.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
+#include "qvxcwin/res/ProgramStrings.h"
+#include "qvxcwin/res/StringTable.h"
 
 bool RunGraphSettingsDialog(wxWindow *parent, GraphDialogForm &form);
 
@@ -225,13 +227,13 @@ void CGraphCtrl::OnSetCursor(wxSetCursorEvent &event) { event.SetCursor(CursorOf
 std::unique_ptr<wxMenu> CGraphCtrl::BuildContextMenu() const {
     auto menu = std::make_unique<wxMenu>();
     menu->Append(WindowIdOf(kGraphCmdCrosshair), "Celownik");
-    menu->Append(WindowIdOf(kGraphCmdZoomIn), wxString::FromUTF8("Przybliż"));
+    menu->Append(WindowIdOf(kGraphCmdZoomIn), LoadString(k_string_zoom_in));
     menu->Append(WindowIdOf(kGraphCmdZoomOut), "Oddal");
     if (m_model.m_shortMenu) return menu;
     menu->AppendSeparator();
     menu->AppendCheckItem(WindowIdOf(kGraphCmdLegend), "Legenda")->Check(m_model.m_showLegend);
     menu->AppendCheckItem(WindowIdOf(kGraphCmdInfo), "Informacje")->Check(m_model.m_showInfo);
-    menu->AppendCheckItem(WindowIdOf(kGraphCmdMinMax), wxString::FromUTF8("Min/Max/Średnia"))
+    menu->AppendCheckItem(WindowIdOf(kGraphCmdMinMax), LoadString(k_string_min_max_mean))
         ->Check(m_model.m_showMinMax);
     return menu;
 }

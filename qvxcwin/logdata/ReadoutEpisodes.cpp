@@ -16,8 +16,9 @@ ReadoutEpisode episode(int64_t start, int64_t end) {
 
 }  // namespace
 
-ReadoutEpisodeTracker::ReadoutEpisodeTracker(int64_t interval, const ReadoutThresholds &thresholds)
-    : m_interval(interval), m_thresholds(thresholds) {}
+ReadoutEpisodeTracker::ReadoutEpisodeTracker(int64_t interval, const ReadoutThresholds &thresholds,
+                                             const ReadoutPolicy &policy)
+    : m_interval(interval), m_thresholds(thresholds), m_policy(policy) {}
 
 void ReadoutEpisodeTracker::Track(Alarm &alarm, bool beyond, int64_t time, bool bad) {
     if (bad) return;
@@ -28,30 +29,29 @@ void ReadoutEpisodeTracker::Track(Alarm &alarm, bool beyond, int64_t time, bool 
             alarm.start = time;
         }
     } else if (alarm.active) {
-        alarm.episodes.push_back(episode(alarm.start, time - m_interval));
+        alarm.episodes.push_back(episode(alarm.start, time - m_policy.close_offset * m_interval));
         alarm.active = false;
     }
 }
 
 void ReadoutEpisodeTracker::Sample(int64_t time, int32_t value, bool bad) {
+    if (m_policy.no_value != nullptr && m_policy.no_value(value)) bad = true;
     m_previousTime = time;
     m_previousBad = bad;
     m_sampled = true;
-    if (m_last > 0 && time - m_last >= 2 * m_interval) {
+    if (m_interval > 0 && m_last > 0 && time - m_last >= m_policy.gap_factor * m_interval) {
         for (Alarm *alarm : {&m_low, &m_high}) {
             if (!alarm->active) continue;
             alarm->episodes.push_back(episode(alarm->start, alarm->last_in_alarm));
             alarm->active = false;
         }
-        if (!bad) {
-            m_gaps.push_back(episode(m_last, time));
-            m_last = time;
-        }
-    } else if (!bad || m_last == 0) {
-        m_last = time;
+        if (!bad) m_gaps.push_back(episode(m_last, time));
     }
-    if (m_thresholds.low_enabled) Track(m_low, value < m_thresholds.low, time, bad);
-    if (m_thresholds.high_enabled) Track(m_high, value > m_thresholds.high, time, bad);
+    if (!bad || m_last == 0 || m_policy.last_valid_always) m_last = time;
+    const bool below = m_policy.inclusive ? value <= m_thresholds.low : value < m_thresholds.low;
+    const bool above = m_policy.inclusive ? value >= m_thresholds.high : value > m_thresholds.high;
+    if (m_thresholds.low_enabled) Track(m_low, below, time, bad);
+    if (m_thresholds.high_enabled) Track(m_high, above, time, bad);
 }
 
 void ReadoutEpisodeTracker::Finish() {
@@ -66,8 +66,8 @@ void ReadoutEpisodeTracker::Finish() {
     }
 }
 
-ReadoutChannel::ReadoutChannel(ReadoutChannelSetup setup, int64_t interval)
-    : m_setup(std::move(setup)), m_tracker(interval, m_setup.thresholds) {}
+ReadoutChannel::ReadoutChannel(ReadoutChannelSetup setup, int64_t interval, const ReadoutPolicy &policy)
+    : m_setup(std::move(setup)), m_tracker(interval, m_setup.thresholds, policy) {}
 
 void ReadoutChannel::Sample(CLogData &log, uint32_t time, uint32_t cell, int32_t value, bool bad) {
     log.AppendRecord(&m_series, m_setup.series.c_str(), m_setup.descriptor, qdm_cell_t{time, cell});

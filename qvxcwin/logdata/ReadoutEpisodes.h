@@ -3,14 +3,16 @@
 // data, and the entries that carry them into a log (sample series,
 // threshold lines, software-alarm episodes).
 //
-// The rules, for a sample interval I: a valid sample at least 2 I after the
-// channel's last good one ends any open alarm (at its last sample in
-// alarm) and makes a gap from that last one; an alarm opens at its first
-// valid sample beyond the threshold and closes one interval before the
-// first valid sample back inside; a sample without a valid value never
-// opens, extends or closes an alarm. At the end open alarms close at the
-// last good sample, and a channel that ends without a valid value gets a
-// gap reaching one interval past its last sample.
+// The rules, for a sample interval I (the default policy): a valid sample
+// at least 2 I after the channel's last good one ends any open alarm (at
+// its last sample in alarm) and makes a gap from that last one; an alarm
+// opens at its first valid sample beyond the threshold and closes one
+// interval before the first valid sample back inside; a sample without a
+// valid value never opens, extends or closes an alarm. At the end open
+// alarms close at the last good sample, and a channel that ends without a
+// valid value gets a gap reaching one interval past its last sample. An
+// interval of 0 makes no gaps. A family's policy changes the factors, the
+// bounds and which samples count as the last good one.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +36,22 @@ struct ReadoutThresholds {
     int32_t high = 0;
 };
 
+// How a family's read-out finds its episodes.
+struct ReadoutPolicy {
+    int gap_factor = 2;    // a valid sample this many intervals after the last good one makes a gap
+    int close_offset = 1;  // an alarm ends this many intervals before the first sample back inside
+    bool inclusive = false;  // a value equal to a threshold is beyond it
+    // Every sample, valid or not, counts as the last good one (channels
+    // whose gaps the device marks otherwise).
+    bool last_valid_always = false;
+    // Values that are no measurement, besides the caller's flag (null:
+    // none); such samples are treated as without a value.
+    bool (*no_value)(int32_t value) = nullptr;
+};
+
 class ReadoutEpisodeTracker {
 public:
-    ReadoutEpisodeTracker(int64_t interval, const ReadoutThresholds &thresholds);
+    ReadoutEpisodeTracker(int64_t interval, const ReadoutThresholds &thresholds, const ReadoutPolicy &policy = {});
 
     // One sample of the channel, in time order.
     void Sample(int64_t time, int32_t value, bool bad);
@@ -58,6 +73,7 @@ private:
 
     int64_t m_interval;
     ReadoutThresholds m_thresholds;
+    ReadoutPolicy m_policy;
     int64_t m_last = 0;  // last valid sample, or the one that ended a gap
     int64_t m_previousTime = 0;
     bool m_previousBad = false;
@@ -85,7 +101,7 @@ struct ReadoutChannelSetup {
 
 class ReadoutChannel {
 public:
-    ReadoutChannel(ReadoutChannelSetup setup, int64_t interval);
+    ReadoutChannel(ReadoutChannelSetup setup, int64_t interval, const ReadoutPolicy &policy = {});
 
     // The sample into the series, its detection, then the threshold lines
     // (high first) at its time.

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <thread>
@@ -102,6 +103,26 @@ int X11Windows::Close(const std::string &title, long pid) {
         e.xclient.data.l[0] = static_cast<long>(delete_window);
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent(m_display, w, False, NoEventMask, &e);
+        n++;
+    });
+    XFlush(m_display);
+    return n;
+}
+
+int X11Windows::PressKey(const std::string &title, long pid, unsigned long keysym) {
+    if (m_display == nullptr) return 0;
+    XSync(m_display, False);
+    const KeyCode code = XKeysymToKeycode(m_display, keysym);
+    int n = 0;
+    each_window(m_display, pid, [&](Window w) {
+        if (title_of(m_display, w) != title || n > 0) return;
+        // The key goes where the focus is: given to this window first, not
+        // left to whatever lies under the pointer.
+        XRaiseWindow(m_display, w);
+        XSetInputFocus(m_display, w, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
         n++;
     });
     XFlush(m_display);

@@ -20,6 +20,11 @@ public:
     // Asks the process's windows of the title to close, as a window manager
     // would.
     int Close(const std::string &title, long pid);
+    // A key pressed and released in the process's first window of the
+    // title (keysym as X names it, e.g. XK_Return): the window takes the
+    // display's focus first, so that the key never reaches another test's
+    // window under the pointer. The number of windows it went to (0 or 1).
+    int PressKey(const std::string &title, long pid, unsigned long keysym);
 
 private:
     struct _XDisplay *m_display = nullptr;

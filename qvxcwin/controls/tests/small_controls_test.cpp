@@ -63,3 +63,44 @@ TEST(Prompt, FilterBecomesAWildcardForEveryCase) {
               WildcardFromFilter("Pliki QDM, QDB (*.qdm, *.qdb)|*.qdm;*.qdb|Wszystkie pliki (*.*)|*.*||"));
     EXPECT_EQ(wxString(""), WildcardFromFilter(""));
 }
+
+TEST(NumberText, ScaledNumbersAreStrictAndRoundedByTheFieldsRule) {
+    const ScaledFormat refuse{.decimals = 2};
+    const ScaledFormat round{.decimals = 2, .extra = ExtraDecimals::kRound, .plus = true};
+    const ScaledFormat cut{.decimals = 2, .extra = ExtraDecimals::kTruncate};
+    struct Case {
+        const char *text;
+        std::optional<int64_t> refused, rounded, truncated;
+    } cases[] = {
+        {"12,5", 1250, 1250, 1250},         {" -0.05 ", -5, -5, -5},          {"0,29", 29, 29, 29},
+        {"0,125", {}, 13, 12},              {"-0,125", {}, -13, -12},         {"1,994", {}, 199, 199},
+        {"1,995", {}, 200, 199},            {"12,", 1200, 1200, 1200},        {",5", 50, 50, 50},
+        {"+5", {}, 500, {}},                {"abc", {}, {}, {}},              {"1x", {}, {}, {}},
+        {"5abc", {}, {}, {}},               {"12,5.7", {}, {}, {}},           {"1e3", {}, {}, {}},
+        {"", {}, {}, {}},                   {"-", {}, {}, {}},                {",", {}, {}, {}},
+        {"1 2", {}, {}, {}},                {"--1", {}, {}, {}},              {"nan", {}, {}, {}},
+        {"000000000000000000001", 100, 100, 100},
+        {"999999999999999", 99999999999999900, 99999999999999900, 99999999999999900},
+        {"9999999999999999", {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.refused, ParseScaled(std::string_view(c.text), refuse));
+        EXPECT_EQ(c.rounded, ParseScaled(std::string_view(c.text), round));
+        EXPECT_EQ(c.truncated, ParseScaled(std::string_view(c.text), cut));
+    }
+    EXPECT_EQ(-1234, ParseScaled(wxString("-1234"), ScaledFormat{}));
+}
+
+TEST(NumberText, LenientReadersTakeTheLeadingNumber) {
+    const std::pair<const char *, int64_t> wholes[] = {
+        {"12abc", 12}, {"  +7", 7}, {"-3 min", -3}, {"abc", 0}, {"", 0}, {"99999999999999999999", INT64_MAX},
+        {"-99999999999999999999", INT64_MIN},
+    };
+    for (auto [text, value] : wholes) EXPECT_EQ(value, LeadingWhole(std::string_view(text))) << text;
+    const std::pair<const char *, double> decimals[] = {
+        {"12,5.7", 12.5}, {" 7,25xyz", 7.25}, {"2e2", 200}, {"x", 0}, {"-1,5", -1.5},
+    };
+    for (auto [text, value] : decimals) EXPECT_DOUBLE_EQ(value, LeadingDecimal(std::string_view(text))) << text;
+    EXPECT_EQ(1767229200, LeadingWhole(wxString("1767229200")));
+}

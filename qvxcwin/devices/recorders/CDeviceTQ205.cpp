@@ -9,14 +9,16 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/controls/Prompt.h"
-#include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
+#include "qvxcwin/devices/recorders/Tq205LogReadout.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
-#include "qvxcwin/logview/LogDataHost.h"
+#include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
+
+using D = CDeviceTQ205;
 
 template <int32_t Base>
 constexpr DeviceCommandRow k_commands[] = {
@@ -40,6 +42,24 @@ constexpr DeviceCommandRow k_commands[] = {
     CommandRow(Base + 8, 1930, 263, 0),  // Awaryjny odczyt historii pomiarów
     CommandRow(Base + 12, 498, 278, 0),  // Aktualizacja oprogramowania urządzenia
     EndRow(),
+};
+
+constexpr uint32_t k_with_data = StateBits({k_tq205_stopped, k_tq205_recording});
+
+// Every command but "Status" needs the link.
+constexpr CommandRule k_rules[] = {
+    {.offset = D::kReadLog, .states = k_with_data, .enabled = Call<&D::HasLogData>, .run = Call<&D::ReadLog>},
+    {.offset = D::kSaveLog, .states = k_with_data, .enabled = Call<&D::HasLogData>, .run = Call<&D::SaveLog>},
+    {.offset = D::kSetClock, .run = Call<&D::SynchronizeClock>},
+    {.offset = D::kStartMission, .states = StateBits({k_tq205_off, k_tq205_stopped}), .run = Call<&D::StartMission>},
+    {.offset = D::kStopMission, .states = StateBits({k_tq205_recording, k_tq205_waiting_key, k_tq205_planned}),
+     .run = Call<&D::StopMission>},
+    {.offset = D::kEraseMemory, .states = StateBits({k_tq205_stopped}), .run = Call<&D::AskAndEraseMemory>},
+    {.offset = D::kEmergencyReadLog, .run = Call<&D::EmergencyReadLog>},
+    {.offset = D::kConfigureWindows, .run = Call<&D::ConfigureWindows>},
+    {.offset = D::kClearAlarms, .enabled = Call<&D::HasAlarmsOrErrors>, .run = Call<&D::ClearAlarms>},
+    {.offset = D::kReport, .states = k_with_data, .enabled = Call<&D::HasLogData>, .run = Call<&D::ShowReport>},
+    {.offset = D::kUpdateFirmware, .enabled = CallNot<&D::IsFirmwareCurrent>, .run = Call<&D::UpdateFirmware>},
 };
 
 // Gauges, graph series, threshold lines and text rows of the channels,
@@ -80,67 +100,44 @@ unsigned single_window_caption(uint32_t window) {
     }
 }
 
-const DeviceModelInfo k_tq205_info = {k_commands<20500>, 20501, "CViewTQ205DataPP"};
-const DeviceModelInfo k_tq226_info = {k_commands<22600>, 22601, "CViewTQ226DataPP"};
+int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemoryState(); }
 
-void put_u32(std::vector<uint8_t> &bytes, uint32_t v) {
-    bytes.resize(4);
-    for (size_t i = 0; i < 4; i++) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+// The two models' blocks differ in their base and window only.
+template <int32_t Base>
+constexpr DeviceModelInfo tq205_device(const char *view) {
+    return {.command_base = Base,
+            .commands = k_commands<Base>,
+            .status_command = Base + D::kStatus,
+            .status_view = view,
+            .rules = k_rules,
+            .windows = k_windows,
+            .state = memory_state,
+            .clock = {.request = 4}};
 }
 
 }  // namespace
+
+const DeviceModelInfo k_tq205_device = tq205_device<20500>("CViewTQ205DataPP");
+const DeviceModelInfo k_tq226_device = tq205_device<22600>("CViewTQ226DataPP");
 
 const DeviceCommandRow *Tq205CommandTable(int32_t base) {
     return base == 22600 ? k_commands<22600> : k_commands<20500>;
 }
 
-CDeviceTQ205::CDeviceTQ205(qvxc_device_t *context, CSite *site) : CDeviceTQ205(context, site, k_tq205_model) {}
-
 CDeviceTQ205::CDeviceTQ205(qvxc_device_t *context, CSite *site, const Tq205Model &model)
-    : CDeviceModel(context, site, &model == &k_tq226_model ? k_tq226_info : k_tq205_info), m_model(model) {
-    try {
-        m_embeddedLog.OpenNoFile();
-        const std::optional<Tq205Status> status = CopyStatus();
-        char name[64];
-        snprintf(name, sizeof name, m_model.embedded_name,
-                 static_cast<unsigned long>(status ? status->SerialNumber() : 0));
-        m_embeddedLog.m_name = name;
-        m_embeddedLog.m_captionsFromProducer = false;
-        m_embeddedLog.ReadHeader(CurrentLogDataOptions());
-    } catch (const CLogDataException &) {
-        // An embedded log that cannot open stays empty: the commands that
-        // need it stay disabled.
-    }
-    LoadWindowMap();
+    : CDeviceModel(context, site, *model.device), m_model(model), m_live(Workers()) {
+    const std::optional<Tq205Status> status = CopyStatus();
+    m_live.Reset(Tq205EmbeddedName(m_model, status ? status->SerialNumber() : 0));
 }
 
-CDeviceTQ205::~CDeviceTQ205() {
-    if (m_embeddedLog.IsOpen()) {
-        try {
-            m_embeddedLog.Close();
-        } catch (const CLogDataException &) {
-        }
-    }
-}
+CDeviceTQ205::~CDeviceTQ205() = default;
 
 std::optional<Tq205Status> CDeviceTQ205::CopyStatus() {
-    qvxc_device_t *context = GetContext();
-    if (context == nullptr || context->status == nullptr || context->status_marshal == nullptr) return std::nullopt;
-    Tq205Record bytes{};
-    bbuf_t stream;
-    bbuf_zero(&stream);
-    int rc = bbuf_alloc(&stream, static_cast<uint32_t>(bytes.size()));
-    if (rc == 0) rc = qvxc_device_lock(context);
-    if (rc == 0) {
-        // The poll thread writes the record: copied whole under the lock.
-        rc = context->status_marshal(&stream, MARSHAL_WRITE, context->status);
-        qvxc_device_unlock(context);
-    }
-    const bool whole = rc == 0 && stream.length == bytes.size();
-    if (whole) memcpy(bytes.data(), stream.start, bytes.size());
-    bbuf_free(&stream);
-    if (!whole) return std::nullopt;
-    return Tq205Status(m_model, bytes);
+    std::vector<uint8_t> bytes;
+    Tq205Record record{};
+    if (!CopyStatusBytes(bytes) || bytes.size() != record.size()) return std::nullopt;
+    memcpy(record.data(), bytes.data(), record.size());
+    return Tq205Status(m_model, record);
 }
 
 int CDeviceTQ205::GetMemoryState() {
@@ -164,55 +161,12 @@ bool CDeviceTQ205::IsFirmwareCurrent() {
     return !status || status->IsFirmwareCurrent();
 }
 
+bool CDeviceTQ205::HasLogData() { return m_live.HasData(); }
+
 wxString CDeviceTQ205::GetChannelEventText(int channel, bool low, bool high, bool no_data) {
     const std::optional<Tq205Status> status = CopyStatus();
     return Tq205EventText(status ? status->GetChannelName(channel, true, false) : wxString(), low, high, no_data);
 }
-
-const DeviceCommandRow *CDeviceTQ205::GetCommandTable() { return Tq205CommandTable(m_model.command_base); }
-
-bool CDeviceTQ205::IsCommandEnabled(int32_t command) {
-    const int32_t offset = command - m_model.command_base;
-    if (offset <= kStatus || offset > kUpdateFirmware) return CDeviceModel::IsCommandEnabled(command);
-    if (!IsCommunicating()) return false;
-    const std::optional<Tq205Status> status = CopyStatus();
-    const int state = status ? status->GetMemoryState() : k_tq205_off;
-    switch (offset) {
-    case kSetClock:
-    case kEmergencyReadLog:
-    case kConfigureWindows: return true;
-    case kReadLog:
-    case kSaveLog:
-    case kReport:
-        return (state == k_tq205_stopped || state == k_tq205_recording) && m_embeddedLog.IsOpen() &&
-               qdb_dir_count(&m_embeddedLog) > 1;
-    case kStartMission: return state == k_tq205_off || state == k_tq205_stopped;
-    case kStopMission: return state >= k_tq205_recording;
-    case kEraseMemory: return state == k_tq205_stopped;
-    case kClearAlarms: return status && status->HasAlarmsOrErrors();
-    case kUpdateFirmware: return status && !status->IsFirmwareCurrent();
-    default: return false;
-    }
-}
-
-bool CDeviceTQ205::OnCommand(int32_t command) {
-    switch (command - m_model.command_base) {
-    case kReadLog: return ReadLog();
-    case kSaveLog: return SaveLog();
-    case kSetClock: return SynchronizeClock();
-    case kStartMission: return StartMission();
-    case kStopMission: return StopMission();
-    case kEraseMemory: return EraseMemory(false);
-    case kEmergencyReadLog: return EmergencyReadLog();
-    case kConfigureWindows: return ConfigureWindows();
-    case kClearAlarms: return ClearAlarms();
-    case kReport: return ShowReport();
-    case kUpdateFirmware: return UpdateFirmware();
-    default: return CDeviceModel::OnCommand(command);
-    }
-}
-
-const DeviceWindowRow *CDeviceTQ205::GetWindowTable() { return k_windows; }
 
 bool CDeviceTQ205::IsWindowPresent(uint32_t window, int) {
     if (!IsCommunicating()) return false;
@@ -221,9 +175,7 @@ bool CDeviceTQ205::IsWindowPresent(uint32_t window, int) {
     bool lines = false;
     const int channel = window_channel(window, &lines);
     if (channel < 0) return true;
-    const int kind = status->Kinds()[channel];
-    if (kind == 0) return false;
-    return !(status->Setting(5) != 0 && (kind == 7 || kind == 8));
+    return status->IsChannelShown(channel);
 }
 
 wxString CDeviceTQ205::GetWindowText(uint32_t window) {
@@ -238,29 +190,6 @@ wxString CDeviceTQ205::GetWindowText(uint32_t window) {
     }
     const unsigned caption = single_window_caption(window);
     return caption != 0 ? LoadString(caption) : wxString("???");
-}
-
-bool CDeviceTQ205::Ask(unsigned id, long icon, bool no_default) {
-    return MessageBox(LoadString(id), wxYES_NO | icon | (no_default ? wxNO_DEFAULT : 0)) == wxID_YES;
-}
-
-bool CDeviceTQ205::Tell(unsigned id, long icon) {
-    MessageBox(LoadString(id), wxOK | icon);
-    return false;
-}
-
-int64_t CDeviceTQ205::ComputerTime() { return GetClock().WallMs() / 1000; }
-
-bool CDeviceTQ205::Send(uint32_t code, unsigned caption, void *input, uint32_t size, qvxc_marshal_fn marshal) {
-    DeviceRequest request{};
-    request.code = code;
-    request.request_size = size;
-    request.request = input;
-    request.marshal_request = marshal;
-    CommandRequest command;
-    command.request = &request;
-    command.caption = caption;
-    return RunRequest(command);
 }
 
 bool CDeviceTQ205::EraseMemory(bool confirmed) {
@@ -286,25 +215,6 @@ bool CDeviceTQ205::SynchronizeClock() {
     return SetClock(0);
 }
 
-bool CDeviceTQ205::SetClock(int delay_ms) {
-    uint32_t now = static_cast<uint32_t>(ComputerTime());
-    DeviceRequest request{};
-    request.code = 4;
-    request.request_size = sizeof now;
-    request.request = &now;
-    request.marshal_request = reinterpret_cast<qvxc_marshal_fn>(marshal_u32);
-    CommandRequest command;
-    command.request = &request;
-    command.caption = 1096;
-    command.start_delay_ms = delay_ms;
-    // The time leaves with the request, not before the wait: a device that
-    // restarts for 6 s would otherwise run 6 s slow.
-    command.input_at_send = [](std::vector<uint8_t> &input) {
-        put_u32(input, static_cast<uint32_t>(GetClock().WallMs() / 1000));
-    };
-    return RunRequest(command);
-}
-
 bool CDeviceTQ205::StopMission() {
     if (!CheckCommunication()) return false;
     if (GetMemoryState() < k_tq205_recording) return Tell(5295);
@@ -312,30 +222,24 @@ bool CDeviceTQ205::StopMission() {
     return Send(8, 1933);
 }
 
-bool CDeviceTQ205::RunMissionDialog(Tq205MissionForm &form) {
-    CDialogTQ205Settings dialog(nullptr, form);
-    return dialog.ShowModal() == wxID_OK;
-}
+bool CDeviceTQ205::RunMissionDialog(Tq205MissionForm &form) { return m_model.mission_dialog(form); }
 
 bool CDeviceTQ205::StartMission() {
     if (!CheckCommunication()) return false;
-    if (GetMemoryState() != k_tq205_off) {
-        if (!Ask(1647, wxICON_WARNING, true)) return false;
-        // An erase that failed (its error shown) leaves the old mission's
-        // data: no new mission over it.
-        if (!EraseMemory(true)) return false;
-    }
+    // The old mission's data go only once the new settings are confirmed.
+    const bool erase = GetMemoryState() != k_tq205_off;
+    if (erase && !Ask(1647, wxICON_WARNING, true)) return false;
     std::optional<Tq205Status> status = CopyStatus();
     if (!status) return false;
     if (status->MissionActive()) return Tell(5292);
-    int64_t offset = ComputerTime() - static_cast<int64_t>(status->DeviceClock());
-    if (offset < -59 || offset > 59) {
+    int64_t offset = ClockOffset(status->DeviceClock());
+    if (ClockDiffers(status->DeviceClock(), 59)) {
         if (Ask(5294, wxICON_QUESTION)) {
             if (!SetClock(0)) return false;
             GetClock().Sleep(2000);
             status = CopyStatus();
             if (!status) return false;
-            offset = ComputerTime() - static_cast<int64_t>(status->DeviceClock());
+            offset = ClockOffset(status->DeviceClock());
         }
     }
 
@@ -367,20 +271,70 @@ bool CDeviceTQ205::StartMission() {
     }
     bbuf_free(&stream);
     if (rc != 0) return false;
-    return Send(3, 1932, &settings, sizeof settings, m_model.marshal_mission);
+    const RequestArgs write{3, 1932, &settings, sizeof settings, m_model.marshal_mission};
+    return erase ? EraseThenSend({6, 1931}, write) : Send(write);
 }
 
 bool CDeviceTQ205::ShowReport() {
+    // The sheet keeps the log it was given while a newer one comes.
+    const std::shared_ptr<CLogDataNoFile> log = m_live.Shared();
     return ShowRecorderReport(
         *this,
         [this] {
             const int state = GetMemoryState();
             return state == k_tq205_stopped || state == k_tq205_recording;
         },
-        m_embeddedLog);
+        *log);
 }
 
-FirmwareImage CDeviceTQ205::GetFirmwareImage() { return RecorderFirmwareImage(m_model.kind_text); }
+std::unique_ptr<LogReadout> CDeviceTQ205::MakeReadout() {
+    const std::optional<Tq205Status> status = CopyStatus();
+    if (!status) return nullptr;
+    return std::make_unique<Tq205Readout>(*status, ReadoutSiteName(*this), GetName());
+}
+
+int Tq205ReadLogRecords(CDeviceTQ205 &device, CLogData &log, bool emergency) {
+    std::unique_ptr<LogReadout> readout = device.MakeReadout();
+    if (readout == nullptr) return 1;
+    return ReadLogRecords(device, *readout, log, emergency, true);
+}
+
+bool Tq205ReadLogToDocument(CDeviceTQ205 &device, bool emergency, LogDataOpener *opener) {
+    return ReadLogToDocument(device, [&device] { return device.MakeReadout(); }, emergency, opener);
+}
+
+bool Tq205SaveLog(CDeviceTQ205 &device) {
+    return SaveLogToFile(device, [&device] { return device.MakeReadout(); });
+}
+
+bool CDeviceTQ205::ReadLog() { return Tq205ReadLogToDocument(*this, false); }
+bool CDeviceTQ205::EmergencyReadLog() { return Tq205ReadLogToDocument(*this, true); }
+bool CDeviceTQ205::SaveLog() { return Tq205SaveLog(*this); }
+
+void CDeviceTQ205::UpdateEmbeddedLog(const Tq205Status &status) {
+    const int last = status.S32(k_tq205_last_time);
+    const bool valid = status.Byte(k_tq205_range_valid) != 0;
+    const std::string name = Tq205EmbeddedName(m_model, status.SerialNumber());
+    if (!valid || status.S32(k_tq205_first_time) <= 0) {
+        // Nothing to read: a log of an earlier memory would mislead.
+        if (last != m_lastSampleTime || (!valid && m_live.HasData())) m_live.Reset(name);
+        m_lastSampleTime = last;
+        return;
+    }
+    if (last == m_lastSampleTime) return;
+    // Back at the next refresh while a fetch runs.
+    const std::shared_ptr<LogReadout> readout = MakeReadout();
+    if (readout == nullptr || !m_live.Start(*this, name, readout)) return;
+    m_lastSampleTime = last;
+}
+
+void CDeviceTQ205::OnRefresh() {
+    m_live.TakeFinished();
+    // A command's request takes the workers first.
+    Workers().Reap();
+    if (Workers().Count() != 0) return;
+    if (const std::optional<Tq205Status> status = CopyStatus()) UpdateEmbeddedLog(*status);
+}
 
 bool CDeviceTQ205::UpdateFirmware() {
     // A device that no longer answers its polls may still take an update.
@@ -390,25 +344,23 @@ bool CDeviceTQ205::UpdateFirmware() {
         if (IsRecording()) return Tell(5298);
     } else {
         // Without a link nobody knows whether it records: the user decides.
-        const wxString text = wxString::FromUTF8(
-            "Brak komunikacji z urządzeniem: nie można sprawdzić, czy trwa rejestracja.\n"
-            "Aktualizacja w czasie trwania rejestracji nie jest możliwa.\n\n"
-            "Czy na pewno urządzenie nie prowadzi rejestracji?");
-        if (MessageBox(text, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxID_YES) return false;
+        if (MessageBox(LoadString(k_string_update_unlinked), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxID_YES)
+            return false;
     }
     // Filler bytes in place of the maker's image never reach a recorder.
-    if (IsPlaceholderFirmware(GetFirmwareImage())) {
+    const FirmwareImage image = RecorderFirmwareImage(m_model.kind_text);
+    if (IsPlaceholderFirmware(image)) {
         MessageBox(wxString::FromUTF8(NoFirmwareText(m_model.kind_text)), wxOK | wxICON_ERROR);
         return false;
     }
     if (!Ask(5299, wxICON_ERROR)) return false;
 
     FirmwareTempFile file;
-    if (const unsigned message = file.Write(GetFirmwareImage(), m_model.firmware_size, m_model.firmware_file))
+    if (const unsigned message = file.Write(image, m_model.firmware_size, m_model.firmware_file))
         return Tell(message);
     tq205_firmware_path_t path{};
     snprintf(path.path, sizeof path.path, "%s", file.Path().c_str());
-    const bool ok = Send(11, 499, &path, sizeof path, m_model.marshal_firmware_path);
+    const bool ok = Send({11, 499, &path, sizeof path, m_model.marshal_firmware_path});
     file.Remove();
     if (!ok) return false;
     // The device restarts: its clock is set once it is back.

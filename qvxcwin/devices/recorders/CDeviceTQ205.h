@@ -1,16 +1,20 @@
-// The TQ-205 device object: its commands (mission start and stop, clock,
-// erase, alarms, read-out, saving, report sheet, firmware update), the
-// windows of its device window, and the texts its pages and the mission
-// dialog take from the live status record. The TQ-226 is the same class
-// over the other model's data (Tq205Model).
+// The TQ-205 and TQ-226 device object: their command rules (mission start
+// and stop, clock, erase, alarms, read-out, saving, report sheet, firmware
+// update), the windows of their device window, and the texts their pages
+// and the mission dialog take from the live status record. The two models
+// are this one class over each model's tables (Tq205Model).
 #pragma once
 
 #include <optional>
 
+#include <memory>
+
 #include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/recorders/Tq205Status.h"
 #include "qvxcwin/logdata/CLogData.h"
 
+class LogDataOpener;
 class Tq205MissionForm;
 struct FirmwareImage;
 
@@ -35,17 +39,13 @@ public:
         kUpdateFirmware = 12,
     };
 
-    CDeviceTQ205(qvxc_device_t *context, CSite *site);
+    CDeviceTQ205(qvxc_device_t *context, CSite *site, const Tq205Model &model = k_tq205_model);
     ~CDeviceTQ205() override;
 
-    const DeviceCommandRow *GetCommandTable() override;
-    bool IsCommandEnabled(int32_t command) override;
-    bool OnCommand(int32_t command) override;
-    const DeviceWindowRow *GetWindowTable() override;
     wxString GetWindowText(uint32_t window) override;
     bool IsWindowPresent(uint32_t window, int mode) override;
 
-    const Tq205Model &Model() const { return m_model; }
+    const Tq205Model &Recorder() const { return m_model; }
     // A copy of the live status record, taken under the device lock;
     // nothing when the lock fails or the device has no record.
     std::optional<Tq205Status> CopyStatus();
@@ -55,62 +55,56 @@ public:
     bool IsRecording();
     bool HasAlarmsOrErrors();
     bool IsFirmwareCurrent();
+    bool HasLogData();
     // "T1 - alarm dolny": the short channel name and the event.
     wxString GetChannelEventText(int channel, bool low, bool high, bool no_data);
 
-    // Read from a copy.
-    static wxString GetMemoryStateText(const Tq205Status &status) { return status.GetMemoryStateText(); }
-    static wxString GetMissionStartText(const Tq205Status &status) { return status.GetMissionStartText(); }
-    static wxString GetMissionStopText(const Tq205Status &status) { return status.GetMissionStopText(); }
-    static wxString GetLogRangeText(const Tq205Status &status) { return status.GetLogRangeText(); }
-    static int GetStatusMessages(const Tq205Status &status, wxString &out) { return status.GetStatusMessages(out); }
-    static bool HasAccelerometer(const Tq205Status &status) { return status.HasAccelerometer(); }
-    static int GetAlarmState(const Tq205Status &status) { return status.GetAlarmState(); }
-    wxString GetChannelName(const uint8_t kinds[8], const uint8_t settings[132], int channel, bool short_form,
-                            bool lower_first) const {
-        return Tq205ChannelName(m_model, kinds, settings, channel, short_form, lower_first);
-    }
-    static int32_t DecodeLightLevel(uint16_t code) { return Tq205DecodeLightLevel(code); }
-    static uint16_t EncodeLightLevel(int32_t level) { return Tq205EncodeLightLevel(level); }
-
     // The commands.
     bool EraseMemory(bool confirmed);
+    bool AskAndEraseMemory() { return EraseMemory(false); }
     bool ClearAlarms();
     bool SynchronizeClock();
-    // Request 4 with the computer's time when the request is sent, after
-    // delay_ms.
-    bool SetClock(int delay_ms);
     bool StopMission();
     bool StartMission();
     bool ShowReport();
     bool UpdateFirmware();
-    // The log read-out and saving, and the embedded log that mirrors the
-    // device memory for the device window and the report sheet.
+    // The log read-out and saving, over a read-out of the live status
+    // (null without one).
+    std::unique_ptr<LogReadout> MakeReadout();
     bool ReadLog();
     bool EmergencyReadLog();
     bool SaveLog();
+    // The embedded log mirrors the device memory for the device window and
+    // the report sheet: a new last sample starts its fetch on a worker, a
+    // memory range gone invalid empties it.
     void UpdateEmbeddedLog(const Tq205Status &status);
-    // The embedded log follows the device memory.
+    // A finished fetch is taken in, then the embedded log follows the
+    // device memory.
     void OnRefresh() override;
 
-    CLogDataNoFile &EmbeddedLog() { return m_embeddedLog; }
+    CLogDataNoFile &EmbeddedLog() { return m_live.Log(); }
+    LiveLog &Live() { return m_live; }
+    // The last sample time the embedded log was asked for.
     int m_lastSampleTime = 0;
 
 protected:
-    CDeviceTQ205(qvxc_device_t *context, CSite *site, const Tq205Model &model);
     // The mission dialog; true on OK. Tests replace it.
     virtual bool RunMissionDialog(Tq205MissionForm &form);
-    // The model's firmware image.
-    virtual FirmwareImage GetFirmwareImage();
 
 private:
-    bool Ask(unsigned id, long icon, bool no_default = false);
-    bool Tell(unsigned id, long icon = wxICON_ERROR);
-    // A request with its input record (none: size 0).
-    bool Send(uint32_t code, unsigned caption, void *input = nullptr, uint32_t size = 0,
-              qvxc_marshal_fn marshal = nullptr);
-    int64_t ComputerTime();
-
     const Tq205Model &m_model;
-    CLogDataNoFile m_embeddedLog;
+    // Last: it ends the workers whose fetches use the rest.
+    LiveLog m_live;
 };
+
+// The read-out commands over the shared read-out.
+// Request 5 into the log: 0, or non-zero when the request failed or was
+// cancelled (nothing written; a failure is shown). With emergency the
+// server reads the whole memory again behind a cancellable progress
+// dialog; without, the request runs on the calling thread.
+int Tq205ReadLogRecords(CDeviceTQ205 &device, CLogData &log, bool emergency);
+// "Historia pomiarów" and "Awaryjny odczyt historii pomiarów".
+bool Tq205ReadLogToDocument(CDeviceTQ205 &device, bool emergency, LogDataOpener *opener = nullptr);
+// "Zapis danych do pliku".
+bool Tq205SaveLog(CDeviceTQ205 &device);
+

@@ -1,26 +1,20 @@
-// The device windows of the TQ-205 and TQ-226: a property sheet of the
-// model's values page ("Pomiary") and tree page ("Zaawansowane"); all else
-// is the property-sheet device window's.
+// The device windows of the TQ-205 and TQ-226: the property-sheet device
+// window over the model's values page ("Pomiary") and tree page
+// ("Zaawansowane").
 #pragma once
-
-#include <memory>
 
 #include "qvxcwin/app/CViewDeviceDataPP.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205TreePP.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205ValuesPP.h"
 
-// The two-page window over a model's page classes.
-template <typename Values, typename Tree>
-class CViewRecorderSheet : public CViewDeviceDataPP {
+class CViewTQ205DataPP : public CViewDeviceDataPP {
 public:
-    CViewRecorderSheet() {
-        auto values = std::make_unique<Values>();
-        // A tree page that cannot be made takes the values page with it.
-        auto tree = std::make_unique<Tree>();
-        m_pValuesPage = values.release();
-        m_pTreePage = tree.release();
-    }
+    explicit CViewTQ205DataPP(const Tq205PageRules &rules = k_tq205_page_rules)
+        : CViewDeviceDataPP(std::make_unique<CDialogTQ205ValuesPP>(rules), std::make_unique<CDialogTQ205TreePP>()) {}
 };
 
-class CViewTQ205DataPP : public CViewRecorderSheet<CDialogTQ205ValuesPP, CDialogTQ205TreePP> {};
-class CViewTQ226DataPP : public CViewRecorderSheet<CDialogTQ226ValuesPP, CDialogTQ226TreePP> {};
+// The TQ-226's window: its own page rules.
+class CViewTQ226DataPP : public CViewTQ205DataPP {
+public:
+    CViewTQ226DataPP() : CViewTQ205DataPP(k_tq226_page_rules) {}
+};

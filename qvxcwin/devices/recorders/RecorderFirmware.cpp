@@ -12,6 +12,7 @@
 
 #include <wx/config.h>
 
+#include "common/file.h"
 #include "common/records/tq205_records.h"
 #include "qvxcwin/app/UserFolders.h"
 
@@ -152,14 +153,9 @@ unsigned FirmwareTempFile::Write(const FirmwareImage &image, size_t expected_siz
     const int fd = mkstemps(path.data(), 3);
     if (fd < 0) return 502;
     m_path = path;
-    size_t done = 0;
-    while (done < image.size) {
-        const ssize_t n = write(fd, image.data + done, image.size - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    const bool written = file_write_all(fd, image.data, image.size) == 0;
     const bool closed = close(fd) == 0;
-    return done == image.size && closed ? 0 : 502;
+    return written && closed ? 0 : 502;
 }
 
 void FirmwareTempFile::Remove() {

@@ -1,43 +1,46 @@
-// The log read-out of the TQ-205 and its sibling TQ-226: the samples of
-// request 5 become a log (one series per channel with its descriptor,
-// threshold lines, software-alarm episodes of the low and high alarms and
-// of the gaps, header texts), opened as a log-data document, saved as a new
-// ".qdm" file, or kept as the device object's embedded log.
-//
-// The conversion itself (records in, log entries out) takes no window and
-// no device; the commands around it run the request and the dialogs.
+// The log read-out of the TQ-205 and its sibling TQ-226 over the shared
+// read-out: the samples of request 5 become a log (one series per channel
+// with its descriptor, threshold lines, software-alarm episodes of the low
+// and high alarms and of the gaps, header texts). The conversion itself
+// (records in, log entries out) takes no window and no device.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/records/tq205_records.h"
+#include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/recorders/Tq205Status.h"
 #include "qvxcwin/logdata/CLogData.h"
 
-class CDeviceTQ205;
-class LogDataOpener;
 
 // Descriptor string of a channel kind, nullptr for a kind the model does
 // not read out.
 const char *Tq205ChannelDescriptor(const Tq205Model &model, uint8_t kind);
 
-// A sample's value: the cell stored in the series, the value compared with
-// the thresholds, and whether it is a measurement at all.
-struct Tq205SampleValue {
-    uint32_t cell;
-    int32_t value;
-    bool bad;
-};
+// A TQ-205 sample's value: the cell stored in the series, the value
+// compared with the thresholds, and whether it is a measurement at all.
+using Tq205SampleValue = ChannelSample;
 Tq205SampleValue Tq205ValueOf(uint8_t kind, uint16_t raw);
 // A threshold of the settings in the channel's stored units.
 int32_t Tq205ThresholdOf(uint8_t kind, int16_t setting);
 // The episode text of a threshold: "< 10.0", "> -1.25", "< 3.600".
 std::string Tq205ThresholdText(uint8_t kind, bool low, int32_t threshold);
 
+// " - alarm dolny", " - alarm górny", " - brak danych" (CP1250): loaded on
+// the GUI thread, for a read-out that may run on a worker.
+struct Tq205EventNames {
+    std::string low, high, gap;
+    static Tq205EventNames Load();
+};
+
 // The samples of an answer into the log, with lines and episodes; the
 // names come from the status (its channel kinds and settings).
 void Tq205WriteSamples(CLogData &log, const Tq205Status &status, const tq205_log_t &answer);
+void Tq205WriteSamples(CLogData &log, const Tq205Status &status, const tq205_log_t &answer,
+                       const Tq205EventNames &events);
 // The header texts; site and device names in CP1250.
 void Tq205WriteLogHeader(CLogData &log, const Tq205Status &status, const std::string &site_name,
                          const std::string &device_name);
@@ -45,24 +48,29 @@ void Tq205WriteLogHeader(CLogData &log, const Tq205Status &status, const std::st
 // form, made safe for a file name.
 std::string Tq205DefaultFileName(const Tq205Model &model, uint16_t serial, int64_t first_time);
 
-// ---- The commands, on a device object of the model ----
+// One read-out of request 5, made from a status copy: the read-out the
+// shared layer runs into a document, a file or the live log.
+class Tq205Readout : public LogReadout {
+public:
+    Tq205Readout(const Tq205Status &status, std::string site_name, std::string device_name);
+    ~Tq205Readout() override;
 
-// Request 5 into the log: 0, or non-zero when the request failed or was
-// cancelled (nothing written; a failure is shown). With emergency the
-// server reads the whole memory again behind a cancellable progress
-// dialog; without, the request runs on the calling thread.
-int Tq205ReadLogRecords(CDeviceTQ205 &device, CLogData &log, bool emergency);
-// "Historia pomiarów" and "Awaryjny odczyt historii pomiarów": the log
-// opened as a log-data document. Every failure is shown and leaves the
-// data set as it was. The opener is the application's unless one is given.
-bool Tq205ReadLogToDocument(CDeviceTQ205 &device, bool emergency, LogDataOpener *opener = nullptr);
-// "Zapis danych do pliku".
-bool Tq205SaveLog(CDeviceTQ205 &device);
+    unsigned EmptyMessage() const override;
+    std::string DocumentName() const override;
+    std::string FileName() const override;
+    DeviceRequest Request(bool emergency) override;
+    void WriteRecords(CLogData &log) override;
+    void WriteHeader(CLogData &log) override;
 
-// The device object's embedded log, opened afresh and empty.
+private:
+    Tq205Status m_status;
+    std::string m_site, m_device;
+    Tq205EventNames m_events;
+    tq205_log_request_t m_input{};
+    tq205_log_t m_answer{};
+};
+
+// The name of the device object's embedded log, and such a log opened
+// afresh and empty.
+std::string Tq205EmbeddedName(const Tq205Model &model, uint16_t serial);
 void Tq205OpenEmbeddedLog(CLogDataNoFile &log, const Tq205Model &model, uint16_t serial);
-// Rebuilds the embedded log when the status's last sample time differs
-// from the one it was built for, or the memory range went invalid. A
-// failure leaves the log empty and shows nothing (it runs at every
-// refresh).
-void Tq205UpdateEmbeddedLog(CDeviceTQ205 &device, const Tq205Status &status);

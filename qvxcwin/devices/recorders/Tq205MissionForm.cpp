@@ -1,6 +1,5 @@
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -8,6 +7,7 @@
 #include "common/cfg_tree.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
+#include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
@@ -16,99 +16,54 @@ namespace {
 
 constexpr size_t k_description = 68;
 constexpr size_t k_description_size = 62;
-// 65535 minutes: the latest start the device can wait for.
-constexpr int64_t k_max_start_wait = 3932100;
 
-// The leading whole number of a text (blanks before it allowed), 0 when
-// there is none; far too large values stay far too large.
-int64_t leading_integer(const wxString &text) {
-    const std::string s = text.utf8_string();
-    size_t i = s.find_first_not_of(" \t");
-    if (i == std::string::npos) return 0;
-    if (s[i] == '+') i++;
-    int64_t v = 0;
-    auto [end, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v);
-    if (ec == std::errc::result_out_of_range) return s[i] == '-' ? INT64_MIN : INT64_MAX;
-    return end == s.data() + i ? 0 : v;
-}
-
-// The leading decimal number, "," read as "." (an exponent too, as C's
-// atof reads it), 0 when there is none.
-double leading_decimal(const wxString &text) {
-    std::string s = text.utf8_string();
-    for (char &c : s)
-        if (c == ',') c = '.';
-    size_t i = s.find_first_not_of(" \t");
-    if (i == std::string::npos) return 0;
-    if (s[i] == '+') i++;
-    double v = 0;
-    auto [end, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) return s[i] == '-' ? -HUGE_VAL : HUGE_VAL;
-    return end == s.data() + i ? 0 : v;
-}
-
-// Half away from zero.
-int16_t round_scaled(double x, double scale) { return static_cast<int16_t>(std::round(x * scale)); }
-
-FormError warning(unsigned id, int field) {
-    FormError e;
-    e.message_id = id;
-    e.field = field;
-    e.icon = wxICON_WARNING;
-    return e;
-}
-
-FormError warning_text(const wxString &text, int field) {
-    FormError e;
-    e.text = text;
-    e.field = field;
-    e.icon = wxICON_WARNING;
-    return e;
-}
-
-// Kinds 1..8 carry thresholds.
-bool has_thresholds(int kind) { return kind >= 1 && kind <= 8; }
-
-// A start delay or a duration: minutes that the device counts in 32 bits.
-// A negative number would wrap to thousands of years.
-bool fits_minutes(int64_t minutes) { return minutes >= 1 && minutes <= INT64_C(0xFFFFFFFF); }
-
-const Tq205MissionRules &rules_of(const Tq205Model &model) {
-    return &model == &k_tq226_model ? k_tq226_mission_rules : k_tq205_mission_rules;
+// A whole number from min to max, read strictly; an empty edit is 0, as
+// the device's dialog has always read it.
+std::optional<long> whole_in(wxString text, long min, long max) {
+    long v = 0;
+    if (text.Trim(true).Trim(false).empty()) text = "0";
+    if (!ParseWhole(text, v) || v < min || v > max) return std::nullopt;
+    return v;
 }
 
 }  // namespace
 
 const Tq205MissionRules k_tq205_mission_rules = {
-    {
-        {2, "°C", -100, 260, 100, 640},
-        {1, "°C", -200, 550, 10, 641},
-        {1, "%", 0, 100, 10, 642},
-        {1, "hPa", 0, 2000, 10, 643},
-        {3, "Lux", 0, 208896, 1000, 644},
-        {1, "g", -200, 200, 10, 625},
-        {1, "g", -200, 200, 10, 625},
-        {1, "g", -200, 200, 10, 625},
-    },
-    1987, 621, 1989, 1990, 620, 1992, 1995, 1994,
-    651, true, false, true, true, false, 62,
+    .interval_message = 1987,
+    .timing = {.start_delay_message = 621,
+               .start_past_message = 1989,
+               .start_late_message = 1990,
+               .duration_message = 620,
+               .stop_before_start_message = 1992},
+    .alarm_delay_message = 1995,
+    .description_left = 1994,
+    .empty_threshold_message = 651,
+    .threshold_focus = true,
+    .threshold_padding = false,
+    .acc_high_only = true,
+    .acc_axes_follow_x = true,
+    .keep_unknown_kinds = false,
+    .description_chars = 62,
 };
 
 // The TQ-226 keeps 61 characters and the NUL in the description's 62
 // bytes: the edit and its counter allow no more than arrives.
 const Tq205MissionRules k_tq226_mission_rules = {
-    {
-        {2, "°C", -100, 260, 100, 79},
-        {1, "°C", -200, 550, 10, 80},
-        {1, "%", 0, 100, 10, 81},
-        {1, "hPa", 0, 2000, 10, 82},
-        {3, "Lux", 0.05, 208896, 1000, 83},
-        {1, "g", -200, 200, 10, 396},
-        {1, "g", -200, 200, 10, 396},
-        {1, "g", -200, 200, 10, 396},
-    },
-    1942, 392, 1944, 1945, 391, 1947, 1961, 1960,
-    0, false, true, false, false, true, 61,
+    .interval_message = 1942,
+    .timing = {.start_delay_message = 392,
+               .start_past_message = 1944,
+               .start_late_message = 1945,
+               .duration_message = 391,
+               .stop_before_start_message = 1947},
+    .alarm_delay_message = 1961,
+    .description_left = 1960,
+    .empty_threshold_message = 0,
+    .threshold_focus = false,
+    .threshold_padding = true,
+    .acc_high_only = false,
+    .acc_axes_follow_x = false,
+    .keep_unknown_kinds = true,
+    .description_chars = 61,
 };
 
 const int Tq205MissionForm::k_low_checks[8] = {2888, 2909, 2893, 2895, 2897, 2899, 2901, 2903};
@@ -118,10 +73,10 @@ const int Tq205MissionForm::k_high_edits[8] = {2808, 2809, 2825, 2827, 2829, 283
 const int Tq205MissionForm::k_units[8] = {2889, 2890, 2892, 2894, 2896, 2898, 2900, 2902};
 const int Tq205MissionForm::k_names[8] = {2925, 2917, 2918, 2919, 2920, 2921, 2923, 2924};
 
+const MissionTimingFields Tq205MissionForm::k_timing = {kStartMode, kStopMode, kStartDelay, kDuration};
+
 Tq205MissionForm::Tq205MissionForm(const Tq205Model &model, int64_t computer_now)
-    : m_model(model), m_rules(rules_of(model)), m_initialMoment(computer_now / 60 * 60 + 60) {
-    m_startTime = m_stopTime = m_initialMoment;
-}
+    : MissionTiming(computer_now), m_model(model), m_rules(*model.mission_rules) {}
 
 uint32_t Tq205MissionForm::U32(size_t k) const {
     return static_cast<uint32_t>(m_settings[k]) | static_cast<uint32_t>(m_settings[k + 1]) << 8 |
@@ -157,10 +112,7 @@ void Tq205MissionForm::LoadRemembered(const CConfigTree &config) {
     byte(6, "signaling_when_enable", 0);
     // A remembered moment that has passed gives way to the next minute.
     auto moment = [&](const char *key, int64_t &value) {
-        const char *text = config.GetStringAt(key, s, nullptr);
-        if (text == nullptr) return;
-        const int64_t t = leading_integer(wxString::FromUTF8(text));
-        if (t > m_initialMoment) value = t;
+        if (const char *text = config.GetStringAt(key, s, nullptr)) Remember(LeadingWhole(std::string_view(text)), value);
     };
     moment("start_time", m_startTime);
     moment("stop_time", m_stopTime);
@@ -192,8 +144,7 @@ void Tq205MissionForm::StoreRemembered(CConfigTree &config) const {
 }
 
 wxString Tq205MissionForm::Caption() const {
-    if (m_model.mission_caption != 0) return wxString::Format(LoadString(m_model.mission_caption), m_serialNumber);
-    return wxString::Format("%s nr %d - start rejestracji", m_model.dash_text, m_serialNumber);
+    return wxString::Format(LoadString(m_model.mission_caption), m_serialNumber);
 }
 
 bool Tq205MissionForm::HasAccelerometer() const { return Tq205Status(m_model, m_status).HasAccelerometer(); }
@@ -258,23 +209,9 @@ void Tq205MissionForm::OnModeChanged() {
         SetByte(5, 1);
         for (int ch = 0; ch < 8; ch++) m_rowKinds[ch] = m_status[16 + static_cast<size_t>(ch)];
     }
-    m_startMode = static_cast<int>(Value(kStartMode));
-    m_stopMode = static_cast<int>(Value(kStopMode));
-    const bool key = Byte(1) != 0;
-    if (key) {
-        if (m_startMode == 2) m_startMode = 0;
-        if (m_stopMode == 2) m_stopMode = 0;
-        SetValue(kStartMode, m_startMode);
-        SetValue(kStopMode, m_stopMode);
-    }
+    ReadModes(*this, k_timing, Byte(1) != 0);
     SetByte(2, Value(kStopKey) != 0);
     SetByte(6, Value(kSignalling) != 0);
-    m_enables.start_at_time = !key;
-    m_enables.start_delay = m_startMode == 1;
-    m_enables.start_pickers = m_startMode == 2;
-    m_enables.stop_at_time = !key;
-    m_enables.duration = m_stopMode == 1;
-    m_enables.stop_pickers = m_stopMode == 2;
 }
 
 int Tq205MissionForm::DescriptionLimit() const {
@@ -303,7 +240,7 @@ void Tq205MissionForm::OnDescriptionChanged() {
 }
 
 bool Tq205MissionForm::IsHiddenKind(int kind) const {
-    return kind == 0 || (!IsUnknownKind(kind) && !has_thresholds(kind));
+    return kind == 0 || (!IsUnknownKind(kind) && ThresholdKind(kind) == nullptr);
 }
 
 Tq205MissionForm::Row Tq205MissionForm::GetRow(int channel) const {
@@ -313,8 +250,8 @@ Tq205MissionForm::Row Tq205MissionForm::GetRow(int channel) const {
     row.shown = true;
     row.high_shown = true;
     row.low_shown = true;
-    if (has_thresholds(kind)) {
-        row.unit = wxString::FromUTF8(m_rules.kinds[kind - 1].unit);
+    if (const ChannelKind *k = ThresholdKind(kind)) {
+        row.unit = wxString::FromUTF8(k->threshold_unit);
         row.low_shown = !(m_rules.acc_high_only && kind >= 6);
     } else {
         row.editable = !m_rules.keep_unknown_kinds;
@@ -325,10 +262,15 @@ Tq205MissionForm::Row Tq205MissionForm::GetRow(int channel) const {
     return row;
 }
 
+const ChannelKind *Tq205MissionForm::ThresholdKind(int kind) const {
+    const ChannelKind *k = m_model.kinds->Find(kind);
+    return k != nullptr && k->thresholds ? k : nullptr;
+}
+
 wxString Tq205MissionForm::ThresholdText(int kind, int16_t value) const {
-    if (!has_thresholds(kind)) return wxString();
-    const int32_t v = kind == 5 ? Tq205DecodeLightLevel(static_cast<uint16_t>(value)) : value;
-    return FormatUnitValue(v, static_cast<int8_t>(m_rules.kinds[kind - 1].decimals), 0, m_rules.threshold_padding,
+    const ChannelKind *k = ThresholdKind(kind);
+    if (k == nullptr) return wxString();
+    return FormatUnitValue(KindLevel(*k, value), static_cast<int8_t>(k->decimals), 0, m_rules.threshold_padding,
                            false);
 }
 
@@ -340,65 +282,37 @@ std::optional<FormError> Tq205MissionForm::ParseThreshold(const wxString &text, 
     refused.field = m_rules.threshold_focus ? field : 0;
     refused.icon = wxICON_NONE;
     // No thresholds for this kind: refused without a message.
-    if (!has_thresholds(kind)) return refused;
-    const Tq205ThresholdKind &k = m_rules.kinds[kind - 1];
-    refused.message_id = k.message;
-    const double x = leading_decimal(text);
-    if (kind == 5) {
-        // Tested as the whole thousandths of a lux that the code holds.
-        const double level = x * k.scale + 0.5;
-        const double lowest = std::round(k.low * k.scale), highest = std::round(k.high * k.scale);
-        if (x < 0 || !(level >= lowest && level < highest + 1)) return refused;
-        *out = static_cast<int16_t>(Tq205EncodeLightLevel(static_cast<int32_t>(level)));
-        return std::nullopt;
+    const ChannelKind *k = ThresholdKind(kind);
+    if (k == nullptr) return refused;
+    refused.message_id = k->threshold_message;
+    wxString typed = text;
+    typed.Trim(true).Trim(false);
+    // Nothing typed is 0; anything but a number is refused, and its field
+    // takes the focus on every model.
+    double number = 0;
+    if (!typed.empty() && !ParseDecimal(typed, number)) {
+        refused.field = field;
+        return refused;
     }
-    if (!(x >= k.low && x <= k.high)) return refused;
-    *out = round_scaled(x, k.scale);
+    const std::optional<int16_t> stored = KindParseThreshold(*k, typed.empty() ? wxString("0") : typed);
+    if (!stored) return refused;
+    *out = *stored;
     return std::nullopt;
 }
 
 std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     // The interval.
-    const int64_t interval = leading_integer(Text(kInterval));
-    SetByte(23, static_cast<uint8_t>(interval));
-    if (interval < 1 || interval > 255)
-        return warning_text(wxString::Format(LoadString(m_rules.interval_message), 1u, 255u), kInterval);
+    const std::optional<long> interval = whole_in(Text(kInterval), 1, 255);
+    if (!interval)
+        return MakeFormError(wxString::Format(LoadString(m_rules.interval_message), 1u, 255u), kInterval);
+    SetByte(23, static_cast<uint8_t>(*interval));
 
-    const int64_t now = computer_now - m_clockOffset;
-
-    // The start.
-    const int64_t typed_delay = leading_integer(Text(kStartDelay));
-    SetU32(28, fits_minutes(typed_delay) ? static_cast<uint32_t>(typed_delay) : 0);
-    if (m_startMode == 0) {
-        SetU32(28, 0);
-    } else if (m_startMode == 1) {
-        if (!fits_minutes(typed_delay)) return warning(m_rules.start_delay_message, kStartDelay);
-    } else if (m_startMode == 2) {
-        if (m_startTime <= now) return warning(m_rules.start_past_message, 0);
-        if (m_startTime > now + k_max_start_wait) {
-            wxString latest;
-            FormatDateTimeMinutes(latest, now + k_max_start_wait);
-            return warning_text(wxString::Format(LoadString(m_rules.start_late_message), latest), 0);
-        }
-        SetU32(28, static_cast<uint32_t>((m_startTime - now) / 60));
-        SetText(kStartDelay, wxString::Format("%u", U32(28)));
-    }
-
-    // The end.
-    const int64_t typed_duration = leading_integer(Text(kDuration));
-    SetU32(32, fits_minutes(typed_duration) ? static_cast<uint32_t>(typed_duration) : 0);
-    if (m_stopMode == 0) {
-        SetU32(32, 0);
-    } else if (m_stopMode == 1) {
-        if (!fits_minutes(typed_duration)) return warning(m_rules.duration_message, kDuration);
-    } else if (m_stopMode == 2) {
-        int64_t base = now;
-        if (m_startMode == 1) base += static_cast<int64_t>(U32(28)) * 60;
-        if (m_startMode == 2) base = m_startTime;
-        if (m_stopTime <= base) return warning(m_rules.stop_before_start_message, 0);
-        SetU32(32, static_cast<uint32_t>((m_stopTime - base) / 60));
-        SetText(kDuration, wxString::Format("%u", U32(32)));
-    }
+    // The start and the end, on the device's clock.
+    uint32_t delay = 0, duration = 0;
+    if (auto error = MissionTiming::Apply(*this, k_timing, m_rules.timing, computer_now - m_clockOffset, delay, duration))
+        return error;
+    SetU32(28, delay);
+    SetU32(32, duration);
 
     // The thresholds, by the channels' kinds in the device.
     for (int ch = 0; ch < 8; ch++) {
@@ -422,7 +336,7 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
             wxString text = Text(side.edit);
             text.Trim(true);
             if (text.empty() && Byte(side.enable) != 0 && m_rules.empty_threshold_message != 0)
-                return warning(m_rules.empty_threshold_message, side.edit);
+                return MakeFormError(m_rules.empty_threshold_message, side.edit);
             int16_t value = 0;
             if (auto error = ParseThreshold(text, ch, side.edit, &value)) return error;
             SetS16(side.value, value);
@@ -430,10 +344,10 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     }
 
     // The alarm delay.
-    const int64_t delay = leading_integer(Text(kAlarmDelay));
-    if (delay < 0 || delay > 255)
-        return warning_text(wxString::Format(LoadString(m_rules.alarm_delay_message), 0u, 255u), kAlarmDelay);
-    SetByte(24, static_cast<uint8_t>(delay));
+    const std::optional<long> alarm_delay = whole_in(Text(kAlarmDelay), 0, 255);
+    if (!alarm_delay)
+        return MakeFormError(wxString::Format(LoadString(m_rules.alarm_delay_message), 0u, 255u), kAlarmDelay);
+    SetByte(24, static_cast<uint8_t>(*alarm_delay));
 
     SetByte(3, Value(kRollover) == 1);
     SetByte(0, Value(kService) != 0);
@@ -441,22 +355,10 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
     // The description, stored with bare line feeds.
     wxString description = Text(kDescription);
     description.Replace("\r", "");
-    if (description.Find('%') != wxNOT_FOUND) {
-        FormError e;
-        e.message_id = 273;
-        e.field = kDescription;
-        e.icon = wxICON_ERROR;
-        return e;
-    }
+    if (description.Find('%') != wxNOT_FOUND) return MakeFormError(273u, kDescription, wxICON_ERROR);
     std::string bytes;
     wxString error;
-    if (!ToCp1250(description, bytes, &error)) {
-        FormError e;
-        e.text = error;
-        e.field = kDescription;
-        e.icon = wxICON_ERROR;
-        return e;
-    }
+    if (!ToCp1250(description, bytes, &error)) return MakeFormError(error, kDescription, wxICON_ERROR);
     if (bytes.size() > k_description_size - 1) bytes.resize(k_description_size - 1);
     for (size_t i = 0; i < k_description_size; i++)
         m_settings[k_description + i] = i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : 0;

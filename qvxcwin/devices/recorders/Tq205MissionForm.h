@@ -10,24 +10,16 @@
 #include <optional>
 
 #include "qvxcwin/controls/FormModel.h"
+#include "qvxcwin/devices/common/MissionTiming.h"
 #include "qvxcwin/devices/recorders/Tq205Status.h"
 
 class CConfigTree;
 
-// A channel kind's thresholds: how the edits show them and what they accept.
-struct Tq205ThresholdKind {
-    int decimals;
-    const char *unit;
-    double low, high;  // the accepted range of the typed number
-    double scale;      // raw value = number x scale (the light: thousandths of a lux)
-    unsigned message;  // shown when the number is outside the range
-};
-
 // Where the two models' mission dialogs differ.
 struct Tq205MissionRules {
-    Tq205ThresholdKind kinds[8];  // kinds 1..8; kind 5 is the light level
-    unsigned interval_message, start_delay_message, start_past_message, start_late_message, duration_message,
-        stop_before_start_message, alarm_delay_message, description_left;
+    unsigned interval_message;
+    MissionTimingRules timing;
+    unsigned alarm_delay_message, description_left;
     unsigned empty_threshold_message;  // an enabled threshold left empty; 0: it reads as 0
     bool threshold_focus;              // a refused threshold takes the focus
     bool threshold_padding;            // the edits show a blank on each side of the number
@@ -42,7 +34,7 @@ struct Tq205MissionRules {
 extern const Tq205MissionRules k_tq205_mission_rules;
 extern const Tq205MissionRules k_tq226_mission_rules;
 
-class Tq205MissionForm : public FormModel {
+class Tq205MissionForm : public FormModel, public MissionTiming {
 public:
     // Fields are the control numbers of the TQ-205's window; the TQ-226's
     // window binds its own controls to them.
@@ -74,15 +66,8 @@ public:
         wxString name;
         wxString unit;
     };
-    // Which controls of the start and stop groups can be used.
-    struct Enables {
-        bool start_at_time = true;  // radio 2943
-        bool start_delay = false;   // 2944 with 2945 and 2946
-        bool start_pickers = false;
-        bool stop_at_time = true;   // radio 2952
-        bool duration = false;      // 2954 with 2953 and 2955
-        bool stop_pickers = false;
-    };
+    // The timing's fields.
+    static const MissionTimingFields k_timing;
 
     Tq205MissionForm(const Tq205Model &model, int64_t computer_now);
 
@@ -93,11 +78,6 @@ public:
     Tq205Record m_status{};
     int m_serialNumber = 0;
     int32_t m_clockOffset = 0;  // computer time minus device clock, s
-    int m_startMode = 0;        // 0 now, 1 after a delay, 2 at a set time
-    int m_stopMode = 0;         // 0 none, 1 after a duration, 2 at a set time
-    int64_t m_startTime = 0;    // the date and time pickers' moment
-    int64_t m_stopTime = 0;
-    const int64_t m_initialMoment;  // the next full minute at construction
 
     // The remembered settings of the model's section over the members.
     void LoadRemembered(const CConfigTree &config);
@@ -116,11 +96,11 @@ public:
     // when it was longer.
     bool ClipDescription();
     void OnDescriptionChanged();
-    const Enables &GetEnables() const { return m_enables; }
     Row GetRow(int channel) const;
 
-    // OK: the fields into the settings block in order; the first failure
-    // (the dialog stays open), or nothing when the dialog may close.
+    // OK: the fields into the settings block in order, every number read
+    // strictly; the first failure (the dialog stays open), or nothing when
+    // the dialog may close.
     std::optional<FormError> Apply(int64_t computer_now);
 
     // One threshold text by the channel's kind; the kind's message when out
@@ -143,13 +123,14 @@ public:
     // that has no thresholds.
     bool IsHiddenKind(int kind) const;
     // A kind beyond the model's own.
-    bool IsUnknownKind(int kind) const { return kind > m_model.max_kind; }
+    bool IsUnknownKind(int kind) const { return !m_model.kinds->Knows(kind); }
+    // The kind's table row when it has thresholds, else null.
+    const ChannelKind *ThresholdKind(int kind) const;
 
 private:
     bool HasAccelerometer() const;
     void ApplyAccelerometerMode();
     const char *Section() const { return m_model.dash_text; }
 
-    Enables m_enables;
     uint8_t m_rowKinds[8] = {};
 };

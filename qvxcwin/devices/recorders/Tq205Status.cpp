@@ -3,6 +3,10 @@
 #include <cstdlib>
 
 #include "common/records/tq205_records.h"
+#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
+#include "qvxcwin/devices/recorders/RecorderFirmware.h"
+#include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
@@ -14,40 +18,77 @@ namespace {
 bool tq205_build_current(uint8_t build) { return build == 0 || build >= 3; }
 bool tq226_build_current(uint8_t build) { return build != 0; }
 
-template <typename T>
-qvxc_marshal_fn marshaller(int (*fn)(bbuf_t *, marshal_mode_t, T *)) {
-    return reinterpret_cast<qvxc_marshal_fn>(fn);
-}
-
 wxString date_minutes(int64_t time) {
     wxString out;
     FormatDateTimeMinutes(out, time);
     return out;
 }
 
-// Kinds 1 and 2 are one group of names; every other known kind its own.
-int name_group(int kind) { return kind == 2 ? 1 : kind; }
-
 }  // namespace
 
 const Tq205Model k_tq205_model = {
-    "TQ-205", "TQ205", 20500, "TQ-205_%lu", 10, true, tq205_build_current,
-    608, 609, 610, 611, 622, 623, 624, 626, 617, 618, 619,
-    628, 629, 630, 631, 632, 637, 633, 634, 635, 636, 638, 639,
-    62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72,
-    "tq205_current", 156537, marshaller(marshal_tq205_mission_settings), marshaller(marshal_tq205_firmware_path),
-    5304,
-    "QELTRO TQ205", 1986, marshaller(marshal_tq205_log_request), marshaller(marshal_tq205_log_records),
+    .device = &k_tq205_device,
+    .dash_text = "TQ-205",
+    .kind_text = "TQ205",
+    .command_base = 20500,
+    .embedded_name = "TQ-205_%lu",
+    .kinds = &k_tq205_kinds,
+    .service_line = true,
+    .build_current = tq205_build_current,
+    .name_input = 617,
+    .range_text = 618,
+    .planned_text = 619,
+    .line_weak_battery = 628, .line_very_weak_battery = 629, .line_past_low = 630, .line_past_high = 631,
+    .line_measurement = 632, .line_clock = 637, .line_calibration = 633, .line_configuration = 634,
+    .line_flash2 = 635, .line_user_config = 636, .line_user_write = 638, .line_history_write = 639,
+    .battery_b = 62, .calibration_error = 63, .configuration_error = 64, .flash2_error = 65,
+    .user_config_error = 66, .user_write_error = 67, .history_write_error = 68, .interrupted = 69,
+    .clock_error = 70, .battery_very_low = 71, .measurement_error = 72,
+    .firmware_image = Tq205FirmwareImage,
+    .firmware_file = "tq205_current",
+    .firmware_size = 156537,
+    .marshal_mission = Marshaller(marshal_tq205_mission_settings),
+    .marshal_firmware_path = Marshaller(marshal_tq205_firmware_path),
+    .mission_caption = 5304,
+    .mission_dialog = RunTq205MissionDialog,
+    .mission_rules = &k_tq205_mission_rules,
+    .log_type = "QELTRO TQ205",
+    .log_name = 1986,
+    .marshal_log_request = Marshaller(marshal_tq205_log_request),
+    .marshal_log_records = Marshaller(marshal_tq205_log_records),
 };
 
+// The TQ-226 keeps its flags one byte lower and has no second battery flag.
 const Tq205Model k_tq226_model = {
-    "TQ-226", "TQ226", 22600, "TQ-226_%lu", 8, false, tq226_build_current,
-    375, 376, 377, 378, 393, 394, 395, 397, 384, 386, 387,
-    88, 89, 92, 93, 94, 99, 95, 96, 97, 98, 100, 101,
-    -1, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71,
-    "tq226_current", 98751, marshaller(marshal_tq226_mission_settings), marshaller(marshal_tq226_firmware_path),
-    5297,
-    "QELTRO TQ226", 1934, marshaller(marshal_tq226_log_request), marshaller(marshal_tq226_log_records),
+    .device = &k_tq226_device,
+    .dash_text = "TQ-226",
+    .kind_text = "TQ226",
+    .command_base = 22600,
+    .embedded_name = "TQ-226_%lu",
+    .kinds = &k_tq226_kinds,
+    .service_line = false,
+    .build_current = tq226_build_current,
+    .name_input = 384,
+    .range_text = 386,
+    .planned_text = 387,
+    .line_weak_battery = 88, .line_very_weak_battery = 89, .line_past_low = 92, .line_past_high = 93,
+    .line_measurement = 94, .line_clock = 99, .line_calibration = 95, .line_configuration = 96,
+    .line_flash2 = 97, .line_user_config = 98, .line_user_write = 100, .line_history_write = 101,
+    .battery_b = -1, .calibration_error = 62, .configuration_error = 63, .flash2_error = 64,
+    .user_config_error = 65, .user_write_error = 66, .history_write_error = 67, .interrupted = 68,
+    .clock_error = 69, .battery_very_low = 70, .measurement_error = 71,
+    .firmware_image = Tq226FirmwareImage,
+    .firmware_file = "tq226_current",
+    .firmware_size = 98751,
+    .marshal_mission = Marshaller(marshal_tq226_mission_settings),
+    .marshal_firmware_path = Marshaller(marshal_tq226_firmware_path),
+    .mission_caption = 5297,
+    .mission_dialog = RunTq226MissionDialog,
+    .mission_rules = &k_tq226_mission_rules,
+    .log_type = "QELTRO TQ226",
+    .log_name = 1934,
+    .marshal_log_request = Marshaller(marshal_tq226_log_request),
+    .marshal_log_records = Marshaller(marshal_tq226_log_records),
 };
 
 wxString Tq205EventText(const wxString &short_name, bool low, bool high, bool no_data) {
@@ -57,65 +98,9 @@ wxString Tq205EventText(const wxString &short_name, bool low, bool high, bool no
 
 wxString Tq205ChannelName(const Tq205Model &model, const uint8_t kinds[8], const uint8_t settings[132], int channel,
                           bool short_form, bool lower_first) {
-    if (channel < 0 || channel >= k_tq205_channels) return wxString();
-    const int kind = kinds[channel];
-    const bool known = kind >= 1 && kind <= model.max_kind;
-    wxString name;
-    if (!known) {
-        name = LoadString(model.name_input) + wxString::Format(short_form ? "%d" : " %d", channel + 1);
-    } else {
-        int count = 0, ordinal = 0;
-        for (int ch = 0; ch < k_tq205_channels; ch++) {
-            const int k = kinds[ch];
-            if (k < 1 || k > model.max_kind || name_group(k) != name_group(kind)) continue;
-            count++;
-            if (ch == channel) ordinal = count;
-        }
-        const bool acc_max = settings[5] != 0;
-        switch (kind) {
-        case 1:
-        case 2: name = short_form ? wxString("T") : LoadString(model.name_temperature); break;
-        case 3: name = short_form ? wxString("RH") : LoadString(model.name_humidity); break;
-        case 4: name = short_form ? wxString("P") : LoadString(model.name_pressure); break;
-        case 5: name = short_form ? wxString("R") : LoadString(model.name_light); break;
-        case 6:
-            name = short_form ? wxString(acc_max ? "AccMax" : "AccX")
-                              : LoadString(acc_max ? model.name_acc_max : model.name_acc_x);
-            break;
-        case 7: name = short_form ? wxString("AccY") : LoadString(model.name_acc_y); break;
-        case 8: name = short_form ? wxString("AccZ") : LoadString(model.name_acc_z); break;
-        case 9: name = "T AD"; break;
-        default: name = "RH AD"; break;
-        }
-        if (count > 1) name += wxString::Format(short_form ? "%d" : " %d", ordinal);
-    }
-    if (lower_first && !short_form && !name.empty()) name[0] = wxString(name[0]).Lower()[0];
-    return name;
-}
-
-int32_t Tq205DecodeLightLevel(uint16_t code) {
-    const uint32_t exponent = code >> 12;
-    const uint32_t mantissa = ((code >> 8) & 0x0F) * 16u + (code & 0x0F);
-    return static_cast<int32_t>((mantissa << exponent) * 50u);
-}
-
-uint16_t Tq205EncodeLightLevel(int32_t level) {
-    uint16_t best_code = 0;
-    int64_t best_level = 0;
-    const uint32_t target = static_cast<uint32_t>(level);
-    for (uint32_t e = 0; e <= 14; e++) {
-        const uint32_t m0 = (target / (1u << e) / 50u) & 0xFF;
-        for (uint32_t m : {m0, (m0 + 1) & 0xFF}) {
-            const auto code = static_cast<uint16_t>(e << 12 | (m & 0xF0) << 4 | (m & 0x0F));
-            const int64_t decoded = Tq205DecodeLightLevel(code);
-            if (decoded == level) return code;
-            if (std::llabs(decoded - level) < std::llabs(best_level - level)) {
-                best_code = code;
-                best_level = decoded;
-            }
-        }
-    }
-    return best_code;
+    // Settings byte 5: the acceleration as one maximum.
+    return KindChannelName(*model.kinds, std::span<const uint8_t>(kinds, k_tq205_channels), channel, settings[5] != 0,
+                           short_form, lower_first, model.name_input);
 }
 
 uint16_t Tq205Status::U16(size_t offset) const {
@@ -150,12 +135,12 @@ wxString Tq205Status::GetMemoryStateText() const {
 }
 
 int32_t Tq205Status::GetMissionStartTime() const {
-    const int32_t s = S32(108), f = S32(272);
+    const int32_t s = S32(108), f = S32(k_tq205_first_time);
     return f > 0 && (s == 0 || f < s) ? f : s;
 }
 
 int32_t Tq205Status::GetMissionStopTime() const {
-    const int32_t e = S32(112), l = S32(276);
+    const int32_t e = S32(112), l = S32(k_tq205_last_time);
     if (e == 0) return 0;
     return l > 0 && l > e ? l : e;
 }
@@ -176,7 +161,7 @@ wxString Tq205Status::GetMissionStopText() const {
     const int32_t stop = GetMissionStopTime();
     if (state == k_tq205_stopped) {
         if (stop > 0) return date_minutes(stop);
-        return U32(276) != 0 ? date_minutes(U32(276)) : wxString();
+        return U32(k_tq205_last_time) != 0 ? date_minutes(U32(k_tq205_last_time)) : wxString();
     }
     if (state == k_tq205_off) return wxString();
     if (stop > 0) return date_minutes(stop);
@@ -189,8 +174,9 @@ wxString Tq205Status::GetMissionStopText() const {
 }
 
 wxString Tq205Status::GetLogRangeText() const {
-    if (Byte(280) == 0 || U16(268) < 1 || U32(272) == 0) return wxString();
-    return wxString::Format(LoadString(m_model->range_text), date_minutes(U32(272)), date_minutes(U32(276)));
+    if (Byte(k_tq205_range_valid) == 0 || U16(k_tq205_memory) < 1 || U32(k_tq205_first_time) == 0) return wxString();
+    return wxString::Format(LoadString(m_model->range_text), date_minutes(U32(k_tq205_first_time)),
+                            date_minutes(U32(k_tq205_last_time)));
 }
 
 int Tq205Status::GetStatusMessages(wxString &out) const {
@@ -259,7 +245,8 @@ bool Tq205Status::IsChannelShown(int channel) const {
 bool Tq205Status::IsAlarmChannel(int channel) const {
     if (!IsChannelShown(channel)) return false;
     const int kind = Kinds()[channel];
-    return !((kind == 9 || kind == 10) && kind <= m_model->max_kind);
+    const ChannelKind *k = m_model->kinds->Find(kind);
+    return k == nullptr || k->thresholds;
 }
 
 bool Tq205Status::HasAccelerometer() const {
@@ -299,25 +286,7 @@ bool Tq205Status::IsBatteryLow() const {
 }
 
 wxString Tq205KindValueText(const Tq205Model &model, int kind, int16_t raw, bool threshold) {
-    if (kind < 1 || kind > model.max_kind) return wxString();
-    switch (kind) {
-    case 1: return FormatUnitValue(raw, 2, 1, false, true);
-    case 2: return FormatUnitValue(raw, 1, 1, false, true);
-    case 3: return FormatUnitValue(raw, 1, 4, false, true);
-    case 4: return FormatUnitValue(raw, 1, 6, false, true);
-    case 5: return FormatUnitValue(Tq205DecodeLightLevel(static_cast<uint16_t>(raw)), 3, 33, false, true);
-    case 6:
-    case 7:
-    case 8: return FormatUnitValue(raw, 1, 34, false, true);
-    case 9: {
-        if (threshold) return wxString();
-        // Fractions of full scale, rounded towards minus infinity.
-        const long long scaled = static_cast<long long>(raw) * 100000;
-        long long q = scaled / 32768;
-        if (scaled % 32768 != 0 && scaled < 0) q--;
-        return FormatUnitValue(static_cast<int32_t>(q), 5, 0, false, false);
-    }
-    case 10: return threshold ? wxString() : FormatUnitValue(raw * 4, 0, 0, false, false);
-    default: return wxString();
-    }
+    const ChannelKind *k = model.kinds->Find(kind);
+    if (k == nullptr || (threshold && !k->thresholds)) return wxString();
+    return KindValueText(*k, raw);
 }

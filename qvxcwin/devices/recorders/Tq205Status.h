@@ -11,12 +11,21 @@
 
 #include <wx/string.h>
 
+#include "common/records/tq205_records.h"
 #include "qvxcwin/client/qvxc.h"
+#include "qvxcwin/devices/recorders/Tq205Kinds.h"
 
-constexpr size_t k_tq205_status_size = 284;
-constexpr size_t k_tq205_settings_size = 132;
-constexpr size_t k_tq205_settings_offset = 136;  // settings byte k is status byte 136 + k
-constexpr int k_tq205_channels = 8;
+// The places of the status record's fields, as the record's layout has
+// them (the TQ-226's head differs only in flags the model table names).
+constexpr size_t k_tq205_status_size = sizeof(tq205_status_t);
+constexpr size_t k_tq205_settings_size = sizeof(tq205_settings_t);
+constexpr size_t k_tq205_settings_offset = offsetof(tq205_status_t, settings);  // settings byte k
+constexpr int k_tq205_channels = TQ205_CHANNELS;
+constexpr size_t k_tq205_memory = offsetof(tq205_status_t, memory);
+constexpr size_t k_tq205_first_time = k_tq205_memory + offsetof(tq205_memory_summary_t, first_time);
+constexpr size_t k_tq205_last_time = k_tq205_memory + offsetof(tq205_memory_summary_t, last_time);
+constexpr size_t k_tq205_range_valid = k_tq205_memory + offsetof(tq205_memory_summary_t, valid);
+static_assert(k_tq205_status_size == 284 && k_tq205_settings_offset == 136 && k_tq205_last_time == 276);
 
 using Tq205Record = std::array<uint8_t, k_tq205_status_size>;
 using Tq205Settings = std::array<uint8_t, k_tq205_settings_size>;
@@ -30,20 +39,23 @@ enum Tq205MemoryState {
     k_tq205_planned = 5,
 };
 
+struct DeviceModelInfo;
+struct FirmwareImage;
+class Tq205MissionForm;
+struct Tq205MissionRules;
+
 struct Tq205Model {
+    const DeviceModelInfo *device;  // its command tables and rules
     const char *dash_text;      // "TQ-205": captions and the remembered-settings section
     const char *kind_text;      // "TQ205"
     int32_t command_base;       // ids base + 1 .. base + 12
     const char *embedded_name;  // "%lu": the serial number
-    int max_kind;               // channel kinds known to the model
+    const KindTable *kinds;     // the channel kinds the model knows
     bool service_line;          // settings byte 0 is the service mode
     // Firmware 1.0.1 is current for these build bytes.
     bool (*build_current)(uint8_t build);
 
-    // Long channel names: kinds 1..8 (kind 2 as kind 1), "Przyspieszenie"
-    // and "Wejście".
-    unsigned name_temperature, name_humidity, name_pressure, name_light, name_acc_x, name_acc_y, name_acc_z,
-        name_acc_max, name_input;
+    unsigned name_input;    // "Wejście": a channel of a kind the model does not know
     unsigned range_text;    // "Od %s do %s"
     unsigned planned_text;  // "Zaplanowany start: %s"
 
@@ -57,12 +69,18 @@ struct Tq205Model {
     int battery_b, calibration_error, configuration_error, flash2_error, user_config_error, user_write_error,
         history_write_error, interrupted, clock_error, battery_very_low, measurement_error;
 
-    // Firmware image: the file name in the temporary folder, its size.
+    // Firmware image: the image, its file name in the temporary folder, its
+    // size.
+    FirmwareImage (*firmware_image)();
     const char *firmware_file;
     size_t firmware_size;
     qvxc_marshal_fn marshal_mission;
     qvxc_marshal_fn marshal_firmware_path;
-    unsigned mission_caption;  // "... nr %d - start rejestracji"; 0: built from dash_text
+    unsigned mission_caption;  // "... nr %d - start rejestracji"
+    // The mission dialog over a form, and the rules of its form; true on
+    // OK.
+    bool (*mission_dialog)(Tq205MissionForm &form);
+    const Tq205MissionRules *mission_rules;
 
     // The log read-out: the header "type" (also the file names' prefix),
     // the read-out log's name with the serial number, request 5.
@@ -74,6 +92,8 @@ struct Tq205Model {
 
 extern const Tq205Model k_tq205_model;
 extern const Tq205Model k_tq226_model;
+extern const DeviceModelInfo k_tq205_device;
+extern const DeviceModelInfo k_tq226_device;
 
 // "Wejście 5" for a channel of an unknown kind, "T1", "Temperatura 2" ...
 wxString Tq205ChannelName(const Tq205Model &model, const uint8_t kinds[8], const uint8_t settings[132], int channel,
@@ -85,13 +105,9 @@ wxString Tq205EventText(const wxString &short_name, bool low, bool high, bool no
 
 // A channel's current value or threshold in its kind's format, with the
 // unit appended; empty for a kind the model does not know (and for the
-// threshold of a raw converter input, which has none).
+// threshold of a kind without thresholds).
 wxString Tq205KindValueText(const Tq205Model &model, int kind, int16_t raw, bool threshold);
 
-// Light levels: a 16-bit code (exponent 4 bits, mantissa 8 bits) and
-// thousandths of a lux.
-int32_t Tq205DecodeLightLevel(uint16_t code);
-uint16_t Tq205EncodeLightLevel(int32_t level);
 
 // A status record copy read by the model's rules.
 class Tq205Status {
@@ -122,8 +138,8 @@ public:
     // A channel with a kind, unless it is an axis the one-maximum setting
     // leaves out (kinds 7 and 8 with settings byte 5).
     bool IsChannelShown(int channel) const;
-    // A shown channel with thresholds: not a raw converter input of the
-    // TQ-205 (kinds 9 and 10).
+    // A shown channel with thresholds: any but a known kind without them
+    // (the TQ-205's raw converter inputs).
     bool IsAlarmChannel(int channel) const;
 
     int GetMemoryState() const;

@@ -10,9 +10,14 @@
 namespace {
 
 using S = Tq205Status;
-using V = Tq205TreeValue;
-using C = Tq205Caption;
-using Ch = Tq205Channels;
+using V = TreeValue;
+using C = TreeCaption;
+using Def = TreeRowDef<Tq205Status>;
+
+bool Shown(const S &s, int ch) { return s.IsChannelShown(ch); }
+bool Alarm(const S &s, int ch) { return s.IsAlarmChannel(ch); }
+// The TQ-226 keeps its display switch where the TQ-205 has its service mode.
+bool DisplaySwitch(const S &s) { return !s.Model().service_line; }
 
 V Text(const wxString &text) { return V{text}; }
 V Int(long long value) { return V{wxString::Format("%lld", value)}; }
@@ -52,7 +57,7 @@ bool AlarmNow(const S &s, int ch) {
 
 bool BatteryNotMeasured(const S &s) { return s.Byte(61) != 0; }
 
-const std::vector<Tq205RowDef> k_defs = {
+const Def k_defs[] = {
     // The device state.
     {0, C::kParam, 75, [](const S &s, int) {
          V v = Text(OneLine(s.Description()));
@@ -64,7 +69,7 @@ const std::vector<Tq205RowDef> k_defs = {
          V v = Text(Tq205KindValueText(s.Model(), s.Kinds()[ch], s.Value(ch), false));
          v.red = AlarmNow(s, ch);
          return v;
-     }, Ch::kShown, false, nullptr, k_tree_both, false},
+     }, Shown, false, nullptr, false},
     {0, C::kParam, 58, [](const S &s, int) { return BatteryNotMeasured(s) ? V{} : Fixed(s.U16(96), 2, "V"); }},
     {0, C::kParam, 29, [](const S &s, int) {
          wxString text;
@@ -83,38 +88,37 @@ const std::vector<Tq205RowDef> k_defs = {
      }},
 
     // The settings of the current or last mission.
-    {0, C::kGroup, 30, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
-    {1, C::kGroup, 32, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {0, C::kGroup, 30, nullptr, nullptr, false, nullptr, false},
+    {1, C::kGroup, 32, nullptr, nullptr, false, nullptr, false},
     {2, C::kParam, 34, [](const S &s, int) { return Fixed(s.Setting(23), 0, "min"); }},
     {2, C::kParam, 67, [](const S &s, int) { return OnOff(s.Setting(1) != 0); }},
     {2, C::kParam, 68, [](const S &s, int) { return OnOff(s.Setting(2) != 0); }},
     {2, C::kParam, 69, [](const S &s, int) { return OnOff(s.Setting(3) != 0); }},
     {2, C::kParam, 70, [](const S &s, int) { return OnOff(s.Setting(4) != 0); }},
-    {2, C::kParam, 71, [](const S &s, int) { return OnOff(s.Setting(5) != 0); }, Ch::kOnce, false,
+    {2, C::kParam, 71, [](const S &s, int) { return OnOff(s.Setting(5) != 0); }, nullptr, false,
      [](const S &s) { return s.HasAccelerometer(); }},
     {2, C::kParam, 72, [](const S &s, int) { return Int(s.U32(k_tq205_settings_offset + 28)); }},
     {2, C::kParam, 73, [](const S &s, int) { return Int(s.U32(k_tq205_settings_offset + 32)); }},
-    {1, C::kGroup, 36, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {1, C::kGroup, 36, nullptr, nullptr, false, nullptr, false},
     {2, C::kChannelText, 495, [](const S &s, int ch) { return OnOffSignal(s.Setting(15 + Ch8(ch)) != 0); },
-     Ch::kAlarm, true},
+     Alarm, true},
     {2, C::kChannelText, 39, [](const S &s, int ch) { return OnOffSignal(s.Setting(7 + Ch8(ch)) != 0); },
-     Ch::kAlarm},
+     Alarm},
     {2, C::kChannelText, 40, [](const S &s, int ch) {
          return Text(Tq205KindValueText(s.Model(), s.Kinds()[ch], Threshold(s, 52, ch), true));
-     }, Ch::kAlarm, true},
+     }, Alarm, true},
     {2, C::kChannelText, 41, [](const S &s, int ch) {
          return Text(Tq205KindValueText(s.Model(), s.Kinds()[ch], Threshold(s, 36, ch), true));
-     }, Ch::kAlarm},
+     }, Alarm},
     {2, C::kParam, 497, [](const S &s, int) { return Int(s.Setting(6)); }},
     {2, C::kParam, 74, [](const S &s, int) { return Int(s.Setting(24)); }},
     // The TQ-226's display switch.
-    {1, C::kGroup, 65, nullptr, Ch::kOnce, false, nullptr, k_tree_tq226, false},
-    {2, C::kParam, 66, [](const S &s, int) { return OnOff(s.Setting(0) != 0); }, Ch::kOnce, false, nullptr,
-     k_tree_tq226},
+    {1, C::kGroup, 65, nullptr, nullptr, false, DisplaySwitch, false},
+    {2, C::kParam, 66, [](const S &s, int) { return OnOff(s.Setting(0) != 0); }, nullptr, false, DisplaySwitch},
 
     // Device information, alarm states, flags and diagnostics.
-    {0, C::kGroup, 31, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
-    {1, C::kGroup, 57632, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {0, C::kGroup, 31, nullptr, nullptr, false, nullptr, false},
+    {1, C::kGroup, 57632, nullptr, nullptr, false, nullptr, false},
     {2, C::kParam, 57633, [](const S &s, int) { return Text(wxString::Format("TQ-%d", s.U16(0))); }},
     {2, C::kParam, 57634, [](const S &s, int) {
          const int major = s.U16(2), minor = s.U16(4), patch = s.U16(6), build = s.Byte(8);
@@ -124,13 +128,13 @@ const std::vector<Tq205RowDef> k_defs = {
     {2, C::kParam, 57635, [](const S &s, int) {
          return Text(wxString::Format("%04d-%02d-%02d", s.U16(10), s.Byte(12), s.Byte(13)));
      }},
-    {2, C::kInput, 57636, [](const S &s, int ch) { return Text(s.GetChannelName(ch, false, true)); }, Ch::kShown},
-    {1, C::kGroup, 57637, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
-    {2, C::kChannelText, 40, [](const S &s, int ch) { return OnOff(s.Byte(33 + Ch8(ch)) != 0); }, Ch::kAlarm, true},
-    {2, C::kChannelText, 41, [](const S &s, int ch) { return OnOff(s.Byte(25 + Ch8(ch)) != 0); }, Ch::kAlarm, true},
-    {2, C::kChannelText, 42, [](const S &s, int ch) { return OnOff(s.Byte(49 + Ch8(ch)) != 0); }, Ch::kAlarm, true},
-    {2, C::kChannelText, 43, [](const S &s, int ch) { return OnOff(s.Byte(41 + Ch8(ch)) != 0); }, Ch::kAlarm},
-    {1, C::kGroup, 37, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {2, C::kInput, 57636, [](const S &s, int ch) { return Text(s.GetChannelName(ch, false, true)); }, Shown},
+    {1, C::kGroup, 57637, nullptr, nullptr, false, nullptr, false},
+    {2, C::kChannelText, 40, [](const S &s, int ch) { return OnOff(s.Byte(33 + Ch8(ch)) != 0); }, Alarm, true},
+    {2, C::kChannelText, 41, [](const S &s, int ch) { return OnOff(s.Byte(25 + Ch8(ch)) != 0); }, Alarm, true},
+    {2, C::kChannelText, 42, [](const S &s, int ch) { return OnOff(s.Byte(49 + Ch8(ch)) != 0); }, Alarm, true},
+    {2, C::kChannelText, 43, [](const S &s, int ch) { return OnOff(s.Byte(41 + Ch8(ch)) != 0); }, Alarm},
+    {1, C::kGroup, 37, nullptr, nullptr, false, nullptr, false},
     {2, C::kParam, 44, [](const S &s, int) { return Int(s.Byte(57)); }},
     {2, C::kParam, 45, [](const S &s, int) { return Int(s.Byte(58)); }},
     {2, C::kParam, 47, [](const S &s, int) { return Int(s.Byte(59)); }},
@@ -138,7 +142,7 @@ const std::vector<Tq205RowDef> k_defs = {
          if (BatteryNotMeasured(s)) return V{};
          return Int(s.Byte(60) != 0 || s.Flag(s.Model().battery_b) ? 1 : 0);
      }},
-    {1, C::kGroup, 38, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+    {1, C::kGroup, 38, nullptr, nullptr, false, nullptr, false},
     {2, C::kParam, 49, [](const S &s, int) { return Int(FlagByte(s, s.Model().calibration_error)); }},
     {2, C::kParam, 50, [](const S &s, int) { return Int(FlagByte(s, s.Model().configuration_error)); }},
     {2, C::kParam, 61191, [](const S &s, int) { return Int(FlagByte(s, s.Model().flash2_error)); }},
@@ -151,8 +155,8 @@ const std::vector<Tq205RowDef> k_defs = {
     {2, C::kChannelText, 57, [](const S &s, int ch) {
          const int base = s.Model().measurement_error;
          return Int(FlagByte(s, base >= 0 ? base + ch : -1));
-     }, Ch::kShown},
-    {1, C::kGroup, 59, nullptr, Ch::kOnce, false, nullptr, k_tree_both, false},
+     }, Shown},
+    {1, C::kGroup, 59, nullptr, nullptr, false, nullptr, false},
     {2, C::kParam, 60, [](const S &s, int) { return Fixed(s.U16(98), 2, "V"); }},
     {2, C::kParam, 57652, [](const S &s, int) { return Int(s.U16(104)); }},
     {2, C::kParam, 57653, [](const S &s, int) { return Int(s.Byte(106)); }},
@@ -161,57 +165,19 @@ const std::vector<Tq205RowDef> k_defs = {
     {2, C::kParam, 57655, [](const S &s, int) { return Int(s.U16(118)); }},
 };
 
-bool InChannels(const S &s, Ch channels, int ch) {
-    return channels == Ch::kShown ? s.IsChannelShown(ch) : s.IsAlarmChannel(ch);
-}
-
-wxString RowName(const Tq205RowDef &def, const S &s, int ch) {
-    switch (def.caption) {
-    case C::kChannel: return s.GetChannelName(ch, false, true);
-    case C::kChannelText: return wxString::Format("%s - %s", s.GetChannelName(ch, false, true), LoadString(def.text));
-    case C::kInput: return wxString::Format("%s %d", LoadString(def.text), ch + 1);
-    default: return wxString();
-    }
-}
+const StatusTreeTable<Tq205Status> k_table{
+    .rows = k_defs,
+    .channels = k_tq205_channels,
+    .channel_name = [](const S &s, int ch, bool lower_first) { return s.GetChannelName(ch, false, lower_first); },
+    .valid = [](const S &s) { return s.IsValid(); },
+};
 
 }  // namespace
 
-const std::vector<Tq205RowDef> &Tq205TreeDefs() { return k_defs; }
+const StatusTreeTable<Tq205Status> &Tq205Tree() { return k_table; }
 
-wxString Tq205TreeRow::Shown() const {
-    if (def->caption == C::kGroup) return LoadString(def->text);
-    const wxString text = def->caption == C::kParam ? LoadString(def->text) : name;
-    return text.empty() ? text : text + ":";
-}
-
-std::vector<Tq205TreeRow> Tq205BuildTreeRows(const Tq205Status &status) {
-    std::vector<Tq205TreeRow> rows;
-    if (!status.IsValid()) return rows;
-    const unsigned model = &status.Model() == &k_tq226_model ? k_tree_tq226 : k_tree_tq205;
-    const std::vector<Tq205RowDef> &defs = Tq205TreeDefs();
-    for (size_t i = 0; i < defs.size();) {
-        // A run of entries repeated per channel together.
-        size_t end = i + 1;
-        while (end < defs.size() && defs[end - 1].with_next) end++;
-        auto wanted = [&](const Tq205RowDef &def) {
-            return (def.models & model) != 0 && (def.present == nullptr || def.present(status));
-        };
-        if (defs[i].channels == Ch::kOnce) {
-            for (size_t k = i; k < end; k++)
-                if (wanted(defs[k])) rows.push_back({&defs[k], -1, defs[k].level, RowName(defs[k], status, -1)});
-        } else {
-            for (int ch = 0; ch < k_tq205_channels; ch++) {
-                if (!InChannels(status, defs[i].channels, ch)) continue;
-                for (size_t k = i; k < end; k++)
-                    if (wanted(defs[k])) rows.push_back({&defs[k], ch, defs[k].level, RowName(defs[k], status, ch)});
-            }
-        }
-        i = end;
-    }
-    return rows;
-}
+std::vector<Tq205TreeRow> Tq205BuildTreeRows(const Tq205Status &status) { return BuildTreeRows(k_table, status); }
 
 Tq205TreeValue Tq205RowValue(const Tq205TreeRow &row, const Tq205Status &status) {
-    if (row.IsGroup() || !status.IsValid()) return {};
-    return row.def->value(status, row.channel);
+    return TreeRowValue(k_table, row, status);
 }

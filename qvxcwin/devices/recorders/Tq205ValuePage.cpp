@@ -6,38 +6,29 @@
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/Cp1250.h"
 
-const Tq205PageRules k_tq205_page_rules = {654, true, true, false, true};
-const Tq205PageRules k_tq226_page_rules = {640, false, false, true, false};
+const Tq205PageRules k_tq205_page_rules = {.dialog = 654,
+                                          .acc_range_from_high = true,
+                                          .light_unsigned_span = true,
+                                          .lines_need_series = false,
+                                          .separator_after_control = true};
+const Tq205PageRules k_tq226_page_rules = {.dialog = 640,
+                                          .acc_range_from_high = false,
+                                          .light_unsigned_span = false,
+                                          .lines_need_series = true,
+                                          .separator_after_control = false};
 
 namespace {
 
 // Status record places.
-constexpr size_t k_alarm_low = 25, k_alarm_high = 33, k_memory_empty = 57, k_mission_active = 58,
-                 k_values = 80, k_clock = 100, k_marker = 268, k_usage = 270, k_first_time = 272,
-                 k_last_time = 276, k_range_valid = 280;
+constexpr size_t k_alarm_low = offsetof(tq205_status_head_t, a19_even),
+                 k_alarm_high = offsetof(tq205_status_head_t, a19_odd),
+                 k_memory_empty = offsetof(tq205_status_head_t, memory_empty),
+                 k_mission_active = offsetof(tq205_status_head_t, a23_bit2), k_values = offsetof(tq205_status_head_t, value),
+                 k_marker = k_tq205_memory + offsetof(tq205_memory_summary_t, samples),
+                 k_usage = k_tq205_memory + offsetof(tq205_memory_summary_t, fill);
 // Settings block places.
 constexpr size_t k_low_enable = 7, k_high_enable = 15, k_interval = 23, k_low = 36, k_high = 52,
                  k_mission_name = 68, k_mission_name_size = 64;
-
-constexpr int k_light = 5;
-
-// The gauges of kinds 1..8 (their texts: Tq205KindValueText).
-struct KindRule {
-    int decimals;
-    double lo, hi;  // the gauge without both thresholds
-    bool clamp;     // a narrowed range stays within lo..hi
-};
-
-constexpr KindRule k_kinds[] = {
-    {2, -10, 50, false},       // 1 temperature, 0.01 °C
-    {1, -10, 50, false},       // 2 temperature, 0.1 °C
-    {1, 0, 100, true},         // 3 humidity, 0.1 %
-    {1, 0, 2000, true},        // 4 pressure, 0.1 hPa
-    {3, 0.05, 208896, true},   // 5 light, 0.001 lx once decoded
-    {1, -200, 200, true},      // 6..8 acceleration, 0.1 g
-    {1, -200, 200, true},
-    {1, -200, 200, true},
-};
 
 double scale_of(int decimals) { return decimals == 3 ? 1000.0 : decimals == 2 ? 100.0 : 10.0; }
 
@@ -46,12 +37,15 @@ int16_t s16(const Tq205Status &status, size_t offset) { return static_cast<int16
 }  // namespace
 
 ValuePageTable Tq205PanelTable(const Tq205PageRules &rules) {
-    ValuePageTable table;
-    table.graph_first = 59;
-    table.graph_last = 66;
-    table.pie_rows = {51};
-    table.separator_after_control = rules.separator_after_control;
-    return table;
+    return {.graph_first = 59,
+            .graph_last = 66,
+            .gauge_first = 1,
+            .row_first = 25,
+            .lines_first = 83,
+            .channels = k_tq205_channels,
+            .channel_rows = 24,
+            .pie_rows = {51},
+            .separator_after_control = rules.separator_after_control};
 }
 
 Tq205ChannelView Tq205ChannelValue(const Tq205PageRules &rules, const Tq205Status &status, int channel) {
@@ -59,58 +53,44 @@ Tq205ChannelView Tq205ChannelValue(const Tq205PageRules &rules, const Tq205Statu
     if (channel < 0 || channel >= k_tq205_channels) return view;
     const size_t c = static_cast<size_t>(channel);
     view.name = status.GetChannelName(channel, false, false);
-    const int kind = status.Kinds()[c];
+    const int code = status.Kinds()[c];
     const int16_t raw = s16(status, k_values + 2 * c);
     const bool le = status.Setting(k_low_enable + c) != 0, he = status.Setting(k_high_enable + c) != 0;
     view.low_alarm = le && status.Byte(k_alarm_low + c) != 0;
     view.high_alarm = he && status.Byte(k_alarm_high + c) != 0;
-    if (kind < 1 || kind > status.Model().max_kind) return view;
-
-    const Tq205Model &model = status.Model();
-    if (kind == 9 || kind == 10) {
+    const ChannelKind *kind = status.Model().kinds->Find(code);
+    if (kind == nullptr) return view;
+    if (!kind->thresholds) {
         // A raw converter value: a fraction of 2^15, or four counts a step.
-        view.text = Tq205KindValueText(model, kind, raw, false);
-        view.number = kind == 9 ? raw / 32768.0 : raw * 4.0;
+        view.text = KindValueText(*kind, raw);
         view.no_value = false;
-        view.min = 0;
-        view.max = kind == 9 ? 2 : 262140;
+        view.number = code == 9 ? raw / 32768.0 : raw * 4.0;
+        view.min = kind->gauge_min;
+        view.max = kind->gauge_max;
         return view;
     }
-    if (kind > 8) return view;
-
-    const KindRule &rule = k_kinds[kind - 1];
-    const double scale = scale_of(rule.decimals);
-    const int16_t raw_low = s16(status, k_tq205_settings_offset + k_low + 2 * c);
-    const int16_t raw_high = s16(status, k_tq205_settings_offset + k_high + 2 * c);
-    // Light codes read as thousandths of a lux.
-    auto level = [kind](int16_t v) -> int32_t {
-        return kind == k_light ? Tq205DecodeLightLevel(static_cast<uint16_t>(v)) : v;
+    const ChannelReading reading{
+        .raw = raw,
+        .low = s16(status, k_tq205_settings_offset + k_low + 2 * c),
+        .high = s16(status, k_tq205_settings_offset + k_high + 2 * c),
+        .low_on = le,
+        .high_on = he,
+        .low_now = status.Byte(k_alarm_low + c) != 0,
+        .high_now = status.Byte(k_alarm_high + c) != 0,
     };
-    const int32_t value = level(raw), low = level(raw_low), high = level(raw_high);
-
-    view.text = Tq205KindValueText(model, kind, raw, false);
-    view.number = value / scale;
-    view.no_value = false;
-    view.has_limits = true;
-    view.low = {le, Tq205KindValueText(model, kind, raw_low, true), low / scale};
-    view.high = {he, Tq205KindValueText(model, kind, raw_high, true), high / scale};
-
-    view.min = rule.lo;
-    view.max = rule.hi;
-    const bool acceleration = kind >= 6;
+    view = KindChannelCell(*kind, view.name, reading);
+    const bool acceleration = code >= 6;
     if (acceleration && rules.acc_range_from_high) {
         view.min = 0;
-        view.max = he ? std::min(200.0, raw_high * 0.15) : 200.0;
-    } else if (le && he) {
-        double span = (high - low) / scale;
-        if (kind == k_light && rules.light_unsigned_span)
-            span = static_cast<uint32_t>(high - low) / scale;
-        view.min = low / scale - span / 2;
-        view.max = high / scale + span / 2;
-        if (rule.clamp) {
-            view.min = std::clamp(view.min, rule.lo, rule.hi);
-            view.max = std::clamp(view.max, rule.lo, rule.hi);
-        }
+        view.max = he ? std::min(200.0, reading.high * 0.15) : 200.0;
+    } else if (le && he && kind->encode != nullptr && rules.light_unsigned_span) {
+        // The light's span as an unsigned difference: an upper threshold
+        // below the lower one gives the whole scale.
+        const double scale = scale_of(kind->decimals);
+        const int32_t low = KindLevel(*kind, reading.low), high = KindLevel(*kind, reading.high);
+        const double span = static_cast<uint32_t>(high - low) / scale;
+        view.min = std::clamp(low / scale - span / 2, kind->gauge_min, kind->gauge_max);
+        view.max = std::clamp(high / scale + span / 2, kind->gauge_min, kind->gauge_max);
     }
     return view;
 }
@@ -125,7 +105,7 @@ Tq205RowView Tq205StatusRow(const Tq205Status &status, uint32_t id) {
     }
     case 50: FormatDateTimeMinutes(row.text, status.DeviceClock()); break;
     case 51:
-        if (status.Byte(k_range_valid) != 0) {
+        if (status.Byte(k_tq205_range_valid) != 0) {
             const unsigned usage = status.U16(k_usage);
             row.text = status.U16(k_marker) == 1 ? wxString("0,01 %")
                                                  : wxString::Format("%u,%02u %%", usage / 100, usage % 100);
@@ -153,7 +133,7 @@ Tq205RowView Tq205StatusRow(const Tq205Status &status, uint32_t id) {
 }
 
 Tq205GraphSpan Tq205GraphTimeSpan(const Tq205Status &status, int64_t now) {
-    const int32_t first = status.S32(k_first_time), last = status.S32(k_last_time);
+    const int32_t first = status.S32(k_tq205_first_time), last = status.S32(k_tq205_last_time);
     Tq205GraphSpan span{first > 0 ? first : now - 3600, last > 0 ? last : now};
     if (span.to == span.from) span.to = span.from + 60;
     return span;

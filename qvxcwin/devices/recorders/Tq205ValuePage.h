@@ -32,52 +32,25 @@ struct Tq205PageRules {
 extern const Tq205PageRules k_tq205_page_rules;
 extern const Tq205PageRules k_tq226_page_rules;
 
-// The graph of windows 59..66 and the pie of row 51.
+// The windows of the channels (gauges 1..8, rows 25..32, graph series
+// 59..66, threshold lines 83..90) and the pie of row 51.
 ValuePageTable Tq205PanelTable(const Tq205PageRules &rules);
 
-struct Tq205Limit {
-    bool enabled = false;
-    wxString text;
-    double value = 0;
-};
-
 // One channel as its gauge and row show it.
-struct Tq205ChannelView {
-    wxString name;  // long, for the captions
-    wxString text;
-    double number = 0;
-    bool no_value = true;
-    double min = 0, max = 0;
-    bool has_limits = false;  // the gauge gets low and high
-    Tq205Limit low, high;
-    bool low_alarm = false;   // enabled and active
-    bool high_alarm = false;
-    bool row_alarm() const { return low_alarm || high_alarm; }
-};
+using Tq205Limit = ValueLimit;
+using Tq205ChannelView = ValueChannelCell;
 Tq205ChannelView Tq205ChannelValue(const Tq205PageRules &rules, const Tq205Status &status, int channel);
 
 // A single row (ids 49..58; any other id has no value).
-struct Tq205RowView {
-    wxString text;
-    double number = 0;
-    bool no_value = false;
-    bool alarm = false;
-};
+using Tq205RowView = ValueRowCell;
 Tq205RowView Tq205StatusRow(const Tq205Status &status, uint32_t id);
 
 // The graph's time span: the log range, or the last hour before now; at
 // least a minute.
-struct Tq205GraphSpan {
-    int64_t from, to;
-};
+using Tq205GraphSpan = ValueGraphSpan;
 Tq205GraphSpan Tq205GraphTimeSpan(const Tq205Status &status, int64_t now);
 
-struct Tq205GraphSeries {
-    int channel;
-    int style;  // 0 measured, 1 threshold line
-    wxString name;
-    bool operator==(const Tq205GraphSeries &) const = default;
-};
+using Tq205GraphSeries = ValueGraphSeries;
 // The series in the order they are added; taken(id): the window is
 // selected and present.
 std::vector<Tq205GraphSeries> Tq205GraphPlan(const Tq205PageRules &rules, const Tq205Status &status,

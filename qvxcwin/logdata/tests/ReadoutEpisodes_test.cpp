@@ -17,8 +17,8 @@ struct Sample {
 };
 
 ReadoutEpisodeTracker track(const std::vector<Sample> &samples, const ReadoutThresholds &thresholds,
-                            int64_t interval = 60) {
-    ReadoutEpisodeTracker tracker(interval, thresholds);
+                            int64_t interval = 60, const ReadoutPolicy &policy = {}) {
+    ReadoutEpisodeTracker tracker(interval, thresholds, policy);
     for (const Sample &s : samples) tracker.Sample(s.time, s.value, s.bad);
     tracker.Finish();
     return tracker;
@@ -81,6 +81,35 @@ TEST(ReadoutEpisodes, ChannelEndingWithoutAValidValueGetsAFinalGap) {
     // after the last.
     auto b = track({{1000, -1, true}, {1060, -1, true}}, kNone);
     EXPECT_EQ((Episodes{{1000, 120}}), b.Gaps());
+}
+
+TEST(ReadoutEpisodes, APolicyChangesFactorsBoundsAndTheLastGoodSample) {
+    const std::vector<Sample> samples = {{1000, 100, false}, {1060, 90, false}, {1120, 100, false}, {1300, 100, false}};
+    // Default: 100 is not below 100; the gap of 180 s is two intervals.
+    auto plain = track(samples, kLow100);
+    EXPECT_EQ((Episodes{{1060, 0}}), plain.Low());
+    EXPECT_EQ((Episodes{{1120, 180}}), plain.Gaps());
+    // Inclusive bounds, closing at the sample back inside, gaps from four
+    // intervals on.
+    auto wide = track(samples, kLow100, 60, {.gap_factor = 4, .close_offset = 0, .inclusive = true});
+    EXPECT_EQ((Episodes{{1000, 300}}), wide.Low());
+    EXPECT_TRUE(wide.Gaps().empty());
+    // Every sample counts as the last good one: a bad one stops the gap
+    // from reaching back over it.
+    const std::vector<Sample> holes = {{1000, 1, false}, {1060, 1, true}, {1180, 1, false}};
+    EXPECT_EQ((Episodes{{1000, 180}}), track(holes, kNone).Gaps());
+    EXPECT_EQ((Episodes{{1060, 120}}), track(holes, kNone, 60, {.last_valid_always = true}).Gaps());
+    // The family's no-value marker, without the caller's flag.
+    const std::vector<Sample> marked = {{1000, 90, false}, {1060, 0x7FFF, false}, {1110, 95, false}, {1170, 110, false}};
+    EXPECT_EQ((Episodes{{1000, 0}, {1110, 0}}), track(marked, kLow100).Low());
+    auto marker = track(marked, kLow100, 60, {.no_value = [](int32_t v) { return v == 0x7FFF; }});
+    EXPECT_EQ((Episodes{{1000, 110}}), marker.Low());
+}
+
+TEST(ReadoutEpisodes, IntervalZeroMakesNoGaps) {
+    auto t = track({{1000, 1, false}, {1001, 1, false}, {5000, 1, false}, {5001, 1, true}}, kNone, 0);
+    // Only the end without a value, up to that last sample.
+    EXPECT_EQ((Episodes{{5000, 1}}), t.Gaps());
 }
 
 TEST(ReadoutEpisodes, NoSamplesNoEpisodes) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
 
 TEST(StringTable, TextsComeByNumberAsUtf8) {
@@ -12,6 +13,17 @@ TEST(StringTable, TextsComeByNumberAsUtf8) {
     EXPECT_EQ(std::string("QELTRO RORIZI %u, wersja %s"), LoadStringUtf8(505));
     // Line ends of the table stay as they are.
     EXPECT_EQ(std::string("%s\r\n\r\n%s"), LoadStringUtf8(1349));
+}
+
+TEST(StringTable, TheProgramsOwnTextsHaveNumbersOfTheirOwn) {
+    // Every one of them from the first to the last is there, and none
+    // takes a number of the original numbering.
+    EXPECT_EQ(std::string("Start rejestracji"), LoadStringUtf8(k_string_mission_start));
+    EXPECT_EQ(std::string("Dokument %s (%s): okno %s nie jest jeszcze dostępne w tej wersji programu."),
+              LoadStringUtf8(k_string_placeholder));
+    for (unsigned id = k_string_update_unlinked; id <= k_string_gas_constant; id++)
+        EXPECT_NE(nullptr, LoadStringUtf8(id)) << id;
+    EXPECT_EQ(nullptr, LoadStringUtf8(k_string_gas_constant + 1));
 }
 
 TEST(StringTable, MissingNumberGivesNothing) {

@@ -21,6 +21,7 @@
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
+#include "server/tests/test_util.h"
 
 namespace {
 
@@ -195,9 +196,15 @@ TEST_F(Tq205ReadoutSite, FailuresOpenNothingAndAreShown) {
 }
 
 TEST_F(Tq205ReadoutSite, EmbeddedLogFollowsTheLastSample) {
-    // The site's refresh builds it.
+    // The site's refresh starts its fetch on a worker; a later refresh
+    // takes it in.
     EXPECT_EQ(0, device_->m_lastSampleTime);
     device_->OnRefresh();
+    EXPECT_TRUE(device_->Live().Busy());
+    ASSERT_TRUE(eventually([&] {
+        device_->OnRefresh();
+        return !device_->Live().Busy();
+    }));
     EXPECT_EQ("TQ-205_4660", device_->EmbeddedLog().m_name);
     EXPECT_EQ(5u, LogRecords(device_->EmbeddedLog(), "T").size());
     EXPECT_EQ(static_cast<int>(kFirst + 240), device_->m_lastSampleTime);
@@ -216,6 +223,11 @@ TEST_F(Tq205ReadoutSite, EmbeddedLogFollowsTheLastSample) {
     ghost_->UpdateEmbeddedLog(*status);
     EXPECT_EQ(0u, qdb_dir_count(&ghost_->EmbeddedLog()));
     EXPECT_EQ(static_cast<int>(kFirst + 240), ghost_->m_lastSampleTime);
+    ASSERT_TRUE(eventually([&] {
+        ghost_->Live().TakeFinished();
+        return !ghost_->Live().Busy();
+    }));
+    EXPECT_EQ(0u, qdb_dir_count(&ghost_->EmbeddedLog()));
     EXPECT_TRUE(prompt_.Messages().empty());
 }
 

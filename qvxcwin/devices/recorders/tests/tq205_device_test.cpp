@@ -18,7 +18,7 @@
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/CApp.h"
-#include "qvxcwin/devices/recorders/CDeviceTQ226.h"
+#include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
@@ -40,9 +40,9 @@ struct Sent {
 };
 
 // The device with its requests and mission dialog scripted.
-class TestDevice : public CDeviceTQ226 {
+class TestDevice : public CDeviceTQ205 {
 public:
-    explicit TestDevice(qvxc_device_t *context) : CDeviceTQ226(context, nullptr) {}
+    explicit TestDevice(qvxc_device_t *context) : CDeviceTQ205(context, nullptr, k_tq226_model) {}
     bool RunRequest(const CommandRequest &c) override {
         Sent s{c.request->code, c.caption, c.start_delay_ms, {}};
         EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
@@ -183,15 +183,46 @@ TEST_F(Device, ClockGoesWithTheTimeOfSending) {
     EXPECT_EQ(2u, device.sent.size());
 }
 
+TEST_F(Device, MissionStartErasesOnlyOnceTheSettingsAreConfirmed) {
+    TestDevice device(&context);
+    SetRecord(Record(2));
+    // The warning comes first; "Anuluj" in the dialog leaves the data.
+    prompt.AnswerMessage(wxID_YES);  // 1647: erase the data
+    device.dialog = [](Tq205MissionForm &) { return false; };
+    EXPECT_FALSE(device.StartMission());
+    EXPECT_TRUE(device.dialog_shown);
+    EXPECT_TRUE(device.sent.empty());
+    EXPECT_EQ(LoadString(1647), prompt.Messages()[0]);
+    // "Nie" to the warning: neither dialog nor erase.
+    device.dialog_shown = false;
+    prompt.AnswerMessage(wxID_NO);
+    EXPECT_FALSE(device.StartMission());
+    EXPECT_FALSE(device.dialog_shown);
+    EXPECT_TRUE(device.sent.empty());
+    // Confirmed: the erase right before the settings.
+    device.dialog = [](Tq205MissionForm &form) {
+        form.ToFields();
+        return !form.Apply(k_now).has_value();
+    };
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(device.StartMission());
+    ASSERT_EQ(2u, device.sent.size());
+    EXPECT_EQ(6u, device.sent[0].code);
+    EXPECT_EQ(3u, device.sent[1].code);
+}
+
 TEST_F(Device, AFailedEraseStopsTheMissionStart) {
     TestDevice device(&context);
     SetRecord(Record(2));
     prompt.AnswerMessage(wxID_YES);  // 1647: erase the data
+    device.dialog = [](Tq205MissionForm &form) {
+        form.ToFields();
+        return !form.Apply(k_now).has_value();
+    };
     device.answers = {false};
     EXPECT_FALSE(device.StartMission());
     ASSERT_EQ(1u, device.sent.size());
     EXPECT_EQ(6u, device.sent[0].code);
-    EXPECT_FALSE(device.dialog_shown);
     EXPECT_EQ(LoadString(1647), prompt.Messages()[0]);
 }
 

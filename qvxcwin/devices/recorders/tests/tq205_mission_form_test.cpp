@@ -35,7 +35,8 @@ TEST_F(Form, ThresholdsByKind) {
         {1, "550", 0, 5500},       {1, "550,1", 641, 0},      {1, "-200", 0, -2000},  {2, "1,5", 0, 15},
         {2, "1.5", 0, 15},         {2, "100.05", 642, 0},     {2, "-0,1", 642, 0},    {3, "2000", 0, 20000},
         {3, "2000,1", 643, 0},     {5, "-200", 0, -2000},     {5, "200,1", 625, 0},   {4, "-1", 644, 0},
-        {4, "208896,001", 644, 0}, {2, "abc", 0, 0},          {2, "  7,25xyz", 0, 73},
+        {4, "208896,001", 644, 0}, {2, "abc", 642, 0},        {2, "  7,25xyz", 642, 0},
+        {2, "12,5.7", 642, 0},     {2, "1x", 642, 0},         {2, "", 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -69,6 +70,9 @@ TEST_F(Form, IntervalAndAlarmDelayRanges) {
         {"1", "0", true, 0},                               {"255", "255", true, 0},
         {"x", "0", false, Tq205MissionForm::kInterval},   {"10", "256", false, Tq205MissionForm::kAlarmDelay},
         {"10", "-1", false, Tq205MissionForm::kAlarmDelay},
+        // Anything after the number is no number: refused, never read as 1.
+        {"1x", "0", false, Tq205MissionForm::kInterval},   {"10", "3x", false, Tq205MissionForm::kAlarmDelay},
+        {"12,5", "0", false, Tq205MissionForm::kInterval}, {" 12 ", " 3 ", true, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.interval);
@@ -121,6 +125,10 @@ TEST_F(Form, StartAndStopMoments) {
     form->SetText(Tq205MissionForm::kStartDelay, "0");
     form->OnModeChanged();
     EXPECT_EQ(621u, Message(form->Apply(k_now)));
+    form->SetText(Tq205MissionForm::kStartDelay, "5abc");
+    auto garbage = form->Apply(k_now);
+    EXPECT_EQ(621u, Message(garbage));
+    EXPECT_EQ(Tq205MissionForm::kStartDelay, garbage->field);
     form->SetText(Tq205MissionForm::kStartDelay, "5");
     form->SetValue(Tq205MissionForm::kStopMode, 1);
     form->SetText(Tq205MissionForm::kDuration, "0");

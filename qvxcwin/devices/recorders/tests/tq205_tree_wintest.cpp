@@ -181,6 +181,27 @@ TEST_F(Tq205TreePage, TheTq226PageAddsItsDisplaySwitch) {
     EXPECT_EQ(U("1 - włączone"), Value(2));
 }
 
+TEST_F(Tq205TreePage, RowsThatChangeWithoutANewCounterAreBuiltAnew) {
+    auto *tq205 = Make<CDialogTQ205TreePP>();
+    page = tq205;
+    Tq205Record r = ValidRecord({1, 3});
+    r[107] = 4;
+    tq205->UpdateFrom(Tq205Status(k_tq205_model, r), 0, true, true);
+    ASSERT_EQ(U("wilgotność:"), Name(3));
+    // The device changed a channel but not its counter: the rows follow
+    // the record, and no value lands in another channel's row.
+    r[16 + 1] = 4;
+    PutU16(r, 82, 10132);
+    tq205->UpdateFrom(Tq205Status(k_tq205_model, r), 0, true, true);
+    EXPECT_EQ(U("ciśnienie:"), Name(3));
+    EXPECT_EQ(U("1013.2hPa"), Value(3));
+    EXPECT_EQ(-1, RowOf("wilgotność:"));
+    // A third channel: one row more.
+    r[16 + 2] = 2;
+    tq205->UpdateFrom(Tq205Status(k_tq205_model, r), 0, true, true);
+    EXPECT_EQ(10 + 3, Table()->GetRowCount());
+}
+
 // Over the device of a site: the simulated TQ-205 with T and RH.
 class Tq205TreeSite : public Tq205TreePage {
 protected:

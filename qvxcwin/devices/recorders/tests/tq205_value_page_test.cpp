@@ -13,7 +13,8 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
-#include "qvxcwin/devices/recorders/CDeviceTQ226.h"
+#include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/Tq205ValuePage.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -290,9 +291,9 @@ namespace {
 // A TQ-226 over a readout context of its own, with a window selection.
 class Composition : public ::testing::Test {
 protected:
-    class Device : public CDeviceTQ226 {
+    class Device : public CDeviceTQ205 {
     public:
-        explicit Device(qvxc_device_t *context) : CDeviceTQ226(context, nullptr) {}
+        explicit Device(qvxc_device_t *context) : CDeviceTQ205(context, nullptr, k_tq226_model) {}
         // The table's defaults, and more windows the user chose.
         explicit Device(qvxc_device_t *context, std::set<uint32_t> more) : Device(context) {
             enabled = std::move(more);

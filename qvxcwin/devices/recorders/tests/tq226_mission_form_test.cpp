@@ -41,14 +41,14 @@ TEST_F(Tq226Form, ThresholdRangesAndMessages) {
         {1, "550", 0, 5500}, {1, "550,1", 80, 0}, {1, "-200", 0, -2000}, {1, "-200.1", 80, 0}, {1, "+12.5", 0, 125},
         // Humidity: 0 ... 100; nothing typed reads as 0.
         {2, "1,5", 0, 15}, {2, "1.5", 0, 15}, {2, "100", 0, 1000}, {2, "100,05", 81, 0}, {2, "-0,1", 81, 0},
-        {2, "", 0, 0}, {2, "abc", 0, 0}, {2, "  7,25xyz", 0, 73},
+        {2, "", 0, 0}, {2, " 1013,25 ", 81, 0},
         // Pressure: 0 ... 2000.
-        {3, "2000", 0, 20000}, {3, "2000,1", 82, 0}, {3, "-1", 82, 0}, {3, " 1013,25 hPa", 0, 10133},
+        {3, "2000", 0, 20000}, {3, "2000,1", 82, 0}, {3, "-1", 82, 0}, {3, " 1013,25 ", 0, 10133},
         // Light: 0.05 ... 208896 lux, nothing typed is below the range.
-        {4, "0,04", 83, 0}, {4, "-1", 83, 0}, {4, "", 83, 0}, {4, "208896,001", 83, 0}, {4, "1e9", 83, 0},
+        {4, "0,04", 83, 0}, {4, "-1", 83, 0}, {4, "", 83, 0}, {4, "208896,001", 83, 0},
         // Acceleration, each axis: -200 ... 200.
         {5, "-200", 0, -2000}, {5, "200,1", 396, 0}, {5, "1,25", 0, 13}, {5, "-1,25", 0, -13},
-        {6, "200", 0, 2000}, {6, "-200,05", 396, 0}, {7, "0", 0, 0}, {7, "nan", 396, 0},
+        {6, "200", 0, 2000}, {6, "-200,05", 396, 0}, {7, "0", 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.channel << " '" << c.text << "'");
@@ -64,12 +64,28 @@ TEST_F(Tq226Form, ThresholdRangesAndMessages) {
             EXPECT_EQ(wxICON_NONE, error->icon);
         }
     }
+    // Anything but a number is refused with the range message too, but its
+    // field takes the focus: a typo never becomes a threshold.
+    const struct {
+        int channel;
+        const char *text;
+        unsigned message;
+    } garbage[] = {{2, "abc", 81}, {2, "  7,25xyz", 81}, {3, " 1013,25 hPa", 82}, {4, "1e9", 83}, {4, "2e2", 83},
+                   {7, "nan", 396}, {0, "12,5.7", 79}, {1, "1x", 80}};
+    for (const auto &g : garbage) {
+        SCOPED_TRACE(g.text);
+        int16_t value = 0;
+        const auto error = form->ParseThreshold(wxString::FromUTF8(g.text), g.channel, 7, &value);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(g.message, error->message_id);
+        EXPECT_EQ(7, error->field);
+    }
     // The light's edges as codes: 0.05 lux is the smallest code, 208896 the
     // largest.
     const struct {
         const char *text;
         int32_t level;
-    } lights[] = {{"0,05", 50}, {"0.0495", 50}, {"208896", 208896000}, {"6,4", 6400}, {"2e2", 200000}};
+    } lights[] = {{"0,05", 50}, {"0.0495", 50}, {"208896", 208896000}, {"6,4", 6400}};
     for (const auto &l : lights) {
         SCOPED_TRACE(l.text);
         int16_t code = 0;

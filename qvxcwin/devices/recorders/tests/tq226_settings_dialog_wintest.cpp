@@ -18,7 +18,7 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/FormatOptions.h"
-#include "qvxcwin/devices/recorders/CDeviceTQ226.h"
+#include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/CDialogTQ226Settings.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
@@ -72,9 +72,9 @@ protected:
 };
 
 // The device with its requests recorded instead of run.
-class RecordingDevice : public CDeviceTQ226 {
+class RecordingDevice : public CDeviceTQ205 {
 public:
-    explicit RecordingDevice(qvxc_device_t *context) : CDeviceTQ226(context, nullptr) {}
+    explicit RecordingDevice(qvxc_device_t *context) : CDeviceTQ205(context, nullptr, k_tq226_model) {}
     bool RunRequest(const CommandRequest &c) override {
         std::vector<uint8_t> input;
         EXPECT_TRUE(RequestInputBytes(*c.request, input));

@@ -1,0 +1,127 @@
+#include "qvxcwin/app/CViewDeviceForm.h"
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/controls/CStaticTextDisplay.h"
+#include "qvxcwin/controls/CWndAttr.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+wxString caption_of(const FormItem &item) {
+    return item.text_id != 0 ? LoadString(item.text_id) : wxString::FromUTF8(item.text);
+}
+
+void make_bold(wxWindow *control) {
+    CWndAttr attr;
+    attr.AttachTo(control);
+    attr.SetBold(true);
+}
+
+}  // namespace
+
+void CViewDeviceForm::OnInitialUpdate() {
+    Build();
+    CViewDeviceData::OnInitialUpdate();
+    if (m_window.caption != 0 && m_pDevice != nullptr)
+        m_pFrame->SetTitle(wxString::Format(LoadString(m_window.caption), FromCp1250(m_pDevice->GetName())));
+}
+
+void CViewDeviceForm::Build() {
+    auto *column = new wxBoxSizer(wxVERTICAL);
+    wxWindow *parent = m_pForm;
+    wxFlexGridSizer *grid = nullptr;
+    wxStaticBox *box = nullptr;
+    auto start_grid = [&](int columns, wxSizer *into) {
+        grid = new wxFlexGridSizer(columns > 0 ? columns : 1, 4, 8);
+        into->Add(grid, 0, wxALL | wxEXPAND, 4);
+    };
+    for (const FormItem &item : m_window.layout) {
+        switch (item.kind) {
+        case FormItem::kGroup: {
+            auto *group = new wxStaticBoxSizer(wxVERTICAL, m_pForm, caption_of(item));
+            box = group->GetStaticBox();
+            make_bold(box);
+            if (item.id != wxID_ANY) m_controls[item.id] = box;
+            column->Add(group, 0, wxALL | wxEXPAND, 5);
+            parent = box;
+            start_grid(item.columns, group);
+            break;
+        }
+        case FormItem::kLabel: {
+            if (grid == nullptr) start_grid(2, column);
+            auto *label = new wxStaticText(parent, item.id, caption_of(item));
+            // Only the group captions are bold, and the labels marked so.
+            label->SetFont(m_pForm->GetFont());
+            if (item.bold) make_bold(label);
+            grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
+            if (item.id != wxID_ANY) m_controls[item.id] = label;
+            break;
+        }
+        case FormItem::kDisplay: {
+            if (grid == nullptr) start_grid(2, column);
+            auto *display = new CStaticTextDisplay(parent, item.id);
+            const int chars = item.width > 0 ? item.width : 12;
+            display->SetMinSize(wxSize(display->GetCharWidth() * chars, display->GetCharHeight() + 6));
+            display->SetDefaultColors();
+            if (item.align >= 0) display->SetTextAlign(item.align);
+            if (item.tooltip != 0) display->SetToolTipRes(item.tooltip);
+            if (item.alarm_tooltip != 0) display->SetAlarmToolTipRes(item.alarm_tooltip);
+            grid->Add(display, 0, wxEXPAND);
+            if (item.id != wxID_ANY) m_controls[item.id] = display;
+            break;
+        }
+        case FormItem::kSpace:
+            if (grid == nullptr) start_grid(2, column);
+            grid->AddSpacer(1);
+            break;
+        }
+    }
+    m_pForm->SetSizer(column);
+    column->Layout();
+}
+
+wxWindow *CViewDeviceForm::Control(int id) const {
+    auto it = m_controls.find(id);
+    return it != m_controls.end() ? it->second : nullptr;
+}
+
+bool CViewDeviceForm::ShowDeviceData(bool communicating) {
+    if (m_window.cells == nullptr || m_pDevice == nullptr) return false;
+    // The alert is the model's: none unless a cell gives one.
+    SetAlertText(wxString());
+    ShowCells(m_window.cells(*m_pDevice, communicating));
+    return false;
+}
+
+void CViewDeviceForm::ShowCells(const std::vector<FormCell> &cells) {
+    for (const FormCell &cell : cells) {
+        if (cell.id == k_form_alert) {
+            SetAlertText(cell.text);
+            continue;
+        }
+        wxWindow *control = Control(cell.id);
+        if (control == nullptr) continue;
+        if (auto *display = dynamic_cast<CStaticTextDisplay *>(control)) {
+            display->SetText(cell.text);
+            display->SetEnabled(cell.enabled, !cell.enabled);
+            display->SetAlarm(cell.alarm);
+            if (cell.colour.IsOk()) display->SetTextColor(cell.colour);
+            if (!cell.tooltip.empty()) display->SetToolTip(cell.tooltip);
+            continue;
+        }
+        if (auto *box = dynamic_cast<wxStaticBox *>(control)) {
+            if (box->GetLabel() != cell.text) box->SetLabel(cell.text);
+        } else if (auto *label = dynamic_cast<wxStaticText *>(control)) {
+            if (label->GetLabel() != cell.text) label->SetLabel(cell.text);
+        }
+        control->Enable(cell.enabled);
+        if (cell.colour.IsOk()) control->SetForegroundColour(cell.colour);
+    }
+}

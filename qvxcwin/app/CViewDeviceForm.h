@@ -1,0 +1,86 @@
+// The device windows that are forms (status and information windows of
+// group boxes, labels and value displays): one window that builds its
+// controls from a layout table and, at every refresh, shows the cells a
+// plain function of the model works out from the device's status. The
+// model gives the table and the function; no window code of its own.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include <wx/colour.h>
+
+#include "qvxcwin/app/CViewDeviceData.h"
+
+class CDeviceGeneric;
+class CStaticTextDisplay;
+class wxStaticBox;
+class wxStaticText;
+
+// What one control of a form shows.
+struct FormCell {
+    int id;
+    wxString text{};
+    bool enabled = true;
+    bool alarm = false;
+    wxColour colour{};  // the text's colour; not ok: the control's own
+    wxString tooltip{};  // empty: the one it has
+};
+
+// The cell whose text is the window's alert text (red on the state line).
+constexpr int k_form_alert = -2;
+
+// One item of a form's layout, in order: a group box starts a grid of its
+// own columns that the next items fill row by row; a label or display
+// before any group goes into a grid of the window's own.
+struct FormItem {
+    enum Kind : uint8_t { kGroup, kLabel, kDisplay, kSpace };
+    Kind kind;
+    int id = wxID_ANY;
+    const char *text = "";  // UTF-8 caption of a group or label
+    unsigned text_id = 0;   // or a string-table caption
+    int columns = 2;        // a group's grid
+    bool bold = false;      // groups are always bold
+    int width = 0;          // a display's least width in characters (0: 12)
+    int align = -1;         // a display's text: -1 left, 1 centre, 2 right
+    unsigned tooltip = 0, alarm_tooltip = 0;
+};
+
+// The cells of a device's status; the device lock is held.
+using FormCells = std::vector<FormCell> (*)(CDeviceGeneric &device, bool communicating);
+
+struct FormWindow {
+    std::span<const FormItem> layout;
+    FormCells cells = nullptr;
+    unsigned caption = 0;  // the frame's caption, "%s" the device's name; 0: the name
+};
+
+class CViewDeviceForm : public CViewDeviceData {
+public:
+    explicit CViewDeviceForm(const FormWindow &window) : m_window(window) {}
+
+    // Under the device lock: the cells of the status into the controls;
+    // false, so that the framework writes the state line.
+    bool ShowDeviceData(bool communicating) override;
+    // The cells given, into the controls (tests and the refresh).
+    void ShowCells(const std::vector<FormCell> &cells);
+
+    wxWindow *Control(int id) const;
+
+protected:
+    void OnInitialUpdate() override;
+
+private:
+    void Build();
+
+    const FormWindow &m_window;
+    std::map<int, wxWindow *> m_controls;
+};
+
+// The factory of a model's form window, for the document templates.
+template <const FormWindow &Window>
+wxView *MakeFormView() {
+    return new CViewDeviceForm(Window);
+}

@@ -1,0 +1,138 @@
+// A form over a settings record without a window: what the fields show,
+// what OK stores, and what it refuses.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "qvxcwin/controls/RecordForm.h"
+#include "qvxcwin/controls/tests/format_options_helper.h"
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+enum Field { kLimit = 10, kInterval = 11, kOffset = 12, kBeep = 13, kMode = 14, kPause = 15 };
+
+bool beep_on(const FormModel &form) { return form.Value(kBeep) != 0; }
+
+// A limit in hundredths shown with one decimal, an interval of whole
+// minutes (its own message), a signed offset that may stay empty, a flag, a
+// choice of three, and a pause only with the flag.
+constexpr RecordField k_fields[] = {
+    {.field = kLimit, .offset = 0, .width = RecordWidth::kS16, .decimals = 2, .shown_decimals = 1, .min = -4000,
+     .max = 8500},
+    {.field = kInterval, .offset = 2, .width = RecordWidth::kU8, .min = 1, .max = 255, .message = 1987,
+     .icon = wxICON_WARNING},
+    {.field = kOffset, .offset = 3, .width = RecordWidth::kS8, .decimals = 1, .min = -50, .max = 50,
+     .focus = false, .optional = true, .empty_value = 0},
+    {.field = kBeep, .offset = 4, .kind = RecordField::kCheck},
+    {.field = kMode, .offset = 5, .kind = RecordField::kChoice, .min = 1, .max = 3},
+    {.field = kPause, .offset = 6, .width = RecordWidth::kU32, .min = 0, .max = 86400, .enabled = beep_on},
+};
+
+std::vector<uint8_t> Record() {
+    // 23.45, 10 min, -1.5, no beep, mode 2, pause 600 s.
+    return {0x29, 0x09, 10, static_cast<uint8_t>(-15), 0, 2, 0x58, 0x02, 0, 0};
+}
+
+class RecordFormTest : public ::testing::Test {
+protected:
+    TestFormatOptions options{','};
+    RecordForm form{Record(), k_fields};
+    void SetUp() override { form.ToFields(); }
+};
+
+}  // namespace
+
+TEST_F(RecordFormTest, FieldsShowTheRecord) {
+    EXPECT_EQ(wxString("23,5"), form.Text(kLimit));
+    EXPECT_EQ(wxString("10"), form.Text(kInterval));
+    EXPECT_EQ(wxString("-1,5"), form.Text(kOffset));
+    EXPECT_EQ(0, form.Value(kBeep));
+    EXPECT_EQ(1, form.Value(kMode));
+    EXPECT_EQ(wxString("600"), form.Text(kPause));
+}
+
+TEST_F(RecordFormTest, AnUntouchedOkKeepsEveryByte) {
+    // 23.45 is shown as 23,5: an OK without a change must not store 23.50.
+    ASSERT_FALSE(form.Commit().has_value());
+    EXPECT_EQ(Record(), form.Record());
+    // Typed, the shown decimals and more are taken, rounded to the stored
+    // ones.
+    form.SetText(kLimit, "23,6");
+    form.SetText(kInterval, " 15 ");
+    form.SetText(kOffset, "+2,04");
+    form.SetValue(kMode, 2);
+    form.SetValue(kBeep, 1);
+    form.SetText(kPause, "86400");
+    ASSERT_FALSE(form.Commit().has_value());
+    const std::vector<uint8_t> &r = form.Record();
+    EXPECT_EQ(2360, RecordGet(r, 0, RecordWidth::kS16));
+    EXPECT_EQ(15, r[2]);
+    EXPECT_EQ(20, static_cast<int8_t>(r[3]));
+    EXPECT_EQ(1, r[4]);
+    EXPECT_EQ(3, r[5]);
+    EXPECT_EQ(86400, RecordGet(r, 6, RecordWidth::kU32));
+    EXPECT_EQ(wxString("2,0"), form.Text(kOffset));
+}
+
+TEST_F(RecordFormTest, TextsThatAreNotNumbersAreRefusedWithTheFieldsMessage) {
+    struct Case {
+        int field;
+        const char *text;
+        wxString message;
+        int focus;
+    } cases[] = {
+        {kLimit, "abc", wxString::FromUTF8("Wprowadzona liczba jest poza dopuszczalnym zakresem.\n\nWprowadź liczbę "
+                                           "z zakresu -40,0 do 85,0"),
+         kLimit},
+        {kLimit, "12,5.7", "", kLimit},
+        {kLimit, "85,01", "", kLimit},
+        {kInterval, "1x", wxString::FromUTF8("Niepoprawna wartość okresu rejestracji danych\n\nDopuszczalny zakres "
+                                             "to 1-255 minut"),
+         kInterval},
+        {kInterval, "5abc", "", kInterval},
+        {kInterval, "256", "", kInterval},
+        {kInterval, "", "", kInterval},
+        {kOffset, "1e1", "", 0},
+        {kOffset, "5,1", "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        form.ToFields();
+        form.SetText(c.field, c.text);
+        const std::optional<FormError> error = form.Commit();
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(c.focus, error->field);
+        if (!c.message.empty()) {
+            EXPECT_EQ(c.message, error->Text());
+        }
+        // Nothing of a refused OK reaches the record.
+        EXPECT_EQ(Record(), form.Record());
+    }
+}
+
+TEST_F(RecordFormTest, DisabledFieldsAreNeitherReadNorStoredAndEmptyOptionalsKeepTheirMeaning) {
+    form.SetText(kPause, "garbage");
+    form.SetText(kOffset, "  ");
+    ASSERT_FALSE(form.Commit().has_value());
+    EXPECT_EQ(600, RecordGet(form.Record(), 6, RecordWidth::kU32));
+    EXPECT_EQ(0, form.Record()[3]);
+    form.SetValue(kBeep, 1);
+    form.SetText(kPause, "garbage");
+    EXPECT_TRUE(form.Commit().has_value());
+}
+
+TEST(RecordBytes, WidthsAndSigns) {
+    std::vector<uint8_t> r(6, 0);
+    RecordSet(r, 0, RecordWidth::kS16, -2);
+    EXPECT_EQ(0xFFFE, RecordGet(r, 0, RecordWidth::kU16));
+    EXPECT_EQ(-2, RecordGet(r, 0, RecordWidth::kS16));
+    EXPECT_EQ(-2, RecordGet(r, 0, RecordWidth::kS8));
+    RecordSet(r, 2, RecordWidth::kU32, 0x89ABCDEF);
+    EXPECT_EQ(0x89ABCDEF, RecordGet(r, 2, RecordWidth::kU32));
+    EXPECT_EQ(static_cast<int32_t>(0x89ABCDEF), RecordGet(r, 2, RecordWidth::kS32));
+    // Beyond the end: nothing read, nothing written.
+    RecordSet(r, 4, RecordWidth::kU32, 1);
+    EXPECT_EQ(0, RecordGet(r, 4, RecordWidth::kU32));
+    EXPECT_EQ(0x89, r[5]);
+}

@@ -1,0 +1,117 @@
+// The timing of a mission that recorders, loggers and button loggers share:
+// when it starts (now, after a delay, at a set time) and ends (not set,
+// after a duration, at a set time), the delay and duration in minutes, the
+// two moments of the date and time pickers, which controls a mode enables,
+// and OK's checks of them in order. A start by key rules out the set times.
+// MissionTimingBox is its window side: the two groups of a mission dialog.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "qvxcwin/controls/FormModel.h"
+
+class FormBinder;
+class wxDatePickerCtrl;
+class wxStaticBoxSizer;
+class wxTimePickerCtrl;
+class wxWindow;
+
+// The form's fields of the timing.
+struct MissionTimingFields {
+    int start_mode;  // radio group: now, after a delay, at a set time
+    int stop_mode;   // radio group: not set, after a duration, at a set time
+    int start_delay;  // minutes
+    int duration;     // minutes
+};
+
+// A model's messages: a delay or duration that is not a number of minutes
+// the device can count, a start that has passed or comes too late (its
+// "%s" the latest moment), an end before the start.
+struct MissionTimingRules {
+    unsigned start_delay_message, start_past_message, start_late_message, duration_message,
+        stop_before_start_message;
+    int64_t max_start_wait = 3932100;  // 65535 minutes, the longest wait a device counts
+};
+
+class MissionTiming {
+public:
+    // The moments start at the next full minute.
+    explicit MissionTiming(int64_t computer_now);
+
+    struct Enables {
+        bool start_at_time = true;  // the set-time radios
+        bool start_delay = false;   // the delay edit with its labels
+        bool start_pickers = false;
+        bool stop_at_time = true;
+        bool duration = false;
+        bool stop_pickers = false;
+    };
+
+    // A click on a mode: the modes from the form; with start by key the set
+    // times go back to "now" and "not set".
+    void ReadModes(FormModel &form, const MissionTimingFields &fields, bool by_key);
+    const Enables &GetEnables() const { return m_enables; }
+    // The modes into the form.
+    void WriteModes(FormModel &form, const MissionTimingFields &fields) const;
+
+    // OK: the delay and the duration in minutes (0: none) from the edits
+    // (read strictly) or the moments, on the device's clock; the edits then
+    // show what a moment made of them. The first refusal with its field.
+    std::optional<FormError> Apply(FormModel &form, const MissionTimingFields &fields, const MissionTimingRules &rules,
+                                   int64_t device_now, uint32_t &delay, uint32_t &duration) const;
+
+    // A remembered moment: taken only when it has not passed.
+    void Remember(int64_t remembered, int64_t &moment) const;
+
+    int m_startMode = 0;  // 0 now, 1 after a delay, 2 at a set time
+    int m_stopMode = 0;   // 0 none, 1 after a duration, 2 at a set time
+    int64_t m_startTime = 0;  // the pickers' moments
+    int64_t m_stopTime = 0;
+    const int64_t m_initialMoment;  // the next full minute at construction
+
+private:
+    Enables m_enables;
+};
+
+// The "Start rejestracji" and "Zakończenie rejestracji" groups of a mission
+// dialog: the mode radios, the delay and duration rows and the pickers,
+// bound to the form's fields under the model's control numbers. The family
+// adds its own controls to the groups.
+struct MissionTimingIds {
+    int start_modes[3];
+    int start_delay_label, start_delay, start_delay_unit;
+    int start_date, start_time;
+    int stop_modes[3];
+    int duration_label, duration, duration_unit;
+    int stop_date, stop_time;
+    unsigned start_delay_text, duration_text;  // the rows' labels (string numbers)
+};
+
+class MissionTimingBox {
+public:
+    MissionTimingBox(wxWindow *parent, FormBinder &binder, MissionTiming &timing, const MissionTimingFields &fields,
+                     const MissionTimingIds &ids);
+
+    wxStaticBoxSizer *Start() const { return m_start; }
+    wxStaticBoxSizer *Stop() const { return m_stop; }
+    // Called on every mode click (the dialog reads the modes then).
+    void OnModeClick(std::function<void()> handler) { m_onMode = std::move(handler); }
+
+    // The pickers of a moment, and the moment they show.
+    void SetMoment(bool stop, int64_t time);
+    int64_t GetMoment(bool stop) const;
+    // The controls the timing's enables allow.
+    void ShowEnables(wxWindow *dialog) const;
+
+private:
+    MissionTiming &m_timing;
+    const MissionTimingIds &m_ids;
+    wxStaticBoxSizer *m_start = nullptr;
+    wxStaticBoxSizer *m_stop = nullptr;
+    wxDatePickerCtrl *m_dates[2] = {};
+    wxTimePickerCtrl *m_times[2] = {};
+    std::function<void()> m_onMode;
+};

@@ -1,0 +1,102 @@
+// The mission timing that recorders, loggers and button loggers share:
+// modes and the controls they enable, start by key, and the delay and
+// duration OK works out or refuses.
+#include <gtest/gtest.h>
+
+#include "qvxcwin/devices/common/MissionTiming.h"
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+enum { kStart = 1, kStop = 2, kDelay = 3, kDuration = 4 };
+constexpr MissionTimingFields k_fields{kStart, kStop, kDelay, kDuration};
+constexpr MissionTimingRules k_rules{.start_delay_message = 621, .start_past_message = 1989,
+                                     .start_late_message = 1990, .duration_message = 620,
+                                     .stop_before_start_message = 1992, .max_start_wait = 3600};
+constexpr int64_t k_now = 1767225630;  // 00:00:30
+
+struct Outcome {
+    unsigned message = 0;
+    int field = 0;
+    uint32_t delay = 0, duration = 0;
+};
+
+Outcome Apply(MissionTiming &timing, FormModel &form, int64_t device_now) {
+    Outcome out;
+    if (auto e = timing.Apply(form, k_fields, k_rules, device_now, out.delay, out.duration)) {
+        out.message = e->message_id;
+        out.field = e->field;
+        if (e->message_id == 0) out.message = 1;  // a text of its own
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(MissionTiming, ModesEnableTheirControlsAndAKeyRulesOutSetTimes) {
+    MissionTiming timing(k_now);
+    EXPECT_EQ(k_now - 30 + 60, timing.m_initialMoment);
+    EXPECT_EQ(timing.m_initialMoment, timing.m_startTime);
+    FormModel form;
+    form.SetValue(kStart, 1);
+    form.SetValue(kStop, 2);
+    timing.ReadModes(form, k_fields, false);
+    EXPECT_TRUE(timing.GetEnables().start_delay);
+    EXPECT_FALSE(timing.GetEnables().start_pickers);
+    EXPECT_TRUE(timing.GetEnables().stop_pickers);
+    form.SetValue(kStart, 2);
+    timing.ReadModes(form, k_fields, true);
+    EXPECT_EQ(0, timing.m_startMode);
+    EXPECT_EQ(0, timing.m_stopMode);
+    EXPECT_EQ(0, form.Value(kStart));
+    EXPECT_FALSE(timing.GetEnables().start_at_time);
+    EXPECT_FALSE(timing.GetEnables().stop_pickers);
+    // A remembered moment counts only when it has not passed.
+    int64_t moment = timing.m_initialMoment;
+    timing.Remember(k_now, moment);
+    EXPECT_EQ(timing.m_initialMoment, moment);
+    timing.Remember(k_now + 7200, moment);
+    EXPECT_EQ(k_now + 7200, moment);
+}
+
+TEST(MissionTiming, OkWorksOutTheMinutesOrRefusesInOrder) {
+    const struct {
+        const char *name;
+        int start, stop;
+        const char *delay, *duration;
+        int64_t start_at, stop_at;  // from now
+        Outcome want;
+    } cases[] = {
+        {"now, none", 0, 0, "abc", "x", 0, 0, {}},
+        {"delay", 1, 0, "15", "", 0, 0, {.delay = 15}},
+        {"delay 0", 1, 0, "0", "", 0, 0, {.message = 621, .field = kDelay}},
+        {"delay garbage", 1, 0, "5abc", "", 0, 0, {.message = 621, .field = kDelay}},
+        {"delay past 32 bits", 1, 0, "4294967296", "", 0, 0, {.message = 621, .field = kDelay}},
+        {"duration", 0, 1, "", "90", 0, 0, {.duration = 90}},
+        {"duration decimal", 0, 1, "", "1,5", 0, 0, {.message = 620, .field = kDuration}},
+        {"start passed", 2, 0, "", "", 0, 0, {.message = 1989}},
+        {"start at the latest", 2, 0, "", "", 3600, 0, {.delay = 60}},
+        {"start too late", 2, 0, "", "", 3660, 0, {.message = 1}},
+        {"end at a set time after a delay", 1, 2, "10", "", 0, 600 + 1200, {.delay = 10, .duration = 20}},
+        {"end at the start", 2, 2, "", "", 600, 600, {.message = 1992}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MissionTiming timing(k_now);
+        FormModel form;
+        form.SetValue(kStart, c.start);
+        form.SetValue(kStop, c.stop);
+        form.SetText(kDelay, c.delay);
+        form.SetText(kDuration, c.duration);
+        timing.ReadModes(form, k_fields, false);
+        timing.m_startTime = k_now + c.start_at;
+        timing.m_stopTime = k_now + c.stop_at;
+        const Outcome got = Apply(timing, form, k_now);
+        EXPECT_EQ(c.want.message, got.message);
+        EXPECT_EQ(c.want.field, got.field);
+        if (c.want.message == 0) {
+            EXPECT_EQ(c.want.delay, got.delay);
+            EXPECT_EQ(c.want.duration, got.duration);
+        }
+    }
+}

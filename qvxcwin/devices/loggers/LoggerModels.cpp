@@ -1,0 +1,115 @@
+// The loggers (TQ-217, ZO-421V, TQ-224, TQ-414): their command tables and
+// Status windows, registered with the site's factory by kind code. They
+// have no behaviour of their own yet: each is a model row of the device
+// model base.
+#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/app/DeviceFactory.h"
+
+namespace {
+
+constexpr int32_t k_tq217_base = 21700;
+constexpr DeviceCommandRow k_tq217_commands[] = {
+    CommandRow(k_tq217_base + 1, 1058, 268, 0, 1),  // Status
+    SeparatorRow(0),
+    CommandRow(k_tq217_base + 9, 1083, 213, 1),  // Start misji
+    CommandRow(k_tq217_base + 10, 1084, 220, 1),  // Stop misji
+    SeparatorRow(1),
+    CommandRow(k_tq217_base + 4, 1082, 263, 1),  // Historia pomiarów
+    CommandRow(k_tq217_base + 13, 1834, 263, 0),  // Awaryjny odczyt historii pomiarów
+    SeparatorRow(1),
+    CommandRow(k_tq217_base + 5, 1085, 224, 1),  // Zapis danych do pliku
+    SeparatorRow(1),
+    CommandRow(k_tq217_base + 11, 1086, 263, 0),  // Kasowanie pamięci
+    SeparatorRow(0),
+    CommandRow(k_tq217_base + 6, 1087, 267, 0),  // Ustawienie nazwy
+    CommandRow(k_tq217_base + 7, 1088, 269, 0),  // Ustawienie czasu
+    CommandRow(k_tq217_base + 8, 1078, 267, 0),  // Ustawienie okresu pomiaru
+    SeparatorRow(0),
+    CommandRow(k_tq217_base + 12, 1089, 267, 0),  // Kasowanie nazwy
+    EndRow(),
+};
+
+constexpr int32_t k_tq421a_base = 42100;
+constexpr DeviceCommandRow k_tq421a_commands[] = {
+    CommandRow(k_tq421a_base + 1, 1058, 268, 0, 1),  // Status
+    SeparatorRow(0),
+    CommandRow(k_tq421a_base + 9, 1436, 213, 1),  // Start misji
+    CommandRow(k_tq421a_base + 10, 1437, 220, 1),  // Stop misji
+    SeparatorRow(1),
+    CommandRow(k_tq421a_base + 4, 1435, 263, 1),  // Historia pomiarów
+    SeparatorRow(1),
+    CommandRow(k_tq421a_base + 5, 1438, 224, 1),  // Zapis danych do pliku
+    SeparatorRow(1),
+    CommandRow(k_tq421a_base + 11, 1439, 263, 0),  // Kasowanie pamięci
+    SeparatorRow(0),
+    CommandRow(k_tq421a_base + 6, 1440, 267, 0),  // Ustawienie nazwy
+    CommandRow(k_tq421a_base + 7, 1441, 269, 0),  // Ustawienie czasu
+    CommandRow(k_tq421a_base + 8, 1432, 267, 0),  // Ustawienia panelu
+    CommandRow(k_tq421a_base + 2, 1433, 267, 0),  // Ustawienia progów alarmowych
+    SeparatorRow(0),
+    CommandRow(k_tq421a_base + 12, 1442, 267, 0),  // Kasowanie nazwy
+    EndRow(),
+};
+
+constexpr int32_t k_tq224_base = 22400;
+constexpr DeviceCommandRow k_tq224_commands[] = {
+    CommandRow(k_tq224_base + 1, 1058, 268, 0, 1),  // Status
+    CommandRow(k_tq224_base + 2, 1668, 268, 0),  // Informacje dodatkowe
+    SeparatorRow(0),
+    CommandRow(k_tq224_base + 9, 1354, 213, 1),  // Start misji
+    CommandRow(k_tq224_base + 10, 1628, 220, 1),  // Stop misji
+    SeparatorRow(1),
+    CommandRow(k_tq224_base + 4, 1621, 263, 1),  // Historia pomiarów
+    SeparatorRow(0),
+    CommandRow(k_tq224_base + 5, 1641, 224, 1),  // Zapis danych do pliku
+    SeparatorRow(0),
+    CommandRow(k_tq224_base + 11, 1629, 263, 0),  // Kasowanie pamięci
+    SeparatorRow(0),
+    CommandRow(k_tq224_base + 6, 1635, 267, 0),  // Ustawienie nazwy
+    CommandRow(k_tq224_base + 7, 1639, 269, 0),  // Ustawienie czasu
+    CommandRow(k_tq224_base + 8, 1643, 267, 0),  // Ustawienia panelu
+    CommandRow(k_tq224_base + 13, 1661, 267, 0),  // Ustawienie nazw wejść
+    CommandRow(k_tq224_base + 3, 1644, 267, 0),  // Ustawienia progów alarmowych
+    SeparatorRow(0),
+    CommandRow(k_tq224_base + 12, 1645, 267, 0),  // Kasowanie nazwy
+    EndRow(),
+};
+
+constexpr int32_t k_tq414_base = 41400;
+constexpr DeviceCommandRow k_tq414_commands[] = {
+    CommandRow(k_tq414_base + 1, 1058, 268, 0, 1),  // Status
+    SeparatorRow(0),
+    CommandRow(k_tq414_base + 9, 1669, 213, 1),  // Start misji
+    CommandRow(k_tq414_base + 10, 1692, 220, 1),  // Stop misji
+    SeparatorRow(1),
+    CommandRow(k_tq414_base + 4, 1685, 263, 1),  // Historia pomiarów
+    SeparatorRow(1),
+    CommandRow(k_tq414_base + 5, 1705, 224, 1),  // Zapis danych do pliku
+    SeparatorRow(1),
+    CommandRow(k_tq414_base + 11, 1693, 263, 0),  // Kasowanie pamięci
+    SeparatorRow(0),
+    CommandRow(k_tq414_base + 6, 1699, 267, 0),  // Ustawienie nazwy
+    CommandRow(k_tq414_base + 7, 1703, 269, 0),  // Ustawienie czasu
+    CommandRow(k_tq414_base + 3, 1708, 267, 0),  // Ustawienia progów
+    SeparatorRow(0),
+    CommandRow(k_tq414_base + 12, 1709, 267, 0),  // Kasowanie nazwy
+    EndRow(),
+};
+
+constexpr DeviceModelInfo k_tq217{.command_base = 21700, .commands = k_tq217_commands, .status_command = 21701,
+                                 .status_view = "CViewTQ217Data"};
+constexpr DeviceModelInfo k_tq421a{.command_base = 42100, .commands = k_tq421a_commands, .status_command = 42101,
+                                 .status_view = "CViewTQ421AData"};
+constexpr DeviceModelInfo k_tq224{.command_base = 22400, .commands = k_tq224_commands, .status_command = 22401,
+                                 .status_view = "CViewTQ224Data"};
+constexpr DeviceModelInfo k_tq414{.command_base = 41400, .commands = k_tq414_commands, .status_command = 41401,
+                                 .status_view = "CViewTQ414Data"};
+
+const DeviceClassRegistrar k_classes({
+    {3, "CDeviceTQ217", MakeModel<k_tq217>},
+    {8, "CDeviceTQ421A", MakeModel<k_tq421a>},
+    {9, "CDeviceTQ224", MakeModel<k_tq224>},
+    {16, "CDeviceTQ414", MakeModel<k_tq414>},
+});
+
+}  // namespace
