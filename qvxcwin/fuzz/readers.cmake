@@ -10,13 +10,13 @@ if(NOT wxWidgets_FOUND)
 endif()
 
 set(_sources
-  app/ClientConfig.cpp app/ErrorMessage.cpp app/FramePlacement.cpp app/OptionsForm.cpp
+  app/ClientConfig.cpp app/DamagedSettings.cpp app/ErrorMessage.cpp app/FramePlacement.cpp app/OptionsForm.cpp
   controls/Clock.cpp controls/FormModel.cpp controls/FormatOptions.cpp controls/NumberText.cpp
   controls/Prompt.cpp controls/Secret.cpp controls/TextFormat.cpp
   graph/GraphDialogForm.cpp graph/GraphEnvironment.cpp graph/PickGraphColor.cpp graph/ProfileChoice.cpp
   report/ReportEnvironment.cpp report/ReportSheet.cpp report/ReportText.cpp report/SeriesChooser.cpp
   report/SheetEditorModel.cpp
-  res/Cp1250.cpp res/StringTable.cpp)
+  res/Cp1250.cpp res/MoFile.cpp res/StringTable.cpp res/Translation.cpp)
 list(TRANSFORM _sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 # The string table's ranges register themselves: every object is linked.
 file(GLOB _strings CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/strings_*.cpp)
