@@ -69,8 +69,8 @@ void Tq251WriteRecords(CLogData &log, const tq251_log_t &answer, bool high_resol
 
 // The header texts of a meter's log; "type" is the model's type text.
 struct MeterHeader {
-    std::string site, device;  // CP1250; the site may be empty
-    std::string type;
+    std::string site = "", device = "";  // CP1250; the site may be empty
+    std::string type = "";
     uint16_t serial = 0;
     uint8_t fw_major = 0, fw_minor = 0;
 };
