@@ -102,8 +102,8 @@ std::unique_ptr<LogReadout> CDeviceMeter::MakeReadout() {
     return status && m_meter.readout != nullptr ? m_meter.readout(*this, *status) : nullptr;
 }
 
-bool CDeviceMeter::OnReadLog() {
-    return ReadLogToDocument(*this, [this] { return MakeReadout(); }, false);
+bool CDeviceMeter::ReadLog(LogDataOpener *opener) {
+    return ReadLogToDocument(*this, [this] { return MakeReadout(); }, false, opener);
 }
 
 bool CDeviceMeter::OnSaveAs() {

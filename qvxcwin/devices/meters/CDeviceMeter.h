@@ -16,6 +16,7 @@
 #include "qvxcwin/app/CDeviceModel.h"
 
 class CDeviceMeter;
+class LogDataOpener;
 class LogReadout;
 
 // What the shared meter commands read of a model's status record.
@@ -85,7 +86,10 @@ public:
     // The shared commands.
     bool OnSetTime();
     bool OnEraseMemory();
-    bool OnReadLog();
+    bool OnReadLog() { return ReadLog(nullptr); }
+    // The read-out into a log-data document, handed to the opener (null:
+    // the application's).
+    bool ReadLog(LogDataOpener *opener);
     bool OnSaveAs();
     // The clock check that comes before the logging settings: false when
     // the command is to stop.

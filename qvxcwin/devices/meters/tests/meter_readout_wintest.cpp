@@ -1,0 +1,143 @@
+// The meters' read-outs as a user starts them, against the simulated
+// TQ-231, TQ-241 and TQ-251 on pseudo-terminals: "Historia pomiarów" opens
+// the log in the log-data window, "Zapis danych do pliku" writes a ".qdm"
+// file that opens again with the same series and header.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/devices/meters/MeterModels.h"
+#include "qvxcwin/devices/meters/tests/meter_site_helper.h"
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/logdata/tests/logdata_test_util.h"
+#include "qvxcwin/logview/tests/log_windows_helper.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "server/drivers/tq231/tests/tq231_log_helper.h"
+#include "server/drivers/tq241/tests/tq241_log_helper.h"
+#include "sim/sim_tq231.h"
+#include "sim/sim_tq241.h"
+#include "sim/sim_tq251.h"
+
+namespace {
+
+constexpr uint32_t k_start = 1767225600;
+
+std::string cp(const char *utf8) {
+    std::string bytes;
+    ToCp1250(wxString::FromUTF8(utf8), bytes, nullptr);
+    return bytes;
+}
+
+class MeterReadoutWindow : public LogWindows {
+protected:
+    void TearDown() override { site.Stop(); }
+
+    // Reads the meter out into the window and checks the series there,
+    // then saves it into a file, which opens with the same series and
+    // header texts.
+    void ReadSaveAndReopen(const char *file_prefix,
+                           const std::vector<std::pair<std::string, std::vector<uint32_t>>> &series) {
+        GetClientConfig().Load(site.folder.path());
+        ASSERT_TRUE(site.device->ReadLog(&opener));
+        PumpEvents();
+        ASSERT_NE(nullptr, DataView());
+        CLogData *set = Document()->GetLogData();
+        ASSERT_NE(nullptr, set);
+        for (const auto &[name, values] : series) EXPECT_EQ(values, LogValues(*set, name)) << name;
+        EXPECT_EQ("lab - miernik", LogTexts(*set).at("domain"));
+        EXPECT_TRUE(prompt.Messages().empty());
+
+        const std::string path = site.folder / "odczyt.qdm";
+        prompt.AnswerFile(wxString(path));
+        ASSERT_TRUE(site.device->OnSaveAs());
+        ASSERT_EQ(1u, prompt.shown().size());
+        const std::string offered(prompt.shown()[0].file.name.mb_str());
+        EXPECT_EQ(0u, offered.find(file_prefix)) << offered;
+        EXPECT_EQ(1, files.config_asked);
+
+        CLogData file;
+        file.Open(path.c_str(), 1, nullptr);
+        for (const auto &[name, values] : series) EXPECT_EQ(values, LogValues(file, name)) << name;
+        EXPECT_EQ(LogTexts(*set), LogTexts(file));
+        file.Close();
+
+        // The file opens in the program's window too.
+        prompt.Clear();
+        EXPECT_NE(nullptr, OpenFile(path));
+        EXPECT_TRUE(prompt.Messages().empty());
+    }
+
+    // The simulators outlive the site that runs them.
+    SimTq231 sim231;
+    SimTq241 sim241;
+    SimTq251 sim251;
+    MeterSimSite site;
+    ScriptedLogDataPromptInForce files;
+};
+
+TEST_F(MeterReadoutWindow, Tq231) {
+    SimTq231 &sim = sim231;
+    // Normal samples with humidity, then precise ones.
+    sim.SetMemory(tq231_image_of({
+        {1, false, false, true, 0, k_start, 60, {{2150, 0, 455}, {2160, 0, 460}, {kTq231None, 0, 0x7FFF}}},
+        {2, true, false, false, 1, k_start + 600, 60, {{21505, 0, 0}}},
+    }));
+    site.Start(sim, "TQ231", k_tq231_meter);
+    if (HasFatalFailure()) return;
+    ReadSaveAndReopen("QELTRO_TQ231_",
+                      {{"TQ-231 T1", {2150, 2160, 0x7FFF}},
+                       {"TQ-231 T1 (prec)", {21505}},
+                       {"TQ-231 RH", {455, 460, 0x7FFF}},
+                       {"TQ-231 Grupa", {1, 1, 1, 2}},
+                       {cp("TQ-231 pomiar ręczny"), {0, 0, 0, 1}}});
+}
+
+TEST_F(MeterReadoutWindow, Tq241) {
+    SimTq241 &sim = sim241;
+    sim.SetMemory(tq241_image_of({{3, true, true, 0, k_start, 30, {{2150, 1890, 455}, {-1234, 1900, 456}}}}));
+    site.Start(sim, "TQ241", k_tq241_meter);
+    if (HasFatalFailure()) return;
+    const bool hundredths = site.device->Status()->high_resolution;
+    ReadSaveAndReopen("QELTRO_TQ241_",
+                      {{"TQ-241 T1", hundredths ? std::vector<uint32_t>{2150, 0xFB2E} : std::vector<uint32_t>{215, 0xFF85}},
+                       {"TQ-241 RH", {455, 456}},
+                       {"TQ-241 Grupa", {3, 3}}});
+}
+
+TEST_F(MeterReadoutWindow, Tq251) {
+    SimTq251 &sim = sim251;
+    // One block of two pressure samples, 1013.2 and 1013.3 hPa.
+    std::vector<uint8_t> image(SimTq251::kMemorySize, 0xFF);
+    const uint8_t page[] = {0x00, 0x90, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x3C, 0x27, 0x94, 0x27, 0x95};
+    std::copy(std::begin(page), std::end(page), image.begin());
+    sim.SetMemory(image);
+    site.Start(sim, "TQ251", k_tq251_meter);
+    if (HasFatalFailure()) return;
+    ReadSaveAndReopen("QELTRO_TQ251_",
+                      {{cp("TQ-251 Ciśnienie"), {10132, 10133}}, {"TQ-251 Grupa", {1, 1}}});
+}
+
+TEST_F(MeterReadoutWindow, ADeclinedFileProtectionWritesNoFileAndIsNoSuccess) {
+    SimTq251 &sim = sim251;
+    std::vector<uint8_t> image(SimTq251::kMemorySize, 0xFF);
+    const uint8_t page[] = {0x00, 0x90, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x3C, 0x27, 0x94};
+    std::copy(std::begin(page), std::end(page), image.begin());
+    sim.SetMemory(image);
+    site.Start(sim, "TQ251", k_tq251_meter);
+    if (HasFatalFailure()) return;
+    GetClientConfig().Load(site.folder.path());
+    const std::string path = site.folder / "declined.qdm";
+    prompt.AnswerFile(wxString(path));
+    files.confirm_config = false;
+    EXPECT_FALSE(site.device->OnSaveAs());
+    struct stat st;
+    EXPECT_NE(0, stat(path.c_str(), &st));
+    EXPECT_EQ(nullptr, Document());
+}
+
+}  // namespace
