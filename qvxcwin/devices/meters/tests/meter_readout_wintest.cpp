@@ -140,4 +140,36 @@ TEST_F(MeterReadoutWindow, ADeclinedFileProtectionWritesNoFileAndIsNoSuccess) {
     EXPECT_EQ(nullptr, Document());
 }
 
+TEST_F(MeterReadoutWindow, AReadOutThatFailsLeavesNoDocumentAndNoFile) {
+    std::vector<uint8_t> image(SimTq251::kMemorySize, 0xFF);
+    const uint8_t page[] = {0x00, 0x90, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x3C, 0x27, 0x94};
+    std::copy(std::begin(page), std::end(page), image.begin());
+    sim251.SetMemory(image);
+    site.Start(sim251, "TQ251", k_tq251_meter);
+    if (HasFatalFailure()) return;
+    GetClientConfig().Load(site.folder.path());
+    // A meter the server does not have, with data in its memory: its
+    // requests fail.
+    qvxc_device_t ghost_context{};
+    ASSERT_EQ(0, qvxc_device_open(&ghost_context, 99, "ghost", "TQ251", "ghost"));
+    ghost_context.session = &site.site.session;
+    ghost_context.site = &site.site;
+    static_cast<tq251_status_t *>(ghost_context.status)->body.log_settings.memory_fill = 10;
+    {
+        CDeviceMeter ghost(&ghost_context, nullptr, k_tq251_meter);
+        EXPECT_FALSE(ghost.ReadLog(&opener));
+        PumpEvents();
+        EXPECT_EQ(nullptr, Document());
+        EXPECT_EQ(1u, prompt.Messages().size());
+
+        const std::string path = site.folder / "failed.qdm";
+        prompt.AnswerFile(wxString(path));
+        EXPECT_FALSE(ghost.OnSaveAs());
+        struct stat st;
+        EXPECT_NE(0, stat(path.c_str(), &st));
+        EXPECT_EQ(2u, prompt.Messages().size());
+    }
+    qvxc_device_close(&ghost_context);
+}
+
 }  // namespace
