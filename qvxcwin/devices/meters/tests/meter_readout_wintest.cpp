@@ -19,6 +19,7 @@
 #include "qvxcwin/res/Cp1250.h"
 #include "server/drivers/tq231/tests/tq231_log_helper.h"
 #include "server/drivers/tq241/tests/tq241_log_helper.h"
+#include "sim/sim_models.h"
 #include "sim/sim_tq231.h"
 #include "sim/sim_tq241.h"
 #include "sim/sim_tq251.h"
@@ -120,6 +121,35 @@ TEST_F(MeterReadoutWindow, Tq251) {
     if (HasFatalFailure()) return;
     ReadSaveAndReopen("QELTRO_TQ251_",
                       {{cp("TQ-251 Ciśnienie"), {10132, 10133}}, {"TQ-251 Grupa", {1, 1}}});
+}
+
+// What a user tries by hand: the simulators qvxsim-pty runs hold the last
+// two hours, a sample a minute.
+TEST_F(MeterReadoutWindow, TheSimulatorsOfTheToolHoldALogToReadOut) {
+    const struct {
+        const char *sim, *type;
+        const MeterModel &model;
+        const char *series;
+    } cases[] = {{"tq231", "TQ231", k_tq231_meter, "TQ-231 T1"},
+                 {"tq241", "TQ241", k_tq241_meter, "TQ-241 RH"},
+                 {"tq251", "TQ251", k_tq251_meter, "TQ-251 T wewn."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sim);
+        SimBench bench;
+        sim_model_find(c.sim)->make(bench);
+        MeterSimSite one;
+        one.Start(*bench.device, c.type, c.model);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(one.device->ReadLog(&opener));
+        PumpEvents();
+        ASSERT_NE(nullptr, Document());
+        EXPECT_EQ(120u, LogValues(*Document()->GetLogData(), c.series).size());
+        EXPECT_TRUE(prompt.Messages().empty());
+        one.Stop();
+        Document()->Modify(false);
+        opener.CloseDocuments();
+        PumpEvents();
+    }
 }
 
 TEST_F(MeterReadoutWindow, ADeclinedFileProtectionWritesNoFileAndIsNoSuccess) {

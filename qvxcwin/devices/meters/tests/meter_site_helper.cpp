@@ -13,7 +13,7 @@ int owner_callback(void *) { return 0; }
 
 }  // namespace
 
-void MeterSimSite::Start(SimAscii &sim, const char *type, const MeterModel &model) {
+void MeterSimSite::Start(SimDevice &sim, const char *type, const MeterModel &model) {
     ASSERT_EQ(0, line.Open());
     ASSERT_EQ(0, line.Start(&sim));
     folder.Write("qvxs.cfg", std::string("/site\nname lab\n/device\ntimeout 2000\nerror_retries 2\n/device/1\n") +

@@ -7,7 +7,7 @@
 #include "qvxcwin/client/qvxc.h"
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/testing/TempFolder.h"
-#include "sim/sim_ascii.h"
+#include "sim/sim_line.h"
 #include "sim/sim_line.h"
 
 class MeterSimSite {
@@ -15,7 +15,7 @@ public:
     // The simulator as device "miernik" of kind type on site "lab", until
     // the meter communicates with data in its memory. Fatal failures
     // through gtest.
-    void Start(SimAscii &sim, const char *type, const MeterModel &model);
+    void Start(SimDevice &sim, const char *type, const MeterModel &model);
     void Stop();
 
     SimLine line;
