@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
+#include "qvxcwin/devices/meters/MeterReadout.h"
 #include "qvxcwin/devices/meters/tests/meter_site_helper.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/logdata/tests/logdata_test_util.h"
@@ -121,6 +123,26 @@ TEST_F(MeterReadoutWindow, Tq251) {
     if (HasFatalFailure()) return;
     ReadSaveAndReopen("QELTRO_TQ251_",
                       {{cp("TQ-251 Ciśnienie"), {10132, 10133}}, {"TQ-251 Grupa", {1, 1}}});
+}
+
+// Report 1 of the read-out carries its percentage; every other report is
+// the progress dialog's own.
+TEST_F(MeterReadoutWindow, TheReadOutShowsItsPercentage) {
+    qvxc_device_t context{};
+    ASSERT_EQ(0, qvxc_device_open(&context, 1, "miernik", "TQ231", "1"));
+    {
+        CDeviceMeter meter(&context, nullptr, k_tq231_meter);
+        const std::unique_ptr<LogReadout> readout = MakeTq231Readout(meter, *meter.Status());
+        CDialogConnectionProgress dialog(nullptr);
+        const uint32_t percent = 37;
+        EXPECT_TRUE(readout->OnProgress(dialog, 1, sizeof percent, &percent));
+        EXPECT_EQ(37, dialog.GetState().bar);
+        EXPECT_EQ(wxString::FromUTF8("Czekaj, trwa operacja ..."), dialog.GetState().state);
+        EXPECT_TRUE(readout->OnProgress(dialog, 1, 0, nullptr));
+        EXPECT_EQ(37, dialog.GetState().bar);
+        for (int32_t value : {0, 50, -3, 1002, 1005}) EXPECT_FALSE(readout->OnProgress(dialog, value, 0, nullptr));
+    }
+    qvxc_device_close(&context);
 }
 
 // What a user tries by hand: the simulators qvxsim-pty runs hold the last
