@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
 #include <mutex>
 
 #include "common/records/tq205_records.h"
 #include "sim/sim_bsl430.h"
 #include "sim/sim_ds1921.h"
+#include "sim/sim_log_image.h"
 #include "sim/sim_ds1922.h"
 #include "sim/sim_ds1923.h"
 #include "sim/sim_onewire.h"
@@ -48,79 +48,40 @@ void with_boot_loader(SimBench &b, Recorder *recorder) {
     recorder->on_upgrade = [loader] { loader->EnterBsl(); };
 }
 
-// A text-page meter's log memory: 256 pages of 256 bytes, a used page
-// marked by 0x00 at byte 0; a header or sample that does not fit goes on to
-// the next page.
-class MeterLogImage {
-public:
-    MeterLogImage() { image_[0] = 0; }
-    void Room(uint32_t n) {
-        if (pos_ + n <= 256) return;
-        page_ = (page_ + 1) % 256;
-        pos_ = 1;
-        image_[page_ * 256] = 0;
-    }
-    void Put(uint32_t b) { image_[page_ * 256 + pos_++] = static_cast<uint8_t>(b); }
-    void Put16(uint32_t v) {
-        Put(v >> 8 & 0xFF);
-        Put(v & 0xFF);
-    }
-    // A block header: its leading bytes, the start as seconds since 2000
-    // and the interval, high bytes first.
-    void Header(std::initializer_list<uint8_t> lead, uint32_t time, uint16_t interval) {
-        Room(static_cast<uint32_t>(lead.size()) + 6);
-        for (uint8_t b : lead) Put(b);
-        const uint32_t t = time - 946684800u;
-        Put16(t >> 16);
-        Put16(t & 0xFFFF);
-        Put16(interval);
-    }
-    const std::vector<uint8_t> &Image() const { return image_; }
-
-private:
-    std::vector<uint8_t> image_ = std::vector<uint8_t>(65536, 0xFF);
-    uint32_t page_ = 0, pos_ = 1;
-};
-
 // The log of the last two hours of a meter, a sample a minute: a
-// temperature swinging around 21.5 degrees (in units of `unit` degrees)
-// and RH around 45.5 %.
+// temperature swinging around 21.5 degrees and RH around 45.5 %.
 constexpr int kMeterSamples = 120;
 int32_t swing(int i, int32_t centre, int32_t amplitude) {
     return centre + static_cast<int32_t>(std::lround(amplitude * std::sin(i / 10.0)));
 }
 
-std::vector<uint8_t> tq231_log(uint32_t now) {
-    MeterLogImage image;
-    image.Header({0x80 | 1 | 0x10}, now - 60 * kMeterSamples, 60);  // group 1, T1 (0.01) and RH
-    for (int i = 0; i < kMeterSamples; ++i) {
-        image.Room(4);
-        image.Put16(static_cast<uint32_t>(swing(i, 2150, 300)) & 0x3FFF);
-        image.Put16(static_cast<uint32_t>(swing(i, 455, 50)));
-    }
-    return image.Image();
+void put16(SimAsciiLogImage &image, int32_t v, uint32_t mask = 0xFFFF) {
+    const uint32_t u = static_cast<uint32_t>(v) & mask;
+    image.Put(u >> 8);
+    image.Put(u & 0xFF);
 }
 
-std::vector<uint8_t> tq241_log(uint32_t now) {
-    MeterLogImage image;
-    image.Header({0x80 | 1 | 0x10}, now - 60 * kMeterSamples, 60);
+// TQ231 and TQ241: group 1, T1 in hundredths (14 or 15 bits) and RH.
+std::vector<uint8_t> text_meter_log(uint32_t now, uint32_t temperature_mask) {
+    SimAsciiLogImage image;
+    image.Header(0x80 | 1 | 0x10, now - 60 * kMeterSamples, 60);
     for (int i = 0; i < kMeterSamples; ++i) {
         image.Room(4);
-        image.Put16(static_cast<uint32_t>(swing(i, 2150, 300)) & 0x7FFF);
-        image.Put16(static_cast<uint32_t>(swing(i, 455, 50)));
+        put16(image, swing(i, 2150, 300), temperature_mask);
+        put16(image, swing(i, 455, 50));
     }
     return image.Image();
 }
 
 std::vector<uint8_t> tq251_log(uint32_t now) {
-    MeterLogImage image;
+    SimAsciiLogImage image;
     // Internal temperature, pressure and RH (0.1 of their units); group 1.
     image.Header({0x80 | 0x20 | 0x10 | 0x02, 1}, now - 60 * kMeterSamples, 60);
     for (int i = 0; i < kMeterSamples; ++i) {
         image.Room(6);
-        image.Put16(static_cast<uint32_t>(swing(i, 215, 30)) & 0x3FFF);
-        image.Put16(static_cast<uint32_t>(swing(i, 10132, 20)));
-        image.Put16(static_cast<uint32_t>(swing(i, 455, 50)));
+        put16(image, swing(i, 215, 30), 0x3FFF);
+        put16(image, swing(i, 10132, 20));
+        put16(image, swing(i, 455, 50));
     }
     return image.Image();
 }
@@ -190,7 +151,7 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq231>();
          d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
-         d->SetMemory(tq231_log(static_cast<uint32_t>(time(nullptr))));
+         d->SetMemory(text_meter_log(static_cast<uint32_t>(time(nullptr)), 0x3FFF));
          b.device = d;
      }},
     {"tq237", "QELTRO TQ-237",
@@ -204,7 +165,7 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq241>();
          d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
-         d->SetMemory(tq241_log(static_cast<uint32_t>(time(nullptr))));
+         d->SetMemory(text_meter_log(static_cast<uint32_t>(time(nullptr)), 0x7FFF));
          b.device = d;
      }},
     {"tq246", nullptr,

@@ -256,12 +256,14 @@ void WriteMeterHeader(CLogData &log, const MeterHeader &header) {
     log.WriteText("version", "%d.%d", int{header.fw_major}, int{header.fw_minor});
 }
 
-MeterLogReadout::MeterLogReadout(CDeviceMeter &device, const MeterStatus &status, unsigned title, std::string type,
-                                 const char *file_type)
-    : m_status(status), m_names(MeterAlarmNames::Load()), m_title(title), m_fileType(file_type) {
+MeterLogReadout::MeterLogReadout(CDeviceMeter &device, const MeterStatus &status, const MeterReadoutInfo &info)
+    : m_status(status), m_names(MeterAlarmNames::Load()), m_info(info) {
     m_header.site = ReadoutSiteName(device);
     m_header.device = device.GetName() != nullptr ? device.GetName() : "";
-    m_header.type = std::move(type);
+    char type[32];
+    snprintf(type, sizeof type, status.precision && info.precise_type != nullptr ? info.precise_type : info.type,
+             status.panel_version);
+    m_header.type = type;
     m_header.serial = status.serial;
     m_header.fw_major = status.fw_major;
     m_header.fw_minor = status.fw_minor;
@@ -271,12 +273,12 @@ unsigned MeterLogReadout::EmptyMessage() const { return m_status.memory_fill == 
 
 std::string MeterLogReadout::DocumentName() const {
     std::string name;
-    ToCp1250(wxString::Format(LoadString(m_title), unsigned{m_status.serial}), name, nullptr);
+    ToCp1250(wxString::Format(LoadString(m_info.title), unsigned{m_status.serial}), name, nullptr);
     return name;
 }
 
 std::string MeterLogReadout::FileName() const {
-    return ReadoutFileName(m_fileType, m_status.serial, CDeviceModel::ComputerTime());
+    return ReadoutFileName(m_info.file_type, m_status.serial, CDeviceModel::ComputerTime());
 }
 
 void MeterLogReadout::WriteHeader(CLogData &log) { WriteMeterHeader(log, m_header); }
@@ -295,83 +297,63 @@ bool MeterLogReadout::OnProgress(CDialogConnectionProgress &dialog, int32_t valu
 
 namespace {
 
-class Tq231Readout : public MeterLogReadout {
+// A read-out whose answer is one record of the model, on the heap (the
+// answers hold whole log memories).
+template <typename Answer, int (*Marshal)(bbuf_t *, marshal_mode_t, Answer *)>
+class RecordReadout : public MeterLogReadout {
 public:
-    Tq231Readout(CDeviceMeter &device, const MeterStatus &status)
-        : MeterLogReadout(device, status, 1879, TypeText(status), "QELTRO TQ231"),
-          m_answer(std::make_unique<tq231_log_t>()) {}
+    using Writer = void (*)(CLogData &log, const Answer &answer, const MeterStatus &status,
+                            const MeterAlarmNames &names);
+    RecordReadout(CDeviceMeter &device, const MeterStatus &status, const MeterReadoutInfo &info, uint32_t code,
+                  Writer write)
+        : MeterLogReadout(device, status, info), m_code(code), m_write(write), m_answer(std::make_unique<Answer>()) {}
     DeviceRequest Request(bool) override {
-        *m_answer = tq231_log_t{};
-        return DeviceRequest{8, 0, nullptr, sizeof(tq231_log_t), m_answer.get(), nullptr,
-                             Marshaller(marshal_tq231_log_records), nullptr, nullptr};
+        // A request that is run again starts from an empty answer.
+        *m_answer = Answer{};
+        return DeviceRequest{m_code, 0, nullptr, sizeof(Answer), m_answer.get(), nullptr, Marshaller(Marshal),
+                             nullptr, nullptr};
     }
-    void WriteRecords(CLogData &log) override { Tq231WriteRecords(log, *m_answer, m_names); }
-    static std::string TypeText(const MeterStatus &status) {
-        char type[32];
-        snprintf(type, sizeof type, status.precision ? "QELTRO TQ231%cP" : "QELTRO TQ231%c", status.panel_version);
-        return type;
-    }
+    void WriteRecords(CLogData &log) override { m_write(log, *m_answer, m_status, m_names); }
 
 private:
-    std::unique_ptr<tq231_log_t> m_answer;
+    uint32_t m_code;
+    Writer m_write;
+    std::unique_ptr<Answer> m_answer;
 };
 
-std::string type_with_version(const char *format, const MeterStatus &status) {
-    char type[32];
-    snprintf(type, sizeof type, format, status.panel_version);
-    return type;
+// The TQ-251's answer keeps its lists in an area of its own.
+struct Tq251Answer {
+    tq251_log_t log;
+    tq251_log_area_t area;
+};
+int marshal_tq251_answer(bbuf_t *s, marshal_mode_t mode, Tq251Answer *a) {
+    a->log.area = &a->area;
+    return marshal_tq251_log_records(s, mode, &a->log);
 }
-
-class Tq241Readout : public MeterLogReadout {
-public:
-    Tq241Readout(CDeviceMeter &device, const MeterStatus &status)
-        : MeterLogReadout(device, status, 1906, type_with_version("QELTRO TQ241%c", status), "QELTRO TQ241"),
-          m_answer(std::make_unique<tq241_log_t>()) {}
-    DeviceRequest Request(bool) override {
-        *m_answer = tq241_log_t{};
-        return DeviceRequest{8, 0, nullptr, sizeof(tq241_log_t), m_answer.get(), nullptr,
-                             Marshaller(marshal_tq241_log_records), nullptr, nullptr};
-    }
-    void WriteRecords(CLogData &log) override {
-        Tq241WriteRecords(log, *m_answer, m_status.high_resolution, m_names);
-    }
-
-private:
-    std::unique_ptr<tq241_log_t> m_answer;
-};
-
-class Tq251Readout : public MeterLogReadout {
-public:
-    Tq251Readout(CDeviceMeter &device, const MeterStatus &status)
-        : MeterLogReadout(device, status, 1917, type_with_version("QELTRO TQ251%c", status), "QELTRO TQ251"),
-          m_area(std::make_unique<tq251_log_area_t>()) {}
-    DeviceRequest Request(bool) override {
-        // The answer's lists go into the area, cleared for each request.
-        *m_area = tq251_log_area_t{};
-        m_answer = tq251_log_t{};
-        m_answer.area = m_area.get();
-        return DeviceRequest{7, 0, nullptr, sizeof m_answer, &m_answer, nullptr,
-                             Marshaller(marshal_tq251_log_records), nullptr, nullptr};
-    }
-    void WriteRecords(CLogData &log) override {
-        Tq251WriteRecords(log, m_answer, m_status.high_resolution, m_names);
-    }
-
-private:
-    std::unique_ptr<tq251_log_area_t> m_area;
-    tq251_log_t m_answer{};
-};
 
 }  // namespace
 
 std::unique_ptr<LogReadout> MakeTq231Readout(CDeviceMeter &device, const MeterStatus &status) {
-    return std::make_unique<Tq231Readout>(device, status);
+    constexpr MeterReadoutInfo info{.title = 1879, .type = "QELTRO TQ231%c", .precise_type = "QELTRO TQ231%cP",
+                                    .file_type = "QELTRO TQ231"};
+    return std::make_unique<RecordReadout<tq231_log_t, marshal_tq231_log_records>>(
+        device, status, info, 8, [](CLogData &log, const tq231_log_t &a, const MeterStatus &, const MeterAlarmNames &n) {
+            Tq231WriteRecords(log, a, n);
+        });
 }
 
 std::unique_ptr<LogReadout> MakeTq241Readout(CDeviceMeter &device, const MeterStatus &status) {
-    return std::make_unique<Tq241Readout>(device, status);
+    constexpr MeterReadoutInfo info{.title = 1906, .type = "QELTRO TQ241%c", .file_type = "QELTRO TQ241"};
+    return std::make_unique<RecordReadout<tq241_log_t, marshal_tq241_log_records>>(
+        device, status, info, 8, [](CLogData &log, const tq241_log_t &a, const MeterStatus &s, const MeterAlarmNames &n) {
+            Tq241WriteRecords(log, a, s.high_resolution, n);
+        });
 }
 
 std::unique_ptr<LogReadout> MakeTq251Readout(CDeviceMeter &device, const MeterStatus &status) {
-    return std::make_unique<Tq251Readout>(device, status);
+    constexpr MeterReadoutInfo info{.title = 1917, .type = "QELTRO TQ251%c", .file_type = "QELTRO TQ251"};
+    return std::make_unique<RecordReadout<Tq251Answer, marshal_tq251_answer>>(
+        device, status, info, 7, [](CLogData &log, const Tq251Answer &a, const MeterStatus &s, const MeterAlarmNames &n) {
+            Tq251WriteRecords(log, a.log, s.high_resolution, n);
+        });
 }

@@ -76,14 +76,19 @@ struct MeterHeader {
 };
 void WriteMeterHeader(CLogData &log, const MeterHeader &header);
 
+// A model's names of its read-out.
+struct MeterReadoutInfo {
+    unsigned title = 0;                  // the log's name with the serial number
+    const char *type = nullptr;          // the "type" text with the panel version
+    const char *precise_type = nullptr;  // the same for a precision panel (null: type)
+    const char *file_type = nullptr;     // the default file name's start
+};
+
 // What a meter's read-out shares: the empty-memory message, the names, the
 // header, the progress dialog with Cancel and its percentage reports.
 class MeterLogReadout : public LogReadout {
 public:
-    // title: the string giving the log's name with the serial number;
-    // type: the model's type text.
-    MeterLogReadout(CDeviceMeter &device, const MeterStatus &status, unsigned title, std::string type,
-                    const char *file_type);
+    MeterLogReadout(CDeviceMeter &device, const MeterStatus &status, const MeterReadoutInfo &info);
 
     unsigned EmptyMessage() const override;
     std::string DocumentName() const override;
@@ -97,8 +102,7 @@ protected:
     MeterAlarmNames m_names;
 
 private:
-    unsigned m_title;
-    const char *m_fileType;
+    MeterReadoutInfo m_info;
     MeterHeader m_header;
 };
 

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/testing/ManualClock.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
@@ -401,6 +404,13 @@ TEST_F(Tq231Meter, TheReadOutsNamesAndFileName) {
     EXPECT_EQ(std::string::npos, name.find_first_of(" :/\\")) << name;
     EXPECT_LT(name.size(), 64u);
     EXPECT_EQ(ReadoutRun::kProgressCancellable, readout->Run(false));
+    // The header: a precision panel's type is marked "P".
+    CLogDataNoFile log;
+    log.OpenNoFile();
+    readout->WriteHeader(log);
+    EXPECT_EQ((std::map<std::string, std::string>{
+                  {"domain", "miernik"}, {"type", "QELTRO TQ231EP"}, {"sn", "1234"}, {"version", "2.15"}}),
+              LogTexts(log));
     // The log request: code 8 with an answer and no input.
     const DeviceRequest request = readout->Request(false);
     EXPECT_EQ(8u, request.code);

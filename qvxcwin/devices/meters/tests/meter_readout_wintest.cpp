@@ -75,6 +75,16 @@ protected:
         EXPECT_TRUE(prompt.Messages().empty());
     }
 
+    // The TQ-251 with one block of two pressure samples, 1013.2 and 1013.3
+    // hPa, on the site.
+    void StartTq251() {
+        std::vector<uint8_t> image(SimTq251::kMemorySize, 0xFF);
+        const uint8_t page[] = {0x00, 0x90, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x3C, 0x27, 0x94, 0x27, 0x95};
+        std::copy(std::begin(page), std::end(page), image.begin());
+        sim251.SetMemory(image);
+        site.Start(sim251, "TQ251", k_tq251_meter);
+    }
+
     // The simulators outlive the site that runs them.
     SimTq231 sim231;
     SimTq241 sim241;
@@ -113,13 +123,7 @@ TEST_F(MeterReadoutWindow, Tq241) {
 }
 
 TEST_F(MeterReadoutWindow, Tq251) {
-    SimTq251 &sim = sim251;
-    // One block of two pressure samples, 1013.2 and 1013.3 hPa.
-    std::vector<uint8_t> image(SimTq251::kMemorySize, 0xFF);
-    const uint8_t page[] = {0x00, 0x90, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x3C, 0x27, 0x94, 0x27, 0x95};
-    std::copy(std::begin(page), std::end(page), image.begin());
-    sim.SetMemory(image);
-    site.Start(sim, "TQ251", k_tq251_meter);
+    StartTq251();
     if (HasFatalFailure()) return;
     ReadSaveAndReopen("QELTRO_TQ251_",
                       {{cp("TQ-251 Ciśnienie"), {10132, 10133}}, {"TQ-251 Grupa", {1, 1}}});
@@ -175,12 +179,7 @@ TEST_F(MeterReadoutWindow, TheSimulatorsOfTheToolHoldALogToReadOut) {
 }
 
 TEST_F(MeterReadoutWindow, ADeclinedFileProtectionWritesNoFileAndIsNoSuccess) {
-    SimTq251 &sim = sim251;
-    std::vector<uint8_t> image(SimTq251::kMemorySize, 0xFF);
-    const uint8_t page[] = {0x00, 0x90, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x3C, 0x27, 0x94};
-    std::copy(std::begin(page), std::end(page), image.begin());
-    sim.SetMemory(image);
-    site.Start(sim, "TQ251", k_tq251_meter);
+    StartTq251();
     if (HasFatalFailure()) return;
     GetClientConfig().Load(site.folder.path());
     const std::string path = site.folder / "declined.qdm";
@@ -193,11 +192,7 @@ TEST_F(MeterReadoutWindow, ADeclinedFileProtectionWritesNoFileAndIsNoSuccess) {
 }
 
 TEST_F(MeterReadoutWindow, AReadOutThatFailsLeavesNoDocumentAndNoFile) {
-    std::vector<uint8_t> image(SimTq251::kMemorySize, 0xFF);
-    const uint8_t page[] = {0x00, 0x90, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x3C, 0x27, 0x94};
-    std::copy(std::begin(page), std::end(page), image.begin());
-    sim251.SetMemory(image);
-    site.Start(sim251, "TQ251", k_tq251_meter);
+    StartTq251();
     if (HasFatalFailure()) return;
     GetClientConfig().Load(site.folder.path());
     // A meter the server does not have, with data in its memory: its
