@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "qvxcwin/app/CDialogConnectionProgress.h"
@@ -42,16 +43,22 @@ int32_t scaled(int32_t v, int factor) {
     return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} * factor, INT32_MIN, INT32_MAX));
 }
 
+// The two event series: each event's group and its manual-measurement
+// flag, as signed bytes; event(i) gives {time, group, manual}.
 template <typename Event>
-void write_events(CLogData &log, const Event *events, uint32_t count, unsigned group_name, unsigned manual_name) {
+void write_events(CLogData &log, uint32_t count, unsigned group_name, unsigned manual_name, Event event) {
     const std::string group = text(group_name), manual = text(manual_name);
     qdb_entry_t *groups = nullptr, *manuals = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
-        log.AppendRecord(&groups, group.c_str(), k_event_descriptor,
-                         qdm_cell_t{events[i].time, static_cast<uint8_t>(events[i].code)});
-        log.AppendRecord(&manuals, manual.c_str(), k_event_descriptor,
-                         qdm_cell_t{events[i].time, static_cast<uint8_t>(events[i].flag)});
+        const auto [time, code, flag] = event(i);
+        log.AppendRecord(&groups, group.c_str(), k_event_descriptor, qdm_cell_t{time, static_cast<uint8_t>(code)});
+        log.AppendRecord(&manuals, manual.c_str(), k_event_descriptor, qdm_cell_t{time, static_cast<uint8_t>(flag)});
     }
+}
+
+// The TQ-231's and TQ-241's events.
+auto text_events(const tq241_event_t *events) {
+    return [events](uint32_t i) { return std::tuple{events[i].time, events[i].code, events[i].flag}; };
 }
 
 }  // namespace
@@ -136,7 +143,7 @@ void Tq231WriteRecords(CLogData &log, const tq231_log_t &answer, const MeterAlar
         rh.Sample(log, s.time, cell16(bad ? k_no_value16 : s.value), s.value, bad);
     }
     if (answer.rh_count > 0) rh.Finish(log);
-    write_events(log, answer.events, std::min<uint32_t>(answer.event_count, TQ231_LOG_ROOM), 249, 260);
+    write_events(log, std::min<uint32_t>(answer.event_count, TQ231_LOG_ROOM), 249, 260, text_events(answer.events));
 }
 
 void Tq241WriteRecords(CLogData &log, const tq241_log_t &answer, bool high_resolution, const MeterAlarmNames &names) {
@@ -189,7 +196,7 @@ void Tq241WriteRecords(CLogData &log, const tq241_log_t &answer, bool high_resol
         }
         channel.Finish(log);
     }
-    write_events(log, answer.events, std::min<uint32_t>(answer.event_count, TQ241_LOG_ROOM), 270, 272);
+    write_events(log, std::min<uint32_t>(answer.event_count, TQ241_LOG_ROOM), 270, 272, text_events(answer.events));
 }
 
 void Tq251WriteRecords(CLogData &log, const tq251_log_t &answer, bool high_resolution, const MeterAlarmNames &names) {
@@ -223,7 +230,7 @@ void Tq251WriteRecords(CLogData &log, const tq251_log_t &answer, bool high_resol
     };
     for (const auto &c : channels) {
         if (c.count == 0) continue;
-        MeterChannel channel({.name = text(c.name), .descriptor = c.descriptor, .wide = true, .alarms = alarms,
+        MeterChannel channel({.name = text(c.name), .descriptor = c.descriptor, .alarms = alarms,
                               .low = scaled(a.low[c.index], c.scale), .high = scaled(a.high[c.index], c.scale),
                               .unit_decimals = c.unit_decimals, .shown_decimals = c.shown_decimals},
                              names);
@@ -236,14 +243,10 @@ void Tq251WriteRecords(CLogData &log, const tq251_log_t &answer, bool high_resol
         }
         channel.Finish(log);
     }
-    const uint32_t events = std::min<uint32_t>(answer.record_count, TQ251_LOG_ROOM);
-    const std::string group = text(279), manual = text(280);
-    qdb_entry_t *groups = nullptr, *manuals = nullptr;
-    for (uint32_t i = 0; i < events; ++i) {
+    write_events(log, std::min<uint32_t>(answer.record_count, TQ251_LOG_ROOM), 279, 280, [&area](uint32_t i) {
         const tq251_record_entry_t &e = area.records[i];
-        log.AppendRecord(&groups, group.c_str(), k_event_descriptor, qdm_cell_t{e.time, static_cast<uint8_t>(e.group)});
-        log.AppendRecord(&manuals, manual.c_str(), k_event_descriptor, qdm_cell_t{e.time, static_cast<uint8_t>(e.flag)});
-    }
+        return std::tuple{e.time, e.group, e.flag};
+    });
 }
 
 void WriteMeterHeader(CLogData &log, const MeterHeader &header) {

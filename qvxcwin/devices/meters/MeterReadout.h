@@ -27,7 +27,6 @@ struct MeterChannelSetup {
     std::string name = "";                 // the series (CP1250)
     const char *descriptor = nullptr;      // of its samples
     const char *precise_descriptor = nullptr;  // of precise samples, in "<name> (prec)"
-    bool wide = false;                     // 32-bit cells
     bool alarms = false;                   // whether periods are found at all
     int32_t low = 0, high = 0;
     int unit_decimals = 1;  // of the thresholds as compared
