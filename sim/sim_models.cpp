@@ -8,6 +8,7 @@
 #include "common/records/tq205_records.h"
 #include "sim/sim_bsl430.h"
 #include "sim/sim_ds1921.h"
+#include "sim/sim_log_image.h"
 #include "sim/sim_ds1922.h"
 #include "sim/sim_ds1923.h"
 #include "sim/sim_onewire.h"
@@ -45,6 +46,44 @@ void with_boot_loader(SimBench &b, Recorder *recorder) {
     SimBsl430 *loader = b.Add<SimBsl430>();
     b.boot_loader = loader;
     recorder->on_upgrade = [loader] { loader->EnterBsl(); };
+}
+
+// The log of the last two hours of a meter, a sample a minute: a
+// temperature swinging around 21.5 degrees and RH around 45.5 %.
+constexpr int kMeterSamples = 120;
+int32_t swing(int i, int32_t centre, int32_t amplitude) {
+    return centre + static_cast<int32_t>(std::lround(amplitude * std::sin(i / 10.0)));
+}
+
+void put16(SimAsciiLogImage &image, int32_t v, uint32_t mask = 0xFFFF) {
+    const uint32_t u = static_cast<uint32_t>(v) & mask;
+    image.Put(u >> 8);
+    image.Put(u & 0xFF);
+}
+
+// TQ231 and TQ241: group 1, T1 in hundredths (14 or 15 bits) and RH.
+std::vector<uint8_t> text_meter_log(uint32_t now, uint32_t temperature_mask) {
+    SimAsciiLogImage image;
+    image.Header(0x80 | 1 | 0x10, now - 60 * kMeterSamples, 60);
+    for (int i = 0; i < kMeterSamples; ++i) {
+        image.Room(4);
+        put16(image, swing(i, 2150, 300), temperature_mask);
+        put16(image, swing(i, 455, 50));
+    }
+    return image.Image();
+}
+
+std::vector<uint8_t> tq251_log(uint32_t now) {
+    SimAsciiLogImage image;
+    // Internal temperature, pressure and RH (0.1 of their units); group 1.
+    image.Header({0x80 | 0x20 | 0x10 | 0x02, 1}, now - 60 * kMeterSamples, 60);
+    for (int i = 0; i < kMeterSamples; ++i) {
+        image.Room(6);
+        put16(image, swing(i, 215, 30), 0x3FFF);
+        put16(image, swing(i, 10132, 20));
+        put16(image, swing(i, 455, 50));
+    }
+    return image.Image();
 }
 
 // A stopped mission of the last two hours, a sample a minute: T (0.1 °C)
@@ -112,6 +151,7 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq231>();
          d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         d->SetMemory(text_meter_log(static_cast<uint32_t>(time(nullptr)), 0x3FFF));
          b.device = d;
      }},
     {"tq237", "QELTRO TQ-237",
@@ -125,6 +165,7 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq241>();
          d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         d->SetMemory(text_meter_log(static_cast<uint32_t>(time(nullptr)), 0x7FFF));
          b.device = d;
      }},
     {"tq246", nullptr,
@@ -137,6 +178,7 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq251>();
          d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         d->SetMemory(tq251_log(static_cast<uint32_t>(time(nullptr))));
          b.device = d;
      }},
     {"tq251v2", nullptr,

@@ -72,13 +72,17 @@ struct DeviceModelInfo {
     ClockRule clock{};
 };
 
-// One request of a command: code, caption and its input record.
+// One request of a command: code, caption, its input record and the
+// record its answer goes into.
 struct RequestArgs {
     uint32_t code = 0;
     unsigned caption = 0;
     const void *input = nullptr;
     uint32_t size = 0;
     qvxc_marshal_fn marshal = nullptr;
+    void *answer = nullptr;
+    uint32_t answer_size = 0;
+    qvxc_marshal_fn unmarshal = nullptr;
 };
 
 // A member function of a model class as a rule's test or handler.
@@ -138,6 +142,17 @@ public:
     template <typename T>
     bool SendRecord(uint32_t code, unsigned caption, T &record, int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {
         return Send(RequestArgs{code, caption, &record, sizeof record, Marshaller(marshal)});
+    }
+    // A request whose answer is read into the record; the record is left
+    // as it was unless the request succeeded.
+    template <typename T>
+    bool ReceiveRecord(uint32_t code, unsigned caption, T &record, int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {
+        T answer{};
+        if (!Send(RequestArgs{.code = code, .caption = caption, .answer = &answer, .answer_size = sizeof answer,
+                              .unmarshal = Marshaller(marshal)}))
+            return false;
+        record = answer;
+        return true;
     }
     // Erase before write: the erase, and only once it succeeded the write.
     bool EraseThenSend(const RequestArgs &erase, const RequestArgs &write);

@@ -268,6 +268,15 @@ const StringEntry k_strings[] = {
     {1992, "Czas zakończenia rejestracji wcześniejszy niż czas startu !"},
     {1994, "Ilość znaków możliwych do wpisania: %u"},
     {1995, "Niepoprawna wartość opóźnienia alarmowania.\n\nDopuszczalny zakres to %u-%u minut"},
+    {1110, "Odczyt ustawień ..."},
+    {1111, "Zapis ustawień ..."},
+    {1878, "Kasowanie pamięci ..."},
+    {1879, "Bezpośredni odczyt z pamięci TQ-231 nr %u"},
+    {1881, "Alarm dolny"},
+    {1882, "Alarm górny"},
+    {1890, "Zmiana czasu jest możliwa tylko przy skasowanej pamięci rejestracji."},
+    {1906, "Bezpośredni odczyt z pamięci TQ-241 nr %u"},
+    {1917, "Bezpośredni odczyt z pamięci TQ-251 nr %u"},
 };
 
 const StringRange k_range(k_strings);

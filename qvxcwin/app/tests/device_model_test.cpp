@@ -73,8 +73,19 @@ public:
         sent.push_back(s);
         const bool ok = answers.empty() || answers.front();
         if (!answers.empty()) answers.erase(answers.begin());
+        if (ok && !reply.empty()) {
+            // The answer as the client library gives it: unmarshalled.
+            EXPECT_NE(nullptr, c.request->unmarshal_answer);
+            bbuf_t stream;
+            bbuf_zero(&stream);
+            EXPECT_EQ(0, bbuf_set(&stream, reply.data(), static_cast<uint32_t>(reply.size())));
+            bbuf_rewind(&stream);
+            EXPECT_EQ(0, c.request->unmarshal_answer(&stream, MARSHAL_READ, c.request->answer));
+            bbuf_free(&stream);
+        }
         return ok;
     }
+    std::vector<uint8_t> reply;
     ManualClock clock{k_now * 1000};
     std::vector<Sent> sent;
     std::vector<bool> answers;
@@ -195,6 +206,21 @@ TEST_F(ModelBase, EraseBeforeWriteStopsAtAFailedErase) {
     EXPECT_EQ(6u, device.sent[1].code);
     EXPECT_EQ(3u, device.sent[2].code);
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), device.sent[2].input);
+}
+
+TEST_F(ModelBase, AReceivedRecordChangesOnlyWhenTheRequestSucceeded) {
+    Recording device(&context);
+    device.reply = {0x01, 0x02, 0x03, 0x04};
+    uint32_t value = 7;
+    device.answers = {false};
+    EXPECT_FALSE(device.ReceiveRecord(11, 1110, value, marshal_u32));
+    EXPECT_EQ(7u, value);
+    EXPECT_TRUE(device.ReceiveRecord(11, 1110, value, marshal_u32));
+    EXPECT_EQ(0x04030201u, value);
+    ASSERT_EQ(2u, device.sent.size());
+    EXPECT_EQ(11u, device.sent[1].code);
+    EXPECT_EQ(1110u, device.sent[1].caption);
+    EXPECT_TRUE(device.sent[1].input.empty());
 }
 
 TEST_F(ModelBase, TheStatusCopyReadsIntoTheModelsRecord) {

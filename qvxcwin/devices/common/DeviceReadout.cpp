@@ -46,9 +46,23 @@ std::unique_ptr<LogReadout> readout_of(CDeviceGeneric &device, const ReadoutMake
     return readout;
 }
 
+// The read-out's progress dialog: the model sees each report first.
+class ReadoutProgress : public CDialogConnectionProgressLogRead {
+public:
+    explicit ReadoutProgress(LogReadout &readout) : CDialogConnectionProgressLogRead(nullptr), m_readout(readout) {}
+    int OnProgress(int32_t value, uint32_t length, const void *data) override {
+        return m_readout.OnProgress(*this, value, length, data) ? 1 : 0;
+    }
+
+private:
+    LogReadout &m_readout;
+};
+
 }  // namespace
 
 LogReadout::~LogReadout() = default;
+
+bool LogReadout::OnProgress(CDialogConnectionProgress &, int32_t, uint32_t, const void *) { return false; }
 
 std::string ReadoutFileName(const char *type, unsigned serial, int64_t time) {
     char name[256];
@@ -72,7 +86,7 @@ int ReadLogRecords(CDeviceGeneric &device, LogReadout &readout, CLogData &log, b
         }
     } else {
         // Shows its own failures; a cancel shows nothing.
-        CDialogConnectionProgressLogRead dialog(nullptr);
+        ReadoutProgress dialog(readout);
         if (!dialog.RunRequest(&device, &request, 1099, run == ReadoutRun::kProgressCancellable)) return 1;
     }
     readout.WriteRecords(log);

@@ -19,6 +19,7 @@
 #include "qvxcwin/logdata/CLogData.h"
 
 class CDeviceGeneric;
+class CDialogConnectionProgress;
 class LogDataOpener;
 class RequestWorkers;
 struct RequestJob;
@@ -45,6 +46,10 @@ public:
     virtual void WriteRecords(CLogData &log) = 0;
     virtual void WriteHeader(CLogData &log) = 0;
     virtual ReadoutRun Run(bool emergency) const { return emergency ? ReadoutRun::kProgressCancellable : ReadoutRun::kDirect; }
+    // A progress report of the request behind the progress dialog, on the
+    // GUI thread: true when the model showed it; false leaves it to the
+    // dialog's own handling.
+    virtual bool OnProgress(CDialogConnectionProgress &dialog, int32_t value, uint32_t length, const void *data);
 };
 
 using ReadoutMaker = std::function<std::unique_ptr<LogReadout>()>;

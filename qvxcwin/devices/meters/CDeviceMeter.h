@@ -1,22 +1,117 @@
 // The meters (TQ-231, TQ-241, TQ-246, TQ-251, TQ-251v2): one device class
 // over a table per model. What the five share beyond the model base lives
-// here; the models differ only in their tables (MeterModels.cpp).
+// here: the enabling skeleton (communicating, the panel not charging, no
+// panel-mode change outstanding), the clock, the erase, the panel mode,
+// the read-out and save-as; the models differ only in their tables
+// (MeterModels.cpp).
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "qvxcwin/app/CDeviceModel.h"
 
+class CDeviceMeter;
+class LogDataOpener;
+class LogReadout;
+
+// What the shared meter commands read of a model's status record.
+struct MeterStatus {
+    uint16_t serial = 0;
+    char panel_version = 0;
+    bool precision = false;
+    uint8_t fw_major = 0, fw_minor = 0, fw_revision = 0;
+    bool err_clock = false;
+    uint32_t device_time = 0;
+    uint16_t log_interval = 0;
+    uint16_t memory_fill = 0;
+    bool charging_mode = false;
+    uint16_t mode_sequence = 0;
+    bool high_resolution = false;
+    bool probe_connected = false;
+    bool probe_valid = false;
+    uint8_t probe_type = 0;
+};
+
+// A model's table beyond its DeviceModelInfo.
+struct MeterModel {
+    const DeviceModelInfo &info;
+    // The live status as the shared commands read it (null: the model has
+    // no shared commands yet).
+    std::optional<MeterStatus> (*status)(CDeviceMeter &device) = nullptr;
+    uint32_t panel_mode_request = 0;
+    // The read-out of the memory, made from a status copy.
+    std::unique_ptr<LogReadout> (*readout)(CDeviceMeter &device, const MeterStatus &status) = nullptr;
+};
+
+// The answer to the clock check before the logging settings.
+enum class MeterClockCheck {
+    kNone,        // the clock is fine, or nothing may be changed
+    kClockError,  // the meter reports a clock fault: ask 5197
+    kDiffers,     // more than 90 s apart with an empty memory: ask 5182
+};
+// The check on a status copy and the computer's time in seconds.
+MeterClockCheck CheckMeterClock(const MeterStatus &status, int64_t now);
+
+// Whether the panel-mode change last sent is still unreported by the meter:
+// sequence numbers compare with wrap-around (a meter that restarts its
+// counter reports an older number only for half the counter's range).
+bool MeterModePending(uint16_t reported, uint16_t sent);
+
 class CDeviceMeter : public CDeviceModel {
 public:
-    CDeviceMeter(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model)
-        : CDeviceModel(context, site, model) {}
+    CDeviceMeter(qvxc_device_t *context, CSite *site, const MeterModel &meter);
+
+    const MeterModel &Meter() const { return m_meter; }
+    std::optional<MeterStatus> Status();
 
     // The panel-mode sequence number the meter must report before a panel
     // mode this program sent counts as done.
     uint16_t m_modeSequence = 0;
+    // A change not reported within this time, or across a lost link, no
+    // longer holds the commands back.
+    static constexpr int64_t k_mode_timeout_ms = 30000;
+
+    // Asks the meter to switch its panel's operating mode.
+    bool SetPanelMode(bool charging);
+    bool IsPanelModePending();
+    // 0 normal, 1 while the panel charges or a mode change is outstanding:
+    // the command state the rules are enabled in.
+    int MeterCommandState();
+
+    // The shared commands.
+    bool OnSetTime();
+    bool OnEraseMemory();
+    bool OnReadLog() { return ReadLog(nullptr); }
+    // The read-out into a log-data document, handed to the opener (null:
+    // the application's).
+    bool ReadLog(LogDataOpener *opener);
+    bool OnSaveAs();
+    // The clock check that comes before the logging settings: false when
+    // the command is to stop.
+    bool CheckClockBeforeLogSettings();
+
+private:
+    std::unique_ptr<LogReadout> MakeReadout();
+
+    const MeterModel &m_meter;
+    bool m_modeSent = false;
+    int64_t m_modeSentAt = 0;  // monotonic ms
 };
+
+// The factory's maker of a meter.
+template <const MeterModel &M>
+CDeviceGeneric *MakeMeter(qvxc_device_t *context, CSite *site) {
+    return new CDeviceMeter(context, site, M);
+}
+
+// The command state of a meter (MeterCommandState): its rules are enabled
+// in state 0.
+int MeterState(CDeviceModel &device);
 
 // A command row of a meter's own part of its table: an offset from the
 // model's base, its caption and icon.

@@ -1,8 +1,90 @@
 // The five meters' tables, registered with the site's factory by kind code.
+#include "qvxcwin/devices/meters/MeterModels.h"
+
 #include "qvxcwin/app/DeviceFactory.h"
-#include "qvxcwin/devices/meters/CDeviceMeter.h"
+#include "qvxcwin/devices/meters/MeterReadout.h"
+
+// Flags of the TQ-231 status by place.
+namespace {
+constexpr int k_tq231_clock_error = 5;
+constexpr int k_tq231_probe_connected = 6;
+constexpr int k_tq231_resolution = 7;
+}  // namespace
+
+MeterStatus Tq231MeterStatus(const tq231_status_t &s) {
+    const tq231_status_body_t &b = s.body;
+    return {.serial = b.serial, .panel_version = s.version.variant, .precision = s.version.precision != 0,
+            .fw_major = s.version.major, .fw_minor = s.version.minor, .fw_revision = s.version.vs,
+            .err_clock = b.flags[k_tq231_clock_error] != 0, .device_time = b.clock.time,
+            .log_interval = b.log_settings.interval, .memory_fill = b.log_settings.memory_fill,
+            .charging_mode = s.panel_mode.on != 0, .mode_sequence = s.panel_mode.counter,
+            .high_resolution = b.flags[k_tq231_resolution] != 0,
+            .probe_connected = b.flags[k_tq231_probe_connected] != 0, .probe_valid = b.probe.present != 0,
+            .probe_type = b.probe.version};
+}
+
+MeterStatus Tq241MeterStatus(const tq241_status_t &s) {
+    const tq241_status_body_t &b = s.body;
+    return {.serial = b.serial, .panel_version = s.version.variant, .fw_major = s.version.major,
+            .fw_minor = s.version.minor, .fw_revision = s.version.vs, .err_clock = b.flags[TQ241_CLOCK_ERROR] != 0,
+            .device_time = b.clock.time, .log_interval = b.log_settings.interval,
+            .memory_fill = b.log_settings.memory_fill, .charging_mode = s.panel_mode.on != 0,
+            .mode_sequence = s.panel_mode.counter, .high_resolution = b.resolution != 0,
+            .probe_connected = b.flags[TQ241_PROBE_CONNECTED] != 0};
+}
+
+MeterStatus Tq251MeterStatus(const tq251_status_t &s) {
+    const tq251_status_body_t &b = s.body;
+    return {.serial = b.serial, .panel_version = s.version.variant, .fw_major = s.version.major,
+            .fw_minor = s.version.minor, .fw_revision = s.version.vs, .err_clock = b.flags.clock_error != 0,
+            .device_time = b.clock.time, .log_interval = b.log_settings.interval,
+            .memory_fill = b.log_settings.memory_fill, .charging_mode = s.panel_mode.on != 0,
+            .mode_sequence = s.panel_mode.counter, .high_resolution = b.flags.resolution_001 != 0,
+            .probe_connected = b.flags.probe_connected != 0, .probe_valid = b.probe.present != 0,
+            .probe_type = b.probe.type};
+}
+
+bool Tq231ProbeCommandsAllowed(const MeterStatus &s) {
+    const bool probe_panel = s.panel_version == 'C' || s.panel_version == 'D' || s.panel_version == 'E';
+    return probe_panel && s.probe_connected && s.probe_valid;
+}
+
+bool Tq231OldFirmware(const MeterStatus &s) { return s.fw_revision < 20; }
+
+bool Tq231PsychroAllowed(const MeterStatus &s) { return s.panel_version == 'E' && s.probe_type == 2; }
+
+bool Tq251ProbeCommandsAllowed(const MeterStatus &s) { return s.probe_connected && s.probe_valid; }
 
 namespace {
+
+template <typename T, int (*Marshal)(bbuf_t *, marshal_mode_t, T *), MeterStatus (*Of)(const T &)>
+std::optional<MeterStatus> status_of(CDeviceMeter &device) {
+    const std::optional<T> status = device.CopyStatusAs(Marshal);
+    if (!status) return std::nullopt;
+    return Of(*status);
+}
+
+// The shared commands at each model's offsets and requests; each needs
+// the meter's command state 0 (not charging, no mode change outstanding).
+struct SharedOffsets {
+    int32_t test_memory;
+    uint32_t erase, reset_min_max, test_request;
+};
+constexpr std::array<CommandRule, 6> shared_rules(const SharedOffsets &o) {
+    const uint32_t ready = StateBits({0});
+    return {{
+        {.offset = 4, .states = ready, .run = Call<&CDeviceMeter::OnReadLog>},
+        {.offset = 5, .states = ready, .run = Call<&CDeviceMeter::OnSaveAs>},
+        {.offset = 7, .states = ready, .run = Call<&CDeviceMeter::OnSetTime>},
+        {.offset = 11, .states = ready, .run = Call<&CDeviceMeter::OnEraseMemory>, .request = o.erase, .caption = 1878},
+        {.offset = 12, .states = ready, .request = o.reset_min_max, .caption = 1111},
+        {.offset = o.test_memory, .states = ready, .request = o.test_request, .caption = 1110},
+    }};
+}
+
+constexpr auto k_tq231_rules = shared_rules({.test_memory = 15, .erase = 9, .reset_min_max = 10, .test_request = 28});
+constexpr auto k_tq241_rules = shared_rules({.test_memory = 16, .erase = 9, .reset_min_max = 10, .test_request = 24});
+constexpr auto k_tq251_rules = shared_rules({.test_memory = 15, .erase = 8, .reset_min_max = 9, .test_request = 25});
 
 using Rows0 = std::array<MeterRow, 0>;
 
@@ -43,22 +125,43 @@ constexpr auto k_tq251v2_commands = MeterCommands(
                MeterRow{18, 340}});
 
 constexpr DeviceModelInfo k_tq231{.command_base = 23100, .commands = k_tq231_commands.data(),
-                                  .status_command = 23101, .status_view = "CViewTQ231Data"};
+                                  .status_command = 23101, .status_view = "CViewTQ231Data", .rules = k_tq231_rules,
+                                  .state = MeterState, .clock = {.request = 2}};
 constexpr DeviceModelInfo k_tq241{.command_base = 24100, .commands = k_tq241_commands.data(),
-                                  .status_command = 24101, .status_view = "CViewTQ241Data"};
+                                  .status_command = 24101, .status_view = "CViewTQ241Data", .rules = k_tq241_rules,
+                                  .state = MeterState, .clock = {.request = 2}};
 constexpr DeviceModelInfo k_tq246{.command_base = 24600, .commands = k_tq246_commands.data(),
                                   .status_command = 24601, .status_view = "CViewTQ246Data"};
 constexpr DeviceModelInfo k_tq251{.command_base = 25100, .commands = k_tq251_commands.data(),
-                                  .status_command = 25101, .status_view = "CViewTQ251Data"};
+                                  .status_command = 25101, .status_view = "CViewTQ251Data", .rules = k_tq251_rules,
+                                  .state = MeterState, .clock = {.request = 2}};
 constexpr DeviceModelInfo k_tq251v2{.command_base = 25150, .commands = k_tq251v2_commands.data(),
                                     .status_command = 25151, .status_view = "CViewTQ251v2Data"};
 
+// The TQ-246 and TQ-251v2 have no shared commands of their own yet.
+constexpr MeterModel k_tq246_meter{.info = k_tq246};
+constexpr MeterModel k_tq251v2_meter{.info = k_tq251v2};
+
+}  // namespace
+
+const MeterModel k_tq231_meter{.info = k_tq231,
+                               .status = status_of<tq231_status_t, marshal_tq231_status, Tq231MeterStatus>,
+                               .panel_mode_request = 13, .readout = MakeTq231Readout};
+const MeterModel k_tq241_meter{.info = k_tq241,
+                               .status = status_of<tq241_status_t, marshal_tq241_status, Tq241MeterStatus>,
+                               .panel_mode_request = 13, .readout = MakeTq241Readout};
+const MeterModel k_tq251_meter{.info = k_tq251,
+                               .status = status_of<tq251_status_t, marshal_tq251_status, Tq251MeterStatus>,
+                               .panel_mode_request = 12, .readout = MakeTq251Readout};
+
+namespace {
+
 const DeviceClassRegistrar k_classes({
-    {10, "CDeviceTQ231", MakeModel<k_tq231, CDeviceMeter>},
-    {12, "CDeviceTQ241", MakeModel<k_tq241, CDeviceMeter>},
-    {13, "CDeviceTQ246", MakeModel<k_tq246, CDeviceMeter>},
-    {14, "CDeviceTQ251", MakeModel<k_tq251, CDeviceMeter>},
-    {15, "CDeviceTQ251v2", MakeModel<k_tq251v2, CDeviceMeter>},
+    {10, "CDeviceTQ231", MakeMeter<k_tq231_meter>},
+    {12, "CDeviceTQ241", MakeMeter<k_tq241_meter>},
+    {13, "CDeviceTQ246", MakeMeter<k_tq246_meter>},
+    {14, "CDeviceTQ251", MakeMeter<k_tq251_meter>},
+    {15, "CDeviceTQ251v2", MakeMeter<k_tq251v2_meter>},
 });
 
 }  // namespace

@@ -1,36 +1,7 @@
-// A text-page meter's log memory written by a test: 256 pages of 256
-// bytes, each page in use marked by 0x00 at byte 0; a header or sample that
-// does not fit goes on to the next page, and the last page wraps to the
-// first.
+// A text-page meter's log memory written by a test: the simulators' own
+// writer of such memories.
 #pragma once
-#include <cstdint>
-#include <vector>
 
-class AsciiLogImage {
-public:
-    explicit AsciiLogImage(uint32_t first_page) : page_(first_page) { image_[page_ * 256] = 0; }
-    // Goes on to the next page unless n more bytes fit on this one.
-    void Room(uint32_t n) {
-        if (pos_ + n <= 256) return;
-        page_ = (page_ + 1) % 256;
-        pos_ = 1;
-        image_[page_ * 256] = 0;
-    }
-    void Put(uint32_t b) { image_[page_ * 256 + pos_++] = static_cast<uint8_t>(b); }
-    // A block header: its first byte, the start (since 1970) as seconds
-    // since 2000 and the interval, high bytes first.
-    void Header(uint32_t first, uint32_t time, uint16_t interval) {
-        Room(7);
-        Put(first);
-        const uint32_t t = time - kEpoch2000;
-        for (int shift : {24, 16, 8, 0}) Put(t >> shift & 0xFF);
-        Put(interval >> 8);
-        Put(interval & 0xFF);
-    }
-    const std::vector<uint8_t> &Image() const { return image_; }
+#include "sim/sim_log_image.h"
 
-private:
-    static constexpr uint32_t kEpoch2000 = 946684800;
-    std::vector<uint8_t> image_ = std::vector<uint8_t>(65536, 0xFF);
-    uint32_t page_, pos_ = 1;
-};
+using AsciiLogImage = SimAsciiLogImage;

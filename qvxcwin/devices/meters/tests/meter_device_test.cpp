@@ -1,0 +1,430 @@
+// The meter class over each model's table without a server: which commands
+// the live status enables, what the shared commands ask and send (clock,
+// erase, reset, memory test, panel mode), the clock check before the
+// logging settings, and the read-out's refusals and names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "qvxcwin/app/CDialogConnectionProgress.h"
+#include "qvxcwin/devices/meters/MeterModels.h"
+#include "qvxcwin/devices/meters/MeterReadout.h"
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/testing/ManualClock.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
+
+namespace {
+
+constexpr int64_t k_now = 1767225600;
+
+// The messages as the user reads them.
+const wxString k_differs = wxString::FromUTF8(
+    "Różnica czasu wskazań zegara w rejestratorze i komputerze przekracza 1 minutę. Czy chcesz ustawić czas w "
+    "rejestratorze na czas zgodny z czasem komputera ?");
+const wxString k_sync = wxString::FromUTF8(
+    "Synchronizacja zegara spowoduje ustawienie czasu w rejestratorze\nna podstawie aktualnego czasu z zegara tego "
+    "komputera.\n\nCzy chcesz teraz ustawić czas w rejestratorze ?");
+const wxString k_clock_fault = wxString::FromUTF8("Rejestrator zgłasza błąd ustawień zegara.\n") + k_sync;
+const wxString k_only_empty =
+    wxString::FromUTF8("Zmiana czasu jest możliwa tylko przy skasowanej pamięci rejestracji.");
+const wxString k_erase_unread = wxString::FromUTF8(
+    "Skasowanie pamięci rejestratora spowoduje nieodwracalne\nusunięcie wszystkich nieodczytanych danych.\n\n"
+    "Czy na pewno chcesz skasować pamięć rejestratora ?");
+const wxString k_erase_logging = wxString::FromUTF8(
+    "Skasowanie pamięci rejestratora spowoduje zatrzymanie aktualnie trwającej rejestracji,\ni nieodwracalne "
+    "usunięcie danych z tej rejestracji, bez możliwości\npóźniejszego ich odczytu.\n\nCzy na pewno chcesz "
+    "skasować pamięć rejestratora ?");
+const wxString k_empty = wxString::FromUTF8("Pamięć rejestratora jest pusta!");
+
+struct Sent {
+    uint32_t code;
+    unsigned caption;
+    std::vector<uint8_t> input;
+};
+
+class RecordingMeter : public CDeviceMeter {
+public:
+    RecordingMeter(qvxc_device_t *context, const MeterModel &model) : CDeviceMeter(context, nullptr, model) {}
+    bool RunRequest(const CommandRequest &c) override {
+        Sent s{c.request->code, c.caption, {}};
+        EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
+        sent.push_back(s);
+        return succeed;
+    }
+    std::vector<Sent> sent;
+    bool succeed = true;
+};
+
+// A meter of one model with its status record in the client's device
+// object, as the poll thread leaves it.
+template <typename Status>
+class MeterFixture : public ::testing::Test {
+protected:
+    void Open(const char *kind) {
+        memset(&context, 0, sizeof context);
+        ASSERT_EQ(0, qvxc_device_open(&context, 1, "miernik", kind, "1"));
+        Link(0);
+    }
+    void TearDown() override { qvxc_device_close(&context); }
+    void Link(int32_t state) {
+        qvxc_device_lock(&context);
+        context.link_state = state;
+        qvxc_device_unlock(&context);
+    }
+    template <typename Change>
+    void Edit(Change change) {
+        qvxc_device_lock(&context);
+        change(*static_cast<Status *>(context.status));
+        qvxc_device_unlock(&context);
+    }
+    std::vector<int> Enabled(CDeviceMeter &meter, int32_t base) {
+        std::vector<int> offsets;
+        for (int offset = 1; offset <= 20; ++offset)
+            if (meter.IsCommandEnabled(base + offset)) offsets.push_back(offset);
+        return offsets;
+    }
+
+    qvxc_device_t context;
+    ScriptedPrompt prompt;
+    ManualClock clock{k_now * 1000};
+};
+
+class Tq231Meter : public MeterFixture<tq231_status_t> {
+protected:
+    void SetUp() override {
+        Open("TQ231");
+        Edit([](tq231_status_t &s) {
+            s.version = {.minor = 15, .major = 2, .variant = 'E', .vs = 20, .precision = 1};
+            s.body.serial = 1234;
+            s.body.clock.time = static_cast<uint32_t>(k_now);
+            s.body.log_settings.interval = 0;
+            s.body.log_settings.memory_fill = 0;
+            s.panel_mode = {0, 5};
+        });
+    }
+};
+
+class Tq241Meter : public MeterFixture<tq241_status_t> {
+protected:
+    void SetUp() override { Open("TQ241"); }
+};
+
+class Tq251Meter : public MeterFixture<tq251_status_t> {
+protected:
+    void SetUp() override { Open("TQ251"); }
+};
+
+TEST_F(Tq231Meter, TheStatusReadsIntoTheSharedFields) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    Edit([](tq231_status_t &s) {
+        s.body.flags[5] = 1;  // clock fault
+        s.body.flags[6] = 1;  // probe connected
+        s.body.flags[7] = 1;  // hundredths
+        s.body.probe = {.version = 2, .year = 2025, .month = 3, .serial = 9, .present = 1};
+        s.body.log_settings.interval = 60;
+        s.body.log_settings.memory_fill = 12;
+    });
+    const std::optional<MeterStatus> s = meter.Status();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(1234, s->serial);
+    EXPECT_EQ('E', s->panel_version);
+    EXPECT_TRUE(s->precision);
+    EXPECT_EQ(2, s->fw_major);
+    EXPECT_EQ(15, s->fw_minor);
+    EXPECT_EQ(20, s->fw_revision);
+    EXPECT_TRUE(s->err_clock);
+    EXPECT_TRUE(s->probe_connected);
+    EXPECT_TRUE(s->high_resolution);
+    EXPECT_TRUE(s->probe_valid);
+    EXPECT_EQ(2, s->probe_type);
+    EXPECT_EQ(60, s->log_interval);
+    EXPECT_EQ(12, s->memory_fill);
+    EXPECT_EQ(5, s->mode_sequence);
+}
+
+// The built commands of each model: the read-out (4), save-as (5), the
+// clock (7), erase (11), reset of min-max (12) and the memory test; the
+// others of the block are not offered yet.
+TEST_F(Tq231Meter, CommandsNeedTheLinkAndAPanelThatIsNotCharging) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    EXPECT_EQ((std::vector<int>{1, 4, 5, 7, 11, 12, 15}), Enabled(meter, 23100));
+    Edit([](tq231_status_t &s) { s.panel_mode.on = 1; });
+    EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 23100));
+    Edit([](tq231_status_t &s) { s.panel_mode.on = 0; });
+    Link(3);
+    // "Status" even without the link.
+    EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 23100));
+    EXPECT_FALSE(meter.IsCommandEnabled(24104));
+}
+
+TEST_F(Tq241Meter, CommandsOfTheTq241) {
+    RecordingMeter meter(&context, k_tq241_meter);
+    EXPECT_EQ((std::vector<int>{1, 4, 5, 7, 11, 12, 16}), Enabled(meter, 24100));
+    Edit([](tq241_status_t &s) { s.panel_mode.on = 1; });
+    EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24100));
+}
+
+TEST_F(Tq251Meter, CommandsOfTheTq251) {
+    RecordingMeter meter(&context, k_tq251_meter);
+    EXPECT_EQ((std::vector<int>{1, 4, 5, 7, 11, 12, 15}), Enabled(meter, 25100));
+    Link(3);
+    EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25100));
+}
+
+TEST(MeterRules, FurtherTestsOfTheModelsOwnCommands) {
+    const struct {
+        char panel;
+        bool connected, valid;
+        uint8_t type, revision;
+        bool probe231, old231, psychro231, probe251;
+    } cases[] = {
+        // A built-in probe panel never offers the probe commands.
+        {'A', true, true, 2, 20, false, false, false, true},
+        {'C', true, true, 4, 20, true, false, false, true},
+        {'C', true, true, 2, 19, true, true, false, true},  // psychrometer only on 'E'
+        {'E', true, true, 2, 20, true, false, true, true},
+        {'E', true, false, 2, 20, false, false, true, false},
+        {'D', false, true, 1, 0, false, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.panel << c.connected << c.valid << int{c.type} << int{c.revision});
+        const MeterStatus s{.panel_version = c.panel, .fw_revision = c.revision, .probe_connected = c.connected,
+                            .probe_valid = c.valid, .probe_type = c.type};
+        EXPECT_EQ(c.probe231, Tq231ProbeCommandsAllowed(s));
+        EXPECT_EQ(c.old231, Tq231OldFirmware(s));
+        EXPECT_EQ(c.psychro231, Tq231PsychroAllowed(s));
+        EXPECT_EQ(c.probe251, Tq251ProbeCommandsAllowed(s));
+    }
+}
+
+TEST(MeterClock, NinetySecondsEitherWayWithAnEmptyMemory) {
+    const struct {
+        int64_t lead;  // computer minus meter
+        uint16_t fill;
+        bool fault;
+        MeterClockCheck expected;
+    } cases[] = {
+        {90, 0, false, MeterClockCheck::kNone},       {-90, 0, false, MeterClockCheck::kNone},
+        {91, 0, false, MeterClockCheck::kDiffers},    {-91, 0, false, MeterClockCheck::kDiffers},
+        {91, 1, false, MeterClockCheck::kNone},       {0, 0, true, MeterClockCheck::kClockError},
+        {3600, 5, true, MeterClockCheck::kClockError},
+    };
+    for (const auto &c : cases) {
+        const MeterStatus s{.err_clock = c.fault, .device_time = static_cast<uint32_t>(k_now - c.lead),
+                            .memory_fill = c.fill};
+        EXPECT_EQ(c.expected, CheckMeterClock(s, k_now)) << c.lead << " " << c.fill << " " << c.fault;
+    }
+}
+
+const std::vector<uint8_t> k_clock_now = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
+
+TEST_F(Tq231Meter, TheClockCheckOffersToSetTheClock) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    // Exactly 90 s: nothing asked.
+    Edit([](tq231_status_t &s) { s.body.clock.time = static_cast<uint32_t>(k_now - 90); });
+    EXPECT_TRUE(meter.CheckClockBeforeLogSettings());
+    EXPECT_TRUE(prompt.shown().empty());
+
+    // 91 s: asked; Yes, then the clock's own question, then request 2.
+    Edit([](tq231_status_t &s) { s.body.clock.time = static_cast<uint32_t>(k_now - 91); });
+    prompt.AnswerMessage(wxID_YES);
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(meter.CheckClockBeforeLogSettings());
+    ASSERT_EQ(2u, prompt.shown().size());
+    EXPECT_EQ(k_differs, prompt.shown()[0].text);
+    EXPECT_EQ(k_sync, prompt.shown()[1].text);
+    ASSERT_EQ(1u, meter.sent.size());
+    EXPECT_EQ(2u, meter.sent[0].code);
+    EXPECT_EQ(1096u, meter.sent[0].caption);
+    EXPECT_EQ(k_clock_now, meter.sent[0].input);
+
+    // No: the settings go on with the meter's time.
+    prompt.Clear();
+    prompt.AnswerMessage(wxID_NO);
+    EXPECT_TRUE(meter.CheckClockBeforeLogSettings());
+    EXPECT_EQ(1u, meter.sent.size());
+}
+
+TEST_F(Tq231Meter, AClockFaultWithDataInMemoryStopsAtTheRefusal) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    Edit([](tq231_status_t &s) {
+        s.body.flags[5] = 1;
+        s.body.log_settings.memory_fill = 3;
+    });
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_FALSE(meter.CheckClockBeforeLogSettings());
+    ASSERT_EQ(2u, prompt.shown().size());
+    EXPECT_EQ(k_clock_fault, prompt.shown()[0].text);
+    EXPECT_EQ(k_only_empty, prompt.shown()[1].text);
+    EXPECT_EQ(long{wxOK}, prompt.shown()[1].style);
+    EXPECT_TRUE(meter.sent.empty());
+}
+
+TEST_F(Tq231Meter, SetTimeRefusesAMemoryWithDataBeforeAsking) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    Edit([](tq231_status_t &s) { s.body.log_settings.memory_fill = 1; });
+    EXPECT_FALSE(meter.OnCommand(23107));
+    ASSERT_EQ(1u, prompt.shown().size());
+    EXPECT_EQ(k_only_empty, prompt.shown()[0].text);
+    EXPECT_TRUE(meter.sent.empty());
+
+    Edit([](tq231_status_t &s) { s.body.log_settings.memory_fill = 0; });
+    prompt.Clear();
+    prompt.AnswerMessage(wxID_NO);
+    EXPECT_FALSE(meter.OnCommand(23107));
+    EXPECT_EQ(long{wxYES_NO | wxICON_QUESTION}, prompt.shown()[0].style);
+    EXPECT_TRUE(meter.sent.empty());
+}
+
+TEST_F(Tq231Meter, EraseAsksByTheLoggingSetUpWithNoAsDefault) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    prompt.AnswerMessage(wxID_NO);
+    EXPECT_FALSE(meter.OnCommand(23111));
+    EXPECT_EQ(k_erase_unread, prompt.shown()[0].text);
+    EXPECT_EQ(long{wxYES_NO | wxICON_QUESTION | wxNO_DEFAULT}, prompt.shown()[0].style);
+    EXPECT_TRUE(meter.sent.empty());
+
+    Edit([](tq231_status_t &s) { s.body.log_settings.interval = 10; });
+    prompt.Clear();
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(meter.OnCommand(23111));
+    EXPECT_EQ(k_erase_logging, prompt.shown()[0].text);
+    EXPECT_EQ(long{wxYES_NO | wxICON_WARNING | wxNO_DEFAULT}, prompt.shown()[0].style);
+    ASSERT_EQ(1u, meter.sent.size());
+    EXPECT_EQ(9u, meter.sent[0].code);
+    EXPECT_EQ(1878u, meter.sent[0].caption);
+    EXPECT_TRUE(meter.sent[0].input.empty());
+}
+
+TEST_F(Tq251Meter, RequestsWithoutDataOfTheTq251) {
+    RecordingMeter meter(&context, k_tq251_meter);
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(meter.OnCommand(25111));  // erase
+    EXPECT_TRUE(meter.OnCommand(25112));  // reset of min-max
+    EXPECT_TRUE(meter.OnCommand(25115));  // memory test
+    ASSERT_EQ(3u, meter.sent.size());
+    EXPECT_EQ(8u, meter.sent[0].code);
+    EXPECT_EQ(9u, meter.sent[1].code);
+    EXPECT_EQ(1111u, meter.sent[1].caption);
+    EXPECT_EQ(25u, meter.sent[2].code);
+    EXPECT_EQ(1110u, meter.sent[2].caption);
+    // A failed request is the command's failure; the request layer showed it.
+    meter.succeed = false;
+    EXPECT_FALSE(meter.OnCommand(25112));
+    EXPECT_EQ(1u, prompt.shown().size());
+}
+
+TEST_F(Tq241Meter, ResetAndMemoryTestOfTheTq241) {
+    RecordingMeter meter(&context, k_tq241_meter);
+    EXPECT_TRUE(meter.OnCommand(24112));
+    EXPECT_TRUE(meter.OnCommand(24116));
+    ASSERT_EQ(2u, meter.sent.size());
+    EXPECT_EQ(10u, meter.sent[0].code);
+    EXPECT_EQ(24u, meter.sent[1].code);
+    EXPECT_TRUE(prompt.shown().empty());
+}
+
+TEST_F(Tq231Meter, APanelModeChangeHoldsTheCommandsUntilReported) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    ASSERT_TRUE(meter.SetPanelMode(true));
+    ASSERT_EQ(1u, meter.sent.size());
+    EXPECT_EQ(13u, meter.sent[0].code);
+    EXPECT_EQ(1111u, meter.sent[0].caption);
+    EXPECT_EQ((std::vector<uint8_t>{1, 6, 0}), meter.sent[0].input);
+    EXPECT_EQ(6, meter.m_modeSequence);
+    EXPECT_TRUE(meter.IsPanelModePending());
+    EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 23100));
+    Edit([](tq231_status_t &s) { s.panel_mode.counter = 6; });
+    EXPECT_FALSE(meter.IsPanelModePending());
+    EXPECT_EQ(7u, Enabled(meter, 23100).size());
+}
+
+TEST_F(Tq231Meter, TheSequenceWrapsAround) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    Edit([](tq231_status_t &s) { s.panel_mode.counter = 0xFFFF; });
+    ASSERT_TRUE(meter.SetPanelMode(false));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0}), meter.sent[0].input);
+    EXPECT_TRUE(meter.IsPanelModePending());
+    Edit([](tq231_status_t &s) { s.panel_mode.counter = 0; });
+    EXPECT_FALSE(meter.IsPanelModePending());
+    const struct {
+        uint16_t reported, sent;
+        bool pending;
+    } cases[] = {{5, 6, true}, {6, 6, false}, {7, 6, false}, {0xFFFF, 0, true}, {1, 0, false}, {0x8005, 6, false}};
+    for (const auto &c : cases) EXPECT_EQ(c.pending, MeterModePending(c.reported, c.sent)) << c.reported;
+}
+
+TEST_F(Tq231Meter, AnUnreportedChangeEndsWithTheLinkOrItsTime) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    // The meter restarted its counter: it reports 0 from now on.
+    ASSERT_TRUE(meter.SetPanelMode(true));
+    Edit([](tq231_status_t &s) { s.panel_mode.counter = 0; });
+    EXPECT_TRUE(meter.IsPanelModePending());
+    clock.Advance(CDeviceMeter::k_mode_timeout_ms);
+    EXPECT_TRUE(meter.IsPanelModePending());
+    clock.Advance(1);
+    EXPECT_FALSE(meter.IsPanelModePending());
+    EXPECT_EQ(7u, Enabled(meter, 23100).size());
+
+    ASSERT_TRUE(meter.SetPanelMode(false));
+    EXPECT_TRUE(meter.IsPanelModePending());
+    Link(3);
+    EXPECT_FALSE(meter.IsPanelModePending());
+    Link(0);
+    EXPECT_FALSE(meter.IsPanelModePending());
+}
+
+TEST_F(Tq231Meter, AnEmptyMemoryIsNotReadOut) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    for (int32_t command : {23104, 23105}) {
+        prompt.Clear();
+        EXPECT_FALSE(meter.OnCommand(command));
+        ASSERT_EQ(1u, prompt.shown().size());
+        EXPECT_EQ(k_empty, prompt.shown()[0].text);
+        EXPECT_EQ(long{wxOK | wxICON_ERROR}, prompt.shown()[0].style);
+    }
+    EXPECT_TRUE(meter.sent.empty());
+}
+
+TEST_F(Tq231Meter, TheReadOutsNamesAndFileName) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    Edit([](tq231_status_t &s) { s.body.log_settings.memory_fill = 40; });
+    const std::unique_ptr<LogReadout> readout = MakeTq231Readout(meter, *meter.Status());
+    EXPECT_EQ(0u, readout->EmptyMessage());
+    std::string title;
+    ToCp1250(wxString::FromUTF8("Bezpośredni odczyt z pamięci TQ-231 nr 1234"), title, nullptr);
+    EXPECT_EQ(title, readout->DocumentName());
+    const std::string name = readout->FileName();
+    EXPECT_EQ(0u, name.find("QELTRO_TQ231_1234_")) << name;
+    EXPECT_EQ(".qdm", name.substr(name.size() - 4));
+    EXPECT_EQ(std::string::npos, name.find_first_of(" :/\\")) << name;
+    EXPECT_LT(name.size(), 64u);
+    EXPECT_EQ(ReadoutRun::kProgressCancellable, readout->Run(false));
+    // The header: a precision panel's type is marked "P".
+    CLogDataNoFile log;
+    log.OpenNoFile();
+    readout->WriteHeader(log);
+    EXPECT_EQ((std::map<std::string, std::string>{
+                  {"domain", "miernik"}, {"type", "QELTRO TQ231EP"}, {"sn", "1234"}, {"version", "2.15"}}),
+              LogTexts(log));
+    // The log request: code 8 with an answer and no input.
+    const DeviceRequest request = readout->Request(false);
+    EXPECT_EQ(8u, request.code);
+    EXPECT_EQ(0u, request.request_size);
+    EXPECT_NE(nullptr, request.answer);
+    EXPECT_NE(nullptr, request.unmarshal_answer);
+}
+
+TEST_F(Tq251Meter, TheTq251ReadOutAsksRequest7) {
+    RecordingMeter meter(&context, k_tq251_meter);
+    const std::unique_ptr<LogReadout> readout = MakeTq251Readout(meter, *meter.Status());
+    EXPECT_EQ(5284u, readout->EmptyMessage());
+    EXPECT_EQ(7u, readout->Request(false).code);
+    EXPECT_EQ(0u, readout->FileName().find("QELTRO_TQ251_0_"));
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The meters' read-outs without a device: answers of the TQ-231, TQ-241 and
+// TQ-251 into a log, with the series, descriptors, alarm periods and texts
+// as the log must hold them, and the header texts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qvxcwin/devices/meters/MeterReadout.h"
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/res/Cp1250.h"
+
+namespace {
+
+constexpr uint32_t t0 = 1767225600;
+constexpr uint32_t at(int i) { return t0 + 60 * i; }
+constexpr int32_t k_none32 = 0x7FFFFFFF;
+constexpr int16_t k_none16 = 0x7FFF;
+
+// A series name as the log holds it (CP1250) from its UTF-8 spelling.
+std::string cp(const char *utf8) {
+    std::string bytes;
+    ToCp1250(wxString::FromUTF8(utf8), bytes, nullptr);
+    return bytes;
+}
+
+uint32_t u(int32_t v) { return static_cast<uint32_t>(v); }
+uint32_t u16(int32_t v) { return static_cast<uint16_t>(v); }
+
+class MeterLog : public ::testing::Test {
+protected:
+    void SetUp() override { log.OpenNoFile(); }
+    std::vector<uint32_t> Times(const std::string &name) {
+        std::vector<uint32_t> times;
+        for (const qdm_cell_t &c : LogRecords(log, name)) times.push_back(c.time);
+        return times;
+    }
+    bool Has(const std::string &name) { return log.FindEntry(QDM_SOFT_ALARMS, name.c_str()) != nullptr; }
+
+    CLogDataNoFile log;
+    MeterAlarmNames names = MeterAlarmNames::Load();
+};
+
+TEST(MeterThresholdText, SignDigitsAndCutDecimals) {
+    const struct {
+        bool low;
+        int32_t threshold;
+        int unit, shown;
+        const char *text;
+    } cases[] = {
+        {true, -150, 2, 2, "< -1.50"}, {false, 2500, 2, 2, "> 25.00"}, {false, 2550, 2, 1, "> 25.5"},
+        {true, -5, 1, 1, "< -0.5"},    {true, 0, 1, 1, "< 0.0"},       {false, 305, 2, 2, "> 3.05"},
+        {true, -2009, 2, 1, "< -20.0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.text, MeterThresholdText(c.low, c.threshold, c.unit, c.shown)) << c.threshold;
+}
+
+TEST_F(MeterLog, Tq231MixesPreciseAndNormalSamplesInOneAlarmPair) {
+    auto answer = std::make_unique<tq231_log_t>();
+    answer->alarms.t1_lower = -150;  // -1.50 °C
+    answer->alarms.t1_upper = 2500;  // 25.00 °C
+    answer->alarms.rh_lower = 300;
+    answer->alarms.rh_upper = 700;
+    // Normal samples are tenths, precise ones hundredths: -2.0 is below
+    // -1.50 and 26.0 above 25.00; a value equal to a threshold ends a period.
+    const tq231_sample_t t1[] = {
+        {0, at(0), -20}, {0, at(1), k_none32}, {1, at(2), -160}, {1, at(3), -150}, {0, at(4), 260},
+        {1, at(5), 2500}, {0, at(6), 300}, {1, at(7), 2600}, {0, at(8), k_none32},
+    };
+    std::copy(std::begin(t1), std::end(t1), answer->t1);
+    answer->t1_count = std::size(t1);
+    const tq231_sample_t rh[] = {{0, at(0), 250}, {0, at(1), k_none16}, {0, at(2), 350}};
+    std::copy(std::begin(rh), std::end(rh), answer->rh);
+    answer->rh_count = std::size(rh);
+    answer->events[0] = {at(0), 1, 0};
+    answer->events[1] = {at(4), 2, 1};
+    answer->event_count = 2;
+
+    Tq231WriteRecords(log, *answer, names);
+
+    EXPECT_EQ("x3.1|°C|888.8|6|4|f830|157c|7fff|7", LogDescriptor(log, "TQ-231 T1"));
+    EXPECT_EQ((std::vector<uint32_t>{u16(-20), 0x7FFF, 260, 300, 0x7FFF}), LogValues(log, "TQ-231 T1"));
+    EXPECT_EQ((std::vector<uint32_t>{at(0), at(1), at(4), at(6), at(8)}), Times("TQ-231 T1"));
+    EXPECT_EQ("s3.2|°C|888.88|6|4|ffffb1e0|0000d6d8|7fffffff|7", LogDescriptor(log, "TQ-231 T1 (prec)"));
+    EXPECT_EQ((std::vector<uint32_t>{u(-160), u(-150), 2500, 2600}), LogValues(log, "TQ-231 T1 (prec)"));
+    EXPECT_EQ((std::vector<uint32_t>{at(2), at(3), at(5), at(7)}), Times("TQ-231 T1 (prec)"));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 180, "< -1.50"}}), LogEpisodes(log, "TQ-231 T1 Alarm dolny"));
+    // The last period ends at the last sample with a value, not at the last.
+    EXPECT_EQ((std::vector<LogEpisode>{{at(4), 60, "> 25.00"}, {at(6), 60, "> 25.00"}}),
+              LogEpisodes(log, cp("TQ-231 T1 Alarm górny")));
+    EXPECT_FALSE(Has(cp("TQ-231 T1 (prec) Alarm górny")));
+
+    // No T2 samples: no series of it at all.
+    EXPECT_EQ("<none>", LogDescriptor(log, "TQ-231 T2"));
+    EXPECT_FALSE(Has("TQ-231 T2 Alarm dolny"));
+
+    EXPECT_EQ("w3.1|%|888.8|5|4|0000|03e8|7fff|7", LogDescriptor(log, "TQ-231 RH"));
+    EXPECT_EQ((std::vector<uint32_t>{250, 0x7FFF, 350}), LogValues(log, "TQ-231 RH"));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 120, "< 30.0"}}), LogEpisodes(log, "TQ-231 RH Alarm dolny"));
+    EXPECT_TRUE(LogEpisodes(log, cp("TQ-231 RH Alarm górny")).empty());
+
+    EXPECT_EQ("c1||8|0|4|0|7f|7f|7", LogDescriptor(log, "TQ-231 Grupa"));
+    EXPECT_EQ((std::vector<uint32_t>{1, 2}), LogValues(log, "TQ-231 Grupa"));
+    EXPECT_EQ((std::vector<uint32_t>{0, 1}), LogValues(log, cp("TQ-231 pomiar ręczny")));
+    EXPECT_EQ((std::vector<uint32_t>{at(0), at(4)}), Times(cp("TQ-231 pomiar ręczny")));
+}
+
+TEST_F(MeterLog, Tq231PeriodsAreAlarmsDerivedFromTheSamples) {
+    auto answer = std::make_unique<tq231_log_t>();
+    answer->alarms.t1_lower = 0;
+    answer->t1[0] = {0, at(0), -10};
+    answer->t1[1] = {0, at(1), 10};
+    answer->t1_count = 2;
+    Tq231WriteRecords(log, *answer, names);
+    qdb_entry_t *e = log.FindEntry(QDM_SOFT_ALARMS, "TQ-231 T1 Alarm dolny");
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(5, e->type);
+    EXPECT_EQ(nullptr, log.FindEntry(QDM_ALARMS, "TQ-231 T1 Alarm dolny"));
+}
+
+TEST_F(MeterLog, Tq241AtTenthsStoresComparesAndShowsTenths) {
+    auto answer = std::make_unique<tq241_log_t>();
+    answer->alarms.t1_lower = -2000;  // hundredths: -20.00
+    answer->alarms.t1_upper = 2340;   // 23.40
+    answer->alarms.t2_dew_point_lower = 5000;
+    const tq241_sample_t t1[] = {{at(0), 2345}, {at(1), -2345}, {at(2), k_none16}, {at(3), 0}};
+    std::copy(std::begin(t1), std::end(t1), answer->t1);
+    answer->t1_count = std::size(t1);
+    // Far below any threshold: the dew point and wet bulb get no periods.
+    answer->dew_point[0] = {at(0), -3000};
+    answer->dew_point_count = 1;
+    answer->wet_bulb[0] = {at(0), -3000};
+    answer->wet_bulb_count = 1;
+
+    Tq241WriteRecords(log, *answer, false, names);
+
+    EXPECT_EQ("x3.1|°C|888.8|6|4|f830|157c|7fff|7", LogDescriptor(log, "TQ-241 T1"));
+    EXPECT_EQ((std::vector<uint32_t>{235, u16(-235), 0x7FFF, 0}), LogValues(log, "TQ-241 T1"));
+    // 23.5 is above 23.40 and -23.5 below -20.00, shown as tenths.
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 60, "> 23.4"}}), LogEpisodes(log, cp("TQ-241 T1 Alarm górny")));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(1), 120, "< -20.0"}}), LogEpisodes(log, "TQ-241 T1 Alarm dolny"));
+    EXPECT_EQ((std::vector<uint32_t>{u16(-3000)}), LogValues(log, "TQ-241 DP"));
+    EXPECT_EQ((std::vector<uint32_t>{u16(-3000)}), LogValues(log, "TQ-241 TM"));
+    for (const char *name : {"TQ-241 DP Alarm dolny", "TQ-241 TM Alarm dolny"}) EXPECT_FALSE(Has(name)) << name;
+}
+
+TEST_F(MeterLog, Tq241AtHundredthsKeepsTheRawValues) {
+    auto answer = std::make_unique<tq241_log_t>();
+    answer->alarms.t1_upper = 2340;
+    answer->t1[0] = {at(0), 2345};
+    answer->t1[1] = {at(1), 2340};
+    answer->t1_count = 2;
+    Tq241WriteRecords(log, *answer, true, names);
+    EXPECT_EQ("x3.2|°C|888.88|6|4|f830|7ffe|7fff|7", LogDescriptor(log, "TQ-241 T1"));
+    EXPECT_EQ((std::vector<uint32_t>{2345, 2340}), LogValues(log, "TQ-241 T1"));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 60, "> 23.40"}}), LogEpisodes(log, cp("TQ-241 T1 Alarm górny")));
+}
+
+class Tq251Log : public MeterLog {
+protected:
+    void SetUp() override {
+        MeterLog::SetUp();
+        answer.area = area.get();
+        answer.alarms.low[1] = 200;   // temperature, tenths: 20.0
+        answer.alarms.high[1] = 255;  // 25.5
+        const tq251_sample_t t[] = {{at(0), 2600}, {at(1), -1999}, {at(2), k_none32}, {at(3), 2000}};
+        std::copy(std::begin(t), std::end(t), area->temperature);
+        answer.temperature_count = std::size(t);
+        area->flow[0] = {at(0), 150};
+        answer.flow_count = 1;
+        area->records[0] = {at(0), 3, 1};
+        answer.record_count = 1;
+    }
+    std::unique_ptr<tq251_log_area_t> area = std::make_unique<tq251_log_area_t>();
+    tq251_log_t answer{};
+};
+
+TEST_F(Tq251Log, ThresholdsInTenthsAreComparedWithTheRawHundredths) {
+    answer.alarms.active = 1;
+    Tq251WriteRecords(log, answer, false, names);
+    EXPECT_EQ("s3.1|°C|888.8|6|4|fffff830|0000157c|7fffffff|7", LogDescriptor(log, "TQ-251 T"));
+    EXPECT_EQ((std::vector<uint32_t>{260, u(-199), 0x7FFFFFFF, 200}), LogValues(log, "TQ-251 T"));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 60, "> 25.5"}}), LogEpisodes(log, cp("TQ-251 T Alarm górny")));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(1), 120, "< 20.0"}}), LogEpisodes(log, "TQ-251 T Alarm dolny"));
+    EXPECT_EQ("s3.2|m/s|888|8|4|fffff448|00000bb8|7fffffff|7", LogDescriptor(log, cp("TQ-251 Przepływ")));
+    EXPECT_EQ((std::vector<uint32_t>{150}), LogValues(log, cp("TQ-251 Przepływ")));
+    // The flow's thresholds (0.00 both) make a period of its one sample.
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 0, "> 0.00"}}), LogEpisodes(log, cp("TQ-251 Przepływ Alarm górny")));
+    EXPECT_EQ("<none>", LogDescriptor(log, cp("TQ-251 Ciśnienie")));
+    EXPECT_EQ((std::vector<uint32_t>{3}), LogValues(log, "TQ-251 Grupa"));
+    EXPECT_EQ((std::vector<uint32_t>{1}), LogValues(log, cp("TQ-251 pomiar ręczny")));
+}
+
+TEST_F(Tq251Log, NoPeriodsWhileTheAlarmsAreOff) {
+    Tq251WriteRecords(log, answer, true, names);
+    EXPECT_EQ("s3.2|°C|888.88|6|4|ffffb1e0|0000d6d8|7fffffff|7", LogDescriptor(log, "TQ-251 T"));
+    EXPECT_EQ((std::vector<uint32_t>{2600, u(-1999), 0x7FFFFFFF, 2000}), LogValues(log, "TQ-251 T"));
+    for (const std::string &name : LogDirectory(log)) EXPECT_NE('5', name[0]) << name;
+}
+
+TEST_F(MeterLog, HeaderTexts) {
+    WriteMeterHeader(log, {.site = "lab", .device = "miernik", .type = "QELTRO TQ231EP", .serial = 1234,
+                           .fw_major = 2, .fw_minor = 15});
+    auto texts = LogTexts(log);
+    EXPECT_EQ("lab - miernik", texts.at("domain"));
+    EXPECT_EQ("QELTRO TQ231EP", texts.at("type"));
+    EXPECT_EQ("1234", texts.at("sn"));
+    EXPECT_EQ("2.15", texts.at("version"));
+
+    // A site without a name: the device's name alone.
+    CLogDataNoFile other;
+    other.OpenNoFile();
+    WriteMeterHeader(other, {.device = "miernik", .type = "QELTRO TQ241H", .serial = 7});
+    EXPECT_EQ("miernik", LogTexts(other).at("domain"));
+    EXPECT_EQ("0.0", LogTexts(other).at("version"));
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// A meter simulated on a pseudo-terminal and the server library loaded
+// in-process on a site of that one device, as the program runs it.
+#pragma once
+
+#include <memory>
+
+#include "qvxcwin/client/qvxc.h"
+#include "qvxcwin/devices/meters/CDeviceMeter.h"
+#include "qvxcwin/testing/TempFolder.h"
+#include "sim/sim_line.h"
+#include "sim/sim_line.h"
+
+class MeterSimSite {
+public:
+    // The simulator as device "miernik" of kind type on site "lab", until
+    // the meter communicates with data in its memory. Fatal failures
+    // through gtest.
+    void Start(SimDevice &sim, const char *type, const MeterModel &model);
+    void Stop();
+
+    SimLine line;
+    TempFolder folder;
+    qvxc_site_t site{};
+    std::unique_ptr<CDeviceMeter> device;
+};
