@@ -103,9 +103,11 @@ void MeterChannel::Finish(CLogData &log) {
 }
 
 void Tq231WriteRecords(CLogData &log, const tq231_log_t &answer, const MeterAlarmNames &names) {
-    // Normal samples are tenths of a degree in 16 bits, precise ones
-    // hundredths; the thresholds are hundredths, so both compare in
-    // hundredths and the periods show hundredths.
+    // The record holds normal samples in hundredths of a degree and precise
+    // ones in thousandths; the descriptors show tenths and hundredths, so
+    // both are rounded to those before they are stored. The thresholds are
+    // hundredths: the stored values compare in hundredths and the periods
+    // show hundredths.
     constexpr const char *normal = "x3.1|°C|888.8|6|4|f830|157c|7fff|7";
     constexpr const char *precise = "s3.2|°C|888.88|6|4|ffffb1e0|0000d6d8|7fffffff|7";
     const tq231_alarms_t &a = answer.alarms;
@@ -126,10 +128,11 @@ void Tq231WriteRecords(CLogData &log, const tq231_log_t &answer, const MeterAlar
         for (uint32_t i = 0; i < c.count && i < TQ231_LOG_ROOM; ++i) {
             const tq231_sample_t &s = c.list[i];
             const bool bad = s.value == k_no_value32;
+            const int32_t stored = bad ? 0 : round_to_tenths(s.value);
             if (s.high_resolution != 0)
-                channel.Sample(log, s.time, static_cast<uint32_t>(s.value), s.value, bad, true);
+                channel.Sample(log, s.time, static_cast<uint32_t>(bad ? k_no_value32 : stored), stored, bad, true);
             else
-                channel.Sample(log, s.time, bad ? cell16(k_no_value16) : cell16(s.value), bad ? 0 : scaled(s.value, 10), bad);
+                channel.Sample(log, s.time, cell16(bad ? k_no_value16 : stored), scaled(stored, 10), bad);
         }
         if (c.count > 0) channel.Finish(log);
     }

@@ -63,11 +63,12 @@ TEST_F(MeterLog, Tq231MixesPreciseAndNormalSamplesInOneAlarmPair) {
     answer->alarms.t1_upper = 2500;  // 25.00 °C
     answer->alarms.rh_lower = 300;
     answer->alarms.rh_upper = 700;
-    // Normal samples are tenths, precise ones hundredths: -2.0 is below
+    // Normal samples come in hundredths and are stored as tenths, precise
+    // ones come in thousandths and are stored as hundredths: -2.0 is below
     // -1.50 and 26.0 above 25.00; a value equal to a threshold ends a period.
     const tq231_sample_t t1[] = {
-        {0, at(0), -20}, {0, at(1), k_none32}, {1, at(2), -160}, {1, at(3), -150}, {0, at(4), 260},
-        {1, at(5), 2500}, {0, at(6), 300}, {1, at(7), 2600}, {0, at(8), k_none32},
+        {0, at(0), -200}, {0, at(1), k_none32}, {1, at(2), -1604}, {1, at(3), -1500}, {0, at(4), 2596},
+        {1, at(5), 25000}, {0, at(6), 3004}, {1, at(7), 25995}, {0, at(8), k_none32},
     };
     std::copy(std::begin(t1), std::end(t1), answer->t1);
     answer->t1_count = std::size(t1);

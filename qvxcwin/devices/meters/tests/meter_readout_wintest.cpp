@@ -103,8 +103,9 @@ TEST_F(MeterReadoutWindow, Tq231) {
     site.Start(sim, "TQ231", k_tq231_meter);
     if (HasFatalFailure()) return;
     ReadSaveAndReopen("QELTRO_TQ231_",
-                      {{"TQ-231 T1", {2150, 2160, 0x7FFF}},
-                       {"TQ-231 T1 (prec)", {21505}},
+                      // 21.50 and 21.60 °C as tenths, 21.505 °C as hundredths.
+                      {{"TQ-231 T1", {215, 216, 0x7FFF}},
+                       {"TQ-231 T1 (prec)", {2151}},
                        {"TQ-231 RH", {455, 460, 0x7FFF}},
                        {"TQ-231 Grupa", {1, 1, 1, 2}},
                        {cp("TQ-231 pomiar ręczny"), {0, 0, 0, 1}}});
