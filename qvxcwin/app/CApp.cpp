@@ -27,6 +27,7 @@
 #include "qvxcwin/app/ViewEvents.h"
 #include "qvxcwin/controls/CSplashScreen.h"
 #include "qvxcwin/controls/Clock.h"
+#include "qvxcwin/app/ClientKeyChecks.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/StringTable.h"
@@ -37,6 +38,7 @@ namespace {
 // list, then the client options (the application object is made by main).
 CSiteList g_site_list;
 ClientConfig g_client_config;
+ClientKeyChecks g_key_checks(g_client_config);
 AppReportEnvironment g_report_environment;
 
 int g_startup_exit = 1;
@@ -90,6 +92,7 @@ bool IsDataFilePath(const wxString &path) {
 
 CApp::CApp() {
     SetFormatOptions(&g_client_config);
+    SetKeyCheckPatterns(&g_key_checks);
     SetReportEnvironment(&g_report_environment);
     CDeviceGeneric::SetWindowSelection(&CDialogDeviceValuessCfg::Run);
     Bind(wxEVT_MENU, &CApp::OnFileOpen, this, MenuId(kCmdFileOpen));
@@ -104,6 +107,7 @@ CApp::CApp() {
 
 CApp::~CApp() {
     SetFormatOptions(nullptr);
+    SetKeyCheckPatterns(nullptr);
     SetReportEnvironment(nullptr);
     CDeviceGeneric::SetWindowSelection(nullptr);
     // The frames are gone by now; the registered templates go with the
