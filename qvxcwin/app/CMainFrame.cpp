@@ -13,9 +13,11 @@
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CommandIds.h"
 #include "qvxcwin/app/ErrorMessage.h"
+#include "qvxcwin/app/MdiTabs.h"
 #include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/app/ViewEvents.h"
+#include "qvxcwin/controls/PrintableView.h"
 #include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/res/Menus.h"
 #include "qvxcwin/res/StringTable.h"
@@ -122,6 +124,10 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title, CSiteList &
         if (!in_menu_caption(row.command) && MenuId(row.command) > 0)
             keys.emplace_back(row.flags, row.key, MenuId(row.command));
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
+    // Child windows close as on every desktop: Ctrl+W and Ctrl+F4 wherever
+    // the focus is in the main window, the buttons on their tabs and a
+    // middle click on a tab.
+    InstallChildWindowClosing(this);
     BuildToolBar();
     BuildStatusBar();
 
@@ -181,10 +187,11 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title, CSiteList &
             wxCommandEvent forwarded(wxEVT_MENU, framework_id(command));
             GetDocumentManager()->ProcessEvent(forwarded);
         }, MenuId(command));
-        // Printing needs a window that prints.
+        // Printing needs a window that has something to print.
         if (command != 57606)
             Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent &event) {
-                event.Enable(GetDocumentManager()->GetCurrentView() != nullptr);
+                auto *view = dynamic_cast<PrintableView *>(GetDocumentManager()->GetCurrentView());
+                event.Enable(view != nullptr && view->CanPrint());
             }, MenuId(command));
     }
     // The device menu's commands go to the sites.

@@ -9,8 +9,24 @@ std::vector<ListPrintPage> PlanListPrint(const ListPrintSource &source, int firs
     const int n = static_cast<int>(source.widths.size());
     const int m = dpi / 3;
     const int line = dpi / 5;
-    auto scaled = [dpi](long pixels) { return static_cast<int>(pixels * dpi / 120); };
     first = std::max(first, 0);
+    // A list wider than the page (a wide window) shrinks to fit between the
+    // margins, but no column narrower than its widest text and a gap.
+    double fit = 1;
+    if (!source.text_widths.empty() && first < n) {
+        long total = 0;
+        for (int c = first; c < n; c++) total += source.widths[c];
+        const double natural = total * dpi / 120.0;
+        const int room = width - 2 * m;
+        if (natural > room && room > 0) {
+            fit = room / natural;
+            for (int c = first; c < n && c < static_cast<int>(source.text_widths.size()); c++)
+                if (source.widths[c] > 0)
+                    fit = std::max(fit, (source.text_widths[c] + dpi / 10) / (source.widths[c] * dpi / 120.0));
+            fit = std::min(fit, 1.0);
+        }
+    }
+    auto scaled = [dpi, fit](long pixels) { return static_cast<int>(pixels * dpi * fit / 120); };
     while (first < n) {
         // The columns that fit the page width, at least one so that
         // printing always moves on.

@@ -6,6 +6,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -139,18 +140,14 @@ void CGraphPrintout::GetPageInfo(int *min, int *max, int *from, int *to) {
 bool CGraphPrintout::OnPrintPage(int page) {
     wxDC *dc = GetDC();
     if (page != 1 || dc == nullptr) return false;
-    // The printer's own pixels, no scaling: fonts and pens follow its
-    // resolution.
-    dc->SetUserScale(1, 1);
-    dc->SetDeviceOrigin(0, 0);
-    const wxRect rect = PrinterPage(GetPaperRectPixels(), [this] {
-        int w = 0, h = 0;
-        GetPageSizePixels(&w, &h);
-        return wxSize(w, h);
-    }());
+    // Units of a screen pixel over the whole paper, on the printer and in
+    // the preview alike: the graph is laid out as on a screen of the
+    // paper's size, its 8-point texts as large as the toolkit prints them.
+    MapScreenSizeToPage();
     int ppi_x = 0, ppi_y = 0;
-    GetPPIPrinter(&ppi_x, &ppi_y);
-    m_graph.Draw(*dc, {rect, true, ppi_x});
+    GetPPIScreen(&ppi_x, &ppi_y);
+    if (ppi_x <= 0) ppi_x = 96;
+    m_graph.Draw(*dc, {PrintedGraphPage(GetLogicalPaperRect(), ppi_x), true, ppi_x});
     // The window draws its own picture again at its next paint.
     m_graph.model().Invalidate();
     return true;
@@ -171,9 +168,8 @@ bool CViewLogDataGraph::OnCreate(wxDocument *doc, long flags) {
                                          wxSize(800, 600));
     m_window = new CGraphViewWindow(frame, m_graph);
     m_window->on_print = [this] {
-        wxPrinter printer;
         std::unique_ptr<wxPrintout> printout(OnCreatePrintout());
-        printer.Print(m_window, printout.get(), true);
+        GetPrompt().Print(m_window, *printout);
     };
     SetFrame(frame);
     return true;
@@ -208,7 +204,8 @@ void CViewLogDataGraph::OnDataChanged() {
 wxPrintout *CViewLogDataGraph::OnCreatePrintout() { return new CGraphPrintout(*m_graph); }
 
 bool CViewLogDataGraph::OnClose(bool delete_window) {
-    if (!wxView::OnClose(delete_window)) return false;
+    // Closes alone: the document (the data set and its other windows)
+    // stays, where the toolkit's view would close it.
     Activate(false);
     if (delete_window && GetFrame() != nullptr) {
         GetFrame()->Destroy();

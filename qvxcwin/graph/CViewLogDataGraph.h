@@ -8,6 +8,7 @@
 #include <wx/panel.h>
 #include <wx/print.h>
 
+#include "qvxcwin/controls/PrintableView.h"
 #include "qvxcwin/graph/CGraphCtrl.h"
 
 class wxStatusBar;
@@ -75,7 +76,7 @@ private:
     CGraphCtrl &m_graph;
 };
 
-class CViewLogDataGraph : public wxView {
+class CViewLogDataGraph : public wxView, public PrintableView {
 public:
     CViewLogDataGraph();
     ~CViewLogDataGraph() override;
@@ -93,6 +94,7 @@ public:
     // The data set or the options changed: the next paint draws afresh.
     void OnDataChanged();
     wxPrintout *OnCreatePrintout() override;
+    bool CanPrint() const override { return m_graphPlaced; }
     bool OnClose(bool delete_window) override;
 
 private:

@@ -78,10 +78,7 @@ TEST_F(LogViewWindowTest, HistogramShowsGreenBarsUnderItsTitle) {
         // Where the picture put things, in the image's pixels.
         HimetricScope scope(dc, wxRect(size), ppi);
         const HistogramPicture picture = HistogramLayout(scope, window->Model());
-        auto device = [&](const HistRect &r) {
-            return wxRect(wxPoint(dc.LogicalToDeviceX(r.left), dc.LogicalToDeviceY(r.top)),
-                          wxPoint(dc.LogicalToDeviceX(r.right), dc.LogicalToDeviceY(r.bottom)));
-        };
+        auto device = [&](const HistRect &r) { return wxRect(scope.At(r.left, r.top), scope.At(r.right, r.bottom)); };
         for (const HistRect &b : picture.bars) bars.push_back(device(b));
         for (const HistText &t : picture.texts)
             if (t.text.rfind("Histogram - t", 0) == 0) {
