@@ -13,6 +13,8 @@
 #include "qvxcwin/logview/CViewLogDataReport.h"
 #include "qvxcwin/logview/HimetricScope.h"
 #include "qvxcwin/logview/LogViewEnvironment.h"
+#include "qvxcwin/testing/PrintToFile.h"
+#include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"
 
 namespace {
@@ -102,6 +104,47 @@ TEST_F(LogViewWindowTest, HistogramShowsGreenBarsUnderItsTitle) {
     EXPECT_LT(title.GetBottom(), bars[1].y);
     EXPECT_GT(DarkPixels(image, title.Intersect(wxRect(size))), 40);
     if (const char *keep = getenv("QVX_KEEP_IMAGE")) image.SaveFile(keep, wxBITMAP_TYPE_BMP);
+}
+
+// On paper the histogram is laid out as on screen: its texts inside the
+// page, readable, the axis values in their order under the caption, each
+// bar's amount above the axis.
+TEST_F(LogViewWindowTest, APrintedHistogramKeepsItsTextsInPlace) {
+    const uint32_t t0 = Local(2024, 1, 2, 10);
+    AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 60, 215}, {t0 + 120, 215}, {t0 + 180, 225}});
+    auto *window = new CHistogramViewWindow(frame);
+    HistogramRequest request;
+    request.entry = "t";
+    request.lower = 200;
+    request.upper = 230;
+    request.step = 10;
+    request.decimals = 1;
+    window->Build(log.get(), request);
+    TempFolder folder;
+    CHistogramPrintout printout(window->Model());
+    int pages = 0;
+    ASSERT_TRUE(PrintToPdf(printout, folder / "histogram.pdf", wxPORTRAIT, &pages));
+    EXPECT_EQ(1, pages);
+    const std::vector<PdfWord> words = PdfWords(folder / "histogram.pdf");
+    ASSERT_FALSE(words.empty());
+    for (const PdfWord &w : words) {
+        EXPECT_GE(w.x_min, 0) << w.text;
+        EXPECT_GE(w.y_min, 0) << w.text;
+        EXPECT_LE(w.x_max, w.page_width) << w.text;
+        EXPECT_LE(w.y_max, w.page_height) << w.text;
+        EXPECT_LT(std::min(w.Height(), w.x_max - w.x_min), 12) << w.text;
+    }
+    auto first = [&](const std::string &text) {
+        const std::vector<PdfWord> found = WordsOf(words, text);
+        EXPECT_FALSE(found.empty()) << text;
+        return found.empty() ? PdfWord{} : found[0];
+    };
+    const PdfWord caption = first("Histogram"), low = first("20,0"), high = first("23,0");
+    EXPECT_LT(caption.y_max, low.y_min);
+    EXPECT_NEAR(low.y_min, high.y_min, 1);
+    EXPECT_LT(low.x_max, high.x_min);
+    // The amounts (seconds) stand above the axis values.
+    for (const char *amount : {"60", "120"}) EXPECT_LT(first(amount).y_max, low.y_min) << amount;
 }
 
 TEST_F(LogViewWindowTest, HistogramSwitchesComeInPairs) {
