@@ -10,6 +10,7 @@
 #include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/mstream.h>
 
 #include "common/file.h"
@@ -49,6 +50,20 @@ wxCursor magnifier(bool plus) {
     return wxCursor(image);
 }
 
+// A dialog that opens (the print dialog from Ctrl+P, say) takes the mouse
+// from a graph that holds it for its crosshair: a held mouse would keep
+// every click from the dialog.
+class ReleaseCaptureForDialogs : public wxModalDialogHook {
+public:
+    ReleaseCaptureForDialogs() { Register(); }
+    ~ReleaseCaptureForDialogs() override { Unregister(); }
+    int Enter(wxDialog *) override {
+        if (auto *graph = dynamic_cast<CGraphCtrl *>(wxWindow::GetCapture())) graph->ReleaseCrosshair();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog *) override {}
+};
+
 }  // namespace
 
 void SetGraphSettingsRunner(GraphSettingsRunner r) { runner() = std::move(r); }
@@ -68,7 +83,16 @@ CGraphCtrl::~CGraphCtrl() {
     m_model.m_seriesList.RemoveAll();
 }
 
+void CGraphCtrl::ReleaseCrosshair() {
+    if (HasCapture()) ReleaseMouse();
+    if (m_model.m_captured) {
+        m_model.m_captured = false;
+        Refresh(false);
+    }
+}
+
 bool CGraphCtrl::Create(wxWindow *parent, wxWindowID id, const wxRect &rect) {
+    static ReleaseCaptureForDialogs release_for_dialogs;
     if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(),
                           wxHSCROLL | wxALWAYS_SHOW_SB | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE))
         return false;

@@ -64,6 +64,8 @@ public:
     wxImage RenderImage(const wxSize &size);
     // The settings dialog over the graph's series; OK takes them over.
     void ShowSettings();
+    // Gives the mouse back and takes the crosshair away (a dialog opens).
+    void ReleaseCrosshair();
 
     // The context menu (422 or 423) as built for the current state.
     std::unique_ptr<wxMenu> BuildContextMenu() const;

@@ -9,6 +9,8 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcps.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
 #include <wx/dir.h>
 #include <wx/frame.h>
 #include <wx/graphics.h>
@@ -219,6 +221,45 @@ TEST_F(GraphWindow, ZoomByKeysAndMouse) {
     // The crosshair tool again: the mouse draws no zoom.
     graph->OnCommand(kGraphCmdCrosshair);
     EXPECT_EQ(kModeCrosshair, M().m_tool);
+}
+
+// The crosshair's value read-out covers the axis texts beneath it, and a
+// dialog that opens while the crosshair holds the mouse gets it back.
+TEST_F(GraphWindow, TheCrosshairCoversTheAxisTextsAndGivesTheMouseToADialog) {
+    GraphModel &m = M();
+    Render();
+    const GraphLayout &l = m.m_layout;
+    const GraphAxis &axis = *m.m_seriesList.axes[0];
+    const std::vector<ValueTick> ticks = m.ValueTicks(axis);
+    ASSERT_GT(ticks.size(), 4u);
+    const ValueTick &tick = ticks[ticks.size() / 2];
+    // Four pixels below a value text: the read-out's box covers its upper
+    // part, which would show above the read-out's own text.
+    const int y = tick.y + 4;
+    const int x = (l.plot_left + l.plot_right) / 2;
+    ASSERT_TRUE(graph->IsShownOnScreen());
+    m.OnMouseMove(false, x, y, true);
+    EXPECT_TRUE(m.m_captured);
+    EXPECT_TRUE(graph->HasCapture());
+    const wxImage image = RenderImage(wxSize(800, 600), [&](wxDC &dc) {
+        graph->Draw(dc, {wxRect(0, 0, 800, 600), false, 96});
+        DrawGraphCrosshair(m, dc);
+    });
+    const wxRect above(axis.text_left, y - 10, axis.text_right - axis.text_left, (y - l.ch / 2) - (y - 10) - 1);
+    ASSERT_GT(above.height, 0);
+    EXPECT_EQ(above.width * above.height, CountPixels(image, above, *wxBLACK));
+    // Without the read-out the value text's ink is there.
+    const wxImage plain = RenderImage(wxSize(800, 600), [&](wxDC &dc) { graph->Draw(dc, {wxRect(0, 0, 800, 600), false, 96}); });
+    EXPECT_LT(CountPixels(plain, above, *wxBLACK), above.width * above.height);
+
+    // What every modal dialog announces before it shows (the print dialog
+    // of Ctrl+P is the toolkit's own GTK dialog, which takes no mouse from
+    // a window that holds it).
+    wxDialog dialog(frame, wxID_ANY, "Drukuj");
+    EXPECT_EQ(wxID_NONE, wxModalDialogHook::CallEnter(&dialog));
+    EXPECT_FALSE(graph->HasCapture());
+    EXPECT_FALSE(m.m_captured);
+    wxModalDialogHook::CallExit(&dialog);
 }
 
 TEST_F(GraphWindow, ARepaintWithoutAChangeIsOneCopyOfTheCachedPicture) {
