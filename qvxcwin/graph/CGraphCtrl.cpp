@@ -14,6 +14,7 @@
 #include <wx/mstream.h>
 
 #include "common/file.h"
+#include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/graph/GraphDialogForm.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
 
@@ -251,6 +252,10 @@ std::unique_ptr<wxMenu> CGraphCtrl::BuildContextMenu() const {
     menu->Append(WindowIdOf(kGraphCmdCrosshair), "Celownik");
     menu->Append(WindowIdOf(kGraphCmdZoomIn), wxString::FromUTF8("Przybliż"));
     menu->Append(WindowIdOf(kGraphCmdZoomOut), "Oddal");
+    if (on_save) {
+        menu->AppendSeparator();
+        menu->Append(WindowIdOf(kGraphCmdSave), CommandPrompt(kGraphCmdSave));
+    }
     if (m_model.m_shortMenu) return menu;
     menu->AppendSeparator();
     menu->AppendCheckItem(WindowIdOf(kGraphCmdLegend), "Legenda")->Check(m_model.m_showLegend);
@@ -282,6 +287,9 @@ void CGraphCtrl::OnCommand(int command) {
     case kGraphCmdMinMax:
         m_model.ToggleMinMax();
         break;
+    case kGraphCmdSave:
+        if (on_save) on_save();
+        break;
     default:
         break;
     }
@@ -307,6 +315,7 @@ wxImage CGraphCtrl::RenderImage(const wxSize &size) {
 }
 
 bool CGraphCtrl::ExportJpeg(const wxString &path, const wxSize &size) {
+    if (size.x <= 0 || size.y <= 0) return false;
     if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
     wxImage image = RenderImage(size);
     image.SetOption(wxIMAGE_OPTION_QUALITY, 100);

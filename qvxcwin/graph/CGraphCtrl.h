@@ -25,6 +25,7 @@ enum GraphCommand {
     kGraphCmdLegend = 32975,
     kGraphCmdInfo = 32977,
     kGraphCmdMinMax = 32979,
+    kGraphCmdSave = 57603,  // the picture into a JPEG file, where the host offers it
 };
 
 // The program's command numbers lie above what a wx menu or tool id may
@@ -72,6 +73,9 @@ public:
     void OnCommand(int command);
     // The cursor of a mouse mode.
     static wxCursor CursorOf(int mode);
+
+    // What "Zapisz do pliku" of the context menu does; none without it.
+    std::function<void()> on_save;
 
     // How many paints and how many full draws there were (tests).
     int Paints() const { return m_paints; }

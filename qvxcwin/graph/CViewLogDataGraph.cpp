@@ -6,7 +6,9 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/logdata/LogDataExport.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -39,7 +41,10 @@ CGraphViewWindow::CGraphViewWindow(wxWindow *parent, CGraphCtrl *graph)
     check(kZoomOut, 424);
     m_toolbar->AddSeparator();
     normal(kPrint, 1005);
+    normal(kSave, 1004);
+    m_toolbar->SetToolShortHelp(WindowIdOf(kSave), CommandToolTip(kSave));
     m_toolbar->Realize();
+    m_graph->on_save = [this] { SaveJpeg(); };
     m_status = new wxStatusBar(this, wxID_ANY, wxSTB_SIZEGRIP);
     m_status->SetFieldsCount(1);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
@@ -100,6 +105,9 @@ void CGraphViewWindow::OnTool(int tool) {
     case kPrint:
         if (on_print) on_print();
         break;
+    case kSave:
+        SaveJpeg();
+        break;
     default:
         break;
     }
@@ -129,6 +137,24 @@ void CGraphViewWindow::UpdateTools() {
         const int id = WindowIdOf(tool);
         if (m_toolbar->GetToolState(id) != IsChecked(tool)) m_toolbar->ToggleTool(id, IsChecked(tool));
     }
+}
+
+void CGraphViewWindow::SaveJpeg() {
+    GraphEnvironment &environment = GetGraphEnvironment();
+    FileRequest request;
+    request.filter = "JPEG (*.jpg)|*.jpg||";
+    request.default_extension = "jpg";
+    request.must_exist = false;
+    const std::string now = environment.Options().data.DateTime(GetClock().WallMs() / 1000);
+    request.name = wxString(SafeFileName("logger_" + now + ".jpg").c_str(), wxConvFile);
+    if (const char *folder = cfg_get(environment.ConfigTree(), "options", "last_dir"))
+        request.folder = wxString(folder, wxConvFile);
+    wxString chosen;
+    if (!GetPrompt().SaveFile(request, this, chosen)) return;
+    const std::string path(chosen.mb_str(wxConvFile));
+    cfg_set(environment.ConfigTree(), "options", "last_dir", FolderOf(path).c_str());
+    environment.SaveConfig();
+    if (!m_graph->ExportJpeg(chosen, m_graph->GetClientSize())) MessageBox(LoadString(1585), wxOK | wxICON_ERROR, this);
 }
 
 CGraphPrintout::CGraphPrintout(CGraphCtrl &graph, const wxString &title) : wxPrintout(title), m_graph(graph) {}

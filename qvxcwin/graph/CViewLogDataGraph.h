@@ -38,6 +38,7 @@ public:
         kZoomIn = 32971,
         kZoomOut = 32972,
         kPrint = 57607,
+        kSave = 57603,
     };
 
     // The graph is constructed by the view; its window is made here.
@@ -57,6 +58,9 @@ public:
 
     // What "Drukuj" does (the view prints).
     std::function<void()> on_print;
+    // "Zapisz": the graph as the window shows it into a JPEG file chosen in
+    // the save dialog (in the last folder used).
+    void SaveJpeg();
 
 private:
     CGraphCtrl *m_graph;
