@@ -28,6 +28,7 @@
 #include "qvxcwin/controls/CSplashScreen.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/app/ClientKeyChecks.h"
+#include "qvxcwin/logdata/LogDataExport.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/StringTable.h"
@@ -284,7 +285,10 @@ void CApp::ReceiveHandOver(const wxString &path) {
 }
 
 wxDocument *CApp::OpenDocumentFile(const LogDataSource &source) {
-    return m_opener != nullptr ? m_opener->Open(source) : nullptr;
+    wxDocument *doc = m_opener != nullptr ? m_opener->Open(source) : nullptr;
+    // A file opened joins "Ostatnio używane".
+    if (doc != nullptr && source.memory == nullptr && !source.path.empty() && m_doc_manager != nullptr) m_doc_manager->AddFileToHistory(source.path);
+    return doc;
 }
 
 wxDocument *CApp::OpenIfDataFile(const wxString &path) {
@@ -322,12 +326,18 @@ void CApp::RefreshAllViews() {
 }
 
 void CApp::OnFileOpen(wxCommandEvent &) {
+    ClientConfig &config = GetClientConfig();
     FileRequest request;
     request.filter = LoadString(1596);
     request.default_extension = "qdm";
     request.must_exist = true;
+    // The folder used last, by this dialog or the program's save dialogs.
+    if (const char *folder = cfg_get(config.tree(), "options", "last_dir")) request.folder = wxString(folder, wxConvFile);
     wxString path;
-    if (GetPrompt().OpenFile(request, m_main_frame, path)) OpenDocumentFile(LogDataSource{path});
+    if (!GetPrompt().OpenFile(request, m_main_frame, path)) return;
+    cfg_set(config.tree(), "options", "last_dir", FolderOf(std::string(path.mb_str(wxConvFile))).c_str());
+    config.Save();
+    OpenDocumentFile(LogDataSource{path});
 }
 
 void CApp::OnOptions(wxCommandEvent &) { ShowOptions(0); }

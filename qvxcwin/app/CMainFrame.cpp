@@ -4,6 +4,7 @@
 #include <wx/config.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
+#include <wx/filehistory.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -180,8 +181,19 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title, CSiteList &
     for (int command : {57670, 57667}) Bind(wxEVT_MENU, [this](wxCommandEvent &) { WinHelp(0, 11); }, MenuId(command));
     // Commands that only a window of a later kind carries stay off until
     // one does (its own handler comes first).
-    for (int command : {57616, 32869})
-        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent &event) { event.Enable(false); }, MenuId(command));
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent &event) { event.Enable(false); }, MenuId(32869));
+    // "Ostatnio używane": the files opened lately, greyed while there are
+    // none; choosing one opens it as "Otwórz" does.
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent &event) {
+        event.Enable(m_recent != nullptr && m_recent->GetMenuItemCount() > 0);
+    }, MenuId(57616));
+    Bind(wxEVT_MENU, [this](wxCommandEvent &event) {
+        wxFileHistory *history = GetDocumentManager()->GetFileHistory();
+        const size_t n = static_cast<size_t>(event.GetId() - wxID_FILE1);
+        if (history == nullptr || n >= history->GetCount()) return;
+        const wxString path = history->GetHistoryFile(n);
+        if (CApp *app = GetApp()) app->OpenDocumentFile(LogDataSource{path});
+    }, wxID_FILE1, wxID_FILE9);
     for (int command : {57607, 57609, 57606}) {
         Bind(wxEVT_MENU, [this, command](wxCommandEvent &) {
             wxCommandEvent forwarded(wxEVT_MENU, framework_id(command));
@@ -210,6 +222,11 @@ void CMainFrame::BuildMenus() {
                 menu->AppendSeparator();
                 continue;
             }
+            if (item.command == 57616) {
+                m_recent = new wxMenu;
+                menu->Append(MenuId(item.command), wxString::FromUTF8(item.caption), m_recent);
+                continue;
+            }
             const bool check = item.command == 59392 || item.command == 59393;
             menu->Append(MenuId(item.command), wxString::FromUTF8(item.caption), CommandPrompt(item.command),
                          check ? wxITEM_CHECK : wxITEM_NORMAL);
@@ -217,7 +234,11 @@ void CMainFrame::BuildMenus() {
         bar->Append(menu, wxString::FromUTF8(top.caption));
     }
     SetMenuBar(bar);
-    bar->Enable(MenuId(57616), false);
+    if (wxFileHistory *history = GetDocumentManager()->GetFileHistory()) {
+        history->UseMenu(m_recent);
+        history->AddFilesToMenu(m_recent);
+    }
+    bar->Enable(MenuId(57616), m_recent->GetMenuItemCount() > 0);
 }
 
 void CMainFrame::BuildToolBar() {
