@@ -1,9 +1,10 @@
+#include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/graph/CDialogLogDataGraph.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
+#include <wx/dateevt.h>
 #include <wx/dateevt.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
@@ -100,10 +101,9 @@ CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form
     for (int i = 0; i < kPresetCount; i++) m_preset->Append(LoadString(TimeRangePresetText(i)));
     range->Add(m_preset, 0, wxEXPAND | wxBOTTOM, 5);
     auto *grid = new wxFlexGridSizer(3, 5, 5);
-    auto picker_row = [&](const char *label, int date_id, int time_id, wxDatePickerCtrl **date, wxTimePickerCtrl **time) {
+    auto picker_row = [&](const char *label, int date_id, int time_id, CDatePicker **date, wxTimePickerCtrl **time) {
         grid->Add(new wxStaticText(range->GetStaticBox(), wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL);
-        *date = new wxDatePickerCtrl(range->GetStaticBox(), date_id, wxDefaultDateTime, wxDefaultPosition,
-                                     wxDefaultSize, wxDP_DEFAULT | wxDP_SHOWCENTURY);
+        *date = new CDatePicker(range->GetStaticBox(), date_id);
         *time = new wxTimePickerCtrl(range->GetStaticBox(), time_id);
         grid->Add(*date);
         grid->Add(*time);

@@ -1,3 +1,4 @@
+#include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/report/CDialogSiteSheetConfig.h"
 
 #include <algorithm>
@@ -5,7 +6,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
+#include <wx/dateevt.h>
 #include <wx/dateevt.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -106,9 +107,9 @@ public:
         auto *grid = new wxFlexGridSizer(3, 5, 5);
         m_preset = new wxChoice(this, C::kPreset);
         for (const wxString &text : SheetPresetTexts()) m_preset->Append(text);
-        m_fromDate = new wxDatePickerCtrl(this, C::kFromDate);
+        m_fromDate = new CDatePicker(this, C::kFromDate);
         m_fromTime = new wxTimePickerCtrl(this, C::kFromTime);
-        m_toDate = new wxDatePickerCtrl(this, C::kToDate);
+        m_toDate = new CDatePicker(this, C::kToDate);
         m_toTime = new wxTimePickerCtrl(this, C::kToTime);
         grid->Add(new wxStaticText(this, wxID_ANY, LoadString(435) + ":"), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(m_preset);
@@ -142,7 +143,7 @@ public:
     }
 
 private:
-    static void Show(wxDatePickerCtrl *date, wxTimePickerCtrl *time, int64_t moment, bool enabled) {
+    static void Show(CDatePicker *date, wxTimePickerCtrl *time, int64_t moment, bool enabled) {
         const wxDateTime when(static_cast<time_t>(moment));
         date->SetValue(when);
         time->SetValue(when);
@@ -150,7 +151,7 @@ private:
         time->Enable(enabled);
     }
     void PickerChanged(bool from) {
-        wxDatePickerCtrl *date = from ? m_fromDate : m_toDate;
+        CDatePicker *date = from ? m_fromDate : m_toDate;
         wxTimePickerCtrl *time = from ? m_fromTime : m_toTime;
         wxDateTime when = date->GetValue();
         int h = 0, m = 0, s = 0;
@@ -165,9 +166,9 @@ private:
     }
 
     wxChoice *m_preset;
-    wxDatePickerCtrl *m_fromDate;
+    CDatePicker *m_fromDate;
     wxTimePickerCtrl *m_fromTime;
-    wxDatePickerCtrl *m_toDate;
+    CDatePicker *m_toDate;
     wxTimePickerCtrl *m_toTime;
 };
 

@@ -1,9 +1,10 @@
+#include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dateevt.h>
-#include <wx/datectrl.h>
+#include <wx/dateevt.h>
 #include <wx/datetime.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -85,7 +86,7 @@ void CDialogTQ205Settings::Build() {
         m_binder.BindRadios(field, buttons, none);
     };
     auto pickers = [this, &box](int index, int date_id, int time_id, wxSizer *into) {
-        m_dates[index] = new wxDatePickerCtrl(box, date_id);
+        m_dates[index] = new CDatePicker(box, date_id);
         m_times[index] = new wxTimePickerCtrl(box, time_id);
         m_dates[index]->Bind(wxEVT_DATE_CHANGED, [this, index](wxDateEvent &) { SetMoment(index == 1, GetMoment(index == 1)); });
         m_times[index]->Bind(wxEVT_TIME_CHANGED, [this, index](wxDateEvent &) { SetMoment(index == 1, GetMoment(index == 1)); });

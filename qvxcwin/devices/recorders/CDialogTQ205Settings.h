@@ -8,7 +8,7 @@
 #include "qvxcwin/controls/FormBinder.h"
 
 class Tq205MissionForm;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxTimePickerCtrl;
 class wxStaticText;
 
@@ -54,6 +54,6 @@ private:
     Tq205MissionForm &m_form;
     const Tq205MissionLayout &m_layout;
     FormBinder m_binder;
-    wxDatePickerCtrl *m_dates[2] = {};
+    CDatePicker *m_dates[2] = {};
     wxTimePickerCtrl *m_times[2] = {};
 };
