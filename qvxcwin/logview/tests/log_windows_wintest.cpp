@@ -541,6 +541,46 @@ TEST_F(ChildWindows, CtrlF4TabButtonsAndMiddleClicksClose) {
     EXPECT_EQ(3u, Children().size());
 }
 
+// A range saved from the data set and opened again is the same device's
+// data, already there: nothing new, no second device, and the user is
+// told; its own header shows the range's times.
+TEST_F(LogDataWindow, ASavedRangeOpenedAgainAddsNothingAndSaysSo) {
+    OpenFile(WriteFile("a.qdm", "100", kStart, 10, [](CLogData &log) {
+        AddAlarm(log, "t", kStart, 30, "> 25,0");
+        CLogDataHistogram h(1);
+        h.m_header.start = kStart;
+        h.m_header.stop = kStart + 540;
+        std::strcpy(h.m_header.type, "x3.1");
+        log.WriteHistogram("h", h);
+        log.WriteText("time_start", "%u", kStart);
+        log.WriteText("time_stop", "%u", kStart + 540);
+    }));
+    const std::vector<wxString> tabs = TabTexts();
+    ScriptedDialogs dialogs;
+    dialogs.range = [](RangeDialogValues &v) {
+        v.preset = 1;
+        v.from = kStart + 120;
+        v.to = kStart + 300;
+        return true;
+    };
+    ScriptedLogDataPromptInForce file_prompt;
+    prompt.AnswerFile(wxString(client.folder / "part.qdm"));
+    ASSERT_EQ(SaveResult::kSaved, Document()->ExportRange());
+    {
+        CLogData part;
+        part.Open((client.folder / "part.qdm").c_str(), QDB_OPEN_READ, nullptr);
+        EXPECT_EQ(std::to_string(kStart + 120), Text(part, "time_start"));
+        EXPECT_EQ(std::to_string(kStart + 300), Text(part, "time_stop"));
+    }
+    const auto names = EntryNames(*GetAppLogData());
+    OpenFile(client.folder / "part.qdm");
+    EXPECT_EQ(names, EntryNames(*GetAppLogData()));
+    EXPECT_EQ(tabs, TabTexts());
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_TRUE(prompt.Messages()[0].Contains(wxString::FromUTF8("już w zbiorze danych"))) << prompt.Messages()[0];
+    EXPECT_TRUE(prompt.Messages()[0].Contains("part.qdm"));
+}
+
 // Every word of a printout inside its page, in an 8-point (or the list's
 // 2.3 mm) font.
 void ExpectReadableWordsOnThePage(const std::vector<PdfWord> &words) {
