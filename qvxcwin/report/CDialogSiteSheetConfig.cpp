@@ -1,4 +1,5 @@
 #include "qvxcwin/controls/CDatePicker.h"
+#include "qvxcwin/report/ReportEnvironment.h"
 #include "qvxcwin/report/CDialogSiteSheetConfig.h"
 
 #include <algorithm>
@@ -342,10 +343,13 @@ public:
         row->Add(m_file, 0, wxRIGHT, 5);
         row->Add(new wxButton(this, C::kLogoRefresh, u("Odśwież")));
         column->Add(row, 0, wxALL, 10);
-        column->Add(new wxStaticText(this, wxID_ANY,
-                                     u("Plik graficzny powinien zostać umieszczony w folderze instalacji "
-                                       "RORIZI\\images.\nObsługiwany jest format pliku jpg.")),
-                    0, wxALL, 10);
+        // Where the pictures are looked for here: the "images" folder beside
+        // the program.
+        wxString hint = u("Plik graficzny powinien zostać umieszczony w folderze %s.\nObsługiwany jest format pliku jpg.");
+        hint.Replace("%s", wxString(GetReportEnvironment().ImagesFolder().c_str(), wxConvFile));
+        auto *hint_text = new wxStaticText(this, wxID_ANY, hint);
+        hint_text->Wrap(420);
+        column->Add(hint_text, 0, wxALL, 10);
         SetSizer(column);
         m_enable->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &e) { model().logo.ClickEnable(e.IsChecked()); });
         m_file->Bind(wxEVT_CHOICE, [this](wxCommandEvent &) { model().logo.Select(m_file->GetSelection()); });
