@@ -262,8 +262,8 @@ TEST_F(LogDataWindow, CommandsFollowTheShownPage) {
     CViewLogData *view = DataView();
     EXPECT_TRUE(view->IsCommandEnabled(kCmdLogGraph));
     EXPECT_TRUE(view->IsCommandEnabled(kCmdLogCalc));
-    // The data set lives in memory only.
-    EXPECT_FALSE(view->IsCommandEnabled(kCmdLogInfo));
+    // The data set's information, whatever the page.
+    EXPECT_TRUE(view->IsCommandEnabled(kCmdLogInfo));
     view->SelectPage(0);
     EXPECT_EQ(kPageInfo, view->GetCurrentPageKind());
     EXPECT_FALSE(view->IsCommandEnabled(kCmdLogGraph));
