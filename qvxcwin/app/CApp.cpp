@@ -171,7 +171,7 @@ bool CApp::Start() {
                                  wxString(), wxCONFIG_USE_LOCAL_FILE);
     wxConfigBase::Set(m_profile);
     m_doc_manager = new wxDocManager;
-    m_doc_manager->FileHistoryUseMenu(nullptr);
+    // The main window shows the history in its menu once it exists.
     m_profile->SetPath("/Recent File List");
     m_doc_manager->FileHistoryLoad(*m_profile);
     m_profile->SetPath("/");

@@ -348,6 +348,12 @@ FramePlacement CMainFrame::CurrentPlacement() const {
     return p;
 }
 
+CMainFrame::~CMainFrame() {
+    // The history outlives the menu that shows it.
+    if (wxFileHistory *history = GetDocumentManager() != nullptr ? GetDocumentManager()->GetFileHistory() : nullptr)
+        history->RemoveMenu(m_recent);
+}
+
 void CMainFrame::OnClose(wxCloseEvent &event) {
     if (wxConfigBase *profile = wxConfigBase::Get(false)) {
         WriteFramePlacement(*profile, CurrentPlacement());

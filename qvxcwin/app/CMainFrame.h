@@ -60,6 +60,7 @@ public:
     using HelpViewer = bool (*)(const wxString &file, const HelpCall &call);
 
     CMainFrame(wxDocManager *manager, const wxString &title, CSiteList &sites);
+    ~CMainFrame() override;
 
     // Shows the window as the profile left it: normal, minimised or
     // maximised over the stored normal rectangle.

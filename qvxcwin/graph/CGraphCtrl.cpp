@@ -249,23 +249,23 @@ void CGraphCtrl::OnSetCursor(wxSetCursorEvent &event) { event.SetCursor(CursorOf
 
 std::unique_ptr<wxMenu> CGraphCtrl::BuildContextMenu() const {
     auto menu = std::make_unique<wxMenu>();
-    menu->Append(WindowIdOf(kGraphCmdCrosshair), "Celownik");
-    menu->Append(WindowIdOf(kGraphCmdZoomIn), wxString::FromUTF8("Przybliż"));
-    menu->Append(WindowIdOf(kGraphCmdZoomOut), "Oddal");
+    menu->Append(GraphWindowId(kGraphCmdCrosshair), "Celownik");
+    menu->Append(GraphWindowId(kGraphCmdZoomIn), wxString::FromUTF8("Przybliż"));
+    menu->Append(GraphWindowId(kGraphCmdZoomOut), "Oddal");
     if (on_save) {
         menu->AppendSeparator();
-        menu->Append(WindowIdOf(kGraphCmdSave), CommandPrompt(kGraphCmdSave));
+        menu->Append(GraphWindowId(kGraphCmdSave), CommandPrompt(kGraphCmdSave));
     }
     if (m_model.m_shortMenu) return menu;
     menu->AppendSeparator();
-    menu->AppendCheckItem(WindowIdOf(kGraphCmdLegend), "Legenda")->Check(m_model.m_showLegend);
-    menu->AppendCheckItem(WindowIdOf(kGraphCmdInfo), "Informacje")->Check(m_model.m_showInfo);
-    menu->AppendCheckItem(WindowIdOf(kGraphCmdMinMax), wxString::FromUTF8("Min/Max/Średnia"))
+    menu->AppendCheckItem(GraphWindowId(kGraphCmdLegend), "Legenda")->Check(m_model.m_showLegend);
+    menu->AppendCheckItem(GraphWindowId(kGraphCmdInfo), "Informacje")->Check(m_model.m_showInfo);
+    menu->AppendCheckItem(GraphWindowId(kGraphCmdMinMax), wxString::FromUTF8("Min/Max/Średnia"))
         ->Check(m_model.m_showMinMax);
     return menu;
 }
 
-void CGraphCtrl::OnMenu(wxCommandEvent &event) { OnCommand(CommandOf(event.GetId())); }
+void CGraphCtrl::OnMenu(wxCommandEvent &event) { OnCommand(GraphCommandOf(event.GetId())); }
 
 void CGraphCtrl::OnCommand(int command) {
     switch (command) {

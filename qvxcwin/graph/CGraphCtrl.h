@@ -31,8 +31,8 @@ enum GraphCommand {
 // The program's command numbers lie above what a wx menu or tool id may
 // be (a 16-bit signed number); windows carry them moved down by this much.
 constexpr int kCommandIdOffset = 30000;
-inline int WindowIdOf(int command) { return command - kCommandIdOffset; }
-inline int CommandOf(int window_id) { return window_id + kCommandIdOffset; }
+inline int GraphWindowId(int command) { return command - kCommandIdOffset; }
+inline int GraphCommandOf(int window_id) { return window_id + kCommandIdOffset; }
 
 // Runs the graph settings dialog over a form; true on OK. Tests replace it
 // so that no modal window blocks them.

@@ -28,8 +28,8 @@ CGraphViewWindow::CGraphViewWindow(wxWindow *parent, CGraphCtrl *graph)
     m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS | wxTB_FLAT);
     const wxBitmap none(1, 1);
-    auto normal = [&](int id, unsigned text) { m_toolbar->AddTool(WindowIdOf(id), LoadString(text), none); };
-    auto check = [&](int id, unsigned text) { m_toolbar->AddCheckTool(WindowIdOf(id), LoadString(text), none); };
+    auto normal = [&](int id, unsigned text) { m_toolbar->AddTool(GraphWindowId(id), LoadString(text), none); };
+    auto check = [&](int id, unsigned text) { m_toolbar->AddCheckTool(GraphWindowId(id), LoadString(text), none); };
     normal(kSettings, 1136);
     normal(kOptions, 422);
     m_toolbar->AddSeparator();
@@ -42,7 +42,7 @@ CGraphViewWindow::CGraphViewWindow(wxWindow *parent, CGraphCtrl *graph)
     m_toolbar->AddSeparator();
     normal(kPrint, 1005);
     normal(kSave, 1004);
-    m_toolbar->SetToolShortHelp(WindowIdOf(kSave), CommandToolTip(kSave));
+    m_toolbar->SetToolShortHelp(GraphWindowId(kSave), CommandToolTip(kSave));
     m_toolbar->Realize();
     m_graph->on_save = [this] { SaveJpeg(); };
     m_status = new wxStatusBar(this, wxID_ANY, wxSTB_SIZEGRIP);
@@ -52,7 +52,7 @@ CGraphViewWindow::CGraphViewWindow(wxWindow *parent, CGraphCtrl *graph)
     sizer->AddStretchSpacer(1);  // the graph's place, once it exists
     sizer->Add(m_status, 0, wxEXPAND);
     SetSizer(sizer);
-    m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent &e) { OnTool(CommandOf(e.GetId())); });
+    m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent &e) { OnTool(GraphCommandOf(e.GetId())); });
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent &) { UpdateTools(); });
 }
 
@@ -134,7 +134,7 @@ bool CGraphViewWindow::IsChecked(int tool) const {
 
 void CGraphViewWindow::UpdateTools() {
     for (int tool : {kInfo, kLegend, kMinMax, kZoomIn, kZoomOut}) {
-        const int id = WindowIdOf(tool);
+        const int id = GraphWindowId(tool);
         if (m_toolbar->GetToolState(id) != IsChecked(tool)) m_toolbar->ToggleTool(id, IsChecked(tool));
     }
 }

@@ -190,7 +190,7 @@ TEST_F(GraphWindow, ZoomByKeysAndMouse) {
     // The zoom-in tool from the context menu, a click in the plot.
     std::unique_ptr<wxMenu> menu = graph->BuildContextMenu();
     EXPECT_EQ(7u, menu->GetMenuItemCount());
-    EXPECT_TRUE(menu->IsChecked(WindowIdOf(kGraphCmdLegend)));
+    EXPECT_TRUE(menu->IsChecked(GraphWindowId(kGraphCmdLegend)));
     graph->OnCommand(kGraphCmdZoomIn);
     wxMouseEvent move(wxEVT_MOTION);
     move.SetPosition(centre);

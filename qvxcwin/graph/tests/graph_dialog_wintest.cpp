@@ -257,7 +257,7 @@ protected:
         delete manager;
     }
     bool IsChecked(int tool) {
-        return view->Window()->ToolBar()->GetToolState(WindowIdOf(tool));
+        return view->Window()->ToolBar()->GetToolState(GraphWindowId(tool));
     }
 
     std::unique_ptr<CLogDataNoFile> log = Log();
@@ -289,10 +289,10 @@ TEST_F(GraphView, AGraphWindowWithItsToolbarAndTitle) {
     ASSERT_NE(nullptr, view->Window()->StatusBar());
     wxToolBar *tools = view->Window()->ToolBar();
     EXPECT_EQ(9, tools->GetToolsCount() - 3);  // nine buttons, three separators
-    EXPECT_EQ(wxString("Ustawienia"), tools->FindById(WindowIdOf(CGraphViewWindow::kSettings))->GetLabel());
-    EXPECT_EQ(wxString("Drukuj"), tools->FindById(WindowIdOf(CGraphViewWindow::kPrint))->GetLabel());
+    EXPECT_EQ(wxString("Ustawienia"), tools->FindById(GraphWindowId(CGraphViewWindow::kSettings))->GetLabel());
+    EXPECT_EQ(wxString("Drukuj"), tools->FindById(GraphWindowId(CGraphViewWindow::kPrint))->GetLabel());
     EXPECT_EQ(wxString("Min/Max/") + wxString::FromUTF8("Śr"),
-              tools->FindById(WindowIdOf(CGraphViewWindow::kMinMax))->GetLabel());
+              tools->FindById(GraphWindowId(CGraphViewWindow::kMinMax))->GetLabel());
     EXPECT_TRUE(IsChecked(CGraphViewWindow::kLegend));
     EXPECT_TRUE(IsChecked(CGraphViewWindow::kInfo));
     EXPECT_FALSE(IsChecked(CGraphViewWindow::kZoomIn));

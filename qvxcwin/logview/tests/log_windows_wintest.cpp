@@ -515,6 +515,19 @@ TEST_F(ChildWindows, EveryKindClosesByCtrlW) {
     EXPECT_EQ(nullptr, GetAppLogData());
 }
 
+// In the whole program (the application's command numbers linked in) the
+// graph window's buttons and context menu do what they say.
+TEST_F(ChildWindows, TheGraphWindowsButtonsAndMenuAct) {
+    CViewLogDataGraph *view = Views<CViewLogDataGraph>()[0];
+    GraphModel &m = view->Graph().model();
+    const bool legend = m.m_showLegend, info = m.m_showInfo;
+    view->Window()->ToolBar()->OnLeftClick(GraphWindowId(CGraphViewWindow::kLegend), !legend);
+    EXPECT_NE(legend, m.m_showLegend);
+    wxCommandEvent item(wxEVT_MENU, GraphWindowId(kGraphCmdInfo));
+    view->Graph().HandleWindowEvent(item);
+    EXPECT_NE(info, m.m_showInfo);
+}
+
 // Ctrl+F4, the button on a tab and a middle click on a tab close their
 // window; the data set's window still asks first while others are open.
 TEST_F(ChildWindows, CtrlF4TabButtonsAndMiddleClicksClose) {
