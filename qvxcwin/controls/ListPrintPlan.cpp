@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <wx/tokenzr.h>
+
 int ListPrintFontHeight(int dpi) { return static_cast<int>(dpi * 2.3 / 25.4); }
 
 std::vector<ListPrintPage> PlanListPrint(const ListPrintSource &source, int first, int width, int height, int dpi) {
@@ -48,15 +50,23 @@ std::vector<ListPrintPage> PlanListPrint(const ListPrintSource &source, int firs
         };
 
         pages.emplace_back();
-        pages.back().texts.push_back({m, m, source.header});
-        const int title_y = 2 * line + m;
+        // A header of several lines (a data set's title) takes a line each;
+        // the titles and rows move down by the lines it adds.
+        wxString text = source.header;
+        text.Replace("\r\n", "\n");
+        const wxArrayString header = wxStringTokenize(text, "\n", wxTOKEN_RET_EMPTY_ALL);
+        const int extra = std::max(0, static_cast<int>(header.size()) - 1);
+        for (size_t i = 0; i < header.size(); i++)
+            pages.back().texts.push_back({m, m + static_cast<int>(i) * line, header[i]});
+        const int title_y = (2 + extra) * line + m;
         for (int c = first; c < end; c++)
             pages.back().texts.push_back({cell_x(c), title_y, c < static_cast<int>(source.titles.size()) ? source.titles[c] : wxString()});
-        separators(pages.back(), title_y, 3 * line + m);
-        pages.back().lines.push_back({m, m + 3 * line - dpi / 20, m + scaled(sum), m + 3 * line - dpi / 20});
+        separators(pages.back(), title_y, (3 + extra) * line + m);
+        pages.back().lines.push_back(
+            {m, m + (3 + extra) * line - dpi / 20, m + scaled(sum), m + (3 + extra) * line - dpi / 20});
 
         int top = 0;
-        int l = 3;
+        int l = 3 + extra;
         for (const std::vector<wxString> &row : source.rows) {
             if (height < (l - top + 1) * line + m) {
                 pages.emplace_back();

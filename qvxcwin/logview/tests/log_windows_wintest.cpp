@@ -417,7 +417,9 @@ TEST_F(LogDataWindow, TheAlarmListPrintsItsHeaderAndRows) {
     // the ends of the first row's lines).
     const int dpi = wxMemoryDC(page).GetPPI().y;
     const int m = dpi / 3, line = dpi / 5;
-    const wxRect second_row(0, m + 4 * line + 2, 600, line - 2);
+    // The header (the data set's title) takes a line for each of its lines.
+    const int extra = static_cast<int>(alarms->InfoField()->GetValue().Freq('\n'));
+    const wxRect second_row(0, m + (4 + extra) * line + 2, 600, line - 2);
     wxImage image = print();
     EXPECT_LT(CountPixels(image, wxRect(m, m, 200, 12), *wxWHITE), 200 * 12);
     EXPECT_LT(CountPixels(image, second_row, *wxWHITE), 600 * (line - 2));
@@ -702,6 +704,15 @@ TEST_F(LogDataWindow, TheAlarmListPrintsAllItsColumnsOnThePageAndInThePreview) {
     ExpectReadableWordsOnThePage(words);
     for (const char *title : {"Typ", "Opis", "trwania", "wyst\xc4\x85pienia", "25,0"})
         EXPECT_EQ(1u, WordsOf(words, title).size()) << title;
+    // The data set's title, a line each, above the column titles.
+    const std::vector<PdfWord> source = WordsOf(words, "\xc5\xb9r\xc3\xb3" "d\xc5\x82o:");
+    const std::vector<PdfWord> name = WordsOf(words, "Nazwa:");
+    const std::vector<PdfWord> type = WordsOf(words, "Typ");
+    ASSERT_EQ(1u, source.size());
+    ASSERT_EQ(1u, name.size());
+    ASSERT_EQ(1u, type.size());
+    EXPECT_LE(source[0].y_max, name[0].y_min);
+    EXPECT_LT(name[0].y_max, type[0].y_min);
     wxImage preview = RenderPreview(alarms->OnCreatePrintout(), alarms->OnCreatePrintout(), frame);
     ASSERT_TRUE(preview.IsOk());
     EXPECT_LT(CountPixels(preview, wxRect(preview.GetSize()), *wxWHITE), preview.GetWidth() * preview.GetHeight() - 300);
