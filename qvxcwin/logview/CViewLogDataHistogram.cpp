@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "qvxcwin/graph/GraphPainter.h"
 #include "qvxcwin/logview/HimetricScope.h"
 #include "qvxcwin/logview/LogDataWindowsDocument.h"
 #include "qvxcwin/logview/LogViewEnvironment.h"
@@ -300,7 +301,9 @@ bool CHistogramPrintout::OnPrintPage(int page) {
     MapScreenSizeToPage();
     int x = 0, y = 0;
     GetPPIScreen(&x, &y);
-    PaintHistogram(*dc, GetLogicalPageRect(), wxSize(x > 0 ? x : 96, y > 0 ? y : 96), m_model, true);
+    const wxSize ppi(x > 0 ? x : 96, y > 0 ? y : 96);
+    // Within the paper's margins, where a printer reaches.
+    PaintHistogram(*dc, PrintedGraphPage(GetLogicalPageRect(), ppi.x), ppi, m_model, true);
     return true;
 }
 

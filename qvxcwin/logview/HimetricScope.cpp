@@ -51,6 +51,9 @@ wxSize HimetricScope::TextSize(const wxString &text) const {
         width = std::max(width, x);
         lines++;
     }
+    // An empty text is a line high, as the platform measures it (an
+    // empty display mask still spaces the axis values by a line).
+    lines = std::max(lines, 1);
     return wxSize(Units(width), static_cast<int>(std::lround(lines * m_dc.GetCharHeight() / m_k_y)));
 }
 
