@@ -190,6 +190,18 @@ std::vector<PdfWord> PdfWords(const std::string &path) {
     return words;
 }
 
+void ExpectWordsOnThePage(const std::vector<PdfWord> &words, double min_height, double max_height, bool turned) {
+    for (const PdfWord &w : words) {
+        EXPECT_GE(w.x_min, 0) << w.text;
+        EXPECT_GE(w.y_min, 0) << w.text;
+        EXPECT_LE(w.x_max, w.page_width) << w.text;
+        EXPECT_LE(w.y_max, w.page_height) << w.text;
+        const double height = turned ? std::min(w.Height(), w.x_max - w.x_min) : w.Height();
+        EXPECT_GT(height, min_height) << w.text;
+        EXPECT_LT(height, max_height) << w.text;
+    }
+}
+
 std::vector<PdfWord> WordsOf(const std::vector<PdfWord> &words, const std::string &text) {
     std::vector<PdfWord> out;
     for (const PdfWord &w : words)

@@ -32,5 +32,10 @@ struct PdfWord {
     double Height() const { return y_max - y_min; }
 };
 std::vector<PdfWord> PdfWords(const std::string &path);
+// Test failures for every word outside its page or of a height outside
+// (min_height, max_height) points; with turned, words standing upright
+// (turned text) are measured by their width.
+void ExpectWordsOnThePage(const std::vector<PdfWord> &words, double min_height, double max_height,
+                          bool turned = false);
 // The words whose text is exactly this.
 std::vector<PdfWord> WordsOf(const std::vector<PdfWord> &words, const std::string &text);

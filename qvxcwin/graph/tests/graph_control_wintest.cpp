@@ -367,16 +367,9 @@ TEST_F(GraphWindow, PrintedTextsLieOnThePageBesideWhatTheyName) {
     EXPECT_EQ(1, pages);
     const std::vector<PdfWord> words = PdfWords(folder / "graph.pdf");
     ASSERT_GT(words.size(), 30u);
-    for (const PdfWord &w : words) {
-        EXPECT_EQ(1, w.page) << w.text;
-        EXPECT_GE(w.x_min, 0) << w.text;
-        EXPECT_GE(w.y_min, 0) << w.text;
-        EXPECT_LE(w.x_max, w.page_width) << w.text;
-        EXPECT_LE(w.y_max, w.page_height) << w.text;
-        // 8-point texts.
-        EXPECT_GT(w.Height(), 7) << w.text;
-        EXPECT_LT(w.Height(), 12) << w.text;
-    }
+    // 8-point texts.
+    ExpectWordsOnThePage(words, 7, 12);
+    for (const PdfWord &w : words) EXPECT_EQ(1, w.page) << w.text;
     auto one = [&](const std::string &text) {
         std::vector<PdfWord> found = WordsOf(words, text);
         EXPECT_EQ(1u, found.size()) << text;

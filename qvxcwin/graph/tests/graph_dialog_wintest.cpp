@@ -256,6 +256,20 @@ protected:
         delete document;
         delete manager;
     }
+    // A graph window of t from 05:30 to 10:30, as the document sets it up
+    // before the view's initial update.
+    bool OpenView() {
+        view = new CViewLogDataGraph;
+        view->SetDocument(document);
+        if (!view->OnCreate(document, 0)) return false;
+        GraphModel &m = view->Graph().model();
+        m.m_timeFrom = At(5, 30);
+        m.m_timeTo = At(10, 30);
+        m.m_seriesList.AddSeries(*log, 0, "t", kRed);
+        view->InitialUpdate();
+        PumpEvents();
+        return true;
+    }
     bool IsChecked(int tool) {
         return view->Window()->ToolBar()->GetToolState(GraphWindowId(tool));
     }
@@ -271,16 +285,8 @@ protected:
 
 TEST_F(GraphView, AGraphWindowWithItsToolbarAndTitle) {
     EXPECT_EQ(wxString::FromUTF8("Wykres z historii pomiarów"), GraphViewTitle(nullptr));
-    view = new CViewLogDataGraph;
-    view->SetDocument(document);
-    ASSERT_TRUE(view->OnCreate(document, 0));
-    // The document sets the graph up before the initial update.
+    ASSERT_TRUE(OpenView());
     CGraphCtrl &graph = view->Graph();
-    graph.model().m_timeFrom = At(5, 30);
-    graph.model().m_timeTo = At(10, 30);
-    graph.model().m_seriesList.AddSeries(*log, 0, "t", kRed);
-    view->InitialUpdate();
-    PumpEvents();
     EXPECT_EQ(wxString::FromUTF8("Wykres z historii pomiarów (Hala 2)"), document->GetTitle());
     EXPECT_TRUE(graph.model().m_shortMenu);
     EXPECT_EQ(log.get(), graph.model().m_logData);
@@ -334,14 +340,8 @@ TEST_F(GraphView, AGraphWindowWithItsToolbarAndTitle) {
 // window shows it into a JPEG file of the window's size, in the folder the
 // save dialog starts in next time.
 TEST_F(GraphView, SaveWritesTheGraphAsAJpegOfTheWindowsSize) {
-    view = new CViewLogDataGraph;
-    view->SetDocument(document);
-    ASSERT_TRUE(view->OnCreate(document, 0));
+    ASSERT_TRUE(OpenView());
     CGraphCtrl &graph = view->Graph();
-    graph.model().m_timeFrom = At(5, 30);
-    graph.model().m_timeTo = At(10, 30);
-    graph.model().m_seriesList.AddSeries(*log, 0, "t", kRed);
-    view->InitialUpdate();
     view->Window()->SetSize(800, 600);
     view->Window()->Layout();
     PumpEvents();

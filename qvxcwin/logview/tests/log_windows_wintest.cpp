@@ -598,16 +598,7 @@ TEST_F(LogDataWindow, ASavedRangeOpenedAgainAddsNothingAndSaysSo) {
 
 // Every word of a printout inside its page, in an 8-point (or the list's
 // 2.3 mm) font.
-void ExpectReadableWordsOnThePage(const std::vector<PdfWord> &words) {
-    for (const PdfWord &w : words) {
-        EXPECT_GE(w.x_min, 0) << w.text;
-        EXPECT_GE(w.y_min, 0) << w.text;
-        EXPECT_LE(w.x_max, w.page_width) << w.text;
-        EXPECT_LE(w.y_max, w.page_height) << w.text;
-        EXPECT_GT(w.Height(), 6) << w.text;
-        EXPECT_LT(w.Height(), 12) << w.text;
-    }
-}
+void ExpectReadableWordsOnThePage(const std::vector<PdfWord> &words) { ExpectWordsOnThePage(words, 6, 12); }
 
 // The rows of a rendered page (points from the top) crossed by a dark
 // horizontal run at least `length` points long.

@@ -48,24 +48,29 @@ protected:
         PumpEvents();
         SetLogViewEnvironment(nullptr);
     }
+    // 20,5 21,5 21,5 22,5 a minute apart, binned by whole degrees from
+    // 20,0 to 23,0: bins 20, 21 and 22 hold 60, 120 and 60 s.
+    CHistogramViewWindow *BinnedHistogram() {
+        const uint32_t t0 = Local(2024, 1, 2, 10);
+        AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 60, 215}, {t0 + 120, 215}, {t0 + 180, 225}});
+        auto *window = new CHistogramViewWindow(frame);
+        HistogramRequest request;
+        request.entry = "t";
+        request.lower = 200;
+        request.upper = 230;
+        request.step = 10;
+        request.decimals = 1;
+        window->Build(log.get(), request);
+        return window;
+    }
+
     PlainEnvironment environment;
     wxFrame *frame = nullptr;
     std::unique_ptr<CLogDataNoFile> log;
 };
 
 TEST_F(LogViewWindowTest, HistogramShowsGreenBarsUnderItsTitle) {
-    // 20,5 21,5 21,5 22,5 a minute apart: bins 20, 21 and 22 hold 60, 120
-    // and 60 s.
-    const uint32_t t0 = Local(2024, 1, 2, 10);
-    AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 60, 215}, {t0 + 120, 215}, {t0 + 180, 225}});
-    auto *window = new CHistogramViewWindow(frame);
-    HistogramRequest request;
-    request.entry = "t";
-    request.lower = 200;
-    request.upper = 230;
-    request.step = 10;
-    request.decimals = 1;
-    window->Build(log.get(), request);
+    CHistogramViewWindow *window = BinnedHistogram();
     frame->Show();
     PumpEvents();
     EXPECT_GT(window->Canvas()->GetClientSize().y, 100);
@@ -110,16 +115,7 @@ TEST_F(LogViewWindowTest, HistogramShowsGreenBarsUnderItsTitle) {
 // page, readable, the axis values in their order under the caption, each
 // bar's amount above the axis.
 TEST_F(LogViewWindowTest, APrintedHistogramKeepsItsTextsInPlace) {
-    const uint32_t t0 = Local(2024, 1, 2, 10);
-    AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 60, 215}, {t0 + 120, 215}, {t0 + 180, 225}});
-    auto *window = new CHistogramViewWindow(frame);
-    HistogramRequest request;
-    request.entry = "t";
-    request.lower = 200;
-    request.upper = 230;
-    request.step = 10;
-    request.decimals = 1;
-    window->Build(log.get(), request);
+    CHistogramViewWindow *window = BinnedHistogram();
     TempFolder folder;
     CHistogramPrintout printout(window->Model());
     int pages = 0;
@@ -127,13 +123,8 @@ TEST_F(LogViewWindowTest, APrintedHistogramKeepsItsTextsInPlace) {
     EXPECT_EQ(1, pages);
     const std::vector<PdfWord> words = PdfWords(folder / "histogram.pdf");
     ASSERT_FALSE(words.empty());
-    for (const PdfWord &w : words) {
-        EXPECT_GE(w.x_min, 0) << w.text;
-        EXPECT_GE(w.y_min, 0) << w.text;
-        EXPECT_LE(w.x_max, w.page_width) << w.text;
-        EXPECT_LE(w.y_max, w.page_height) << w.text;
-        EXPECT_LT(std::min(w.Height(), w.x_max - w.x_min), 12) << w.text;
-    }
+    // The bars' amounts stand turned: their height is their length.
+    ExpectWordsOnThePage(words, 0, 12, true);
     auto first = [&](const std::string &text) {
         const std::vector<PdfWord> found = WordsOf(words, text);
         EXPECT_FALSE(found.empty()) << text;
