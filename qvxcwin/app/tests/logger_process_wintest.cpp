@@ -97,7 +97,7 @@ TEST_F(LoggerProcess, FreshHomeShowsTheMainWindowAndSavesOptionsOnClose) {
 }
 
 // A data file named at start is opened, joins "Ostatnio używane" and is
-// still there at the next start.
+// saved in the profile for the next start.
 TEST_F(LoggerProcess, AFileOpenedAtStartIsRememberedAmongTheRecentOnes) {
     ChooseLanguage();
     const std::string file = folder / "pomiar.qdm";
@@ -112,8 +112,10 @@ TEST_F(LoggerProcess, AFileOpenedAtStartIsRememberedAmongTheRecentOnes) {
     EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
     EXPECT_EQ(0, logger.Wait(30000));
     const std::string profile = folder.Read("home/.config/QELTRO/logger/logger.conf");
-    EXPECT_NE(std::string::npos, profile.find("[Recent File List]")) << profile;
-    EXPECT_NE(std::string::npos, profile.find(file)) << profile;
+    // The profile writes the group's spaces escaped.
+    const auto group = profile.find("[Recent\\ File\\ List]\n");
+    ASSERT_NE(std::string::npos, group) << profile;
+    EXPECT_NE(std::string::npos, profile.find("file1=" + file + "\n", group)) << profile;
 }
 
 TEST_F(LoggerProcess, SecondStartHandsItsFileOverAndEnds) {
