@@ -517,6 +517,32 @@ TEST_F(ChildWindows, EveryKindClosesByCtrlW) {
     EXPECT_EQ(nullptr, GetAppLogData());
 }
 
+// The graph closes by Ctrl+W while its crosshair follows the mouse (the
+// pointer over the plot, the focus on the graph).
+TEST_F(ChildWindows, TheGraphClosesByCtrlWWithItsCrosshairOn) {
+    wxMDIChildFrame *child = FrameOf<CViewLogDataGraph>();
+    ASSERT_NE(nullptr, child);
+    child->Activate();
+    PumpEvents();
+    CGraphCtrl &graph = Views<CViewLogDataGraph>()[0]->Graph();
+    // Laid out and drawn as on the screen: the plot has its place.
+    child->SendSizeEvent();
+    PumpEvents();
+    graph.SetFocus();
+    graph.Refresh();
+    graph.Update();
+    PumpEvents();
+    GraphModel &m = graph.model();
+    const GraphLayout &l = m.m_layout;
+    m.OnMouseMove(false, (l.plot_left + l.plot_right) / 2, (l.plot_top + l.plot_bottom) / 2, true);
+    ASSERT_TRUE(graph.HasCapture());
+    const size_t left = Children().size();
+    PressKey(&graph, 'W', wxMOD_CONTROL);
+    PumpEvents();
+    EXPECT_EQ(left - 1, Children().size());
+    EXPECT_EQ(nullptr, FrameOf<CViewLogDataGraph>());
+}
+
 // In the whole program (the application's command numbers linked in) the
 // graph window's buttons and context menu do what they say.
 TEST_F(ChildWindows, TheGraphWindowsButtonsAndMenuAct) {
