@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include <wx/app.h>
 #include <wx/mdi.h>
 #include <wx/weakref.h>
@@ -105,6 +107,29 @@ gboolean on_key_press(GtkWidget *, GdkEventKey *event, gpointer data) {
     return close && close_active(static_cast<wxMDIParentFrame *>(data));
 }
 
+bool is_close_key(const wxKeyEvent &event) {
+    const int key = event.GetKeyCode();
+    return event.GetModifiers() == wxMOD_CONTROL && (key == 'W' || key == WXK_F4);
+}
+
+// While a window holds the mouse (the graph's crosshair, say) the toolkit
+// gives the main window no first look at the keys: the key still reaches
+// the focused control, and is taken from there.
+class CloseKeyWhileCaptured : public wxEventFilter {
+public:
+    explicit CloseKeyWhileCaptured(wxMDIParentFrame *frame) : m_frame(frame) { wxEvtHandler::AddFilter(this); }
+    ~CloseKeyWhileCaptured() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent &event) override {
+        if (event.GetEventType() != wxEVT_KEY_DOWN || wxWindow::GetCapture() == nullptr) return Event_Skip;
+        auto *window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        if (window == nullptr || wxGetTopLevelParent(window) != m_frame) return Event_Skip;
+        return is_close_key(static_cast<wxKeyEvent &>(event)) && close_active(m_frame) ? Event_Processed : Event_Skip;
+    }
+
+private:
+    wxMDIParentFrame *m_frame;
+};
+
 }  // namespace
 
 void InstallChildWindowClosing(wxMDIParentFrame *frame) {
@@ -114,8 +139,12 @@ void InstallChildWindowClosing(wxMDIParentFrame *frame) {
     // window, before the focused control); the rest reach GTK's own
     // window.
     frame->Bind(wxEVT_CHAR_HOOK, [frame](wxKeyEvent &event) {
-        const int key = event.GetKeyCode();
-        if (event.GetModifiers() == wxMOD_CONTROL && (key == 'W' || key == WXK_F4) && close_active(frame)) return;
+        if (is_close_key(event) && close_active(frame)) return;
+        event.Skip();
+    });
+    auto filter = std::make_shared<CloseKeyWhileCaptured>(frame);
+    frame->Bind(wxEVT_DESTROY, [frame, filter](wxWindowDestroyEvent &event) mutable {
+        if (event.GetEventObject() == frame) filter.reset();
         event.Skip();
     });
     g_signal_connect_after(static_cast<GtkWidget *>(frame->GetHandle()), "key-press-event", G_CALLBACK(on_key_press),

@@ -203,16 +203,7 @@ void CGraphCtrl::OnKeyDown(wxKeyEvent &event) {
     GraphKey key = kKeyOther;
     for (const auto &k : keys)
         if (k.code == event.GetKeyCode()) key = k.key;
-    if (m_model.OnKeyDown(key)) return;
-    // While the crosshair holds the mouse the toolkit gives the windows
-    // around no first look at the keys (Ctrl+W of the main window, say): a
-    // key the graph does not use goes to them as it does without it.
-    if (HasCapture()) {
-        wxKeyEvent hook(wxEVT_CHAR_HOOK, event);
-        hook.SetEventObject(this);
-        if (HandleWindowEvent(hook)) return;
-    }
-    event.Skip();
+    if (!m_model.OnKeyDown(key)) event.Skip();
 }
 
 void CGraphCtrl::OnMouseWheel(wxMouseEvent &event) { m_model.OnMouseWheel(event.GetWheelRotation()); }

@@ -440,14 +440,7 @@ protected:
     void SetUp() override {
         OpenFile(First());
         OpenFile(Second());
-        SetGraphSettingsRunner([](wxWindow *, GraphDialogForm &f) {
-            f.Init();
-            f.MoveAllToAvailable();
-            f.MoveToSelected(0);
-            return f.Accept();
-        });
-        Document()->ShowGraph();
-        SetGraphSettingsRunner(nullptr);
+        ShowTheGraph();
         ScriptedDialogs dialogs;
         dialogs.report = [](ReportDialogValues &v) {
             v.series = RecordSeriesNames(*v.log);
@@ -461,6 +454,16 @@ protected:
         Document()->OpenSoftAlarmWindow(nullptr);
         PumpEvents();
         ASSERT_EQ(6u, Children().size());
+    }
+    void ShowTheGraph() {
+        SetGraphSettingsRunner([](wxWindow *, GraphDialogForm &f) {
+            f.Init();
+            f.MoveAllToAvailable();
+            f.MoveToSelected(0);
+            return f.Accept();
+        });
+        Document()->ShowGraph();
+        SetGraphSettingsRunner(nullptr);
     }
     std::vector<wxMDIChildFrame *> Children() const {
         std::vector<wxMDIChildFrame *> out;
@@ -518,29 +521,34 @@ TEST_F(ChildWindows, EveryKindClosesByCtrlW) {
 }
 
 // The graph closes by Ctrl+W while its crosshair follows the mouse (the
-// pointer over the plot, the focus on the graph).
+// pointer over the plot), with the focus on the graph or on the tabs.
 TEST_F(ChildWindows, TheGraphClosesByCtrlWWithItsCrosshairOn) {
-    wxMDIChildFrame *child = FrameOf<CViewLogDataGraph>();
-    ASSERT_NE(nullptr, child);
-    child->Activate();
-    PumpEvents();
-    CGraphCtrl &graph = Views<CViewLogDataGraph>()[0]->Graph();
-    // Laid out and drawn as on the screen: the plot has its place.
-    child->SendSizeEvent();
-    PumpEvents();
-    graph.SetFocus();
-    graph.Refresh();
-    graph.Update();
-    PumpEvents();
-    GraphModel &m = graph.model();
-    const GraphLayout &l = m.m_layout;
-    m.OnMouseMove(false, (l.plot_left + l.plot_right) / 2, (l.plot_top + l.plot_bottom) / 2, true);
-    ASSERT_TRUE(graph.HasCapture());
-    const size_t left = Children().size();
-    PressKey(&graph, 'W', wxMOD_CONTROL);
-    PumpEvents();
-    EXPECT_EQ(left - 1, Children().size());
-    EXPECT_EQ(nullptr, FrameOf<CViewLogDataGraph>());
+    for (bool on_graph : {true, false}) {
+        SCOPED_TRACE(on_graph ? "focus on the graph" : "focus on the tabs");
+        if (FrameOf<CViewLogDataGraph>() == nullptr) ShowTheGraph();
+        wxMDIChildFrame *child = FrameOf<CViewLogDataGraph>();
+        ASSERT_NE(nullptr, child);
+        child->Activate();
+        PumpEvents();
+        CGraphCtrl &graph = Views<CViewLogDataGraph>()[0]->Graph();
+        // Laid out and drawn as on the screen: the plot has its place.
+        child->SendSizeEvent();
+        PumpEvents();
+        wxWindow *focus = on_graph ? static_cast<wxWindow *>(&graph) : frame->GetClientWindow();
+        focus->SetFocus();
+        graph.Refresh();
+        graph.Update();
+        PumpEvents();
+        GraphModel &m = graph.model();
+        const GraphLayout &l = m.m_layout;
+        m.OnMouseMove(false, (l.plot_left + l.plot_right) / 2, (l.plot_top + l.plot_bottom) / 2, true);
+        ASSERT_TRUE(graph.HasCapture());
+        const size_t left = Children().size();
+        PressKey(focus, 'W', wxMOD_CONTROL);
+        PumpEvents();
+        EXPECT_EQ(left - 1, Children().size());
+        EXPECT_EQ(nullptr, FrameOf<CViewLogDataGraph>());
+    }
 }
 
 // In the whole program (the application's command numbers linked in) the
