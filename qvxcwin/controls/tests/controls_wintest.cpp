@@ -9,7 +9,9 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <wx/button.h>
 #include <wx/combo.h>
+#include <wx/print.h>
 #include <wx/dateevt.h>
 #include <wx/textctrl.h>
 
@@ -23,6 +25,7 @@
 #include "qvxcwin/controls/CSplashScreen.h"
 #include "qvxcwin/controls/CTextProgressCtrl.h"
 #include "qvxcwin/controls/CWndAttr.h"
+#include "qvxcwin/controls/ToolkitTexts.h"
 #include "qvxcwin/testing/ManualClock.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
@@ -407,3 +410,32 @@ TEST(DatePicker, ShowsAndTakesTheOptionsDateForm) {
     EXPECT_EQ(3, changes);
 }
 
+
+// The toolkit's own texts (captions of its messages, the print preview and
+// its buttons) are Polish under a C locale, and English again when asked.
+TEST_F(ControlsTest, TheToolkitsOwnTextsArePolish) {
+    struct OnePage : wxPrintout {
+        bool OnPrintPage(int) override { return true; }
+    };
+    ASSERT_TRUE(UseToolkitTexts(wxLANGUAGE_POLISH));
+    EXPECT_EQ(wxString::FromUTF8("Błąd"), wxGetTranslation("Error"));
+    EXPECT_EQ(wxString::FromUTF8("Pytanie"), wxGetTranslation("Question"));
+    EXPECT_EQ(wxString("Strona 1 z 1"), wxString::Format(wxGetTranslation("Page %d of %d"), 1, 1));
+
+    // The preview as "Podgląd wydruku" opens it: its title and close button.
+    auto *preview = new wxPrintPreview(new OnePage, new OnePage);
+    auto *shown = new wxPreviewFrame(preview, frame, wxGetTranslation("Print Preview"));
+    shown->Initialize();
+    shown->Show();
+    PumpEvents();
+    EXPECT_EQ(wxString::FromUTF8("Podgląd wydruku"), shown->GetTitle());
+    auto *close = dynamic_cast<wxButton *>(shown->FindWindow(wxID_PREVIEW_CLOSE));
+    ASSERT_NE(nullptr, close);
+    EXPECT_EQ(wxString("Zamknij"), close->GetLabelText());
+    // Its own close ends the window's modality.
+    shown->Close(true);
+    PumpEvents();
+
+    ASSERT_TRUE(UseToolkitTexts(wxLANGUAGE_ENGLISH));
+    EXPECT_EQ(wxString("Error"), wxGetTranslation("Error"));
+}
