@@ -498,6 +498,38 @@ protected:
     }
 };
 
+// "Drukuj" and "Podgląd wydruku" (menu and toolbar) act where the active
+// window has something to print: every child window but the data set's own.
+TEST_F(ChildWindows, PrintingIsOfferedWhereThereIsSomethingToPrint) {
+    auto enabled = [&](int command) {
+        wxUpdateUIEvent event(MenuId(command));
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+        return event.GetEnabled();
+    };
+    const struct {
+        const char *name;
+        wxMDIChildFrame *child;
+        bool prints;
+    } windows[] = {
+        {"data set", wxDynamicCast(DataView()->GetFrame(), wxMDIChildFrame), false},
+        {"graph", FrameOf<CViewLogDataGraph>(), true},
+        {"report table", FrameOf<CViewLogDataReport>(), true},
+        {"histogram", FrameOf<CViewLogDataHistogram>(), true},
+        {"alarms", FrameOf<CViewLogDataAlarms>(), true},
+        {"software alarms", FrameOf<CViewLogDataSoftAlarms>(), true},
+    };
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(nullptr, w.child);
+        w.child->Activate();
+        PumpEvents();
+        ASSERT_EQ(w.child, frame->GetActiveChild());
+        EXPECT_EQ(w.prints, enabled(57607));
+        EXPECT_EQ(w.prints, enabled(57609));
+    }
+}
+
 // Each kind of window closes by Ctrl+W alone; the data set's own window
 // last, when nothing else is left to ask about.
 TEST_F(ChildWindows, EveryKindClosesByCtrlW) {
