@@ -1,10 +1,8 @@
-#include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/graph/CDialogLogDataGraph.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/dateevt.h>
 #include <wx/dateevt.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
@@ -15,6 +13,7 @@
 #include <wx/timectrl.h>
 #include <wx/valtext.h>
 
+#include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"

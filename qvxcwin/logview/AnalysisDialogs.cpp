@@ -1,4 +1,3 @@
-#include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/logview/AnalysisDialogs.h"
 
 #include <wx/button.h>
@@ -12,6 +11,7 @@
 #include <wx/textctrl.h>
 #include <wx/timectrl.h>
 
+#include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/graph/CDialogLogDataGraph.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
