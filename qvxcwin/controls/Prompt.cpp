@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/print.h>
+#include <wx/stockitem.h>
 #include <wx/tokenzr.h>
 
 namespace {
@@ -28,6 +29,10 @@ class WxPrompt : public Prompt {
 public:
     int Message(const wxString &text, long style, wxWindow *parent) override {
         wxMessageDialog dialog(parent, display_text(text), MessageCaption(), style);
+        // Left to itself GTK names the buttons in the process locale's
+        // language; the toolkit's labels follow the program's.
+        dialog.SetYesNoCancelLabels(wxGetStockLabel(wxID_YES), wxGetStockLabel(wxID_NO), wxGetStockLabel(wxID_CANCEL));
+        dialog.SetOKLabel(wxGetStockLabel(wxID_OK));
         int rc = dialog.ShowModal();
         return rc;
     }

@@ -9,6 +9,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combo.h>
 #include <wx/print.h>
@@ -26,6 +27,8 @@
 #include "qvxcwin/controls/CTextProgressCtrl.h"
 #include "qvxcwin/controls/CWndAttr.h"
 #include "qvxcwin/controls/ToolkitTexts.h"
+#include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/testing/GtkInput.h"
 #include "qvxcwin/testing/ManualClock.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
@@ -438,4 +441,29 @@ TEST_F(ControlsTest, TheToolkitsOwnTextsArePolish) {
 
     ASSERT_TRUE(UseToolkitTexts(wxLANGUAGE_ENGLISH));
     EXPECT_EQ(wxString("Error"), wxGetTranslation("Error"));
+}
+
+// The buttons of the program's message boxes are named in the toolkit's
+// language too, not the process locale's.
+TEST_F(ControlsTest, MessageBoxButtonsArePolish) {
+    ASSERT_TRUE(UseToolkitTexts(wxLANGUAGE_POLISH));
+    const struct {
+        long style;
+        int answer;
+        std::vector<int> buttons;
+        std::vector<wxString> labels;
+    } cases[] = {
+        {wxYES_NO | wxCANCEL, wxID_NO, {wxID_YES, wxID_NO, wxID_CANCEL}, {"_Tak", "_Nie", "_Anuluj"}},
+        {wxOK, wxID_OK, {wxID_OK}, {"_OK"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<wxString> labels;
+        wxTheApp->CallAfter([&] {
+            for (int id : c.buttons) labels.push_back(GtkDialogButtonLabel(id));
+            AnswerGtkDialog(c.answer);
+        });
+        EXPECT_EQ(c.answer, MessageBox("Zapisać zmiany?", c.style, frame));
+        EXPECT_EQ(c.labels, labels);
+    }
+    ASSERT_TRUE(UseToolkitTexts(wxLANGUAGE_ENGLISH));
 }
