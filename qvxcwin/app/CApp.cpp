@@ -31,7 +31,6 @@
 #include "qvxcwin/logdata/LogDataExport.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/Prompt.h"
-#include "qvxcwin/controls/ToolkitTexts.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -130,9 +129,6 @@ bool CApp::OnInit() {
 
 bool CApp::Start() {
     g_startup_exit = 1;
-    // The program's texts are Polish whatever language is chosen (no other
-    // catalogue ships yet): the toolkit's own texts follow them.
-    UseToolkitTexts(wxLANGUAGE_POLISH);
     std::vector<std::string> args_storage;
     std::vector<const char *> args;
     for (int i = 0; i < argc; i++) args_storage.push_back(std::string(argv[i].mb_str(wxConvFile)));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
@@ -10,9 +11,8 @@
 #include <wx/stattext.h>
 
 #include <wx/app.h>
-#include <wx/button.h>
 #include <wx/combo.h>
-#include <wx/print.h>
+#include <wx/translation.h>
 #include <wx/dateevt.h>
 #include <wx/textctrl.h>
 
@@ -26,7 +26,6 @@
 #include "qvxcwin/controls/CSplashScreen.h"
 #include "qvxcwin/controls/CTextProgressCtrl.h"
 #include "qvxcwin/controls/CWndAttr.h"
-#include "qvxcwin/controls/ToolkitTexts.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/testing/GtkInput.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -413,40 +412,14 @@ TEST(DatePicker, ShowsAndTakesTheOptionsDateForm) {
     EXPECT_EQ(3, changes);
 }
 
-
-// The toolkit's own texts (captions of its messages, the print preview and
-// its buttons) are Polish under a C locale, and English again when asked.
-TEST_F(ControlsTest, TheToolkitsOwnTextsArePolish) {
-    struct OnePage : wxPrintout {
-        bool OnPrintPage(int) override { return true; }
-    };
-    ASSERT_TRUE(UseToolkitTexts(wxLANGUAGE_POLISH));
-    EXPECT_EQ(wxString::FromUTF8("Błąd"), wxGetTranslation("Error"));
-    EXPECT_EQ(wxString::FromUTF8("Pytanie"), wxGetTranslation("Question"));
-    EXPECT_EQ(wxString("Strona 1 z 1"), wxString::Format(wxGetTranslation("Page %d of %d"), 1, 1));
-
-    // The preview as "Podgląd wydruku" opens it: its title and close button.
-    auto *preview = new wxPrintPreview(new OnePage, new OnePage);
-    auto *shown = new wxPreviewFrame(preview, frame, wxGetTranslation("Print Preview"));
-    shown->Initialize();
-    shown->Show();
-    PumpEvents();
-    EXPECT_EQ(wxString::FromUTF8("Podgląd wydruku"), shown->GetTitle());
-    auto *close = dynamic_cast<wxButton *>(shown->FindWindow(wxID_PREVIEW_CLOSE));
-    ASSERT_NE(nullptr, close);
-    EXPECT_EQ(wxString("Zamknij"), close->GetLabelText());
-    // Its own close ends the window's modality.
-    shown->Close(true);
-    PumpEvents();
-
-    ASSERT_TRUE(UseToolkitTexts(wxLANGUAGE_ENGLISH));
-    EXPECT_EQ(wxString("Error"), wxGetTranslation("Error"));
-}
-
 // The buttons of the program's message boxes are named in the toolkit's
 // language too, not the process locale's.
 TEST_F(ControlsTest, MessageBoxButtonsArePolish) {
-    ASSERT_TRUE(UseToolkitTexts(wxLANGUAGE_POLISH));
+    // The toolkit's Polish catalogue, as the program puts it in force.
+    auto polish = std::make_unique<wxTranslations>();
+    polish->SetLanguage(wxLANGUAGE_POLISH);
+    ASSERT_TRUE(polish->AddStdCatalog());
+    wxTranslations::Set(polish.release());
     const struct {
         long style;
         int answer;
@@ -465,5 +438,5 @@ TEST_F(ControlsTest, MessageBoxButtonsArePolish) {
         EXPECT_EQ(c.answer, MessageBox("Zapisać zmiany?", c.style, frame));
         EXPECT_EQ(c.labels, labels);
     }
-    ASSERT_TRUE(UseToolkitTexts(wxLANGUAGE_ENGLISH));
+    wxTranslations::Set(nullptr);
 }
