@@ -1,9 +1,7 @@
-#include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/dateevt.h>
 #include <wx/dateevt.h>
 #include <wx/datetime.h>
 #include <wx/radiobut.h>
@@ -13,6 +11,7 @@
 #include <wx/textctrl.h>
 #include <wx/timectrl.h>
 
+#include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/controls/CWndAttr.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
