@@ -12,7 +12,7 @@ packages=(
   owserver ow-shell
   srecord
   qpdf poppler-utils libfontconfig-dev
-  libwxgtk3.2-dev libx11-dev libxtst-dev xvfb xauth fonts-dejavu-core
+  libwxgtk3.2-dev libgtk-3-dev libx11-dev libxtst-dev xvfb xauth fonts-dejavu-core
   wx3.2-i18n gettext
   tzdata
 )

@@ -451,7 +451,9 @@ int reload(qdb_t *db, bool check_free) {
     qdb_prefix_t prefix;
     qdb_header_t header;
     qdb_geometry_t g;
-    int rc = qdb_header_load(qdb_read_at, db, nullptr, &im->cipher, nullptr, &prefix, &header, &g);
+    // The file keeps the pattern it was opened with.
+    const qdb_key_checks_t accepted{db->header.key_check, 1};
+    int rc = qdb_header_load(qdb_read_at, db, nullptr, &im->cipher, nullptr, &prefix, &header, &g, &accepted);
     if (rc != 0) return rc;
     if (prefix.version != db->prefix.version || prefix.check_kind != db->prefix.check_kind ||
         g.block != im->g.block) {
@@ -565,7 +567,7 @@ void new_header(qdb_t *db, const qdb_params_t *p) {
     db->prefix.check_kind = p->check_kind;
     db->prefix.cipher_kind = p->cipher_kind;
     qdb_header_t &h = db->header;
-    std::memcpy(h.key_check, qdb_key_check, 8);
+    std::memcpy(h.key_check, p->new_key_check != nullptr ? p->new_key_check : qdb_key_check, 8);
     h.created = h.modified = qdb_io_now(db->impl->io);
     h.block_size = p->block_size;
     h.dir.entry_size = QDB_ENTRY_SIZE;
@@ -665,8 +667,9 @@ int open_impl(qdb_t *db, const char *path, uint32_t flags, const qdb_params_t *p
         if (rc != 0) return rc;
         new_header(db, p);
     } else {
+        const qdb_key_checks_t known{p->known_key_checks, p->known_key_check_count};
         int rc = qdb_header_load(qdb_read_at, db, p->password, nullptr, &im->cipher, &db->prefix,
-                                 &db->header, &im->g);
+                                 &db->header, &im->g, &known);
         if (rc != 0) return rc;
     }
     int rc = setup_buffers(db, p, path == nullptr);
@@ -767,7 +770,12 @@ void qdb_params_default(qdb_params_t *params) {
     params->password = nullptr;
     params->pool_chunk = 0x10000;
     params->pool_limit = 0x400000;
+    params->known_key_checks = nullptr;
+    params->known_key_check_count = 0;
+    params->new_key_check = nullptr;
 }
+
+bool qdb_key_check_is_own(const uint8_t pattern[8]) { return std::memcmp(pattern, qdb_key_check, 8) == 0; }
 
 int qdb_open(qdb_t *db, const char *path, uint32_t flags, const qdb_params_t *params) {
     if (db == nullptr || db->impl != nullptr) return ERR_INVALID_PARAMETER;

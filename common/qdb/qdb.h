@@ -37,6 +37,15 @@ struct qdb_params_t {
     const char *password;  // NUL-terminated 8-bit text, NULL for none
     uint32_t pool_chunk;   // bytes per pool allocation
     uint32_t pool_limit;   // pool bytes before blocks are replaced, 0 = none
+    // Other programs choose their own key-check pattern. A file without a
+    // cipher opens whatever its pattern (its check values prove what they
+    // can). An enciphered file proves its password by this system's
+    // pattern, by one of these known ones (NULL and 0 for none), or else by
+    // a consistent header and its check value where it has one.
+    const uint8_t *known_key_checks;  // 8 bytes each
+    uint32_t known_key_check_count;
+    // The pattern a new file gets; NULL for this system's own.
+    const uint8_t *new_key_check;
 };
 
 // One directory entry. Callers keep pointers to entries: they stay valid
@@ -89,6 +98,8 @@ struct qdb_t {
 
 void qdb_zero(qdb_t *db);
 void qdb_params_default(qdb_params_t *params);
+// Whether a key-check pattern is this system's own.
+bool qdb_key_check_is_own(const uint8_t pattern[8]);
 
 // Flags as above. Gives 1006 (not a qdb file, or not a regular file: a
 // FIFO or device is refused without waiting for it), 86 (wrong or missing

@@ -133,9 +133,39 @@ void qdb_header_image(const qdb_prefix_t *prefix, const qdb_header_t *header,
     qdb_cipher_run(cipher, 1, body, body, g->body + g->check);
 }
 
+namespace {
+
+bool known_key_check(const uint8_t *pattern, const qdb_key_checks_t *known) {
+    if (std::memcmp(pattern, qdb_key_check, 8) == 0) return true;
+    for (uint32_t i = 0; known != nullptr && i < known->count; i++) {
+        if (std::memcmp(pattern, known->patterns + 8 * size_t{i}, 8) == 0) return true;
+    }
+    return false;
+}
+
+// Whether a deciphered body holds a header this format can have: what a
+// wrong key leaves is noise, which fails these by far more than the 64
+// bits a key-check pattern would have proved.
+bool header_consistent(const qdb_prefix_t &p, const qdb_header_t &h) {
+    qdb_geometry_t g;
+    if (qdb_geometry(p.version, p.check_kind, h.block_size, &g) != 0) return false;
+    auto block = [&g](uint32_t offset) { return offset == 0 || (offset >= g.header && (offset - g.header) % g.block == 0); };
+    const qdb_entry_t &d = h.dir;
+    if (d.reserved0 != 0 || d.entry_size != QDB_ENTRY_SIZE || d.type != 0) return false;
+    if (uint64_t{d.count} * QDB_ENTRY_SIZE != d.size) return false;
+    for (uint32_t b : d.blocks) {
+        if (!block(b)) return false;
+    }
+    if (!block(h.free_head)) return false;
+    if (p.version == 2 && (h.free_head == 0) != (h.free_count == 0)) return false;
+    return true;
+}
+
+}  // namespace
+
 int qdb_header_load(qdb_read_fn read_at, void *context, const char *password,
                     const qdb_cipher_t *cipher, qdb_cipher_t *cipher_out, qdb_prefix_t *prefix,
-                    qdb_header_t *header, qdb_geometry_t *g) {
+                    qdb_header_t *header, qdb_geometry_t *g, const qdb_key_checks_t *known) {
     uint8_t raw[QDB_PREFIX_SIZE];
     size_t got = 0;
     int rc = read_at(context, 0, raw, sizeof raw, &got);
@@ -170,17 +200,21 @@ int qdb_header_load(qdb_read_fn read_at, void *context, const char *password,
     if (rc == 0 && !qdb_check_verify(p.check_kind, area, QDB_PREFIX_SIZE, check)) {
         rc = ERR_INVALID_DATA;
     }
-    if (rc == 0) {
-        qdb_cipher_run(cipher, 0, plain, plain, body + static_cast<size_t>(c));
-        if (std::memcmp(plain, qdb_key_check, 8) != 0) {
-            rc = p.cipher_kind != 0 ? ERR_INVALID_PASSWORD : ERR_INVALID_DATA;
-        } else if (!qdb_check_verify(p.check_kind, plain, body, plain + body)) {
-            rc = ERR_INVALID_DATA;
-        }
-    }
     qdb_header_t h;
     if (rc == 0) {
+        qdb_cipher_run(cipher, 0, plain, plain, body + static_cast<size_t>(c));
         body_decode(plain, body, &h);
+        const bool proved = known_key_check(plain, known);
+        // Behind an unknown pattern a wrong key shows as a bad check value
+        // or an inconsistent header; without a cipher either is damage.
+        const int refused = proved || p.cipher_kind == 0 ? ERR_INVALID_DATA : ERR_INVALID_PASSWORD;
+        if (!qdb_check_verify(p.check_kind, plain, body, plain + body)) {
+            rc = refused;
+        } else if (!proved && !header_consistent(p, h)) {
+            rc = refused;
+        }
+    }
+    if (rc == 0) {
         // A block size the format cannot hold is damage, not a bad argument.
         if (qdb_geometry(p.version, p.check_kind, h.block_size, g) != 0) rc = ERR_INVALID_DATA;
     }

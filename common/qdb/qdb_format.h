@@ -76,10 +76,19 @@ void qdb_header_image(const qdb_prefix_t *prefix, const qdb_header_t *header,
                       const qdb_entry_t *dir, const qdb_geometry_t *g, const qdb_cipher_t *cipher,
                       uint8_t *out);
 
+// Key-check patterns that prove a password besides this system's own.
+struct qdb_key_checks_t {
+    const uint8_t *patterns;  // 8 bytes each
+    uint32_t count;
+};
+
 // Reads and verifies a header through read_at (which gives 0, or an error,
 // and the number of bytes it got). With a cipher given, that key is used
 // and password is ignored; otherwise the key is derived into *cipher_out.
+// A header whose pattern is neither this system's nor one of known (which
+// may be NULL) must be consistent in itself: without a cipher it is taken
+// as another program's file, with one a failure means a wrong password.
 typedef int (*qdb_read_fn)(void *context, uint64_t offset, void *dst, size_t size, size_t *got);
 int qdb_header_load(qdb_read_fn read_at, void *context, const char *password,
                     const qdb_cipher_t *cipher, qdb_cipher_t *cipher_out, qdb_prefix_t *prefix,
-                    qdb_header_t *header, qdb_geometry_t *g);
+                    qdb_header_t *header, qdb_geometry_t *g, const qdb_key_checks_t *known);

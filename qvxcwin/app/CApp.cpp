@@ -29,6 +29,8 @@
 #include "qvxcwin/app/ViewEvents.h"
 #include "qvxcwin/controls/CSplashScreen.h"
 #include "qvxcwin/controls/Clock.h"
+#include "qvxcwin/app/ClientKeyChecks.h"
+#include "qvxcwin/logdata/LogDataExport.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/StringTable.h"
@@ -41,6 +43,7 @@ namespace {
 // list, then the client options (the application object is made by main).
 CSiteList g_site_list;
 ClientConfig g_client_config;
+ClientKeyChecks g_key_checks(g_client_config);
 AppReportEnvironment g_report_environment;
 
 int g_startup_exit = 1;
@@ -94,6 +97,7 @@ bool IsDataFilePath(const wxString &path) {
 
 CApp::CApp() {
     SetFormatOptions(&g_client_config);
+    SetKeyCheckPatterns(&g_key_checks);
     SetReportEnvironment(&g_report_environment);
     CDeviceGeneric::SetWindowSelection(&CDialogDeviceValuessCfg::Run);
     Bind(wxEVT_MENU, &CApp::OnFileOpen, this, MenuId(kCmdFileOpen));
@@ -108,6 +112,7 @@ CApp::CApp() {
 
 CApp::~CApp() {
     SetFormatOptions(nullptr);
+    SetKeyCheckPatterns(nullptr);
     SetReportEnvironment(nullptr);
     CDeviceGeneric::SetWindowSelection(nullptr);
     // The frames are gone by now; the registered templates go with the
@@ -176,7 +181,7 @@ bool CApp::Start() {
                     : new wxFileConfig("logger", "QELTRO", wxString(), wxString(), 0);
     wxConfigBase::Set(m_profile);
     m_doc_manager = new wxDocManager;
-    m_doc_manager->FileHistoryUseMenu(nullptr);
+    // The main window shows the history in its menu once it exists.
     m_profile->SetPath("/Recent File List");
     m_doc_manager->FileHistoryLoad(*m_profile);
     m_profile->SetPath("/");
@@ -304,7 +309,10 @@ void CApp::ReceiveHandOver(const wxString &path) {
 }
 
 wxDocument *CApp::OpenDocumentFile(const LogDataSource &source) {
-    return m_opener != nullptr ? m_opener->Open(source) : nullptr;
+    wxDocument *doc = m_opener != nullptr ? m_opener->Open(source) : nullptr;
+    // A file opened joins "Ostatnio używane".
+    if (doc != nullptr && source.memory == nullptr && !source.path.empty() && m_doc_manager != nullptr) m_doc_manager->AddFileToHistory(source.path);
+    return doc;
 }
 
 wxDocument *CApp::OpenIfDataFile(const wxString &path) {
@@ -342,12 +350,18 @@ void CApp::RefreshAllViews() {
 }
 
 void CApp::OnFileOpen(wxCommandEvent &) {
+    ClientConfig &config = GetClientConfig();
     FileRequest request;
     request.filter = LoadString(1596);
     request.default_extension = "qdm";
     request.must_exist = true;
+    // The folder used last, by this dialog or the program's save dialogs.
+    if (const char *folder = cfg_get(config.tree(), "options", "last_dir")) request.folder = wxString(folder, wxConvFile);
     wxString path;
-    if (GetPrompt().OpenFile(request, m_main_frame, path)) OpenDocumentFile(LogDataSource{path});
+    if (!GetPrompt().OpenFile(request, m_main_frame, path)) return;
+    cfg_set(config.tree(), "options", "last_dir", FolderOf(std::string(path.mb_str(wxConvFile))).c_str());
+    config.Save();
+    OpenDocumentFile(LogDataSource{path});
 }
 
 void CApp::OnOptions(wxCommandEvent &) { ShowOptions(0); }

@@ -4,6 +4,7 @@
 #include <wx/config.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
+#include <wx/filehistory.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -13,9 +14,11 @@
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CommandIds.h"
 #include "qvxcwin/app/ErrorMessage.h"
+#include "qvxcwin/app/MdiTabs.h"
 #include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/app/ViewEvents.h"
+#include "qvxcwin/controls/PrintableView.h"
 #include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/res/Menus.h"
 #include "qvxcwin/res/StringTable.h"
@@ -91,6 +94,10 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title, CSiteList &
         if (!in_menu_caption(row.command) && MenuId(row.command) > 0)
             keys.emplace_back(row.flags, row.key, MenuId(row.command));
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
+    // Child windows close as on every desktop: Ctrl+W and Ctrl+F4 wherever
+    // the focus is in the main window, the buttons on their tabs and a
+    // middle click on a tab.
+    InstallChildWindowClosing(this);
     BuildToolBar();
     BuildStatusBar();
 
@@ -143,17 +150,29 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title, CSiteList &
     for (int command : {57670, 57667}) Bind(wxEVT_MENU, [this](wxCommandEvent &) { WinHelp(0, 11); }, MenuId(command));
     // Commands that only a window of a later kind carries stay off until
     // one does (its own handler comes first).
-    for (int command : {57616, 32869})
-        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent &event) { event.Enable(false); }, MenuId(command));
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent &event) { event.Enable(false); }, MenuId(32869));
+    // "Ostatnio używane": the files opened lately, greyed while there are
+    // none; choosing one opens it as "Otwórz" does.
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent &event) {
+        event.Enable(m_recent != nullptr && m_recent->GetMenuItemCount() > 0);
+    }, MenuId(57616));
+    Bind(wxEVT_MENU, [this](wxCommandEvent &event) {
+        wxFileHistory *history = GetDocumentManager()->GetFileHistory();
+        const size_t n = static_cast<size_t>(event.GetId() - wxID_FILE1);
+        if (history == nullptr || n >= history->GetCount()) return;
+        const wxString path = history->GetHistoryFile(n);
+        if (CApp *app = GetApp()) app->OpenDocumentFile(LogDataSource{path});
+    }, wxID_FILE1, wxID_FILE9);
     for (int command : {57607, 57609, 57606}) {
         Bind(wxEVT_MENU, [this, command](wxCommandEvent &) {
             wxCommandEvent forwarded(wxEVT_MENU, framework_id(command));
             GetDocumentManager()->ProcessEvent(forwarded);
         }, MenuId(command));
-        // Printing needs a window that prints.
+        // Printing needs a window that has something to print.
         if (command != 57606)
             Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent &event) {
-                event.Enable(GetDocumentManager()->GetCurrentView() != nullptr);
+                auto *view = dynamic_cast<PrintableView *>(GetDocumentManager()->GetCurrentView());
+                event.Enable(view != nullptr && view->CanPrint());
             }, MenuId(command));
     }
     // The device menu's commands go to the sites.
@@ -172,6 +191,11 @@ void CMainFrame::BuildMenus() {
                 menu->AppendSeparator();
                 continue;
             }
+            if (item.command == 57616) {
+                m_recent = new wxMenu;
+                menu->Append(MenuId(item.command), wxString::FromUTF8(item.caption), m_recent);
+                continue;
+            }
             const bool check = item.command == 59392 || item.command == 59393;
             menu->Append(MenuId(item.command), Tr(item.caption), CommandPrompt(item.command),
                          check ? wxITEM_CHECK : wxITEM_NORMAL);
@@ -179,7 +203,11 @@ void CMainFrame::BuildMenus() {
         bar->Append(menu, Tr(top.caption));
     }
     SetMenuBar(bar);
-    bar->Enable(MenuId(57616), false);
+    if (wxFileHistory *history = GetDocumentManager()->GetFileHistory()) {
+        history->UseMenu(m_recent);
+        history->AddFilesToMenu(m_recent);
+    }
+    bar->Enable(MenuId(57616), m_recent->GetMenuItemCount() > 0);
 }
 
 void CMainFrame::BuildToolBar() {
@@ -287,6 +315,12 @@ FramePlacement CMainFrame::CurrentPlacement() const {
     p.right = p.left + m_normal.width;
     p.bottom = p.top + m_normal.height;
     return p;
+}
+
+CMainFrame::~CMainFrame() {
+    // The history outlives the menu that shows it.
+    if (wxFileHistory *history = GetDocumentManager() != nullptr ? GetDocumentManager()->GetFileHistory() : nullptr)
+        history->RemoveMenu(m_recent);
 }
 
 void CMainFrame::OnClose(wxCloseEvent &event) {

@@ -41,6 +41,7 @@ public:
     using HelpViewer = bool (*)(const wxString &file, const HelpCall &call);
 
     CMainFrame(wxDocManager *manager, const wxString &title, CSiteList &sites);
+    ~CMainFrame() override;
 
     // Shows the window as the profile left it: normal, minimised or
     // maximised over the stored normal rectangle.
@@ -59,6 +60,8 @@ public:
     static void SetHelpViewer(HelpViewer viewer);
 
     XStatusBar *GetXStatusBar() const { return m_status; }
+    // The submenu of "Ostatnio używane".
+    wxMenu *RecentFilesMenu() const { return m_recent; }
     // A device of the name reports the kind (a kind key, or null): both are
     // kept, and the frame posts itself EVT_NEW_DEVICE_KIND when both are
     // there. No handler is bound to it: asking at every start whether to
@@ -84,6 +87,7 @@ private:
     wxString m_strNoticeName;
     const char *m_pNoticeKind = nullptr;
     XStatusBar *m_status = nullptr;
+    wxMenu *m_recent = nullptr;
     wxString m_help_file;
     wxRect m_normal;
     long m_start_status = 1;

@@ -4,6 +4,7 @@
 #include <wx/prntbase.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "qvxcwin/controls/Prompt.h"
@@ -29,47 +30,64 @@ ListPrintSource CListCtrlPrint::PrintSource(const wxString &header, bool selecte
     return source;
 }
 
-namespace {
+CListCtrlPrintout::CListCtrlPrintout(ListPrintSource source, int first)
+    : wxPrintout("QELTRO"), m_source(std::move(source)), m_first(first) {}
 
-// The planned pages, laid out for the printer's page once it is known.
-class ListPrintout : public wxPrintout {
-public:
-    ListPrintout(ListPrintSource source, int first) : wxPrintout("QELTRO"), m_source(std::move(source)), m_first(first) {}
+wxFont CListCtrlPrintout::Font() {
+    wxFont font(wxFontInfo(10).FaceName("Arial"));
+    font.SetFractionalPointSize(72 * 2.3 / 25.4);
+    return font;
+}
 
-    void OnPreparePrinting() override {
-        int width = 0, height = 0, dpi = 0;
-        GetPageSizePixels(&width, &height);
-        GetPPIPrinter(&dpi, &dpi);
-        m_dpi = dpi > 0 ? dpi : 72;
-        m_pages = PlanListPrint(m_source, m_first, width, height, m_dpi);
-    }
-    void GetPageInfo(int *min, int *max, int *from, int *to) override {
-        *min = *from = 1;
-        *max = *to = std::max(1, static_cast<int>(m_pages.size()));
-    }
-    bool HasPage(int page) override { return page >= 1 && page <= static_cast<int>(m_pages.size()); }
-    bool OnPrintPage(int page) override {
-        wxDC *dc = GetDC();
-        if (dc == nullptr || !HasPage(page)) return false;
-        const ListPrintPage &p = m_pages[static_cast<size_t>(page - 1)];
-        dc->SetFont(wxFont(wxFontInfo(wxSize(0, ListPrintFontHeight(m_dpi))).FaceName("Arial")));
-        dc->SetPen(*wxBLACK_PEN);
-        dc->SetTextForeground(*wxBLACK);
-        for (const ListPrintText &t : p.texts) dc->DrawText(t.text, t.x, t.y);
-        for (const ListPrintLine &l : p.lines) dc->DrawLine(l.x1, l.y1, l.x2, l.y2);
-        return true;
-    }
+void CListCtrlPrintout::OnPreparePrinting() {
+    wxDC *dc = GetDC();
+    if (dc == nullptr) return;
+    MapScreenSizeToPage();
+    const wxRect page = GetLogicalPageRect();
+    int dpi = 0, unused = 0;
+    GetPPIScreen(&unused, &dpi);
+    if (dpi <= 0) dpi = 96;
+    // The widest text of each column in the print font.
+    dc->SetFont(Font());
+    m_source.text_widths.assign(m_source.widths.size(), 0);
+    auto widen = [&](size_t c, const wxString &text) {
+        if (c < m_source.text_widths.size())
+            m_source.text_widths[c] = std::max(m_source.text_widths[c], dc->GetTextExtent(text).x);
+    };
+    for (size_t c = 0; c < m_source.titles.size(); c++) widen(c, m_source.titles[c]);
+    for (const std::vector<wxString> &row : m_source.rows)
+        for (size_t c = 0; c < row.size(); c++) widen(c, row[c]);
+    m_pages = PlanListPrint(m_source, m_first, page.width, page.height, dpi);
+}
 
-private:
-    ListPrintSource m_source;
-    int m_first;
-    int m_dpi = 72;
-    std::vector<ListPrintPage> m_pages;
-};
+void CListCtrlPrintout::GetPageInfo(int *min, int *max, int *from, int *to) {
+    *min = *from = 1;
+    *max = *to = std::max(1, static_cast<int>(m_pages.size()));
+}
 
-}  // namespace
+bool CListCtrlPrintout::HasPage(int page) { return page >= 1 && page <= static_cast<int>(m_pages.size()); }
+
+bool CListCtrlPrintout::OnPrintPage(int page) {
+    wxDC *dc = GetDC();
+    if (dc == nullptr || !HasPage(page)) return false;
+    MapScreenSizeToPage();
+    const wxPoint origin = GetLogicalPageRect().GetTopLeft();
+    const ListPrintPage &p = m_pages[static_cast<size_t>(page - 1)];
+    dc->SetFont(Font());
+    dc->SetPen(*wxBLACK_PEN);
+    dc->SetTextForeground(*wxBLACK);
+    dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    for (const ListPrintText &t : p.texts) dc->DrawText(t.text, origin.x + t.x, origin.y + t.y);
+    for (const ListPrintLine &l : p.lines)
+        dc->DrawLine(origin.x + l.x1, origin.y + l.y1, origin.x + l.x2, origin.y + l.y2);
+    return true;
+}
+
+wxPrintout *CListCtrlPrint::CreatePrintout(const wxString &header, int first) const {
+    return new CListCtrlPrintout(PrintSource(header, GetSelectedItemCount() > 0), first);
+}
 
 void CListCtrlPrint::PrintList(const wxString &header, int first) {
-    ListPrintout printout(PrintSource(header, GetSelectedItemCount() > 0), first);
-    GetPrompt().Print(this, printout);
+    std::unique_ptr<wxPrintout> printout(CreatePrintout(header, first));
+    GetPrompt().Print(const_cast<CListCtrlPrint *>(this), *printout);
 }

@@ -27,11 +27,16 @@ struct ListPrintSource {
     std::vector<int> widths;  // of every column, list pixels
     std::vector<wxString> titles;
     std::vector<std::vector<wxString>> rows;  // the rows to print, cells of every column
+    // The widest text of each column (its title and cells) in the page's
+    // units, when known: a list wider than the page is then narrowed to fit
+    // it, as far as its texts allow.
+    std::vector<int> text_widths;
 };
 
 // The pages for a printable area of width x height dots at dpi dots per
 // inch, from column first on (a negative one counts as 0). A list pixel
-// prints as 1/120 inch, the margins are a third of an inch, a line a
+// prints as 1/120 inch (less where the source's text widths let a list too
+// wide for the page fit it), the margins are a third of an inch, a line a
 // fifth.
 std::vector<ListPrintPage> PlanListPrint(const ListPrintSource &source, int first, int width, int height, int dpi);
 

@@ -1,10 +1,14 @@
 #include "qvxcwin/controls/Prompt.h"
 
+#include <algorithm>
+
 #include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/print.h>
+#include <wx/stockitem.h>
 #include <wx/tokenzr.h>
 
 namespace {
@@ -25,6 +29,10 @@ class WxPrompt : public Prompt {
 public:
     int Message(const wxString &text, long style, wxWindow *parent) override {
         wxMessageDialog dialog(parent, display_text(text), MessageCaption(), style);
+        // Left to itself GTK names the buttons in the process locale's
+        // language; the toolkit's labels follow the program's.
+        dialog.SetYesNoCancelLabels(wxGetStockLabel(wxID_YES), wxGetStockLabel(wxID_NO), wxGetStockLabel(wxID_CANCEL));
+        dialog.SetOKLabel(wxGetStockLabel(wxID_OK));
         int rc = dialog.ShowModal();
         return rc;
     }
@@ -53,14 +61,31 @@ public:
 
 private:
     bool RunFile(const FileRequest &r, wxWindow *parent, wxString &path, bool save) {
-        wxString name = r.name;
-        if (save && !r.default_extension.empty() && !name.empty() && !name.Contains("."))
-            name << "." << r.default_extension;
-        wxFileDialog dialog(parent, r.title, r.folder, name, WildcardFromFilter(r.filter),
-                            file_style(r, save));
-        if (dialog.ShowModal() != wxID_OK) return false;
-        path = dialog.GetPath();
-        return true;
+        FileRequest asked = r;
+        if (save && !asked.default_extension.empty() && !asked.name.empty() && !asked.name.Contains("."))
+            asked.name << "." << asked.default_extension;
+        int filter = 0;
+        for (;;) {
+            wxFileDialog dialog(parent, FileDialogCaption(asked, save), asked.folder, asked.name,
+                                WildcardFromFilter(asked.filter), file_style(asked, save));
+            dialog.SetFilterIndex(filter);
+            if (dialog.ShowModal() != wxID_OK) return false;
+            path = dialog.GetPath();
+            if (!save) return true;
+            const wxString full =
+                SavePathWithExtension(path, asked.filter, dialog.GetFilterIndex(), asked.default_extension);
+            // The dialog asked about overwriting the name it was given; an
+            // extension added since names another file, which it asks
+            // about once it is shown that name.
+            if (full == path || !wxFileName::Exists(full)) {
+                path = full;
+                return true;
+            }
+            const wxFileName file(full);
+            asked.folder = file.GetPath();
+            asked.name = file.GetFullName();
+            filter = dialog.GetFilterIndex();
+        }
     }
 };
 
@@ -87,6 +112,28 @@ wxString MessageCaption() { return "logger"; }
 
 int MessageBox(const wxString &text, long style, wxWindow *parent) {
     return GetPrompt().Message(text, style, parent);
+}
+
+wxString FileDialogCaption(const FileRequest &request, bool save) {
+    if (!request.title.empty()) return request.title;
+    return save ? wxString("Zapisz jako") : wxString::FromUTF8("Otwórz");
+}
+
+wxString SavePathWithExtension(const wxString &path, const wxString &filter, int filter_index,
+                               const wxString &default_extension) {
+    const wxFileName file(path);
+    if (file.GetFullName().empty() || file.HasExt()) return path;
+    wxString text = filter;
+    while (text.EndsWith("|")) text.RemoveLast();
+    const wxArrayString parts = wxStringTokenize(text, "|", wxTOKEN_RET_EMPTY_ALL);
+    wxString extension = default_extension;
+    const size_t at = 2 * static_cast<size_t>(std::max(filter_index, 0)) + 1;
+    if (at < parts.size()) {
+        const wxString pattern = parts[at].BeforeFirst(';');
+        if (pattern.StartsWith("*.") && pattern != "*.*" && !pattern.Mid(2).Contains("*")) extension = pattern.Mid(2);
+        else if (filter_index > 0) extension.clear();
+    }
+    return extension.empty() ? path : path + "." + extension;
 }
 
 wxString WildcardFromFilter(const wxString &filter) {

@@ -49,6 +49,16 @@ wxString MessageCaption();
 // GetPrompt().Message with the program's defaults.
 int MessageBox(const wxString &text, long style = wxOK, wxWindow *parent = nullptr);
 
+// The file a save dialog's answer names: a name without an extension gets
+// that of the filter chosen (index into the filter's pairs), or the
+// default extension when that filter has none ("*.*").
+wxString SavePathWithExtension(const wxString &path, const wxString &filter, int filter_index,
+                               const wxString &default_extension);
+
+// A file dialog's caption where its request names none: the system's
+// "Otwórz" and "Zapisz jako".
+wxString FileDialogCaption(const FileRequest &request, bool save);
+
 // A "name|pattern|name|pattern||" filter as a wxFileDialog wildcard: the
 // closing "||" dropped, "*.*" meaning every file, and, since GTK compares
 // case-sensitively, each "*.ext" pattern also in upper case.

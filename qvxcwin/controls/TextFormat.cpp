@@ -186,6 +186,37 @@ void FormatDate(wxString &out, int64_t time, bool local) { out = date_time(time,
 
 void FormatDateTimeMinutes(wxString &out, int64_t time) { out = date_time(time, true, Form::DateTimeMinutes); }
 
+bool ParseDate(const wxString &text, int *year, int *month, int *day) {
+    wxString trimmed(text);
+    trimmed.Trim(true).Trim(false);
+    int y = 0, m = 0, d = 0;
+    bool parsed = false;
+    const std::string fixed(trimmed.utf8_str());
+    int used = 0;
+    if (std::sscanf(fixed.c_str(), "%4d.%2d.%2d%n", &y, &m, &d, &used) == 3 && used == static_cast<int>(fixed.size()))
+        parsed = true;
+    const int date_format = GetFormatOptions().DateFormat();
+    if (!parsed && (date_format == 0 || date_format == 1)) {
+        const locale_t loc = user_locale();
+        const char *codeset = nl_langinfo_l(CODESET, loc);
+        const std::string bytes(strcmp(codeset, "UTF-8") == 0 ? std::string(trimmed.utf8_str())
+                                                               : std::string(trimmed.mb_str(wxCSConv(codeset))));
+        struct tm f {};
+        const char *end = strptime_l(bytes.c_str(), date_format == 1 ? "%d %B %Y" : "%x", &f, loc);
+        while (end != nullptr && *end == ' ') end++;
+        if (!bytes.empty() && end != nullptr && *end == 0) {
+            y = f.tm_year + 1900, m = f.tm_mon + 1, d = f.tm_mday;
+            parsed = true;
+        }
+    }
+    if (!parsed || y < 1970 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > days[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+    *year = y, *month = m, *day = d;
+    return true;
+}
+
 void FormatTimeStampCompact(wxString &out, int64_t time) {
     struct tm f;
     if (!fields_of(time, true, &f)) {

@@ -33,6 +33,10 @@ void FormatDateTime(wxString &out, int64_t time, bool local);
 void FormatDate(wxString &out, int64_t time, bool local);
 // Local date and time without seconds; "?" when unset.
 void FormatDateTimeMinutes(wxString &out, int64_t time);
+// A date typed in the form FormatDate shows (the date form of the client
+// options, never the process locale's), or in the fixed YYYY.MM.DD form;
+// false for anything else or a day that does not exist.
+bool ParseDate(const wxString &text, int *year, int *month, int *day);
 // Local "YYYYMMDDhhmmss" whatever the date form; 14 question marks when
 // unset.
 void FormatTimeStampCompact(wxString &out, int64_t time);

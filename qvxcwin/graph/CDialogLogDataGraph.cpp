@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
@@ -14,6 +13,7 @@
 #include <wx/timectrl.h>
 #include <wx/valtext.h>
 
+#include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
@@ -100,10 +100,9 @@ CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form
     for (int i = 0; i < kPresetCount; i++) m_preset->Append(LoadString(TimeRangePresetText(i)));
     range->Add(m_preset, 0, wxEXPAND | wxBOTTOM, 5);
     auto *grid = new wxFlexGridSizer(3, 5, 5);
-    auto picker_row = [&](const char *label, int date_id, int time_id, wxDatePickerCtrl **date, wxTimePickerCtrl **time) {
+    auto picker_row = [&](const char *label, int date_id, int time_id, CDatePicker **date, wxTimePickerCtrl **time) {
         grid->Add(new wxStaticText(range->GetStaticBox(), wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL);
-        *date = new wxDatePickerCtrl(range->GetStaticBox(), date_id, wxDefaultDateTime, wxDefaultPosition,
-                                     wxDefaultSize, wxDP_DEFAULT | wxDP_SHOWCENTURY);
+        *date = new CDatePicker(range->GetStaticBox(), date_id);
         *time = new wxTimePickerCtrl(range->GetStaticBox(), time_id);
         grid->Add(*date);
         grid->Add(*time);

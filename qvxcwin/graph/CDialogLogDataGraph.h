@@ -11,7 +11,7 @@
 class wxButton;
 class wxCheckBox;
 class wxChoice;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxDateEvent;
 class wxListCtrl;
 class wxListEvent;
@@ -57,9 +57,9 @@ private:
     CListControlWithColor *m_selected = nullptr;
     wxListCtrl *m_axes = nullptr;
     wxChoice *m_preset = nullptr;
-    wxDatePickerCtrl *m_fromDate = nullptr;
+    CDatePicker *m_fromDate = nullptr;
     wxTimePickerCtrl *m_fromTime = nullptr;
-    wxDatePickerCtrl *m_toDate = nullptr;
+    CDatePicker *m_toDate = nullptr;
     wxTimePickerCtrl *m_toTime = nullptr;
     wxStaticText *m_availableFrom = nullptr;
     wxStaticText *m_availableTo = nullptr;

@@ -10,6 +10,7 @@
 #include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/mstream.h>
 
 #include "common/file.h"
@@ -51,6 +52,20 @@ wxCursor magnifier(bool plus) {
     return wxCursor(image);
 }
 
+// A dialog that opens (the print dialog from Ctrl+P, say) takes the mouse
+// from a graph that holds it for its crosshair: a held mouse would keep
+// every click from the dialog.
+class ReleaseCaptureForDialogs : public wxModalDialogHook {
+public:
+    ReleaseCaptureForDialogs() { Register(); }
+    ~ReleaseCaptureForDialogs() override { Unregister(); }
+    int Enter(wxDialog *) override {
+        if (auto *graph = dynamic_cast<CGraphCtrl *>(wxWindow::GetCapture())) graph->ReleaseCrosshair();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog *) override {}
+};
+
 }  // namespace
 
 void SetGraphSettingsRunner(GraphSettingsRunner r) { runner() = std::move(r); }
@@ -70,7 +85,16 @@ CGraphCtrl::~CGraphCtrl() {
     m_model.m_seriesList.RemoveAll();
 }
 
+void CGraphCtrl::ReleaseCrosshair() {
+    if (HasCapture()) ReleaseMouse();
+    if (m_model.m_captured) {
+        m_model.m_captured = false;
+        Refresh(false);
+    }
+}
+
 bool CGraphCtrl::Create(wxWindow *parent, wxWindowID id, const wxRect &rect) {
+    static ReleaseCaptureForDialogs release_for_dialogs;
     if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(),
                           wxHSCROLL | wxALWAYS_SHOW_SB | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE))
         return false;
@@ -226,19 +250,23 @@ void CGraphCtrl::OnSetCursor(wxSetCursorEvent &event) { event.SetCursor(CursorOf
 
 std::unique_ptr<wxMenu> CGraphCtrl::BuildContextMenu() const {
     auto menu = std::make_unique<wxMenu>();
-    menu->Append(WindowIdOf(kGraphCmdCrosshair), "Celownik");
-    menu->Append(WindowIdOf(kGraphCmdZoomIn), LoadString(k_string_zoom_in));
-    menu->Append(WindowIdOf(kGraphCmdZoomOut), "Oddal");
+    menu->Append(GraphWindowId(kGraphCmdCrosshair), "Celownik");
+    menu->Append(GraphWindowId(kGraphCmdZoomIn), LoadString(k_string_zoom_in));
+    menu->Append(GraphWindowId(kGraphCmdZoomOut), "Oddal");
+    if (on_save) {
+        menu->AppendSeparator();
+        menu->Append(GraphWindowId(kGraphCmdSave), CommandPrompt(kGraphCmdSave));
+    }
     if (m_model.m_shortMenu) return menu;
     menu->AppendSeparator();
-    menu->AppendCheckItem(WindowIdOf(kGraphCmdLegend), "Legenda")->Check(m_model.m_showLegend);
-    menu->AppendCheckItem(WindowIdOf(kGraphCmdInfo), "Informacje")->Check(m_model.m_showInfo);
-    menu->AppendCheckItem(WindowIdOf(kGraphCmdMinMax), LoadString(k_string_min_max_mean))
+    menu->AppendCheckItem(GraphWindowId(kGraphCmdLegend), "Legenda")->Check(m_model.m_showLegend);
+    menu->AppendCheckItem(GraphWindowId(kGraphCmdInfo), "Informacje")->Check(m_model.m_showInfo);
+    menu->AppendCheckItem(GraphWindowId(kGraphCmdMinMax), LoadString(k_string_min_max_mean))
         ->Check(m_model.m_showMinMax);
     return menu;
 }
 
-void CGraphCtrl::OnMenu(wxCommandEvent &event) { OnCommand(CommandOf(event.GetId())); }
+void CGraphCtrl::OnMenu(wxCommandEvent &event) { OnCommand(GraphCommandOf(event.GetId())); }
 
 void CGraphCtrl::OnCommand(int command) {
     switch (command) {
@@ -259,6 +287,9 @@ void CGraphCtrl::OnCommand(int command) {
         break;
     case kGraphCmdMinMax:
         m_model.ToggleMinMax();
+        break;
+    case kGraphCmdSave:
+        if (on_save) on_save();
         break;
     default:
         break;
@@ -285,6 +316,7 @@ wxImage CGraphCtrl::RenderImage(const wxSize &size) {
 }
 
 bool CGraphCtrl::ExportJpeg(const wxString &path, const wxSize &size) {
+    if (size.x <= 0 || size.y <= 0) return false;
     if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
     wxImage image = RenderImage(size);
     image.SetOption(wxIMAGE_OPTION_QUALITY, 100);

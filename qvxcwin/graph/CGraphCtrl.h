@@ -25,13 +25,14 @@ enum GraphCommand {
     kGraphCmdLegend = 32975,
     kGraphCmdInfo = 32977,
     kGraphCmdMinMax = 32979,
+    kGraphCmdSave = 57603,  // the picture into a JPEG file, where the host offers it
 };
 
 // The program's command numbers lie above what a wx menu or tool id may
 // be (a 16-bit signed number); windows carry them moved down by this much.
 constexpr int kCommandIdOffset = 30000;
-inline int WindowIdOf(int command) { return command - kCommandIdOffset; }
-inline int CommandOf(int window_id) { return window_id + kCommandIdOffset; }
+inline int GraphWindowId(int command) { return command - kCommandIdOffset; }
+inline int GraphCommandOf(int window_id) { return window_id + kCommandIdOffset; }
 
 // Runs the graph settings dialog over a form; true on OK. Tests replace it
 // so that no modal window blocks them.
@@ -64,12 +65,17 @@ public:
     wxImage RenderImage(const wxSize &size);
     // The settings dialog over the graph's series; OK takes them over.
     void ShowSettings();
+    // Gives the mouse back and takes the crosshair away (a dialog opens).
+    void ReleaseCrosshair();
 
     // The context menu (422 or 423) as built for the current state.
     std::unique_ptr<wxMenu> BuildContextMenu() const;
     void OnCommand(int command);
     // The cursor of a mouse mode.
     static wxCursor CursorOf(int mode);
+
+    // What "Zapisz do pliku" of the context menu does; none without it.
+    std::function<void()> on_save;
 
     // How many paints and how many full draws there were (tests).
     int Paints() const { return m_paints; }

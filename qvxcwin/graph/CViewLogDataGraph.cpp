@@ -6,6 +6,9 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "qvxcwin/controls/Clock.h"
+#include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/logdata/LogDataExport.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -25,8 +28,8 @@ CGraphViewWindow::CGraphViewWindow(wxWindow *parent, CGraphCtrl *graph)
     m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS | wxTB_FLAT);
     const wxBitmap none(1, 1);
-    auto normal = [&](int id, unsigned text) { m_toolbar->AddTool(WindowIdOf(id), LoadString(text), none); };
-    auto check = [&](int id, unsigned text) { m_toolbar->AddCheckTool(WindowIdOf(id), LoadString(text), none); };
+    auto normal = [&](int id, unsigned text) { m_toolbar->AddTool(GraphWindowId(id), LoadString(text), none); };
+    auto check = [&](int id, unsigned text) { m_toolbar->AddCheckTool(GraphWindowId(id), LoadString(text), none); };
     normal(kSettings, 1136);
     normal(kOptions, 422);
     m_toolbar->AddSeparator();
@@ -38,7 +41,10 @@ CGraphViewWindow::CGraphViewWindow(wxWindow *parent, CGraphCtrl *graph)
     check(kZoomOut, 424);
     m_toolbar->AddSeparator();
     normal(kPrint, 1005);
+    normal(kSave, 1004);
+    m_toolbar->SetToolShortHelp(GraphWindowId(kSave), CommandToolTip(kSave));
     m_toolbar->Realize();
+    m_graph->on_save = [this] { SaveJpeg(); };
     m_status = new wxStatusBar(this, wxID_ANY, wxSTB_SIZEGRIP);
     m_status->SetFieldsCount(1);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
@@ -46,7 +52,7 @@ CGraphViewWindow::CGraphViewWindow(wxWindow *parent, CGraphCtrl *graph)
     sizer->AddStretchSpacer(1);  // the graph's place, once it exists
     sizer->Add(m_status, 0, wxEXPAND);
     SetSizer(sizer);
-    m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent &e) { OnTool(CommandOf(e.GetId())); });
+    m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent &e) { OnTool(GraphCommandOf(e.GetId())); });
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent &) { UpdateTools(); });
 }
 
@@ -103,6 +109,9 @@ void CGraphViewWindow::OnTool(int tool) {
     case kPrint:
         if (on_print) on_print();
         break;
+    case kSave:
+        SaveJpeg();
+        break;
     default:
         break;
     }
@@ -129,9 +138,27 @@ bool CGraphViewWindow::IsChecked(int tool) const {
 
 void CGraphViewWindow::UpdateTools() {
     for (int tool : {kInfo, kLegend, kMinMax, kZoomIn, kZoomOut}) {
-        const int id = WindowIdOf(tool);
+        const int id = GraphWindowId(tool);
         if (m_toolbar->GetToolState(id) != IsChecked(tool)) m_toolbar->ToggleTool(id, IsChecked(tool));
     }
+}
+
+void CGraphViewWindow::SaveJpeg() {
+    GraphEnvironment &environment = GetGraphEnvironment();
+    FileRequest request;
+    request.filter = "JPEG (*.jpg)|*.jpg||";
+    request.default_extension = "jpg";
+    request.must_exist = false;
+    const std::string now = environment.Options().data.DateTime(GetClock().WallMs() / 1000);
+    request.name = wxString(SafeFileName("logger_" + now + ".jpg").c_str(), wxConvFile);
+    if (const char *folder = cfg_get(environment.ConfigTree(), "options", "last_dir"))
+        request.folder = wxString(folder, wxConvFile);
+    wxString chosen;
+    if (!GetPrompt().SaveFile(request, this, chosen)) return;
+    const std::string path(chosen.mb_str(wxConvFile));
+    cfg_set(environment.ConfigTree(), "options", "last_dir", FolderOf(path).c_str());
+    environment.SaveConfig();
+    if (!m_graph->ExportJpeg(chosen, m_graph->GetClientSize())) MessageBox(LoadString(1585), wxOK | wxICON_ERROR, this);
 }
 
 CGraphPrintout::CGraphPrintout(CGraphCtrl &graph, const wxString &title) : wxPrintout(title), m_graph(graph) {}
@@ -143,18 +170,14 @@ void CGraphPrintout::GetPageInfo(int *min, int *max, int *from, int *to) {
 bool CGraphPrintout::OnPrintPage(int page) {
     wxDC *dc = GetDC();
     if (page != 1 || dc == nullptr) return false;
-    // The printer's own pixels, no scaling: fonts and pens follow its
-    // resolution.
-    dc->SetUserScale(1, 1);
-    dc->SetDeviceOrigin(0, 0);
-    const wxRect rect = PrinterPage(GetPaperRectPixels(), [this] {
-        int w = 0, h = 0;
-        GetPageSizePixels(&w, &h);
-        return wxSize(w, h);
-    }());
+    // Units of a screen pixel over the whole paper, on the printer and in
+    // the preview alike: the graph is laid out as on a screen of the
+    // paper's size, its 8-point texts as large as the toolkit prints them.
+    MapScreenSizeToPage();
     int ppi_x = 0, ppi_y = 0;
-    GetPPIPrinter(&ppi_x, &ppi_y);
-    m_graph.Draw(*dc, {rect, true, ppi_x});
+    GetPPIScreen(&ppi_x, &ppi_y);
+    if (ppi_x <= 0) ppi_x = 96;
+    m_graph.Draw(*dc, {PrintedGraphPage(GetLogicalPaperRect(), ppi_x), true, ppi_x});
     // The window draws its own picture again at its next paint.
     m_graph.model().Invalidate();
     return true;
@@ -175,9 +198,8 @@ bool CViewLogDataGraph::OnCreate(wxDocument *doc, long flags) {
                                          wxSize(800, 600));
     m_window = new CGraphViewWindow(frame, m_graph);
     m_window->on_print = [this] {
-        wxPrinter printer;
         std::unique_ptr<wxPrintout> printout(OnCreatePrintout());
-        printer.Print(m_window, printout.get(), true);
+        GetPrompt().Print(m_window, *printout);
     };
     SetFrame(frame);
     return true;
@@ -214,7 +236,8 @@ void CViewLogDataGraph::OnDataChanged() {
 wxPrintout *CViewLogDataGraph::OnCreatePrintout() { return new CGraphPrintout(*m_graph); }
 
 bool CViewLogDataGraph::OnClose(bool delete_window) {
-    if (!wxView::OnClose(delete_window)) return false;
+    // Closes alone: the document (the data set and its other windows)
+    // stays, where the toolkit's view would close it.
     Activate(false);
     if (delete_window && GetFrame() != nullptr) {
         GetFrame()->Destroy();

@@ -8,6 +8,7 @@
 #include <wx/panel.h>
 #include <wx/print.h>
 
+#include "qvxcwin/controls/PrintableView.h"
 #include "qvxcwin/graph/CGraphCtrl.h"
 
 class wxStatusBar;
@@ -37,6 +38,7 @@ public:
         kZoomIn = 32971,
         kZoomOut = 32972,
         kPrint = 57607,
+        kSave = 57603,
     };
 
     // The graph is constructed by the view; its window is made here.
@@ -60,6 +62,9 @@ public:
 
     // What "Drukuj" does (the view prints).
     std::function<void()> on_print;
+    // "Zapisz": the graph as the window shows it into a JPEG file chosen in
+    // the save dialog (in the last folder used).
+    void SaveJpeg();
 
 private:
     CGraphCtrl *m_graph;
@@ -79,7 +84,7 @@ private:
     CGraphCtrl &m_graph;
 };
 
-class CViewLogDataGraph : public wxView {
+class CViewLogDataGraph : public wxView, public PrintableView {
 public:
     CViewLogDataGraph();
     ~CViewLogDataGraph() override;
@@ -97,6 +102,7 @@ public:
     // The data set or the options changed: the next paint draws afresh.
     void OnDataChanged();
     wxPrintout *OnCreatePrintout() override;
+    bool CanPrint() const override { return m_graphPlaced; }
     bool OnClose(bool delete_window) override;
 
 private:

@@ -103,6 +103,8 @@ void GraphDialogForm::Init() {
     RefreshAxisList();
     if (m_selectAll) MoveAllToSelected();
     DetachProfile();
+    // The settings of a graph made from a profile show that profile.
+    profiles.SelectName(profiles.m_profileName);
     FieldsFromMembers();
 }
 
@@ -280,6 +282,8 @@ bool GraphDialogForm::Accept() {
 
 void GraphDialogForm::TakeChoice() {
     MembersFromFields();
+    // The graph keeps the name of the profile it was made from.
+    profiles.m_profileName = profiles.InForce();
     m_from = low32(picker_from);
     m_to = low32(picker_to);
 }

@@ -48,17 +48,42 @@ Pens make_pens(const GraphModel &m, bool printing) {
         p.axis = wxPen(p.foreground, w);
         p.grey = wxPen(fg < 0x909090 ? p.foreground : ColourFromRef(0x808080), w);
     }
-    // Grid dashes: pen-wide dots every eight pen widths.
-    static const wxDash dashes[] = {1, 7};
-    p.grey.SetStyle(wxPENSTYLE_USER_DASH);
-    p.grey.SetDashes(2, dashes);
     p.grey.SetCap(wxCAP_BUTT);
     p.grid = wxPen(ColourFromRef(m.m_fgColour), 1, wxPENSTYLE_DOT);
     return p;
 }
 
+// Texts are drawn on an opaque background of the text background colour:
+// the box of the text itself is filled first, then the text drawn over it
+// (the printer's device context cannot draw both at once).
 void text(wxDC &dc, const std::string &s, const wxRect &rect, int alignment) {
-    dc.DrawLabel(GraphText(s), rect, alignment);
+    const wxString shown = GraphText(s);
+    wxCoord w = 0, h = 0;
+    dc.GetMultiLineTextExtent(shown, &w, &h);
+    int x = rect.x, y = rect.y;
+    if (alignment & wxALIGN_RIGHT) x = rect.GetRight() + 1 - w;
+    else if (alignment & wxALIGN_CENTRE_HORIZONTAL) x = rect.x + (rect.width - w) / 2;
+    if (alignment & wxALIGN_BOTTOM) y = rect.GetBottom() + 1 - h;
+    else if (alignment & wxALIGN_CENTRE_VERTICAL) y = rect.y + (rect.height - h) / 2;
+    const wxBrush brush = dc.GetBrush();
+    const wxPen pen = dc.GetPen();
+    dc.SetBrush(wxBrush(dc.GetTextBackground()));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(x, y, w, h);
+    dc.SetBrush(brush);
+    dc.SetPen(pen);
+    dc.DrawLabel(shown, rect, alignment);
+}
+
+// A box of the background colour over what lies beneath.
+void cover(wxDC &dc, const wxRect &rect) {
+    const wxBrush brush = dc.GetBrush();
+    const wxPen pen = dc.GetPen();
+    dc.SetBrush(wxBrush(dc.GetTextBackground()));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(rect);
+    dc.SetBrush(brush);
+    dc.SetPen(pen);
 }
 
 // A message instead of the plot: wrapped at words within the page, centred.
@@ -82,6 +107,19 @@ void draw_message(wxDC &dc, GraphDrawCase c, const wxRect &page) {
     dc.DrawLabel(lines, page, wxALIGN_CENTRE);
 }
 
+// Grid dashes along a horizontal or vertical line: pen-wide dots every
+// eight pen widths from the start on, each drawn as its own short line so
+// that they keep their size on every device (a printer does not scale a
+// pen's dash pattern).
+void grid_line(wxDC &dc, int x1, int y1, int x2, int y2, int pw) {
+    const int step = 8 * pw;
+    if (y1 == y2) {
+        for (int x = x1; x < x2; x += step) dc.DrawLine(x, y1, std::min(x + pw, x2), y1);
+    } else {
+        for (int y = y1; y < y2; y += step) dc.DrawLine(x1, y, x1, std::min(y + pw, y2));
+    }
+}
+
 void draw_title(const GraphModel &m, wxDC &dc, const Pens &pens) {
     if (!m.m_showInfo) return;
     const GraphLayout &l = m.m_layout;
@@ -103,7 +141,7 @@ void draw_value_axes(GraphModel &m, wxDC &dc, const Pens &pens) {
             dc.DrawLine(a->tick_x, t.y, a->line_x, t.y);
             if (options.grid_y && t.y > l.plot_top && t.y < l.plot_bottom && a->grid_axis && grid_x < l.plot_right) {
                 dc.SetPen(pens.grey);
-                dc.DrawLine(grid_x, t.y, l.plot_right, t.y);
+                grid_line(dc, grid_x, t.y, l.plot_right, t.y, m.m_penWidth);
             }
             text(dc, t.text, wx_rect(a->text_left, t.y - l.ch / 2, a->text_right, t.y + l.ch / 2),
                  wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL);
@@ -121,7 +159,7 @@ void draw_time_axis(const GraphModel &m, wxDC &dc, const Pens &pens) {
         dc.DrawLine(t.x, l.plot_bottom, t.x, l.plot_bottom + l.cw / 2);
         if (options.grid_x && t.x != l.plot_left && t.x != l.plot_right) {
             dc.SetPen(pens.grey);
-            dc.DrawLine(t.x, l.plot_top, t.x, l.plot_bottom);
+            grid_line(dc, t.x, l.plot_top, t.x, l.plot_bottom, m.m_penWidth);
         }
         text(dc, t.text, wx_rect(t.x - l.lw / 2, l.plot_bottom + l.cw, t.x + l.lw / 2, l.plot_bottom + l.cw + 2 * l.lh),
              wxALIGN_CENTRE_HORIZONTAL | wxALIGN_TOP);
@@ -174,12 +212,11 @@ void draw_all_series(GraphModel &m, wxDC &dc, const Pens &pens) {
         }
         dc.SetTextBackground(pens.background);
         dc.SetTextForeground(pens.foreground);
-        if (s.style != 1 && m.m_showLegend && end.x != -1) {
-            dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-            text(dc, std::to_string(i + 1), wx_rect(end.x + l.cw / 2, end.y - l.ch / 2, l.page.right, end.y + l.ch / 2),
-                 wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
-            dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
-        }
+        // The series' number beside its line's end, over the plot.
+        if (s.style != 1 && m.m_showLegend && end.x != -1)
+            dc.DrawLabel(GraphText(std::to_string(i + 1)),
+                         wx_rect(end.x + l.cw / 2, end.y - l.ch / 2, l.page.right, end.y + l.ch / 2),
+                         wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
     }
 }
 
@@ -215,10 +252,9 @@ GraphExtent DcTextMeasure::Block(const std::string &s) {
     return {w, h};
 }
 
-wxRect PrinterPage(const wxRect &paper, const wxSize &page_pixels) {
-    // The paper's offset within the printable area is negative.
-    const int ox = std::max(0, -paper.x), oy = std::max(0, -paper.y);
-    return wx_rect(ox + 10, oy + 10, page_pixels.x - 2 * ox, page_pixels.y - 2 * oy);
+wxRect PrintedGraphPage(const wxRect &paper, int ppi) {
+    const int margin = static_cast<int>(ppi * 10 / 25.4);
+    return paper.Deflate(margin, margin);
 }
 
 void DrawGraph(GraphModel &m, wxDC &dc, const GraphPage &page) {
@@ -232,7 +268,7 @@ void DrawGraph(GraphModel &m, wxDC &dc, const GraphPage &page) {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(pens.background));
     dc.DrawRectangle(page.rect);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextBackground(pens.background);
     dc.SetTextForeground(pens.foreground);
     if (c != GraphDrawCase::Plot) {
@@ -262,7 +298,7 @@ void DrawGraphCrosshair(GraphModel &m, wxDC &dc) {
     const Pens pens = make_pens(m, false);
     crisp(dc);
     dc.SetFont(GraphFont());
-    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextBackground(pens.background);
     dc.SetTextForeground(pens.foreground);
     dc.SetPen(pens.grid);
@@ -276,7 +312,10 @@ void DrawGraphCrosshair(GraphModel &m, wxDC &dc) {
         const std::string value = m.CrosshairValueText(*a, y);
         if (value.empty()) continue;
         dc.DrawLine(a->tick_x, y, a->line_x, y);
-        text(dc, value, wx_rect(a->text_left, y - 10, a->text_right, y + 10), wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL);
+        // The read-out covers the axis's own texts beneath it.
+        const wxRect box = wx_rect(a->text_left, y - 10, a->text_right, y + 10);
+        cover(dc, box);
+        text(dc, value, box, wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL);
     }
     const std::string when = m.CrosshairTimeText(x);
     if (!when.empty())

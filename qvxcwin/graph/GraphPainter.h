@@ -38,6 +38,7 @@ struct GraphPage {
 void DrawGraph(GraphModel &model, wxDC &dc, const GraphPage &page);
 // The crosshair over a drawn graph (screen only).
 void DrawGraphCrosshair(GraphModel &model, wxDC &dc);
-// The page of a printout: the printable area less the paper's offset and a
-// margin of 10 pixels.
-wxRect PrinterPage(const wxRect &paper_in_page, const wxSize &page_pixels);
+// The place of a printed picture (the graph, the histogram) on the paper of
+// a printout (in units of which ppi make an inch): the paper less a margin
+// of 10 mm, outside what printers cannot reach.
+wxRect PrintedGraphPage(const wxRect &paper, int ppi);

@@ -72,6 +72,17 @@ bool ProfileChoice::Delete() {
     return true;
 }
 
+void ProfileChoice::SelectName(const std::string &name) {
+    auto it = std::find(names.begin(), names.end(), name);
+    if (name.empty() || it == names.end()) return;
+    selection = static_cast<int>(it - names.begin());
+    delete_enabled = true;
+}
+
+std::string ProfileChoice::InForce() const {
+    return selection >= 0 ? names[static_cast<size_t>(selection)] : m_profileName;
+}
+
 void ProfileChoice::Detach() {
     if (selection >= 0) m_profileName = names[static_cast<size_t>(selection)];
     selection = -1;

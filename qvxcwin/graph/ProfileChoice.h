@@ -28,6 +28,12 @@ public:
     bool Delete();
     // Remembers the selected name and clears the selection.
     void Detach();
+    // Shows a profile of that name as the one in force, without loading it
+    // (a graph that was made from it); nothing when there is none.
+    void SelectName(const std::string &name);
+    // The name of the profile in force: the selected one, else the
+    // remembered one.
+    std::string InForce() const;
 
     std::vector<std::string> names;
     int selection = -1;

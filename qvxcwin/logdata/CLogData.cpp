@@ -57,7 +57,26 @@ void CLogData::Check(int rc) const {
 void CLogData::Open(const char *path, uint32_t flags, const qdb_params_t *params, LogDataPrompt *prompt) {
     if (m_open) Check(ERR_INVALID_PARAMETER);
     if (path != nullptr) m_name = path;
-    int rc = qdb_open(this, path, flags, params);
+    // Other programs' patterns prove the passwords of their files.
+    KeyCheckPatterns *memory = GetKeyCheckPatterns();
+    const std::vector<KeyCheckPatterns::Pattern> known =
+        memory != nullptr ? memory->Known() : std::vector<KeyCheckPatterns::Pattern>{};
+    std::vector<uint8_t> flat;
+    for (const KeyCheckPatterns::Pattern &p : known) flat.insert(flat.end(), p.begin(), p.end());
+    auto with_known = [&flat](qdb_params_t p) {
+        p.known_key_checks = flat.data();
+        p.known_key_check_count = static_cast<uint32_t>(flat.size() / 8);
+        return p;
+    };
+    qdb_params_t first;
+    if (params != nullptr) {
+        first = *params;
+    } else {
+        qdb_params_default(&first);
+        if (path == nullptr) first.pool_limit = 0;
+    }
+    first = with_known(first);
+    int rc = qdb_open(this, path, flags, &first);
     bool had_password = params != nullptr && params->password != nullptr;
     if (rc == ERR_INVALID_PASSWORD && !had_password && prompt != nullptr) {
         std::string password;
@@ -65,12 +84,19 @@ void CLogData::Open(const char *path, uint32_t flags, const qdb_params_t *params
             qdb_params_t retry;
             qdb_params_default(&retry);
             retry.password = password.c_str();
+            retry = with_known(retry);
             rc = qdb_open(this, path, flags, &retry);
         }
         WipeSecret(&password);
     }
     Check(rc);
     m_open = true;
+    // A plain file shows its program's pattern as it is.
+    if (memory != nullptr && path != nullptr && prefix.cipher_kind == 0 && !qdb_key_check_is_own(header.key_check)) {
+        KeyCheckPatterns::Pattern pattern;
+        std::copy(std::begin(header.key_check), std::end(header.key_check), pattern.begin());
+        if (std::find(known.begin(), known.end(), pattern) == known.end()) memory->Remember(pattern);
+    }
 }
 
 void CLogData::OpenNoFile() {

@@ -100,9 +100,11 @@ public:
     // there get the next free device number ("2/t"). A file is opened
     // read-only and closed again; a log in memory is closed. Nothing of a
     // source that cannot be read whole is merged. Gives the message to show
-    // when it fails.
+    // when it fails; *added (when given) tells whether the data set got
+    // anything it did not hold already.
     static std::optional<LogDataMessage> ImportIntoGlobal(std::unique_ptr<CLogData> &global, const char *argument,
-                                                          LogDataPrompt *prompt, const LogDataOptions &options);
+                                                          LogDataPrompt *prompt, const LogDataOptions &options,
+                                                          bool *added = nullptr);
 
     // Throws the code with this log's name unless it is 0.
     void Check(int rc) const;

@@ -8,6 +8,7 @@
 // are merged under their new names; the source's own directory is never
 // renamed.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
@@ -45,6 +46,7 @@ struct SourceEntry {
     std::string base;
     std::string text;                // type 1
     std::vector<qdm_alarm_t> alarms; // types 3 and 5
+    int64_t first = -1;              // type 2: the first record's time
     int64_t last = -1;               // type 2: the last record's time
     std::unique_ptr<uint8_t[]> kept; // type 2: the records, when kept
     CLogDataHistogram histogram;     // type 4
@@ -53,6 +55,7 @@ struct SourceEntry {
 // What the clash test needs of one entry of either side.
 struct Extent {
     bool empty = true;
+    int64_t first = 0;  // first record time, or earliest episode start
     int64_t last = 0;   // last record time, or greatest episode end
     uint32_t start = 0; // histogram start and stop
     uint32_t stop = 0;
@@ -71,7 +74,7 @@ public:
             if (e->type < QDM_TEXT || e->type > QDM_SOFT_ALARMS) continue;
             // Counts below size everything read from the source.
             if (e->type != QDM_TEXT && !qdb_entry_elements_fit(e)) source_.Check(ERR_INVALID_DATA);
-            SourceEntry s{e, e->type, 1, {}, {}, {}, -1, {}, {}};
+            SourceEntry s{e, e->type, 1, {}, {}, {}, -1, -1, {}, {}};
             std::string_view base;
             SplitDeviceName(e->name, &s.device, &base);
             s.base = base;
@@ -136,13 +139,25 @@ public:
             const SourceEntry &s = entries_[i];
             const char *name = names[i].c_str();
             switch (s.type) {
-            case QDM_TEXT:
+            case QDM_TEXT: {
+                qdb_entry_t *had = set_.FindEntry(QDM_TEXT, name);
                 if (names[i].size() >= 10 && names[i].compare(names[i].size() - 10, 10, "time_start") == 0 &&
-                    set_.FindEntry(QDM_TEXT, name) != nullptr) {
+                    had != nullptr) {
                     break;  // the earlier start stays
                 }
+                std::string key, old;
+                if (had != nullptr) set_.ReadText(had, &key, &old);
+                if (had != nullptr && old == s.text) break;
+                // Nor does an earlier stop replace a later one (a range
+                // saved from the data set, opened again).
+                if (had != nullptr && names[i].size() >= 9 &&
+                    names[i].compare(names[i].size() - 9, 9, "time_stop") == 0 && EarlierTime(s.text, old)) {
+                    break;
+                }
                 set_.Check(qdm_text_write(&set_, name, s.text.c_str()));
+                changes_++;
                 break;
+            }
             case QDM_RECORDS:
                 MergeRecords(s, name);
                 break;
@@ -151,11 +166,16 @@ public:
                 MergeAlarms(s, name);
                 break;
             case QDM_HISTOGRAM:
+                if (SameHistogram(name, s.histogram)) break;
                 set_.WriteHistogram(name, s.histogram);
+                changes_++;
                 break;
             }
         }
     }
+
+    // Whether the data set got anything it did not hold already.
+    bool Changed() const { return changes_ > 0; }
 
 private:
     struct SetEntry {
@@ -184,11 +204,15 @@ private:
             if (s->kept) {
                 source_.Check(qdb_read(&source_, e, 0, size, s->kept.get()));
                 kept_bytes_ += size;
+                s->first = time_at(s->kept.get());
                 s->last = time_at(s->kept.get() + size - e->elem_size);
                 return;
             }
         }
-        ForEachChunk(*s, [&](const uint8_t *raw, uint32_t n) { s->last = time_at(raw + (n - 1) * e->elem_size); });
+        ForEachChunk(*s, [&](const uint8_t *raw, uint32_t n) {
+            if (s->first < 0) s->first = time_at(raw);
+            s->last = time_at(raw + (n - 1) * e->elem_size);
+        });
     }
 
     // Hands the stored records of a source entry to fn(raw, count), a chunk
@@ -284,9 +308,11 @@ private:
         Extent x;
         if (s.type == QDM_RECORDS && s.entry->count > 0) {
             x.empty = false;
+            x.first = s.first;
             x.last = s.last;
         } else if (s.type == QDM_ALARMS || s.type == QDM_SOFT_ALARMS) {
             for (const qdm_alarm_t &a : s.alarms) {
+                x.first = x.empty ? qdm_time(a.start) : std::min(x.first, qdm_time(a.start));
                 x.last = std::max(x.last, alarm_end(a));
                 x.empty = false;
             }
@@ -300,12 +326,15 @@ private:
     Extent SetExtent(const qdb_entry_t *e) {
         Extent x;
         if (e->type == QDM_RECORDS) {
-            int64_t last = -1;
+            int64_t first = -1, last = -1;
+            set_.Check(qdm_first_time(&set_, e, &first));
             set_.Check(qdm_last_time(&set_, e, &last));
             x.empty = e->count == 0;
+            x.first = first;
             x.last = last;
         } else if (e->type == QDM_ALARMS || e->type == QDM_SOFT_ALARMS) {
             for (const qdm_alarm_t &a : SetAlarms(e)) {
+                x.first = x.empty ? qdm_time(a.start) : std::min(x.first, qdm_time(a.start));
                 x.last = std::max(x.last, alarm_end(a));
                 x.empty = false;
             }
@@ -318,7 +347,9 @@ private:
         return x;
     }
 
-    // Whether the source's entry continues the data set's one.
+    // Whether the source's entry continues the data set's one, or lies
+    // within what the data set holds of it already (a range saved from it
+    // and opened again).
     bool Continues(const SourceEntry &s, const SetEntry &d) {
         Extent a = SourceExtent(s);
         Extent b = SetExtent(d.entry);
@@ -326,12 +357,36 @@ private:
         case QDM_RECORDS:
         case QDM_ALARMS:
         case QDM_SOFT_ALARMS:
-            return !a.empty && !b.empty && a.last >= b.last;
+            return !a.empty && !b.empty && (a.last >= b.last || a.first >= b.first);
         case QDM_HISTOGRAM:
             return a.start == b.start && a.stop >= b.stop;
         default:
             return true;
         }
+    }
+
+    // Whether a decimal time text is earlier than another one.
+    static bool EarlierTime(const std::string &a, const std::string &b) {
+        char *end_a = nullptr, *end_b = nullptr;
+        const long long x = std::strtoll(a.c_str(), &end_a, 10), y = std::strtoll(b.c_str(), &end_b, 10);
+        return !a.empty() && !b.empty() && *end_a == 0 && *end_b == 0 && x < y;
+    }
+
+    // Whether the data set holds this histogram under the name already.
+    bool SameHistogram(const char *name, const CLogDataHistogram &h) {
+        const qdb_entry_t *e = set_.FindEntry(QDM_HISTOGRAM, name);
+        if (e == nullptr) return false;
+        CLogDataHistogram have;
+        set_.ReadHistogram(e, &have);
+        if (have.m_bins.size() != h.m_bins.size()) return false;
+        for (size_t i = 0; i < h.m_bins.size(); i++) {
+            const qdm_bin_t &a = have.m_bins[i], &b = h.m_bins[i];
+            if (a.lower != b.lower || a.width != b.width || a.amount != b.amount) return false;
+        }
+        std::string a, b;
+        int width = 0;
+        return qdm_histogram_header_format(&a, &width, &have.m_header) == 0 &&
+               qdm_histogram_header_format(&b, &width, &h.m_header) == 0 && a == b;
     }
 
     std::vector<qdm_alarm_t> SetAlarms(const qdb_entry_t *e) {
@@ -347,7 +402,15 @@ private:
         qdb_entry_t *d = set_.FindEntry(QDM_RECORDS, name);
         if (d == nullptr) {
             set_.Check(qdb_entry_open(&set_, &d, QDM_RECORDS, name, src->text, src->user, src->elem_size));
+            changes_++;
         }
+        const uint32_t had = d->count;
+        struct Count {
+            Merge &merge;
+            const qdb_entry_t *entry;
+            uint32_t had;
+            ~Count() { merge.changes_ += entry->count - had; }
+        } count{*this, d, had};
         // After the last record; an empty entry takes times from 0 on, like a
         // copy from 0 to the largest time.
         int64_t after = -1;
@@ -386,6 +449,7 @@ private:
         qdb_entry_t *d = set_.FindEntry(s.type, name);
         if (d == nullptr) {
             set_.Check(qdb_entry_open(&set_, &d, s.type, name, s.entry->text, s.entry->user, QDM_ALARM_SIZE));
+            changes_++;
             for (const qdm_alarm_t &a : s.alarms) {
                 if (qdm_time(a.start) >= 0) set_.WriteElement(d, d->count, a);
             }
@@ -404,6 +468,7 @@ private:
             }
             if (alarm_end(e) <= most) continue;
             set_.WriteElement(d, static_cast<uint32_t>(match), e);
+            changes_++;
             if (match == have.size()) {
                 have.push_back(e);
             } else {
@@ -417,12 +482,15 @@ private:
     std::vector<SourceEntry> entries_;
     std::vector<uint8_t> chunk_;
     uint64_t kept_bytes_ = 0;
+    uint64_t changes_ = 0;
 };
 
 }  // namespace
 
 std::optional<LogDataMessage> CLogData::ImportIntoGlobal(std::unique_ptr<CLogData> &global, const char *argument,
-                                                         LogDataPrompt *prompt, const LogDataOptions &options) {
+                                                         LogDataPrompt *prompt, const LogDataOptions &options,
+                                                         bool *added) {
+    if (added != nullptr) *added = false;
     std::unique_ptr<CLogData> owned;
     try {
         if (!global) global = CreateGlobal(options);
@@ -439,6 +507,7 @@ std::optional<LogDataMessage> CLogData::ImportIntoGlobal(std::unique_ptr<CLogDat
             Merge merge(*global, *source);
             merge.Load();
             merge.Apply(merge.FindOffset());
+            if (added != nullptr) *added = merge.Changed();
         }
         source->Close();
     } catch (const CLogDataException &e) {

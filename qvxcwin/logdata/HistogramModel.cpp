@@ -322,8 +322,15 @@ HistogramPicture HistogramModel::Draw(const HistogramMeasure &measure, int width
         const int x2 = x_at(int64_t{b.lower} + b.width);
         const int y = yb + static_cast<int>(MulDiv(yt - yb, b.amount, d));
         pic.bars.push_back({x1 - px / 2, y + py / 2, x2 + px / 2, yb - py / 2});
-        if (m_barText && (x2 - x1 >= 3 * ch / 4 || b.amount == total))
-            pic.rotated.push_back({(x1 + x2) / 2 - ch / 2, y + cw / 2, FormatAmount(b.amount, total)});
+        if (m_barText && (x2 - x1 >= 3 * ch / 4 || b.amount == total)) {
+            // Read downwards inside the bar from just under its top where
+            // it fits, else above the bar, ending just over its top: never
+            // across the top edge, never below the axis.
+            std::string amount = FormatAmount(b.amount, total);
+            const int length = measure.Size(amount).first;
+            const int start = y - yb >= length + cw ? y - cw / 2 : y + cw / 2 + length;
+            pic.rotated.push_back({(x1 + x2) / 2, start, std::move(amount)});
+        }
     }
     return pic;
 }

@@ -84,7 +84,8 @@ struct HistText {
     unsigned flags;
 };
 
-// Text turned to read downwards, its top-left corner at (x, y).
+// Text turned to read downwards: its line centred on x, its first
+// character at y.
 struct HistRotatedText {
     int x, y;
     std::string text;

@@ -11,7 +11,10 @@
 
 // Copies every entry of source into target, in directory order: records
 // (type 2) and episodes (types 3 and 5) whose time lies in from..to (-1
-// for either bound leaves that side open), texts and histograms whole.
+// for either bound leaves that side open), texts and histograms whole but
+// for the devices' start and stop times, which become the range's where it
+// cuts them. A series with elements none of which lies in the range is
+// left out.
 void ExportLogRange(CLogData &source, CLogData &target, int64_t from, int64_t to);
 
 // The bounds of an export for the range chooser's answer: preset 0

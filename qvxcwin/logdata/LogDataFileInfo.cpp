@@ -1,6 +1,8 @@
 #include "qvxcwin/logdata/LogDataFileInfo.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <iterator>
 
@@ -38,6 +40,31 @@ const char *CheckKindName(uint32_t kind) {
 
 const char *CipherKindName(uint32_t kind) {
     return kind_name(kind <= kCipherChoices ? pick(kCipherKinds, static_cast<int>(kind) - 1) : nullptr, kind);
+}
+
+LogDataAnomalies CountLogDataAnomalies(CLogData &log) {
+    LogDataAnomalies found;
+    qdb_entry_t *cursor = log.GetFirstEntry();
+    while (qdb_entry_t *e = log.GetNextEntry(&cursor)) {
+        if (e->type != QDM_RECORDS || e->count == 0) continue;
+        qdm_descriptor_t d;
+        log.Check(qdm_descriptor_parse(&d, e->text));
+        int64_t low = 0, high = 0;
+        const bool has_low = (d.flags & 1) != 0 && qdm_value_to_int(d.minimum, d.type, &low);
+        const bool has_high = (d.flags & 2) != 0 && qdm_value_to_int(d.maximum, d.type, &high);
+        int64_t latest = INT64_MIN;
+        log.ReadRecordChunks(e, [&](const qdm_cell_t *cells, size_t n) {
+            for (size_t i = 0; i < n; i++) {
+                const int64_t t = qdm_time(cells[i].time);
+                if (t < latest) found.out_of_order++;
+                latest = std::max(latest, t);
+                int64_t v = 0;
+                if (!qdm_value_is_valid(cells[i].value, &d) || !qdm_value_to_int(cells[i].value, d.type, &v)) continue;
+                if ((has_low && v < low) || (has_high && v > high)) found.out_of_range++;
+            }
+        });
+    }
+    return found;
 }
 
 std::string FileSizeText(uint64_t size) {

@@ -24,6 +24,18 @@ struct LogDataFileInfo {
 
 LogDataFileInfo ReadLogDataFileInfo(const CLogData &log, const LogDataOptions &options);
 
+// Records that the windows take in as they are but a user should know of:
+// those stamped earlier than a record before them in their series (a graph
+// skips them; a clock set far ahead hides the rest of its series), and
+// valid values beyond the limits their channel declares (they count in the
+// statistics).
+struct LogDataAnomalies {
+    uint64_t out_of_order = 0;
+    uint64_t out_of_range = 0;
+};
+// Reads every record series through; throws CLogDataException.
+LogDataAnomalies CountLogDataAnomalies(CLogData &log);
+
 // "%u.%u kB": whole kilobytes and the tenths below, both cut off.
 std::string FileSizeText(uint64_t size);
 

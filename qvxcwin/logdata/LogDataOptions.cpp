@@ -101,3 +101,13 @@ void WipeSecret(std::string *secret) {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     secret->clear();
 }
+
+namespace {
+
+std::atomic<KeyCheckPatterns *> g_key_checks{nullptr};
+
+}  // namespace
+
+void SetKeyCheckPatterns(KeyCheckPatterns *patterns) { g_key_checks = patterns; }
+
+KeyCheckPatterns *GetKeyCheckPatterns() { return g_key_checks; }

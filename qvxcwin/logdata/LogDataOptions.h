@@ -3,6 +3,7 @@
 // and the questions it may ask (a password, a new file's protection).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -69,6 +70,19 @@ public:
     // Check, cipher and password of a file about to be created.
     virtual bool AskFileConfig(const std::string &file, LogDataFileConfig *config) = 0;
 };
+
+// The key-check patterns of other programs, learnt from their files without
+// a cipher: they prove the passwords of those programs' enciphered files.
+class KeyCheckPatterns {
+public:
+    using Pattern = std::array<uint8_t, 8>;
+    virtual ~KeyCheckPatterns() = default;
+    virtual std::vector<Pattern> Known() const = 0;
+    virtual void Remember(const Pattern &pattern) = 0;
+};
+// The program's memory of them; nullptr (none) until the program sets one.
+void SetKeyCheckPatterns(KeyCheckPatterns *patterns);
+KeyCheckPatterns *GetKeyCheckPatterns();
 
 // Overwrites a secret before its memory is given back.
 void WipeSecret(std::string *secret);

@@ -3,7 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
+#include <wx/dateevt.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 #include <wx/timectrl.h>
 
+#include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/graph/CDialogLogDataGraph.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
@@ -63,10 +64,9 @@ TimeRangeControls::TimeRangeControls(wxWindow *parent, wxSizer *sizer, const Tim
     for (int i = 0; i < kPresetCount; i++) preset->Append(LoadString(TimeRangePresetText(i)));
     box->Add(preset, 0, wxEXPAND | wxBOTTOM, 5);
     auto *grid = new wxFlexGridSizer(3, 5, 5);
-    auto row = [&](const char *label, int date_id, int time_id, wxDatePickerCtrl **date, wxTimePickerCtrl **time) {
+    auto row = [&](const char *label, int date_id, int time_id, CDatePicker **date, wxTimePickerCtrl **time) {
         grid->Add(new wxStaticText(inside, wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL);
-        *date = new wxDatePickerCtrl(inside, date_id, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                                     wxDP_DEFAULT | wxDP_SHOWCENTURY);
+        *date = new CDatePicker(inside, date_id);
         *time = new wxTimePickerCtrl(inside, time_id);
         grid->Add(*date);
         grid->Add(*time);

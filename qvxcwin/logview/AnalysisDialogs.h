@@ -12,7 +12,7 @@
 #include "qvxcwin/logview/LogDataDialogs.h"
 
 class wxChoice;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxListCtrl;
 class wxListEvent;
 class wxStaticText;
@@ -36,9 +36,9 @@ public:
     void Read(TimeRangeChoice &range) const;
 
     wxChoice *preset = nullptr;
-    wxDatePickerCtrl *from_date = nullptr;
+    CDatePicker *from_date = nullptr;
     wxTimePickerCtrl *from_time = nullptr;
-    wxDatePickerCtrl *to_date = nullptr;
+    CDatePicker *to_date = nullptr;
     wxTimePickerCtrl *to_time = nullptr;
     wxStaticText *available_from = nullptr;
     wxStaticText *available_to = nullptr;

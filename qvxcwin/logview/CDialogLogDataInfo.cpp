@@ -14,9 +14,14 @@ wxString u(const char *text) { return wxString::FromUTF8(text); }
 
 }  // namespace
 
-CDialogLogDataInfo::CDialogLogDataInfo(wxWindow *parent, const CLogData &log, const LogDataOptions &options)
+CDialogLogDataInfo::CDialogLogDataInfo(wxWindow *parent, CLogData &log, const LogDataOptions &options)
     : wxDialog(parent, wxID_ANY, u("Informacje o pliku rejestracji danych")) {
     const LogDataFileInfo info = ReadLogDataFileInfo(log, options);
+    // What the windows show as they are but a user should know of; a
+    // failure to read shows its message and leaves the counts out.
+    LogDataAnomalies anomalies;
+    const bool counted = GuardLogData([&] { anomalies = CountLogDataAnomalies(log); });
+    auto count = [counted](uint64_t n) { return counted ? wxString::Format("%llu", static_cast<unsigned long long>(n)) : wxString("?"); };
     const struct {
         int caption_id;
         const char *caption;
@@ -32,6 +37,8 @@ CDialogLogDataInfo::CDialogLogDataInfo(wxWindow *parent, const CLogData &log, co
         {1800, "Szyfrowanie:", 1832, FromCp1250(info.cipher)},
         {1807, "Wielkość bloku:", 1808, FromCp1250(info.block)},
         {1809, "Wolne miejsce:", 1810, FromCp1250(info.free)},
+        {kOutOfOrderCaption, "Rekordy nie w kolejności czasu:", kOutOfOrder, count(anomalies.out_of_order)},
+        {kOutOfRangeCaption, "Wartości poza zakresem kanału:", kOutOfRange, count(anomalies.out_of_range)},
     };
     auto *grid = new wxFlexGridSizer(2, 6, 12);
     for (const auto &row : rows) {

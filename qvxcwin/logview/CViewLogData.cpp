@@ -159,7 +159,7 @@ std::vector<int> CViewLogData::SelectedRows(size_t index) const {
 bool CViewLogData::IsCommandEnabled(int command) const {
     CDocLogData *doc = GetLogDocument();
     CLogData *log = doc != nullptr ? doc->GetLogData() : nullptr;
-    const LogDataCommandState s = CommandStateOf(GetCurrentPageKind(), log != nullptr && log->path[0] != '\0');
+    const LogDataCommandState s = CommandStateOf(GetCurrentPageKind(), log != nullptr);
     switch (command) {
     case kCmdLogInfo: return s.info;
     case kCmdLogGraph: return s.graph;

@@ -112,3 +112,7 @@ void CViewLogDataAlarms::RecalcLayout() {
 }
 
 void CViewLogDataAlarms::Print() { m_list->PrintList(AlarmPrintHeader(m_info->GetValue()), 0); }
+
+wxPrintout *CViewLogDataAlarms::OnCreatePrintout() {
+    return m_list != nullptr ? m_list->CreatePrintout(AlarmPrintHeader(m_info->GetValue()), 0) : nullptr;
+}

@@ -10,6 +10,8 @@
 
 #include <wx/docview.h>
 
+#include "qvxcwin/controls/PrintableView.h"
+
 class wxPanel;
 class wxStaticBox;
 class wxStaticBitmap;
@@ -17,12 +19,15 @@ class wxTextCtrl;
 class CChildFrame;
 class CListCtrlPrint;
 
-class CViewLogDataAlarms : public wxView {
+class CViewLogDataAlarms : public wxView, public PrintableView {
 public:
     CViewLogDataAlarms() : CViewLogDataAlarms(false) {}
 
     bool OnCreate(wxDocument *doc, long flags) override;
     void OnDraw(wxDC *) override {}
+    // What "Drukuj" prints, for the preview.
+    wxPrintout *OnCreatePrintout() override;
+    bool CanPrint() const override { return m_list != nullptr; }
     // The window is filled once, when it opens.
     void OnUpdate(wxView *, wxObject *) override {}
     // Closes alone: the data set stays.

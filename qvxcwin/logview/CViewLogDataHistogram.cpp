@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "qvxcwin/graph/GraphPainter.h"
 #include "qvxcwin/logview/HimetricScope.h"
 #include "qvxcwin/logview/LogDataWindowsDocument.h"
 #include "qvxcwin/logview/LogViewEnvironment.h"
@@ -73,7 +74,7 @@ void DrawBoxText(HimetricScope &scope, const HistText &t) {
     } else {
         lines = wxStringTokenize(text, "\n", wxTOKEN_RET_EMPTY_ALL);
     }
-    const int line_height = scope.dc().GetCharHeight();
+    const int line_height = scope.LineHeight();
     int top = t.rect.top;
     if (t.flags & kHistVCenter) top = (t.rect.top + t.rect.bottom) / 2 + line_height * static_cast<int>(lines.size()) / 2;
     for (wxString line : lines) {
@@ -160,7 +161,7 @@ wxString HistogramViewTitle(const CLogData *log) {
 }
 
 HistogramPicture HistogramLayout(HimetricScope &scope, const HistogramModel &model) {
-    scope.dc().SetFont(scope.Font(8));
+    scope.dc().SetFont(HimetricScope::Font(8));
     return model.Draw(ScopeMeasure(scope), scope.Width(), scope.Height());
 }
 
@@ -170,13 +171,12 @@ void PaintHistogram(wxDC &dc, const wxRect &area, const wxSize &ppi, const Histo
     dc.SetTextForeground(*wxBLACK);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     for (const HistText &t : picture.texts) DrawBoxText(scope, t);
-    dc.SetPen(wxPen(*wxBLACK, scope.PixelX()));
-    for (const HistLine &l : picture.lines) dc.DrawLine(l.x1, l.y1, l.x2, l.y2);
+    dc.SetPen(wxPen(*wxBLACK, 1));
+    for (const HistLine &l : picture.lines) scope.Line(l.x1, l.y1, l.x2, l.y2);
     // A printer keeps the brush it has; the screen shows green bars.
     const wxBrush old = dc.GetBrush();
     if (!printer) dc.SetBrush(wxBrush(kBarGreen));
-    for (const HistRect &b : picture.bars)
-        dc.DrawRectangle(wxRect(wxPoint(b.left, b.bottom), wxPoint(b.right, b.top)));
+    for (const HistRect &b : picture.bars) scope.Rectangle(b.left, b.top, b.right, b.bottom);
     dc.SetBrush(old);
     for (const HistRotatedText &t : picture.rotated) scope.DrawDownwards(FromCp1250(t.text), t.x, t.y);
 }
@@ -301,7 +301,9 @@ bool CHistogramPrintout::OnPrintPage(int page) {
     MapScreenSizeToPage();
     int x = 0, y = 0;
     GetPPIScreen(&x, &y);
-    PaintHistogram(*dc, GetLogicalPageRect(), wxSize(x > 0 ? x : 96, y > 0 ? y : 96), m_model, true);
+    const wxSize ppi(x > 0 ? x : 96, y > 0 ? y : 96);
+    // Within the paper's margins, where a printer reaches.
+    PaintHistogram(*dc, PrintedGraphPage(GetLogicalPageRect(), ppi.x), ppi, m_model, true);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <wx/panel.h>
 #include <wx/print.h>
 
+#include "qvxcwin/controls/PrintableView.h"
 #include "qvxcwin/logdata/HistogramModel.h"
 #include "qvxcwin/logview/LogDataWindowsDocument.h"
 
@@ -91,7 +92,7 @@ private:
     const HistogramModel &m_model;
 };
 
-class CViewLogDataHistogram : public CLogDataChildView {
+class CViewLogDataHistogram : public CLogDataChildView, public PrintableView {
 public:
     CViewLogDataHistogram();
     ~CViewLogDataHistogram() override;
@@ -104,6 +105,7 @@ public:
     // The data set or the options changed.
     void OnUpdate(wxView *sender, wxObject *hint) override;
     wxPrintout *OnCreatePrintout() override;
+    bool CanPrint() const override { return m_window != nullptr; }
 
 private:
     CHistogramViewWindow *m_window = nullptr;

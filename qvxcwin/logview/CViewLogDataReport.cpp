@@ -8,6 +8,7 @@
 #include <wx/toolbar.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/controls/TextFormat.h"
@@ -240,24 +241,31 @@ CReportPrintout::CReportPrintout(CReportViewWindow &window)
 
 namespace {
 
-// The printer's page in 0.01 mm, y up, with the print font of 8 points:
-// the DC mapped to screen-sized units first, as a preview maps it too.
-wxRect ScreenSizedPage(wxPrintout &printout) {
-    printout.MapScreenSizeToPage();
-    return printout.GetLogicalPageRect();
-}
-
-wxSize ScreenPpi(wxPrintout &printout) {
-    int x = 0, y = 0;
-    printout.GetPPIScreen(&x, &y);
-    return wxSize(x > 0 ? x : 96, y > 0 ? y : 96);
-}
-
-struct PrintPageScope {
-    PrintPageScope(wxPrintout &printout, wxDC &dc) : scope(dc, ScreenSizedPage(printout), ScreenPpi(printout)) {
-        dc.SetFont(scope.Font(8));
+// The page in 0.01 mm (y up, from 0 at the page's top edge down) over the
+// DC mapped to screen-sized units, as a preview maps it too; texts in the
+// print font of 8 points, measured and drawn in the DC's own units.
+class PrintPage {
+public:
+    explicit PrintPage(wxPrintout &printout) : m_dc(*printout.GetDC()) {
+        printout.MapScreenSizeToPage();
+        m_page = printout.GetLogicalPageRect();
+        int x = 0, y = 0;
+        printout.GetPPIScreen(&x, &y);
+        m_k = (y > 0 ? y : 96) / 2540.0;
+        m_dc.SetFont(HimetricScope::Font(8));
     }
-    HimetricScope scope;
+    int Width() const { return Units(m_page.width); }
+    int Height() const { return Units(m_page.height); }
+    int Units(int logical) const { return static_cast<int>(std::lround(logical / m_k)); }
+    int Logical(int units) const { return static_cast<int>(std::lround(units * m_k)); }
+    int TextWidth(const wxString &text) const { return Units(m_dc.GetTextExtent(text).x); }
+    // A point of the page in the DC's units.
+    wxPoint At(int x, int y) const { return wxPoint(m_page.x + Logical(x), m_page.y - Logical(y)); }
+
+private:
+    wxDC &m_dc;
+    wxRect m_page;
+    double m_k;
 };
 
 }  // namespace
@@ -266,18 +274,15 @@ void CReportPrintout::OnPreparePrinting() {
     wxDC *dc = GetDC();
     ReportTable *table = m_window.Table();
     if (dc == nullptr || table == nullptr) return;
-    PrintPageScope page(*this, *dc);
+    PrintPage page(*this);
     ReportPrintInput in;
-    for (const ReportColumn &c : table->Columns()) {
-        const int heading = dc->GetTextExtent(FromCp1250(c.heading)).x;
-        const int sample = dc->GetTextExtent(FromCp1250(c.sample)).x;
-        in.widths.push_back(std::max(heading, sample));
-    }
-    in.page_width = page.scope.Width();
-    in.page_height = page.scope.Height();
+    for (const ReportColumn &c : table->Columns())
+        in.widths.push_back(std::max(page.TextWidth(FromCp1250(c.heading)), page.TextWidth(FromCp1250(c.sample))));
+    in.page_width = page.Width();
+    in.page_height = page.Height();
     wxCoord w = 0, h = 0, descent = 0, leading = 0;
     dc->GetTextExtent("8", &w, &h, &descent, &leading);
-    in.line_height = h + leading;
+    in.line_height = page.Units(h + leading);
     in.title = m_window.FullTitle();
     in.rows = m_rows.Count();
     m_layout = PlanReportPrint(in);
@@ -295,7 +300,7 @@ bool CReportPrintout::OnPrintPage(int page) {
     wxDC *dc = GetDC();
     ReportTable *table = m_window.Table();
     if (dc == nullptr || table == nullptr || !HasPage(page)) return false;
-    PrintPageScope scope(*this, *dc);
+    PrintPage scope(*this);
     auto [first, end] = m_layout.RowsOf(static_cast<size_t>(page), m_rows.Count());
     std::vector<std::vector<std::string>> rows;
     try {
@@ -304,19 +309,18 @@ bool CReportPrintout::OnPrintPage(int page) {
         return false;
     }
     const ReportPrintPage picture = ReportPrintPageOf(m_layout, static_cast<size_t>(page), table->Headings(), rows);
-    // The page runs down from y = 0 at its top.
-    const int top = scope.scope.Height();
     dc->SetTextForeground(*wxBLACK);
+    dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     for (const ReportPrintText &t : picture.texts) {
         const wxString text = FromCp1250(t.text);
-        int x = t.x;
-        if (t.align == PrintAlign::kRight) x -= dc->GetTextExtent(text).x;
-        if (t.align == PrintAlign::kCenter) x -= dc->GetTextExtent(text).x / 2;
-        scope.scope.DrawLine(text, x, top + t.y);
+        wxPoint at = scope.At(t.x, t.y);
+        if (t.align == PrintAlign::kRight) at.x -= dc->GetTextExtent(text).x;
+        if (t.align == PrintAlign::kCenter) at.x -= dc->GetTextExtent(text).x / 2;
+        dc->DrawText(text, at);
     }
     for (const ReportPrintLine &l : picture.lines) {
-        dc->SetPen(wxPen(*wxBLACK, std::max(l.width, scope.scope.PixelY()), wxPENSTYLE_SOLID));
-        dc->DrawLine(l.x1, top + l.y1, l.x2, top + l.y2);
+        dc->SetPen(wxPen(*wxBLACK, std::max(1, scope.Logical(l.width)), wxPENSTYLE_SOLID));
+        dc->DrawLine(scope.At(l.x1, l.y1), scope.At(l.x2, l.y2));
     }
     return true;
 }

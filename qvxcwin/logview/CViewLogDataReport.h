@@ -12,6 +12,7 @@
 #include <wx/panel.h>
 #include <wx/print.h>
 
+#include "qvxcwin/controls/PrintableView.h"
 #include "qvxcwin/logdata/ReportPrintLayout.h"
 #include "qvxcwin/logdata/ReportTable.h"
 #include "qvxcwin/logview/LogDataWindowsDocument.h"
@@ -115,7 +116,7 @@ private:
     ReportPrintLayout m_layout;
 };
 
-class CViewLogDataReport : public CLogDataChildView {
+class CViewLogDataReport : public CLogDataChildView, public PrintableView {
 public:
     CViewLogDataReport();
     ~CViewLogDataReport() override;
@@ -127,6 +128,7 @@ public:
     void InitialUpdate();
     void OnUpdate(wxView *sender, wxObject *hint) override;
     wxPrintout *OnCreatePrintout() override;
+    bool CanPrint() const override { return m_window != nullptr && m_window->Table() != nullptr; }
 
 private:
     CReportViewWindow *m_window = nullptr;

@@ -206,9 +206,11 @@ int LogDataPageList::KindAt(int index) const {
     return m_pages[static_cast<size_t>(index)]->kind();
 }
 
-LogDataCommandState CommandStateOf(int kind, bool stored_in_file) {
+LogDataCommandState CommandStateOf(int kind, bool has_data_set) {
     LogDataCommandState s{};
-    s.info = stored_in_file;
+    // The data set lives in memory: what its information shows (its size,
+    // the records a user should know of) is there whenever it is.
+    s.info = has_data_set;
     s.graph = kind == kPageRecords;
     s.report = kind == kPageRecords || kind == kPageAlarms || kind == kPageSoftAlarms;
     s.histogram = kind == kPageRecords || kind == kPageHistograms;

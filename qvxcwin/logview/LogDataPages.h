@@ -91,7 +91,7 @@ private:
 
 // Which commands of the view's toolbar a page kind enables (-1: no tab).
 struct LogDataCommandState {
-    bool info;       // the data set is stored in a file
+    bool info;       // there is a data set
     bool graph;      // kind 2
     bool report;     // kinds 2, 3 and 5
     bool histogram;  // kinds 2 and 4
@@ -99,7 +99,7 @@ struct LogDataCommandState {
     bool save;       // kinds 1 and 2
     bool calc;       // kind 2
 };
-LogDataCommandState CommandStateOf(int kind, bool stored_in_file);
+LogDataCommandState CommandStateOf(int kind, bool has_data_set);
 
 // The row that the histogram action of a page opens: the selected row when
 // the list has two or more rows, else row 0; kAskForRow (message 1046) when

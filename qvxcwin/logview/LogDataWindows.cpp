@@ -17,6 +17,8 @@
 #include "qvxcwin/logview/CViewLogDataHistogram.h"
 #include "qvxcwin/logview/CViewLogDataReport.h"
 #include "qvxcwin/logview/LogDataHost.h"
+#include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -83,8 +85,17 @@ wxDocument *CLogDataOpener::Open(const LogDataSource &source) {
     }
     const std::string path(source.path.mb_str(wxConvFile));
     const char *argument = source.memory != nullptr ? source.memory->Argument() : path.c_str();
-    std::optional<LogDataMessage> failure =
-        CLogData::ImportIntoGlobal(doc->OwnedDataSet(), argument, &GetLogDataPrompt(), CurrentLogDataOptions());
+    const wxString name = source.memory != nullptr ? FromCp1250(source.memory->m_name) : source.path;
+    bool added = false;
+    std::optional<LogDataMessage> failure = CLogData::ImportIntoGlobal(doc->OwnedDataSet(), argument,
+                                                                       &GetLogDataPrompt(), CurrentLogDataOptions(), &added);
+    // Data the set holds already (a range saved from it, a file opened
+    // twice) add nothing; the user is told rather than left guessing.
+    if (!failure && !added && !made) {
+        wxString text = wxGetTranslation(wxString::FromUTF8("Plik: %s\n\nTe dane są już w zbiorze danych: nic nie dodano."));
+        text.Replace("%s", name, false);
+        MessageBox(text, wxOK | wxICON_INFORMATION);
+    }
     if (failure) {
         ShowLogDataMessage(*failure);
         // An opening that brought nothing leaves no empty window behind.

@@ -29,7 +29,8 @@ void CLogDataChildView::ShowTitled(const wxString &title) {
 }
 
 bool CLogDataChildView::OnClose(bool delete_window) {
-    if (!wxView::OnClose(delete_window)) return false;
+    // Closes alone: the document (the data set and its other windows)
+    // stays, where the toolkit's view would close it.
     Activate(false);
     if (delete_window && GetFrame() != nullptr) {
         GetFrame()->Destroy();

@@ -1,3 +1,5 @@
+#include "qvxcwin/controls/CDatePicker.h"
+#include "qvxcwin/report/ReportEnvironment.h"
 #include "qvxcwin/report/CDialogSiteSheetConfig.h"
 
 #include <algorithm>
@@ -5,7 +7,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
+#include <wx/dateevt.h>
 #include <wx/dateevt.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -106,9 +108,9 @@ public:
         auto *grid = new wxFlexGridSizer(3, 5, 5);
         m_preset = new wxChoice(this, C::kPreset);
         for (const wxString &text : SheetPresetTexts()) m_preset->Append(text);
-        m_fromDate = new wxDatePickerCtrl(this, C::kFromDate);
+        m_fromDate = new CDatePicker(this, C::kFromDate);
         m_fromTime = new wxTimePickerCtrl(this, C::kFromTime);
-        m_toDate = new wxDatePickerCtrl(this, C::kToDate);
+        m_toDate = new CDatePicker(this, C::kToDate);
         m_toTime = new wxTimePickerCtrl(this, C::kToTime);
         grid->Add(new wxStaticText(this, wxID_ANY, LoadString(435) + ":"), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(m_preset);
@@ -142,7 +144,7 @@ public:
     }
 
 private:
-    static void Show(wxDatePickerCtrl *date, wxTimePickerCtrl *time, int64_t moment, bool enabled) {
+    static void Show(CDatePicker *date, wxTimePickerCtrl *time, int64_t moment, bool enabled) {
         const wxDateTime when(static_cast<time_t>(moment));
         date->SetValue(when);
         time->SetValue(when);
@@ -150,7 +152,7 @@ private:
         time->Enable(enabled);
     }
     void PickerChanged(bool from) {
-        wxDatePickerCtrl *date = from ? m_fromDate : m_toDate;
+        CDatePicker *date = from ? m_fromDate : m_toDate;
         wxTimePickerCtrl *time = from ? m_fromTime : m_toTime;
         wxDateTime when = date->GetValue();
         int h = 0, m = 0, s = 0;
@@ -165,9 +167,9 @@ private:
     }
 
     wxChoice *m_preset;
-    wxDatePickerCtrl *m_fromDate;
+    CDatePicker *m_fromDate;
     wxTimePickerCtrl *m_fromTime;
-    wxDatePickerCtrl *m_toDate;
+    CDatePicker *m_toDate;
     wxTimePickerCtrl *m_toTime;
 };
 
@@ -341,10 +343,13 @@ public:
         row->Add(m_file, 0, wxRIGHT, 5);
         row->Add(new wxButton(this, C::kLogoRefresh, u("Odśwież")));
         column->Add(row, 0, wxALL, 10);
-        column->Add(new wxStaticText(this, wxID_ANY,
-                                     u("Plik graficzny powinien zostać umieszczony w folderze instalacji "
-                                       "RORIZI\\images.\nObsługiwany jest format pliku jpg.")),
-                    0, wxALL, 10);
+        // Where the pictures are looked for here: the "images" folder beside
+        // the program.
+        wxString hint = u("Plik graficzny powinien zostać umieszczony w folderze %s.\nObsługiwany jest format pliku jpg.");
+        hint.Replace("%s", wxString(GetReportEnvironment().ImagesFolder().c_str(), wxConvFile));
+        auto *hint_text = new wxStaticText(this, wxID_ANY, hint);
+        hint_text->Wrap(420);
+        column->Add(hint_text, 0, wxALL, 10);
         SetSizer(column);
         m_enable->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &e) { model().logo.ClickEnable(e.IsChecked()); });
         m_file->Bind(wxEVT_CHOICE, [this](wxCommandEvent &) { model().logo.Select(m_file->GetSelection()); });

@@ -4,6 +4,7 @@
 
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/logdata/LocalCalendar.h"
+#include "qvxcwin/logdata/LogDataExport.h"
 #include "qvxcwin/report/CSheetPdf.h"
 #include "qvxcwin/report/ReportEnvironment.h"
 #include "qvxcwin/report/ReportSheet.h"
@@ -132,9 +133,13 @@ bool SheetDialogModel::CreatePdf(const std::function<bool()> &validate, int64_t 
     request.filter = LoadString(439);
     request.default_extension = "pdf";
     request.must_exist = false;
+    ReportEnvironment &env = GetReportEnvironment();
+    // The folder used last by the program's file dialogs.
+    if (const char *folder = cfg_get(env.ConfigTree(), "options", "last_dir")) request.folder = wxString(folder, wxConvFile);
     wxString path;
     if (!GetPrompt().SaveFile(request, nullptr, path)) return false;
-    ReportEnvironment &env = GetReportEnvironment();
+    cfg_set(env.ConfigTree(), "options", "last_dir", FolderOf(std::string(path.mb_str(wxConvFile))).c_str());
+    env.SaveConfig();
     // The writer replaces the file only once the new one is complete.
     CSheetPdf writer;
     writer.m_data = &m_log;

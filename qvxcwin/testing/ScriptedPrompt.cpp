@@ -76,7 +76,9 @@ bool ScriptedPrompt::Print(wxWindow *, wxPrintout &printout) {
     printout.SetPageSizePixels(size.x, size.y);
     printout.SetPaperRectPixels(wxRect(size));
     printout.SetPPIPrinter(ppi.x, ppi.y);
-    printout.SetPPIScreen(ppi.x, ppi.y);
+    // The screen's own resolution, as the toolkit's printer sets it.
+    const wxSize screen = wxGetDisplayPPI();
+    printout.SetPPIScreen(screen.x, screen.y);
     printout.OnPreparePrinting();
     int min = 0, max = 0, from = 0, to = 0;
     printout.GetPageInfo(&min, &max, &from, &to);

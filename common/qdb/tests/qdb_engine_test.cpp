@@ -199,6 +199,88 @@ TEST(QdbEngine, BlocksDecipherWithOpenssl) {
     }
 }
 
+// Another program's files carry its own key-check pattern. A plain one
+// opens and keeps it; an enciphered one takes the right password (known
+// pattern or not) and refuses a wrong one.
+TEST(QdbEngine, FilesWithAnotherKeyCheckPattern) {
+    static const uint8_t kForeign[8] = {'X', 'Y', 'Z', 'L', 'O', 'G', 0x01, 0x7F};
+    static const uint8_t kKnown[][8] = {{'o', 't', 'h', 'e', 'r', 0, 0, 0}, {'X', 'Y', 'Z', 'L', 'O', 'G', 0x01, 0x7F}};
+    const std::vector<uint8_t> data = pattern_bytes(3000, 4);
+    const struct {
+        uint32_t check, cipher;
+    } cases[] = {{0, 0}, {2, 0}, {7, 0}, {0, 1}, {0, 2}, {6, 2}, {0, 3}, {9, 3}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << "check " << k.check << " cipher " << k.cipher);
+        TempDir dir;
+        const std::string path = dir.file("f.qdm");
+        qdb_params_t made = params(k.check, k.cipher);
+        made.new_key_check = kForeign;
+        {
+            Db db;
+            ASSERT_EQ(qdb_open(db.get(), path.c_str(), 14, &made), 0);
+            qdb_entry_t *e = nullptr;
+            ASSERT_EQ(qdb_entry_open(db.get(), &e, 2, "t", "x3.1", 0, 0), 0);
+            ASSERT_EQ(qdb_write(db.get(), e, 0, 1000, data.data()), 0);
+        }
+        const uint32_t c = static_cast<uint32_t>(qdb_check_size(k.check));
+        if (k.cipher == 0) {
+            const std::vector<uint8_t> f = read_file_bytes(path);
+            EXPECT_EQ(std::memcmp(f.data() + 16 + c, kForeign, 8), 0);
+        }
+        // Opened as this system opens it, written to, and opened again.
+        const qdb_params_t plain = params(k.check, k.cipher);
+        for (int round = 0; round < 2; round++) {
+            Db db;
+            ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_WRITE, &plain), 0);
+            EXPECT_EQ(std::memcmp(db->header.key_check, kForeign, 8), 0);
+            qdb_entry_t *e = qdb_entry_find(db.get(), 2, "t");
+            ASSERT_NE(e, nullptr);
+            ASSERT_EQ(qdb_write(db.get(), e, e->size, 1000, data.data() + e->size), 0);
+            EXPECT_EQ(read_all(db.get(), e), std::vector<uint8_t>(data.begin(), data.begin() + e->size));
+        }
+        if (k.cipher == 0) {
+            const std::vector<uint8_t> f = read_file_bytes(path);
+            EXPECT_EQ(std::memcmp(f.data() + 16 + c, kForeign, 8), 0);
+            continue;
+        }
+        Db db;
+        qdb_params_t wrong = params(k.check, k.cipher, "pchn\xb9\xe6");
+        EXPECT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_READ, &wrong), ERR_INVALID_PASSWORD);
+        qdb_params_t known = plain;
+        known.known_key_checks = kKnown[0];
+        known.known_key_check_count = 2;
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_READ, &known), 0);
+        qdb_close(db.get());
+        wrong.known_key_checks = kKnown[0];
+        wrong.known_key_check_count = 2;
+        EXPECT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_READ, &wrong), ERR_INVALID_PASSWORD);
+        EXPECT_EQ(db->impl, nullptr);
+    }
+}
+
+// A plain header with another pattern proves nothing by it: one whose
+// fields cannot be a header is damage.
+TEST(QdbEngine, AnUnknownPatternOverAnInconsistentHeaderIsDamage) {
+    static const uint8_t kForeign[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    TempDir dir;
+    const std::string path = dir.file("d.qdm");
+    qdb_params_t p = params(0, 0);
+    p.new_key_check = kForeign;
+    {
+        Db db;
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), 14, &p), 0);
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(qdb_entry_open(db.get(), &e, 1, "a", nullptr, 0, 0), 0);
+    }
+    std::vector<uint8_t> f = read_file_bytes(path);
+    // The directory's entry size (body offset 24 + 4) no longer 216.
+    f[16 + 28] = 0x17;
+    write_file_bytes(path, f);
+    Db db;
+    EXPECT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_READ, nullptr), ERR_INVALID_DATA);
+    EXPECT_EQ(db->impl, nullptr);
+}
+
 TEST(QdbEngine, OpenFlags) {
     TempDir dir;
     const std::string path = dir.file("o.qdm");

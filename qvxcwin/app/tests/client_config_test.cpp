@@ -11,6 +11,7 @@
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/DamagedSettings.h"
+#include "qvxcwin/app/ClientKeyChecks.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
@@ -329,4 +330,28 @@ TEST_F(ClientConfigTest, TheGraphsReadTheProgramsOptionsAndDateForm) {
     c.m_lineWidth = line_width;
     c.m_bkColor = bk_color;
     c.m_dateFormat = date_format;
+}
+
+TEST_F(ClientConfigTest, OtherProgramsKeyCheckPatternsAreKeptInTheFile) {
+    using Pattern = KeyCheckPatterns::Pattern;
+    {
+        ClientConfig c;
+        ASSERT_EQ(0, c.Load(folder.path()));
+        // A damaged group is skipped, the good ones read.
+        cfg_set(c.tree(), "options/qdm", "key_checks", "0102030405060708,zz,A0B0C0D0E0F00102");
+        ClientKeyChecks checks(c);
+        EXPECT_EQ((std::vector<Pattern>{{1, 2, 3, 4, 5, 6, 7, 8}, {0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 1, 2}}),
+                  checks.Known());
+        checks.Remember({1, 2, 3, 4, 5, 6, 7, 8});  // known already
+        EXPECT_EQ(2u, checks.Known().size());
+        for (uint8_t i = 0; i < 20; i++) checks.Remember({9, 9, 9, 9, 9, 9, 9, i});
+        EXPECT_EQ(ClientKeyChecks::kMost, checks.Known().size());
+    }
+    // Written at once: the oldest went, the newest stayed.
+    ClientConfig again;
+    ASSERT_EQ(0, again.Load(folder.path()));
+    const std::vector<Pattern> known = ClientKeyChecks(again).Known();
+    ASSERT_EQ(ClientKeyChecks::kMost, known.size());
+    EXPECT_EQ((Pattern{9, 9, 9, 9, 9, 9, 9, 19}), known.back());
+    EXPECT_EQ((Pattern{9, 9, 9, 9, 9, 9, 9, 4}), known.front());
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/qdb/qdb.h"
+#include "qvxcwin/logdata/qdm.h"
 #include "qvxcwin/app/SingleInstance.h"
 #include "qvxcwin/testing/ChildProcess.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -106,6 +107,28 @@ TEST_F(LoggerProcess, EnglishChosenEarlierShowsTheEnglishTextsShippedBesideThePr
     CloseDeviceConfiguration(logger, "Device configuration");
     EXPECT_EQ(1, windows.Close(title, logger.pid()));
     EXPECT_EQ(0, logger.Wait(30000));
+}
+
+// A data file named at start is opened, joins "Ostatnio używane" and is
+// saved in the profile for the next start.
+TEST_F(LoggerProcess, AFileOpenedAtStartIsRememberedAmongTheRecentOnes) {
+    ChooseLanguage();
+    const std::string file = folder / "pomiar.qdm";
+    qdb_t db;
+    qdb_zero(&db);
+    ASSERT_EQ(0, qdb_open(&db, file.c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, nullptr));
+    ASSERT_EQ(0, qdm_text_write(&db, "name", "pomiar"));
+    qdb_close(&db);
+    ChildProcess logger;
+    ASSERT_TRUE(logger.Start(QVX_LOGGER, {file}, Environment()));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
+    EXPECT_EQ(0, logger.Wait(30000));
+    const std::string profile = folder.Read("home/.config/QELTRO/logger/logger.conf");
+    // The profile writes the group's spaces escaped.
+    const auto group = profile.find("[Recent\\ File\\ List]\n");
+    ASSERT_NE(std::string::npos, group) << profile;
+    EXPECT_NE(std::string::npos, profile.find("file1=" + file + "\n", group)) << profile;
 }
 
 TEST_F(LoggerProcess, SecondStartHandsItsFileOverAndEnds) {

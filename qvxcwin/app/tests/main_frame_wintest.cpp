@@ -150,6 +150,24 @@ TEST_F(MainFrameTest, FiveMenusAndTheDeviceMenuGreyedWithoutDevices) {
     EXPECT_FALSE(bar->IsEnabledTop(2));
 }
 
+// "Ostatnio używane" lists the files opened lately: greyed while there are
+// none.
+TEST_F(MainFrameTest, RecentFilesAreListedUnderTheirMenuItem) {
+    auto enabled = [&] {
+        wxUpdateUIEvent event(MenuId(57616));
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+        return event.GetEnabled();
+    };
+    ASSERT_NE(nullptr, frame->RecentFilesMenu());
+    EXPECT_EQ(0u, frame->RecentFilesMenu()->GetMenuItemCount());
+    EXPECT_FALSE(enabled());
+    manager->AddFileToHistory("/tmp/pomiary.qdm");
+    EXPECT_EQ(1u, frame->RecentFilesMenu()->GetMenuItemCount());
+    EXPECT_TRUE(frame->RecentFilesMenu()->GetLabelText(wxID_FILE1).Contains("pomiary.qdm"));
+    EXPECT_TRUE(enabled());
+}
+
 TEST_F(MainFrameTest, ToolbarInItsOrderWithCaptions) {
     wxToolBarBase *toolbar = frame->GetToolBar();
     ASSERT_NE(nullptr, toolbar);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
@@ -9,7 +10,15 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <wx/app.h>
+#include <wx/combo.h>
+#include <wx/translation.h>
+#include <wx/dateevt.h>
+#include <wx/textctrl.h>
+
 #include "qvxcwin/controls/CColorSelectButton.h"
+#include "qvxcwin/controls/CDatePicker.h"
+#include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/controls/CColorStaticST.h"
 #include "qvxcwin/controls/CControlGaugeValue.h"
 #include "qvxcwin/controls/CControlRowValue.h"
@@ -17,6 +26,8 @@
 #include "qvxcwin/controls/CSplashScreen.h"
 #include "qvxcwin/controls/CTextProgressCtrl.h"
 #include "qvxcwin/controls/CWndAttr.h"
+#include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/testing/GtkInput.h"
 #include "qvxcwin/testing/ManualClock.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
@@ -349,4 +360,83 @@ TEST_F(ControlsTest, BoldAttributeSwitchesTheWeight) {
     box_attr.SetBold(true);
     EXPECT_EQ(wxFONTWEIGHT_BOLD, box->GetFont().GetWeight());
     EXPECT_EQ(normal, inside->GetFont().GetWeight());
+}
+
+// The date field shows the date in the date form of the options and takes
+// a date typed in it, never the process locale's (the tests run in the C
+// locale); what is no date is put back when the field is left.
+TEST(DatePicker, ShowsAndTakesTheOptionsDateForm) {
+    TestFormatOptions options(',', 2);
+    wxFrame frame(nullptr, wxID_ANY, "dates");
+    auto *picker = new CDatePicker(&frame, wxID_ANY, wxDateTime(15, wxDateTime::Jan, 2024));
+    frame.Show();
+    PumpEvents();
+    int changes = 0;
+    wxDateTime reported;
+    picker->Bind(wxEVT_DATE_CHANGED, [&](wxDateEvent &e) {
+        changes++;
+        reported = e.GetDate();
+    });
+    auto leave = [&] {
+        wxFocusEvent left(wxEVT_KILL_FOCUS);
+        picker->Field()->GetTextCtrl()->HandleWindowEvent(left);
+    };
+    auto enter = [&] {
+        wxCommandEvent entered(wxEVT_TEXT_ENTER, picker->Field()->GetId());
+        picker->Field()->HandleWindowEvent(entered);
+    };
+    EXPECT_EQ(wxString("2024.01.15"), picker->Field()->GetValue());
+    picker->Field()->SetValue("2024.02.29");
+    // Read while typed; reported once the field is left.
+    EXPECT_EQ(wxDateTime(29, wxDateTime::Feb, 2024), picker->GetValue());
+    EXPECT_EQ(0, changes);
+    leave();
+    EXPECT_EQ(1, changes);
+    EXPECT_EQ(wxDateTime(29, wxDateTime::Feb, 2024), reported);
+    // Not a day: the value stays and is shown again.
+    picker->Field()->SetValue("2024.02.30");
+    EXPECT_EQ(wxDateTime(29, wxDateTime::Feb, 2024), picker->GetValue());
+    enter();
+    EXPECT_EQ(1, changes);
+    EXPECT_EQ(wxString("2024.02.29"), picker->Field()->GetValue());
+    // The locale's short form when the options say so, and a day picked in
+    // the calendar.
+    options.date_format = 0;
+    picker->SetValue(wxDateTime(1, wxDateTime::Apr, 2024));
+    EXPECT_EQ(wxString("04/01/24"), picker->Field()->GetValue());
+    picker->Field()->SetValue("04/15/24");
+    enter();
+    EXPECT_EQ(wxDateTime(15, wxDateTime::Apr, 2024), picker->GetValue());
+    picker->PickDate(wxDateTime(3, wxDateTime::May, 2024));
+    EXPECT_EQ(wxString("05/03/24"), picker->Field()->GetValue());
+    EXPECT_EQ(3, changes);
+}
+
+// The buttons of the program's message boxes are named in the toolkit's
+// language too, not the process locale's.
+TEST_F(ControlsTest, MessageBoxButtonsArePolish) {
+    // The toolkit's Polish catalogue, as the program puts it in force.
+    auto polish = std::make_unique<wxTranslations>();
+    polish->SetLanguage(wxLANGUAGE_POLISH);
+    ASSERT_TRUE(polish->AddStdCatalog());
+    wxTranslations::Set(polish.release());
+    const struct {
+        long style;
+        int answer;
+        std::vector<int> buttons;
+        std::vector<wxString> labels;
+    } cases[] = {
+        {wxYES_NO | wxCANCEL, wxID_NO, {wxID_YES, wxID_NO, wxID_CANCEL}, {"_Tak", "_Nie", "_Anuluj"}},
+        {wxOK, wxID_OK, {wxID_OK}, {"_OK"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<wxString> labels;
+        wxTheApp->CallAfter([&] {
+            for (int id : c.buttons) labels.push_back(GtkDialogButtonLabel(id));
+            AnswerGtkDialog(c.answer);
+        });
+        EXPECT_EQ(c.answer, MessageBox("Zapisać zmiany?", c.style, frame));
+        EXPECT_EQ(c.labels, labels);
+    }
+    wxTranslations::Set(nullptr);
 }

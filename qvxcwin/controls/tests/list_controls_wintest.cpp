@@ -97,12 +97,12 @@ TEST_F(ListPrintToFile, RowsRunOverAsManyPagesAsTheyNeed) {
     EXPECT_EQ(1, CountOf(ps, "(Alarmy urzadzenia)"));
 }
 
-// A column wider than the page still gets a page set of its own, and the
-// printing ends.
+// A column whose text is wider than the page still gets a page set of its
+// own, and the printing ends.
 TEST_F(ListPrintToFile, AColumnWiderThanThePagePrintsAlone) {
     list->AppendColumn("A", wxLIST_FORMAT_LEFT, 2000);
     list->AppendColumn("B", wxLIST_FORMAT_LEFT, 50);
-    list->InsertItem(0, "a0");
+    list->InsertItem(0, "a0" + wxString('x', 300));
     list->SetItem(0, 1, "b0");
     const std::string ps = Print("wide", 0);
     EXPECT_EQ(2, CountOf(ps, "%%Page:"));
@@ -111,6 +111,23 @@ TEST_F(ListPrintToFile, AColumnWiderThanThePagePrintsAlone) {
     // Cancelled: nothing is printed.
     list->PrintList("wide", 0);
     EXPECT_EQ(3u, prompt.shown().size());
+}
+
+// The columns of a list in a wide window, wider than the page, are
+// narrowed to fit it as far as their texts allow: all on one page.
+TEST_F(ListPrintToFile, AWideWindowsColumnsAreNarrowedToThePage) {
+    const int widths[] = {290, 540, 900, 290};
+    const char *titles[] = {"Typ", "Opis", "Czas", "Czas trwania"};
+    for (int c = 0; c < 4; c++) list->AppendColumn(titles[c], wxLIST_FORMAT_LEFT, widths[c]);
+    for (int r = 0; r < 3; r++) {
+        const long row = list->InsertItem(r, "t");
+        list->SetItem(row, 1, "> 25,0");
+        list->SetItem(row, 2, "2024.01.02 10:00:00 - 2024.01.02 10:01:30");
+        list->SetItem(row, 3, "1 min 30 s");
+    }
+    const std::string ps = Print("Alarmy", 0);
+    EXPECT_EQ(1, CountOf(ps, "%%Page:"));
+    EXPECT_NE(std::string::npos, ps.find("(Czas trwania)"));
 }
 
 TEST(ColourList, SwatchOfTheRowColourInTheSecondColumn) {

@@ -82,6 +82,20 @@ TEST(ListPrintPlan, ColumnsThatDoNotFitGoToFurtherPageSets) {
     EXPECT_EQ(0, verticals(pages[2]));
 }
 
+// A header of three lines (a data set's title) prints a line each; the
+// titles and rows follow below it.
+TEST(ListPrintPlan, AHeaderOfSeveralLinesPushesTheTitlesDown) {
+    ListPrintSource s = Source({100, 100}, 1);
+    s.header = "Nazwa:\tdev\nOpis:\tx\nDane:\tod a do b";
+    auto pages = PlanListPrint(s, 0, 1000, 1000, kDpi);
+    ASSERT_EQ(1u, pages.size());
+    ASSERT_NE(nullptr, Find(pages[0], "Opis:\tx"));
+    EXPECT_EQ(40 + 24, Find(pages[0], "Opis:\tx")->y);
+    EXPECT_EQ(40 + 2 * 24, Find(pages[0], "Dane:\tod a do b")->y);
+    EXPECT_EQ(40 + 4 * 24, Find(pages[0], "T0")->y);
+    EXPECT_EQ(40 + 5 * 24, Find(pages[0], "r0c0")->y);
+}
+
 TEST(ListPrintPlan, FirstColumnAndEmptySelections) {
     EXPECT_EQ(1u, PlanListPrint(Source({100, 100}, 1), -3, 1000, 1000, kDpi).size());
     EXPECT_TRUE(PlanListPrint(Source({100, 100}, 1), 2, 1000, 1000, kDpi).empty());

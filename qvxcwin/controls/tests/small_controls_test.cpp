@@ -104,3 +104,34 @@ TEST(NumberText, LenientReadersTakeTheLeadingNumber) {
     for (auto [text, value] : decimals) EXPECT_DOUBLE_EQ(value, LeadingDecimal(std::string_view(text))) << text;
     EXPECT_EQ(1767229200, LeadingWhole(wxString("1767229200")));
 }
+
+// A save dialog's name without an extension gets the chosen filter's.
+TEST(Prompt, ASavedNameGetsTheExtensionOfItsFilter) {
+    const wxString report = "CSV (*.csv)|*.csv|TXT (*.txt)|*.txt|All Files (*.*)|*.*||";
+    const struct {
+        const char *path;
+        int filter;
+        const char *expected;
+    } cases[] = {
+        {"/tmp/raport", 0, "/tmp/raport.csv"},
+        {"/tmp/raport", 1, "/tmp/raport.txt"},
+        {"/tmp/raport", 2, "/tmp/raport"},  // all files: as typed
+        {"/tmp/raport.dat", 0, "/tmp/raport.dat"},
+        {"/tmp/raport.CSV", 1, "/tmp/raport.CSV"},
+        {"/tmp/raport", 7, "/tmp/raport.csv"},  // beyond the filters: the default
+        {"/tmp/", 0, "/tmp/"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wxString(c.expected), SavePathWithExtension(c.path, report, c.filter, "csv")) << c.path << " " << c.filter;
+    EXPECT_EQ(wxString("/tmp/dane.qdm"), SavePathWithExtension("/tmp/dane", "Pliki QDM (*.qdm)|*.qdm||", 0, "qdm"));
+    EXPECT_EQ(wxString("/tmp/w.jpg"), SavePathWithExtension("/tmp/w", "JPEG (*.jpg)|*.jpg||", 0, "jpg"));
+}
+
+// A file dialog without a caption of its own gets the system's.
+TEST(Prompt, FileDialogsHaveCaptions) {
+    FileRequest r;
+    EXPECT_EQ(wxString::FromUTF8("Otwórz"), FileDialogCaption(r, false));
+    EXPECT_EQ(wxString("Zapisz jako"), FileDialogCaption(r, true));
+    r.title = "Zapis raportu do pliku";
+    EXPECT_EQ(r.title, FileDialogCaption(r, true));
+}

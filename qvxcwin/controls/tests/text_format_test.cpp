@@ -118,6 +118,42 @@ TEST(TextFormat, LocaleDateFormsFollowTheUsersLocale) {
     EXPECT_STREQ("10:11:12", buf);
 }
 
+// A date is typed in the form it is shown in, whatever the date form; the
+// fixed form is always taken.
+TEST(TextFormat, DatesAreTypedInTheFormTheyAreShownIn) {
+    TestFormatOptions options(',', 0);
+    const struct {
+        int form;
+        const char *text;
+        bool ok;
+        int y, m, d;
+    } cases[] = {
+        {2, "2024.01.15", true, 2024, 1, 15},   {2, " 2024.02.29 ", true, 2024, 2, 29},
+        {2, "2023.02.29", false, 0, 0, 0},      {2, "2024.13.01", false, 0, 0, 0},
+        {2, "15.01.2024", false, 0, 0, 0},      {2, "2024.01.15x", false, 0, 0, 0},
+        {0, "01/15/24", true, 2024, 1, 15},     {0, "2024.01.15", true, 2024, 1, 15},
+        {0, "15.01.2024", false, 0, 0, 0},      {1, "15 January 2024", true, 2024, 1, 15},
+        {1, "15 Jan", false, 0, 0, 0},          {0, "", false, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        options.date_format = c.form;
+        int y = 0, m = 0, d = 0;
+        EXPECT_EQ(c.ok, ParseDate(c.text, &y, &m, &d)) << c.form << " " << c.text;
+        if (c.ok) {
+            EXPECT_EQ((std::array<int, 3>{c.y, c.m, c.d}), (std::array<int, 3>{y, m, d})) << c.text;
+        }
+    }
+    // What is shown reads back, in every form.
+    for (int form : {0, 1, 2}) {
+        options.date_format = form;
+        wxString shown;
+        FormatDate(shown, k_summer, true);
+        int y = 0, m = 0, d = 0;
+        ASSERT_TRUE(ParseDate(shown, &y, &m, &d)) << shown;
+        EXPECT_EQ((std::array<int, 3>{2022, 7, 1}), (std::array<int, 3>{y, m, d})) << shown;
+    }
+}
+
 TEST(TextFormat, TimesThatCannotBeConvertedGiveTheUnsetTexts) {
     for (int date_format : {0, 2}) {
         TestFormatOptions options(',', date_format);

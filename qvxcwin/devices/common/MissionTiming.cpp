@@ -1,7 +1,6 @@
 #include "qvxcwin/devices/common/MissionTiming.h"
 
 #include <wx/dateevt.h>
-#include <wx/datectrl.h>
 #include <wx/datetime.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -10,6 +9,7 @@
 #include <wx/textctrl.h>
 #include <wx/timectrl.h>
 
+#include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/controls/CWndAttr.h"
 #include "qvxcwin/controls/FormBinder.h"
 #include "qvxcwin/controls/NumberText.h"
@@ -135,7 +135,7 @@ MissionTimingBox::MissionTimingBox(wxWindow *parent, FormBinder &binder, Mission
     };
     auto pickers = [this](wxStaticBoxSizer *box, int index, int date_id, int time_id) {
         wxWindow *parent = box->GetStaticBox();
-        m_dates[index] = new wxDatePickerCtrl(parent, date_id);
+        m_dates[index] = new CDatePicker(parent, date_id);
         m_times[index] = new wxTimePickerCtrl(parent, time_id);
         const bool stop = index == 1;
         m_dates[index]->Bind(wxEVT_DATE_CHANGED, [this, stop](wxDateEvent &) { SetMoment(stop, GetMoment(stop)); });

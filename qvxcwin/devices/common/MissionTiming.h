@@ -14,7 +14,7 @@
 #include "qvxcwin/controls/FormModel.h"
 
 class FormBinder;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxStaticBoxSizer;
 class wxTimePickerCtrl;
 class wxWindow;
@@ -111,7 +111,7 @@ private:
     const MissionTimingIds &m_ids;
     wxStaticBoxSizer *m_start = nullptr;
     wxStaticBoxSizer *m_stop = nullptr;
-    wxDatePickerCtrl *m_dates[2] = {};
+    CDatePicker *m_dates[2] = {};
     wxTimePickerCtrl *m_times[2] = {};
     std::function<void()> m_onMode;
 };

@@ -9,6 +9,8 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcps.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
 #include <wx/dir.h>
 #include <wx/frame.h>
 #include <wx/graphics.h>
@@ -21,6 +23,7 @@
 #include "qvxcwin/graph/GraphDialogForm.h"
 #include "qvxcwin/graph/tests/graph_fixture.h"
 #include "qvxcwin/logdata/GraphTrace.h"
+#include "qvxcwin/testing/PrintToFile.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"
 
@@ -187,7 +190,7 @@ TEST_F(GraphWindow, ZoomByKeysAndMouse) {
     // The zoom-in tool from the context menu, a click in the plot.
     std::unique_ptr<wxMenu> menu = graph->BuildContextMenu();
     EXPECT_EQ(7u, menu->GetMenuItemCount());
-    EXPECT_TRUE(menu->IsChecked(WindowIdOf(kGraphCmdLegend)));
+    EXPECT_TRUE(menu->IsChecked(GraphWindowId(kGraphCmdLegend)));
     graph->OnCommand(kGraphCmdZoomIn);
     wxMouseEvent move(wxEVT_MOTION);
     move.SetPosition(centre);
@@ -218,6 +221,45 @@ TEST_F(GraphWindow, ZoomByKeysAndMouse) {
     // The crosshair tool again: the mouse draws no zoom.
     graph->OnCommand(kGraphCmdCrosshair);
     EXPECT_EQ(kModeCrosshair, M().m_tool);
+}
+
+// The crosshair's value read-out covers the axis texts beneath it, and a
+// dialog that opens while the crosshair holds the mouse gets it back.
+TEST_F(GraphWindow, TheCrosshairCoversTheAxisTextsAndGivesTheMouseToADialog) {
+    GraphModel &m = M();
+    Render();
+    const GraphLayout &l = m.m_layout;
+    const GraphAxis &axis = *m.m_seriesList.axes[0];
+    const std::vector<ValueTick> ticks = m.ValueTicks(axis);
+    ASSERT_GT(ticks.size(), 4u);
+    const ValueTick &tick = ticks[ticks.size() / 2];
+    // Four pixels below a value text: the read-out's box covers its upper
+    // part, which would show above the read-out's own text.
+    const int y = tick.y + 4;
+    const int x = (l.plot_left + l.plot_right) / 2;
+    ASSERT_TRUE(graph->IsShownOnScreen());
+    m.OnMouseMove(false, x, y, true);
+    EXPECT_TRUE(m.m_captured);
+    EXPECT_TRUE(graph->HasCapture());
+    const wxImage image = RenderImage(wxSize(800, 600), [&](wxDC &dc) {
+        graph->Draw(dc, {wxRect(0, 0, 800, 600), false, 96});
+        DrawGraphCrosshair(m, dc);
+    });
+    const wxRect above(axis.text_left, y - 10, axis.text_right - axis.text_left, (y - l.ch / 2) - (y - 10) - 1);
+    ASSERT_GT(above.height, 0);
+    EXPECT_EQ(above.width * above.height, CountPixels(image, above, *wxBLACK));
+    // Without the read-out the value text's ink is there.
+    const wxImage plain = RenderImage(wxSize(800, 600), [&](wxDC &dc) { graph->Draw(dc, {wxRect(0, 0, 800, 600), false, 96}); });
+    EXPECT_LT(CountPixels(plain, above, *wxBLACK), above.width * above.height);
+
+    // What every modal dialog announces before it shows (the print dialog
+    // of Ctrl+P is the toolkit's own GTK dialog, which takes no mouse from
+    // a window that holds it).
+    wxDialog dialog(frame, wxID_ANY, "Drukuj");
+    EXPECT_EQ(wxID_NONE, wxModalDialogHook::CallEnter(&dialog));
+    EXPECT_FALSE(graph->HasCapture());
+    EXPECT_FALSE(m.m_captured);
+    wxModalDialogHook::CallExit(&dialog);
 }
 
 TEST_F(GraphWindow, ARepaintWithoutAChangeIsOneCopyOfTheCachedPicture) {
@@ -284,7 +326,8 @@ TEST_F(GraphWindow, APrintoutIsOnePageBlackOnWhite) {
     ASSERT_TRUE(printout.OnPrintPage(1));
     dc.EndPage();
     printout.OnEndDocument();
-    EXPECT_EQ(std::max(1, static_cast<int>(ppi.x / 130.7705)), M().m_penWidth);
+    // Laid out in units of a screen pixel: pens of one such unit.
+    EXPECT_EQ(1, M().m_penWidth);
     const std::string ps = folder.Read("graph.ps");
     ASSERT_EQ(0u, ps.rfind("%!PS-Adobe", 0));
     size_t pages = 0;
@@ -305,12 +348,79 @@ TEST_F(GraphWindow, APrintoutIsOnePageBlackOnWhite) {
     EXPECT_GT(colours, 0u);
     // The same page on a bitmap: white paper, black frame.
     wxImage image = RenderImage(wxSize(1100, 800), [&](wxDC &bitmap_dc) {
-        graph->Draw(bitmap_dc, {PrinterPage(wxRect(-20, -20, 1100, 800), wxSize(1100, 800)), true, 300});
+        graph->Draw(bitmap_dc, {PrintedGraphPage(wxRect(0, 0, 1100, 800), 300), true, 300});
     });
     const GraphLayout &l = M().m_layout;
     EXPECT_EQ(*wxWHITE, PixelAt(image, l.plot_left + 5, l.plot_top + 5));
     EXPECT_EQ(*wxBLACK, PixelAt(image, l.plot_left, (l.plot_top + l.plot_bottom) / 2));
     EXPECT_EQ(2, M().m_penWidth);
+}
+
+// What the printer gets: one page, every text on it at a readable size,
+// the axis values beside their ticks and each series' number beside the
+// end of its line.
+TEST_F(GraphWindow, PrintedTextsLieOnThePageBesideWhatTheyName) {
+    TempFolder folder;
+    CGraphPrintout printout(*graph);
+    int pages = 0;
+    ASSERT_TRUE(PrintToPdf(printout, folder / "graph.pdf", wxLANDSCAPE, &pages));
+    EXPECT_EQ(1, pages);
+    const std::vector<PdfWord> words = PdfWords(folder / "graph.pdf");
+    ASSERT_GT(words.size(), 30u);
+    // 8-point texts.
+    ExpectWordsOnThePage(words, 7, 12);
+    for (const PdfWord &w : words) EXPECT_EQ(1, w.page) << w.text;
+    auto one = [&](const std::string &text) {
+        std::vector<PdfWord> found = WordsOf(words, text);
+        EXPECT_EQ(1u, found.size()) << text;
+        return found.empty() ? PdfWord{} : found[0];
+    };
+    auto mid_y = [](const PdfWord &w) { return (w.y_min + w.y_max) / 2; };
+    auto mid_x = [](const PdfWord &w) { return (w.x_min + w.x_max) / 2; };
+    // Title block, legend, value axis (top to bottom), time axis (left to
+    // right) in their order on the page.
+    const PdfWord data = one("Dane:"), legend = one("t2"), top = one("27,0"), bottom = one("18,5");
+    const PdfWord first = one("05:30"), last = one("10:30");
+    EXPECT_LT(data.y_max, legend.y_min);
+    EXPECT_LT(legend.y_max, top.y_min);
+    EXPECT_LT(top.y_max, bottom.y_min);
+    EXPECT_LT(bottom.y_max, first.y_min);
+    EXPECT_LT(first.x_max, last.x_min);
+    EXPECT_NEAR(mid_y(first), mid_y(last), 1);
+    // t ends at 07:30 with 22,5, t2 at 10:00 with 24,5: their numbers sit
+    // right of those points, at their height.
+    const struct {
+        const char *number, *value, *time;
+    } ends[] = {{"1", "22,5", "07:30"}, {"2", "24,5", "10:00"}};
+    for (const auto &e : ends) {
+        SCOPED_TRACE(e.number);
+        const PdfWord n = one(e.number), value = one(e.value), time = one(e.time);
+        EXPECT_NEAR(mid_y(value), mid_y(n), 2);
+        EXPECT_GT(n.x_min, mid_x(time));
+        EXPECT_LT(n.x_min, mid_x(time) + 10);
+    }
+}
+
+// The preview draws the printer's page at the preview's scale: the curves,
+// axes and texts of the graph.
+TEST_F(GraphWindow, ThePreviewShowsThePrintedPage) {
+    wxImage page = RenderPreview(new CGraphPrintout(*graph), new CGraphPrintout(*graph), frame);
+    ASSERT_TRUE(page.IsOk());
+    EXPECT_GT(CountPixels(page, wxRect(page.GetSize()), kRedPixel), 20);
+    EXPECT_GT(CountPixels(page, wxRect(page.GetSize()), kBluePixel), 20);
+    // Black frame and texts on white paper, in the lower half (time axis)
+    // and the upper half (title, legend).
+    auto dark = [&](const wxRect &r) {
+        int n = 0;
+        for (int y = r.y; y < r.GetBottom(); y++)
+            for (int x = r.x; x < r.GetRight(); x++)
+                if (page.GetRed(x, y) < 80 && page.GetGreen(x, y) < 80 && page.GetBlue(x, y) < 80) n++;
+        return n;
+    };
+    const int w = page.GetWidth(), h = page.GetHeight();
+    EXPECT_GT(dark(wxRect(0, h * 3 / 4, w, h / 4)), 200);
+    EXPECT_GT(dark(wxRect(0, 0, w, h / 4)), 200);
+    EXPECT_GT(CountPixels(page, wxRect(page.GetSize()), *wxWHITE), w * h / 2);
 }
 
 TEST_F(GraphWindow, TheValuePagesPanelIsWhiteWithSlateAxesAndNoLegend) {

@@ -314,6 +314,35 @@ TEST_F(GraphForm, AProfileKeepsAxisRangesAndSkipsMissingSeries) {
     EXPECT_EQ("4,0", form.axis_rows[0].max);
 }
 
+// A graph made from a profile keeps its name, and its settings show it
+// (without loading it over the graph's own series).
+TEST_F(GraphForm, AGraphMadeFromAProfileShowsItInItsSettings) {
+    cfg_tree_t *tree = environment.ConfigTree();
+    ASSERT_EQ(0, cfg_parse(tree,
+                           "/profiles/graph/100\nname p\ntimespan 0\n/profiles/graph/100/series/0000\nvar t\ncolor 7\n"
+                           "/profiles/graph/200\nname q\ntimespan 0\n/profiles/graph/200/series/0000\nvar rh\ncolor 9\n"));
+    form.Init();
+    form.LoadProfile(1);
+    ASSERT_TRUE(form.Accept());
+    EXPECT_EQ("q", form.profiles.m_profileName);
+    // The open graph's settings: its series, the profile shown in force.
+    GraphDialogForm settings;
+    settings.m_logData = log.get();
+    settings.m_editMode = 1;
+    settings.m_seriesList.CopyFrom(form.m_seriesList);
+    settings.profiles.m_profileName = form.profiles.m_profileName;
+    settings.Init();
+    EXPECT_EQ(1, settings.profiles.selection);
+    EXPECT_TRUE(settings.profiles.delete_enabled);
+    EXPECT_EQ((std::vector<std::string>{"rh"}), Names(settings.lists.selected));
+    // A profile no longer saved shows none.
+    GraphDialogForm gone;
+    gone.m_logData = log.get();
+    gone.profiles.m_profileName = "deleted";
+    gone.Init();
+    EXPECT_EQ(-1, gone.profiles.selection);
+}
+
 TEST(PickGraphColorTest, ListRowsAndSeriesCountAsUsed) {
     TestEnvironment environment;
     environment.options.bk_colour = rgb(255, 255, 255);

@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/image.h>
 #include <wx/docmdi.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
@@ -21,6 +22,7 @@
 #include "qvxcwin/graph/tests/graph_fixture.h"
 #include "qvxcwin/testing/ManualClock.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
+#include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"
 
 using namespace graph_fixture;
@@ -254,8 +256,22 @@ protected:
         delete document;
         delete manager;
     }
+    // A graph window of t from 05:30 to 10:30, as the document sets it up
+    // before the view's initial update.
+    bool OpenView() {
+        view = new CViewLogDataGraph;
+        view->SetDocument(document);
+        if (!view->OnCreate(document, 0)) return false;
+        GraphModel &m = view->Graph().model();
+        m.m_timeFrom = At(5, 30);
+        m.m_timeTo = At(10, 30);
+        m.m_seriesList.AddSeries(*log, 0, "t", kRed);
+        view->InitialUpdate();
+        PumpEvents();
+        return true;
+    }
     bool IsChecked(int tool) {
-        return view->Window()->ToolBar()->GetToolState(WindowIdOf(tool));
+        return view->Window()->ToolBar()->GetToolState(GraphWindowId(tool));
     }
 
     std::unique_ptr<CLogDataNoFile> log = Log();
@@ -269,27 +285,20 @@ protected:
 
 TEST_F(GraphView, AGraphWindowWithItsToolbarAndTitle) {
     EXPECT_EQ(wxString::FromUTF8("Wykres z historii pomiarów"), GraphViewTitle(nullptr));
-    view = new CViewLogDataGraph;
-    view->SetDocument(document);
-    ASSERT_TRUE(view->OnCreate(document, 0));
-    // The document sets the graph up before the initial update.
+    ASSERT_TRUE(OpenView());
     CGraphCtrl &graph = view->Graph();
-    graph.model().m_timeFrom = At(5, 30);
-    graph.model().m_timeTo = At(10, 30);
-    graph.model().m_seriesList.AddSeries(*log, 0, "t", kRed);
-    view->InitialUpdate();
-    PumpEvents();
     EXPECT_EQ(wxString::FromUTF8("Wykres z historii pomiarów (Hala 2)"), document->GetTitle());
     EXPECT_TRUE(graph.model().m_shortMenu);
     EXPECT_EQ(log.get(), graph.model().m_logData);
-    EXPECT_EQ(3u, graph.BuildContextMenu()->GetMenuItemCount());
+    // The tools, a separator and "Zapisz do pliku".
+    EXPECT_EQ(5u, graph.BuildContextMenu()->GetMenuItemCount());
     ASSERT_NE(nullptr, view->Window()->StatusBar());
     wxToolBar *tools = view->Window()->ToolBar();
-    EXPECT_EQ(8, tools->GetToolsCount() - 3);  // eight buttons, three separators
-    EXPECT_EQ(wxString("Ustawienia"), tools->FindById(WindowIdOf(CGraphViewWindow::kSettings))->GetLabel());
-    EXPECT_EQ(wxString("Drukuj"), tools->FindById(WindowIdOf(CGraphViewWindow::kPrint))->GetLabel());
+    EXPECT_EQ(9, tools->GetToolsCount() - 3);  // nine buttons, three separators
+    EXPECT_EQ(wxString("Ustawienia"), tools->FindById(GraphWindowId(CGraphViewWindow::kSettings))->GetLabel());
+    EXPECT_EQ(wxString("Drukuj"), tools->FindById(GraphWindowId(CGraphViewWindow::kPrint))->GetLabel());
     EXPECT_EQ(wxString("Min/Max/") + wxString::FromUTF8("Śr"),
-              tools->FindById(WindowIdOf(CGraphViewWindow::kMinMax))->GetLabel());
+              tools->FindById(GraphWindowId(CGraphViewWindow::kMinMax))->GetLabel());
     EXPECT_TRUE(IsChecked(CGraphViewWindow::kLegend));
     EXPECT_TRUE(IsChecked(CGraphViewWindow::kInfo));
     EXPECT_FALSE(IsChecked(CGraphViewWindow::kZoomIn));
@@ -324,5 +333,41 @@ TEST_F(GraphView, AGraphWindowWithItsToolbarAndTitle) {
     EXPECT_EQ(1, graph.model().m_zoomState);
     view->Close(true);
     delete view;  // the last view takes its document with it
+    document = nullptr;
+}
+
+// "Zapisz" (the toolbar's and the context menu's) writes the graph as the
+// window shows it into a JPEG file of the window's size, in the folder the
+// save dialog starts in next time.
+TEST_F(GraphView, SaveWritesTheGraphAsAJpegOfTheWindowsSize) {
+    ASSERT_TRUE(OpenView());
+    CGraphCtrl &graph = view->Graph();
+    view->Window()->SetSize(800, 600);
+    view->Window()->Layout();
+    PumpEvents();
+    TempFolder folder;
+    ScriptedPrompt prompt;
+    prompt.AnswerFile(wxString(folder / "wykres.jpg"));
+    view->Window()->OnTool(CGraphViewWindow::kSave);
+    ASSERT_EQ(1u, prompt.shown().size());
+    EXPECT_EQ("jpg", prompt.shown()[0].file.default_extension);
+    EXPECT_TRUE(prompt.shown()[0].file.name.EndsWith(".jpg"));
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(folder / "wykres.jpg", wxBITMAP_TYPE_JPEG));
+    EXPECT_EQ(graph.GetClientSize(), image.GetSize());
+    EXPECT_GT(graph.GetClientSize().x, 100);
+    // The red series is in the picture.
+    int red = 0;
+    for (int y = 0; y < image.GetHeight(); y++)
+        for (int x = 0; x < image.GetWidth(); x++)
+            if (image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60) red++;
+    EXPECT_GT(red, 20);
+    // The context menu's command asks again, from that folder; Cancel
+    // writes nothing.
+    graph.OnCommand(kGraphCmdSave);
+    ASSERT_EQ(2u, prompt.shown().size());
+    EXPECT_EQ(wxString(folder.path()), prompt.shown()[1].file.folder);
+    view->Close(true);
+    delete view;
     document = nullptr;
 }

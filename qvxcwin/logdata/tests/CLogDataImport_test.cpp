@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "qvxcwin/logdata/CLogData.h"
+#include "qvxcwin/logdata/LogDataExport.h"
 #include "qvxcwin/logdata/tests/logdata_test_util.h"
 
 namespace {
@@ -58,6 +59,38 @@ TEST_F(Import, TheSameDataTwiceAddsNothing) {
     CLogDataHistogram h;
     set->ReadHistogram(set->FindEntry(QDM_HISTOGRAM, "hist"), &h);
     EXPECT_EQ(2u, h.m_bins.size());
+}
+
+// A range saved from the data set and opened again: its header times are
+// the range's, and it is the same device's data, already there: nothing is
+// added, no other device number is made.
+TEST_F(Import, ASavedRangeOpenedAgainAddsNothing) {
+    Merge(ReadOut("100", 1000, 10));  // 1000 .. 1540
+    const Names names = EntryNames(*set);
+    auto saved = MemoryLog();
+    ExportLogRange(*set, *saved, 1120, 1300);
+    EXPECT_EQ("1120", Text(*saved, "time_start"));
+    EXPECT_EQ("1300", Text(*saved, "time_stop"));
+    EXPECT_EQ(4u, Records(*saved, "t").size());
+    bool added = true;
+    ASSERT_EQ(std::nullopt, CLogData::ImportIntoGlobal(set, saved->Argument(), nullptr, options, &added));
+    EXPECT_FALSE(added);
+    EXPECT_EQ(names, EntryNames(*set));
+    EXPECT_EQ(10u, Records(*set, "t").size());
+    EXPECT_EQ(1u, Alarms(*set, "t").size());
+    EXPECT_EQ("1000", Text(*set, "time_start"));
+    EXPECT_EQ("1540", Text(*set, "time_stop"));
+    // Everything saved, opened again: nothing either; a later read-out adds.
+    auto all = MemoryLog();
+    ExportLogRange(*set, *all, -1, -1);
+    EXPECT_EQ("1000", Text(*all, "time_start"));
+    ASSERT_EQ(std::nullopt, CLogData::ImportIntoGlobal(set, all->Argument(), nullptr, options, &added));
+    EXPECT_FALSE(added);
+    auto later = ReadOut("100", 1000, 12);
+    ASSERT_EQ(std::nullopt, CLogData::ImportIntoGlobal(set, later->Argument(), nullptr, options, &added));
+    EXPECT_TRUE(added);
+    EXPECT_EQ(12u, Records(*set, "t").size());
+    EXPECT_EQ(names, EntryNames(*set));
 }
 
 TEST_F(Import, AnotherDeviceGetsTheNextNumber) {

@@ -446,3 +446,88 @@ TEST(Presets, Ranges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The client's memory of other programs' patterns, in force for one test.
+class PatternMemory : public KeyCheckPatterns {
+public:
+    PatternMemory() { SetKeyCheckPatterns(this); }
+    ~PatternMemory() override { SetKeyCheckPatterns(nullptr); }
+    std::vector<Pattern> Known() const override { return known; }
+    void Remember(const Pattern &p) override { known.push_back(p); }
+    std::vector<Pattern> known;
+};
+
+constexpr KeyCheckPatterns::Pattern kOtherProgram = {'O', 'T', 'H', 'E', 'R', 'L', 'O', 'G'};
+
+// A log written by another program: the same file format with its own
+// key-check pattern (here the engine is given that constant).
+void WriteOtherProgramsLog(const std::string &path, uint32_t check, uint32_t cipher, const char *password) {
+    qdb_params_t p;
+    qdb_params_default(&p);
+    p.check_kind = check;
+    p.cipher_kind = cipher;
+    p.password = password;
+    p.new_key_check = kOtherProgram.data();
+    CLogData log;
+    log.Open(path.c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, &p);
+    qdb_entry_t *t = nullptr;
+    for (uint32_t i = 0; i < 10; i++) log.AppendRecord(&t, "t", "x3.1|\xb0" "C|888.8|6|4|f830|157c|7fff|7", {1700000000u + 60 * i, i});
+    log.Close();
+}
+
+uint32_t RecordCount(const std::string &path, LogDataPrompt *prompt) {
+    CLogData log;
+    log.Open(path.c_str(), QDB_OPEN_READ, nullptr, prompt);
+    const qdb_entry_t *t = log.FindEntry(QDM_RECORDS, "t");
+    return t != nullptr ? t->count : 0;
+}
+
+}  // namespace
+
+TEST(CLogData, AnotherProgramsPlainFileOpensAndItsPatternIsRemembered) {
+    PatternMemory memory;
+    TempDir dir;
+    const std::string path = dir.file("other.qdm");
+    WriteOtherProgramsLog(path, 2, 0, nullptr);
+    EXPECT_EQ(10u, RecordCount(path, nullptr));
+    ASSERT_EQ(1u, memory.known.size());
+    EXPECT_EQ(kOtherProgram, memory.known[0]);
+    // Known now: not remembered twice; our own files add nothing.
+    EXPECT_EQ(10u, RecordCount(path, nullptr));
+    EXPECT_EQ(1u, memory.known.size());
+    const std::string own = dir.file("own.qdm");
+    {
+        CLogData log;
+        log.Open(own.c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, nullptr);
+    }
+    RecordCount(own, nullptr);
+    EXPECT_EQ(1u, memory.known.size());
+}
+
+TEST(CLogData, AnotherProgramsEncipheredFileTakesTheRightPasswordOnly) {
+    // Without check values the pattern, once known, proves the password;
+    // unknown, the header's consistency does. A wrong one is still refused.
+    for (bool known : {true, false}) {
+        SCOPED_TRACE(known);
+        PatternMemory memory;
+        if (known) memory.known.push_back(kOtherProgram);
+        TempDir dir;
+        const std::string path = dir.file("secret.qdm");
+        WriteOtherProgramsLog(path, 0, 2, "tajne");
+        ScriptedLogDataPrompt prompt;
+        prompt.passwords = {"tajne"};
+        EXPECT_EQ(10u, RecordCount(path, &prompt));
+        EXPECT_EQ(1u, prompt.asked_files.size());
+        prompt.passwords = {"jawne"};
+        try {
+            RecordCount(path, &prompt);
+            FAIL() << "a wrong password opened the file";
+        } catch (const CLogDataException &e) {
+            EXPECT_EQ(1591, e.GetMessage().id);
+        }
+        // An enciphered file teaches nothing.
+        EXPECT_EQ(known ? 1u : 0u, memory.known.size());
+    }
+}

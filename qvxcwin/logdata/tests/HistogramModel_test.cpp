@@ -225,6 +225,36 @@ TEST_F(HistogramDrawTest, BarsStandOnTheAxisAndTheHighestReachesTheTopInPercent)
     EXPECT_TRUE(FindText(pic, "Histogram - t (" + stats + ")"));
 }
 
+// An amount reads downwards inside its bar where it fits, else above it:
+// never across the bar's top edge, never below the axis.
+TEST_F(HistogramDrawTest, AmountsStayInsideOrAboveTheirBars) {
+    model.m_yUnlimited = true;
+    model.m_percent = true;
+    for (int height : {20000, 3200}) {
+        SCOPED_TRACE(height);
+        HistogramPicture pic = model.Draw(measure, 30000, height);
+        ASSERT_EQ(3u, pic.rotated.size());
+        int inside = 0, above = 0;
+        for (size_t i = 0; i < 3; i++) {
+            const HistRect &bar = pic.bars[i];
+            const HistRotatedText &t = pic.rotated[i];
+            const int length = measure.Size(t.text).first;
+            const int end = t.y - length;
+            EXPECT_EQ((bar.left + bar.right) / 2, t.x);
+            EXPECT_GT(end, bar.bottom);
+            if (t.y <= bar.top) {
+                inside++;
+            } else if (end >= bar.top) {
+                above++;
+            } else {
+                ADD_FAILURE() << "across the top of bar " << i;
+            }
+        }
+        EXPECT_EQ(3, inside + above);
+        EXPECT_EQ(height == 20000 ? 0 : 1, above > 0 ? 1 : 0);
+    }
+}
+
 TEST_F(HistogramDrawTest, TheXAxisKeepsToBinsWithAmountsUnlessUnlimited) {
     HistogramPicture pic = model.Draw(measure, 30000, 20000);
     // Limited: from 20,0 to 23,0; the first bar starts at the plot's left.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/err.h"
@@ -58,7 +59,11 @@ TEST(ExportLogRange, KeepsRecordsAndEpisodesInTheRangeAndEveryTextAndHistogramWh
     auto set = DataSet();
     auto out = MemoryLog();
     ExportLogRange(*set, *out, 1060, 1150);
-    EXPECT_EQ(EntryNames(*set), EntryNames(*out));
+    // The software alarms of device 2 all lie outside the range: their
+    // series is left out; the series empty already stays.
+    auto names = EntryNames(*set);
+    names.erase(std::find(names.begin(), names.end(), std::make_pair(uint32_t{QDM_SOFT_ALARMS}, std::string("2/t"))));
+    EXPECT_EQ(names, EntryNames(*out));
     EXPECT_EQ((std::vector<uint32_t>{1060, 1120}), Times(*out, "t"));
     EXPECT_EQ((std::vector<uint32_t>{1100}), Times(*out, "2/t"));
     EXPECT_TRUE(Times(*out, "empty").empty());

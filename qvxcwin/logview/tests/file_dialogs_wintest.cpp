@@ -121,6 +121,26 @@ TEST(InfoDialog, ShowsTheFilesPropertiesBesideBoldCaptions) {
     EXPECT_EQ(wxFONTWEIGHT_BOLD, dialog->FindWindow(1797)->GetFont().GetWeight());
     EXPECT_EQ(wxFONTWEIGHT_NORMAL, dialog->FindWindow(1795)->GetFont().GetWeight());
     EXPECT_EQ("Zamknij", dialog->FindWindow(wxID_OK)->GetLabel());
+    EXPECT_EQ("0", dialog->Value(CDialogLogDataInfo::kOutOfOrder));
+    EXPECT_EQ("0", dialog->Value(CDialogLogDataInfo::kOutOfRange));
+    dialog->Destroy();
+}
+
+// Records a graph passes over or that stand beyond their channel's limits
+// are counted where the user can see them: a record stamped in 2038 hides
+// the three after it; one value is above the limit of 550,0 (the invalid marker is no value).
+TEST(InfoDialog, CountsTheRecordsAUserShouldKnowOf) {
+    TestClientOptions client;
+    auto log = MemoryLog();
+    const uint32_t t0 = Local(2024, 1, 2, 10);
+    AddRecords(*log, "t", kX31,
+               {{t0, 200}, {Local(2038, 1, 1), 201}, {t0 + 60, 0x1600}, {t0 + 120, 0x7fff}, {t0 + 180, 210}});
+    AddRecords(*log, "rh", "w3.1|%|888.8|5|4|0000|03e8|ffff|7", {{t0, 500}, {t0 + 60, 999}});
+    auto *dialog = new CDialogLogDataInfo(nullptr, *log, CurrentLogDataOptions());
+    EXPECT_EQ("3", dialog->Value(CDialogLogDataInfo::kOutOfOrder));
+    EXPECT_EQ("1", dialog->Value(CDialogLogDataInfo::kOutOfRange));
+    EXPECT_EQ(wxString::FromUTF8("Rekordy nie w kolejności czasu:"),
+              dynamic_cast<wxStaticText *>(dialog->FindWindow(CDialogLogDataInfo::kOutOfOrderCaption))->GetLabel());
     dialog->Destroy();
 }
 

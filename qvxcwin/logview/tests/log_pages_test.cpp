@@ -136,6 +136,7 @@ TEST(PageCommands, EnabledByTheShownPage) {
     } cases[] = {
         {-1, false, {false, false, false, false, false, false, false}},
         {kPageInfo, true, {true, false, false, false, true, true, false}},
+        {kPageRecords, true, {true, true, true, true, true, true, true}},
         {kPageRecords, false, {false, true, true, true, true, true, true}},
         {kPageAlarms, false, {false, false, true, false, true, false, false}},
         {kPageHistograms, false, {false, false, false, true, false, false, false}},

@@ -7,7 +7,8 @@ LogWindows::LogWindows() {
     InstallLogDataWindows();
     manager = new wxDocManager;
     CreateDocTemplates(manager, unregistered);
-    frame = new wxDocMDIParentFrame(manager, nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(1000, 700));
+    frame = new CMainFrame(manager, "test", sites);
+    frame->SetSize(1000, 700);
     wxTheApp->SetTopWindow(frame);
     frame->Show();
     PumpEvents();

@@ -10,6 +10,8 @@
 #include <wx/docmdi.h>
 #include <wx/modalhook.h>
 
+#include "qvxcwin/app/CMainFrame.h"
+#include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/logview/CDocLogData.h"
 #include "qvxcwin/logview/CViewLogData.h"
@@ -63,8 +65,9 @@ protected:
 
     TestClientOptions client;
     ScriptedPrompt prompt;
+    CSiteList sites;
     wxDocManager *manager = nullptr;
     std::vector<CDocTemplate *> unregistered;
-    wxDocMDIParentFrame *frame = nullptr;  // nullptr once a test closed it
+    CMainFrame *frame = nullptr;  // nullptr once a test closed it
     CLogDataOpener opener;
 };

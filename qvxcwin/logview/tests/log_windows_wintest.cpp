@@ -22,8 +22,12 @@
 #include "qvxcwin/logview/CViewLogDataReport.h"
 #include "qvxcwin/logview/LogDataLists.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
+#include "qvxcwin/app/MdiTabs.h"
 #include "qvxcwin/report/CDialogSheet.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/testing/GtkInput.h"
+#include "qvxcwin/report/tests/pdf_tools.h"
+#include "qvxcwin/testing/PrintToFile.h"
 
 namespace {
 
@@ -317,8 +321,8 @@ TEST_F(LogDataWindow, CommandsFollowTheShownPage) {
     CViewLogData *view = DataView();
     EXPECT_TRUE(view->IsCommandEnabled(kCmdLogGraph));
     EXPECT_TRUE(view->IsCommandEnabled(kCmdLogCalc));
-    // The data set lives in memory only.
-    EXPECT_FALSE(view->IsCommandEnabled(kCmdLogInfo));
+    // The data set's information, whatever the page.
+    EXPECT_TRUE(view->IsCommandEnabled(kCmdLogInfo));
     view->SelectPage(0);
     EXPECT_EQ(kPageInfo, view->GetCurrentPageKind());
     EXPECT_FALSE(view->IsCommandEnabled(kCmdLogGraph));
@@ -472,7 +476,9 @@ TEST_F(LogDataWindow, TheAlarmListPrintsItsHeaderAndRows) {
     // the ends of the first row's lines).
     const int dpi = wxMemoryDC(page).GetPPI().y;
     const int m = dpi / 3, line = dpi / 5;
-    const wxRect second_row(0, m + 4 * line + 2, 600, line - 2);
+    // The header (the data set's title) takes a line for each of its lines.
+    const int extra = static_cast<int>(alarms->InfoField()->GetValue().Freq('\n'));
+    const wxRect second_row(0, m + (4 + extra) * line + 2, 600, line - 2);
     wxImage image = print();
     EXPECT_LT(CountPixels(image, wxRect(m, m, 200, 12), *wxWHITE), 200 * 12);
     EXPECT_LT(CountPixels(image, second_row, *wxWHITE), 600 * (line - 2));
@@ -484,6 +490,348 @@ TEST_F(LogDataWindow, TheAlarmListPrintsItsHeaderAndRows) {
     alarms->Print();
     EXPECT_EQ(3, static_cast<int>(std::count_if(prompt.shown().begin(), prompt.shown().end(),
                                                   [](const ScriptedPrompt::Shown &s) { return s.kind == "print"; })));
+}
+
+// Opens one window of every kind on the data set of First() and Second():
+// graph, report table, histogram, alarm list and software-alarm list.
+class ChildWindows : public LogDataWindow {
+protected:
+    void SetUp() override {
+        OpenFile(First());
+        OpenFile(Second());
+        ShowTheGraph();
+        ScriptedDialogs dialogs;
+        dialogs.report = [](ReportDialogValues &v) {
+            v.series = RecordSeriesNames(*v.log);
+            return true;
+        };
+        dialogs.histogram = [](HistogramDialogValues &) { return true; };
+        DataView()->SelectPage(1);
+        DataView()->DoCommand(kCmdLogReport);
+        Document()->ShowHistogram("t", QDM_RECORDS);
+        Document()->OpenAlarmWindow(nullptr);
+        Document()->OpenSoftAlarmWindow(nullptr);
+        PumpEvents();
+        ASSERT_EQ(6u, Children().size());
+    }
+    void ShowTheGraph() {
+        SetGraphSettingsRunner([](wxWindow *, GraphDialogForm &f) {
+            f.Init();
+            f.MoveAllToAvailable();
+            f.MoveToSelected(0);
+            return f.Accept();
+        });
+        Document()->ShowGraph();
+        SetGraphSettingsRunner(nullptr);
+    }
+    std::vector<wxMDIChildFrame *> Children() const {
+        std::vector<wxMDIChildFrame *> out;
+        for (wxWindow *w : frame->GetClientWindow()->GetChildren())
+            if (auto *child = wxDynamicCast(w, wxMDIChildFrame); child != nullptr && !wxPendingDelete.Member(child))
+                out.push_back(child);
+        return out;
+    }
+    template <typename View>
+    wxMDIChildFrame *FrameOf() const {
+        std::vector<View *> views = Views<View>();
+        return views.empty() ? nullptr : wxDynamicCast(views[0]->GetFrame(), wxMDIChildFrame);
+    }
+    // The first control of a window that takes the focus.
+    static wxWindow *Focusable(wxWindow *window) {
+        for (wxWindow *child : window->GetChildren()) {
+            if (child->AcceptsFocus() && child->IsShownOnScreen()) return child;
+            if (wxWindow *inner = Focusable(child)) return inner;
+        }
+        return nullptr;
+    }
+    // Ctrl+W (or another key) to the active window, as its user types it.
+    void CloseByKey(wxMDIChildFrame *child, int key) {
+        child->Activate();
+        PumpEvents();
+        ASSERT_EQ(child, frame->GetActiveChild());
+        wxWindow *focus = Focusable(child);
+        ASSERT_NE(nullptr, focus);
+        focus->SetFocus();
+        PressKey(focus, key, wxMOD_CONTROL);
+        PumpEvents();
+    }
+};
+
+// "Drukuj" and "Podgląd wydruku" (menu and toolbar) act where the active
+// window has something to print: every child window but the data set's own.
+TEST_F(ChildWindows, PrintingIsOfferedWhereThereIsSomethingToPrint) {
+    auto enabled = [&](int command) {
+        wxUpdateUIEvent event(MenuId(command));
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+        return event.GetEnabled();
+    };
+    const struct {
+        const char *name;
+        wxMDIChildFrame *child;
+        bool prints;
+    } windows[] = {
+        {"data set", wxDynamicCast(DataView()->GetFrame(), wxMDIChildFrame), false},
+        {"graph", FrameOf<CViewLogDataGraph>(), true},
+        {"report table", FrameOf<CViewLogDataReport>(), true},
+        {"histogram", FrameOf<CViewLogDataHistogram>(), true},
+        {"alarms", FrameOf<CViewLogDataAlarms>(), true},
+        {"software alarms", FrameOf<CViewLogDataSoftAlarms>(), true},
+    };
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(nullptr, w.child);
+        w.child->Activate();
+        PumpEvents();
+        ASSERT_EQ(w.child, frame->GetActiveChild());
+        EXPECT_EQ(w.prints, enabled(57607));
+        EXPECT_EQ(w.prints, enabled(57609));
+    }
+}
+
+// Each kind of window closes by Ctrl+W alone; the data set's own window
+// last, when nothing else is left to ask about.
+TEST_F(ChildWindows, EveryKindClosesByCtrlW) {
+    const std::vector<wxMDIChildFrame *> kinds = {FrameOf<CViewLogDataGraph>(), FrameOf<CViewLogDataReport>(),
+                                                  FrameOf<CViewLogDataHistogram>(), FrameOf<CViewLogDataSoftAlarms>(),
+                                                  FrameOf<CViewLogDataAlarms>()};
+    size_t left = Children().size();
+    for (wxMDIChildFrame *child : kinds) {
+        ASSERT_NE(nullptr, child);
+        CloseByKey(child, 'W');
+        EXPECT_EQ(--left, Children().size());
+        // The data set stays with its own window.
+        EXPECT_NE(nullptr, GetAppLogData());
+        EXPECT_FALSE(Document()->IsClosed());
+    }
+    ASSERT_NE(nullptr, DataView());
+    CloseByKey(wxDynamicCast(DataView()->GetFrame(), wxMDIChildFrame), 'W');
+    EXPECT_TRUE(Children().empty());
+    EXPECT_TRUE(prompt.Messages().empty());
+    EXPECT_EQ(nullptr, GetAppLogData());
+}
+
+// The graph closes by Ctrl+W while its crosshair follows the mouse (the
+// pointer over the plot), with the focus on the graph or on the tabs.
+TEST_F(ChildWindows, TheGraphClosesByCtrlWWithItsCrosshairOn) {
+    for (bool on_graph : {true, false}) {
+        SCOPED_TRACE(on_graph ? "focus on the graph" : "focus on the tabs");
+        if (FrameOf<CViewLogDataGraph>() == nullptr) ShowTheGraph();
+        wxMDIChildFrame *child = FrameOf<CViewLogDataGraph>();
+        ASSERT_NE(nullptr, child);
+        child->Activate();
+        PumpEvents();
+        CGraphCtrl &graph = Views<CViewLogDataGraph>()[0]->Graph();
+        // Laid out and drawn as on the screen: the plot has its place.
+        child->SendSizeEvent();
+        PumpEvents();
+        wxWindow *focus = on_graph ? static_cast<wxWindow *>(&graph) : frame->GetClientWindow();
+        focus->SetFocus();
+        graph.Refresh();
+        graph.Update();
+        PumpEvents();
+        GraphModel &m = graph.model();
+        const GraphLayout &l = m.m_layout;
+        m.OnMouseMove(false, (l.plot_left + l.plot_right) / 2, (l.plot_top + l.plot_bottom) / 2, true);
+        ASSERT_TRUE(graph.HasCapture());
+        const size_t left = Children().size();
+        PressKey(focus, 'W', wxMOD_CONTROL);
+        PumpEvents();
+        EXPECT_EQ(left - 1, Children().size());
+        EXPECT_EQ(nullptr, FrameOf<CViewLogDataGraph>());
+    }
+}
+
+// In the whole program (the application's command numbers linked in) the
+// graph window's buttons and context menu do what they say.
+TEST_F(ChildWindows, TheGraphWindowsButtonsAndMenuAct) {
+    CViewLogDataGraph *view = Views<CViewLogDataGraph>()[0];
+    GraphModel &m = view->Graph().model();
+    const bool legend = m.m_showLegend, info = m.m_showInfo;
+    view->Window()->ToolBar()->OnLeftClick(GraphWindowId(CGraphViewWindow::kLegend), !legend);
+    EXPECT_NE(legend, m.m_showLegend);
+    wxCommandEvent item(wxEVT_MENU, GraphWindowId(kGraphCmdInfo));
+    view->Graph().HandleWindowEvent(item);
+    EXPECT_NE(info, m.m_showInfo);
+}
+
+// Ctrl+F4, the button on a tab and a middle click on a tab close their
+// window; the data set's window still asks first while others are open.
+TEST_F(ChildWindows, CtrlF4TabButtonsAndMiddleClicksClose) {
+    CloseByKey(FrameOf<CViewLogDataGraph>(), WXK_F4);
+    EXPECT_EQ(nullptr, FrameOf<CViewLogDataGraph>());
+    wxMDIChildFrame *report = FrameOf<CViewLogDataReport>();
+    ASSERT_NE(nullptr, TabCloseButton(report));
+    ClickGtkButton(TabCloseButton(report));
+    EXPECT_EQ(nullptr, FrameOf<CViewLogDataReport>());
+    // A title set later keeps the button.
+    wxMDIChildFrame *histogram = FrameOf<CViewLogDataHistogram>();
+    histogram->SetTitle("Histogram 2");
+    PumpEvents();
+    ASSERT_NE(nullptr, TabCloseButton(histogram));
+    PressMouseOnGtkWidget(TabWidget(histogram), 2);
+    EXPECT_EQ(nullptr, FrameOf<CViewLogDataHistogram>());
+    // The left button only selects the tab.
+    PressMouseOnGtkWidget(TabWidget(FrameOf<CViewLogDataAlarms>()), 1);
+    EXPECT_NE(nullptr, FrameOf<CViewLogDataAlarms>());
+    // No: everything stays.
+    prompt.AnswerMessage(wxID_NO);
+    ClickGtkButton(TabCloseButton(wxDynamicCast(DataView()->GetFrame(), wxMDIChildFrame)));
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_EQ(3u, Children().size());
+}
+
+// A range saved from the data set and opened again is the same device's
+// data, already there: nothing new, no second device, and the user is
+// told; its own header shows the range's times.
+TEST_F(LogDataWindow, ASavedRangeOpenedAgainAddsNothingAndSaysSo) {
+    OpenFile(WriteFile("a.qdm", "100", kStart, 10, [](CLogData &log) {
+        AddAlarm(log, "t", kStart, 30, "> 25,0");
+        CLogDataHistogram h(1);
+        h.m_header.start = kStart;
+        h.m_header.stop = kStart + 540;
+        std::strcpy(h.m_header.type, "x3.1");
+        log.WriteHistogram("h", h);
+        log.WriteText("time_start", "%u", kStart);
+        log.WriteText("time_stop", "%u", kStart + 540);
+    }));
+    const std::vector<wxString> tabs = TabTexts();
+    ScriptedDialogs dialogs;
+    dialogs.range = [](RangeDialogValues &v) {
+        v.preset = 1;
+        v.from = kStart + 120;
+        v.to = kStart + 300;
+        return true;
+    };
+    ScriptedLogDataPromptInForce file_prompt;
+    prompt.AnswerFile(wxString(client.folder / "part.qdm"));
+    ASSERT_EQ(SaveResult::kSaved, Document()->ExportRange());
+    {
+        CLogData part;
+        part.Open((client.folder / "part.qdm").c_str(), QDB_OPEN_READ, nullptr);
+        EXPECT_EQ(std::to_string(kStart + 120), Text(part, "time_start"));
+        EXPECT_EQ(std::to_string(kStart + 300), Text(part, "time_stop"));
+    }
+    const auto names = EntryNames(*GetAppLogData());
+    OpenFile(client.folder / "part.qdm");
+    EXPECT_EQ(names, EntryNames(*GetAppLogData()));
+    EXPECT_EQ(tabs, TabTexts());
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_TRUE(prompt.Messages()[0].Contains(wxString::FromUTF8("już w zbiorze danych"))) << prompt.Messages()[0];
+    EXPECT_TRUE(prompt.Messages()[0].Contains("part.qdm"));
+}
+
+// Every word of a printout inside its page, in an 8-point (or the list's
+// 2.3 mm) font.
+void ExpectReadableWordsOnThePage(const std::vector<PdfWord> &words) { ExpectWordsOnThePage(words, 6, 12); }
+
+// The rows of a rendered page (points from the top) crossed by a dark
+// horizontal run at least `length` points long.
+std::vector<int> RulesOf(const PageImage &page, int length) {
+    std::vector<int> rows;
+    for (int y = 0; y < page.height(); y++) {
+        int run = 0, longest = 0;
+        for (int x = 0; x < page.width(); x++) {
+            const Rgb c = page.At(x, y);
+            run = c.r < 128 && c.g < 128 && c.b < 128 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest >= length) rows.push_back(y);
+    }
+    return rows;
+}
+
+// The printed report: page number, the title's four lines, the rule under
+// them, the headings with their underlines, then the rows, each in its own
+// band of the page.
+TEST_F(LogDataWindow, TheReportTablePrintsItsTitleRuleHeadingsAndRowsApart) {
+    OpenFile(WriteFile("r.qdm", "100", kStart, 5, [](CLogData &log) {
+        log.WriteText("description", "%s", "Pomiary\nmagazyn 2");
+        log.WriteText("time_start", "%u", kStart);
+        log.WriteText("time_stop", "%u", kStart + 240);
+    }));
+    ScriptedDialogs dialogs;
+    dialogs.report = [](ReportDialogValues &v) {
+        v.series = RecordSeriesNames(*v.log);
+        return true;
+    };
+    DataView()->SelectPage(1);
+    DataView()->DoCommand(kCmdLogReport);
+    PumpEvents();
+    ASSERT_EQ(1u, Views<CViewLogDataReport>().size());
+    CViewLogDataReport *report = Views<CViewLogDataReport>()[0];
+    std::unique_ptr<wxPrintout> printout(report->OnCreatePrintout());
+    ASSERT_TRUE(printout);
+    const std::string pdf = client.folder / "report.pdf";
+    ASSERT_TRUE(PrintToPdf(*printout, pdf));
+    const std::vector<PdfWord> words = PdfWords(pdf);
+    ExpectReadableWordsOnThePage(words);
+    auto first = [&](const std::string &text) {
+        const std::vector<PdfWord> found = WordsOf(words, text);
+        EXPECT_FALSE(found.empty()) << text;
+        return found.empty() ? PdfWord{} : found[0];
+    };
+    const PdfWord number = first("1/1"), source = first("\xc5\xb9r\xc3\xb3" "d\xc5\x82o:"), name = first("Nazwa:");
+    const PdfWord description = first("Opis:"), more = first("magazyn"), data = first("Dane:");
+    const PdfWord heading = first("Czas"), row = first("20,4");
+    EXPECT_GT(number.x_min, source.x_max);
+    EXPECT_NEAR(number.y_min, source.y_min, 1);
+    // Title lines one under another, apart.
+    const PdfWord lines[] = {source, name, description, more, data};
+    for (size_t i = 1; i < std::size(lines); i++) EXPECT_GE(lines[i].y_min, lines[i - 1].y_max) << i;
+    EXPECT_GT(heading.y_min, data.y_max);
+    EXPECT_GT(row.y_min, heading.y_max);
+    // The rule (across the page) between the title and the headings; the
+    // headings' underline between them and the first row.
+    PageImage page;
+    ASSERT_TRUE(page.Load(pdf, 1, client.folder / "report"));
+    const std::vector<int> rules = RulesOf(page, 400);
+    ASSERT_FALSE(rules.empty());
+    for (int y : rules) {
+        EXPECT_GT(y, data.y_max);
+        EXPECT_LT(y, heading.y_min);
+    }
+    const std::vector<int> underlines = RulesOf(page, 60);
+    int under_headings = 0;
+    for (int y : underlines) {
+        EXPECT_FALSE(y > heading.y_min && y < heading.y_max) << y;
+        if (y > heading.y_max && y < row.y_min) under_headings++;
+    }
+    EXPECT_GT(under_headings, 0);
+}
+
+// The alarm list on paper: every column on the first page, readable, and
+// the preview of the same page is not blank.
+TEST_F(LogDataWindow, TheAlarmListPrintsAllItsColumnsOnThePageAndInThePreview) {
+    OpenFile(First());
+    Document()->OpenAlarmWindow(nullptr);
+    PumpEvents();
+    CViewLogDataAlarms *alarms = Views<CViewLogDataAlarms>()[0];
+    // A window as wide as the screen.
+    alarms->GetFrame()->SetSize(1600, 700);
+    alarms->RecalcLayout();
+    std::unique_ptr<wxPrintout> printout(alarms->OnCreatePrintout());
+    ASSERT_TRUE(printout);
+    const std::string pdf = client.folder / "alarms.pdf";
+    int pages = 0;
+    ASSERT_TRUE(PrintToPdf(*printout, pdf, wxPORTRAIT, &pages));
+    EXPECT_EQ(1, pages);
+    const std::vector<PdfWord> words = PdfWords(pdf);
+    ExpectReadableWordsOnThePage(words);
+    for (const char *title : {"Typ", "Opis", "trwania", "wyst\xc4\x85pienia", "25,0"})
+        EXPECT_EQ(1u, WordsOf(words, title).size()) << title;
+    // The data set's title, a line each, above the column titles.
+    const std::vector<PdfWord> source = WordsOf(words, "\xc5\xb9r\xc3\xb3" "d\xc5\x82o:");
+    const std::vector<PdfWord> name = WordsOf(words, "Nazwa:");
+    const std::vector<PdfWord> type = WordsOf(words, "Typ");
+    ASSERT_EQ(1u, source.size());
+    ASSERT_EQ(1u, name.size());
+    ASSERT_EQ(1u, type.size());
+    EXPECT_LE(source[0].y_max, name[0].y_min);
+    EXPECT_LT(name[0].y_max, type[0].y_min);
+    wxImage preview = RenderPreview(alarms->OnCreatePrintout(), alarms->OnCreatePrintout(), frame);
+    ASSERT_TRUE(preview.IsOk());
+    EXPECT_LT(CountPixels(preview, wxRect(preview.GetSize()), *wxWHITE), preview.GetWidth() * preview.GetHeight() - 300);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "qvxcwin/logview/CViewLogDataReport.h"
 #include "qvxcwin/logview/HimetricScope.h"
 #include "qvxcwin/logview/LogViewEnvironment.h"
+#include "qvxcwin/testing/PrintToFile.h"
+#include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"
 
 namespace {
@@ -46,24 +48,29 @@ protected:
         PumpEvents();
         SetLogViewEnvironment(nullptr);
     }
+    // 20,5 21,5 21,5 22,5 a minute apart, binned by whole degrees from
+    // 20,0 to 23,0: bins 20, 21 and 22 hold 60, 120 and 60 s.
+    CHistogramViewWindow *BinnedHistogram() {
+        const uint32_t t0 = Local(2024, 1, 2, 10);
+        AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 60, 215}, {t0 + 120, 215}, {t0 + 180, 225}});
+        auto *window = new CHistogramViewWindow(frame);
+        HistogramRequest request;
+        request.entry = "t";
+        request.lower = 200;
+        request.upper = 230;
+        request.step = 10;
+        request.decimals = 1;
+        window->Build(log.get(), request);
+        return window;
+    }
+
     PlainEnvironment environment;
     wxFrame *frame = nullptr;
     std::unique_ptr<CLogDataNoFile> log;
 };
 
 TEST_F(LogViewWindowTest, HistogramShowsGreenBarsUnderItsTitle) {
-    // 20,5 21,5 21,5 22,5 a minute apart: bins 20, 21 and 22 hold 60, 120
-    // and 60 s.
-    const uint32_t t0 = Local(2024, 1, 2, 10);
-    AddRecords(*log, "t", kX31, {{t0, 205}, {t0 + 60, 215}, {t0 + 120, 215}, {t0 + 180, 225}});
-    auto *window = new CHistogramViewWindow(frame);
-    HistogramRequest request;
-    request.entry = "t";
-    request.lower = 200;
-    request.upper = 230;
-    request.step = 10;
-    request.decimals = 1;
-    window->Build(log.get(), request);
+    CHistogramViewWindow *window = BinnedHistogram();
     frame->Show();
     PumpEvents();
     EXPECT_GT(window->Canvas()->GetClientSize().y, 100);
@@ -78,10 +85,7 @@ TEST_F(LogViewWindowTest, HistogramShowsGreenBarsUnderItsTitle) {
         // Where the picture put things, in the image's pixels.
         HimetricScope scope(dc, wxRect(size), ppi);
         const HistogramPicture picture = HistogramLayout(scope, window->Model());
-        auto device = [&](const HistRect &r) {
-            return wxRect(wxPoint(dc.LogicalToDeviceX(r.left), dc.LogicalToDeviceY(r.top)),
-                          wxPoint(dc.LogicalToDeviceX(r.right), dc.LogicalToDeviceY(r.bottom)));
-        };
+        auto device = [&](const HistRect &r) { return wxRect(scope.At(r.left, r.top), scope.At(r.right, r.bottom)); };
         for (const HistRect &b : picture.bars) bars.push_back(device(b));
         for (const HistText &t : picture.texts)
             if (t.text.rfind("Histogram - t", 0) == 0) {
@@ -105,6 +109,33 @@ TEST_F(LogViewWindowTest, HistogramShowsGreenBarsUnderItsTitle) {
     EXPECT_LT(title.GetBottom(), bars[1].y);
     EXPECT_GT(DarkPixels(image, title.Intersect(wxRect(size))), 40);
     if (const char *keep = getenv("QVX_KEEP_IMAGE")) image.SaveFile(keep, wxBITMAP_TYPE_BMP);
+}
+
+// On paper the histogram is laid out as on screen: its texts inside the
+// page, readable, the axis values in their order under the caption, each
+// bar's amount above the axis.
+TEST_F(LogViewWindowTest, APrintedHistogramKeepsItsTextsInPlace) {
+    CHistogramViewWindow *window = BinnedHistogram();
+    TempFolder folder;
+    CHistogramPrintout printout(window->Model());
+    int pages = 0;
+    ASSERT_TRUE(PrintToPdf(printout, folder / "histogram.pdf", wxPORTRAIT, &pages));
+    EXPECT_EQ(1, pages);
+    const std::vector<PdfWord> words = PdfWords(folder / "histogram.pdf");
+    ASSERT_FALSE(words.empty());
+    // The bars' amounts stand turned: their height is their length.
+    ExpectWordsOnThePage(words, 0, 12, true);
+    auto first = [&](const std::string &text) {
+        const std::vector<PdfWord> found = WordsOf(words, text);
+        EXPECT_FALSE(found.empty()) << text;
+        return found.empty() ? PdfWord{} : found[0];
+    };
+    const PdfWord caption = first("Histogram"), low = first("20,0"), high = first("23,0");
+    EXPECT_LT(caption.y_max, low.y_min);
+    EXPECT_NEAR(low.y_min, high.y_min, 1);
+    EXPECT_LT(low.x_max, high.x_min);
+    // The amounts (seconds) stand above the axis values.
+    for (const char *amount : {"60", "120"}) EXPECT_LT(first(amount).y_max, low.y_min) << amount;
 }
 
 TEST_F(LogViewWindowTest, HistogramSwitchesComeInPairs) {

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include <wx/stattext.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
@@ -121,6 +124,24 @@ TEST_F(SheetWindows, ChooserFiltersMovesAndNeedsAChoice) {
     Click(&dialog, CDialogLogDataVars::kAdd);
     Click(&dialog, wxID_OK);
     EXPECT_EQ((std::vector<SeriesChoice>{{"rh", 2, 0}}), choices);
+}
+
+// The logo page names the folder where pictures are looked for here, not
+// another system's install path.
+TEST_F(SheetWindows, TheLogoHintNamesTheImagesFolder) {
+    CDialogSheet dialog(nullptr, *log);
+    std::vector<wxString> texts;
+    std::function<void(wxWindow *)> walk = [&](wxWindow *w) {
+        if (auto *t = dynamic_cast<wxStaticText *>(w)) texts.push_back(t->GetLabel());
+        for (wxWindow *c : w->GetChildren()) walk(c);
+    };
+    walk(&dialog);
+    bool named = false;
+    for (const wxString &t : texts) {
+        EXPECT_FALSE(t.Contains("\\")) << t;
+        if (t.Contains(wxString(folder.path())) && t.Contains("jpg")) named = true;
+    }
+    EXPECT_TRUE(named);
 }
 
 TEST_F(SheetWindows, DialogShowsTheDefaultSheetAndFollowsChanges) {
