@@ -1,6 +1,7 @@
 #include "qvxcwin/app/CViewDeviceForm.h"
 
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -11,11 +12,12 @@
 #include "qvxcwin/controls/CWndAttr.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
 wxString caption_of(const FormItem &item) {
-    return item.text_id != 0 ? LoadString(item.text_id) : wxString::FromUTF8(item.text);
+    return item.text_id != 0 ? LoadString(item.text_id) : Tr(item.text);
 }
 
 void make_bold(wxWindow *control) {
@@ -73,6 +75,10 @@ void CViewDeviceForm::Build() {
             if (item.align >= 0) display->SetTextAlign(item.align);
             if (item.tooltip != 0) display->SetToolTipRes(item.tooltip);
             if (item.alarm_tooltip != 0) display->SetAlarmToolTipRes(item.alarm_tooltip);
+            if (item.alarm_rgb >= 0)
+                display->SetAlarmColors(wxColour((item.alarm_rgb >> 16) & 0xFF, (item.alarm_rgb >> 8) & 0xFF,
+                                                 item.alarm_rgb & 0xFF),
+                                        wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
             grid->Add(display, 0, wxEXPAND);
             if (item.id != wxID_ANY) m_controls[item.id] = display;
             break;

@@ -46,6 +46,9 @@ struct FormItem {
     int width = 0;          // a display's least width in characters (0: 12)
     int align = -1;         // a display's text: -1 left, 1 centre, 2 right
     unsigned tooltip = 0, alarm_tooltip = 0;
+    // A display's alarm look: its text in this colour (0xRRGGBB) on the
+    // button face; -1: white on red.
+    int32_t alarm_rgb = -1;
 };
 
 // The cells of a device's status; the device lock is held.
