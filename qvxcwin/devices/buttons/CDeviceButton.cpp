@@ -106,7 +106,9 @@ ReadoutMaker CDeviceButton::Maker(ButtonReadout::Part part) {
     };
 }
 
-bool CDeviceButton::ReadPart(ButtonReadout::Part part) { return ReadLogToDocument(*this, Maker(part), false); }
+bool CDeviceButton::ReadPart(ButtonReadout::Part part, LogDataOpener *opener) {
+    return ReadLogToDocument(*this, Maker(part), false, opener);
+}
 
 bool CDeviceButton::SaveAs() {
     if (!m_button.device_alarms) return SaveLogToFile(*this, Maker(ButtonReadout::Part::kHistory));

@@ -44,13 +44,15 @@ public:
     bool ReadHistogram() { return ReadPart(ButtonReadout::Part::kHistogram); }
     bool ReadLog() { return ReadPart(ButtonReadout::Part::kHistory); }
     bool SaveAs();
+    // A read-out into a log document, opened by the application's opener
+    // unless one is given.
+    bool ReadPart(ButtonReadout::Part part, LogDataOpener *opener = nullptr);
 
     // The name record of the model with the two texts (CP1250, each cut
     // to its field) by request 101.
     bool SendName(const std::string &name, const std::string &description);
 
 private:
-    bool ReadPart(ButtonReadout::Part part);
     ReadoutMaker Maker(ButtonReadout::Part part);
 
     const ButtonModel &m_button;
