@@ -139,6 +139,9 @@ std::optional<ButtonStatus> decode_tq211(const std::vector<uint8_t> &bytes) {
     s.start_on_key = b.start_on_alarm != 0;
     s.rollover = b.rollover != 0;
     s.running = b.mission_running != 0;
+    s.battery_alarm = b.status_bit3 != 0;
+    s.t.low_occurred = b.status_bit2 != 0;
+    s.t.high_occurred = b.status_bit1 != 0;
     s.periods = r->periods;
     return s;
 }
@@ -168,6 +171,7 @@ std::optional<ButtonStatus> decode_ds1921(const std::vector<uint8_t> &bytes) {
     s.device_samples = b.device_samples;
     s.rollover = b.rollover != 0;
     s.running = b.mission_running != 0;
+    s.battery_alarm = b.status_bit3 != 0;
     s.periods = r->periods;
     return s;
 }

@@ -15,7 +15,12 @@
 
 #include "common/time_calendar.h"
 #include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/app/CDocDevice.h"
 #include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/controls/CStaticTextDisplay.h"
+#include "qvxcwin/controls/XStatusBar.h"
+#include "qvxcwin/devices/buttons/ButtonView.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/devices/buttons/ButtonNameDialog.h"
 #include "qvxcwin/devices/buttons/CDeviceButton.h"
@@ -139,6 +144,23 @@ TEST_F(ButtonSite, Ds1922HistoryReadSavedAndOpenedAgain) {
     ASSERT_NO_FATAL_FAILURE(Start(part, "KAPSEL_22", k_ds1922_model));
 
     EXPECT_EQ(k_button_ended, device->GetMissionState());
+
+    // "Status": the model's own window with the logger's values (the
+    // program links the family whole; here the form's table brings it).
+    ASSERT_NE(nullptr, k_ds1922_form.cells);
+    wxDocument *window = CDocDevice::Open(FindDocTemplate("CViewKapselDS1922Data"), device.get());
+    PumpEvents();
+    ASSERT_NE(nullptr, window);
+    auto *view = dynamic_cast<CViewDeviceForm *>(window->GetFirstView());
+    ASSERT_NE(nullptr, view);
+    view->OnUpdate(nullptr, nullptr);
+    EXPECT_EQ(wxString("btn - status rejestratora"), view->GetChildFrame()->GetTitle());
+    EXPECT_EQ(wxString::FromUTF8("rejestracja wyłączona"),
+              dynamic_cast<CStaticTextDisplay *>(view->Control(1837))->GetText());
+    EXPECT_EQ(wxString("3 "), dynamic_cast<CStaticTextDisplay *>(view->Control(1855))->GetText());
+    EXPECT_EQ(wxString("Komunikacja: Ok"), view->GetStateBar()->GetStatusText(0));
+    ASSERT_TRUE(manager->CloseDocument(window, true));
+    PumpEvents();
     for (int32_t command : {99904, 99905, 99906, 99907, 99911, 99912}) EXPECT_TRUE(device->IsCommandEnabled(command));
     for (int32_t command : {99902, 99903, 99910}) EXPECT_FALSE(device->IsCommandEnabled(command));
 
