@@ -5,7 +5,11 @@
 
 #include "common/records/kapsel_ds1921_records.h"
 #include "qvxcwin/app/CDialogLoggerWriteSetup.h"
+#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CSite.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/controls/Clock.h"
+#include "qvxcwin/devices/buttons/ButtonMission.h"
 #include "qvxcwin/devices/buttons/ButtonNameDialog.h"
 #include "qvxcwin/res/Cp1250.h"
 
@@ -66,6 +70,43 @@ bool CDeviceButton::SetName() {
     if (site != nullptr) site->Unlock();
     // The description stays as the device has it.
     return ok && SendName(name, status->description);
+}
+
+bool CDeviceButton::StartMission() {
+    if (!CheckCommunication()) return false;
+    std::optional<ButtonStatus> status = CopyStatus();
+    if (!status) return false;
+    if (status->running && !Ask(m_button.running, wxICON_QUESTION)) return false;
+    int64_t offset = ClockOffset(status->clock);
+    if (ClockDiffers(status->clock, 59) && Ask(m_button.clock_differs, wxICON_QUESTION)) {
+        if (!SetClock()) return false;
+        // The poll brings the set clock; the wait goes through the clock.
+        GetClock().Sleep(2000);
+        status = CopyStatus();
+        if (!status) return false;
+        offset = ClockOffset(status->clock);
+    }
+    ButtonMissionForm form(m_button, ComputerTime());
+    form.m_loggerName = FromCp1250(status->name);
+    form.m_descriptionRoom =
+        ButtonDescriptionRoom(m_button.name_capacity, static_cast<uint32_t>(status->name.size()));
+    form.m_clockOffset = offset;
+    ClientConfig &config = GetClientConfig();
+    form.Load(config.tree(), *status);
+    CSite *site = GetSite();
+    if (site != nullptr) site->Lock();
+    CDialogButtonMission dialog(nullptr, form);
+    const bool ok = dialog.ShowModal() == wxID_OK;
+    if (site != nullptr) site->Unlock();
+    if (!ok) return false;
+    form.Store(config.tree());
+    if (!SendName(status->name, form.m_description)) return false;
+    if (m_button.kind == ButtonKind::kTq211) {
+        tq211_mission_settings_t settings = form.Tq211Settings();
+        return SendRecord(m_button.request_start, m_button.caption_start, settings, marshal_tq211_mission_settings);
+    }
+    kapsel_ds1921_mission_settings_t settings = form.Ds1921Settings();
+    return SendRecord(m_button.request_start, m_button.caption_start, settings, marshal_kapsel_ds1921_mission_settings);
 }
 
 bool CDeviceButton::ClearName() {

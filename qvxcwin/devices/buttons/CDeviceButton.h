@@ -35,6 +35,7 @@ public:
     int GetMissionState();
     bool IsMissionActive();
 
+    bool StartMission();
     bool SetName();
     bool ClearName();
     bool SynchronizeClock();
