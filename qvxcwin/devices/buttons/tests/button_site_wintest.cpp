@@ -22,16 +22,19 @@
 #include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/devices/buttons/ButtonView.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/devices/buttons/ButtonMission.h"
 #include "qvxcwin/devices/buttons/ButtonNameDialog.h"
 #include "qvxcwin/devices/buttons/CDeviceButton.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "server/tests/test_util.h"
+#include "sim/sim_ds1921.h"
 #include "sim/sim_ds1922.h"
 #include "sim/sim_ds1923.h"
 #include "sim/sim_line.h"
 #include "sim/sim_onewire.h"
+#include "sim/sim_tq211.h"
 
 namespace {
 
@@ -78,11 +81,14 @@ std::vector<uint8_t> ended_mission(uint8_t config, uint8_t control) {
 
 class ButtonSite : public LogWindows {
 protected:
-    void Start(SimDs1922 &part, const char *type, const ButtonModel &model) {
+    void Start(SimOneWirePart &part, const char *type, const ButtonModel &model, uint32_t samples = 3) {
         master.SetReader(true, 0x4711);
         master.AddPart(&part);
+        Start(&master, type, model, samples);
+    }
+    void Start(SimDevice *sim, const char *type, const ButtonModel &model, uint32_t samples) {
         ASSERT_EQ(0, line.Open());
-        ASSERT_EQ(0, line.Start(&master));
+        ASSERT_EQ(0, line.Start(sim));
         GetClientConfig().Load(folder.path());
         folder.Write("qvxs.cfg", "/site\nname lab\n/device\ntimeout 2000\nerror_retries 2\n/device/1\nname btn\ntype " +
                                      std::string(type) + "\npath " + line.ChannelPath() + "\n");
@@ -96,9 +102,10 @@ protected:
         device = std::make_unique<CDeviceButton>(context, nullptr, model);
         ASSERT_TRUE(eventually([&] {
             const std::optional<ButtonStatus> s = device->CopyStatus();
-            return device->IsCommunicating() && s && s->mission_samples == 3;
+            return device->IsCommunicating() && s && s->mission_samples == samples;
         }));
     }
+    void StartMission(int32_t command, int interval_edit, const char *section);
     void TearDown() override {
         device.reset();
         qvxc_site_close(&site);
@@ -107,8 +114,10 @@ protected:
 
     TempFolder folder;
     // Parts live as long as the line thread that answers for them.
+    SimDs1921 ds1921;
     SimDs1922 ds1922{0x40};
     SimDs1923 ds1923;
+    SimTq211 tq211;
     SimOneWireMaster master;
     SimLine line;
     qvxc_site_t site{};
@@ -234,4 +243,43 @@ TEST_F(ButtonSite, Ds1923HumidityAndTheCommandsThatReachTheLogger) {
     ASSERT_EQ(3u, messages.size());
     EXPECT_EQ(LoadString(5135), messages[1]);
     EXPECT_EQ(LoadString(5129), messages[2]);
+}
+
+// "Start misji" of the two loggers whose missions count minutes: the
+// clock question, the dialog, then the name and the settings reach the
+// logger, which runs its mission.
+void ButtonSite::StartMission(int32_t command, int interval_edit, const char *section) {
+    ASSERT_EQ(k_button_idle, device->GetMissionState());
+    ASSERT_TRUE(device->IsCommandEnabled(command));
+    // The simulated clock differs from the computer's: not set.
+    if (CDeviceModel::ClockDiffers(device->CopyStatus()->clock, 59)) prompt.AnswerMessage(wxID_NO);
+    bool shown = false;
+    WhenModal<CDialogButtonMission>([&shown, interval_edit](CDialogButtonMission *dialog) {
+        shown = true;
+        auto *interval = dynamic_cast<wxTextCtrl *>(dialog->FindWindow(interval_edit));
+        ASSERT_NE(nullptr, interval);
+        interval->ChangeValue("5");
+        wxCommandEvent ok;
+        dialog->OnOK(ok);
+    });
+    ASSERT_TRUE(device->OnCommand(command));
+    EXPECT_TRUE(shown);
+    const ButtonKind kind = device->Button().kind;
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<ButtonStatus> s = device->CopyStatus();
+        return s && s->sample_rate == 5 && ButtonMissionActive(kind, *s);
+    }));
+    EXPECT_EQ(5, cfg_get_int(GetClientConfig().tree(), section, "sample_rate", 0));
+    EXPECT_FALSE(device->IsCommandEnabled(command));
+    EXPECT_TRUE(device->IsCommandEnabled(command + 1));  // "Stop misji"
+}
+
+TEST_F(ButtonSite, Ds1921MissionStart) {
+    ASSERT_NO_FATAL_FAILURE(Start(ds1921, "KAPSEL_21", k_ds1921_model, 0));
+    StartMission(99909, 1889, "KAPSEL_21");
+}
+
+TEST_F(ButtonSite, Tq211MissionStart) {
+    ASSERT_NO_FATAL_FAILURE(Start(&tq211, "TQ211", k_tq211_model, 0));
+    StartMission(21109, 1606, "ZI-211");
 }
