@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -12,6 +13,7 @@
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/controls/CWndAttr.h"
 #include "qvxcwin/controls/NumberText.h"
+#include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
@@ -28,25 +30,53 @@ unsigned message(const ButtonModel &model, unsigned tq211_id, unsigned kapsel_id
     return tq211(model) ? tq211_id : kapsel_id;
 }
 
-const char *section(const ButtonModel &model) { return tq211(model) ? "ZI-211" : "KAPSEL_21"; }
+const char *section(const ButtonModel &model) {
+    switch (model.kind) {
+    case ButtonKind::kTq211: return "ZI-211";
+    case ButtonKind::kDs1921: return "KAPSEL_21";
+    case ButtonKind::kDs1922: return "KAPSEL_22";
+    case ButtonKind::kDs1923: return "KAPSEL_23";
+    }
+    return "KAPSEL_21";
+}
 
-// Thresholds in tenths of a degree, as the edits show them.
+// Thresholds in tenths of a degree or of a percent, as the edits show them.
 constexpr ScaledFormat k_tenths{.decimals = 1};
-constexpr int32_t k_low_limit = -400, k_high_limit = 850;
+struct Range {
+    int32_t low, high;
+};
+constexpr Range k_degrees{-400, 850};
+constexpr Range k_percent{0, 1000};
 
 wxString tenths_text(int32_t v) {
     const auto m = static_cast<uint32_t>(std::llabs(static_cast<int64_t>(v)));
     return wxString::Format("%s%u.%u", v < 0 ? "-" : "", m / 10, m % 10);
 }
 
-std::optional<FormError> threshold(const FormModel &form, int field, int32_t &out) {
+std::optional<FormError> threshold(const FormModel &form, int field, int32_t &out, const Range &range = k_degrees) {
     const std::optional<int64_t> v = ParseScaled(form.Text(field), k_tenths);
-    if (v && *v >= k_low_limit && *v <= k_high_limit) {
+    if (v && *v >= range.low && *v <= range.high) {
         out = static_cast<int32_t>(*v);
         return std::nullopt;
     }
-    return FormError{FormModel::k_range_message, {tenths_text(k_low_limit), tenths_text(k_high_limit)}, field};
+    return FormError{FormModel::k_range_message, {tenths_text(range.low), tenths_text(range.high)}, field};
 }
+
+// The DS1922's and DS1923's checks, their keys and defaults (the DS1922
+// has no humidity and keeps its save-battery mode unremembered).
+struct CheckKey {
+    int field;
+    const char *key;
+    int value;
+    bool humidity_only;
+};
+constexpr CheckKey k_checks[] = {
+    {F::kSaveBattery, "save_battery", 1, true},    {F::kStartOnAlarm, "start_on_t_alarm", 0, false},
+    {F::kTLogging, "t_logging", 1, true},          {F::kRhLogging, "rh_logging", 1, true},
+    {F::kTLowAlarm, "t_low_alarm", 1, false},      {F::kTHighAlarm, "t_high_alarm", 1, false},
+    {F::kRhLowAlarm, "rh_low_alarm", 1, true},     {F::kRhHighAlarm, "rh_high_alarm", 1, true},
+    {F::kTHiRes, "t_hi_res", 0, false},            {F::kRhHiRes, "rh_hi_res", 0, true},
+};
 
 }  // namespace
 
@@ -65,8 +95,28 @@ void ButtonMissionForm::Load(const cfg_tree_t *config, const ButtonStatus &statu
     const int mode = cfg_get_int(config, s, "start_mode", 0);
     SetValue(kStartMode, mode >= 0 && mode <= 2 ? mode : 0);
     SetValue(kStartKey, ByKey() && cfg_get_int(config, s, "start_key", 0) != 0 ? 1 : 0);
-    SetText(kLow, tenths_text(cfg_get_int(config, s, "threshold_t_low", status.t.low)));
-    SetText(kHigh, tenths_text(cfg_get_int(config, s, "threshold_t_high", status.t.high)));
+    // The DS1922 and DS1923 take the logger's thresholds only where its
+    // alarms are on.
+    const bool switched = Seconds();
+    SetText(kLow, tenths_text(cfg_get_int(config, s, "threshold_t_low",
+                                          !switched || status.t.low_enabled ? status.t.low : 100)));
+    SetText(kHigh, tenths_text(cfg_get_int(config, s, "threshold_t_high",
+                                           !switched || status.t.high_enabled ? status.t.high : 300)));
+    if (switched) {
+        const int32_t rate = cfg_get_int(config, s, "sample_rate", 1);
+        const uint32_t v = rate > 0 ? static_cast<uint32_t>(rate) : 0;
+        SetText(kDays, wxString::Format("%u", v / 86400));
+        SetText(kHours, wxString::Format("%u", (v / 3600) % 24));
+        SetText(kMinutes, wxString::Format("%u", (v / 60) % 60));
+        SetText(kSeconds, wxString::Format("%u", v % 60));
+        SetValue(kSaveBattery, 1);
+        for (const CheckKey &c : k_checks)
+            if (Humidity() || !c.humidity_only) SetValue(c.field, cfg_get_int(config, s, c.key, c.value) != 0);
+        SetText(kRhLow, tenths_text(cfg_get_int(config, s, "threshold_rh_low", status.rh.low_enabled ? status.rh.low : 100)));
+        SetText(kRhHigh,
+                tenths_text(cfg_get_int(config, s, "threshold_rh_high", status.rh.high_enabled ? status.rh.high : 900)));
+        ChecksChanged();
+    }
     m_startTime = m_initialMoment;
     if (const char *time = cfg_get(config, s, "start_time")) {
         long remembered = 0;
@@ -86,6 +136,32 @@ void ButtonMissionForm::Store(cfg_tree_t *config) const {
     cfg_set_int(config, s, "threshold_t_high", m_high);
     if (m_startMode == 2)
         cfg_set(config, s, "start_time", wxString::Format("%lld", static_cast<long long>(m_startTime)).utf8_str());
+    if (!Seconds()) return;
+    for (const CheckKey &c : k_checks)
+        if (Humidity() || !c.humidity_only) cfg_set_int(config, s, c.key, Value(c.field) != 0 ? 1 : 0);
+    if (Humidity()) {
+        cfg_set_int(config, s, "threshold_rh_low", m_rhLow);
+        cfg_set_int(config, s, "threshold_rh_high", m_rhHigh);
+    }
+}
+
+ButtonMissionForm::Switches ButtonMissionForm::ChecksChanged() {
+    Switches w;
+    const bool battery = Value(kSaveBattery) != 0;
+    // Save-battery mode logs whole minutes at low resolution.
+    if (battery) {
+        SetValue(kTHiRes, 0);
+        SetValue(kRhHiRes, 0);
+        SetText(kSeconds, "0");
+    }
+    w.seconds = !battery;
+    w.t_hi_res = !battery && (!Humidity() || Value(kTLogging) != 0);
+    w.rh_hi_res = !battery && Humidity() && Value(kRhLogging) != 0;
+    w.low = Value(kTLowAlarm) != 0;
+    w.high = Value(kTHighAlarm) != 0;
+    w.rh_low = Value(kRhLowAlarm) != 0;
+    w.rh_high = Value(kRhHighAlarm) != 0;
+    return w;
 }
 
 void ButtonMissionForm::ModesChanged() {
@@ -114,10 +190,31 @@ std::optional<FormError> ButtonMissionForm::Apply(int64_t computer_now) {
     if (!ToCp1250(description, m_description, &refused)) return MakeFormError(refused, kDescription, wxICON_ERROR);
     if (m_descriptionRoom == 0) m_description.clear();
     if (m_description.size() > m_descriptionRoom) m_description.resize(m_descriptionRoom);
-    long interval = 0;
-    if (!ParseWhole(Text(kInterval), interval) || interval < 1 || interval > 255)
-        return MakeFormError(message(m_model, 1024, 1426), kInterval);
-    m_sampleRate = static_cast<uint32_t>(interval);
+    if (Humidity()) {
+        if (auto e = threshold(*this, kRhLow, m_rhLow, k_percent)) return e;
+        if (auto e = threshold(*this, kRhHigh, m_rhHigh, k_percent)) return e;
+    }
+    if (Seconds()) {
+        // The total over whatever was typed: a huge day count is refused too.
+        const unsigned refused = Humidity() ? 1780 : 1783;
+        int64_t total = 0;
+        const std::pair<int, int64_t> parts[] = {{kDays, 86400}, {kHours, 3600}, {kMinutes, 60}, {kSeconds, 1}};
+        for (const auto &[field, unit] : parts) {
+            long v = 0;
+            if (!ParseWhole(Text(field), v) || v < 0 || v > 86400) return MakeFormError(refused, kDays);
+            total += static_cast<int64_t>(v) * unit;
+        }
+        if (total < 1 || total > 86400) return MakeFormError(refused, kDays);
+        m_sampleRate = static_cast<uint32_t>(total);
+        if (!(Value(kSaveBattery) != 0 && total >= 3600) &&
+            MessageBox(LoadString(1781), wxYES_NO | wxICON_WARNING) != wxID_YES)
+            return MakeFormError(0u, kDays);
+    } else {
+        long interval = 0;
+        if (!ParseWhole(Text(kInterval), interval) || interval < 1 || interval > 255)
+            return MakeFormError(message(m_model, 1024, 1426), kInterval);
+        m_sampleRate = static_cast<uint32_t>(interval);
+    }
     ModesChanged();
     const MissionTimingRules rules{.start_delay_message = message(m_model, 1025, 1427),
                                    .start_past_message = message(m_model, 1026, 1428),
@@ -129,6 +226,7 @@ std::optional<FormError> ButtonMissionForm::Apply(int64_t computer_now) {
     uint32_t duration = 0;
     if (auto e = MissionTiming::Apply(*this, k_timing, rules, computer_now - m_clockOffset, m_startDelay, duration))
         return e;
+    if (Humidity() && Value(kTLogging) == 0 && Value(kRhLogging) == 0) return MakeFormError(1758u, kTLogging);
     m_byKey = ByKey() && Value(kStartKey) == 1;
     m_overwrite = Value(kRollover) == 1;
     return std::nullopt;
@@ -153,6 +251,42 @@ kapsel_ds1921_mission_settings_t ButtonMissionForm::Ds1921Settings() const {
     r.start_delay_min = m_startDelay;
     r.low_threshold = m_low;
     r.high_threshold = m_high;
+    return r;
+}
+
+kapsel_ds1922_mission_settings_t ButtonMissionForm::Ds1922Settings() const {
+    kapsel_ds1922_mission_settings_t r{};
+    r.rollover = m_overwrite ? 1 : 0;
+    r.interval_s = m_sampleRate;
+    r.start_delay_min = m_startDelay;
+    r.low_threshold = static_cast<int16_t>(m_low);
+    r.high_threshold = static_cast<int16_t>(m_high);
+    r.temperature_logging = 1;
+    r.format16 = Value(kTHiRes) != 0;
+    r.start_on_alarm = Value(kStartOnAlarm) != 0;
+    r.low_alarm_enable = Value(kTLowAlarm) != 0;
+    r.high_alarm_enable = Value(kTHighAlarm) != 0;
+    return r;
+}
+
+kapsel_ds1923_mission_settings_t ButtonMissionForm::Ds1923Settings() const {
+    kapsel_ds1923_mission_settings_t r{};
+    r.rollover = m_overwrite ? 1 : 0;
+    r.interval_s = m_sampleRate;
+    r.start_delay_min = m_startDelay;
+    r.low_temperature = static_cast<int16_t>(m_low);
+    r.high_temperature = static_cast<int16_t>(m_high);
+    r.low_humidity = static_cast<int16_t>(m_rhLow);
+    r.high_humidity = static_cast<int16_t>(m_rhHigh);
+    r.temperature_logging = Value(kTLogging) != 0;
+    r.humidity_logging = Value(kRhLogging) != 0;
+    r.temperature_format16 = Value(kTHiRes) != 0;
+    r.humidity_format16 = Value(kRhHiRes) != 0;
+    r.start_on_alarm = Value(kStartOnAlarm) != 0;
+    r.low_temperature_enable = Value(kTLowAlarm) != 0;
+    r.high_temperature_enable = Value(kTHighAlarm) != 0;
+    r.low_humidity_enable = Value(kRhLowAlarm) != 0;
+    r.high_humidity_enable = Value(kRhHighAlarm) != 0;
     return r;
 }
 
@@ -227,18 +361,54 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
         }
         binder.BindRadios(F::kStartKey, keys);
     }
+    // A check of the DS1922's and DS1923's; each click works the switches out.
+    auto check = [this, &binder](wxWindow *parent, int field, int id, const char *label) {
+        auto *c = new wxCheckBox(parent, id, Tr(label));
+        binder.BindCheck(field, c);
+        c->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ChecksChanged(); });
+        return c;
+    };
+    if (form.Seconds())
+        m_timing->Start()->Add(check(m_timing->Start()->GetStaticBox(), F::kStartOnAlarm, 2274,
+                                     "start rejestracji po wystąpieniu alarmu temperatury"),
+                               0, wxALL, 2);
     column->Add(m_timing->Start(), 0, wxEXPAND | wxALL, 5);
 
     auto *parameters = bold_group(this, LoadString(k_string_mission_parameters));
     box = parameters->GetStaticBox();
     auto *row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(box, wxID_ANY, Tr("Interwał rejestracji danych:")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    auto *interval = new wxTextCtrl(box, ids.interval, "");
-    interval->SetName(Tr("Interwał rejestracji danych"));
-    binder.BindText(F::kInterval, interval);
-    row->Add(interval, 0, wxALL, 2);
-    row->Add(new wxStaticText(box, wxID_ANY, "min"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    auto edit = [&binder](wxWindow *parent, int field, int id, const wxString &name) {
+        auto *e = new wxTextCtrl(parent, id, "", wxDefaultPosition, wxSize(60, -1));
+        e->SetName(name);
+        binder.BindText(field, e);
+        return e;
+    };
+    if (form.Seconds()) {
+        const struct {
+            int field, id;
+            const char *unit;
+        } parts[] = {{F::kDays, 2287, "dni"}, {F::kHours, 1898, "godz"}, {F::kMinutes, 1899, "min"},
+                     {F::kSeconds, 1900, "sek"}};
+        for (const auto &part : parts) {
+            row->Add(edit(box, part.field, part.id, Tr(part.unit)), 0, wxALL, 2);
+            row->Add(new wxStaticText(box, wxID_ANY, Tr(part.unit)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+        }
+    } else {
+        row->Add(edit(box, F::kInterval, ids.interval, Tr("Interwał rejestracji danych")), 0, wxALL, 2);
+        row->Add(new wxStaticText(box, wxID_ANY, "min"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    }
     parameters->Add(row);
+    if (form.Seconds()) {
+        parameters->Add(check(box, F::kSaveBattery, 2285, "Tryb oszczędzania baterii"), 0, wxALL, 2);
+        if (form.Humidity()) {
+            parameters->Add(check(box, F::kTLogging, 2275, "Rejestracja temperatury"), 0, wxALL, 2);
+            parameters->Add(check(box, F::kRhLogging, 2276, "Rejestracja wilgotności"), 0, wxALL, 2);
+        }
+        parameters->Add(check(box, F::kTHiRes, 2277, "Wysoka rozdzielczość temperatury"), 0, wxALL, 2);
+        if (form.Humidity())
+            parameters->Add(check(box, F::kRhHiRes, 2278, "Wysoka rozdzielczość wilgotności"), 0, wxALL, 2);
+    }
     parameters->Add(new wxStaticText(box, wxID_ANY, Tr("Zapełnienie pamięci rejestracji:")), 0, wxALL, 2);
     std::vector<wxRadioButton *> rollover;
     for (int i = 0; i < 2; i++) {
@@ -252,17 +422,44 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
 
     auto *thresholds = bold_group(this, LoadString(k_string_thresholds));
     box = thresholds->GetStaticBox();
-    auto *grid = new wxFlexGridSizer(3, 4, 4);
-    const std::pair<int, const char *> edits[] = {{F::kLow, "Dolny:"}, {F::kHigh, "Górny:"}};
-    for (const auto &[field, caption] : edits) {
-        grid->Add(new wxStaticText(box, wxID_ANY, Tr(caption)), 0, wxALIGN_CENTER_VERTICAL);
-        auto *edit = new wxTextCtrl(box, field == F::kLow ? ids.low : ids.high, "");
-        edit->SetName(Tr(caption).BeforeLast(':'));
-        binder.BindText(field, edit);
-        grid->Add(edit);
-        grid->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8("°C")), 0, wxALIGN_CENTER_VERTICAL);
+    if (form.Seconds()) {
+        auto *alarms = new wxGridSizer(2, 2, 4);
+        alarms->Add(check(box, F::kTLowAlarm, 2281, "Alarm dolny temperatury"));
+        alarms->Add(check(box, F::kTHighAlarm, 2282, "Alarm górny temperatury"));
+        if (form.Humidity()) {
+            alarms->Add(check(box, F::kRhLowAlarm, 2283, "Alarm dolny wilgotności"));
+            alarms->Add(check(box, F::kRhHighAlarm, 2284, "Alarm górny wilgotności"));
+        }
+        thresholds->Add(alarms, 0, wxALL, 2);
+        auto *grid = new wxFlexGridSizer(4, 4, 4);
+        grid->AddSpacer(1);
+        grid->Add(new wxStaticText(box, wxID_ANY, Tr("dolny:")));
+        grid->Add(new wxStaticText(box, wxID_ANY, Tr("górny:")));
+        grid->AddSpacer(1);
+        const struct {
+            const char *row;
+            int low, high, low_id, high_id;
+            const char *unit;
+        } rows[] = {{"Temperatura:", F::kLow, F::kHigh, 1890, 1891, "°C"},
+                    {"Wilgotność:", F::kRhLow, F::kRhHigh, 2279, 2280, "%"}};
+        for (const auto &r : rows) {
+            if (r.low == F::kRhLow && !form.Humidity()) break;
+            grid->Add(new wxStaticText(box, wxID_ANY, Tr(r.row)), 0, wxALIGN_CENTER_VERTICAL);
+            grid->Add(edit(box, r.low, r.low_id, Tr(r.row).BeforeLast(':') + " " + Tr("dolny")));
+            grid->Add(edit(box, r.high, r.high_id, Tr(r.row).BeforeLast(':') + " " + Tr("górny")));
+            grid->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(r.unit)), 0, wxALIGN_CENTER_VERTICAL);
+        }
+        thresholds->Add(grid, 0, wxALL, 2);
+    } else {
+        auto *grid = new wxFlexGridSizer(3, 4, 4);
+        const std::pair<int, const char *> edits[] = {{F::kLow, "Dolny:"}, {F::kHigh, "Górny:"}};
+        for (const auto &[field, caption] : edits) {
+            grid->Add(new wxStaticText(box, wxID_ANY, Tr(caption)), 0, wxALIGN_CENTER_VERTICAL);
+            grid->Add(edit(box, field, field == F::kLow ? ids.low : ids.high, Tr(caption).BeforeLast(':')));
+            grid->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8("°C")), 0, wxALIGN_CENTER_VERTICAL);
+        }
+        thresholds->Add(grid, 0, wxALL, 2);
     }
-    thresholds->Add(grid, 0, wxALL, 2);
     column->Add(thresholds, 0, wxEXPAND | wxALL, 5);
     column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);
@@ -271,6 +468,22 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
     m_timing->SetMoment(false, m_form.m_startTime);
     ModeChanged();
     DescriptionChanged();
+    if (form.Seconds()) {
+        ChecksChanged();
+        // The note on a new mission's start, once the dialog is on screen.
+        CallAfter([this] { MessageBox(LoadString(1784), wxOK | wxICON_WARNING, this); });
+    }
+}
+
+void CDialogButtonMission::ChecksChanged() {
+    binder().FromWindow();
+    const ButtonMissionForm::Switches w = m_form.ChecksChanged();
+    binder().ToWindow();
+    const std::pair<int, bool> enables[] = {{2277, w.t_hi_res}, {2278, w.rh_hi_res}, {1900, w.seconds},
+                                            {1890, w.low},      {1891, w.high},      {2279, w.rh_low},
+                                            {2280, w.rh_high}};
+    for (const auto &[id, on] : enables)
+        if (wxWindow *control = FindWindow(id)) control->Enable(on);
 }
 
 void CDialogButtonMission::ModeChanged() {

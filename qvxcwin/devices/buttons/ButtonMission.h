@@ -1,8 +1,11 @@
-// The mission start of the TQ-211 and the DS1921: the description with its
-// room, the start (by the key, now, after a delay, at a set time), the
-// memory-full choice, the interval in minutes and the two thresholds; the
-// values remembered in the client configuration under the model's section,
-// and the settings record the start request sends.
+// The mission start of the button loggers: the description with its room,
+// the start (by the key, now, after a delay, at a set time), the memory-full
+// choice, the interval (minutes; the DS1922 and DS1923 in days, hours,
+// minutes and seconds) and the thresholds, and on the DS1922 and DS1923 the
+// save-battery mode, the start on an alarm, the resolutions, the alarms and
+// the logged quantities; the values remembered in the client configuration
+// under the model's section, and the settings record the start request
+// sends.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 
 #include "common/cfg_tree.h"
 #include "common/records/kapsel_ds1921_records.h"
+#include "common/records/kapsel_ds1923_records.h"
 #include "common/records/tq211_records.h"
 #include "qvxcwin/controls/FormBinder.h"
 #include "qvxcwin/devices/buttons/ButtonStatus.h"
@@ -33,6 +37,23 @@ public:
         kHigh,
         kUnusedStop,  // the shared timing's end, which these loggers lack
         kUnusedDuration,
+        // The DS1922 and DS1923.
+        kDays,
+        kHours,
+        kMinutes,
+        kSeconds,
+        kSaveBattery,
+        kStartOnAlarm,
+        kTHiRes,
+        kRhHiRes,
+        kTLowAlarm,
+        kTHighAlarm,
+        kRhLowAlarm,
+        kRhHighAlarm,
+        kTLogging,
+        kRhLogging,
+        kRhLow,  // percent, one decimal
+        kRhHigh,
     };
     static const MissionTimingFields k_timing;
 
@@ -40,6 +61,18 @@ public:
 
     const ButtonModel &Model() const { return m_model; }
     bool ByKey() const { return m_model.kind == ButtonKind::kTq211; }
+    // The interval in seconds, with the DS1922's and DS1923's own choices.
+    bool Seconds() const { return m_model.kind == ButtonKind::kDs1922 || Humidity(); }
+    bool Humidity() const { return m_model.kind == ButtonKind::kDs1923; }
+
+    // Which of the DS1922's and DS1923's controls the checks enable.
+    struct Switches {
+        bool t_hi_res = true, rh_hi_res = true, seconds = true;
+        bool low = true, high = true, rh_low = true, rh_high = true;
+    };
+    // A click on a check: save-battery mode clears the resolutions and the
+    // seconds; the alarms enable their thresholds.
+    Switches ChecksChanged();
 
     // What the caller gives: the logger's name, the room its name leaves
     // for the description, and the computer's lead over the logger's clock.
@@ -68,9 +101,13 @@ public:
     bool m_byKey = false;
     bool m_overwrite = true;
     std::string m_description;  // CP1250
+    int32_t m_rhLow = 0;
+    int32_t m_rhHigh = 0;
 
     tq211_mission_settings_t Tq211Settings() const;
     kapsel_ds1921_mission_settings_t Ds1921Settings() const;
+    kapsel_ds1922_mission_settings_t Ds1922Settings() const;
+    kapsel_ds1923_mission_settings_t Ds1923Settings() const;
 
 private:
     const ButtonModel &m_model;
@@ -86,6 +123,7 @@ protected:
 private:
     void ModeChanged();
     void DescriptionChanged();
+    void ChecksChanged();
 
     ButtonMissionForm &m_form;
     const MissionTimingIds m_timingIds;  // the box keeps them

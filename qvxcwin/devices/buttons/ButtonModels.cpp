@@ -61,13 +61,12 @@ constexpr auto k_ds1922_commands = ButtonCommands<false>(99900, k_kapsel_caption
 
 constexpr uint32_t k_with_data = StateBits({k_button_ended, k_button_logging});
 
-// Every command but "Status" needs the link. The DS1922 and DS1923 start
-// no mission yet.
+// Every command but "Status" needs the link.
 constexpr CommandRule k_rules[] = {
-    {.offset = D::kStartMission, .states = StateBits({k_button_idle, k_button_ended}),
-     .run = Call<&D::StartMission>},
     {.offset = D::kReadAlarms, .states = k_with_data, .run = Call<&D::ReadAlarms>},
     {.offset = D::kReadHistogram, .states = k_with_data, .run = Call<&D::ReadHistogram>},
+    {.offset = D::kStartMission, .states = StateBits({k_button_idle, k_button_ended}),
+     .run = Call<&D::StartMission>},
     {.offset = D::kReadLog, .states = k_with_data, .run = Call<&D::ReadLog>},
     {.offset = D::kSaveAs, .states = k_with_data, .run = Call<&D::SaveAs>},
     {.offset = D::kSetName, .run = Call<&D::SetName>},
@@ -78,7 +77,7 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kClearName, .run = Call<&D::ClearName>},
 };
 // The DS1922 and DS1923 have no alarm lists and no histogram.
-constexpr std::span<const CommandRule> k_kapsel2_rules{k_rules + 3, std::size(k_rules) - 3};
+constexpr std::span<const CommandRule> k_kapsel2_rules{k_rules + 2, std::size(k_rules) - 2};
 
 int mission_state(CDeviceModel &device) { return static_cast<D &>(device).GetMissionState(); }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/records/kapsel_ds1921_records.h"
+#include "common/records/kapsel_ds1923_records.h"
 #include "qvxcwin/app/CDialogLoggerWriteSetup.h"
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CSite.h"
@@ -101,12 +102,27 @@ bool CDeviceButton::StartMission() {
     if (!ok) return false;
     form.Store(config.tree());
     if (!SendName(status->name, form.m_description)) return false;
-    if (m_button.kind == ButtonKind::kTq211) {
+    const uint32_t code = m_button.request_start;
+    const unsigned caption = m_button.caption_start;
+    switch (m_button.kind) {
+    case ButtonKind::kTq211: {
         tq211_mission_settings_t settings = form.Tq211Settings();
-        return SendRecord(m_button.request_start, m_button.caption_start, settings, marshal_tq211_mission_settings);
+        return SendRecord(code, caption, settings, marshal_tq211_mission_settings);
     }
-    kapsel_ds1921_mission_settings_t settings = form.Ds1921Settings();
-    return SendRecord(m_button.request_start, m_button.caption_start, settings, marshal_kapsel_ds1921_mission_settings);
+    case ButtonKind::kDs1921: {
+        kapsel_ds1921_mission_settings_t settings = form.Ds1921Settings();
+        return SendRecord(code, caption, settings, marshal_kapsel_ds1921_mission_settings);
+    }
+    case ButtonKind::kDs1922: {
+        kapsel_ds1922_mission_settings_t settings = form.Ds1922Settings();
+        return SendRecord(code, caption, settings, marshal_kapsel_ds1922_mission_settings);
+    }
+    case ButtonKind::kDs1923: {
+        kapsel_ds1923_mission_settings_t settings = form.Ds1923Settings();
+        return SendRecord(code, caption, settings, marshal_kapsel_ds1923_mission_settings);
+    }
+    }
+    return false;
 }
 
 bool CDeviceButton::ClearName() {

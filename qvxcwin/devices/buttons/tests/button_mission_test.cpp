@@ -8,6 +8,7 @@
 #include "common/cfg_tree.h"
 #include "qvxcwin/devices/buttons/ButtonMission.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
 
 namespace {
 
@@ -25,12 +26,14 @@ protected:
 
     // A form as the start command fills it: remembered values, the device's
     // thresholds and a description room of 20.
-    F Form(const ButtonModel &model) {
+    F Form(const ButtonModel &model, bool alarms = true) {
         F form(model, k_now);
         form.m_descriptionRoom = 20;
         ButtonStatus status;
         status.t.low = -15;
         status.t.high = 305;
+        status.t.low_enabled = status.t.high_enabled = alarms;
+        status.rh.low_enabled = status.rh.high_enabled = alarms;
         form.Load(&config, status);
         return form;
     }
@@ -199,6 +202,131 @@ TEST_F(MissionForm, RememberedValuesAndTheRecords) {
     EXPECT_EQ(20u, kapsel.m_description.size());  // cut to the room the name leaves
     F later = Form(k_ds1921_model);
     EXPECT_EQ(k_now + 3600, later.m_startTime);
+}
+
+TEST_F(MissionForm, SecondsModelsDefaultsAndRecords) {
+    F form = Form(k_ds1923_model, false);  // the logger's alarms are off
+    EXPECT_EQ(wxString("10.0"), form.Text(F::kLow));
+    EXPECT_EQ(wxString("30.0"), form.Text(F::kHigh));
+    EXPECT_EQ(wxString("10.0"), form.Text(F::kRhLow));
+    EXPECT_EQ(wxString("90.0"), form.Text(F::kRhHigh));
+    for (int field : {F::kSaveBattery, F::kTLogging, F::kRhLogging, F::kTLowAlarm, F::kTHighAlarm, F::kRhLowAlarm,
+                      F::kRhHighAlarm})
+        EXPECT_EQ(1, form.Value(field)) << field;
+    for (int field : {F::kStartOnAlarm, F::kTHiRes, F::kRhHiRes}) EXPECT_EQ(0, form.Value(field)) << field;
+    // Save-battery mode, on by default, takes the remembered second away.
+    EXPECT_EQ(wxString("0"), form.Text(F::kSeconds));
+    EXPECT_EQ(wxString("0"), form.Text(F::kDays));
+    // With its alarms on, the logger's own thresholds.
+    EXPECT_EQ(wxString("-1.5"), Form(k_ds1923_model).Text(F::kLow));
+
+    form.SetText(F::kHours, "2");
+    form.SetText(F::kSeconds, "0");
+    form.SetText(F::kRhHigh, "95,5");
+    form.SetValue(F::kRhHiRes, 1);
+    form.SetValue(F::kSaveBattery, 0);
+    ScriptedPrompt prompt;
+    prompt.AnswerMessage(wxID_YES);  // 1781: no save-battery mode
+    ASSERT_FALSE(form.Apply(k_now).has_value());
+    EXPECT_EQ(LoadString(1781), prompt.Messages().at(0));
+    const kapsel_ds1923_mission_settings_t r = form.Ds1923Settings();
+    EXPECT_EQ(7200u, r.interval_s);
+    EXPECT_EQ(955, r.high_humidity);
+    EXPECT_EQ(1, r.humidity_format16);
+    EXPECT_EQ(1, r.temperature_logging);
+    EXPECT_EQ(1, r.low_humidity_enable);
+    form.Store(&config);
+    EXPECT_EQ(7200, cfg_get_int(&config, "KAPSEL_23", "sample_rate", 0));
+    EXPECT_EQ(0, cfg_get_int(&config, "KAPSEL_23", "save_battery", -1));
+    EXPECT_EQ(955, cfg_get_int(&config, "KAPSEL_23", "threshold_rh_high", 0));
+    F again = Form(k_ds1923_model);
+    EXPECT_EQ(wxString("2"), again.Text(F::kHours));
+    EXPECT_EQ(0, again.Value(F::kSaveBattery));
+
+    // The DS1922: its save-battery mode is on at every start, unremembered.
+    F ds1922 = Form(k_ds1922_model, false);
+    ds1922.SetText(F::kHours, "1");
+    ds1922.SetText(F::kSeconds, "0");
+    ASSERT_FALSE(ds1922.Apply(k_now).has_value());
+    const kapsel_ds1922_mission_settings_t t = ds1922.Ds1922Settings();
+    EXPECT_EQ(3600u, t.interval_s);
+    EXPECT_EQ(1, t.temperature_logging);
+    EXPECT_EQ(100, t.low_threshold);
+    ds1922.Store(&config);
+    EXPECT_EQ(nullptr, cfg_get(&config, "KAPSEL_22", "save_battery"));
+}
+
+TEST_F(MissionForm, SecondsModelsIntervalAndBatteryQuestion) {
+    const struct {
+        const ButtonModel *model;
+        const char *days, *hours, *minutes, *seconds;
+        int save_battery;
+        int answer;  // 0: no question
+        unsigned message;
+        bool passes;
+    } cases[] = {
+        {&k_ds1922_model, "0", "0", "0", "1", 1, wxID_YES, 0, true},
+        {&k_ds1922_model, "1", "0", "0", "0", 1, 0, 0, true},
+        {&k_ds1922_model, "0", "1", "0", "0", 1, 0, 0, true},  // save battery and an hour: no question
+        {&k_ds1922_model, "0", "0", "59", "59", 1, wxID_NO, 0, false},
+        {&k_ds1922_model, "0", "1", "0", "0", 0, wxID_NO, 0, false},
+        {&k_ds1922_model, "0", "0", "0", "0", 1, 0, 1783, false},
+        {&k_ds1922_model, "1", "0", "0", "1", 1, 0, 1783, false},
+        {&k_ds1923_model, "99999999999", "0", "0", "0", 1, 0, 1780, false},
+        {&k_ds1923_model, "0", "0", "0", "x", 1, 0, 1780, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.days << " " << c.hours << " " << c.minutes << " " << c.seconds);
+        F form = Form(*c.model);
+        form.SetText(F::kDays, c.days);
+        form.SetText(F::kHours, c.hours);
+        form.SetText(F::kMinutes, c.minutes);
+        form.SetText(F::kSeconds, c.seconds);
+        form.SetValue(F::kSaveBattery, c.save_battery);
+        ScriptedPrompt prompt;
+        if (c.answer != 0) prompt.AnswerMessage(c.answer);
+        const auto error = form.Apply(k_now);
+        EXPECT_EQ(c.passes, !error.has_value());
+        if (error) {
+            EXPECT_EQ(c.message, error->message_id);
+        }
+        EXPECT_EQ(c.answer != 0 ? 1u : 0u, prompt.Messages().size());
+    }
+}
+
+TEST_F(MissionForm, SaveBatteryAlarmsAndLogging) {
+    F form = Form(k_ds1923_model);
+    form.SetValue(F::kSaveBattery, 0);
+    form.SetValue(F::kTHiRes, 1);
+    form.SetText(F::kSeconds, "30");
+    F::Switches w = form.ChecksChanged();
+    EXPECT_TRUE(w.t_hi_res);
+    EXPECT_TRUE(w.seconds);
+    form.SetValue(F::kSaveBattery, 1);
+    w = form.ChecksChanged();
+    EXPECT_FALSE(w.t_hi_res);
+    EXPECT_FALSE(w.rh_hi_res);
+    EXPECT_FALSE(w.seconds);
+    EXPECT_EQ(0, form.Value(F::kTHiRes));
+    EXPECT_EQ(wxString("0"), form.Text(F::kSeconds));
+    form.SetValue(F::kSaveBattery, 0);
+    w = form.ChecksChanged();
+    EXPECT_TRUE(w.t_hi_res);
+    EXPECT_EQ(wxString("0"), form.Text(F::kSeconds));  // values stay as they are
+    // The alarms switch their thresholds; logging its resolution.
+    form.SetValue(F::kRhLowAlarm, 0);
+    form.SetValue(F::kRhLogging, 0);
+    w = form.ChecksChanged();
+    EXPECT_FALSE(w.rh_low);
+    EXPECT_TRUE(w.rh_high);
+    EXPECT_FALSE(w.rh_hi_res);
+    // Neither quantity logged: refused after every other check passed.
+    form.SetValue(F::kTLogging, 0);
+    form.SetValue(F::kSaveBattery, 1);
+    form.SetText(F::kHours, "1");
+    EXPECT_EQ(1758u, form.Apply(k_now)->message_id);
+    form.SetText(F::kRhLow, "100.1");
+    EXPECT_EQ(FormModel::k_range_message, form.Apply(k_now)->message_id);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // reach the simulator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -105,7 +106,9 @@ protected:
             return device->IsCommunicating() && s && s->mission_samples == samples;
         }));
     }
-    void StartMission(int32_t command, int interval_edit, const char *section);
+    // "Start misji" with an interval of 5 minutes or, for the loggers that
+    // count seconds, one hour in save-battery mode.
+    void StartMission(int32_t command, int interval_edit, const char *section, uint32_t rate = 5);
     void TearDown() override {
         device.reset();
         qvxc_site_close(&site);
@@ -248,7 +251,7 @@ TEST_F(ButtonSite, Ds1923HumidityAndTheCommandsThatReachTheLogger) {
 // "Start misji" of the two loggers whose missions count minutes: the
 // clock question, the dialog, then the name and the settings reach the
 // logger, which runs its mission.
-void ButtonSite::StartMission(int32_t command, int interval_edit, const char *section) {
+void ButtonSite::StartMission(int32_t command, int interval_edit, const char *section, uint32_t rate) {
     ASSERT_EQ(k_button_idle, device->GetMissionState());
     ASSERT_TRUE(device->IsCommandEnabled(command));
     // The simulated clock differs from the computer's: not set.
@@ -258,7 +261,7 @@ void ButtonSite::StartMission(int32_t command, int interval_edit, const char *se
         shown = true;
         auto *interval = dynamic_cast<wxTextCtrl *>(dialog->FindWindow(interval_edit));
         ASSERT_NE(nullptr, interval);
-        interval->ChangeValue("5");
+        interval->ChangeValue(interval_edit == 1898 ? "1" : "5");
         wxCommandEvent ok;
         dialog->OnOK(ok);
     });
@@ -267,9 +270,9 @@ void ButtonSite::StartMission(int32_t command, int interval_edit, const char *se
     const ButtonKind kind = device->Button().kind;
     EXPECT_TRUE(eventually([&] {
         const std::optional<ButtonStatus> s = device->CopyStatus();
-        return s && s->sample_rate == 5 && ButtonMissionActive(kind, *s);
+        return s && s->sample_rate == rate && ButtonMissionActive(kind, *s);
     }));
-    EXPECT_EQ(5, cfg_get_int(GetClientConfig().tree(), section, "sample_rate", 0));
+    EXPECT_EQ(static_cast<int32_t>(rate), cfg_get_int(GetClientConfig().tree(), section, "sample_rate", 0));
     EXPECT_FALSE(device->IsCommandEnabled(command));
     EXPECT_TRUE(device->IsCommandEnabled(command + 1));  // "Stop misji"
 }
@@ -282,4 +285,16 @@ TEST_F(ButtonSite, Ds1921MissionStart) {
 TEST_F(ButtonSite, Tq211MissionStart) {
     ASSERT_NO_FATAL_FAILURE(Start(&tq211, "TQ211", k_tq211_model, 0));
     StartMission(21109, 1606, "ZI-211");
+}
+
+TEST_F(ButtonSite, Ds1922MissionStart) {
+    std::vector<uint8_t> registers(64, 0);
+    registers[0x26] = 0x40;  // a DS1922L that never ran a mission
+    ds1922.SetMemory(0x200, registers);
+    ASSERT_NO_FATAL_FAILURE(Start(ds1922, "KAPSEL_22", k_ds1922_model, 0));
+    StartMission(99909, 1898, "KAPSEL_22", 3600);
+    // The note on the start of a new mission came with the dialog.
+    PumpEvents();
+    const std::vector<wxString> messages = prompt.Messages();
+    EXPECT_NE(messages.end(), std::find(messages.begin(), messages.end(), LoadString(1784)));
 }
