@@ -117,16 +117,15 @@ std::string text_of(const char (&field)[N]) {
 // A time that all bits set marks as none.
 int64_t time_of(uint32_t raw) { return raw == 0xFFFFFFFFu ? -1 : static_cast<int64_t>(raw); }
 
-std::optional<ButtonStatus> decode_tq211(const std::vector<uint8_t> &bytes) {
-    const auto r = read_record(bytes, marshal_tq211_status);
-    if (!r) return std::nullopt;
+// The TQ-211 and DS1921 share their texts, block and alarm lists.
+template <typename Record>
+ButtonStatus minutes_common(const Record &r, uint32_t capacity) {
     ButtonStatus s;
-    s.rom[0] = r->rom_id.version;
-    std::memcpy(&s.rom[1], r->rom_id.serial, 6);
-    s.reader = r->reader_id;
-    s.name = text_of(r->name.name);
-    s.description = text_of(r->name.description);
-    const tq211_status_block_t &b = r->block;
+    std::memcpy(&s.rom[1], r.rom_id.serial, 6);
+    s.reader = r.reader_id;
+    s.name = text_of(r.name.name);
+    s.description = text_of(r.name.description);
+    const auto &b = r.block;
     s.clock = b.clock;
     s.t.value = b.temperature;
     s.t.low = b.low_threshold;
@@ -135,45 +134,34 @@ std::optional<ButtonStatus> decode_tq211(const std::vector<uint8_t> &bytes) {
     s.start_delay = b.start_delay_min;
     s.mission_start = time_of(static_cast<uint32_t>(b.mission_start));
     s.mission_samples = b.mission_samples;
-    s.capacity = TQ211_SAMPLES_MAX;
+    s.capacity = capacity;
     s.device_samples = b.device_samples;
-    s.start_on_key = b.start_on_alarm != 0;
     s.rollover = b.rollover != 0;
     s.running = b.mission_running != 0;
     s.battery_alarm = b.status_bit3 != 0;
-    s.t.low_occurred = b.status_bit2 != 0;
-    s.t.high_occurred = b.status_bit1 != 0;
-    s.periods = r->periods;
+    s.periods = r.periods;
+    return s;
+}
+
+std::optional<ButtonStatus> decode_tq211(const std::vector<uint8_t> &bytes) {
+    const auto r = read_record(bytes, marshal_tq211_status);
+    if (!r) return std::nullopt;
+    ButtonStatus s = minutes_common(*r, TQ211_SAMPLES_MAX);
+    s.rom[0] = r->rom_id.version;
+    s.start_on_key = r->block.start_on_alarm != 0;
+    s.t.low_occurred = r->block.status_bit2 != 0;
+    s.t.high_occurred = r->block.status_bit1 != 0;
     return s;
 }
 
 std::optional<ButtonStatus> decode_ds1921(const std::vector<uint8_t> &bytes) {
     const auto r = read_record(bytes, marshal_kapsel_ds1921_status);
     if (!r) return std::nullopt;
-    ButtonStatus s;
+    ButtonStatus s = minutes_common(*r, KAPSEL_DS1921_SAMPLES_MAX);
     s.rom[0] = r->rom_id.family;
-    std::memcpy(&s.rom[1], r->rom_id.serial, 6);
     s.variant = r->rom_id.variant;
-    s.reader = r->reader_id;
-    s.name = text_of(r->name.name);
-    s.description = text_of(r->name.description);
-    const kapsel_ds1921_status_block_t &b = r->block;
-    s.clock = b.clock;
-    s.t.value = b.temperature;
-    s.t.low = b.low_threshold;
-    s.t.high = b.high_threshold;
-    s.t.low_occurred = b.low_alarm != 0;
-    s.t.high_occurred = b.high_alarm != 0;
-    s.sample_rate = b.sample_rate_min;
-    s.start_delay = b.start_delay_min;
-    s.mission_start = time_of(static_cast<uint32_t>(b.mission_start));
-    s.mission_samples = b.mission_samples;
-    s.capacity = KAPSEL_DS1921_SAMPLES_MAX;
-    s.device_samples = b.device_samples;
-    s.rollover = b.rollover != 0;
-    s.running = b.mission_running != 0;
-    s.battery_alarm = b.status_bit3 != 0;
-    s.periods = r->periods;
+    s.t.low_occurred = r->block.low_alarm != 0;
+    s.t.high_occurred = r->block.high_alarm != 0;
     return s;
 }
 
