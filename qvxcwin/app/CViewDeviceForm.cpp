@@ -1,5 +1,7 @@
 #include "qvxcwin/app/CViewDeviceForm.h"
 
+#include <algorithm>
+
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -36,7 +38,9 @@ void CViewDeviceForm::OnInitialUpdate() {
 }
 
 void CViewDeviceForm::Build() {
+    auto *columns = new wxBoxSizer(wxHORIZONTAL);
     auto *column = new wxBoxSizer(wxVERTICAL);
+    columns->Add(column, 0, wxEXPAND);
     wxWindow *parent = m_pForm;
     wxFlexGridSizer *grid = nullptr;
     wxStaticBox *box = nullptr;
@@ -61,7 +65,13 @@ void CViewDeviceForm::Build() {
             auto *label = new wxStaticText(parent, item.id, caption_of(item));
             // Only the group captions are bold, and the labels marked so.
             label->SetFont(m_pForm->GetFont());
-            if (item.bold) make_bold(label);
+            if (item.bold) {
+                make_bold(label);
+                // Sized for the bold text, not the normal one it was made
+                // with (the toolkit measures the new font only later).
+                const wxSize best = label->GetBestSize();
+                label->SetMinSize(wxSize(std::max(best.x, label->GetTextExtent(label->GetLabel()).x), best.y));
+            }
             grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
             if (item.id != wxID_ANY) m_controls[item.id] = label;
             break;
@@ -87,10 +97,16 @@ void CViewDeviceForm::Build() {
             if (grid == nullptr) start_grid(2, column);
             grid->AddSpacer(1);
             break;
+        case FormItem::kColumn:
+            column = new wxBoxSizer(wxVERTICAL);
+            columns->Add(column, 0, wxEXPAND);
+            grid = nullptr;
+            parent = m_pForm;
+            break;
         }
     }
-    m_pForm->SetSizer(column);
-    column->Layout();
+    m_pForm->SetSizer(columns);
+    columns->Layout();
 }
 
 wxWindow *CViewDeviceForm::Control(int id) const {

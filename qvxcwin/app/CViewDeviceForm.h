@@ -36,7 +36,8 @@ constexpr int k_form_alert = -2;
 // own columns that the next items fill row by row; a label or display
 // before any group goes into a grid of the window's own.
 struct FormItem {
-    enum Kind : uint8_t { kGroup, kLabel, kDisplay, kSpace };
+    // kColumn: the groups that follow stand in a new column to the right.
+    enum Kind : uint8_t { kGroup, kLabel, kDisplay, kSpace, kColumn };
     Kind kind;
     int id = wxID_ANY;
     const char *text = "";  // UTF-8 caption of a group or label
