@@ -350,6 +350,7 @@ constexpr Layout layout(const ButtonViewIds &id, const Tips &t, bool tq211) {
         l.add({.kind = FormItem::kDisplay, .id = id.rh_low, .align = 2, .tooltip = 1752, .alarm_tooltip = 1753});
         l.add({.kind = FormItem::kDisplay, .id = id.rh_high, .align = 2, .tooltip = 1754, .alarm_tooltip = 1755});
     }
+    l.add({.kind = FormItem::kColumn});
     l.add({.kind = FormItem::kGroup, .id = id.mission_group, .text = "Aktualna rejestracja", .columns = 2});
     l.value(id.description, "Opis:", t.description, 0, 40);
     l.value(id.start, "Czas rozpoczęcia:", t.start, 0, 20);

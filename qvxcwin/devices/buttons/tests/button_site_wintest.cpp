@@ -171,6 +171,15 @@ TEST_F(ButtonSite, Ds1922HistoryReadSavedAndOpenedAgain) {
               dynamic_cast<CStaticTextDisplay *>(view->Control(1837))->GetText());
     EXPECT_EQ(wxString("3 "), dynamic_cast<CStaticTextDisplay *>(view->Control(1855))->GetText());
     EXPECT_EQ(wxString("Komunikacja: Ok"), view->GetStateBar()->GetStatusText(0));
+    // The mission stands in a column of its own beside the logger's groups.
+    view->GetChildFrame()->SetSize(1000, 700);
+    view->GetForm()->Layout();
+    PumpEvents();
+    EXPECT_GT(view->Control(1844)->GetPosition().x, view->Control(1833)->GetPosition().x + 50);
+    EXPECT_EQ(view->Control(1844)->GetPosition().y, view->Control(1833)->GetPosition().y);
+    // A bold caption is wide enough for its bold text.
+    wxWindow *history = view->Control(1858);
+    EXPECT_GE(history->GetSize().x, history->GetTextExtent(history->GetLabel()).x);
     ASSERT_TRUE(manager->CloseDocument(window, true));
     PumpEvents();
     for (int32_t command : {99904, 99905, 99906, 99907, 99911, 99912}) EXPECT_TRUE(device->IsCommandEnabled(command));
