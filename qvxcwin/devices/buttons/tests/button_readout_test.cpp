@@ -124,6 +124,12 @@ TEST_F(ButtonLog, DerivedPeriodsOfTheHistory) {
     }
 }
 
+TEST_F(ButtonLog, AnIntervalOfZeroMakesNoGaps) {
+    WriteButtonHistory(log, k_tq211_model, Status(100, 300), History(0, {{1000, 90}, {5000, 90}, {9000, 200}}));
+    EXPECT_TRUE(Derived(k_gap211).empty());
+    EXPECT_EQ((std::vector<Period>{{1000, 9000 - 1000, "<= 10.0"}}), Derived(k_low));
+}
+
 TEST_F(ButtonLog, SeriesDescriptorsCarryTheNoValueMarker) {
     WriteButtonHistory(log, k_tq211_model, Status(-15, 300), History(60, {{1000, -20}, {1060, X}}));
     const qdb_entry_t *t = log.FindEntry(QDM_RECORDS, "t");
@@ -269,6 +275,12 @@ TEST_F(ButtonLog, HeaderTexts) {
     EXPECT_EQ("QELTRO KAPSEL", Text("type"));
     EXPECT_EQ(std::to_string(1700000000 + 8192 * 10), Text("time_stop"));
     EXPECT_EQ("10 sek", Text("sample_rate"));
+    // A mission without samples ends where it starts.
+    log.Close();
+    log.OpenNoFile();
+    s.mission_samples = 0;
+    WriteButtonHeader(log, k_ds1922_model, s, "A", "B");
+    EXPECT_EQ("1700000000", Text("time_stop"));
     log.Close();
     log.OpenNoFile();
     s.mission_start = -1;

@@ -246,15 +246,24 @@ TEST_F(ButtonSite, Ds1923HumidityAndTheCommandsThatReachTheLogger) {
         return s && s->name == "Ch\xB3odnia";
     }));
 
+    // "Kasowanie nazwy" asks and empties the name.
+    prompt.AnswerMessage(wxID_YES);  // 5163
+    ASSERT_TRUE(device->OnCommand(99912));
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<ButtonStatus> s = device->CopyStatus();
+        return s && s->name.empty();
+    }));
+
     // The clock, then clearing the memory of the ended mission.
     prompt.AnswerMessage(wxID_YES);  // 5135
     ASSERT_TRUE(device->OnCommand(99907));
     prompt.AnswerMessage(wxID_YES);  // 5129: no mission running
     ASSERT_TRUE(device->OnCommand(99911));
     const std::vector<wxString> messages = prompt.Messages();
-    ASSERT_EQ(3u, messages.size());
-    EXPECT_EQ(LoadString(5135), messages[1]);
-    EXPECT_EQ(LoadString(5129), messages[2]);
+    ASSERT_EQ(4u, messages.size());
+    EXPECT_EQ(LoadString(5163), messages[1]);
+    EXPECT_EQ(LoadString(5135), messages[2]);
+    EXPECT_EQ(LoadString(5129), messages[3]);
 }
 
 // "Start misji" of the two loggers whose missions count minutes: the

@@ -49,6 +49,11 @@ TEST(ButtonView, IdentityAndMeasurements) {
     EXPECT_TRUE(find(cells, zi.high)->alarm);
     EXPECT_FALSE(find(cells, zi.low)->alarm);
     EXPECT_EQ("ok", text(cells, zi.battery));
+    // The name wraps at the cell's width; a width of 0 wraps nothing.
+    s.name = std::string(50, 'n');
+    EXPECT_EQ(std::string(40, 'n') + "\n" + std::string(10, 'n'),
+              text(ButtonViewCells(k_tq211_model, s, true, 40), zi.name));
+    EXPECT_EQ(std::string(50, 'n'), text(ButtonViewCells(k_tq211_model, s, true, 0), zi.name));
     // The DS1921's identity by its chip.
     for (const auto &[variant, title] : {std::pair{946u, 1787u}, {1266u, 1786u}, {65535u, 1788u}}) {
         s.variant = variant;
