@@ -1,6 +1,9 @@
 #include "qvxcwin/app/CViewDeviceForm.h"
 
+#include <algorithm>
+
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -11,11 +14,12 @@
 #include "qvxcwin/controls/CWndAttr.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
 wxString caption_of(const FormItem &item) {
-    return item.text_id != 0 ? LoadString(item.text_id) : wxString::FromUTF8(item.text);
+    return item.text_id != 0 ? LoadString(item.text_id) : Tr(item.text);
 }
 
 void make_bold(wxWindow *control) {
@@ -34,7 +38,9 @@ void CViewDeviceForm::OnInitialUpdate() {
 }
 
 void CViewDeviceForm::Build() {
+    auto *columns = new wxBoxSizer(wxHORIZONTAL);
     auto *column = new wxBoxSizer(wxVERTICAL);
+    columns->Add(column, 0, wxEXPAND);
     wxWindow *parent = m_pForm;
     wxFlexGridSizer *grid = nullptr;
     wxStaticBox *box = nullptr;
@@ -59,7 +65,13 @@ void CViewDeviceForm::Build() {
             auto *label = new wxStaticText(parent, item.id, caption_of(item));
             // Only the group captions are bold, and the labels marked so.
             label->SetFont(m_pForm->GetFont());
-            if (item.bold) make_bold(label);
+            if (item.bold) {
+                make_bold(label);
+                // Sized for the bold text, not the normal one it was made
+                // with (the toolkit measures the new font only later).
+                const wxSize best = label->GetBestSize();
+                label->SetMinSize(wxSize(std::max(best.x, label->GetTextExtent(label->GetLabel()).x), best.y));
+            }
             grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
             if (item.id != wxID_ANY) m_controls[item.id] = label;
             break;
@@ -73,6 +85,10 @@ void CViewDeviceForm::Build() {
             if (item.align >= 0) display->SetTextAlign(item.align);
             if (item.tooltip != 0) display->SetToolTipRes(item.tooltip);
             if (item.alarm_tooltip != 0) display->SetAlarmToolTipRes(item.alarm_tooltip);
+            if (item.alarm_rgb >= 0)
+                display->SetAlarmColors(wxColour((item.alarm_rgb >> 16) & 0xFF, (item.alarm_rgb >> 8) & 0xFF,
+                                                 item.alarm_rgb & 0xFF),
+                                        wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
             grid->Add(display, 0, wxEXPAND);
             if (item.id != wxID_ANY) m_controls[item.id] = display;
             break;
@@ -81,10 +97,16 @@ void CViewDeviceForm::Build() {
             if (grid == nullptr) start_grid(2, column);
             grid->AddSpacer(1);
             break;
+        case FormItem::kColumn:
+            column = new wxBoxSizer(wxVERTICAL);
+            columns->Add(column, 0, wxEXPAND);
+            grid = nullptr;
+            parent = m_pForm;
+            break;
         }
     }
-    m_pForm->SetSizer(column);
-    column->Layout();
+    m_pForm->SetSizer(columns);
+    columns->Layout();
 }
 
 wxWindow *CViewDeviceForm::Control(int id) const {

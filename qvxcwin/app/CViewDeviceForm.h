@@ -36,7 +36,8 @@ constexpr int k_form_alert = -2;
 // own columns that the next items fill row by row; a label or display
 // before any group goes into a grid of the window's own.
 struct FormItem {
-    enum Kind : uint8_t { kGroup, kLabel, kDisplay, kSpace };
+    // kColumn: the groups that follow stand in a new column to the right.
+    enum Kind : uint8_t { kGroup, kLabel, kDisplay, kSpace, kColumn };
     Kind kind;
     int id = wxID_ANY;
     const char *text = "";  // UTF-8 caption of a group or label
@@ -46,6 +47,9 @@ struct FormItem {
     int width = 0;          // a display's least width in characters (0: 12)
     int align = -1;         // a display's text: -1 left, 1 centre, 2 right
     unsigned tooltip = 0, alarm_tooltip = 0;
+    // A display's alarm look: its text in this colour (0xRRGGBB) on the
+    // button face; -1: white on red.
+    int32_t alarm_rgb = -1;
 };
 
 // The cells of a device's status; the device lock is held.

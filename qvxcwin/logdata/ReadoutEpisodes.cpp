@@ -73,10 +73,13 @@ void ReadoutChannel::Sample(CLogData &log, uint32_t time, uint32_t cell, int32_t
     log.AppendRecord(&m_series, m_setup.series.c_str(), m_setup.descriptor, qdm_cell_t{time, cell});
     m_tracker.Sample(qdm_time(time), value, bad);
     if (!m_setup.lines) return;
+    const char *lines = m_setup.line_descriptor != nullptr ? m_setup.line_descriptor : m_setup.descriptor;
+    const std::string &high = m_setup.high_line_name.empty() ? m_setup.high_name : m_setup.high_line_name;
+    const std::string &low = m_setup.low_line_name.empty() ? m_setup.low_name : m_setup.low_line_name;
     if (m_setup.thresholds.high_enabled)
-        log.AppendRecord(&m_highLine, m_setup.high_name.c_str(), m_setup.descriptor, qdm_cell_t{time, m_setup.high_line});
+        log.AppendRecord(&m_highLine, high.c_str(), lines, qdm_cell_t{time, m_setup.high_line});
     if (m_setup.thresholds.low_enabled)
-        log.AppendRecord(&m_lowLine, m_setup.low_name.c_str(), m_setup.descriptor, qdm_cell_t{time, m_setup.low_line});
+        log.AppendRecord(&m_lowLine, low.c_str(), lines, qdm_cell_t{time, m_setup.low_line});
 }
 
 void ReadoutChannel::WriteEpisodes(CLogData &log) const {

@@ -97,6 +97,13 @@ struct ReadoutChannelSetup {
     bool lines = false;      // threshold lines of the enabled alarms
     uint32_t low_line = 0;   // their cell values
     uint32_t high_line = 0;
+    // The lines' descriptor when it is not the samples' (lines kept in a
+    // coarser unit than high-resolution samples); null: the samples'.
+    const char *line_descriptor = nullptr;
+    // The lines' entries when they are not named as the episodes; empty:
+    // low_name and high_name.
+    std::string low_line_name;
+    std::string high_line_name;
 };
 
 class ReadoutChannel {

@@ -77,6 +77,11 @@ const char *ReadoutSiteName(CDeviceGeneric &device) {
 }
 
 int ReadLogRecords(CDeviceGeneric &device, LogReadout &readout, CLogData &log, bool emergency, bool show_failure) {
+    if (!readout.NeedsRequest()) {
+        readout.WriteRecords(log);
+        readout.WriteHeader(log);
+        return 0;
+    }
     DeviceRequest request = readout.Request(emergency);
     const ReadoutRun run = readout.Run(emergency);
     if (run == ReadoutRun::kDirect) {
@@ -95,10 +100,12 @@ int ReadLogRecords(CDeviceGeneric &device, LogReadout &readout, CLogData &log, b
 }
 
 bool FetchLogRecords(CDeviceGeneric &device, LogReadout &readout, CLogData &log, RequestJob &job) {
-    DeviceRequest request = readout.Request(false);
-    request.progress = &RequestJob::Progress;
-    request.progress_context = &job;
-    if (!device.Execute(&request) || job.cancel) return false;
+    if (readout.NeedsRequest()) {
+        DeviceRequest request = readout.Request(false);
+        request.progress = &RequestJob::Progress;
+        request.progress_context = &job;
+        if (!device.Execute(&request) || job.cancel) return false;
+    }
     readout.WriteRecords(log);
     readout.WriteHeader(log);
     return true;
@@ -136,6 +143,10 @@ bool ReadLogToDocument(CDeviceGeneric &device, const ReadoutMaker &make, bool em
 }
 
 bool SaveLogToFile(CDeviceGeneric &device, const ReadoutMaker &make) {
+    return SaveLogPartsToFile(device, make, nullptr);
+}
+
+bool SaveLogPartsToFile(CDeviceGeneric &device, const ReadoutMaker &make, const ReadoutParts &choose) {
     std::unique_ptr<LogReadout> readout = readout_of(device, make, true);
     if (readout == nullptr) return false;
     ClientConfig &config = GetClientConfig();
@@ -155,14 +166,27 @@ bool SaveLogToFile(CDeviceGeneric &device, const ReadoutMaker &make) {
     cfg_set(config.tree(), "options", "last_dir", FolderOf(path).c_str());
     config.Save();
 
+    std::vector<std::unique_ptr<LogReadout>> parts;
+    if (choose) {
+        if (site != nullptr) site->Lock();
+        const bool chosen_parts = choose(parts);
+        if (site != nullptr) site->Unlock();
+        if (!chosen_parts) return false;
+    }
     LogDataMessage failure;
     bool request_failed = false;
     const SaveResult result = SaveLogFile(path, GetLogDataPrompt(), [&](CLogData &file) {
         readout->WriteHeader(file);
-        if (ReadLogRecords(device, *readout, file, false, true) != 0) {
-            // Shown already; the half-made file is dropped.
-            request_failed = true;
-            throw CLogDataException(ERR_OPERATION_ABORTED, path);
+        // Without a choice the file is the read-out itself.
+        std::vector<LogReadout *> order;
+        if (!choose) order.push_back(readout.get());
+        for (const auto &part : parts) order.push_back(part.get());
+        for (LogReadout *part : order) {
+            if (ReadLogRecords(device, *part, file, false, true) != 0) {
+                // Shown already; the half-made file is dropped.
+                request_failed = true;
+                throw CLogDataException(ERR_OPERATION_ABORTED, path);
+            }
         }
     }, &failure);
     if (result == SaveResult::kFailed && !request_failed) ShowLogDataMessage(failure);

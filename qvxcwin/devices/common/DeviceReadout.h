@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qvxcwin/client/qvxc.h"
 #include "qvxcwin/logdata/CLogData.h"
@@ -50,6 +51,9 @@ public:
     // GUI thread: true when the model showed it; false leaves it to the
     // dialog's own handling.
     virtual bool OnProgress(CDialogConnectionProgress &dialog, int32_t value, uint32_t length, const void *data);
+    // False for a read-out made from the status record alone: no request
+    // is sent, its records come from what the model copied.
+    virtual bool NeedsRequest() const { return true; }
 };
 
 using ReadoutMaker = std::function<std::unique_ptr<LogReadout>()>;
@@ -77,6 +81,13 @@ bool ReadLogToDocument(CDeviceGeneric &device, const ReadoutMaker &make, bool em
 // last folder, then the header and the read-out into a new file, written
 // whole or not at all.
 bool SaveLogToFile(CDeviceGeneric &device, const ReadoutMaker &make);
+// The read-outs a file holds, chosen once the file is: false when the user
+// cancelled (nothing is written). Runs with the device's site held.
+using ReadoutParts = std::function<bool(std::vector<std::unique_ptr<LogReadout>> &parts)>;
+// The same for a file of several read-outs: the first names the file and
+// writes the header; then each part's request and records in order. A
+// part that fails or is cancelled leaves no file.
+bool SaveLogPartsToFile(CDeviceGeneric &device, const ReadoutMaker &make, const ReadoutParts &parts);
 
 // The live log of a device. Every member is for the GUI thread.
 class LiveLog {

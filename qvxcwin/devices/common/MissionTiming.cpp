@@ -21,9 +21,9 @@ namespace {
 
 // Minutes that a device counts in 32 bits; a negative number would wrap
 // to thousands of years, and a text that is no number is none.
-std::optional<uint32_t> minutes(const wxString &text) {
+std::optional<uint32_t> minutes(const wxString &text, int64_t least = 1, int64_t most = INT64_C(0xFFFFFFFF)) {
     long v = 0;
-    if (!ParseWhole(text, v) || v < 1 || static_cast<int64_t>(v) > INT64_C(0xFFFFFFFF)) return std::nullopt;
+    if (!ParseWhole(text, v) || v < least || static_cast<int64_t>(v) > most) return std::nullopt;
     return static_cast<uint32_t>(v);
 }
 
@@ -58,7 +58,8 @@ std::optional<FormError> MissionTiming::Apply(FormModel &form, const MissionTimi
                                               const MissionTimingRules &rules, int64_t now, uint32_t &delay,
                                               uint32_t &duration) const {
     // The start.
-    const std::optional<uint32_t> typed_delay = minutes(form.Text(fields.start_delay));
+    const std::optional<uint32_t> typed_delay =
+        minutes(form.Text(fields.start_delay), rules.min_start_delay, rules.max_start_delay);
     delay = typed_delay.value_or(0);
     if (m_startMode == 0) {
         delay = 0;
@@ -151,6 +152,7 @@ MissionTimingBox::MissionTimingBox(wxWindow *parent, FormBinder &binder, Mission
     minutes_row(m_start, fields.start_delay, ids.start_delay_label, ids.start_delay, ids.start_delay_unit,
                 ids.start_delay_text);
     pickers(m_start, 0, ids.start_date, ids.start_time);
+    if (!ids.stop_group) return;
     m_stop = group(k_string_mission_stop);
     radios(m_stop, fields.stop_mode, ids.stop_modes, {k_string_stop_none, k_string_stop_after, k_string_at_set_time});
     minutes_row(m_stop, fields.duration, ids.duration_label, ids.duration, ids.duration_unit, ids.duration_text);
@@ -159,14 +161,16 @@ MissionTimingBox::MissionTimingBox(wxWindow *parent, FormBinder &binder, Mission
 
 void MissionTimingBox::SetMoment(bool stop, int64_t time) {
     const int i = stop ? 1 : 0;
+    (stop ? m_timing.m_stopTime : m_timing.m_startTime) = time;
+    if (m_dates[i] == nullptr) return;
     const wxDateTime moment(static_cast<time_t>(time));
     m_dates[i]->SetValue(moment);
     m_times[i]->SetValue(moment);
-    (stop ? m_timing.m_stopTime : m_timing.m_startTime) = time;
 }
 
 int64_t MissionTimingBox::GetMoment(bool stop) const {
     const int i = stop ? 1 : 0;
+    if (m_dates[i] == nullptr) return stop ? m_timing.m_stopTime : m_timing.m_startTime;
     wxDateTime date = m_dates[i]->GetValue();
     const wxDateTime time = m_times[i]->GetValue();
     if (!date.IsValid() || !time.IsValid()) return stop ? m_timing.m_stopTime : m_timing.m_startTime;
@@ -182,11 +186,12 @@ void MissionTimingBox::ShowEnables(wxWindow *dialog) const {
         if (wxWindow *w = dialog->FindWindow(id)) w->Enable(on);
     };
     enable(m_ids.start_modes[2], e.start_at_time);
-    enable(m_ids.stop_modes[2], e.stop_at_time);
     for (int id : {m_ids.start_delay_label, m_ids.start_delay, m_ids.start_delay_unit}) enable(id, e.start_delay);
-    for (int id : {m_ids.duration_label, m_ids.duration, m_ids.duration_unit}) enable(id, e.duration);
     enable(m_ids.start_date, e.start_pickers);
     enable(m_ids.start_time, e.start_pickers);
+    if (m_stop == nullptr) return;
+    enable(m_ids.stop_modes[2], e.stop_at_time);
+    for (int id : {m_ids.duration_label, m_ids.duration, m_ids.duration_unit}) enable(id, e.duration);
     enable(m_ids.stop_date, e.stop_pickers);
     enable(m_ids.stop_time, e.stop_pickers);
 }

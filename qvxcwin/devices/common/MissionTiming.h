@@ -34,6 +34,9 @@ struct MissionTimingRules {
     unsigned start_delay_message, start_past_message, start_late_message, duration_message,
         stop_before_start_message;
     int64_t max_start_wait = 3932100;  // 65535 minutes, the longest wait a device counts
+    // The typed delay in minutes a device takes.
+    int64_t min_start_delay = 1;
+    int64_t max_start_delay = INT64_C(0xFFFFFFFF);
 };
 
 class MissionTiming {
@@ -88,6 +91,8 @@ struct MissionTimingIds {
     int duration_label, duration, duration_unit;
     int stop_date, stop_time;
     unsigned start_delay_text, duration_text;  // the rows' labels (string numbers)
+    // A model whose missions end only when stopped has no end group.
+    bool stop_group = true;
 };
 
 class MissionTimingBox {
@@ -96,7 +101,7 @@ public:
                      const MissionTimingIds &ids);
 
     wxStaticBoxSizer *Start() const { return m_start; }
-    wxStaticBoxSizer *Stop() const { return m_stop; }
+    wxStaticBoxSizer *Stop() const { return m_stop; }  // null without an end group
     // Called on every mode click (the dialog reads the modes then).
     void OnModeClick(std::function<void()> handler) { m_onMode = std::move(handler); }
 

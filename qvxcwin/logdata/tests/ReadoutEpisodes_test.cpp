@@ -252,6 +252,39 @@ TEST_F(ReadoutChannelLog, DisabledAlarmsWriteNoLinesAndNoEpisodes) {
     EXPECT_EQ(nullptr, log.FindEntry(QDM_SOFT_ALARMS, "RH - gap"));
 }
 
+TEST_F(ReadoutChannelLog, LinesOfTheirOwnNameAndDescriptor) {
+    ReadoutChannelSetup setup;
+    setup.series = "t";
+    setup.descriptor = "x3.2|%|888.88|5|4|00000000|00002710|00007fff|7fffffff|7";
+    setup.line_descriptor = "x3.1|%|888.8|5|4|00000000|000003e8|00007fff|7fffffff|7";
+    setup.thresholds = {true, 1000, true, 3000};
+    setup.low_name = "T - dolny";
+    setup.high_name = "T - g\xF3rny";
+    setup.gap_name = "Brak danych";
+    setup.low_line_name = "t_alarm_l";
+    setup.high_line_name = "t_alarm_h";
+    setup.lines = true;
+    setup.low_line = 100;
+    setup.high_line = 300;
+    ReadoutChannel channel(setup, 60, {.inclusive = true});
+    channel.Sample(log, 1000, 1000, 1000, false);
+    channel.Sample(log, 1060, 2000, 2000, false);
+    channel.Finish();
+    channel.WriteEpisodes(log);
+
+    qdb_entry_t *low_line = log.FindEntry(QDM_RECORDS, "t_alarm_l");
+    ASSERT_NE(nullptr, low_line);
+    EXPECT_STREQ(setup.line_descriptor, low_line->text);
+    EXPECT_EQ(100u, Records("t_alarm_l")[1].value);
+    EXPECT_EQ(300u, Records("t_alarm_h")[0].value);
+    EXPECT_STREQ(setup.descriptor, log.FindEntry(QDM_RECORDS, "t")->text);
+    // The episodes keep their own names; no line goes there.
+    EXPECT_EQ(nullptr, log.FindEntry(QDM_RECORDS, "T - dolny"));
+    auto low = Alarms("T - dolny");
+    ASSERT_EQ(1u, low.size());
+    EXPECT_EQ(1000u, low[0].start);
+}
+
 TEST_F(ReadoutChannelLog, LongEpisodeTextIsCutToTheField) {
     WriteReadoutEpisodes(log, "x", std::string(100, 'a'), {{1, 2}});
     auto a = Alarms("x");

@@ -3,6 +3,8 @@
 // duration OK works out or refuses.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "qvxcwin/devices/common/MissionTiming.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -97,6 +99,34 @@ TEST(MissionTiming, OkWorksOutTheMinutesOrRefusesInOrder) {
         if (c.want.message == 0) {
             EXPECT_EQ(c.want.delay, got.delay);
             EXPECT_EQ(c.want.duration, got.duration);
+        }
+    }
+}
+
+TEST(MissionTiming, AModelsDelayBoundsAreItsOwn) {
+    // A device that counts the delay in 16 bits and takes none at all.
+    MissionTimingRules rules = k_rules;
+    rules.min_start_delay = 0;
+    rules.max_start_delay = 65535;
+    const struct {
+        const char *delay;
+        bool taken;
+    } cases[] = {{"0", true}, {"65535", true}, {"65536", false}, {"-1", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.delay);
+        MissionTiming timing(k_now);
+        FormModel form;
+        form.SetValue(kStart, 1);
+        form.SetValue(kStop, 0);
+        form.SetText(kDelay, c.delay);
+        timing.ReadModes(form, k_fields, false);
+        uint32_t delay = 7, duration = 7;
+        const auto error = timing.Apply(form, k_fields, rules, k_now, delay, duration);
+        EXPECT_EQ(c.taken, !error.has_value());
+        if (c.taken) {
+            EXPECT_EQ(std::stoul(c.delay), delay);
+        } else {
+            EXPECT_EQ(kDelay, error->field);
         }
     }
 }

@@ -1,0 +1,318 @@
+// The Kapsel DS1922 and DS1923 end to end: the server library loaded
+// in-process, the logger simulated on a 1-Wire line with an ended mission
+// in its memory. Its history is read out into the log-data window, saved
+// as a ".qdm" file and opened again; its name, clock and memory commands
+// reach the simulator.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "common/time_calendar.h"
+#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/app/CDocDevice.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/controls/CStaticTextDisplay.h"
+#include "qvxcwin/controls/XStatusBar.h"
+#include "qvxcwin/devices/buttons/ButtonView.h"
+#include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/devices/buttons/ButtonMission.h"
+#include "qvxcwin/devices/buttons/ButtonNameDialog.h"
+#include "qvxcwin/devices/buttons/CDeviceButton.h"
+#include "qvxcwin/logview/tests/log_windows_helper.h"
+#include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/testing/TempFolder.h"
+#include "server/tests/test_util.h"
+#include "sim/sim_ds1921.h"
+#include "sim/sim_ds1922.h"
+#include "sim/sim_ds1923.h"
+#include "sim/sim_line.h"
+#include "sim/sim_onewire.h"
+#include "sim/sim_tq211.h"
+
+namespace {
+
+uint8_t bcd(int v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
+
+int owner_callback(void *) { return 0; }
+
+const uint32_t kStart = time_make_utc(2026, 3, 1, 12, 30, 0);
+
+// The register page of an ended mission of three samples every 2 minutes
+// from kStart, temperature logged in 8 bits with both alarms enabled: low
+// -5.0, high 9.5 degrees (a DS1922L: a byte b is b / 2 - 41 degrees).
+std::vector<uint8_t> ended_mission(uint8_t config, uint8_t control) {
+    std::vector<uint8_t> r(64, 0);
+    r[0x00] = bcd(15);  // the clock: 2026-04-02 14:45:15
+    r[0x01] = bcd(45);
+    r[0x02] = bcd(14);
+    r[0x03] = bcd(2);
+    r[0x04] = static_cast<uint8_t>(bcd(4) | 0x80);
+    r[0x05] = bcd(26);
+    r[0x06] = 2;    // interval in minutes
+    r[0x08] = 72;   // low threshold
+    r[0x09] = 101;  // high threshold
+    r[0x0A] = 48;   // humidity thresholds (DS1923)
+    r[0x0B] = 100;
+    r[0x0C] = 0x80;
+    r[0x0D] = 124;
+    r[0x10] = 0x03;  // temperature alarms enabled
+    r[0x11] = 0x03;  // humidity alarms enabled
+    r[0x12] = 0x01;
+    r[0x13] = control;
+    r[0x15] = 0x00;  // not running
+    r[0x19] = 1;     // the mission's start stamp
+    r[0x1A] = bcd(30);
+    r[0x1B] = bcd(12);
+    r[0x1C] = bcd(1);
+    r[0x1D] = static_cast<uint8_t>(bcd(3) | 0x80);
+    r[0x1E] = bcd(26);
+    r[0x20] = 3;  // mission samples
+    r[0x23] = 3;  // samples in the device's life
+    r[0x26] = config;
+    return r;
+}
+
+class ButtonSite : public LogWindows {
+protected:
+    void Start(SimOneWirePart &part, const char *type, const ButtonModel &model, uint32_t samples = 3) {
+        master.SetReader(true, 0x4711);
+        master.AddPart(&part);
+        Start(&master, type, model, samples);
+    }
+    void Start(SimDevice *sim, const char *type, const ButtonModel &model, uint32_t samples) {
+        ASSERT_EQ(0, line.Open());
+        ASSERT_EQ(0, line.Start(sim));
+        GetClientConfig().Load(folder.path());
+        folder.Write("qvxs.cfg", "/site\nname lab\n/device\ntimeout 2000\nerror_retries 2\n/device/1\nname btn\ntype " +
+                                     std::string(type) + "\npath " + line.ChannelPath() + "\n");
+        std::memset(&site, 0, sizeof site);
+        qvxc_site_reset(&site);
+        ASSERT_EQ(0, qvxc_site_open_dll(&site, owner_callback, nullptr, folder.path().c_str(),
+                                        folder.path().c_str(), folder.path().c_str()));
+        list_node_t *cursor = nullptr;
+        qvxc_device_t *context = qvxc_site_device_first(&site, &cursor);
+        ASSERT_NE(nullptr, context);
+        device = std::make_unique<CDeviceButton>(context, nullptr, model);
+        ASSERT_TRUE(eventually([&] {
+            const std::optional<ButtonStatus> s = device->CopyStatus();
+            return device->IsCommunicating() && s && s->mission_samples == samples;
+        }));
+    }
+    // "Start misji" with an interval of 5 minutes or, for the loggers that
+    // count seconds, one hour in save-battery mode.
+    void StartMission(int32_t command, int interval_edit, const char *section, uint32_t rate = 5);
+    void TearDown() override {
+        device.reset();
+        qvxc_site_close(&site);
+        line.Stop();
+    }
+
+    TempFolder folder;
+    // Parts live as long as the line thread that answers for them.
+    SimDs1921 ds1921;
+    SimDs1922 ds1922{0x40};
+    SimDs1923 ds1923;
+    SimTq211 tq211;
+    SimOneWireMaster master;
+    SimLine line;
+    qvxc_site_t site{};
+    std::unique_ptr<CDeviceButton> device;
+    ScriptedLogDataPromptInForce files;
+};
+
+std::vector<int32_t> values_of(CLogData &log, const char *name) {
+    std::vector<int32_t> out;
+    std::vector<qdm_cell_t> cells;
+    if (qdb_entry_t *e = log.FindEntry(QDM_RECORDS, name)) log.ReadRecords(e, &cells);
+    for (const qdm_cell_t &c : cells) out.push_back(static_cast<int32_t>(c.value));
+    return out;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> periods_of(CLogData &log, const char *name) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    qdb_entry_t *e = log.FindEntry(QDM_SOFT_ALARMS, name);
+    for (uint32_t i = 0; e != nullptr && i < e->count; ++i) {
+        qdm_alarm_t a;
+        log.ReadElement(e, i, &a);
+        out.emplace_back(a.start, a.duration);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ButtonSite, Ds1922HistoryReadSavedAndOpenedAgain) {
+    SimDs1922 &part = ds1922;
+    part.SetMemory(0x200, ended_mission(0x40, 0x01));
+    part.SetMemory(0x1000, {100, 101, 102});  // 9.0, 9.5 and 10.0 degrees
+    ASSERT_NO_FATAL_FAILURE(Start(part, "KAPSEL_22", k_ds1922_model));
+
+    EXPECT_EQ(k_button_ended, device->GetMissionState());
+
+    // "Status": the model's own window with the logger's values (the
+    // program links the family whole; here the form's table brings it).
+    ASSERT_NE(nullptr, k_ds1922_form.cells);
+    wxDocument *window = CDocDevice::Open(FindDocTemplate("CViewKapselDS1922Data"), device.get());
+    PumpEvents();
+    ASSERT_NE(nullptr, window);
+    auto *view = dynamic_cast<CViewDeviceForm *>(window->GetFirstView());
+    ASSERT_NE(nullptr, view);
+    view->OnUpdate(nullptr, nullptr);
+    EXPECT_EQ(wxString("btn - status rejestratora"), view->GetChildFrame()->GetTitle());
+    EXPECT_EQ(wxString::FromUTF8("rejestracja wyłączona"),
+              dynamic_cast<CStaticTextDisplay *>(view->Control(1837))->GetText());
+    EXPECT_EQ(wxString("3 "), dynamic_cast<CStaticTextDisplay *>(view->Control(1855))->GetText());
+    EXPECT_EQ(wxString("Komunikacja: Ok"), view->GetStateBar()->GetStatusText(0));
+    // The mission stands in a column of its own beside the logger's groups.
+    view->GetChildFrame()->SetSize(1000, 700);
+    view->GetForm()->Layout();
+    PumpEvents();
+    EXPECT_GT(view->Control(1844)->GetPosition().x, view->Control(1833)->GetPosition().x + 50);
+    EXPECT_EQ(view->Control(1844)->GetPosition().y, view->Control(1833)->GetPosition().y);
+    // A bold caption is wide enough for its bold text.
+    wxWindow *history = view->Control(1858);
+    EXPECT_GE(history->GetSize().x, history->GetTextExtent(history->GetLabel()).x);
+    ASSERT_TRUE(manager->CloseDocument(window, true));
+    PumpEvents();
+    for (int32_t command : {99904, 99905, 99906, 99907, 99911, 99912}) EXPECT_TRUE(device->IsCommandEnabled(command));
+    for (int32_t command : {99902, 99903, 99910}) EXPECT_FALSE(device->IsCommandEnabled(command));
+
+    // "Historia pomiarów" into the log-data window.
+    ASSERT_TRUE(device->ReadPart(ButtonReadout::Part::kHistory, &opener));
+    PumpEvents();
+    ASSERT_NE(nullptr, Document());
+    CLogData *set = Document()->GetLogData();
+    ASSERT_NE(nullptr, set);
+    EXPECT_EQ((std::vector<int32_t>{90, 95, 100}), values_of(*set, "t"));
+    EXPECT_EQ((std::vector<std::pair<uint32_t, uint32_t>>{{kStart + 120, 120}}), periods_of(*set, "T - g\xF3rny"));
+    EXPECT_TRUE(prompt.Messages().empty());
+
+    // "Zapis danych do pliku": the header and the history, opened again.
+    const std::string path = folder / "saved.qdm";
+    prompt.AnswerFile(wxString(path));
+    ASSERT_TRUE(device->SaveAs());
+    ASSERT_EQ(1u, prompt.shown().size());
+    EXPECT_EQ(0u, std::string(prompt.shown()[0].file.name.utf8_str()).rfind("QELTRO_KAPSEL--", 0));
+    CLogData file;
+    file.Open(path.c_str(), 1, nullptr);
+    EXPECT_EQ((std::vector<int32_t>{90, 95, 100}), values_of(file, "t"));
+    std::string type, start;
+    qdm_text_read(&file, file.FindEntry(QDM_TEXT, "type"), &type);
+    qdm_text_read(&file, file.FindEntry(QDM_TEXT, "time_start"), &start);
+    EXPECT_EQ("QELTRO KAPSEL", type);
+    EXPECT_EQ(std::to_string(kStart), start);
+    file.Close();
+    ASSERT_NE(nullptr, OpenFile(path));
+    EXPECT_TRUE(prompt.Messages().empty());
+}
+
+TEST_F(ButtonSite, Ds1923HumidityAndTheCommandsThatReachTheLogger) {
+    SimDs1923 &part = ds1923;
+    part.SetMemory(0x200, ended_mission(0x20, 0x03));  // temperature and humidity logged
+    part.SetMemory(0x1000, {100, 101, 102});
+    part.SetMemory(0x1000 + 4096, {100, 110, 120});
+    ASSERT_NO_FATAL_FAILURE(Start(part, "KAPSEL_23", k_ds1923_model));
+
+    ASSERT_TRUE(device->ReadPart(ButtonReadout::Part::kHistory, &opener));
+    PumpEvents();
+    CLogData *set = Document()->GetLogData();
+    ASSERT_NE(nullptr, set);
+    EXPECT_EQ(3u, values_of(*set, "t").size());
+    EXPECT_EQ(3u, values_of(*set, "rh").size());
+    EXPECT_NE(nullptr, set->FindEntry(QDM_RECORDS, "rh_alarm_l"));
+
+    // The name: the dialog counts, asks, and the name reaches the logger.
+    WhenModal<CDialogButtonName>([](CDialogButtonName *dialog) {
+        auto *name = dynamic_cast<wxTextCtrl *>(dialog->FindWindow(1874));
+        ASSERT_NE(nullptr, name);
+        name->SetValue(wxString::FromUTF8("Chłodnia"));  // as typed: the counters follow
+        EXPECT_EQ("8", dynamic_cast<wxStaticText *>(dialog->FindWindow(1875))->GetLabel());
+        EXPECT_EQ("503", dynamic_cast<wxStaticText *>(dialog->FindWindow(1876))->GetLabel());
+        wxCommandEvent ok;
+        dialog->OnOK(ok);
+    });
+    prompt.AnswerMessage(wxID_YES);  // 1584
+    ASSERT_TRUE(device->OnCommand(99906));
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<ButtonStatus> s = device->CopyStatus();
+        return s && s->name == "Ch\xB3odnia";
+    }));
+
+    // "Kasowanie nazwy" asks and empties the name.
+    prompt.AnswerMessage(wxID_YES);  // 5163
+    ASSERT_TRUE(device->OnCommand(99912));
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<ButtonStatus> s = device->CopyStatus();
+        return s && s->name.empty();
+    }));
+
+    // The clock, then clearing the memory of the ended mission.
+    prompt.AnswerMessage(wxID_YES);  // 5135
+    ASSERT_TRUE(device->OnCommand(99907));
+    prompt.AnswerMessage(wxID_YES);  // 5129: no mission running
+    ASSERT_TRUE(device->OnCommand(99911));
+    const std::vector<wxString> messages = prompt.Messages();
+    ASSERT_EQ(4u, messages.size());
+    EXPECT_EQ(LoadString(5163), messages[1]);
+    EXPECT_EQ(LoadString(5135), messages[2]);
+    EXPECT_EQ(LoadString(5129), messages[3]);
+}
+
+// "Start misji" of the two loggers whose missions count minutes: the
+// clock question, the dialog, then the name and the settings reach the
+// logger, which runs its mission.
+void ButtonSite::StartMission(int32_t command, int interval_edit, const char *section, uint32_t rate) {
+    ASSERT_EQ(k_button_idle, device->GetMissionState());
+    ASSERT_TRUE(device->IsCommandEnabled(command));
+    // The simulated clock differs from the computer's: not set.
+    if (CDeviceModel::ClockDiffers(device->CopyStatus()->clock, 59)) prompt.AnswerMessage(wxID_NO);
+    bool shown = false;
+    WhenModal<CDialogButtonMission>([&shown, interval_edit](CDialogButtonMission *dialog) {
+        shown = true;
+        auto *interval = dynamic_cast<wxTextCtrl *>(dialog->FindWindow(interval_edit));
+        ASSERT_NE(nullptr, interval);
+        interval->ChangeValue(interval_edit == 1898 ? "1" : "5");
+        wxCommandEvent ok;
+        dialog->OnOK(ok);
+    });
+    ASSERT_TRUE(device->OnCommand(command));
+    EXPECT_TRUE(shown);
+    const ButtonKind kind = device->Button().kind;
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<ButtonStatus> s = device->CopyStatus();
+        return s && s->sample_rate == rate && ButtonMissionActive(kind, *s);
+    }));
+    EXPECT_EQ(static_cast<int32_t>(rate), cfg_get_int(GetClientConfig().tree(), section, "sample_rate", 0));
+    EXPECT_FALSE(device->IsCommandEnabled(command));
+    EXPECT_TRUE(device->IsCommandEnabled(command + 1));  // "Stop misji"
+}
+
+TEST_F(ButtonSite, Ds1921MissionStart) {
+    ASSERT_NO_FATAL_FAILURE(Start(ds1921, "KAPSEL_21", k_ds1921_model, 0));
+    StartMission(99909, 1889, "KAPSEL_21");
+}
+
+TEST_F(ButtonSite, Tq211MissionStart) {
+    ASSERT_NO_FATAL_FAILURE(Start(&tq211, "TQ211", k_tq211_model, 0));
+    StartMission(21109, 1606, "ZI-211");
+}
+
+TEST_F(ButtonSite, Ds1922MissionStart) {
+    std::vector<uint8_t> registers(64, 0);
+    registers[0x26] = 0x40;  // a DS1922L that never ran a mission
+    ds1922.SetMemory(0x200, registers);
+    ASSERT_NO_FATAL_FAILURE(Start(ds1922, "KAPSEL_22", k_ds1922_model, 0));
+    StartMission(99909, 1898, "KAPSEL_22", 3600);
+    // The note on the start of a new mission came with the dialog.
+    PumpEvents();
+    const std::vector<wxString> messages = prompt.Messages();
+    EXPECT_NE(messages.end(), std::find(messages.begin(), messages.end(), LoadString(1784)));
+}
