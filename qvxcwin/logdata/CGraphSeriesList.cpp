@@ -51,7 +51,7 @@ GraphSeries *CGraphSeriesList::AddSeries(CLogData &log, int style, const char *n
     s->axis_mode = static_cast<int>(s->descriptor.axis_mode);
     GraphSeries *added = s.get();
     series.push_back(std::move(s));
-    if (added->descriptor.quantity != 1) AttachAxis(added);
+    if (added->descriptor.quantity != 1 && GraphSeriesHasValues(added->descriptor)) AttachAxis(added);
     return added;
 }
 
@@ -134,7 +134,7 @@ void CGraphSeriesList::LoadPoints(CLogData &log, int64_t start_time) {
         s->start_time = start_time > 1 ? start_time : 1;
         s->last_time = 0;
         qdb_entry_t *entry = log.FindEntry(QDM_RECORDS, s->name.c_str());
-        if (entry == nullptr) continue;
+        if (entry == nullptr || !GraphSeriesHasValues(s->descriptor)) continue;
         log.ReadRecords(entry, &s->points);
         int64_t previous = INT64_MIN;
         bool in_order = true;

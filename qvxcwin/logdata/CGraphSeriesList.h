@@ -96,6 +96,13 @@ inline int GraphSeriesScaleDecimals(const qdm_descriptor_t &d) {
     return d.type[2] == '.' ? d.type[3] - '0' : 0;
 }
 
+// Whether a channel has values a graph can draw: a text channel (t
+// letter) has none, so its series gets no axis and no points.
+inline bool GraphSeriesHasValues(const qdm_descriptor_t &d) {
+    const int size = qdm_value_size(d.type);
+    return d.type[0] != 't' && size >= 1 && size <= 4;
+}
+
 // Key of the quantity table for a descriptor's quantity code, "" above 36.
 const char *GraphQuantityName(uint32_t code);
 

@@ -97,6 +97,23 @@ TEST_F(SeriesList, LoadPoints) {
     EXPECT_EQ(3u, t.points.size());
 }
 
+// A text channel has no values to draw: its series has no axis and loads
+// no points, and the others load as ever.
+TEST_F(SeriesList, TextChannelsHaveNoAxisAndNoPoints) {
+    char text[20] = "door open";
+    qdm_cell_t cell{150, 0};
+    ASSERT_EQ(0, qdm_record_append(log.get(), nullptr, "memo", "t20||||6|4|||", &cell, text));
+    GraphSeries *memo = list.AddSeries(*log, 0, "memo", 1);
+    ASSERT_NE(nullptr, memo);
+    EXPECT_EQ(nullptr, memo->axis);
+    EXPECT_TRUE(list.axes.empty());
+    list.AddSeries(*log, 0, "t", 2);
+    ASSERT_NO_THROW(list.LoadPoints(*log, 0));
+    EXPECT_TRUE(memo->points.empty());
+    EXPECT_EQ(3u, list.series[1]->points.size());
+    EXPECT_EQ(1u, list.axes.size());
+}
+
 TEST_F(SeriesList, CopyLinksTheCopiedAxes) {
     list.AddSeries(*log, 0, "t", 5);
     list.AddSeries(*log, 1, "f", 6);

@@ -161,6 +161,26 @@ TEST_F(Graph, StatisticsAndTheirFlags) {
     EXPECT_EQ(0, t.mkt_enabled);
 }
 
+// A text channel among the series leaves the graph as it is without it:
+// no axis, no statistics, no line; the other series load and count.
+TEST_F(Graph, ATextChannelIsLeftOutOfTheGraph) {
+    char text[20] = "door open";
+    qdm_cell_t cell{kT0 + 30, 0};
+    ASSERT_EQ(0, qdm_record_append(log.get(), nullptr, "memo", "t20||||6|4|||", &cell, text));
+    ASSERT_NE(nullptr, model.m_seriesList.AddSeries(*log, 0, "memo", 0x00ff00));
+    model.m_timeFrom = kT0;
+    model.m_timeTo = kT0 + 60;
+    Show({{kT0, 205}, {kT0 + 60, 215}});
+    ASSERT_EQ(2u, model.m_seriesList.series.size());
+    const GraphSeries &memo = *model.m_seriesList.series[0];
+    EXPECT_EQ(nullptr, memo.axis);
+    EXPECT_EQ(0, memo.stats_enabled);
+    EXPECT_EQ(1u, model.m_seriesList.axes.size());
+    EXPECT_EQ(210u, model.m_seriesList.series[1]->stat_avg);
+    EXPECT_EQ(GraphDrawCase::Plot, model.BeginDraw(host.measure, host.client, false, 96));
+    model.EndDraw();
+}
+
 // A redraw over the same data and range keeps the statistics it has;
 // more records, another range or other records in place compute them anew.
 TEST_F(Graph, StatisticsAreComputedOncePerSeriesAndRange) {
