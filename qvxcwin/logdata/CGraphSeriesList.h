@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qvxcwin/logdata/CLogData.h"
+#include "qvxcwin/logdata/GraphPoints.h"
 
 struct GraphAxis {
     int use_count = 0;
@@ -42,13 +43,17 @@ struct GraphSeries {
     uint32_t colour = 0;
     GraphAxis *axis = nullptr;  // none for "comment" channels
     // The records, in stored order; guarded by `lock` with the two times.
-    std::vector<qdm_cell_t> points;
+    GraphPoints points;
     // Whether the points' times never fall, as found when there were
     // `order_size` points (SIZE_MAX: not looked at yet); a draw of points
     // in order looks up its visible range instead of walking them all.
     mutable size_t order_size = SIZE_MAX;
     mutable bool in_order = false;
     bool loaded = false;
+    // The least and greatest valid value of the points, decoded (raw scaled
+    // units, a float's own value), found while they load; lo > hi: none.
+    double value_lo = 0;
+    double value_hi = -1;
     int64_t start_time = 0;
     int64_t last_time = 0;
     // Statistics as value cells of the channel's letter (float bits for f).

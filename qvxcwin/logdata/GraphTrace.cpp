@@ -141,7 +141,7 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
                      Decode decode) {
     const GraphLayout &l = m.m_layout;
     const GraphOptions options = m.Options();
-    const std::vector<qdm_cell_t> &points = series.points;
+    const GraphPoints &points = series.points;
     const size_t n = points.size();
     SeriesTraceEnd end;
     if (n == 0) return end;
@@ -197,23 +197,55 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
     // far back, so it walks them all).
     size_t first = 0, end_index = n;
     if (shortcuts.visible_range && !threshold && GraphPointsInOrder(series)) {
-        auto time_before = [](const qdm_cell_t &c, int64_t t) { return qdm_time(c.time) < t; };
-        auto time_after = [](int64_t t, const qdm_cell_t &c) { return t < qdm_time(c.time); };
-        const size_t lo = static_cast<size_t>(
-            std::lower_bound(points.begin(), points.end(), pos, time_before) - points.begin());
-        const size_t hi = static_cast<size_t>(
-            std::upper_bound(points.begin(), points.end(), pos + span, time_after) - points.begin());
+        const size_t lo = points.LowerBound(pos);
+        const size_t hi = points.UpperBound(pos + span);
         first = lo > 0 ? lo - 1 : 0;
         end_index = std::min(n, hi + 1);
     }
-    for (size_t i = first; i < end_index; i++) {
-        const qdm_cell_t &c = points[i];
+    // The point before the current one and the point P, kept as they are
+    // read in order.
+    qdm_cell_t before = first > 0 ? points.Cell(first - 1) : qdm_cell_t{};
+    qdm_cell_t at_p{};
+    qdm_cell_t c{};
+    // The points are read a page at a time.
+    constexpr size_t kPage = GraphPoints::kPage;
+    constexpr size_t kBlock = GraphPoints::kBlock;
+    qdm_cell_t page[kPage];
+    size_t page_index = SIZE_MAX;
+    for (size_t i = first; i < end_index; before = c, i++) {
+        if (short_way && i > 0 && i % kBlock == 0 && i + kBlock <= end_index && hull_lo <= hull_hi) {
+            // A block of points within the current run's pixel column and
+            // between its values: each of them would take the short way
+            // below and draw nothing, so the block is passed at once.
+            const GraphPoints::BlockSummary sum = points.Summary(i / kBlock);
+            if (sum.plain && sum.widest_step >= 0 && sum.widest_step <= gap_limit && values.Valid(before.value) &&
+                sum.lo * factor >= hull_lo && sum.hi * factor <= hull_hi) {
+                const int64_t t0 = qdm_time(before.time);
+                const int64_t t_first = points.Time(i), t_last = points.Time(i + kBlock - 1);
+                const double v0 = decode(before.value) * factor;
+                if (t_first > t0 && t_first - t0 <= gap_limit && t0 >= last_time && t0 >= pos && t_last <= pos + span &&
+                    columns.Holds(t0) && columns.Holds(t_last) && v0 >= hull_lo && v0 <= hull_hi) {
+                    i += kBlock - 1;
+                    c = points.Cell(i);
+                    p = i;
+                    at_p = c;
+                    last_time = t_last;
+                    continue;
+                }
+            }
+        }
+        if (i / kPage != page_index) {
+            page_index = i / kPage;
+            points.DecodePage(page_index, page);
+        }
+        c = page[i % kPage];
         if (short_way && i > 0) {
-            const qdm_cell_t &P = points[i - 1];
+            const qdm_cell_t &P = before;
             const int64_t t1 = qdm_time(P.time), t2 = qdm_time(c.time);
             if (t2 > t1 && t1 >= last_time && t1 >= pos && t2 <= pos + span && t2 - t1 <= gap_limit &&
                 columns.Holds(t1) && columns.Holds(t2) && values.Valid(P.value) && values.Valid(c.value)) {
                 p = i;
+                at_p = c;
                 last_time = t2;
                 const double v1 = decode(P.value) * factor, v2 = decode(c.value) * factor;
                 // Between two values of the run's points both ends lie within
@@ -246,11 +278,12 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
         }
         // 1. P: the point handled before; a threshold series stays on the
         // first point of a run of equal raw values (but not past the last).
-        if (threshold && have_p && i + 1 < n && c.value == points[p].value) continue;
+        if (threshold && have_p && i + 1 < n && c.value == at_p.value) continue;
         const size_t pi = have_p ? p : i;
+        const qdm_cell_t P = have_p ? at_p : c;
         p = i;
+        at_p = c;
         have_p = true;
-        const qdm_cell_t &P = points[pi];
         // 2.
         const int64_t t1 = qdm_time(P.time), t2 = qdm_time(c.time);
         const int64_t dt = t2 - t1;

@@ -224,14 +224,11 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
         with_mkt, options);
 }
 
-bool ComputeSeriesStatistics(std::span<const qdm_cell_t> cells, const qdm_descriptor_t &d, int64_t from, int64_t to,
+bool ComputeSeriesStatistics(const SeriesCellChunks &chunks, const qdm_descriptor_t &d, int64_t from, int64_t to,
                              SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
     return series_statistics(
-        [&](const auto &body) {
-            for (size_t at = 0; at < cells.size(); at += UINT32_MAX)
-                body(QdmCellRun{cells.data() + at, static_cast<uint32_t>(std::min<size_t>(cells.size() - at, UINT32_MAX))});
-        },
-        d, from, to, out, with_mkt, options);
+        [&](const auto &body) { chunks([&](const qdm_cell_t *cells, uint32_t n) { body(QdmCellRun{cells, n}); }); }, d,
+        from, to, out, with_mkt, options);
 }
 
 std::string FormatSeriesStatistics(const char *type, const char *unit, const SeriesStatistics &s, bool with_mkt,

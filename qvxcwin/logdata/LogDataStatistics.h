@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +23,10 @@ struct SeriesStatistics {
 bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_descriptor_t &descriptor,
                              int64_t from, int64_t to, SeriesStatistics *out, bool with_mkt,
                              const LogDataOptions &options);
-// The same over cells already read (all the records of a series, in
-// stored order).
-bool ComputeSeriesStatistics(std::span<const qdm_cell_t> cells, const qdm_descriptor_t &descriptor, int64_t from,
+// The same over cells in memory (all the records of a series, in stored
+// order) that chunks(fn) hands to fn a part at a time.
+using SeriesCellChunks = std::function<void(const std::function<void(const qdm_cell_t *, uint32_t)> &)>;
+bool ComputeSeriesStatistics(const SeriesCellChunks &chunks, const qdm_descriptor_t &descriptor, int64_t from,
                              int64_t to, SeriesStatistics *out, bool with_mkt, const LogDataOptions &options);
 
 // "Min:%s Maks:%s Śr:%s MKT:%s %s" (string 206) with MKT, else string 19.

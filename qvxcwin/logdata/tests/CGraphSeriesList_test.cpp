@@ -86,7 +86,7 @@ TEST_F(SeriesList, LoadPoints) {
     list.LoadPoints(*log, 250);
     const GraphSeries &t = *list.series[0];
     ASSERT_EQ(3u, t.points.size());  // all records, whatever the start
-    EXPECT_EQ(200u, t.points[2].time);
+    EXPECT_EQ(200u, t.points.RawTime(2));
     EXPECT_EQ(300, t.last_time);
     EXPECT_EQ(250, t.start_time);
     EXPECT_TRUE(list.series[1]->points.empty());

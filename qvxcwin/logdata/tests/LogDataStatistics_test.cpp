@@ -347,7 +347,12 @@ TEST_F(Range, MeanKineticTemperatureOfManyValuesEqualsTheSumOverRecords) {
     ASSERT_EQ(0, qdm_descriptor_parse(&d, kX31));
     SeriesStatistics from_log, from_cells;
     ASSERT_TRUE(Compute(kX31, narrow, true, &from_log, 1500, 4000));
-    ASSERT_TRUE(ComputeSeriesStatistics(cells, d, 1500, 4000, &from_cells, true, options));
+    // Handed over in two parts.
+    auto chunks = [&](const std::function<void(const qdm_cell_t *, uint32_t)> &fn) {
+        fn(cells.data(), 1700);
+        fn(cells.data() + 1700, static_cast<uint32_t>(cells.size() - 1700));
+    };
+    ASSERT_TRUE(ComputeSeriesStatistics(chunks, d, 1500, 4000, &from_cells, true, options));
     EXPECT_EQ(from_log.mean, from_cells.mean);
     EXPECT_EQ(from_log.minimum, from_cells.minimum);
     EXPECT_EQ(from_log.maximum, from_cells.maximum);
