@@ -257,9 +257,18 @@ void GraphModel::ComputeSeriesStatistics() {
         bool counted = s->stats_counted;
         if (!s->stats_kept || !(s->stats_key == key)) {
             SeriesStatistics st{s->stat_avg, s->stat_min, s->stat_max, s->stat_mkt};
+            const CountedSeriesStatistics *given = nullptr;
+            for (const CountedSeriesStatistics &c : m_countedStatistics) {
+                if (c.name == s->name && c.from == m_timeFrom && c.to == m_timeTo && (c.with_mkt || !key.with_mkt) &&
+                    c.energy == key.energy && c.gas == key.gas)
+                    given = &c;
+            }
             // The points loaded from the entry are its records: no second
             // read of the log.
-            if (s->loaded && s->points.size() == entry->count) {
+            if (given != nullptr) {
+                counted = given->counted;
+                if (counted) st = given->figures;
+            } else if (s->loaded && s->points.size() == entry->count) {
                 const GraphPoints &points = s->points;
                 auto chunks = [&points](const std::function<void(const qdm_cell_t *, uint32_t)> &fn) {
                     qdm_cell_t cells[GraphPoints::kPage];
