@@ -12,7 +12,7 @@ void GraphPoints::Clear() {
     m_lastTime = 0;
     m_valueLo = 0;
     m_valueHi = -1;
-    std::vector<uint8_t>().swap(m_values);
+    decltype(m_values)().swap(m_values);
     std::vector<Page>().swap(m_pages);
     std::vector<uint16_t>().swap(m_short);
     std::vector<uint32_t>().swap(m_long);
@@ -32,6 +32,28 @@ void GraphPoints::Grow(uint32_t more) {
     m_values.resize(std::max<size_t>(m_values.size() * 2, (m_count + more) * m_width));
 }
 
+void GraphPoints::SealTimes(Page &page, uint32_t n, int64_t first, uint32_t *widest_distance) {
+    uint32_t widest = 0;
+    bool even = true;
+    int64_t least_step = INT64_MAX, most_step = 0, latest = first, before = first;
+    for (uint32_t k = 1; k < n; k++) {
+        const uint32_t d = m_times[k] - m_times[0];
+        even &= d == k * page.step;
+        widest = std::max(widest, d);
+        const int64_t t = qdm_time(m_times[k]);
+        least_step = std::min(least_step, t - before);
+        most_step = std::max(most_step, t - before);
+        latest = std::max(latest, t);
+        before = t;
+    }
+    if (!even) page.kind = kShort;
+    if (least_step < 0) m_inOrder = false;
+    page.widest_step = least_step > 0 ? (n > 1 ? most_step : 0) : -1;
+    m_latest = std::max(m_latest, latest);
+    m_lastTime = before;
+    *widest_distance = widest;
+}
+
 void GraphPoints::Seal() {
     const uint32_t n = m_pending;
     m_pending = 0;
@@ -39,27 +61,28 @@ void GraphPoints::Seal() {
     Page page{m_times[0], n > 1 ? m_times[1] - m_times[0] : 0, 0, kStep, 0, 0, {}, {}};
     // The times: evenly spaced, or how far from the first; rising, and by
     // how much at most; the latest.
+    const int64_t first = qdm_time(m_times[0]);
+    if (!m_pages.empty() && first < m_lastTime) m_inOrder = false;
     uint32_t widest = 0;
-    int64_t before = qdm_time(m_times[0]);
-    if (!m_pages.empty() && before < m_lastTime) m_inOrder = false;
-    m_latest = std::max(m_latest, before);
-    for (uint32_t k = 1; k < n; k++) {
-        const uint32_t d = m_times[k] - m_times[0];
-        if (d != k * page.step) page.kind = kShort;
-        widest = std::max(widest, d);
-        const int64_t t = qdm_time(m_times[k]);
-        const int64_t step = t - before;
-        if (step < 0) m_inOrder = false;
-        if (step <= 0) page.widest_step = -1;
-        if (page.widest_step >= 0) page.widest_step = std::max(page.widest_step, step);
-        m_latest = std::max(m_latest, t);
-        before = t;
+    bool even = true;
+    for (uint32_t k = 1; k < n; k++) even &= m_times[k] - m_times[k - 1] == page.step;
+    const int64_t step = qdm_time(page.step);
+    if (even && step >= 0 && first + int64_t{n - 1} * step <= INT32_MAX) {
+        // Evenly rising (or equal) times, the usual logger's page: its
+        // steps are all the one step.
+        const int64_t last = first + int64_t{n - 1} * step;
+        page.widest_step = step > 0 || n == 1 ? step : -1;
+        m_latest = std::max(m_latest, last);
+        m_lastTime = last;
+    } else {
+        SealTimes(page, n, first, &widest);
     }
-    m_lastTime = before;
     if (page.kind != kStep && widest > 0xFFFF) page.kind = kLong;
     if (page.kind == kShort) {
         page.at = static_cast<uint32_t>(m_short.size());
-        for (uint32_t k = 0; k < n; k++) m_short.push_back(static_cast<uint16_t>(m_times[k] - m_times[0]));
+        m_short.resize(page.at + n);
+        uint16_t *d = m_short.data() + page.at;
+        for (uint32_t k = 0; k < n; k++) d[k] = static_cast<uint16_t>(m_times[k] - m_times[0]);
     } else if (page.kind == kLong) {
         page.at = static_cast<uint32_t>(m_long.size());
         m_long.insert(m_long.end(), m_times, m_times + n);

@@ -13,13 +13,35 @@
 // values are valid and their range.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "qvxcwin/logdata/qdm.h"
 
 class GraphPoints {
+    // Bytes that a resize leaves as they are: the values are written once,
+    // not zeroed first.
+    template <class T>
+    struct Uninitialized : std::allocator<T> {
+        using value_type = T;
+        Uninitialized() = default;
+        template <class U>
+        Uninitialized(const Uninitialized<U> &) {}
+        template <class U>
+        void construct(U *p) noexcept {
+            ::new (static_cast<void *>(p)) U;
+        }
+        template <class U, class... A>
+        void construct(U *p, A &&...a) {
+            ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
+        }
+    };
+
 public:
     static constexpr uint32_t kPageBits = 8;
     static constexpr uint32_t kPage = 1u << kPageBits;
@@ -52,12 +74,16 @@ public:
     void AppendRun(const Run &run) {
         const uint32_t n = run.size();
         if (m_values.size() < (m_count + n) * m_width) Grow(n);
-        uint8_t *v = m_values.data() + m_count * m_width;
-        for (uint32_t i = 0; i < n; i++) {
-            if (m_pending == kPage) Seal();
-            m_times[m_pending++] = run.time(i);
-            const uint32_t value = run.value(i);
-            for (uint32_t b = 0; b < m_width; b++) *v++ = static_cast<uint8_t>(value >> (8 * b));
+        switch (m_width) {
+        case 1:
+            Append<1>(run, n);
+            break;
+        case 2:
+            Append<2>(run, n);
+            break;
+        default:
+            Append<4>(run, n);
+            break;
         }
         m_count += n;
     }
@@ -146,13 +172,41 @@ private:
     };
 
     void Grow(uint32_t more);
+    // Appends n points of W value bytes, a page's part at a time (in
+    // locals: the stores through bytes would make the compiler reload
+    // the members).
+    template <uint32_t W, class Run>
+    void Append(const Run &run, uint32_t n) {
+        uint8_t *v = m_values.data() + m_count * W;
+        uint32_t pending = m_pending;
+        for (uint32_t i = 0; i < n;) {
+            if (pending == kPage) {
+                Seal();
+                pending = 0;
+            }
+            const uint32_t take = std::min(n - i, kPage - pending);
+            uint32_t *times = m_times + pending;
+            for (uint32_t k = 0; k < take; k++, i++, v += W) {
+                times[k] = run.time(i);
+                const uint32_t value = run.value(i);
+                for (uint32_t b = 0; b < W; b++) v[b] = static_cast<uint8_t>(value >> (8 * b));
+            }
+            pending += take;
+            m_pending = pending;
+        }
+    }
     // The pending times and their values become a page.
     void Seal();
+    // The n pending times of a page that are not evenly rising: its kind,
+    // widest step and how far its last time lies from its first; the
+    // order and latest time of all. Reductions without branches, which
+    // the compiler keeps in registers.
+    void SealTimes(Page &page, uint32_t n, int64_t first, uint32_t *widest_distance);
 
     size_t m_count = 0;
     uint32_t m_width = 2;
     const ValueRule *m_rule = nullptr;
-    std::vector<uint8_t> m_values;
+    std::vector<uint8_t, Uninitialized<uint8_t>> m_values;
     std::vector<Page> m_pages;
     std::vector<uint16_t> m_short;
     std::vector<uint32_t> m_long;

@@ -29,6 +29,8 @@ public:
     }
     // The times of the column found last.
     bool Holds(int64_t t) const { return t >= lo_ && t <= hi_; }
+    int64_t Low() const { return lo_; }
+    int64_t High() const { return hi_; }
     int Current() const { return x_; }
 
 private:
@@ -78,6 +80,33 @@ private:
     bool enabled_;
     bool active_ = false;
     int x_ = 0, lo_ = 0, hi_ = 0;
+};
+
+// Points that stay in the current column and between the run's values: the
+// short way of the trace with nothing to draw. In a function of its own, not
+// inlined, so that its few figures stay in registers.
+struct InsideRun {
+    int64_t first, last;  // the column's times, within the window
+    int64_t gap_limit;
+    double lo, hi;
+    double factor;
+
+    // From cells[k], the point before it at *t1 (which passed): the first
+    // index below stop that does not pass; *t1 the time of the one before.
+    template <class Decode>
+    __attribute__((noinline)) size_t Pass(const qdm_cell_t *cells, size_t k, size_t stop, const QdmValues &values,
+                                          Decode decode, int64_t *t1) const {
+        int64_t t = *t1;
+        for (; k < stop; k++) {
+            const int64_t t2 = qdm_time(cells[k].time);
+            if (!(t2 > t && t2 <= last && t2 >= first && t2 - t <= gap_limit && values.Valid(cells[k].value))) break;
+            const double v = decode(cells[k].value) * factor;
+            if (!(v >= lo && v <= hi)) break;
+            t = t2;
+        }
+        *t1 = t;
+        return k;
+    }
 };
 
 struct Segment {
@@ -239,6 +268,37 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
             points.DecodePage(page_index, page);
         }
         c = page[i % kPage];
+        if (short_way && i > 0 && hull_lo <= hull_hi) {
+            // The points of the page that would take the short way below
+            // and stay between the run's values draw nothing: they are
+            // passed in a tight loop, with the same checks.
+            const size_t page_begin = page_index * kPage;
+            const size_t stop = std::min(end_index, page_begin + kPage);
+            size_t j = i;
+            int64_t t1 = qdm_time(before.time);
+            if (t1 >= last_time && t1 >= pos && columns.Holds(t1) && values.Valid(before.value)) {
+                const double v1 = decode(before.value) * factor;
+                if (v1 >= hull_lo && v1 <= hull_hi) {
+                    const InsideRun inside{std::max(pos, columns.Low()), std::min(pos + span, columns.High()),
+                                           gap_limit, hull_lo, hull_hi, factor};
+                    j = page_begin + inside.Pass(page, i - page_begin, stop - page_begin, values, decode, &t1);
+                }
+            }
+            if (j > i) {
+                p = j - 1;
+                at_p = page[p % kPage];
+                last_time = t1;
+                if (j == stop) {
+                    i = p;
+                    c = at_p;
+                    continue;
+                }
+                // The point that stopped the pass is handled below.
+                i = j;
+                before = at_p;
+                c = page[i % kPage];
+            }
+        }
         if (short_way && i > 0) {
             const qdm_cell_t &P = before;
             const int64_t t1 = qdm_time(P.time), t2 = qdm_time(c.time);

@@ -68,6 +68,10 @@ TEST(GraphPoints, ReadBackAsStoredWithTheirOrderLatestAndRange) {
         {"far apart and going back, 4 bytes", 4,
          [](uint32_t i, std::mt19937 &r) { return i % 300 == 299 ? 5u : 100000u * i + r() % 1000; },
          [](uint32_t, std::mt19937 &r) { return static_cast<uint32_t>(r()); }},
+        {"equal times", 2, [](uint32_t, std::mt19937 &) { return 5000u; },
+         [](uint32_t i, std::mt19937 &) { return i & 0x3ffu; }},
+        {"even steps past the latest time there is", 2, [](uint32_t i, std::mt19937 &) { return 0x7fffe000u + 10 * i; },
+         [](uint32_t i, std::mt19937 &) { return i & 0x3ffu; }},
         {"evenly falling times", 2, [](uint32_t i, std::mt19937 &) { return 4000000u - 7 * i; },
          [](uint32_t i, std::mt19937 &) { return i % 50 == 0 ? 0x7fffu : (i * 3) & 0x7ff; }},
     };

@@ -320,13 +320,13 @@ TEST_F(Range, MeanKineticTemperature) {
 
 // MKT counts each raw value once and weighs it by its occurrences: the
 // same figure as the sum over every record, for narrow and wide channels,
-// with repeated and invalid values between.
+// with values repeated in a row and further on, and invalid ones between.
 TEST_F(Range, MeanKineticTemperatureOfManyValuesEqualsTheSumOverRecords) {
     std::vector<uint32_t> narrow, wide;
     double sum_e = 0;
     int counted = 0;
     for (int i = 0; i < 5000; i++) {
-        const int v = (i * 7919 % 600) - 100;  // -10.0 .. 49.9 °C
+        const int v = (i / 3 * 7919 % 600) - 100;  // -10.0 .. 49.9 °C, three in a row
         narrow.push_back(i % 50 == 0 ? 0x7fffu : Raw(v));
         wide.push_back(i % 50 == 0 ? 0x7fffffffu : static_cast<uint32_t>(v));
         if (i % 50 == 0) continue;
