@@ -269,11 +269,12 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
         }
         c = page[i % kPage];
         if (short_way && i > 0 && hull_lo <= hull_hi) {
-            // The points of the page that would take the short way below
+            // The points of the block that would take the short way below
             // and stay between the run's values draw nothing: they are
-            // passed in a tight loop, with the same checks.
+            // passed in a tight loop, with the same checks; up to the
+            // block's end, where the next block may be passed whole.
             const size_t page_begin = page_index * kPage;
-            const size_t stop = std::min(end_index, page_begin + kPage);
+            const size_t stop = std::min(end_index, (i / kBlock + 1) * kBlock);
             size_t j = i;
             int64_t t1 = qdm_time(before.time);
             if (t1 >= last_time && t1 >= pos && columns.Holds(t1) && values.Valid(before.value)) {
