@@ -13,14 +13,21 @@
 // Goals: the first picture within 2x the baseline; a zoomed redraw (a
 // window of 1/100 of the range) within 3x a baseline drawing the visible
 // points' columns from the loaded points; a repaint without a change is a
-// copy of the cached picture. The growth 100k -> 1M -> 4M is printed
-// (linear: 10, 4). Exits 1 when a goal is missed. Needs a display (run
-// under xvfb-run).
+// copy of the cached picture; the points the graph keeps at most half the
+// data set's bytes of them (no second full copy), and what opening the
+// graph adds to the process at most that and two pictures (a small graph
+// drawn first takes what the toolkit sets up once). The growth 100k -> 1M
+// -> 4M is printed (linear: 10, 4). Exits 1 when a goal is missed. Needs a
+// display (run under xvfb-run).
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -41,6 +48,7 @@ constexpr int kSeries = 4;
 constexpr uint32_t kStart = 1700000000u;
 constexpr const char *kDescriptor = "x3.1|\xb0" "C|888.8|6|4|f830|157c|7fff|7";
 const wxSize kSize(1920, 1080);
+const double kPictureMib = 1920.0 * 1080 * 4 / 1048576;
 const uint32_t kColours[kSeries] = {0x0000FF, 0x00D800, 0xFF0000, 0x00FFFF};
 
 // One pixel column of a series: its first and last value and its range.
@@ -128,15 +136,28 @@ size_t zoom_baseline(const GraphModel &m, const Plot &p, wxBitmap &bitmap, int p
     std::vector<std::vector<Column>> columns;
     for (const auto &s : m.m_seriesList.series) {
         columns.emplace_back(static_cast<size_t>(p.width) + 1);
-        auto first = std::lower_bound(s->points.begin(), s->points.end(), p.pos,
-                                      [](const qdm_cell_t &c, int64_t t) { return qdm_time(c.time) < t; });
-        for (auto it = first; it != s->points.end() && qdm_time(it->time) <= p.pos + p.span; ++it) {
-            const int v = static_cast<int16_t>(it->value);
-            if (v != 0x7fff) add_point(columns.back(), p, qdm_time(it->time), v);
+        const GraphPoints &points = s->points;
+        for (size_t i = points.LowerBound(p.pos); i < points.size() && points.Time(i) <= p.pos + p.span; i++) {
+            const int v = static_cast<int16_t>(points.Value(i));
+            if (v != 0x7fff) add_point(columns.back(), p, points.Time(i), v);
         }
     }
     const GraphAxis &a = *m.m_seriesList.axes[0];
     return draw_columns(bitmap, p, columns, a.data_min, a.data_max, pen);
+}
+
+long resident_kib() {
+    std::ifstream in("/proc/self/status");
+    std::string word;
+    while (in >> word) {
+        if (word == "VmRSS:") {
+            long kib = 0;
+            in >> kib;
+            return kib;
+        }
+        std::getline(in, word);
+    }
+    return 0;
 }
 
 struct Figures {
@@ -146,7 +167,7 @@ struct Figures {
     double repaint = 0;
     bool repaint_drew = false;
     size_t primitives = 0, base_lines = 0;
-    double graph_mib = 0, data_mib = 0;
+    double graph_mib = 0, data_mib = 0, window_mib = 0;
 };
 
 Figures measure(size_t n, int reps) {
@@ -173,6 +194,11 @@ Figures measure(size_t n, int reps) {
     }
     f.data_mib = static_cast<double>(n) * kSeries * 6 / 1048576.0;
 
+    // What opening the graph adds to the process: its points and its
+    // picture, beside the data set.
+    wxBitmap bitmap(kSize, 24);
+    malloc_trim(0);
+    const long before = resident_kib();
     CGraphCtrl graph;
     GraphModel &m = graph.model();
     m.m_logData = log.get();
@@ -180,7 +206,9 @@ Figures measure(size_t n, int reps) {
     m.m_timeTo = kStart + static_cast<int64_t>(n) - 1;
     m.m_scrollPos = kStart;
     for (int i = 0; i < kSeries; i++) m.m_seriesList.AddSeries(*log, 0, names[static_cast<size_t>(i)].c_str(), kColours[i]);
-    wxBitmap bitmap(kSize, 24);
+    m.Refresh();
+    graph.Picture(kSize);
+    f.window_mib = static_cast<double>(resident_kib() - before) / 1024.0;
     auto open = [&] {
         m.Refresh();
         wxMemoryDC dc(bitmap);
@@ -204,7 +232,7 @@ Figures measure(size_t n, int reps) {
     } counter;
     for (auto &s : m.m_seriesList.series) TraceSeries(m, *s, counter);
     f.primitives = counter.n;
-    for (auto &s : m.m_seriesList.series) f.graph_mib += s->points.capacity() * sizeof(qdm_cell_t) / 1048576.0;
+    for (auto &s : m.m_seriesList.series) f.graph_mib += static_cast<double>(s->points.MemoryUse()) / 1048576.0;
 
     // Zoomed to a hundredth of the range, in the middle.
     m.m_windowSpan = static_cast<int64_t>(n) / 100;
@@ -248,6 +276,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "no display: run under xvfb-run\n");
         return 1;
     }
+    measure(1000, 1);  // the toolkit's fonts and caches, set up once
     std::vector<Figures> all;
     all.push_back(measure(100000, 7));
     all.push_back(measure(1000000, 5));
@@ -258,23 +287,27 @@ int main(int argc, char **argv) {
         return met ? "" : " MISS";
     };
     std::printf("graph of %d series into %dx%d, medians (ratios per repetition):\n", kSeries, kSize.x, kSize.y);
-    std::printf("%8s %9s %9s %9s %9s %9s %8s %9s %9s %9s\n", "points", "base ms", "open ms", "/base", "zbase ms",
-                "zoom ms", "/zbase", "repaint", "lines", "graph MiB");
+    std::printf("%8s %9s %9s %9s %9s %9s %8s %9s %9s %16s %11s\n", "points", "base ms", "open ms", "/base",
+                "zbase ms", "zoom ms", "/zbase", "repaint", "lines", "points/data MiB", "window MiB");
     for (const Figures &f : all) {
-        std::printf("%8zu %9.1f %9.1f %7.2fx%s %9.2f %9.2f %6.2fx%s %7.2fms%s %9zu %6.1f/%.1f\n", f.n, f.base * 1000,
-                    f.open * 1000, f.open_ratio, mark(f.open_ratio <= 2), f.zoom_base * 1000, f.zoom * 1000,
-                    f.zoom_ratio, mark(f.zoom_ratio <= 3), f.repaint * 1000, mark(!f.repaint_drew), f.primitives,
-                    f.graph_mib, f.data_mib);
+        std::printf("%8zu %9.1f %9.1f %7.2fx%s %9.2f %9.2f %6.2fx%s %7.2fms%s %9zu %7.1f/%.1f%s %+10.1f%s\n", f.n,
+                    f.base * 1000, f.open * 1000, f.open_ratio, mark(f.open_ratio <= 2), f.zoom_base * 1000,
+                    f.zoom * 1000, f.zoom_ratio, mark(f.zoom_ratio <= 3), f.repaint * 1000, mark(!f.repaint_drew),
+                    f.primitives, f.graph_mib, f.data_mib, mark(f.graph_mib <= f.data_mib / 2), f.window_mib,
+                    mark(f.window_mib <= f.data_mib / 2 + 2 * kPictureMib));
     }
     std::printf("columns: the baseline draws %zu lines at 4M, the graph %zu primitives\n", all.back().base_lines,
                 all.back().primitives);
-    std::printf("graph MiB: the graph's own copy of the points beside the data set's bytes\n");
+    std::printf("points/data MiB: the graph's points beside the data set's bytes; window MiB: what the process grew\n"
+                "by when the graph loaded and drew its picture (%.1f MiB a picture)\n",
+                kPictureMib);
     std::printf("growth of the open 100k -> 1M -> 4M (linear: 10, 4): %.1f %.1f  (baseline %.1f %.1f)\n",
                 all[1].open / all[0].open, all[2].open / all[1].open, all[1].base / all[0].base,
                 all[2].base / all[1].base);
     std::printf("growth of the zoomed redraw 100k -> 1M -> 4M (linear: 10, 4): %.1f %.1f\n",
                 all[1].zoom / all[0].zoom, all[2].zoom / all[1].zoom);
-    std::printf("goals: open <= 2x base, zoom <= 3x zbase, repaint draws nothing\n%s\n",
+    std::printf("goals: open <= 2x base, zoom <= 3x zbase, repaint draws nothing, points <= half the data,\n"
+                "window <= half the data + 2 pictures\n%s\n",
                 ok ? "all goals met" : "GOAL MISSED");
     wxEntryCleanup();
     return ok ? 0 : 1;

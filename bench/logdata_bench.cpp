@@ -225,7 +225,12 @@ Figures measure(const std::string &dir, uint32_t n, int reps) {
     std::vector<double> read_times;
     for (int i = 0; i < reps; i++) read_times.push_back(seconds(read));
     f.read = median(read_times);
-    auto range_base = [&] { sink = sink + range_loop(series).sum_e; };
+    // Every figure is used, so that the compiler cannot leave out the sum,
+    // minimum and maximum that the measured statistics compute.
+    auto range_base = [&] {
+        const Raw r = range_loop(series);
+        sink = sink + r.sum_e + static_cast<double>(r.sum + r.minimum + r.maximum);
+    };
     auto hourly_base = [&] { sink = sink + static_cast<double>(hourly_loop(series)); };
     std::vector<double> range_times;
     for (int i = 0; i < reps; i++) range_times.push_back(seconds(range_base));

@@ -67,6 +67,25 @@ int read_data(qdb_t *db, const qdb_entry_t *e, uint32_t address, uint32_t size, 
     return 0;
 }
 
+int read_spans(qdb_t *db, const qdb_entry_t *e, uint32_t address, uint32_t size, qdb_span_fn fn, void *context) {
+    if (uint64_t{address} + size > e->size) return ERR_INVALID_PARAMETER;
+    const uint32_t payload = db->impl->g.payload;
+    while (size > 0) {
+        uint32_t block = 0;
+        uint32_t in = 0;
+        int rc = qdb_map(db, e, address, &block, &in);
+        if (rc != 0) return rc;
+        const uint32_t n = std::min(size, payload - in);
+        const uint8_t *data = nullptr;
+        rc = qdb_block_view(db, block + in, n, &data);
+        if (rc == 0) rc = fn(context, data, n);
+        if (rc != 0) return rc;
+        address += n;
+        size -= n;
+    }
+    return 0;
+}
+
 int read_slot(qdb_t *db, uint32_t pointer_block, uint64_t i, uint32_t *value) {
     if (!qdb_block_valid(db, pointer_block) || i >= db->impl->g.slots) return ERR_INVALID_DATA;
     uint8_t raw[4];
@@ -983,6 +1002,14 @@ int qdb_read(qdb_t *db, const qdb_entry_t *entry, uint32_t address, uint32_t siz
     if (rc != 0) return rc;
     if (!owns(db, entry) || (dst == nullptr && size > 0)) return ERR_INVALID_PARAMETER;
     return read_data(db, entry, address, size, dst);
+}
+
+int qdb_read_spans(qdb_t *db, const qdb_entry_t *entry, uint32_t address, uint32_t size, qdb_span_fn fn,
+                   void *context) {
+    int rc = usable(db);
+    if (rc != 0) return rc;
+    if (!owns(db, entry) || fn == nullptr) return ERR_INVALID_PARAMETER;
+    return read_spans(db, entry, address, size, fn, context);
 }
 
 int qdb_read_entry(qdb_t *db, const qdb_entry_t *entry, uint32_t address, uint32_t size, void *dst) {

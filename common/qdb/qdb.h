@@ -138,6 +138,14 @@ int qdb_entry_clear(qdb_t *db, qdb_entry_t *entry);
 // so that count x element size bytes can be taken as its elements.
 bool qdb_entry_elements_fit(const qdb_entry_t *entry);
 int qdb_read(qdb_t *db, const qdb_entry_t *entry, uint32_t address, uint32_t size, void *dst);
+// The same bytes where the block pool holds them, without a copy: fn gets
+// them in order, a block's part at a time, and returns 0 to go on (else its
+// code ends the walk and is given back). The bytes are valid during the
+// call only, and fn must not use the handle. Long ranges are read this way
+// at the cost of the blocks, not of a copy of their bytes.
+using qdb_span_fn = int (*)(void *context, const uint8_t *data, uint32_t length);
+int qdb_read_spans(qdb_t *db, const qdb_entry_t *entry, uint32_t address, uint32_t size, qdb_span_fn fn,
+                   void *context);
 int qdb_read_entry(qdb_t *db, const qdb_entry_t *entry, uint32_t address, uint32_t size, void *dst);
 int qdb_write(qdb_t *db, qdb_entry_t *entry, uint32_t address, uint32_t size, const void *src);
 int qdb_read_element(qdb_t *db, const qdb_entry_t *entry, uint32_t index, void *dst);

@@ -145,6 +145,18 @@ int qdb_block_read(qdb_t *db, uint32_t offset, uint32_t length, void *dst) {
     return 0;
 }
 
+int qdb_block_view(qdb_t *db, uint32_t offset, uint32_t length, const uint8_t **data) {
+    qdb_impl *im = db->impl;
+    uint32_t in = in_block(im, offset);
+    uint32_t base = offset - in;
+    if (uint64_t{in} + length > im->g.payload) return ERR_INVALID_PARAMETER;
+    if (!qdb_block_valid(db, base)) return ERR_INVALID_DATA;
+    qdb_pool_el_t *el = nullptr;
+    int rc = element(db, base, &el);
+    if (rc == 0) *data = el->data() + in;
+    return rc;
+}
+
 int qdb_block_write(qdb_t *db, uint32_t offset, uint32_t length, const void *src) {
     qdb_impl *im = db->impl;
     if (!im->writable) return ERR_ACCESS_DENIED;

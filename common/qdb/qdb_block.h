@@ -9,6 +9,9 @@
 
 // Copies length bytes of the block holding offset.
 int qdb_block_read(qdb_t *db, uint32_t offset, uint32_t length, void *dst);
+// The plain bytes of the block holding offset where the pool keeps them:
+// valid until the next call into the pool.
+int qdb_block_view(qdb_t *db, uint32_t offset, uint32_t length, const uint8_t **data);
 // Changes length bytes of the block holding offset: in the pool, marked
 // dirty, or written at once in write-through mode.
 int qdb_block_write(qdb_t *db, uint32_t offset, uint32_t length, const void *src);

@@ -1,7 +1,14 @@
 #include "qvxcwin/logdata/CGraphSeriesList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "common/err.h"
+#include "qvxcwin/logdata/qdm_decode.h"
+#include "qvxcwin/logdata/qdm_scan.h"
 
 namespace {
 
@@ -23,13 +30,52 @@ int64_t scale_up(int64_t v, int from, int to) {
 
 int clamp_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// A series' validity and decoder as the rule of its points' values.
+template <class Decode>
+class SeriesValues : public GraphPoints::ValueRule {
+public:
+    SeriesValues(const qdm_descriptor_t &d, Decode decode) : m_values(d), m_decode(decode) {}
+    void Summarize(const uint8_t *values, uint32_t n, uint32_t width, bool *plain, double *lo,
+                   double *hi) const override {
+        bool all = true;
+        double l = INFINITY, h = -INFINITY;
+        auto each = [&](auto bytes) {
+            for (uint32_t i = 0; i < n; i++, values += bytes.value) {
+                uint32_t v = 0;
+                for (uint32_t b = 0; b < bytes.value; b++) v |= uint32_t{values[b]} << (8 * b);
+                if (!m_values.Valid(v)) {
+                    all = false;
+                    continue;
+                }
+                const double f = m_decode(v);
+                if (f != f) all = false;
+                if (f < l) l = f;
+                if (f > h) h = f;
+            }
+        };
+        if (width == 1)
+            each(std::integral_constant<uint32_t, 1>{});
+        else if (width == 2)
+            each(std::integral_constant<uint32_t, 2>{});
+        else
+            each(std::integral_constant<uint32_t, 4>{});
+        *plain = all;
+        *lo = l;
+        *hi = h;
+    }
+
+private:
+    QdmValues m_values;
+    Decode m_decode;
+};
+
 }  // namespace
 
 bool GraphPointsInOrder(const GraphSeries &s) {
     if (s.order_size != s.points.size()) {
-        s.in_order = std::is_sorted(s.points.begin(), s.points.end(), [](const qdm_cell_t &a, const qdm_cell_t &b) {
-            return qdm_time(a.time) < qdm_time(b.time);
-        });
+        bool in_order = true;
+        for (size_t i = 1; in_order && i < s.points.size(); i++) in_order = s.points.Time(i - 1) <= s.points.Time(i);
+        s.in_order = in_order;
         s.order_size = s.points.size();
     }
     return s.in_order;
@@ -51,7 +97,7 @@ GraphSeries *CGraphSeriesList::AddSeries(CLogData &log, int style, const char *n
     s->axis_mode = static_cast<int>(s->descriptor.axis_mode);
     GraphSeries *added = s.get();
     series.push_back(std::move(s));
-    if (added->descriptor.quantity != 1) AttachAxis(added);
+    if (added->descriptor.quantity != 1 && GraphSeriesHasValues(added->descriptor)) AttachAxis(added);
     return added;
 }
 
@@ -86,8 +132,7 @@ void CGraphSeriesList::RemoveSeries(const char *name) {
 void CGraphSeriesList::RemoveAll() {
     for (auto &s : series) {
         std::lock_guard<std::mutex> hold(s->lock);
-        s->points.clear();
-        s->points.shrink_to_fit();
+        s->points.Clear();
     }
     series.clear();
     axes.clear();
@@ -129,23 +174,41 @@ void CGraphSeriesList::LoadPoints(CLogData &log, int64_t start_time) {
     for (auto &s : series) {
         if (s->kind != QDM_RECORDS) continue;
         std::lock_guard<std::mutex> hold(s->lock);
-        s->points.clear();
+        s->points.Clear();
         s->loaded = true;
         s->start_time = start_time > 1 ? start_time : 1;
         s->last_time = 0;
+        s->value_lo = 0;
+        s->value_hi = -1;
+        s->in_order = true;
+        s->order_size = 0;
         qdb_entry_t *entry = log.FindEntry(QDM_RECORDS, s->name.c_str());
-        if (entry == nullptr) continue;
-        log.ReadRecords(entry, &s->points);
-        int64_t previous = INT64_MIN;
-        bool in_order = true;
-        for (const qdm_cell_t &c : s->points) {
-            const int64_t t = qdm_time(c.time);
-            s->last_time = std::max(s->last_time, t);
-            in_order = in_order && t >= previous;
-            previous = t;
+        if (entry == nullptr || !GraphSeriesHasValues(s->descriptor)) continue;
+        // One pass over the data set into the compact form; its pages find
+        // the latest time, the order and the range of the valid values.
+        GraphPoints &points = s->points;
+        try {
+            with_raw_decoder(s->descriptor.type, [&](auto decode) {
+                const SeriesValues<decltype(decode)> rule(s->descriptor, decode);
+                points.Reserve(entry->count, GraphPoints::WidthFor(static_cast<int>(entry->elem_size) - 4), &rule);
+                log.Check(qdm_scan_runs(&log, entry, 0, entry->count, [&](const auto &run) {
+                    points.AppendRun(run);
+                    return 0;
+                }));
+                points.Finish();
+            });
+        } catch (const std::bad_alloc &) {
+            points.Clear();
+            log.Check(ERR_NOT_ENOUGH_MEMORY);
+        } catch (...) {
+            points.Clear();
+            throw;
         }
-        s->in_order = in_order;
-        s->order_size = s->points.size();
+        s->value_lo = points.ValueLow();
+        s->value_hi = points.ValueHigh();
+        s->last_time = points.LatestTime();
+        s->in_order = points.InOrder();
+        s->order_size = points.size();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qvxcwin/logdata/CLogData.h"
+#include "qvxcwin/logdata/GraphPoints.h"
 
 struct GraphAxis {
     int use_count = 0;
@@ -42,13 +43,17 @@ struct GraphSeries {
     uint32_t colour = 0;
     GraphAxis *axis = nullptr;  // none for "comment" channels
     // The records, in stored order; guarded by `lock` with the two times.
-    std::vector<qdm_cell_t> points;
+    GraphPoints points;
     // Whether the points' times never fall, as found when there were
     // `order_size` points (SIZE_MAX: not looked at yet); a draw of points
     // in order looks up its visible range instead of walking them all.
     mutable size_t order_size = SIZE_MAX;
     mutable bool in_order = false;
     bool loaded = false;
+    // The least and greatest valid value of the points, decoded (raw scaled
+    // units, a float's own value), found while they load; lo > hi: none.
+    double value_lo = 0;
+    double value_hi = -1;
     int64_t start_time = 0;
     int64_t last_time = 0;
     // Statistics as value cells of the channel's letter (float bits for f).
@@ -94,6 +99,13 @@ bool GraphPointsInOrder(const GraphSeries &series);
 inline int GraphSeriesScaleDecimals(const qdm_descriptor_t &d) {
     if (d.type[0] == 'f') return 0;
     return d.type[2] == '.' ? d.type[3] - '0' : 0;
+}
+
+// Whether a channel has values a graph can draw: a text channel (t
+// letter) has none, so its series gets no axis and no points.
+inline bool GraphSeriesHasValues(const qdm_descriptor_t &d) {
+    const int size = qdm_value_size(d.type);
+    return d.type[0] != 't' && size >= 1 && size <= 4;
 }
 
 // Key of the quantity table for a descriptor's quantity code, "" above 36.

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "common/cstr.h"
@@ -182,14 +183,26 @@ void CLogData::ReadRecords(const qdb_entry_t *entry, std::vector<qdm_cell_t> *ce
 void CLogData::ReadRecordChunks(const qdb_entry_t *entry,
                                 const std::function<void(const qdm_cell_t *, size_t)> &fn) {
     if (entry == nullptr) Check(ERR_INVALID_PARAMETER);
-    constexpr uint32_t kChunk = 8192;
-    std::vector<qdm_cell_t> cells(std::min(entry->count, kChunk));
-    for (uint32_t at = 0; at < entry->count;) {
-        uint32_t n = std::min(entry->count - at, kChunk);
-        Check(qdm_record_read_cells(this, entry, at, n, cells.data()));
-        fn(cells.data(), n);
-        at += n;
-    }
+    // A chunk that stays in the processor's cache between its decoding and
+    // its use; what fn throws ends the pass and is thrown on.
+    struct Pass {
+        const std::function<void(const qdm_cell_t *, size_t)> &fn;
+        std::exception_ptr thrown;
+        static int Chunk(void *context, const qdm_cell_t *cells, uint32_t n) {
+            auto &self = *static_cast<Pass *>(context);
+            try {
+                self.fn(cells, n);
+            } catch (...) {
+                self.thrown = std::current_exception();
+                return ERR_INTERNAL;
+            }
+            return 0;
+        }
+    } pass{fn, nullptr};
+    qdm_cell_t buffer[1024];
+    const int rc = qdm_record_scan(this, entry, 0, entry->count, buffer, 1024, Pass::Chunk, &pass);
+    if (pass.thrown) std::rethrow_exception(pass.thrown);
+    Check(rc);
 }
 
 void CLogData::AppendElement(qdb_entry_t **cache, const char *name, const qdm_alarm_t &alarm, bool soft) {

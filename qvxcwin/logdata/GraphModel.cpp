@@ -173,21 +173,19 @@ void GraphModel::ComputeAxisRanges() {
         const int series_decimals = GraphSeriesScaleDecimals(s->descriptor);
         int64_t factor = 1;
         for (int d = series_decimals; d < axis->decimals; d++) factor *= 10;
-        const QdmValues values(s->descriptor);
         Seen &r = seen[ai];
         std::lock_guard<std::mutex> hold(s->lock);
-        // Decoded values (a float's own, else the scaled integer) counted in
-        // the axis's decimals; the range is cut to 32 bits below.
-        with_raw_decoder(s->descriptor.type, [&](auto decode) {
-            for (const qdm_cell_t &c : s->points) {
-                if (!values.Valid(c.value)) continue;
-                const double f = decode(c.value) * static_cast<double>(factor);
-                if (std::isnan(f)) continue;
-                const int64_t v = std::llround(std::clamp(f, -1e15, 1e15));
-                r.min = std::min(r.min, v);
-                if (v > r.max) r.max = v + 1;
-            }
-        });
+        // The points' least and greatest valid values (a float's own, else
+        // the scaled integer), counted in the axis's decimals; the range is
+        // cut to 32 bits below. Rounding keeps their order, so the ends of
+        // the rounded values are the rounded ends.
+        if (s->value_lo > s->value_hi) continue;
+        auto counted = [&](double f) -> int64_t {
+            return std::llround(std::clamp(f * static_cast<double>(factor), -1e15, 1e15));
+        };
+        r.min = std::min(r.min, counted(s->value_lo));
+        const int64_t top = counted(s->value_hi);
+        if (top > r.max) r.max = top + 1;
     }
     const int margin = Options().auto_range_margin;
     for (size_t i = 0; i < m_seriesList.axes.size(); i++) {
@@ -259,14 +257,29 @@ void GraphModel::ComputeSeriesStatistics() {
         bool counted = s->stats_counted;
         if (!s->stats_kept || !(s->stats_key == key)) {
             SeriesStatistics st{s->stat_avg, s->stat_min, s->stat_max, s->stat_mkt};
+            const CountedSeriesStatistics *given = nullptr;
+            for (const CountedSeriesStatistics &c : m_countedStatistics) {
+                if (c.name == s->name && c.from == m_timeFrom && c.to == m_timeTo && (c.with_mkt || !key.with_mkt) &&
+                    c.energy == key.energy && c.gas == key.gas)
+                    given = &c;
+            }
             // The points loaded from the entry are its records: no second
             // read of the log.
-            if (s->loaded && s->points.size() == entry->count)
-                counted = ::ComputeSeriesStatistics(s->points, d, m_timeFrom, m_timeTo, &st, s->mkt_enabled != 0,
+            if (given != nullptr) {
+                counted = given->counted;
+                if (counted) st = given->figures;
+            } else if (s->loaded && s->points.size() == entry->count) {
+                const GraphPoints &points = s->points;
+                auto chunks = [&points](const std::function<void(const qdm_cell_t *, uint32_t)> &fn) {
+                    qdm_cell_t cells[GraphPoints::kPage];
+                    for (size_t k = 0; k < points.Pages(); k++) fn(cells, points.DecodePage(k, cells));
+                };
+                counted = ::ComputeSeriesStatistics(chunks, d, m_timeFrom, m_timeTo, &st, s->mkt_enabled != 0,
                                                     options.data);
-            else
+            } else {
                 counted = ::ComputeSeriesStatistics(*m_logData, entry, d, m_timeFrom, m_timeTo, &st,
                                                     s->mkt_enabled != 0, options.data);
+            }
             s->stat_avg = st.mean;
             s->stat_min = st.minimum;
             s->stat_max = st.maximum;

@@ -13,6 +13,7 @@
 
 #include "qvxcwin/logdata/CGraphSeriesList.h"
 #include "qvxcwin/logdata/LogDataOptions.h"
+#include "qvxcwin/logdata/LogDataStatistics.h"
 
 // The client options a graph reads ("options/graph", the decimal separator
 // and the log-data texts).
@@ -188,6 +189,9 @@ public:
     bool m_lastDcPrinting = false;
     bool m_showLegend = true;
     bool m_showMinMax = true;
+    // Statistics its owner counted already; a series whose name, range and
+    // constants match takes them instead of a pass over its points.
+    std::vector<CountedSeriesStatistics> m_countedStatistics;
     int m_mouseMode = kModeCrosshair;
     int m_tool = kModeCrosshair;
     std::string m_title;

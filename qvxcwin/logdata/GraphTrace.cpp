@@ -29,6 +29,8 @@ public:
     }
     // The times of the column found last.
     bool Holds(int64_t t) const { return t >= lo_ && t <= hi_; }
+    int64_t Low() const { return lo_; }
+    int64_t High() const { return hi_; }
     int Current() const { return x_; }
 
 private:
@@ -78,6 +80,33 @@ private:
     bool enabled_;
     bool active_ = false;
     int x_ = 0, lo_ = 0, hi_ = 0;
+};
+
+// Points that stay in the current column and between the run's values: the
+// short way of the trace with nothing to draw. In a function of its own, not
+// inlined, so that its few figures stay in registers.
+struct InsideRun {
+    int64_t first, last;  // the column's times, within the window
+    int64_t gap_limit;
+    double lo, hi;
+    double factor;
+
+    // From cells[k], the point before it at *t1 (which passed): the first
+    // index below stop that does not pass; *t1 the time of the one before.
+    template <class Decode>
+    __attribute__((noinline)) size_t Pass(const qdm_cell_t *cells, size_t k, size_t stop, const QdmValues &values,
+                                          Decode decode, int64_t *t1) const {
+        int64_t t = *t1;
+        for (; k < stop; k++) {
+            const int64_t t2 = qdm_time(cells[k].time);
+            if (!(t2 > t && t2 <= last && t2 >= first && t2 - t <= gap_limit && values.Valid(cells[k].value))) break;
+            const double v = decode(cells[k].value) * factor;
+            if (!(v >= lo && v <= hi)) break;
+            t = t2;
+        }
+        *t1 = t;
+        return k;
+    }
 };
 
 struct Segment {
@@ -141,7 +170,7 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
                      Decode decode) {
     const GraphLayout &l = m.m_layout;
     const GraphOptions options = m.Options();
-    const std::vector<qdm_cell_t> &points = series.points;
+    const GraphPoints &points = series.points;
     const size_t n = points.size();
     SeriesTraceEnd end;
     if (n == 0) return end;
@@ -197,23 +226,87 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
     // far back, so it walks them all).
     size_t first = 0, end_index = n;
     if (shortcuts.visible_range && !threshold && GraphPointsInOrder(series)) {
-        auto time_before = [](const qdm_cell_t &c, int64_t t) { return qdm_time(c.time) < t; };
-        auto time_after = [](int64_t t, const qdm_cell_t &c) { return t < qdm_time(c.time); };
-        const size_t lo = static_cast<size_t>(
-            std::lower_bound(points.begin(), points.end(), pos, time_before) - points.begin());
-        const size_t hi = static_cast<size_t>(
-            std::upper_bound(points.begin(), points.end(), pos + span, time_after) - points.begin());
+        const size_t lo = points.LowerBound(pos);
+        const size_t hi = points.UpperBound(pos + span);
         first = lo > 0 ? lo - 1 : 0;
         end_index = std::min(n, hi + 1);
     }
-    for (size_t i = first; i < end_index; i++) {
-        const qdm_cell_t &c = points[i];
+    // The point before the current one and the point P, kept as they are
+    // read in order.
+    qdm_cell_t before = first > 0 ? points.Cell(first - 1) : qdm_cell_t{};
+    qdm_cell_t at_p{};
+    qdm_cell_t c{};
+    // The points are read a page at a time.
+    constexpr size_t kPage = GraphPoints::kPage;
+    constexpr size_t kBlock = GraphPoints::kBlock;
+    qdm_cell_t page[kPage];
+    size_t page_index = SIZE_MAX;
+    for (size_t i = first; i < end_index; before = c, i++) {
+        if (short_way && i > 0 && i % kBlock == 0 && i + kBlock <= end_index && hull_lo <= hull_hi) {
+            // A block of points within the current run's pixel column and
+            // between its values: each of them would take the short way
+            // below and draw nothing, so the block is passed at once.
+            const GraphPoints::BlockSummary sum = points.Summary(i / kBlock);
+            if (sum.plain && sum.widest_step >= 0 && sum.widest_step <= gap_limit && values.Valid(before.value) &&
+                sum.lo * factor >= hull_lo && sum.hi * factor <= hull_hi) {
+                const int64_t t0 = qdm_time(before.time);
+                const int64_t t_first = points.Time(i), t_last = points.Time(i + kBlock - 1);
+                const double v0 = decode(before.value) * factor;
+                if (t_first > t0 && t_first - t0 <= gap_limit && t0 >= last_time && t0 >= pos && t_last <= pos + span &&
+                    columns.Holds(t0) && columns.Holds(t_last) && v0 >= hull_lo && v0 <= hull_hi) {
+                    i += kBlock - 1;
+                    c = points.Cell(i);
+                    p = i;
+                    at_p = c;
+                    last_time = t_last;
+                    continue;
+                }
+            }
+        }
+        if (i / kPage != page_index) {
+            page_index = i / kPage;
+            points.DecodePage(page_index, page);
+        }
+        c = page[i % kPage];
+        if (short_way && i > 0 && hull_lo <= hull_hi) {
+            // The points of the block that would take the short way below
+            // and stay between the run's values draw nothing: they are
+            // passed in a tight loop, with the same checks; up to the
+            // block's end, where the next block may be passed whole.
+            const size_t page_begin = page_index * kPage;
+            const size_t stop = std::min(end_index, (i / kBlock + 1) * kBlock);
+            size_t j = i;
+            int64_t t1 = qdm_time(before.time);
+            if (t1 >= last_time && t1 >= pos && columns.Holds(t1) && values.Valid(before.value)) {
+                const double v1 = decode(before.value) * factor;
+                if (v1 >= hull_lo && v1 <= hull_hi) {
+                    const InsideRun inside{std::max(pos, columns.Low()), std::min(pos + span, columns.High()),
+                                           gap_limit, hull_lo, hull_hi, factor};
+                    j = page_begin + inside.Pass(page, i - page_begin, stop - page_begin, values, decode, &t1);
+                }
+            }
+            if (j > i) {
+                p = j - 1;
+                at_p = page[p % kPage];
+                last_time = t1;
+                if (j == stop) {
+                    i = p;
+                    c = at_p;
+                    continue;
+                }
+                // The point that stopped the pass is handled below.
+                i = j;
+                before = at_p;
+                c = page[i % kPage];
+            }
+        }
         if (short_way && i > 0) {
-            const qdm_cell_t &P = points[i - 1];
+            const qdm_cell_t &P = before;
             const int64_t t1 = qdm_time(P.time), t2 = qdm_time(c.time);
             if (t2 > t1 && t1 >= last_time && t1 >= pos && t2 <= pos + span && t2 - t1 <= gap_limit &&
                 columns.Holds(t1) && columns.Holds(t2) && values.Valid(P.value) && values.Valid(c.value)) {
                 p = i;
+                at_p = c;
                 last_time = t2;
                 const double v1 = decode(P.value) * factor, v2 = decode(c.value) * factor;
                 // Between two values of the run's points both ends lie within
@@ -246,11 +339,12 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
         }
         // 1. P: the point handled before; a threshold series stays on the
         // first point of a run of equal raw values (but not past the last).
-        if (threshold && have_p && i + 1 < n && c.value == points[p].value) continue;
+        if (threshold && have_p && i + 1 < n && c.value == at_p.value) continue;
         const size_t pi = have_p ? p : i;
+        const qdm_cell_t P = have_p ? at_p : c;
         p = i;
+        at_p = c;
         have_p = true;
-        const qdm_cell_t &P = points[pi];
         // 2.
         const int64_t t1 = qdm_time(P.time), t2 = qdm_time(c.time);
         const int64_t dt = t2 - t1;

@@ -25,6 +25,18 @@ public:
         return NewHour(t, serial);
     }
 
+    // The times that give the same fields and serial as the last call of
+    // Hour: [first, last], empty (first > last) when only that time does.
+    struct Span {
+        int64_t first;
+        int64_t last;
+    };
+    Span HourSpan() const {
+        if (start_ > end_ || local_hour_ == INT64_MIN) return {1, 0};
+        const int64_t begin = local_hour_ * 3600 - offset_;
+        return {begin > start_ ? begin : start_, begin + 3599 < end_ ? begin + 3599 : end_};
+    }
+
     // The time of local fields (year, month, day, hour, minute, second).
     // Where the fields occur twice, the daylight-saving flag `isdst` picks
     // one; where that flag does not hold at the fields, the system decides

@@ -1,5 +1,6 @@
 #include "qvxcwin/logdata/LogDataStatistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include "common/units.h"
 #include "qvxcwin/logdata/LocalCalendar.h"
 #include "qvxcwin/logdata/qdm_decode.h"
+#include "qvxcwin/logdata/qdm_scan.h"
 
 namespace {
 
@@ -78,17 +80,6 @@ struct Period {
     int64_t maximum = 0;
     int64_t sum = 0;
     int64_t count = 0;
-
-    void Start(int64_t v) {
-        minimum = maximum = v;
-        sum = count = 0;
-    }
-    void Add(int64_t v) {
-        if (v < minimum) minimum = v;
-        if (v > maximum) maximum = v;
-        sum += v;
-        count++;
-    }
 };
 
 const char *const kSuffixes[5][4] = {
@@ -101,11 +92,11 @@ const char *const kSuffixes[5][4] = {
 
 namespace {
 
-// The records' chunks in stored order, each handed to the function.
-using CellChunks = std::function<void(const std::function<void(const qdm_cell_t *, size_t)> &)>;
-
-bool series_statistics(const CellChunks &chunks, const qdm_descriptor_t &d, int64_t from, int64_t to,
-                       SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
+// Statistics over the records that each(body) hands to body as runs
+// (QdmRecordRun or QdmCellRun), in stored order.
+template <class EachRun>
+bool series_statistics(EachRun each, const qdm_descriptor_t &d, int64_t from, int64_t to, SeriesStatistics *out,
+                       bool with_mkt, const LogDataOptions &options) {
     const double energy = options.mkt_activation_energy / (options.mkt_gas_constant / 1000);
     const double kelvin = kelvin_offset();
     // The Arrhenius factor as the program always computed it: a power of
@@ -138,7 +129,8 @@ bool series_statistics(const CellChunks &chunks, const qdm_descriptor_t &d, int6
     double last_e = 0;
     auto arrhenius = [&](uint32_t raw, int64_t v) { return std::exp(-energy / (scaled(raw, v) + kelvin) * ln_base); };
     with_decoder(d.type, [&](auto decode) {
-        chunks([&](const qdm_cell_t *cells, size_t n) {
+        each([&](const auto &run) {
+            const uint32_t n = run.size();
             if (!is_float && (!with_mkt || narrow)) {
                 // The usual channel: its figures in locals, which the
                 // compiler keeps in registers (the counts written through
@@ -146,30 +138,32 @@ bool series_statistics(const CellChunks &chunks, const qdm_descriptor_t &d, int6
                 int64_t l_count = count, l_sum = sum, l_min = minimum, l_max = maximum;
                 uint32_t *counts = with_mkt ? occurrences.data() : nullptr;
                 const uint32_t mask = narrow_mask;
-                for (size_t i = 0; i < n; i++) {
-                    const qdm_cell_t &c = cells[i];
-                    const int64_t t = qdm_time(c.time);
-                    if (t < from || t > to || !values.Valid(c.value)) continue;
-                    const int64_t v = decode(c.value);
+                const int64_t lo = from, hi = to;
+                const QdmValues valid = values;
+                for (uint32_t i = 0; i < n; i++) {
+                    const int64_t t = qdm_time(run.time(i));
+                    const uint32_t raw = run.value(i);
+                    if (t < lo || t > hi || !valid.Valid(raw)) continue;
+                    const int64_t v = decode(raw);
                     l_sum += v;
                     if (l_count == 0 || v < l_min) l_min = v;
                     if (l_count == 0 || v > l_max) l_max = v;
                     l_count++;
-                    if (counts != nullptr) counts[c.value & mask]++;
+                    if (counts != nullptr) counts[raw & mask]++;
                 }
                 count = l_count;
                 sum = l_sum;
                 minimum = l_min;
                 maximum = l_max;
-                return;
+                return 0;
             }
-            for (size_t i = 0; i < n; i++) {
-                const qdm_cell_t &c = cells[i];
-                int64_t t = qdm_time(c.time);
-                if (t < from || t > to || !values.Valid(c.value)) continue;
-                int64_t v = decode(c.value);
+            for (uint32_t i = 0; i < n; i++) {
+                const uint32_t raw = run.value(i);
+                int64_t t = qdm_time(run.time(i));
+                if (t < from || t > to || !values.Valid(raw)) continue;
+                int64_t v = decode(raw);
                 if (is_float) {
-                    float f = qdm_bits_float(c.value);
+                    float f = qdm_bits_float(raw);
                     fsum += f;
                     if (count == 0 || f < fmin) fmin = f;
                     if (count == 0 || f > fmax) fmax = f;
@@ -181,16 +175,17 @@ bool series_statistics(const CellChunks &chunks, const qdm_descriptor_t &d, int6
                 count++;
                 if (!with_mkt) continue;
                 if (narrow) {
-                    occurrences[c.value & narrow_mask]++;
+                    occurrences[raw & narrow_mask]++;
                     continue;
                 }
-                if (!have_last || c.value != last_raw) {
-                    last_e = arrhenius(c.value, v);
-                    last_raw = c.value;
+                if (!have_last || raw != last_raw) {
+                    last_e = arrhenius(raw, v);
+                    last_raw = raw;
                     have_last = true;
                 }
                 sum_e += last_e;
             }
+            return 0;
         });
         for (uint32_t raw = 0; raw < occurrences.size(); raw++)
             if (occurrences[raw] != 0) sum_e += occurrences[raw] * arrhenius(raw, decode(raw));
@@ -223,14 +218,17 @@ bool series_statistics(const CellChunks &chunks, const qdm_descriptor_t &d, int6
 
 bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_descriptor_t &d, int64_t from,
                              int64_t to, SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
-    return series_statistics([&](const auto &fn) { log.ReadRecordChunks(entry, fn); }, d, from, to, out, with_mkt,
-                             options);
+    if (entry == nullptr) log.Check(ERR_INVALID_PARAMETER);
+    return series_statistics(
+        [&](const auto &body) { log.Check(qdm_scan_runs(&log, entry, 0, entry->count, body)); }, d, from, to, out,
+        with_mkt, options);
 }
 
-bool ComputeSeriesStatistics(std::span<const qdm_cell_t> cells, const qdm_descriptor_t &d, int64_t from, int64_t to,
+bool ComputeSeriesStatistics(const SeriesCellChunks &chunks, const qdm_descriptor_t &d, int64_t from, int64_t to,
                              SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
-    return series_statistics([&](const auto &fn) { fn(cells.data(), cells.size()); }, d, from, to, out, with_mkt,
-                             options);
+    return series_statistics(
+        [&](const auto &body) { chunks([&](const qdm_cell_t *cells, uint32_t n) { body(QdmCellRun{cells, n}); }); }, d,
+        from, to, out, with_mkt, options);
 }
 
 std::string FormatSeriesStatistics(const char *type, const char *unit, const SeriesStatistics &s, bool with_mkt,
@@ -289,49 +287,78 @@ void ComputePeriodStatistics(CLogData &log, const PeriodStatisticsRequest &reque
         uint64_t previous_serial = 0;
         bool started = false;
         int64_t last_output = 0;
-        auto close = [&]() {
+        auto close = [&](const Period &done) {
             int64_t t = period_time(maker, previous, period, request.from, request.to);
             if (t == last_output) return false;
             last_output = t;
             const uint32_t time = static_cast<uint32_t>(t);
-            float mean = static_cast<float>(static_cast<double>(p.sum) / static_cast<double>(p.count) / d.scale);
-            points[0].push_back({time, static_cast<uint32_t>(p.maximum - p.minimum)});
-            points[1].push_back({time, static_cast<uint32_t>(p.minimum)});
-            points[2].push_back({time, static_cast<uint32_t>(p.maximum)});
+            float mean =
+                static_cast<float>(static_cast<double>(done.sum) / static_cast<double>(done.count) / d.scale);
+            points[0].push_back({time, static_cast<uint32_t>(done.maximum - done.minimum)});
+            points[1].push_back({time, static_cast<uint32_t>(done.minimum)});
+            points[2].push_back({time, static_cast<uint32_t>(done.maximum)});
             points[3].push_back({time, qdm_float_bits(mean)});
             return true;
         };
+        // The times that lie in the local hour of `previous`: a record there
+        // adds to the period without a look at the calendar.
+        int64_t hour_first = 1, hour_last = 0;
         const QdmValues values(d);
         with_decoder(d.type, [&](auto decode) {
-            log.ReadRecordChunks(entry, [&](const qdm_cell_t *cells, size_t n) {
-                for (size_t i = 0; i < n; i++) {
-                    int64_t t = qdm_time(cells[i].time);
-                    if (!values.Valid(cells[i].value) || t < request.from || t > request.to) continue;
-                    int64_t v = decode(cells[i].value);
-                    uint64_t serial = 0;
-                    const struct tm *c = calendar.Hour(t, &serial);
-                    if (c == nullptr) continue;
-                    if (!started) {
-                        p.Start(v);
-                        previous = *c;
-                        previous_serial = serial;
-                        started = true;
-                    } else if (serial != previous_serial) {
-                        if (!same_period(*c, previous, period)) {
-                            // A period that would land on the last point's
-                            // time is not closed: this record is left out.
-                            if (!close()) continue;
-                            p.Start(v);
+            log.Check(qdm_scan_runs(&log, entry, 0, entry->count, [&](const auto &run) {
+                const QdmValues valid = values;
+                const int64_t lo = request.from, hi = request.to;
+                // The period's figures and the hour's times in locals for
+                // the run, which the compiler keeps in registers.
+                int64_t mn = p.minimum, mx = p.maximum, sum = p.sum, n = p.count;
+                int64_t first = hour_first, last = hour_last;
+                for (uint32_t i = 0; i < run.size(); i++) {
+                    const uint32_t raw = run.value(i);
+                    const int64_t t = qdm_time(run.time(i));
+                    if (!valid.Valid(raw) || t < lo || t > hi) continue;
+                    const int64_t v = decode(raw);
+                    if (t < first || t > last) {
+                        uint64_t serial = 0;
+                        const struct tm *c = calendar.Hour(t, &serial);
+                        if (c == nullptr) continue;
+                        bool start = false;
+                        if (!started) {
+                            start = true;
+                            previous = *c;
+                            previous_serial = serial;
+                            started = true;
+                        } else if (serial != previous_serial) {
+                            if (!same_period(*c, previous, period)) {
+                                // A period that would land on the last
+                                // point's time is not closed: this record is
+                                // left out.
+                                if (!close(Period{mn, mx, sum, n})) continue;
+                                start = true;
+                            }
+                            previous = *c;
+                            previous_serial = serial;
                         }
-                        previous = *c;
-                        previous_serial = serial;
+                        if (start) {
+                            mn = mx = v;
+                            sum = n = 0;
+                        }
+                        const LocalCalendar::Span span = calendar.HourSpan();
+                        first = span.first;
+                        last = span.last;
                     }
-                    p.Add(v);
+                    if (v < mn) mn = v;
+                    if (v > mx) mx = v;
+                    sum += v;
+                    n++;
                 }
-            });
+                p = Period{mn, mx, sum, n};
+                hour_first = first;
+                hour_last = last;
+                return 0;
+            }));
         });
         // The last period is closed here, whatever the records after it.
-        if (started && p.count > 0) close();
+        if (started && p.count > 0) close(p);
         for (int q = 0; q < 4; q++) {
             if (!chosen[q]) continue;
             qdm_descriptor_t derived = DerivedDescriptor(d, q == 3);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,10 +23,25 @@ struct SeriesStatistics {
 bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_descriptor_t &descriptor,
                              int64_t from, int64_t to, SeriesStatistics *out, bool with_mkt,
                              const LogDataOptions &options);
-// The same over cells already read (all the records of a series, in
-// stored order).
-bool ComputeSeriesStatistics(std::span<const qdm_cell_t> cells, const qdm_descriptor_t &descriptor, int64_t from,
+// The same over cells in memory (all the records of a series, in stored
+// order) that chunks(fn) hands to fn a part at a time.
+using SeriesCellChunks = std::function<void(const std::function<void(const qdm_cell_t *, uint32_t)> &)>;
+bool ComputeSeriesStatistics(const SeriesCellChunks &chunks, const qdm_descriptor_t &descriptor, int64_t from,
                              int64_t to, SeriesStatistics *out, bool with_mkt, const LogDataOptions &options);
+
+// A series' statistics counted once over a range (a report's table), which
+// a graph of the same series, range and constants takes instead of a pass
+// of its own.
+struct CountedSeriesStatistics {
+    std::string name;
+    int64_t from = 0;
+    int64_t to = 0;
+    bool with_mkt = false;
+    double energy = 0;  // the MKT's activation energy and gas constant
+    double gas = 0;
+    bool counted = false;  // false: no valid record in the range
+    SeriesStatistics figures;
+};
 
 // "Min:%s Maks:%s Śr:%s MKT:%s %s" (string 206) with MKT, else string 19.
 std::string FormatSeriesStatistics(const char *type, const char *unit, const SeriesStatistics &stats, bool with_mkt,

@@ -10,6 +10,7 @@
 
 #include "common/cstr.h"
 #include "common/err.h"
+#include "qvxcwin/logdata/qdm_scan.h"
 
 namespace {
 
@@ -243,21 +244,28 @@ int qdm_record_write(qdb_t *db, qdb_entry_t *entry, uint32_t index, const qdm_ce
 
 int qdm_record_read_cells(qdb_t *db, const qdb_entry_t *entry, uint32_t first, uint32_t count,
                           qdm_cell_t *cells) {
-    if (db == nullptr || entry == nullptr || (cells == nullptr && count > 0)) return ERR_INVALID_PARAMETER;
-    int width = value_width(entry);
-    if (width < 0 || width > 4) return ERR_INVALID_PARAMETER;
-    const uint32_t size = entry->elem_size;
-    return for_each_chunk(db, entry, first, count, [&](const uint8_t *raw, uint32_t n) {
-        // The common widths decoded without a loop per byte.
-        if (width == 2) {
-            for (uint32_t i = 0; i < n; i++, raw += size) *cells++ = {get32(raw), uint32_t{raw[4]} | uint32_t{raw[5]} << 8};
-        } else if (width == 4) {
-            for (uint32_t i = 0; i < n; i++, raw += size) *cells++ = {get32(raw), get32(raw + 4)};
-        } else {
-            for (uint32_t i = 0; i < n; i++) decode_cell(raw + i * size, width, cells++);
+    if (cells == nullptr && count > 0) return ERR_INVALID_PARAMETER;
+    return qdm_scan_runs(db, entry, first, count, [&cells](const auto &run) {
+        for (uint32_t i = 0; i < run.size(); i++) *cells++ = {run.time(i), run.value(i)};
+        return 0;
+    });
+}
+
+int qdm_record_scan(qdb_t *db, const qdb_entry_t *entry, uint32_t first, uint32_t count, qdm_cell_t *buffer,
+                    uint32_t buffer_cells, qdm_cells_fn fn, void *context) {
+    if (buffer == nullptr || buffer_cells == 0 || fn == nullptr) return ERR_INVALID_PARAMETER;
+    uint32_t held = 0;
+    int rc = qdm_scan_runs(db, entry, first, count, [&](const auto &run) {
+        for (uint32_t i = 0; i < run.size(); i++) {
+            buffer[held++] = {run.time(i), run.value(i)};
+            if (held < buffer_cells) continue;
+            held = 0;
+            if (int stop = fn(context, buffer, buffer_cells)) return stop;
         }
         return 0;
     });
+    if (rc == 0 && held > 0) rc = fn(context, buffer, held);
+    return rc;
 }
 
 int qdm_record_append_cells(qdb_t *db, qdb_entry_t *entry, const qdm_cell_t *cells, size_t count) {

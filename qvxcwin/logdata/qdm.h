@@ -111,6 +111,13 @@ int qdm_record_write(qdb_t *db, qdb_entry_t *entry, uint32_t index, const qdm_ce
 // after the last record. Channels of at most 4 value bytes only.
 int qdm_record_read_cells(qdb_t *db, const qdb_entry_t *entry, uint32_t first, uint32_t count,
                           qdm_cell_t *cells);
+// The same a buffer at a time, for passes over long series: the records
+// are decoded where the database holds them into buffer, and fn gets each
+// full buffer (and the last part) and returns 0 to go on (its code ends the
+// pass and is given back).
+using qdm_cells_fn = int (*)(void *context, const qdm_cell_t *cells, uint32_t count);
+int qdm_record_scan(qdb_t *db, const qdb_entry_t *entry, uint32_t first, uint32_t count, qdm_cell_t *buffer,
+                    uint32_t buffer_cells, qdm_cells_fn fn, void *context);
 int qdm_record_append_cells(qdb_t *db, qdb_entry_t *entry, const qdm_cell_t *cells, size_t count);
 
 // Alarm episodes (types 3 and 5).

@@ -385,7 +385,8 @@ void CSheetPdf::DrawGraph(const ReportGraph &graph) {
     }
     if (names.empty() || m_renderer == nullptr) return;
     const int64_t from = m_from == m_to ? m_from - 60 : m_from;
-    wxImage picture = m_renderer->Render(*m_data, names, from, m_to, wxSize(kGraphWidth, kGraphHeight));
+    wxImage picture =
+        m_renderer->Render(*m_data, names, from, m_to, wxSize(kGraphWidth, kGraphHeight), m_counted);
     if (!picture.IsOk()) return;
     // The JPEG stays in memory: no temporary file.
     if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);

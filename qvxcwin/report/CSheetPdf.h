@@ -19,6 +19,7 @@
 #include "common/cfg_tree.h"
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/logdata/LogDataOptions.h"
+#include "qvxcwin/logdata/LogDataStatistics.h"
 #include "qvxcwin/report/PdfMeasurementRows.h"
 
 class ReportGraphRenderer;
@@ -154,6 +155,8 @@ public:
     char m_decimal = ',';
     double m_activationEnergy = 83.144621;
     double m_gasConstant = 8.3144621;
+    // The series' statistics as counted for the table, for the graphs.
+    std::vector<CountedSeriesStatistics> m_counted;
     std::string m_imagesFolder;
     ReportGraphRenderer *m_renderer = nullptr;
     ReportFontFiles m_fontFiles;

@@ -208,6 +208,7 @@ void CSheetPdf::ComputeAllStatistics() {
     LogDataOptions options = GetReportEnvironment().Options();
     m_activationEnergy = options.mkt_activation_energy;
     m_gasConstant = options.mkt_gas_constant;
+    m_counted.clear();
     for (ReportSeries &s : m_series) {
         if (s.type != QDM_RECORDS) continue;
         qdb_entry_t *e = m_data->FindEntry(s.type, s.name.c_str());
@@ -219,7 +220,20 @@ void CSheetPdf::ComputeAllStatistics() {
                                                    options);
         } catch (const CLogDataException &) {
             s.statistics = false;
+            s.mkt_present = false;
+            continue;
         }
+        // The graphs of the same range take them.
+        CountedSeriesStatistics counted;
+        counted.name = s.name;
+        counted.from = m_from;
+        counted.to = m_to;
+        counted.with_mkt = s.mkt_present;
+        counted.energy = options.mkt_activation_energy;
+        counted.gas = options.mkt_gas_constant;
+        counted.counted = s.statistics;
+        counted.figures = stats;
+        m_counted.push_back(std::move(counted));
         if (!s.statistics) {
             s.mkt_present = false;
             continue;

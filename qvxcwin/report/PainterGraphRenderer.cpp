@@ -9,7 +9,7 @@
 #include "qvxcwin/logdata/GraphModel.h"
 
 wxImage PainterGraphRenderer::Render(CLogData &log, const std::vector<std::string> &series, int64_t from, int64_t to,
-                                     const wxSize &size) {
+                                     const wxSize &size, const std::vector<CountedSeriesStatistics> &counted) {
     GraphModel m;
     m.SetOptionsSource([] { return GetGraphEnvironment().Options(); });
     m.m_suspendPaint = true;
@@ -21,6 +21,7 @@ wxImage PainterGraphRenderer::Render(CLogData &log, const std::vector<std::strin
     m.m_logData = &log;
     m.m_timeFrom = from;
     m.m_timeTo = to;
+    m.m_countedStatistics = counted;
     for (const std::string &name : series)
         m.m_seriesList.AddSeries(log, 0, name.c_str(), PickGraphColor(nullptr, &m.m_seriesList));
     if (m.m_seriesList.series.empty() || size.x <= 0 || size.y <= 0) return wxImage();

@@ -8,5 +8,5 @@
 class PainterGraphRenderer : public ReportGraphRenderer {
 public:
     wxImage Render(CLogData &log, const std::vector<std::string> &series, int64_t from, int64_t to,
-                   const wxSize &size) override;
+                   const wxSize &size, const std::vector<CountedSeriesStatistics> &counted) override;
 };

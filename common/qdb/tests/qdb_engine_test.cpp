@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -41,9 +42,19 @@ struct Db {
     qdb_t *get() { return &db; }
 };
 
+int append_span(void *context, const uint8_t *data, uint32_t length) {
+    static_cast<std::vector<uint8_t> *>(context)->insert(static_cast<std::vector<uint8_t> *>(context)->end(), data,
+                                                         data + length);
+    return 0;
+}
+
+// Read whole, and once more where the pool keeps the bytes.
 std::vector<uint8_t> read_all(qdb_t *db, const qdb_entry_t *e) {
     std::vector<uint8_t> v(e->size);
     EXPECT_EQ(qdb_read(db, e, 0, e->size, v.data()), 0);
+    std::vector<uint8_t> spans;
+    EXPECT_EQ(qdb_read_spans(db, e, 0, e->size, append_span, &spans), 0);
+    EXPECT_TRUE(spans == v);
     return v;
 }
 
@@ -440,6 +451,41 @@ TEST(QdbEngine, MemoryDatabaseKeepsEverythingPastThePoolLimit) {
 
     p.pool_chunk = 0;
     EXPECT_EQ(qdb_open(db.get(), nullptr, 0, &p), ERR_INVALID_PARAMETER);
+}
+
+// Parts of an entry read in place: any range gives its bytes in order, a
+// span function's error ends the walk with that error, and a range beyond
+// the data is refused before anything is read.
+TEST(QdbEngine, SpansGiveAnyRangeInOrder) {
+    TempDir dir;
+    const std::string path = dir.file("r.qdm");
+    qdb_params_t p = params(2, 2);
+    p.block_size = 256;
+    p.pool_limit = 0x2000;  // blocks leave the pool and are read again
+    std::vector<uint8_t> data = pattern_bytes(300000, 9);
+    Db db;
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, &p), 0);
+    qdb_entry_t *e = nullptr;
+    ASSERT_EQ(qdb_entry_open(db.get(), &e, 2, "x", nullptr, 0, 6), 0);
+    ASSERT_EQ(qdb_write(db.get(), e, 0, 300000, data.data()), 0);
+    const uint32_t ranges[][2] = {{0, 1}, {250, 10}, {253, 500}, {4000, 120000}, {299999, 1}, {0, 300000}, {7, 0}};
+    for (const auto &r : ranges) {
+        std::vector<uint8_t> got;
+        EXPECT_EQ(qdb_read_spans(db.get(), e, r[0], r[1], append_span, &got), 0) << r[0];
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + r[0], data.begin() + r[0] + r[1]) &&
+                    got.size() == r[1])
+            << r[0] << " " << r[1];
+    }
+    int calls = 0;
+    auto stop = [](void *context, const uint8_t *, uint32_t) {
+        ++*static_cast<int *>(context);
+        return 1234;
+    };
+    EXPECT_EQ(qdb_read_spans(db.get(), e, 0, 300000, stop, &calls), 1234);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(qdb_read_spans(db.get(), e, 299990, 11, stop, &calls), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(qdb_read_spans(db.get(), e, 0, 10, nullptr, nullptr), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(QdbEngine, PoolLimitRereadsBlocksFromTheFile) {

@@ -86,7 +86,7 @@ TEST_F(SeriesList, LoadPoints) {
     list.LoadPoints(*log, 250);
     const GraphSeries &t = *list.series[0];
     ASSERT_EQ(3u, t.points.size());  // all records, whatever the start
-    EXPECT_EQ(200u, t.points[2].time);
+    EXPECT_EQ(200u, t.points.RawTime(2));
     EXPECT_EQ(300, t.last_time);
     EXPECT_EQ(250, t.start_time);
     EXPECT_TRUE(list.series[1]->points.empty());
@@ -95,6 +95,23 @@ TEST_F(SeriesList, LoadPoints) {
     list.LoadPoints(*log, 0);
     EXPECT_EQ(1, t.start_time);
     EXPECT_EQ(3u, t.points.size());
+}
+
+// A text channel has no values to draw: its series has no axis and loads
+// no points, and the others load as ever.
+TEST_F(SeriesList, TextChannelsHaveNoAxisAndNoPoints) {
+    char text[20] = "door open";
+    qdm_cell_t cell{150, 0};
+    ASSERT_EQ(0, qdm_record_append(log.get(), nullptr, "memo", "t20||||6|4|||", &cell, text));
+    GraphSeries *memo = list.AddSeries(*log, 0, "memo", 1);
+    ASSERT_NE(nullptr, memo);
+    EXPECT_EQ(nullptr, memo->axis);
+    EXPECT_TRUE(list.axes.empty());
+    list.AddSeries(*log, 0, "t", 2);
+    ASSERT_NO_THROW(list.LoadPoints(*log, 0));
+    EXPECT_TRUE(memo->points.empty());
+    EXPECT_EQ(3u, list.series[1]->points.size());
+    EXPECT_EQ(1u, list.axes.size());
 }
 
 TEST_F(SeriesList, CopyLinksTheCopiedAxes) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "qvxcwin/logdata/GraphModel.h"
 #include "qvxcwin/logdata/tests/graph_test_util.h"
@@ -161,6 +162,26 @@ TEST_F(Graph, StatisticsAndTheirFlags) {
     EXPECT_EQ(0, t.mkt_enabled);
 }
 
+// A text channel among the series leaves the graph as it is without it:
+// no axis, no statistics, no line; the other series load and count.
+TEST_F(Graph, ATextChannelIsLeftOutOfTheGraph) {
+    char text[20] = "door open";
+    qdm_cell_t cell{kT0 + 30, 0};
+    ASSERT_EQ(0, qdm_record_append(log.get(), nullptr, "memo", "t20||||6|4|||", &cell, text));
+    ASSERT_NE(nullptr, model.m_seriesList.AddSeries(*log, 0, "memo", 0x00ff00));
+    model.m_timeFrom = kT0;
+    model.m_timeTo = kT0 + 60;
+    Show({{kT0, 205}, {kT0 + 60, 215}});
+    ASSERT_EQ(2u, model.m_seriesList.series.size());
+    const GraphSeries &memo = *model.m_seriesList.series[0];
+    EXPECT_EQ(nullptr, memo.axis);
+    EXPECT_EQ(0, memo.stats_enabled);
+    EXPECT_EQ(1u, model.m_seriesList.axes.size());
+    EXPECT_EQ(210u, model.m_seriesList.series[1]->stat_avg);
+    EXPECT_EQ(GraphDrawCase::Plot, model.BeginDraw(host.measure, host.client, false, 96));
+    model.EndDraw();
+}
+
 // A redraw over the same data and range keeps the statistics it has;
 // more records, another range or other records in place compute them anew.
 TEST_F(Graph, StatisticsAreComputedOncePerSeriesAndRange) {
@@ -186,6 +207,55 @@ TEST_F(Graph, StatisticsAreComputedOncePerSeriesAndRange) {
     ASSERT_EQ(0, qdm_record_write(log.get(), log->FindEntry(QDM_RECORDS, "t"), 2, &last));
     model.Refresh();
     EXPECT_EQ(232u, t.stat_avg);
+}
+
+// Statistics its owner counted already are taken where the series, range
+// and constants match (an MKT counted serves a graph without one); any
+// difference counts them from the points.
+TEST_F(Graph, StatisticsCountedAlreadyAreTakenWhereTheyMatch) {
+    const GraphOptions options = model.Options();
+    CountedSeriesStatistics given;
+    given.name = "t";
+    given.from = kT0;
+    given.to = kT0 + 600;
+    given.with_mkt = true;
+    given.energy = options.data.mkt_activation_energy;
+    given.gas = options.data.mkt_gas_constant;
+    given.counted = true;
+    given.figures = {777, 701, 888, 766};
+    const struct {
+        const char *what;
+        std::function<void(CountedSeriesStatistics &)> change;
+        uint32_t avg, mkt;
+    } cases[] = {
+        {"matching", [](CountedSeriesStatistics &) {}, 777, 766},
+        {"another series", [](CountedSeriesStatistics &c) { c.name = "t2"; }, 210, 0},
+        {"another end", [](CountedSeriesStatistics &c) { c.to = kT0 + 60; }, 210, 0},
+        {"another energy", [](CountedSeriesStatistics &c) { c.energy += 1; }, 210, 0},
+        {"without the MKT the graph wants", [](CountedSeriesStatistics &c) { c.with_mkt = false; }, 210, 0},
+        {"none counted", [](CountedSeriesStatistics &c) { c.counted = false; }, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        log = MemoryLog();
+        model.m_logData = log.get();
+        model.m_seriesList.RemoveAll();
+        model.m_timeFrom = kT0;
+        model.m_timeTo = kT0 + 600;
+        CountedSeriesStatistics changed = given;
+        c.change(changed);
+        model.m_countedStatistics = {changed};
+        Show({{kT0, 205}, {kT0 + 60, 215}});
+        const GraphSeries &t = *model.m_seriesList.series[0];
+        EXPECT_EQ(c.avg != 0 ? 1 : 0, t.stats_enabled);
+        EXPECT_EQ(c.avg, t.stat_avg);
+        if (c.mkt != 0) {
+            EXPECT_EQ(c.mkt, t.stat_mkt);
+        }
+        if (c.avg == 210) {
+            EXPECT_EQ(205u, t.stat_min);
+        }
+    }
 }
 
 TEST_F(Graph, LayoutOfAxesPlotAndTitle) {

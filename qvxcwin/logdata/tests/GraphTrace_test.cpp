@@ -298,6 +298,49 @@ TEST_F(Trace, ANarrowGraphDrawsOneLineAColumnWithTheSamePixels) {
     }
 }
 
+// Hundreds of points a pixel column: whole pages of points are passed at
+// once where they stay within a column's run, with the same pixels as the
+// steps taken one by one; pages with an invalid or NaN value, a time that
+// goes back, a pause or a column's edge in them are walked point by point.
+TEST_F(Trace, ManyPointsAColumnDrawTheSamePixelsAsEveryStep) {
+    const struct {
+        const char *what;
+        const char *descriptor;
+        std::function<uint32_t(uint32_t i, std::mt19937 &r)> value;
+        std::function<uint32_t(uint32_t i)> time;
+    } cases[] = {
+        {"random, a few invalid", kX31,
+         [](uint32_t i, std::mt19937 &r) { return i % 7001 == 7000 ? 0x7fffu : 300 + r() % 400; },
+         [](uint32_t i) { return kT0 + i; }},
+        {"a slow walk, times back and a pause", kX31,
+         [](uint32_t i, std::mt19937 &r) { return 200 + (i / 40) % 500 + r() % 3; },
+         [](uint32_t i) { return kT0 + i - (i % 3001 == 0 ? 5 : 0) + (i > 90000 ? 7200 : 0); }},
+        {"floats with NaN now and then", "f3.1|\xb0" "C|888.8|6|4|||7fffffff|4",
+         [](uint32_t i, std::mt19937 &r) {
+             return i % 9000 == 1 ? 0x7fc00000u : qdm_float_bits(static_cast<float>(30 + r() % 40) + 0.5f);
+         },
+         [](uint32_t i) { return kT0 + 2 * i; }},
+    };
+    host.client = {0, 0, 300, 240};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        StartOver();
+        std::mt19937 random(5);
+        std::vector<std::pair<uint32_t, uint32_t>> records;
+        for (uint32_t i = 0; i < 150000; i++) records.push_back({c.time(i), c.value(i, random)});
+        GraphSeries &s = Series(records, 0, c.descriptor);
+        model.m_timeTo = records.back().first;
+        model.RecalcLayout();
+        ASSERT_GT(150000 / (model.m_layout.plot_width + 1), 2 * static_cast<int>(GraphPoints::kPage));
+        Recorded fast = Run(s, true);
+        const SeriesTraceEnd fast_end = end;
+        Recorded plain = Run(s, false);
+        EXPECT_EQ(Pixels(plain), Pixels(fast));
+        EXPECT_EQ(fast_end.x, end.x);
+        EXPECT_EQ(fast_end.y, end.y);
+    }
+}
+
 // Zoomed in, a series in time order is walked only where the window shows
 // it: the same picture as walking every point, with the lines that enter
 // and leave the window; times out of order walk everything.

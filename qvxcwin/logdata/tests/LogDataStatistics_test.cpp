@@ -320,13 +320,13 @@ TEST_F(Range, MeanKineticTemperature) {
 
 // MKT counts each raw value once and weighs it by its occurrences: the
 // same figure as the sum over every record, for narrow and wide channels,
-// with repeated and invalid values between.
+// with values repeated in a row and further on, and invalid ones between.
 TEST_F(Range, MeanKineticTemperatureOfManyValuesEqualsTheSumOverRecords) {
     std::vector<uint32_t> narrow, wide;
     double sum_e = 0;
     int counted = 0;
     for (int i = 0; i < 5000; i++) {
-        const int v = (i * 7919 % 600) - 100;  // -10.0 .. 49.9 °C
+        const int v = (i / 3 * 7919 % 600) - 100;  // -10.0 .. 49.9 °C, three in a row
         narrow.push_back(i % 50 == 0 ? 0x7fffu : Raw(v));
         wide.push_back(i % 50 == 0 ? 0x7fffffffu : static_cast<uint32_t>(v));
         if (i % 50 == 0) continue;
@@ -347,7 +347,12 @@ TEST_F(Range, MeanKineticTemperatureOfManyValuesEqualsTheSumOverRecords) {
     ASSERT_EQ(0, qdm_descriptor_parse(&d, kX31));
     SeriesStatistics from_log, from_cells;
     ASSERT_TRUE(Compute(kX31, narrow, true, &from_log, 1500, 4000));
-    ASSERT_TRUE(ComputeSeriesStatistics(cells, d, 1500, 4000, &from_cells, true, options));
+    // Handed over in two parts.
+    auto chunks = [&](const std::function<void(const qdm_cell_t *, uint32_t)> &fn) {
+        fn(cells.data(), 1700);
+        fn(cells.data() + 1700, static_cast<uint32_t>(cells.size() - 1700));
+    };
+    ASSERT_TRUE(ComputeSeriesStatistics(chunks, d, 1500, 4000, &from_cells, true, options));
     EXPECT_EQ(from_log.mean, from_cells.mean);
     EXPECT_EQ(from_log.minimum, from_cells.minimum);
     EXPECT_EQ(from_log.maximum, from_cells.maximum);

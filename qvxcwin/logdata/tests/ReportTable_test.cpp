@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -88,6 +89,28 @@ TEST_F(ReportTableTest, InvalidMarkerEmptyUnitMissingSeriesAndText) {
     EXPECT_TRUE(columns[3].missing);
     EXPECT_EQ("", columns[3].heading);
     EXPECT_EQ("note", columns[4].heading);
+}
+
+// A text channel wider than a value cell ("t20": a 4-byte time and 20
+// text bytes) shows each record's text, a full one without a NUL included,
+// merged by time with a value series.
+TEST_F(ReportTableTest, AWideTextChannelShowsEachRecordsText) {
+    const uint32_t t = Local(2024, 1, 2, 10);
+    AddRecords(*log, "a", kX31, {{t, 215}, {t + 20, 216}});
+    const char *const texts[] = {"door open", "01234567890123456789", ""};
+    qdb_entry_t *e = nullptr;
+    for (uint32_t i = 0; i < 3; i++) {
+        char bytes[20] = {};
+        std::memcpy(bytes, texts[i], std::min<size_t>(20, std::strlen(texts[i])));
+        qdm_cell_t cell{t + 10 * i, 0};
+        ASSERT_EQ(0, qdm_record_append(log.get(), &e, "memo", "t20||||6|4|||", &cell, bytes));
+    }
+    Rows rows = Build({{"a", "memo"}, 0, QDM_TIME_MAX, false});
+    EXPECT_EQ((Rows{{T(10, 0, 0), "21,5", "door open"},
+                    {T(10, 0, 10), "", "01234567890123456789"},
+                    {T(10, 0, 20), "21,6", ""}}),
+              rows);
+    EXPECT_EQ("memo", table->Columns()[2].heading);
 }
 
 TEST_F(ReportTableTest, NoRecordInRangeGivesHeadingsAndNoRow) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "common/err.h"
 #include "qvxcwin/logdata/qdm.h"
@@ -46,6 +47,52 @@ TEST(QdmEntry, RecordsReadBackInTheirWidth) {
     std::vector<qdm_cell_t> all = Records(*log, "t");
     ASSERT_EQ(4u, all.size());
     EXPECT_EQ(0x5678u, all[3].value);
+}
+
+// Records of every value width read in bulk across many blocks (records
+// cut by block boundaries included), from any first record, a buffer at a
+// time; a pass that stops gives its code back.
+TEST(QdmEntry, BulkReadsDecodeEveryWidthAcrossBlocks) {
+    auto log = MemoryLog();
+    const char *const descriptors[] = {"b3||888|0|4|||ff|4", kX31, "u4.3|V|8888.888|31|4|||ffffffff|4"};
+    for (const char *descriptor : descriptors) {
+        SCOPED_TRACE(descriptor);
+        const std::string name = std::string("c") + descriptor[0];
+        qdb_entry_t *e = nullptr;
+        qdm_descriptor_t d;
+        ASSERT_EQ(0, qdm_descriptor_parse(&d, descriptor));
+        ASSERT_EQ(0, qdm_record_create(log.get(), &e, name.c_str(), &d));
+        const uint32_t mask = e->elem_size == 5 ? 0xFFu : e->elem_size == 6 ? 0xFFFFu : 0xFFFFFFFFu;
+        std::vector<qdm_cell_t> cells(20000);
+        for (uint32_t i = 0; i < cells.size(); i++) cells[i] = {1000000 + 7 * i, (i * 2654435761u) & mask};
+        ASSERT_EQ(0, qdm_record_append_cells(log.get(), e, cells.data(), cells.size()));
+        for (uint32_t first : {0u, 1u, 4095u, 12345u}) {
+            std::vector<qdm_cell_t> got(cells.size() - first);
+            ASSERT_EQ(0, qdm_record_read_cells(log.get(), e, first, static_cast<uint32_t>(got.size()), got.data()));
+            for (size_t i = 0; i < got.size(); i++) {
+                ASSERT_EQ(cells[first + i].time, got[i].time) << first + i;
+                ASSERT_EQ(cells[first + i].value, got[i].value) << first + i;
+            }
+        }
+        std::vector<qdm_cell_t> seen;
+        auto keep = [](void *context, const qdm_cell_t *c, uint32_t n) {
+            static_cast<std::vector<qdm_cell_t> *>(context)->insert(static_cast<std::vector<qdm_cell_t> *>(context)->end(),
+                                                                    c, c + n);
+            return n == 333 ? 0 : 99;  // the last part is shorter
+        };
+        qdm_cell_t buffer[333];
+        EXPECT_EQ(99, qdm_record_scan(log.get(), e, 5, e->count - 5, buffer, 333, keep, &seen));
+        ASSERT_EQ(cells.size() - 5, seen.size());
+        EXPECT_EQ(cells.back().value, seen.back().value);
+        seen.clear();
+        auto stop = [](void *, const qdm_cell_t *, uint32_t) { return 7; };
+        EXPECT_EQ(7, qdm_record_scan(log.get(), e, 0, e->count, buffer, 333, stop, nullptr));
+        EXPECT_EQ(ERR_INVALID_PARAMETER, qdm_record_scan(log.get(), e, 1, e->count, buffer, 333, keep, &seen));
+        EXPECT_TRUE(seen.empty());
+        // What a chunk's user throws comes out of the pass.
+        EXPECT_THROW(log->ReadRecordChunks(e, [](const qdm_cell_t *, size_t) { throw std::runtime_error("x"); }),
+                     std::runtime_error);
+    }
 }
 
 TEST(QdmEntry, TextChannelsCarryTheirBytesApart) {

@@ -129,6 +129,18 @@ TEST_F(PdfTest, ReportPassesTheIndependentReaders) {
     // The graph the renderer drew.
     ASSERT_EQ(1u, renderer.calls.size());
     EXPECT_EQ((std::vector<std::string>{"t"}), renderer.calls[0]);
+    // It was handed the table's statistics over its range, not to count
+    // them again.
+    ASSERT_EQ(1u, renderer.counted[0].size());
+    const CountedSeriesStatistics &counted = renderer.counted[0][0];
+    EXPECT_EQ("t", counted.name);
+    EXPECT_EQ(renderer.ranges[0], std::make_pair(counted.from, counted.to));
+    EXPECT_TRUE(counted.counted);
+    EXPECT_TRUE(counted.with_mkt);
+    EXPECT_EQ(LogDataOptions{}.mkt_activation_energy, counted.energy);
+    EXPECT_EQ(250u, counted.figures.mean);
+    EXPECT_EQ(200u, counted.figures.minimum);
+    EXPECT_EQ(300u, counted.figures.maximum);
 }
 
 TEST_F(PdfTest, FontsFallBackToHelvetica) {

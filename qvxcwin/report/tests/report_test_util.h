@@ -28,9 +28,10 @@ private:
 // Draws a plain picture and records what it was asked.
 class FakeRenderer : public ReportGraphRenderer {
 public:
-    wxImage Render(CLogData &, const std::vector<std::string> &series, int64_t from, int64_t to,
-                   const wxSize &size) override {
+    wxImage Render(CLogData &, const std::vector<std::string> &series, int64_t from, int64_t to, const wxSize &size,
+                   const std::vector<CountedSeriesStatistics> &given) override {
         calls.push_back(series);
+        counted.push_back(given);
         ranges.push_back({from, to});
         if (on_render) on_render();
         wxImage image(size);
@@ -40,6 +41,7 @@ public:
 
     std::vector<std::vector<std::string>> calls;
     std::vector<std::pair<int64_t, int64_t>> ranges;
+    std::vector<std::vector<CountedSeriesStatistics>> counted;
     std::function<void()> on_render;
 };
 

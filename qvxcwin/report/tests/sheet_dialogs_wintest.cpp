@@ -234,13 +234,13 @@ TEST_F(SheetWindows, ReportGraphsAreDrawnByThePainter) {
     PainterGraphRenderer painter;
     const int64_t from = Local(2024, 3, 5, 9, 0);
     const int64_t to = Local(2024, 3, 5, 11, 0);
-    wxImage picture = painter.Render(*log, {"t", "rh"}, from, to, wxSize(1030, 400));
+    wxImage picture = painter.Render(*log, {"t", "rh"}, from, to, wxSize(1030, 400), {});
     ASSERT_TRUE(picture.IsOk());
     EXPECT_EQ(wxSize(1030, 400), picture.GetSize());
     // The report's colours: white ground, dark slate axes.
     EXPECT_EQ(wxColour(255, 255, 255), PixelAt(picture, 1020, 5));
     EXPECT_GT(CountPixels(picture, wxRect(0, 0, 1030, 400), wxColour(55, 79, 102)), 100);
-    EXPECT_FALSE(painter.Render(*log, {"none"}, from, to, wxSize(1030, 400)).IsOk());
+    EXPECT_FALSE(painter.Render(*log, {"none"}, from, to, wxSize(1030, 400), {}).IsOk());
 
     // In the PDF: one picture of the painter's size, as JPEG.
     Tree sheet;
