@@ -87,9 +87,7 @@ void CDialogTreePP::SetValueF(ReportTreeNode *row, const char *format, ...) {
 }
 
 void CDialogTreePP::SetValueFixed(ReportTreeNode *row, int value, int decimals, const char *unit) {
-    char text[256];
-    cstr_format_fixed(text, sizeof text, value, static_cast<unsigned>(decimals), unit, 0);
-    m_table->SetValueText(row, FromCp1250(text));
+    m_table->SetValueText(row, FormatFixedPoint(value, static_cast<unsigned>(decimals), unit, 0));
 }
 
 void CDialogTreePP::SetValueInt(ReportTreeNode *row, int value, const char *unit) {
