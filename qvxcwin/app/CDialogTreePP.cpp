@@ -67,6 +67,12 @@ void CDialogTreePP::FillTree(const void *data) {
     BuildTree(data);
     if (m_pDevice != nullptr) m_pDevice->Unlock();
     m_built = true;
+    // Names longer than the column were cut; the value column takes what
+    // is left.
+    if (m_table != nullptr) {
+        m_table->FitNameColumn();
+        LayoutControls();
+    }
     ApplyFilter(true);
 }
 
