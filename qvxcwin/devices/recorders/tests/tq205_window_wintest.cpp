@@ -13,6 +13,7 @@
 #include <wx/app.h>
 
 #include "qvxcwin/app/CApp.h"
+#include "qvxcwin/graph/CControlGraph.h"
 #include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/CSiteList.h"
@@ -227,4 +228,25 @@ TEST(Tq226WindowPages, ValuesPageFirstThenTreePage) {
     EXPECT_FALSE(values->Rules().acc_range_from_high);
     ASSERT_NE(nullptr, dynamic_cast<CDialogTQ226TreePP *>(view->GetTreePage()));
     EXPECT_EQ(wxString("Zaawansowane"), view->GetTreePage()->GetCaption());
+}
+
+// At the size a page has in the program's default window the graph's plot
+// keeps most of the panel's height: no title block above it.
+TEST_F(Tq205Window, TheValuesGraphGivesItsHeightToThePlot) {
+    CViewTQ205DataPP *view = OpenWindow();
+    ASSERT_NE(nullptr, view);
+    CDialogDeviceValuesPP *page = view->GetValuesPage();
+    CControlLayout &panel = page->GetPanel();
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetGauge(1) != nullptr && panel.GetGraph(59) != nullptr; }));
+    page->SetSize(780, 460);
+    page->LayoutControls();
+    PumpEvents();
+    CControlGraph *graph = panel.GetGraph(59);
+    const wxRect r = graph->GetRect();
+    ASSERT_GT(r.height, 100);
+    graph->Graph().Picture(r.GetSize());
+    const GraphModel &model = graph->Graph().model();
+    EXPECT_FALSE(model.m_showInfo);
+    const GraphLayout &l = model.m_layout;
+    EXPECT_GT(l.plot_bottom - l.plot_top, r.height / 2) << l.plot_top << ".." << l.plot_bottom << " of " << r.height;
 }
