@@ -6,14 +6,17 @@
 #include <wx/frame.h>
 #include <wx/graphics.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "qvxcwin/controls/CColorSelectButton.h"
 #include "qvxcwin/controls/CColorStaticST.h"
 #include "qvxcwin/controls/CControlGaugeValue.h"
 #include "qvxcwin/controls/CControlRowValue.h"
 #include "qvxcwin/controls/CControlSeparator.h"
+#include "qvxcwin/controls/CGroupBox.h"
 #include "qvxcwin/controls/CSplashScreen.h"
 #include "qvxcwin/controls/CTextProgressCtrl.h"
 #include "qvxcwin/controls/CWndAttr.h"
@@ -349,4 +352,25 @@ TEST_F(ControlsTest, BoldAttributeSwitchesTheWeight) {
     box_attr.SetBold(true);
     EXPECT_EQ(wxFONTWEIGHT_BOLD, box->GetFont().GetWeight());
     EXPECT_EQ(normal, inside->GetFont().GetWeight());
+}
+
+// A bold group's controls, put in after its caption turned bold as dialogs
+// do, show the normal font.
+TEST_F(ControlsTest, ABoldGroupKeepsTheNormalFontInside) {
+    const int normal = frame->GetFont().GetWeight();
+    wxStaticBoxSizer *group = MakeBoldGroup(frame, "Rozpoczęcie misji");
+    wxStaticBox *box = group->GetStaticBox();
+    EXPECT_EQ(wxFONTWEIGHT_BOLD, box->GetFont().GetWeight());
+    auto *label = new wxStaticText(box, wxID_ANY, "Opis");
+    auto *edit = new wxTextCtrl(box, wxID_ANY, "5");
+    EXPECT_EQ(normal, label->GetFont().GetWeight());
+    EXPECT_EQ(normal, edit->GetFont().GetWeight());
+    // The plain box of the toolkit hands its bold on: what the group
+    // box is for.
+    auto *plain = new wxStaticBox(frame, wxID_ANY, "Grupa");
+    CWndAttr attr;
+    attr.AttachTo(plain);
+    attr.SetBold(true);
+    EXPECT_EQ(wxFONTWEIGHT_BOLD, (new wxStaticText(plain, wxID_ANY, "Opis"))->GetFont().GetWeight());
+    delete group;
 }
