@@ -111,6 +111,7 @@ const StringEntry k_strings[] = {
     {k_string_type, "Typ:"},
     {k_string_activation_energy, "Energia aktywacji (83,144621):"},
     {k_string_gas_constant, "Stała gazowa (8,3144621):"},
+    {k_string_logo_missing, "brak pliku logo - raport będzie bez logo"},
 };
 
 const StringRange k_range(k_strings);
