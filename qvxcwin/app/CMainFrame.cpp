@@ -21,6 +21,7 @@
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Toolbars.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/controls/PrintingView.h"
 
 namespace {
 
@@ -150,10 +151,11 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title, CSiteList &
             wxCommandEvent forwarded(wxEVT_MENU, framework_id(command));
             GetDocumentManager()->ProcessEvent(forwarded);
         }, MenuId(command));
-        // Printing needs a window that prints.
+        // Printing needs a window that prints (windows that print in a way
+        // of their own enable the command themselves).
         if (command != 57606)
             Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent &event) {
-                event.Enable(GetDocumentManager()->GetCurrentView() != nullptr);
+                event.Enable(dynamic_cast<PrintingView *>(GetDocumentManager()->GetCurrentView()) != nullptr);
             }, MenuId(command));
     }
     // The device menu's commands go to the sites.

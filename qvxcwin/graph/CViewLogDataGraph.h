@@ -9,6 +9,7 @@
 #include <wx/print.h>
 
 #include "qvxcwin/graph/CGraphCtrl.h"
+#include "qvxcwin/controls/PrintingView.h"
 
 class wxStatusBar;
 class wxToolBar;
@@ -79,7 +80,7 @@ private:
     CGraphCtrl &m_graph;
 };
 
-class CViewLogDataGraph : public wxView {
+class CViewLogDataGraph : public wxView, public PrintingView {
 public:
     CViewLogDataGraph();
     ~CViewLogDataGraph() override;

@@ -11,6 +11,7 @@
 
 #include "qvxcwin/logdata/HistogramModel.h"
 #include "qvxcwin/logview/LogDataWindowsDocument.h"
+#include "qvxcwin/controls/PrintingView.h"
 
 class HimetricScope;
 class wxStatusBar;
@@ -91,7 +92,7 @@ private:
     const HistogramModel &m_model;
 };
 
-class CViewLogDataHistogram : public CLogDataChildView {
+class CViewLogDataHistogram : public CLogDataChildView, public PrintingView {
 public:
     CViewLogDataHistogram();
     ~CViewLogDataHistogram() override;

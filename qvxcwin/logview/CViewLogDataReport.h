@@ -15,6 +15,7 @@
 #include "qvxcwin/logdata/ReportPrintLayout.h"
 #include "qvxcwin/logdata/ReportTable.h"
 #include "qvxcwin/logview/LogDataWindowsDocument.h"
+#include "qvxcwin/controls/PrintingView.h"
 
 class wxStatusBar;
 class wxToolBar;
@@ -115,7 +116,7 @@ private:
     ReportPrintLayout m_layout;
 };
 
-class CViewLogDataReport : public CLogDataChildView {
+class CViewLogDataReport : public CLogDataChildView, public PrintingView {
 public:
     CViewLogDataReport();
     ~CViewLogDataReport() override;
