@@ -11,8 +11,10 @@
 #include <utility>
 
 #include <wx/app.h>
+#include <wx/toolbar.h>
 
 #include "qvxcwin/app/CApp.h"
+#include "qvxcwin/app/CChildFrame.h"
 #include "qvxcwin/graph/CControlGraph.h"
 #include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/app/CSite.h"
@@ -249,4 +251,32 @@ TEST_F(Tq205Window, TheValuesGraphGivesItsHeightToThePlot) {
     EXPECT_FALSE(model.m_showInfo);
     const GraphLayout &l = model.m_layout;
     EXPECT_GT(l.plot_bottom - l.plot_top, r.height / 2) << l.plot_top << ".." << l.plot_bottom << " of " << r.height;
+}
+
+// The device toolbar: each button named by its command's caption (what a
+// screen reader says), images only; a disabled command's image is faded.
+TEST_F(Tq205Window, ToolbarButtonsAreNamedAndDisabledOnesFaded) {
+    CViewTQ205DataPP *view = OpenWindow();
+    ASSERT_NE(nullptr, view);
+    wxToolBar *toolbar = view->GetChildFrame()->GetFrameToolBar();
+    ASSERT_NE(nullptr, toolbar);
+    EXPECT_FALSE(toolbar->HasFlag(wxTB_TEXT));
+    int buttons = 0;
+    for (size_t i = 0; i < toolbar->GetToolsCount(); i++) {
+        const wxToolBarToolBase *tool = toolbar->GetToolByPos(static_cast<int>(i));
+        if (tool->IsSeparator()) continue;
+        buttons++;
+        EXPECT_FALSE(tool->GetLabel().empty()) << i;
+        EXPECT_EQ(tool->GetLabel(), tool->GetShortHelp()) << i;
+        const wxImage normal = tool->GetNormalBitmap().ConvertToImage();
+        const wxImage faded = tool->GetDisabledBitmap().ConvertToImage();
+        ASSERT_TRUE(faded.IsOk()) << i;
+        ASSERT_EQ(normal.GetSize(), faded.GetSize());
+        bool differs = false;
+        for (int y = 0; y < normal.GetHeight() && !differs; y++)
+            for (int x = 0; x < normal.GetWidth() && !differs; x++)
+                differs = normal.GetRed(x, y) != faded.GetRed(x, y) || normal.GetBlue(x, y) != faded.GetBlue(x, y);
+        EXPECT_TRUE(differs) << tool->GetLabel();
+    }
+    EXPECT_GT(buttons, 2);
 }
