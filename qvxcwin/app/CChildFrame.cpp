@@ -100,7 +100,7 @@ wxToolBar *CChildFrame::CreateToolBar(unsigned toolbar_id, long control_style, l
     if (toolbar_id != 0 && (buttons = LoadToolbar(toolbar_id)) == nullptr) return nullptr;
     long style = wxTB_HORIZONTAL | wxTB_NODIVIDER;
     if (control_style & kToolbarFlat) style |= wxTB_FLAT;
-    style |= control_style & kToolbarList ? wxTB_HORZ_TEXT : wxTB_TEXT;
+    if (!(control_style & kToolbarImagesOnly)) style |= control_style & kToolbarList ? wxTB_HORZ_TEXT : wxTB_TEXT;
     if (m_toolbar != nullptr) m_toolbar->Destroy();
     m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
     m_toolbar_bottom = (bar_style & kBarAlignBottom) != 0;

@@ -20,6 +20,9 @@ public:
         kToolbarFlat = 0x0800,
         kBarAlignTop = 0x2000,
         kBarAlignBottom = 0x8000,
+        // Images only: the buttons' labels are their names for screen
+        // readers, not shown.
+        kToolbarImagesOnly = 0x10000,
     };
 
     CChildFrame(wxDocument *doc, wxView *view, wxMDIParentFrame *parent, const wxString &title);

@@ -1,5 +1,6 @@
 #include "qvxcwin/app/CDataReportCtrl.h"
 
+#include <algorithm>
 #include <new>
 
 #include <wx/settings.h>
@@ -111,8 +112,36 @@ bool CDataReportCtrl::ApplyFilter(const wxString &text, bool force) {
     // An unchanged filter does not rebuild the shown rows.
     if (key == m_lastFilter && !force) return false;
     m_lastFilter = key;
+    if (!key.empty()) OpenToMatches(RCTI_ROOT, key);
     FilterTreeItems(key, RCTI_ROOT, false);
     return true;
+}
+
+bool CDataReportCtrl::OpenToMatches(ReportTreeNode *node, const wxString &key) {
+    bool found = false;
+    for (ReportTreeNode *child = GetNextTreeItem(node, RCGN_CHILD); child != nullptr; child = child->nextSibling) {
+        const bool below = OpenToMatches(child, key);
+        if (below && !child->expanded) Expand(child, 1);
+        found = found || below || GetItemText(child->item, 0).Upper().Contains(key);
+    }
+    return found;
+}
+
+int CDataReportCtrl::WidestName(ReportTreeNode *node) {
+    int widest = 0;
+    for (ReportTreeNode *child = GetNextTreeItem(node, RCGN_CHILD); child != nullptr; child = child->nextSibling) {
+        wxRect cell;
+        MeasureCell(child->item, 0, cell, false);
+        // The tree's indent (a row height a level, the expander in the
+        // first) comes before the cell's own width.
+        widest = std::max({widest, cell.width + child->level * GetRowHeight(), WidestName(child)});
+    }
+    return widest;
+}
+
+void CDataReportCtrl::FitNameColumn() {
+    const int widest = WidestName(RCTI_ROOT);
+    if (widest > GetColumnWidth(0)) SetColumnWidth(0, widest);
 }
 
 void CDataReportCtrl::FitValueColumn(int width) {

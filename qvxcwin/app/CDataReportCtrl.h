@@ -35,7 +35,8 @@ public:
 
     // Shows only the rows that match the filter text (upper case, without
     // blanks around it), when it differs from the filter last applied or
-    // force is set; true when it applied it.
+    // force is set; true when it applied it. Groups on the way to a row
+    // whose own name matches are opened, so that the row is seen.
     bool ApplyFilter(const wxString &text, bool force);
     const wxString &GetLastFilter() const { return m_lastFilter; }
     static wxString FilterKey(const wxString &text);
@@ -43,12 +44,18 @@ public:
     // width (less a scroll bar and 10); it never narrows below the width
     // it was made with.
     void FitValueColumn(int width);
+    // Widens the name column to the widest name with its indent; it never
+    // narrows below the width it has.
+    void FitNameColumn();
 
     bool IsListLook() const { return m_listLook; }
     int GetValueWidth() const { return m_valueWidth; }
 
 private:
     ReportTreeNode *AddRow(const wxString &text, ReportTreeNode *parent, bool bold, bool expand);
+    // True when a row below the node has a name that holds the key.
+    bool OpenToMatches(ReportTreeNode *node, const wxString &key);
+    int WidestName(ReportTreeNode *node);
 
     bool m_listLook = false;
     bool m_white = false;

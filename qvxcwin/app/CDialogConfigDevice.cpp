@@ -5,6 +5,7 @@
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/controls/CPictureCtrl.h"
@@ -27,6 +28,8 @@ CDialogConfigDevice::CDialogConfigDevice(wxWindow *parent, CSite *site, DeviceTy
     m_types = new wxChoice(this, kTypeList);
     for (const DeviceTypeRow &row : DeviceTypeRows()) m_types->Append(wxString::FromUTF8(row.title));
     column->Add(m_types, 0, wxEXPAND | wxALL, 10);
+    m_hint = new wxStaticText(this, wxID_ANY, wxString());
+    column->Add(m_hint, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
     m_serial = new wxRadioButton(this, kSerial, LoadString(k_string_serial_port), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     column->Add(m_serial, 0, wxLEFT | wxRIGHT, 10);
@@ -72,6 +75,13 @@ void CDialogConfigDevice::ShowPorts() {
 }
 
 void CDialogConfigDevice::ShowChoices() {
+    const wxString hint = DeviceTypeHint(m_types->GetSelection());
+    if (hint != m_hint->GetLabel()) {
+        m_hint->SetLabel(hint);
+        m_hint->Wrap(FromDIP(360));
+        Layout();
+        Fit();
+    }
     const DeviceTypeForm::Choices choices = m_form.CurrentChoices();
     const long connection = m_form.Value(DeviceTypeForm::kConnection);
     m_serial->Enable(choices.serial_enabled);

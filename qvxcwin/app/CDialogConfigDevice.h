@@ -8,6 +8,7 @@
 class wxChoice;
 class wxComboBox;
 class wxRadioButton;
+class wxStaticText;
 class CSite;
 
 class CDialogConfigDevice : public CFormDialog {
@@ -40,4 +41,5 @@ private:
     wxRadioButton *m_usb = nullptr;
     wxRadioButton *m_none = nullptr;  // hidden: neither way chosen
     wxWindow *m_refresh = nullptr;
+    wxStaticText *m_hint = nullptr;  // what the chosen type needs
 };

@@ -130,10 +130,13 @@ void CDialogDeviceValuesPP::UpdateGraph() {
     CControlGraph *graph = m_panel.GetGraph(static_cast<int>(m_table.graph_first));
     if (graph == nullptr) return;
     std::shared_ptr<CLogData> log = m_source->GraphLog(*m_device);
-    // Planned anew for another record's key or another log.
+    // Planned anew for another record's key, another log or other format
+    // options (its title and axes show dates and numbers).
     const int64_t key = m_source->GraphKey();
-    if (m_graphKey == key && log == m_graphLog) return;
+    const FormatChoice format = CurrentFormatChoice();
+    if (m_graphKey == key && log == m_graphLog && format == m_graphFormat) return;
     m_graphKey = key;
+    m_graphFormat = format;
     GraphModel &model = graph->Graph().model();
     const ValueGraphSpan span = m_source->GraphSpan(GetClock().WallMs() / 1000);
     model.m_timeFrom = span.from;

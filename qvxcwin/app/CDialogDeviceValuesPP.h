@@ -16,6 +16,7 @@
 
 #include "qvxcwin/app/ValuePanelPlan.h"
 #include "qvxcwin/controls/CPropertyPage.h"
+#include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/graph/CControlLayout.h"
 
 class CDeviceGeneric;
@@ -110,5 +111,6 @@ private:
     std::optional<uint32_t> m_layoutKey;
     // What the graph was planned for, and the log it draws.
     std::optional<int64_t> m_graphKey;
+    FormatChoice m_graphFormat;
     std::shared_ptr<CLogData> m_graphLog;
 };

@@ -67,6 +67,12 @@ void CDialogTreePP::FillTree(const void *data) {
     BuildTree(data);
     if (m_pDevice != nullptr) m_pDevice->Unlock();
     m_built = true;
+    // Names longer than the column were cut; the value column takes what
+    // is left.
+    if (m_table != nullptr) {
+        m_table->FitNameColumn();
+        LayoutControls();
+    }
     ApplyFilter(true);
 }
 
@@ -87,9 +93,7 @@ void CDialogTreePP::SetValueF(ReportTreeNode *row, const char *format, ...) {
 }
 
 void CDialogTreePP::SetValueFixed(ReportTreeNode *row, int value, int decimals, const char *unit) {
-    char text[256];
-    cstr_format_fixed(text, sizeof text, value, static_cast<unsigned>(decimals), unit, 0);
-    m_table->SetValueText(row, FromCp1250(text));
+    m_table->SetValueText(row, FormatFixedPoint(value, static_cast<unsigned>(decimals), unit, 0));
 }
 
 void CDialogTreePP::SetValueInt(ReportTreeNode *row, int value, const char *unit) {

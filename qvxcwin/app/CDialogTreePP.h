@@ -45,7 +45,8 @@ public:
     void ClearTree();
     // printf-style value of at most 255 characters.
     void SetValueF(ReportTreeNode *row, const char *format, ...);
-    // A scaled integer with its decimals and unit.
+    // A scaled integer with its decimals, the options' separator and the
+    // unit.
     void SetValueFixed(ReportTreeNode *row, int value, int decimals, const char *unit);
     // "%d %s", or "%d" without a unit.
     void SetValueInt(ReportTreeNode *row, int value, const char *unit);

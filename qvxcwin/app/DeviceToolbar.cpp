@@ -29,7 +29,8 @@ wxToolBar *CreateDeviceToolbar(CChildFrame *frame, CDeviceGeneric *device) {
         if (item->m_nToolbar != 0 && item->m_nRemaining == 0) any = true;
     }
     if (!any) return nullptr;
-    wxToolBar *toolbar = frame->CreateToolBar(0, CChildFrame::kToolbarFlat, CChildFrame::kBarAlignTop);
+    wxToolBar *toolbar = frame->CreateToolBar(0, CChildFrame::kToolbarFlat | CChildFrame::kToolbarImagesOnly,
+                                              CChildFrame::kBarAlignTop);
     if (toolbar == nullptr) return nullptr;
     wxImageList *images = site->GetSiteList().Images();
     for (int index : DeviceToolbarEntries(shapes)) {
@@ -43,7 +44,10 @@ wxToolBar *CreateDeviceToolbar(CChildFrame *frame, CDeviceGeneric *device) {
                                                                    : wxArtProvider::GetBitmap(wxART_MISSING_IMAGE,
                                                                                               wxART_TOOLBAR,
                                                                                               wxSize(16, 16));
-        toolbar->AddTool(MenuId(static_cast<int>(id)), wxString(), image, item->m_strCaption);
+        // The caption names the button for screen readers; a disabled
+        // command's image is drawn faded, whatever colours it has.
+        toolbar->AddTool(MenuId(static_cast<int>(id)), item->m_strCaption, image, image.ConvertToDisabled(),
+                         wxITEM_NORMAL, item->m_strCaption);
     }
     toolbar->Realize();
     frame->Bind(wxEVT_TOOL, [](wxCommandEvent &event) { GetSiteList().OnDeviceCommand(CommandOf(event.GetId())); },

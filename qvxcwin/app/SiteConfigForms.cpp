@@ -6,6 +6,8 @@
 #include "common/cstr.h"
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/ProgramStrings.h"
+#include "qvxcwin/res/StringTable.h"
 
 namespace {
 
@@ -72,6 +74,16 @@ bool own_key(const std::string &key) {
 }  // namespace
 
 const std::vector<DeviceTypeRow> &DeviceTypeRows() { return k_types; }
+
+wxString DeviceTypeHint(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= k_types.size()) return wxString();
+    const DeviceTypeRow &r = k_types[static_cast<size_t>(row)];
+    // A button logger's RI-208 rows talk to the maker's reader, which
+    // answers a handshake first; a bare line master never does, and the
+    // device stays "not connected".
+    if (starts_with(r.kind, "KAPSEL_") && r.interface == 0) return LoadString(k_string_ri208_hint);
+    return wxString();
+}
 
 int FindDeviceTypeRow(const std::string &kind, int special, int interface) {
     for (size_t i = 0; i < k_types.size(); i++)

@@ -26,6 +26,9 @@ struct DeviceTypeRow {
 
 // The 22 rows in the order of the type list.
 const std::vector<DeviceTypeRow> &DeviceTypeRows();
+// What the type list cannot say of a row (-1: none): the reader a type
+// needs and the row to choose without it; empty for most rows.
+wxString DeviceTypeHint(int row);
 // The row of the kind (exact), special version and interface; -1 for none.
 int FindDeviceTypeRow(const std::string &kind, int special, int interface);
 

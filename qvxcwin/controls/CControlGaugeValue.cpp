@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qvxcwin/controls/PanelDraw.h"
+#include "qvxcwin/controls/TextFormat.h"
 
 namespace pd = panel_draw;
 
@@ -27,7 +28,7 @@ void CControlGaugeValue::SetValue(const wxString &text, double number, bool no_v
 }
 
 void CControlGaugeValue::SetNumber(double number, bool no_value) {
-    SetValue(wxString::Format("%g", number), number, no_value);
+    SetValue(FormatShortNumber(number), number, no_value);
 }
 
 void CControlGaugeValue::SetRange(double a, double b) {
@@ -48,8 +49,8 @@ void CControlGaugeValue::SetAlarmLimits(bool low_enabled, const wxString &low_te
     bool changed = low_enabled != m_low_enabled || high_enabled != m_high_enabled ||
                    low_limit != m_low || high_limit != m_high;
     // An empty text stands for the limit itself.
-    wxString low = low_text.empty() ? wxString::Format("%g", low_limit) : low_text;
-    wxString high = high_text.empty() ? wxString::Format("%g", high_limit) : high_text;
+    wxString low = low_text.empty() ? FormatShortNumber(low_limit) : low_text;
+    wxString high = high_text.empty() ? FormatShortNumber(high_limit) : high_text;
     if (!low_text.empty() && low != m_low_text) changed = true;
     if (!high_text.empty() && high != m_high_text) changed = true;
     m_low_text = low;

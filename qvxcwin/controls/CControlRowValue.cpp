@@ -5,6 +5,7 @@
 #include <wx/brush.h>
 
 #include "qvxcwin/controls/PanelDraw.h"
+#include "qvxcwin/controls/TextFormat.h"
 
 namespace pd = panel_draw;
 
@@ -45,7 +46,7 @@ void CControlRowValue::SetValue(const wxString &text, double number, bool no_val
 }
 
 void CControlRowValue::SetNumber(double number, bool no_value) {
-    SetValue(wxString::Format("%g", number), number, no_value);
+    SetValue(FormatShortNumber(number), number, no_value);
 }
 
 void CControlRowValue::SetAlarm(bool alarm) {

@@ -101,9 +101,7 @@ void CStaticTextDisplay::SetText(const wxString &text) {
 void CStaticTextDisplay::SetNumberText(int32_t value, unsigned decimals, const wxString &unit, unsigned flags) {
     std::string unit_bytes;
     ToCp1250(unit, unit_bytes, nullptr);
-    TextBuf text;
-    cstr_format_fixed(text, sizeof text, value, decimals, unit_bytes.c_str(), flags);
-    SetText(FromCp1250(text));
+    SetText(FormatFixedPoint(value, decimals, unit_bytes.c_str(), flags));
 }
 
 void CStaticTextDisplay::SetFixedPointText(const wxString &prefix, int32_t value, const wxString &unit,
@@ -112,12 +110,18 @@ void CStaticTextDisplay::SetFixedPointText(const wxString &prefix, int32_t value
 }
 
 void CStaticTextDisplay::SetFloatText(const wxString &prefix, float value, const wxString &unit) {
-    SetText((prefix + " " + wxString(FormatFixed(value, 1)) + " " + unit).Left(255));
+    std::string number = FormatFixed(value, 1);
+    const char separator = GetFormatOptions().DecimalSeparator();
+    for (char &c : number)
+        if (c == '.') c = separator;
+    SetText((prefix + " " + wxString(number) + " " + unit).Left(255));
 }
 
 void CStaticTextDisplay::SetValue(int32_t value, int8_t decimals, int unit, bool with_unit) {
-    if (!m_number_made || value != m_value || decimals != m_decimals || unit != m_unit) {
+    const char separator = GetFormatOptions().DecimalSeparator();
+    if (!m_number_made || value != m_value || decimals != m_decimals || unit != m_unit || separator != m_separator) {
         m_number = FormatUnitValue(value, decimals, unit, true, false);
+        m_separator = separator;
         m_value = value;
         m_decimals = decimals;
         m_unit = unit;

@@ -47,14 +47,14 @@ public:
     void SetTextFormatRes(unsigned id, Args... args) {
         SetTextFormat(LoadString(id), args...);
     }
-    // cstr_format_fixed (a point as separator).
+    // cstr_format_fixed, with the options' decimal separator.
     void SetNumberText(int32_t value, unsigned decimals, const wxString &unit, unsigned flags);
     void SetFixedPointText(const wxString &prefix, int32_t value, const wxString &unit, bool hundredths,
                            bool two_decimals);
-    // "%s %.1f %s" with a point.
+    // "%s %.1f %s", with the options' decimal separator.
     void SetFloatText(const wxString &prefix, float value, const wxString &unit);
     // FormatUnitValue with spacing; the number is formatted again only when
-    // value, decimals or unit changed.
+    // value, decimals, unit or the options' separator changed.
     void SetValue(int32_t value, int8_t decimals, int unit, bool with_unit);
     void SetIPv4Text(const uint8_t (&address)[4]);
     void SetIPv6Text(const uint8_t (&address)[16], unsigned prefix);
@@ -94,6 +94,7 @@ private:
     wxString m_number;
     int32_t m_value = 0;
     int8_t m_decimals = 0;
+    char m_separator = 0;
     int m_unit = 0;
     bool m_number_made = false;
     wxColour m_background{0, 0, 0};

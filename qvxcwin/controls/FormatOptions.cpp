@@ -22,4 +22,9 @@ FormatOptions::~FormatOptions() = default;
 
 const FormatOptions &GetFormatOptions() { return g_options != nullptr ? *g_options : g_defaults; }
 
+FormatChoice CurrentFormatChoice() {
+    const FormatOptions &options = GetFormatOptions();
+    return {options.DecimalSeparator(), options.DateFormat()};
+}
+
 void SetFormatOptions(const FormatOptions *options) { g_options = options; }

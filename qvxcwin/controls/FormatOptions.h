@@ -13,6 +13,15 @@ public:
     virtual int DateFormat() const = 0;
 };
 
+// The options a text depends on, so that a window can tell that texts it
+// made once (a graph's title and axes) are due again.
+struct FormatChoice {
+    char separator = 0;
+    int date_format = 0;
+    bool operator==(const FormatChoice &) const = default;
+};
+
 const FormatOptions &GetFormatOptions();
+FormatChoice CurrentFormatChoice();
 // nullptr brings the defaults back (the locale's separator, short date).
 void SetFormatOptions(const FormatOptions *options);

@@ -7,6 +7,8 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+// After the base class it derives from.
+#include <wx/generic/msgdlgg.h>
 #include <wx/print.h>
 #include <wx/stockitem.h>
 #include <wx/tokenzr.h>
@@ -28,13 +30,12 @@ long file_style(const FileRequest &r, bool save) {
 class WxPrompt : public Prompt {
 public:
     int Message(const wxString &text, long style, wxWindow *parent) override {
-        wxMessageDialog dialog(parent, display_text(text), MessageCaption(), style);
-        // Left to itself GTK names the buttons in the process locale's
-        // language; the toolkit's labels follow the program's.
-        dialog.SetYesNoCancelLabels(wxGetStockLabel(wxID_YES), wxGetStockLabel(wxID_NO), wxGetStockLabel(wxID_CANCEL));
-        dialog.SetOKLabel(wxGetStockLabel(wxID_OK));
-        int rc = dialog.ShowModal();
-        return rc;
+        // The toolkit's own dialog rather than GTK's: GTK names its dialog
+        // "Warning", "Error" ... and labels its buttons in the language of
+        // the process locale, whatever language the program speaks.
+        wxGenericMessageDialog dialog(parent, display_text(text), MessageCaption(), style);
+        SetMessageButtonLabels(dialog, style);
+        return dialog.ShowModal();
     }
     bool OpenFile(const FileRequest &r, wxWindow *parent, wxString &path) override {
         return RunFile(r, parent, path, false);
@@ -108,7 +109,21 @@ Prompt &GetPrompt() { return *g_prompt; }
 
 void SetPrompt(Prompt *prompt) { g_prompt = prompt != nullptr ? prompt : &g_product; }
 
-wxString MessageCaption() { return "logger"; }
+wxString MessageCaption() { return "RORIZI"; }
+
+void SetMessageButtonLabels(wxMessageDialogBase &dialog, long style) {
+    const auto label = [](int id) { return wxMessageDialogBase::ButtonLabel(wxGetStockLabel(id)); };
+    if (style & wxYES_NO) {
+        if (style & wxCANCEL)
+            dialog.SetYesNoCancelLabels(label(wxID_YES), label(wxID_NO), label(wxID_CANCEL));
+        else
+            dialog.SetYesNoLabels(label(wxID_YES), label(wxID_NO));
+    } else if (style & wxCANCEL) {
+        dialog.SetOKCancelLabels(label(wxID_OK), label(wxID_CANCEL));
+    } else {
+        dialog.SetOKLabel(label(wxID_OK));
+    }
+}
 
 int MessageBox(const wxString &text, long style, wxWindow *parent) {
     return GetPrompt().Message(text, style, parent);

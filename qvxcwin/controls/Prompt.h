@@ -7,6 +7,7 @@
 
 #include <wx/string.h>
 
+class wxMessageDialogBase;
 class wxPrintout;
 class wxWindow;
 
@@ -44,8 +45,11 @@ Prompt &GetPrompt();
 // nullptr brings the product's back.
 void SetPrompt(Prompt *prompt);
 
-// The caption of the program's message boxes.
+// The caption of the program's message boxes: the program's name.
 wxString MessageCaption();
+// The buttons of a message box of that style labelled from the toolkit's
+// catalogue of the program's language ("Tak", "Nie", "Anuluj" in Polish).
+void SetMessageButtonLabels(wxMessageDialogBase &dialog, long style);
 // GetPrompt().Message with the program's defaults.
 int MessageBox(const wxString &text, long style = wxOK, wxWindow *parent = nullptr);
 

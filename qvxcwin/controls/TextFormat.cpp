@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -251,7 +252,32 @@ int FormatResString(TextBuf &buf, unsigned id, ...) {
 }
 
 int FormatFixedPoint(TextBuf &buf, int32_t value, unsigned decimals, const char *unit, unsigned flags) {
-    return cstr_format_fixed(buf, k_text_buf_size, value, decimals, unit, flags);
+    const int n = cstr_format_fixed(buf, k_text_buf_size, value, decimals, unit, flags);
+    if (decimals == 0 || decimals > 9) return n;
+    // The common library's mark follows the blanks, sign and whole part;
+    // a window shows the options' separator in its place.
+    char *mark = buf;
+    while (*mark == ' ' || *mark == '+' || *mark == '-') mark++;
+    while (*mark >= '0' && *mark <= '9') mark++;
+    if (*mark == cstr_decimal_separator()) *mark = GetFormatOptions().DecimalSeparator();
+    return n;
+}
+
+wxString FormatFixedPoint(int32_t value, unsigned decimals, const char *unit, unsigned flags) {
+    TextBuf buf;
+    FormatFixedPoint(buf, value, decimals, unit, flags);
+    return FromCp1250(buf);
+}
+
+wxString FormatShortNumber(double value) {
+    // As "%g" writes it, whatever locale the toolkit put in force.
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    std::string out(text, ec == std::errc() ? end : text);
+    const char separator = GetFormatOptions().DecimalSeparator();
+    for (char &c : out)
+        if (c == '.') c = separator;
+    return wxString(out);
 }
 
 void FormatByteSize(TextBuf &buf, uint32_t size, bool detailed) {
@@ -348,6 +374,21 @@ bool FormatTimeHalf(const struct tm &f, std::string *out) {
     const locale_t loc = user_locale();
     const std::string text = strftime_text(time_format(loc, true).c_str(), f, loc);
     return ToCp1250(locale_text(text.c_str(), loc), *out, nullptr);
+}
+
+wxString FormatCalendarDate(int year, int month, int day) {
+    struct tm f {};
+    f.tm_year = year - 1900;
+    f.tm_mon = month - 1;
+    f.tm_mday = day;
+    f.tm_isdst = -1;
+    // timegm normalises the fields: a date that does not exist changes.
+    struct tm check = f;
+    const bool real = year >= 1 && year <= 9999 && timegm(&check) != -1 && check.tm_year == f.tm_year &&
+                      check.tm_mon == f.tm_mon && check.tm_mday == f.tm_mday;
+    std::string text;
+    if (real && FormatDateHalf(check, &text)) return FromCp1250(text.c_str());
+    return wxString(printf_text("%04d-%02d-%02d", year, month, day));
 }
 
 void FormatTimeOfDay(TextBuf &buf, int64_t time) {

@@ -46,8 +46,13 @@ void FormatUnknown(wxString &out);
 int FormatText(TextBuf &buf, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // The string-table text as the format (CP1250); what FormatText returns.
 int FormatResString(TextBuf &buf, unsigned id, ...);
-// cstr_format_fixed into the buffer.
+// cstr_format_fixed into the buffer, with the options' decimal separator.
 int FormatFixedPoint(TextBuf &buf, int32_t value, unsigned decimals, const char *unit, unsigned flags);
+// The same as a string (the unit in CP1250).
+wxString FormatFixedPoint(int32_t value, unsigned decimals, const char *unit, unsigned flags);
+// A number as "%g" writes it (six significant digits), with the options'
+// decimal separator.
+wxString FormatShortNumber(double value);
 // "1000 B"; "1,5 KiB" or, detailed, "1536 B (1,5 KiB)".
 void FormatByteSize(TextBuf &buf, uint32_t size, bool detailed);
 // "192.168.0.1"; 0.0.0.0 gives "-" with dash, else "".
@@ -71,5 +76,8 @@ void FormatDateTimeMinutesBuf(TextBuf &buf, int64_t time);
 // then).
 bool FormatDateHalf(const struct tm &fields, std::string *out);
 bool FormatTimeHalf(const struct tm &fields, std::string *out);
+// A calendar date (a device's firmware date) in the options' date form;
+// fields that name no date are shown as they are, "%04d-%02d-%02d".
+wxString FormatCalendarDate(int year, int month, int day);
 // Local "hh:mm:ss" whatever the date form; "?" when unset.
 void FormatTimeOfDay(TextBuf &buf, int64_t time);

@@ -23,6 +23,9 @@ bool CControlGraph::Create(wxWindow *parent, const wxRect &rect) {
     m.m_suspendPaint = false;
     m.m_useOptionColours = false;
     m.m_showLegend = false;
+    // No title block: the page's rows already say what and when, and the
+    // plot keeps the height the panel gives it.
+    m.m_showInfo = false;
     m.m_fgColour = 0x664F37;  // dark slate
     m.m_bkColour = 0xFFFFFF;
     m.m_fixedLineWidth = true;

@@ -439,6 +439,9 @@ GraphDrawCase GraphModel::BeginDraw(GraphTextMeasure &measure, const GraphRect &
         m_lastDcPrinting = printing;
         m_pensChanged = true;
     }
+    // The title's dates follow options that may have changed since the
+    // last layout.
+    BuildTitle();
     CalcLayout(measure, page);
     UpdateScrollBar();
     GraphDrawCase c = GraphDrawCase::Plot;

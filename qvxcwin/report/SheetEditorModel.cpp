@@ -9,6 +9,7 @@
 #include "qvxcwin/report/ReportEnvironment.h"
 #include "qvxcwin/report/ReportSheet.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -36,6 +37,15 @@ wxString YesNo(bool yes) { return LoadString(yes ? 57649 : 13); }
 
 wxString Key(cfg_node_t *sheet, const char *key) { return FromCp1250(cfg_node_get(sheet, key)); }
 
+// The sheet's logo picture is a file of the images folder.
+bool LogoFileExists(cfg_node_t *sheet) {
+    const char *name = cfg_node_get(sheet, "logo_file_name");
+    const std::string folder = GetReportEnvironment().ImagesFolder();
+    if (name == nullptr || *name == '\0' || folder.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(folder + "/" + std::string(FromCp1250(name).utf8_str()), ec);
+}
+
 }  // namespace
 
 cfg_node_t *SheetContext::Sheet() const { return GetSheetNode(tree); }
@@ -62,7 +72,14 @@ std::vector<SheetRow> SheetSummaryRows(cfg_tree_t *tree, int64_t now) {
     rows.push_back({0, false, LoadString(435), range});
 
     rows.push_back({0, true, LoadString(57658), {}});
-    rows.push_back({1, false, LoadString(437), YesNo(cfg_node_get_int(sheet, "logo_enable", 1) != 0)});
+    const bool logo = cfg_node_get_int(sheet, "logo_enable", 1) != 0;
+    rows.push_back({1, false, LoadString(437), YesNo(logo)});
+    // A logo asked for whose picture is not there is left out of the
+    // report without a word: the summary says so before.
+    if (logo && !LogoFileExists(sheet)) {
+        const char *name = cfg_node_get(sheet, "logo_file_name");
+        rows.push_back({1, false, LoadString(k_string_logo_missing), name != nullptr ? FromCp1250(name) : wxString()});
+    }
 
     rows.push_back({0, true, LoadString(57638), {}});
     const std::vector<SheetSeriesRef> series = SheetSeries(tree, sheet);

@@ -111,6 +111,8 @@ const StringEntry k_strings[] = {
     {k_string_type, "Typ:"},
     {k_string_activation_energy, "Energia aktywacji (83,144621):"},
     {k_string_gas_constant, "Stała gazowa (8,3144621):"},
+    {k_string_logo_missing, "brak pliku logo - raport będzie bez logo"},
+    {k_string_ri208_hint, "Przez czytnik RI-208. Adapter linii 1-Wire bez czytnika: wybierz ten typ z „(Plinq)”."},
 };
 
 const StringRange k_range(k_strings);

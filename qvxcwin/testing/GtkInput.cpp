@@ -20,24 +20,6 @@ guint keyval_of(int key) {
     }
 }
 
-gint response_of(int wx_id) {
-    switch (wx_id) {
-    case wxID_YES: return GTK_RESPONSE_YES;
-    case wxID_NO: return GTK_RESPONSE_NO;
-    case wxID_OK: return GTK_RESPONSE_OK;
-    default: return GTK_RESPONSE_CANCEL;
-    }
-}
-
-GtkDialog *open_dialog() {
-    GtkDialog *found = nullptr;
-    GList *windows = gtk_window_list_toplevels();
-    for (GList *w = windows; w != nullptr; w = w->next)
-        if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) found = GTK_DIALOG(w->data);
-    g_list_free(windows);
-    return found;
-}
-
 guint32 next_time() {
     static guint32 time = static_cast<guint32>(g_get_monotonic_time() / 1000);
     return ++time;
@@ -95,16 +77,4 @@ void PressMouseOnGtkWidget(void *widget, int button) {
     g_signal_emit_by_name(w, "button-press-event", event, &handled);
     gdk_event_free(event);
     PumpEvents();
-}
-
-wxString GtkDialogButtonLabel(int wx_id) {
-    GtkDialog *dialog = open_dialog();
-    GtkWidget *button = dialog != nullptr ? gtk_dialog_get_widget_for_response(dialog, response_of(wx_id)) : nullptr;
-    if (button == nullptr || !GTK_IS_BUTTON(button)) return wxString();
-    const gchar *label = gtk_button_get_label(GTK_BUTTON(button));
-    return label != nullptr ? wxString::FromUTF8(label) : wxString();
-}
-
-void AnswerGtkDialog(int wx_id) {
-    if (GtkDialog *dialog = open_dialog()) gtk_dialog_response(dialog, response_of(wx_id));
 }

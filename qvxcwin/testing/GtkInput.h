@@ -13,9 +13,3 @@ void PressKey(wxWindow *focus, int key, int modifiers);
 // A click of a GTK button; a press of a mouse button on a GTK widget.
 void ClickGtkButton(void *button);
 void PressMouseOnGtkWidget(void *widget, int button);
-
-// The open GTK dialog of this process (a message box): the label of its
-// button that answers wx_id (wxID_YES, wxID_NO, wxID_OK, wxID_CANCEL) as
-// GTK shows it ("" without such a button), and that button's answer given.
-wxString GtkDialogButtonLabel(int wx_id);
-void AnswerGtkDialog(int wx_id);

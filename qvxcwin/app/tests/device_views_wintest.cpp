@@ -337,6 +337,41 @@ TEST(TreePage, LayoutAndValueTexts) {
     EXPECT_EQ(1, table->GetRowCount());
 }
 
+// A long name widens its column instead of being cut; a filter that
+// matches a row inside closed groups opens them so the row is seen.
+TEST(TreePage, LongNamesFitAndTheFilterOpensGroupsToItsMatches) {
+    wxFrame frame(nullptr, wxID_ANY, "page", wxDefaultPosition, wxSize(900, 600));
+    auto *page = new CDialogTreePP;
+    ASSERT_TRUE(page->CreatePage(&frame));
+    frame.Show();
+    page->SetSize(800, 500);
+    CDataReportCtrl *table = page->GetTable();
+    ReportTreeNode *outer = table->AddGroup("Ustawienia", RCTI_ROOT, false);
+    ReportTreeNode *inner = table->AddGroup("Kanały", outer, false);
+    const wxString name = U("temperatura 2 - opóźnienie zadziałania alarmu progu górnego");
+    ReportTreeNode *deep = table->AddParam(name, inner, false);
+    ReportTreeNode *other = table->AddGroup("Informacje", RCTI_ROOT, false);
+    table->AddParam("typ", other, false);
+    page->FillTree(nullptr);
+    wxRect cell;
+    ASSERT_TRUE(table->MeasureCell(deep->item, 0, cell, false));
+    EXPECT_GE(table->GetColumnWidth(0), cell.width + deep->level * table->GetRowHeight());
+    EXPECT_GT(table->GetColumnWidth(0), CDataReportCtrl::k_default_name_width);
+    // The value column still takes what the page leaves.
+    EXPECT_GE(table->GetColumnWidth(1), CDataReportCtrl::k_default_value_width);
+    // Both closed groups show only themselves until a filter finds the row.
+    EXPECT_EQ(2, table->GetRowCount());
+    page->GetFilterEdit()->SetValue(U("opóźnienie"));
+    EXPECT_TRUE(page->ApplyFilter(false));
+    EXPECT_EQ(3, table->GetRowCount());
+    EXPECT_EQ(name + ":", table->GetItemText(table->GetItemFromRow(2), 0));
+    EXPECT_LT(table->GetItemRow(other->item), 0);
+    // Cleared, every group shows again; the opened ones stay open.
+    page->GetFilterEdit()->SetValue("");
+    EXPECT_TRUE(page->ApplyFilter(false));
+    EXPECT_EQ(4, table->GetRowCount());
+}
+
 TEST(DeviceNameDialog, RefusesATooLongNameAndStaysOpen) {
     ScriptedPrompt prompt;
     DeviceNameForm form(false, 4);

@@ -136,7 +136,7 @@ TEST_F(LoggerProcess, SecondStartHandsItsFileOverAndEnds) {
     ChildProcess first;
     ASSERT_TRUE(first.Start(QVX_LOGGER, {}, Environment()));
     ASSERT_TRUE(windows.WaitForTitle(k_title, first.pid(), k_start_ms));
-    ASSERT_EQ(0, Count("logger", first));
+    ASSERT_EQ(0, Count("RORIZI", first));
 
     // An enciphered data file, so that its opening shows itself.
     const std::string file = folder / "pomiar.QDM";
@@ -156,7 +156,7 @@ TEST_F(LoggerProcess, SecondStartHandsItsFileOverAndEnds) {
     // file cannot be read, which a message box says.
     ASSERT_TRUE(windows.WaitForTitle("Podaj has\xc5\x82o", first.pid(), 30000));
     EXPECT_EQ(1, windows.Close("Podaj has\xc5\x82o", first.pid()));
-    EXPECT_TRUE(windows.WaitForTitle("logger", first.pid(), 30000));
+    EXPECT_TRUE(windows.WaitForTitle("RORIZI", first.pid(), 30000));
     EXPECT_EQ(1, Count(k_title, first));
     EXPECT_TRUE(first.Running());
 }
@@ -178,7 +178,7 @@ TEST_F(LoggerProcess, TwoStartsAtOnceLeaveOneProgram) {
     EXPECT_TRUE(running.Running());
     ASSERT_TRUE(windows.WaitForTitle(k_title, running.pid(), k_start_ms));
     EXPECT_EQ(1, Count(k_title, running));
-    EXPECT_EQ(0, Count("logger", running));
+    EXPECT_EQ(0, Count("RORIZI", running));
 }
 
 TEST_F(LoggerProcess, AnInstanceThatCannotBeReachedGivesMessage412) {
@@ -188,7 +188,7 @@ TEST_F(LoggerProcess, AnInstanceThatCannotBeReachedGivesMessage412) {
     ChooseLanguage();
     ChildProcess logger;
     ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
-    EXPECT_TRUE(windows.WaitForTitle("logger", logger.pid(), k_start_ms));
+    EXPECT_TRUE(windows.WaitForTitle("RORIZI", logger.pid(), k_start_ms));
     EXPECT_EQ(0, Count(k_title, logger));
     EXPECT_TRUE(logger.Running());
 }
@@ -203,8 +203,8 @@ TEST_F(LoggerProcess, ADamagedOptionsFileIsKeptAsideAndTheProgramStarts) {
     ChildProcess logger;
     ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
     ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
-    ASSERT_TRUE(windows.WaitForTitle("logger", logger.pid(), k_start_ms));
-    EXPECT_EQ(1, windows.Close("logger", logger.pid()));
+    ASSERT_TRUE(windows.WaitForTitle("RORIZI", logger.pid(), k_start_ms));
+    EXPECT_EQ(1, windows.Close("RORIZI", logger.pid()));
     CloseDeviceConfiguration(logger);
     EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
     EXPECT_EQ(0, logger.Wait(30000));
@@ -221,8 +221,8 @@ TEST_F(LoggerProcess, AFifoNamedLikeADataFileIsRefusedWithoutWaiting) {
     ChildProcess logger;
     ASSERT_TRUE(logger.Start(QVX_LOGGER, {fifo}, Environment()));
     ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
-    ASSERT_TRUE(windows.WaitForTitle("logger", logger.pid(), 30000));
-    EXPECT_EQ(1, windows.Close("logger", logger.pid()));
+    ASSERT_TRUE(windows.WaitForTitle("RORIZI", logger.pid(), 30000));
+    EXPECT_EQ(1, windows.Close("RORIZI", logger.pid()));
     EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
     EXPECT_EQ(0, logger.Wait(30000));
 }
@@ -242,7 +242,7 @@ TEST_F(LoggerProcess, ATakenRuntimeFolderStillLeavesOneProgram) {
     ChildProcess first;
     ASSERT_TRUE(first.Start(QVX_LOGGER, {}, environment));
     ASSERT_TRUE(windows.WaitForTitle(k_title, first.pid(), k_start_ms));
-    EXPECT_EQ(0, Count("logger", first));
+    EXPECT_EQ(0, Count("RORIZI", first));
     ChildProcess second;
     ASSERT_TRUE(second.Start(QVX_LOGGER, {}, environment));
     EXPECT_EQ(0, second.Wait(k_start_ms));
@@ -264,9 +264,9 @@ TEST_F(LoggerProcess, NoGuardIsToldToTheUser) {
     environment["TMPDIR"] = folder / "tmp";
     ChildProcess logger;
     ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, environment));
-    ASSERT_TRUE(windows.WaitForTitle("logger", logger.pid(), k_start_ms));
+    ASSERT_TRUE(windows.WaitForTitle("RORIZI", logger.pid(), k_start_ms));
     EXPECT_EQ(0, Count(k_title, logger));
-    EXPECT_EQ(1, windows.Close("logger", logger.pid()));
+    EXPECT_EQ(1, windows.Close("RORIZI", logger.pid()));
     ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
     EXPECT_TRUE(logger.Running());
 }

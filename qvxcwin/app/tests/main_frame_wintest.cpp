@@ -13,6 +13,7 @@
 #include "qvxcwin/app/CChildFrame.h"
 #include "qvxcwin/app/CDocDevice.h"
 #include "qvxcwin/app/CMainFrame.h"
+#include "qvxcwin/controls/PrintableView.h"
 #include "qvxcwin/app/CommandIds.h"
 #include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/ViewEvents.h"
@@ -45,21 +46,28 @@ public:
     wxWindow *content = nullptr;
 };
 
+// A view with a printout of its own.
+class PrintingCountingView : public CountingView, public PrintableView {
+public:
+    bool CanPrint() const override { return true; }
+};
+
 class PlainDocument : public wxDocument {};
 
 class DocTemplateOf : public wxDocTemplate {
 public:
-    DocTemplateOf(wxDocManager *manager, bool device)
-        : wxDocTemplate(manager, "test", "", "", "", device ? "device" : "plain", "view", nullptr, nullptr,
-                        wxTEMPLATE_INVISIBLE),
-          m_device(device) {}
+    DocTemplateOf(wxDocManager *manager, bool device, bool prints = false)
+        : wxDocTemplate(manager, "test", "", "", "", device ? "device" : prints ? "printing" : "plain", "view",
+                        nullptr, nullptr, wxTEMPLATE_INVISIBLE),
+          m_device(device), m_prints(prints) {}
     wxDocument *DoCreateDocument() override {
         return m_device ? static_cast<wxDocument *>(new CDocDevice) : new PlainDocument;
     }
-    wxView *DoCreateView() override { return new CountingView; }
+    wxView *DoCreateView() override { return m_prints ? new PrintingCountingView : new CountingView; }
 
 private:
     bool m_device;
+    bool m_prints;
 };
 
 std::vector<wxString> g_help_files;
@@ -265,6 +273,30 @@ TEST_F(MainFrameTest, RefreshReachesEveryViewAtOnce) {
     EXPECT_EQ(1, b->refreshes);
     frame->OnRefresh();
     EXPECT_EQ(2, a->refreshes);
+    manager->CloseDocuments(true);
+}
+
+// "Drukuj" and the preview only for a window that prints a picture of its
+// own, never the blank page of one that does not.
+TEST_F(MainFrameTest, PrintingIsOfferedOnlyForWindowsThatPrint) {
+    auto enabled = [this](int command) {
+        wxUpdateUIEvent event(MenuId(command));
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+        return event.GetEnabled();
+    };
+    EXPECT_FALSE(enabled(57607));
+    CountingView *plain = NewView(device_template);
+    ASSERT_NE(nullptr, plain);
+    manager->ActivateView(plain);
+    EXPECT_FALSE(enabled(57607));
+    EXPECT_FALSE(enabled(57609));
+    auto *printing_template = new DocTemplateOf(manager, false, true);  // the manager's
+    CountingView *printing = NewView(printing_template);
+    ASSERT_NE(nullptr, printing);
+    manager->ActivateView(printing);
+    EXPECT_TRUE(enabled(57607));
+    EXPECT_TRUE(enabled(57609));
     manager->CloseDocuments(true);
 }
 

@@ -57,6 +57,29 @@ TEST(DeviceTypeRows, TheTwentyTwoTypes) {
     EXPECT_EQ(-1, FindDeviceTypeRow("TQ205", 0, 1));
 }
 
+// The RI-208 rows of the button loggers say what they need and which row
+// takes a bare 1-Wire line master; the other rows say nothing.
+TEST(DeviceTypeRows, TheReaderRowsNameTheLineMasterRow) {
+    const std::vector<DeviceTypeRow> &rows = DeviceTypeRows();
+    int hinted = 0;
+    for (size_t i = 0; i < rows.size(); i++) {
+        const wxString hint = DeviceTypeHint(static_cast<int>(i));
+        const std::string title = rows[i].title;
+        SCOPED_TRACE(title);
+        const bool reader = title.rfind("QELTRO KAPSEL", 0) == 0 && title.find("(RI-208)") != std::string::npos;
+        EXPECT_EQ(reader, !hint.empty());
+        if (reader) {
+            EXPECT_NE(wxNOT_FOUND, hint.Find("(Plinq)"));
+            // The row it names is there, for the same kind.
+            EXPECT_LE(0, FindDeviceTypeRow(rows[i].kind, 0, 1));
+            hinted++;
+        }
+    }
+    EXPECT_EQ(3, hinted);
+    EXPECT_TRUE(DeviceTypeHint(-1).empty());
+    EXPECT_TRUE(DeviceTypeHint(static_cast<int>(rows.size())).empty());
+}
+
 TEST_F(SiteConfig, NamesOfNewDevicesAreMadeUnique) {
     const std::string a = Add(k_tq205, wxString());
     const std::string b = Add(k_tq205, wxString());

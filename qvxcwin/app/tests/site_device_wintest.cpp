@@ -18,6 +18,7 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 
 #include "common/time_calendar.h"
 #include "qvxcwin/app/CApp.h"
@@ -65,6 +66,35 @@ protected:
 };
 
 }  // namespace
+
+// Choosing a button logger through the RI-208 reader shows what that row
+// needs and which row takes a bare line master; other types show nothing.
+TEST(DeviceTypeDialog, TheReaderRowsHint) {
+    DeviceTypeForm form;
+    CDialogConfigDevice dialog(nullptr, nullptr, form);
+    dialog.Show();
+    PumpEvents();
+    auto hint = [&dialog]() {
+        for (wxWindow *child : dialog.GetChildren())
+            if (auto *text = dynamic_cast<wxStaticText *>(child); text != nullptr && text->IsShown())
+                if (text->GetLabelText().Contains("RI-208")) return text->GetLabelText();
+        return wxString();
+    };
+    auto *types = dynamic_cast<wxChoice *>(dialog.FindWindow(CDialogConfigDevice::kTypeList));
+    ASSERT_NE(nullptr, types);
+    auto choose = [&](const char *title) {
+        types->SetStringSelection(wxString::FromUTF8(title));
+        wxCommandEvent chosen(wxEVT_CHOICE, CDialogConfigDevice::kTypeList);
+        chosen.SetEventObject(types);
+        types->GetEventHandler()->ProcessEvent(chosen);
+    };
+    EXPECT_EQ(wxString(), hint());
+    choose("QELTRO KAPSEL 22L (RI-208)");
+    EXPECT_NE(wxNOT_FOUND, hint().Find("(Plinq)")) << hint();
+    choose("QELTRO KAPSEL 22L (Plinq)");
+    EXPECT_EQ(wxString(), hint());
+    dialog.Hide();
+}
 
 TEST_F(SiteDeviceTest, AddedThroughTheDialogsItAnswersRetriesAndIsCancelled) {
     ASSERT_TRUE(list.Start());

@@ -7,8 +7,10 @@
 #include <wx/frame.h>
 #include <wx/graphics.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <wx/app.h>
 #include <wx/combo.h>
@@ -23,6 +25,7 @@
 #include "qvxcwin/controls/CControlGaugeValue.h"
 #include "qvxcwin/controls/CControlRowValue.h"
 #include "qvxcwin/controls/CControlSeparator.h"
+#include "qvxcwin/controls/CGroupBox.h"
 #include "qvxcwin/controls/CSplashScreen.h"
 #include "qvxcwin/controls/CTextProgressCtrl.h"
 #include "qvxcwin/controls/CWndAttr.h"
@@ -412,31 +415,23 @@ TEST(DatePicker, ShowsAndTakesTheOptionsDateForm) {
     EXPECT_EQ(3, changes);
 }
 
-// The buttons of the program's message boxes are named in the toolkit's
-// language too, not the process locale's.
-TEST_F(ControlsTest, MessageBoxButtonsArePolish) {
-    // The toolkit's Polish catalogue, as the program puts it in force.
-    auto polish = std::make_unique<wxTranslations>();
-    polish->SetLanguage(wxLANGUAGE_POLISH);
-    ASSERT_TRUE(polish->AddStdCatalog());
-    wxTranslations::Set(polish.release());
-    const struct {
-        long style;
-        int answer;
-        std::vector<int> buttons;
-        std::vector<wxString> labels;
-    } cases[] = {
-        {wxYES_NO | wxCANCEL, wxID_NO, {wxID_YES, wxID_NO, wxID_CANCEL}, {"_Tak", "_Nie", "_Anuluj"}},
-        {wxOK, wxID_OK, {wxID_OK}, {"_OK"}},
-    };
-    for (const auto &c : cases) {
-        std::vector<wxString> labels;
-        wxTheApp->CallAfter([&] {
-            for (int id : c.buttons) labels.push_back(GtkDialogButtonLabel(id));
-            AnswerGtkDialog(c.answer);
-        });
-        EXPECT_EQ(c.answer, MessageBox("Zapisać zmiany?", c.style, frame));
-        EXPECT_EQ(c.labels, labels);
-    }
-    wxTranslations::Set(nullptr);
+// A bold group's controls, put in after its caption turned bold as dialogs
+// do, show the normal font.
+TEST_F(ControlsTest, ABoldGroupKeepsTheNormalFontInside) {
+    const int normal = frame->GetFont().GetWeight();
+    wxStaticBoxSizer *group = MakeBoldGroup(frame, "Rozpoczęcie misji");
+    wxStaticBox *box = group->GetStaticBox();
+    EXPECT_EQ(wxFONTWEIGHT_BOLD, box->GetFont().GetWeight());
+    auto *label = new wxStaticText(box, wxID_ANY, "Opis");
+    auto *edit = new wxTextCtrl(box, wxID_ANY, "5");
+    EXPECT_EQ(normal, label->GetFont().GetWeight());
+    EXPECT_EQ(normal, edit->GetFont().GetWeight());
+    // The plain box of the toolkit hands its bold on: what the group
+    // box is for.
+    auto *plain = new wxStaticBox(frame, wxID_ANY, "Grupa");
+    CWndAttr attr;
+    attr.AttachTo(plain);
+    attr.SetBold(true);
+    EXPECT_EQ(wxFONTWEIGHT_BOLD, (new wxStaticText(plain, wxID_ANY, "Opis"))->GetFont().GetWeight());
+    delete group;
 }

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 #include <string>
 
+#include "common/cstr.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
 
@@ -188,6 +190,56 @@ TEST(TextFormat, TimesThatCannotBeConvertedGiveTheUnsetTexts) {
     EXPECT_EQ(wxString("1970.01.01 00:00:00"), out);
     FormatUnknown(out);
     EXPECT_EQ(wxString("?"), out);
+}
+
+TEST(TextFormat, NumbersFollowTheSeparatorOfTheOptions) {
+    TestFormatOptions options(',');
+    const struct {
+        int32_t value;
+        unsigned decimals;
+        const char *unit;
+        unsigned flags;
+        const char *comma, *point;
+    } cases[] = {
+        {-1234, 2, "V", 0, "-12,34 V", "-12.34 V"},
+        {5, 1, "", 0, "0,5", "0.5"},
+        {1234, 2, "%", CSTR_FIXED_SIGN | CSTR_FIXED_LEAD_BLANK, " +12,34 %", " +12.34 %"},
+        {0, 3, "m.s", CSTR_FIXED_SIGN, " 0,000 m.s", " 0.000 m.s"},  // a point in the unit stays
+        {42, 0, "min", 0, "42 min", "42 min"},
+        {42, 10, "", 0, "!", "!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.comma);
+        options.separator = ',';
+        TextBuf buf;
+        EXPECT_EQ(static_cast<int>(strlen(c.comma)), FormatFixedPoint(buf, c.value, c.decimals, c.unit, c.flags));
+        EXPECT_STREQ(c.comma, buf);
+        options.separator = '.';
+        EXPECT_EQ(wxString(c.point), FormatFixedPoint(c.value, c.decimals, c.unit, c.flags));
+    }
+    // "%g" whatever the process locale says.
+    options.separator = ',';
+    EXPECT_EQ(wxString("21,5"), FormatShortNumber(21.5));
+    EXPECT_EQ(wxString("-0,125"), FormatShortNumber(-0.125));
+    EXPECT_EQ(wxString("1,23457e+06"), FormatShortNumber(1234567));
+    EXPECT_EQ(wxString("100"), FormatShortNumber(100));
+    options.separator = '.';
+    EXPECT_EQ(wxString("21.5"), FormatShortNumber(21.5));
+}
+
+TEST(TextFormat, CalendarDatesInTheDateFormOfTheOptions) {
+    TestFormatOptions options(',', 2);
+    EXPECT_EQ(wxString("2019.03.07"), FormatCalendarDate(2019, 3, 7));
+    // Fields that name no date are shown as the device gave them.
+    EXPECT_EQ(wxString("2019-02-30"), FormatCalendarDate(2019, 2, 30));
+    EXPECT_EQ(wxString("0000-00-00"), FormatCalendarDate(0, 0, 0));
+    EXPECT_EQ(wxString("2019-13-01"), FormatCalendarDate(2019, 13, 1));
+    // The locale's short date: the date half of a time on that day.
+    options.date_format = 0;
+    wxString day;
+    FormatDate(day, k_time, true);
+    EXPECT_EQ(day, FormatCalendarDate(2022, 12, 9));
+    EXPECT_NE(wxString("2022.12.09"), day);
 }
 
 TEST(TextFormat, ByteSizes) {

@@ -3,6 +3,7 @@
 #include <wx/frame.h>
 #include <wx/settings.h>
 
+#include "common/cstr.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/testing/WindowTest.h"
@@ -89,15 +90,15 @@ TEST_F(ValueDisplayTest, RepaintsOnlyOnChange) {
     EXPECT_EQ(start + 2, display->RefreshCount());
 }
 
-TEST_F(ValueDisplayTest, SetValueFormatsOnlyWhenTheValueChanges) {
+TEST_F(ValueDisplayTest, SetValueFormatsWhenTheValueOrTheSeparatorChanges) {
     display->SetValue(235, 1, 1, true);
     EXPECT_EQ(wxString::FromUTF8(" 23,5 °C"), display->GetText());
     display->SetValue(235, 1, 1, false);
     EXPECT_EQ(wxString(" 23,5 "), display->GetText());
-    // The same value keeps its number text, made with the old separator.
+    // The same value after the user chose another separator.
     options.separator = '.';
     display->SetValue(235, 1, 1, true);
-    EXPECT_EQ(wxString::FromUTF8(" 23,5 °C"), display->GetText());
+    EXPECT_EQ(wxString::FromUTF8(" 23.5 °C"), display->GetText());
     display->SetValue(236, 1, 1, true);
     EXPECT_EQ(wxString::FromUTF8(" 23.6 °C"), display->GetText());
 }
@@ -107,10 +108,13 @@ TEST_F(ValueDisplayTest, TextSetters) {
     EXPECT_EQ(wxString("-0,1 V"), display->GetText());
     display->SetFixedPointText("", 4, "V", true, false);
     EXPECT_EQ(wxString("0,0 V"), display->GetText());
+    // Every number with the separator of the options.
     display->SetFloatText("T", 21.25f, wxString::FromUTF8("°C"));
-    EXPECT_EQ(wxString::FromUTF8("T 21.2 °C"), display->GetText());
+    EXPECT_EQ(wxString::FromUTF8("T 21,2 °C"), display->GetText());
     display->SetNumberText(-1234, 2, "V", 0);
-    EXPECT_EQ(wxString("-12.34 V"), display->GetText());
+    EXPECT_EQ(wxString("-12,34 V"), display->GetText());
+    display->SetNumberText(1234, 2, wxString::FromUTF8("°C"), CSTR_FIXED_SIGN | CSTR_FIXED_LEAD_BLANK);
+    EXPECT_EQ(wxString::FromUTF8(" +12,34 °C"), display->GetText());
     display->SetTextFormat("%d/%s", 7, "x");
     EXPECT_EQ(wxString("7/x"), display->GetText());
     display->SetTextFormatRes(505, 2022u, "2.1.41");

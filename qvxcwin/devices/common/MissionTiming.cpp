@@ -7,10 +7,10 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/timectrl.h>
 
 #include "qvxcwin/controls/CDatePicker.h"
-#include "qvxcwin/controls/CWndAttr.h"
+#include "qvxcwin/controls/CGroupBox.h"
+#include "qvxcwin/controls/CTimeMinutesCtrl.h"
 #include "qvxcwin/controls/FormBinder.h"
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/controls/TextFormat.h"
@@ -101,13 +101,7 @@ void MissionTiming::Remember(int64_t remembered, int64_t &moment) const {
 MissionTimingBox::MissionTimingBox(wxWindow *parent, FormBinder &binder, MissionTiming &timing,
                                    const MissionTimingFields &fields, const MissionTimingIds &ids)
     : m_timing(timing), m_ids(ids) {
-    auto group = [parent](unsigned caption) {
-        auto *box = new wxStaticBoxSizer(wxVERTICAL, parent, LoadString(caption));
-        CWndAttr attr;
-        attr.AttachTo(box->GetStaticBox());
-        attr.SetBold(true);
-        return box;
-    };
+    auto group = [parent](unsigned caption) { return MakeBoldGroup(parent, LoadString(caption)); };
     auto radios = [this, &binder](wxStaticBoxSizer *box, int field, const int (&idents)[3], const unsigned (&labels)[3]) {
         std::vector<wxRadioButton *> buttons;
         for (size_t i = 0; i < 3; i++) {
@@ -137,7 +131,7 @@ MissionTimingBox::MissionTimingBox(wxWindow *parent, FormBinder &binder, Mission
     auto pickers = [this](wxStaticBoxSizer *box, int index, int date_id, int time_id) {
         wxWindow *parent = box->GetStaticBox();
         m_dates[index] = new CDatePicker(parent, date_id);
-        m_times[index] = new wxTimePickerCtrl(parent, time_id);
+        m_times[index] = new CTimeMinutesCtrl(parent, time_id);
         const bool stop = index == 1;
         m_dates[index]->Bind(wxEVT_DATE_CHANGED, [this, stop](wxDateEvent &) { SetMoment(stop, GetMoment(stop)); });
         m_times[index]->Bind(wxEVT_TIME_CHANGED, [this, stop](wxDateEvent &) { SetMoment(stop, GetMoment(stop)); });

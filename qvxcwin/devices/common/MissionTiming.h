@@ -16,7 +16,7 @@
 class FormBinder;
 class CDatePicker;
 class wxStaticBoxSizer;
-class wxTimePickerCtrl;
+class CTimeMinutesCtrl;
 class wxWindow;
 
 // The form's fields of the timing.
@@ -117,6 +117,6 @@ private:
     wxStaticBoxSizer *m_start = nullptr;
     wxStaticBoxSizer *m_stop = nullptr;
     CDatePicker *m_dates[2] = {};
-    wxTimePickerCtrl *m_times[2] = {};
+    CTimeMinutesCtrl *m_times[2] = {};
     std::function<void()> m_onMode;
 };

@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "qvxcwin/controls/CWndAttr.h"
+#include "qvxcwin/controls/CGroupBox.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/res/ProgramStrings.h"
@@ -18,13 +18,7 @@ namespace {
 using F = Tq205MissionForm;
 
 // A group box whose caption is bold.
-wxStaticBoxSizer *group(wxWindow *parent, unsigned caption) {
-    auto *box = new wxStaticBoxSizer(wxVERTICAL, parent, LoadString(caption));
-    CWndAttr attr;
-    attr.AttachTo(box->GetStaticBox());
-    attr.SetBold(true);
-    return box;
-}
+wxStaticBoxSizer *group(wxWindow *parent, unsigned caption) { return MakeBoldGroup(parent, LoadString(caption)); }
 
 }  // namespace
 

@@ -24,11 +24,7 @@ V Int(long long value) { return V{wxString::Format("%lld", value)}; }
 
 // A scaled integer with its decimals and unit, as the page's fixed-point
 // rows show it.
-V Fixed(int32_t value, unsigned decimals, const char *unit) {
-    char text[256];
-    cstr_format_fixed(text, sizeof text, value, decimals, unit, 0);
-    return V{FromCp1250(text)};
-}
+V Fixed(int32_t value, unsigned decimals, const char *unit) { return V{FormatFixedPoint(value, decimals, unit, 0)}; }
 
 // "1 - włączone" / "0 - wyłączone".
 V OnOff(bool on) { return V{LoadString(on ? 63 : 64)}; }
@@ -126,7 +122,7 @@ const Def k_defs[] = {
                                 : wxString::Format("%d.%d.%d", major, minor, patch));
      }},
     {2, C::kParam, 57635, [](const S &s, int) {
-         return Text(wxString::Format("%04d-%02d-%02d", s.U16(10), s.Byte(12), s.Byte(13)));
+         return Text(FormatCalendarDate(s.U16(10), s.Byte(12), s.Byte(13)));
      }},
     {2, C::kInput, 57636, [](const S &s, int ch) { return Text(s.GetChannelName(ch, false, true)); }, Shown},
     {1, C::kGroup, 57637, nullptr, nullptr, false, nullptr, false},

@@ -107,8 +107,9 @@ Tq205RowView Tq205StatusRow(const Tq205Status &status, uint32_t id) {
     case 51:
         if (status.Byte(k_tq205_range_valid) != 0) {
             const unsigned usage = status.U16(k_usage);
-            row.text = status.U16(k_marker) == 1 ? wxString("0,01 %")
-                                                 : wxString::Format("%u,%02u %%", usage / 100, usage % 100);
+            // One sample in memory shows as the smallest fill there is.
+            const unsigned shown = status.U16(k_marker) == 1 ? 1u : usage;
+            row.text = FormatFixedPoint(static_cast<int32_t>(shown), 2, "%", 0);
             row.number = usage / 100.0;
         }
         break;

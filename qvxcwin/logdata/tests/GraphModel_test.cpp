@@ -289,6 +289,27 @@ TEST_F(Graph, LayoutOfAxesPlotAndTitle) {
     EXPECT_EQ(14400, l.time_step);  // 86400 / 11 slots = 7854
 }
 
+TEST_F(Graph, EachDrawWritesTheTitleInTheDateFormOfTheOptions) {
+    static const char *form = "a";
+    model.SetOptionsSource([] {
+        GraphOptions o;
+        o.data.date_time_text = [](int64_t) { return std::string(form); };
+        return o;
+    });
+    model.m_timeFrom = kT0;
+    model.m_timeTo = kT0 + 600;
+    Show({{kT0, 215}});
+    CellMeasure measure;
+    model.BeginDraw(measure, {0, 0, 800, 600}, false, 96);
+    model.EndDraw();
+    EXPECT_EQ("Dane:\tod a do a", model.m_title);
+    // The user chose another form: the next draw shows it, no reload between.
+    form = "b";
+    model.BeginDraw(measure, {0, 0, 800, 600}, false, 96);
+    model.EndDraw();
+    EXPECT_EQ("Dane:\tod b do b", model.m_title);
+}
+
 TEST_F(Graph, APageAtAnOffsetKeepsItsMargins) {
     model.m_timeFrom = kT0;
     model.m_timeTo = kT0 + 600;

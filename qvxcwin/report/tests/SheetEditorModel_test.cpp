@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/logdata/tests/logdata_test_util.h"
 #include "qvxcwin/report/ReportSheet.h"
@@ -53,18 +55,30 @@ TEST_F(EditorTest, SummaryShowsTheSheet) {
     std::vector<std::string> texts;
     for (const SheetRow &r : rows)
         texts.push_back(std::string(r.depth, ' ') + (r.text + (r.value.empty() ? "" : "=" + r.value)).utf8_string());
+    // The default sheet asks for a logo that is not in the images folder.
     EXPECT_EQ((std::vector<std::string>{"Zakres czasu=wszystko", "Logo firmy", " Dostępne na raporcie=Tak",
+                                     " brak pliku logo - raport będzie bez logo=qeltro_logo.jpg",
                                      "Zmienne z bazy danych", " t", " rh", " p", "Wykresy", " Wykres 1", "  t",
                                      " Wykres 2", "  rh", " Wykres 3", "  p", "Przekroczenia progów alarmowych",
                                      " Dostępne na raporcie=Tak", " Wszystkie okresy wystąpienia alarmów=Nie"}),
               texts);
+    // With the picture there, or no logo asked for, no such line.
+    folder.Write("qeltro_logo.jpg", "jpeg");
+    rows = editor.SummaryRows(kNow);
+    EXPECT_EQ(U("Zmienne z bazy danych"), rows[3].text);
+    std::remove((folder / "qeltro_logo.jpg").c_str());
+    cfg_node_set_int(Sheet(), "logo_enable", 0);
+    rows = editor.SummaryRows(kNow);
+    EXPECT_EQ(U("Nie"), rows[2].value);
+    EXPECT_EQ(U("Zmienne z bazy danych"), rows[3].text);
     cfg_parse(tree.get(), "/sheet/x\nname a\ntime_span 2\nalarms_enable 0\n");
     Tree other;
     ASSERT_EQ(0, cfg_parse(other.get(), "/sheet/1\ntime_span 3\ntime_from 0\n"));
     rows = SheetSummaryRows(other.get(), kNow);
     EXPECT_EQ("Od 1970.01.01 01:00:00 do ...", rows[0].value.utf8_string());
-    EXPECT_EQ("brak zmiennych", rows[4].text);
-    EXPECT_EQ(U("brak wykresów"), rows[6].text);
+    EXPECT_EQ(U("brak pliku logo - raport będzie bez logo"), rows[3].text);  // none named
+    EXPECT_EQ("brak zmiennych", rows[5].text);
+    EXPECT_EQ(U("brak wykresów"), rows[7].text);
 }
 
 TEST_F(EditorTest, TimePageFollowsThePreset) {

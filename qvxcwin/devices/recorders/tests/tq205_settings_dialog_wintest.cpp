@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "qvxcwin/controls/CTimeMinutesCtrl.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
@@ -54,6 +55,12 @@ TEST(Tq205SettingsDialog, RowsModesAndOk) {
     EXPECT_FALSE(Control<wxStaticText>(&dialog, Tq205MissionForm::k_names[2])->IsShown());
     EXPECT_FALSE(Control<wxTextCtrl>(&dialog, Tq205MissionForm::k_high_edits[3])->IsShown());
     EXPECT_EQ(wxString("Przyspieszenie"), Control<wxStaticText>(&dialog, Tq205MissionForm::k_names[1])->GetLabel());
+    // Only the group captions are bold; the start time is to the minute.
+    auto *delay_label = Control<wxStaticText>(&dialog, 2946);
+    EXPECT_EQ(wxFONTWEIGHT_BOLD, delay_label->GetParent()->GetFont().GetWeight());
+    EXPECT_NE(wxFONTWEIGHT_BOLD, delay_label->GetFont().GetWeight());
+    auto *start_time = Control<CTimeMinutesCtrl>(&dialog, CDialogTQ205Settings::kStartTime);
+    EXPECT_EQ(5u, start_time->GetText()->GetValue().length());
     // The delay is typed only for a delayed start.
     EXPECT_FALSE(Control<wxTextCtrl>(&dialog, Tq205MissionForm::kStartDelay)->IsEnabled());
     auto *delayed = Control<wxRadioButton>(&dialog, 2942);

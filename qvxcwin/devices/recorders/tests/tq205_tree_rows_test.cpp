@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/recorders/Tq205TreeRows.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
@@ -130,7 +131,7 @@ TEST(Tq205TreeRows, ARecordingTq205ShowsEveryRow) {
         {1, U("Informacje"), U(""), false, -1},
         {2, U("typ urządzenia:"), U("TQ-205"), false, -1},
         {2, U("wersja oprogramowania:"), U("1.0.3"), false, -1},
-        {2, U("data wersji oprogramowania:"), U("2019-03-07"), false, -1},
+        {2, U("data wersji oprogramowania:"), U("2019.03.07"), false, -1},
         {2, U("wejście 1:"), U("temperatura 1"), false, -1},
         {2, U("wejście 2:"), U("temperatura 2"), false, -1},
         {1, U("Alarmy"), U(""), false, -1},
@@ -220,6 +221,55 @@ TEST(Tq205TreeRows, AnIdleRecorderWithItsBatteryNotMeasured) {
     EXPECT_EQ(U("2.50 V"), Find(measured, "napięcie baterii:")->value);
     EXPECT_EQ(U("1"), Find(measured, "słaba bateria:")->value);
     EXPECT_TRUE(Find(measured, "Uwagi:")->red);
+}
+
+TEST(Tq205TreeRows, NumbersAndDatesFollowTheFormatOptions) {
+    TestFormatOptions options(',', 2);
+    const Tq205Status status(k_tq205_model, RecordingTwoTemperatures());
+    auto local = [](int64_t time, bool seconds) {
+        wxString text;
+        if (seconds)
+            FormatDateTime(text, time, true);
+        else
+            FormatDateTimeMinutes(text, time);
+        return text;
+    };
+    const struct {
+        const char *caption, *fixed_comma;
+        const char *point;  // null: a date, in the locale's form below
+    } cases[] = {
+        {"temperatura 1:", "23,45°C", "23.45°C"},
+        {"napięcie baterii:", "3,61 V", "3.61 V"},
+        {"napięcie zasilania USB:", "4,98 V", "4.98 V"},
+        {"temperatura 2 - próg dolny:", "-10,0°C", "-10.0°C"},
+        {"czas:", "2018.01.01 02:00:00", nullptr},
+        {"czas rozpoczęcia misji:", "2018.01.01 00:00", nullptr},
+        {"data wersji oprogramowania:", "2019.03.07", nullptr},
+    };
+    const std::vector<Shown> fixed = Show(status);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        const Shown *row = Find(fixed, c.caption);
+        ASSERT_NE(nullptr, row);
+        EXPECT_EQ(U(c.fixed_comma), row->value);
+    }
+    // The same record after the user chose a point and the locale's short
+    // date: every text changes with them.
+    options.separator = '.';
+    options.date_format = 0;
+    const std::vector<Shown> changed = Show(status);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        const Shown *row = Find(changed, c.caption);
+        ASSERT_NE(nullptr, row);
+        EXPECT_NE(U(c.fixed_comma), row->value);
+        if (c.point != nullptr) {
+            EXPECT_EQ(U(c.point), row->value);
+        }
+    }
+    EXPECT_EQ(local(1514768400, true), Find(changed, "czas:")->value);
+    EXPECT_EQ(local(status.GetMissionStartTime(), false), Find(changed, "czas rozpoczęcia misji:")->value);
+    EXPECT_EQ(FormatCalendarDate(2019, 3, 7), Find(changed, "data wersji oprogramowania:")->value);
 }
 
 TEST(Tq205TreeRows, ARecordThatIsNotValidHasNoRows) {

@@ -119,11 +119,10 @@ TEST_F(Tq205TreePage, AFixedRecordShowsItsRowsFiltersAndRedValues) {
     EXPECT_GT(RedPixels(3), 5);
     EXPECT_EQ(0, RedPixels(2));
 
-    // The filter narrows the rows to the matches and their groups.
+    // The filter narrows the rows to the matches and their groups, which
+    // it opens so that the match is seen.
     page->GetFilterEdit()->SetValue(U("zegara"));
     EXPECT_TRUE(page->ApplyFilter(false));
-    ASSERT_EQ(1, Table()->GetRowCount());
-    Table()->ExpandAll(RCTI_ROOT, 1);
     ASSERT_EQ(3, Table()->GetRowCount());
     EXPECT_EQ(U("Zaawansowane"), Name(0));
     EXPECT_EQ(U("Statusy błędów"), Name(1));

@@ -205,6 +205,13 @@ TEST(Tq205ValuePage, StateRows) {
     PutU16(r, 268, 500);
     PutU16(r, 270, 705);
     EXPECT_EQ(U("7,05 %"), Tq205StatusRow(Tq205Status(k_tq226_model, r), 51).text);
+    // The memory use follows the separator the user chose.
+    fixed.separator = '.';
+    EXPECT_EQ(U("7.05 %"), Tq205StatusRow(Tq205Status(k_tq226_model, r), 51).text);
+    PutU16(r, 268, 1);
+    EXPECT_EQ(U("0.01 %"), Tq205StatusRow(Tq205Status(k_tq226_model, r), 51).text);
+    fixed.separator = ',';
+    PutU16(r, 268, 500);
 
     // Remarks in the alarm colour when there are any, a line each.
     PutU16(r, 2, 2);  // current firmware: no remark

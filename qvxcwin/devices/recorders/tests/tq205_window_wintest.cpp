@@ -11,8 +11,11 @@
 #include <utility>
 
 #include <wx/app.h>
+#include <wx/toolbar.h>
 
 #include "qvxcwin/app/CApp.h"
+#include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/graph/CControlGraph.h"
 #include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/CSiteList.h"
@@ -227,4 +230,53 @@ TEST(Tq226WindowPages, ValuesPageFirstThenTreePage) {
     EXPECT_FALSE(values->Rules().acc_range_from_high);
     ASSERT_NE(nullptr, dynamic_cast<CDialogTQ226TreePP *>(view->GetTreePage()));
     EXPECT_EQ(wxString("Zaawansowane"), view->GetTreePage()->GetCaption());
+}
+
+// At the size a page has in the program's default window the graph's plot
+// keeps most of the panel's height: no title block above it.
+TEST_F(Tq205Window, TheValuesGraphGivesItsHeightToThePlot) {
+    CViewTQ205DataPP *view = OpenWindow();
+    ASSERT_NE(nullptr, view);
+    CDialogDeviceValuesPP *page = view->GetValuesPage();
+    CControlLayout &panel = page->GetPanel();
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetGauge(1) != nullptr && panel.GetGraph(59) != nullptr; }));
+    page->SetSize(780, 460);
+    page->LayoutControls();
+    PumpEvents();
+    CControlGraph *graph = panel.GetGraph(59);
+    const wxRect r = graph->GetRect();
+    ASSERT_GT(r.height, 100);
+    graph->Graph().Picture(r.GetSize());
+    const GraphModel &model = graph->Graph().model();
+    EXPECT_FALSE(model.m_showInfo);
+    const GraphLayout &l = model.m_layout;
+    EXPECT_GT(l.plot_bottom - l.plot_top, r.height / 2) << l.plot_top << ".." << l.plot_bottom << " of " << r.height;
+}
+
+// The device toolbar: each button named by its command's caption (what a
+// screen reader says), images only; a disabled command's image is faded.
+TEST_F(Tq205Window, ToolbarButtonsAreNamedAndDisabledOnesFaded) {
+    CViewTQ205DataPP *view = OpenWindow();
+    ASSERT_NE(nullptr, view);
+    wxToolBar *toolbar = view->GetChildFrame()->GetFrameToolBar();
+    ASSERT_NE(nullptr, toolbar);
+    EXPECT_FALSE(toolbar->HasFlag(wxTB_TEXT));
+    int buttons = 0;
+    for (size_t i = 0; i < toolbar->GetToolsCount(); i++) {
+        const wxToolBarToolBase *tool = toolbar->GetToolByPos(static_cast<int>(i));
+        if (tool->IsSeparator()) continue;
+        buttons++;
+        EXPECT_FALSE(tool->GetLabel().empty()) << i;
+        EXPECT_EQ(tool->GetLabel(), tool->GetShortHelp()) << i;
+        const wxImage normal = tool->GetNormalBitmap().ConvertToImage();
+        const wxImage faded = tool->GetDisabledBitmap().ConvertToImage();
+        ASSERT_TRUE(faded.IsOk()) << i;
+        ASSERT_EQ(normal.GetSize(), faded.GetSize());
+        bool differs = false;
+        for (int y = 0; y < normal.GetHeight() && !differs; y++)
+            for (int x = 0; x < normal.GetWidth() && !differs; x++)
+                differs = normal.GetRed(x, y) != faded.GetRed(x, y) || normal.GetBlue(x, y) != faded.GetBlue(x, y);
+        EXPECT_TRUE(differs) << tool->GetLabel();
+    }
+    EXPECT_GT(buttons, 2);
 }
