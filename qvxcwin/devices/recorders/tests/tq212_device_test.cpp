@@ -1,0 +1,599 @@
+// The TQ-212 without a display: its texts from status records, the device
+// password remembered as a digest bound to the device, the commands'
+// states and requests, and what its two pages show.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/cfg_tree.h"
+#include "qvxcwin/app/CApp.h"
+#include "qvxcwin/app/CDialogConnectionProgress.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/controls/tests/format_options_helper.h"
+#include "qvxcwin/devices/recorders/CDeviceTQ212.h"
+#include "qvxcwin/devices/recorders/Tq212Pages.h"
+#include "qvxcwin/devices/recorders/Tq212Password.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
+#include "qvxcwin/testing/TempFolder.h"
+
+namespace {
+
+wxString U(const char *utf8) { return wxString::FromUTF8(utf8); }
+
+const wxColour k_red(255, 0, 0), k_green(0, 128, 0), k_blue(0, 0, 255), k_black(0, 0, 0);
+
+// A device with humidity, stopped with a log of 12 records.
+tq212_status_t record_with_log() {
+    tq212_status_t r{};
+    r.generation = 1021;
+    r.version_b[0] = 1;
+    r.version_b[2] = 4;
+    r.state[0] = 0x0001;  // humidity
+    r.state[2] = 298;
+    r.temperature = 215;
+    r.humidity = 455;
+    r.settings.interval = 5;
+    r.settings.alarm[0] = 20;   // T low
+    r.settings.alarm[1] = 100;  // RH low
+    r.settings.alarm[2] = 80;   // T high
+    r.settings.alarm[3] = 900;  // RH high
+    r.log_count = 12;
+    r.log_progress = 7;
+    r.log_first = 1680682500;
+    r.log_last = 1680685800;
+    r.device_time = 1680690000;
+    strcpy(r.ident.text1, "Ch\xB3odnia\n1");
+    strcpy(r.ident.text2, "Misja");
+    return r;
+}
+
+TEST(Tq212Texts, StateLineAndItsColour) {
+    struct Case {
+        uint16_t state_word;
+        uint16_t delay;
+        const char *text;
+        wxColour colour;
+    };
+    const Case cases[] = {
+        {0x0002, 0, "rejestracja włączona", k_green},
+        {0x0004, 0, "rejestracja wyłączona", k_red},  // stopped with data
+        {0x0000, 0, "rejestracja wyłączona", k_red},
+        {0x2001, 0, "rejestracja wyłączona - start z klawisza", k_blue},
+        {0x2001, 60, "wyłączona, start z klaw. po 60 min", k_blue},
+        {0x2001, 61, "wył., start z klaw. po 1 h 1 min", k_blue},
+        {0x0003, 45, "opóźnienie startu 45 min", k_blue},
+        {0x0003, 90, "opóźnienie startu 1 godz 30 min", k_blue},
+        {0x4000, 0, "misja zatrzymana automatycznie", k_red},
+        {0x1002, 0, "słaba bateria", k_red},
+        {0x0802, 0, "błąd", k_red},
+        {0x0001, 0, "rejestracja wyłączona", k_red},  // erased, idle
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        tq212_status_t r = record_with_log();
+        r.version_b[2] = 1;  // no start-time support
+        r.state[1] = c.state_word;
+        r.settings.start_delay = c.delay;
+        const Tq212Status s(r);
+        EXPECT_EQ(U(c.text), s.GetStartText());
+        EXPECT_EQ(c.colour, s.GetStartTextColor());
+    }
+    // Nothing known of the log: no state.
+    tq212_status_t r = record_with_log();
+    r.log_count = r.log_progress = -1;
+    EXPECT_EQ(wxString(), Tq212Status(r).GetStartText());
+    EXPECT_EQ(k_black, Tq212Status(r).GetStartTextColor());
+}
+
+TEST(Tq212Texts, StatesOfTheWord) {
+    struct Case {
+        uint16_t word;
+        uint8_t generation;
+        uint16_t flags, delay;
+        int state;
+        bool active;
+    };
+    const Case cases[] = {
+        {0x4003, 1, 0, 0, k_tq212_auto_stopped, true}, {0x0002, 1, 0, 0, k_tq212_logging, true},
+        {0x0003, 1, 0, 5, k_tq212_delayed, true},      {0x0003, 1, 0, 0, k_tq212_logging, true},
+        {0x0005, 1, 0, 0, k_tq212_logging, true},      {0x0004, 1, 0, 0, k_tq212_stopped, false},
+        {0x0000, 1, 0, 0, k_tq212_stopped, false},     {0x2001, 1, 0, 0, k_tq212_waiting_key, true},
+        {0x0001, 1, 0x0002, 0, k_tq212_idle, false},   {0x0001, 0, 0x0002, 0, k_tq212_waiting_key, true},
+        {0x2001, 0, 0, 0, k_tq212_idle, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.word << " g" << int{c.generation});
+        tq212_status_t r{};
+        r.state[1] = c.word;
+        r.version_b[2] = c.generation;
+        r.settings.mission_flags = c.flags;
+        r.settings.start_delay = c.delay;
+        const Tq212Status s(r);
+        EXPECT_EQ(c.state, s.GetState());
+        EXPECT_EQ(c.active, s.IsMissionActive());
+    }
+}
+
+TEST(Tq212Texts, PlannedEnd) {
+    tq212_status_t r = record_with_log();
+    r.state[1] = 0x2001;  // waiting for the key
+    r.state6 = 1;
+    EXPECT_EQ(U("zaplanowany czas rejestracji 0 min"), Tq212Status(r).GetPlannedEndText());
+    EXPECT_EQ(k_blue, Tq212Status(r).GetPlannedEndColor());
+    r.state6 = 14;  // 13 intervals of 5 min
+    EXPECT_EQ(U("zaplanowany czas rejestracji 1 h 5 min"), Tq212Status(r).GetPlannedEndText());
+    r.state6 = 0;
+    EXPECT_EQ(U("ręcznie"), Tq212Status(r).GetPlannedEndText());
+    EXPECT_EQ(k_black, Tq212Status(r).GetPlannedEndColor());
+    r.state6 = 14;
+    r.version_b[2] = 3;  // no planned end on older devices
+    EXPECT_EQ(U("ręcznie"), Tq212Status(r).GetPlannedEndText());
+    r.state[1] = 0x0000;
+    EXPECT_EQ(wxString(), Tq212Status(r).GetPlannedEndText());
+}
+
+TEST(Tq212Texts, RemarksOnePerLine) {
+    tq212_status_t r = record_with_log();
+    r.state[0] = 0x0002;  // service mode, no humidity channel
+    r.state[1] = 0x1000;
+    r.flags = 0x0004;
+    r.temperature = 10;   // below 2.0
+    r.humidity = 0;       // below 10.0, but there is no such channel
+    wxString text;
+    EXPECT_EQ(5, Tq212Status(r).GetRemarksText(text));
+    EXPECT_EQ(U("Tryb serwisowy.\r\nSłaba bateria.\r\nBłąd pomiaru temperatury.\r\nTemperatura - Alarm dolny.\r\n"
+                "Rejestracja wyłączona."),
+              text);
+    r.state[0] = 0x0001;
+    r.state[1] = 0x0002;
+    r.flags = 0;
+    r.temperature = 50;
+    r.humidity = 950;
+    EXPECT_EQ(1, Tq212Status(r).GetRemarksText(text));
+    EXPECT_EQ(U("Wilgotność - Alarm górny."), text);
+}
+
+TEST(Tq212Texts, LogTexts) {
+    TestFormatOptions options(',');
+    tq212_status_t r = record_with_log();
+    EXPECT_EQ("12 ", Tq212Status(r).GetLogWordText());
+    EXPECT_EQ("0,7 % ", Tq212Status(r).GetMemoryUsageText());
+    EXPECT_EQ(wxString(), Tq212Status(r).GetReadProgressText());
+    r.log_count = -2;
+    r.log_progress = 125;
+    EXPECT_EQ(U("Odczyt pamięci rejestracji: 12.5 %"), Tq212Status(r).GetReadProgressText());
+    r.log_count = -1;
+    EXPECT_EQ(wxString(), Tq212Status(r).GetLogWordText());
+    EXPECT_EQ(wxString(), Tq212Status(r).GetMemoryUsageText());
+    EXPECT_EQ(wxString(), Tq212Status(r).GetFirstRecordTimeText());
+    EXPECT_EQ("-1,5 ", Tq212TenthsText(-15));
+}
+
+TEST(Tq212Password, DigestBoundToTheDeviceAndSalted) {
+    cfg_tree_t tree;
+    cfg_zero(&tree);
+    ASSERT_EQ(0, cfg_init(&tree));
+    EXPECT_FALSE(Tq212PasswordRemembered(&tree, "pw123", 1021));
+    Tq212RememberPassword(&tree, "pw123", 1021, 1700000000);
+    EXPECT_TRUE(Tq212PasswordRemembered(&tree, "pw123", 1021));
+    EXPECT_FALSE(Tq212PasswordRemembered(&tree, "pw124", 1021));
+    EXPECT_FALSE(Tq212PasswordRemembered(&tree, "pw123", 1022));
+    const char *stored = cfg_get(&tree, "password/1700000000", "device");
+    ASSERT_NE(nullptr, stored);
+    // Neither the password nor its plain MD5 digest is kept.
+    EXPECT_EQ(std::string::npos, std::string(stored).find("pw123"));
+    EXPECT_STRNE("3b5b0d5b1a3ae5bf8db5b8f4c6db2ed4", stored);
+    // The same password remembered again gets another salt.
+    Tq212RememberPassword(&tree, "pw123", 1021, 1700000001);
+    EXPECT_STRNE(stored, cfg_get(&tree, "password/1700000001", "device"));
+    // An entry without a salt of its own opens nothing.
+    cfg_set(&tree, "password/5", "device", "0123");
+    EXPECT_FALSE(Tq212PasswordRemembered(&tree, "0123", 1021));
+    cfg_free(&tree);
+
+    EXPECT_TRUE(Tq212SamePassword("abc", "abc"));
+    EXPECT_FALSE(Tq212SamePassword("abc", "abd"));
+    EXPECT_FALSE(Tq212SamePassword("abc", "ab"));
+    EXPECT_FALSE(Tq212SamePassword("Abc", "abc"));
+}
+
+struct Sent {
+    uint32_t code;
+    unsigned caption;
+    std::vector<uint8_t> input;
+};
+
+// The device with its requests and the user's answers scripted.
+class TestDevice : public CDeviceTQ212 {
+public:
+    explicit TestDevice(qvxc_device_t *context) : CDeviceTQ212(context, nullptr) {}
+    bool RunRequest(const CommandRequest &c) override {
+        Sent s{c.request->code, c.caption, {}};
+        EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
+        sent.push_back(s);
+        return true;
+    }
+    bool AskPassword(std::string &password, bool &remember) override {
+        asked++;
+        if (typed.empty()) return false;
+        password = typed;
+        remember = remember_it;
+        return true;
+    }
+    bool AskName(wxString &name, int maximum) override {
+        name_maximum = maximum;
+        shown_name = name;
+        name = new_name;
+        return true;
+    }
+    bool AskNewPassword(uint16_t, std::string &password) override {
+        password = new_password;
+        return true;
+    }
+    std::vector<Sent> sent;
+    std::string typed;
+    bool remember_it = false;
+    int asked = 0;
+    wxString new_name, shown_name;
+    int name_maximum = 0;
+    std::string new_password;
+};
+
+class Tq212Device : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetClientConfig().Load(folder.path());
+        memset(&context, 0, sizeof context);
+        ASSERT_EQ(0, qvxc_device_open(&context, 1, "TQ212", "TQ212", "1"));
+        Set(record_with_log());
+        qvxc_device_lock(&context);
+        context.link_state = 0;
+        qvxc_device_unlock(&context);
+    }
+    void TearDown() override { qvxc_device_close(&context); }
+    void Set(const tq212_status_t &r) {
+        qvxc_device_lock(&context);
+        *static_cast<tq212_status_t *>(context.status) = r;
+        qvxc_device_unlock(&context);
+    }
+    void SetPassword(const char *password, uint16_t serial = 1021) {
+        tq212_status_t r = record_with_log();
+        strcpy(r.password.text, password);
+        r.generation = serial;
+        r.state[1] = 0x0001;  // erased, idle
+        Set(r);
+    }
+
+    TempFolder folder;
+    qvxc_device_t context;
+    ScriptedPrompt prompt;
+};
+
+TEST_F(Tq212Device, PasswordAskedRememberedPerDevice) {
+    TestDevice device(&context);
+    // No password: nothing asked.
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(device.EraseMemory(false));
+    EXPECT_EQ(0, device.asked);
+
+    SetPassword("pw123");
+    // Cancelled: silence, nothing sent.
+    EXPECT_FALSE(device.EraseMemory(true));
+    EXPECT_EQ(1, device.asked);
+    // Wrong: message 1, nothing sent.
+    device.typed = "pw12";
+    prompt.Clear();
+    EXPECT_FALSE(device.EraseMemory(true));
+    EXPECT_EQ((std::vector<wxString>{U("Nieprawidłowe hasło")}), prompt.Messages());
+    EXPECT_EQ(1u, device.sent.size());
+    // Right, and remembered: the next command does not ask.
+    device.typed = "pw123";
+    device.remember_it = true;
+    EXPECT_TRUE(device.EraseMemory(true));
+    EXPECT_EQ(3, device.asked);
+    EXPECT_TRUE(device.EraseMemory(true));
+    EXPECT_EQ(3, device.asked);
+    EXPECT_EQ(3u, device.sent.size());
+    // Setting the password always asks for the current one.
+    device.new_password = "nowe";
+    EXPECT_TRUE(device.SetPassword());
+    EXPECT_EQ(4, device.asked);
+    ASSERT_EQ(4u, device.sent.size());
+    EXPECT_EQ(102u, device.sent.back().code);
+    EXPECT_EQ(1867u, device.sent.back().caption);
+    EXPECT_EQ((std::vector<uint8_t>{'n', 'o', 'w', 'e', 0}), std::vector<uint8_t>(device.sent.back().input.begin(),
+                                                                                  device.sent.back().input.begin() + 5));
+    // Another recorder with the same password asks again.
+    SetPassword("pw123", 1022);
+    device.typed.clear();
+    EXPECT_FALSE(device.EraseMemory(true));
+    EXPECT_EQ(5, device.asked);
+}
+
+TEST_F(Tq212Device, CommandsRefusedWhileAMissionRuns) {
+    TestDevice device(&context);
+    tq212_status_t r = record_with_log();
+    r.state[1] = 0x0002;  // logging
+    Set(r);
+    const struct {
+        std::function<bool()> command;
+        const char *message;
+    } cases[] = {
+        {[&] { return device.SetTime(); },
+         "Ustawienie czasu w rejestratorze w czasie trwania rejestracji nie jest możliwe.\nW celu ustawienia czasu "
+         "najpierw zakończ aktualnie trwającą rejestrację."},
+        {[&] { return device.SetName(); },
+         "Zmiana nazwy rejestratora w czasie trwania rejestracji nie jest możliwa.\nW celu zmiany nazwy najpierw "
+         "zakończ aktualnie trwającą rejestrację."},
+        {[&] { return device.ClearName(); },
+         "Zmiana nazwy rejestratora w czasie trwania rejestracji nie jest możliwa.\nW celu zmiany nazwy najpierw "
+         "zakończ aktualnie trwającą rejestrację."},
+        {[&] { return device.SetPassword(); },
+         "Ustawienie hasła rejestratora w czasie trwania rejestracji nie jest możliwe.\nW celu zmiany nazwy najpierw "
+         "zakończ aktualnie trwającą rejestrację."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        prompt.Clear();
+        EXPECT_FALSE(c.command());
+        EXPECT_EQ((std::vector<wxString>{U(c.message)}), prompt.Messages());
+    }
+    // Stopped with data in memory: the memory first.
+    r.state[1] = 0x0000;
+    Set(r);
+    prompt.Clear();
+    EXPECT_FALSE(device.SetTime());
+    EXPECT_FALSE(device.SetName());
+    EXPECT_EQ((std::vector<wxString>{U("Ustawienie czasu przy zapisanej pamięci rejestracji nie jest możliwe.\nW celu "
+                                       "ustawienia czasu należy wcześniej skasować pamięć."),
+                                     U("W celu zmiany nazwy najpierw należy skasować pamięć rejestracji.")}),
+              prompt.Messages());
+    EXPECT_TRUE(device.sent.empty());
+}
+
+TEST_F(Tq212Device, RequestsOfTheCommands) {
+    TestDevice device(&context);
+    tq212_status_t r = record_with_log();
+    r.state[1] = 0x0001;  // erased, idle
+    Set(r);
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(device.SetTime());
+    // -1: the time as the request reaches the recorder.
+    EXPECT_EQ(3u, device.sent[0].code);
+    EXPECT_EQ(1096u, device.sent[0].caption);
+    EXPECT_EQ((std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0}), device.sent[0].input);
+
+    device.new_name = U("Mroźnia");
+    EXPECT_TRUE(device.SetName());
+    EXPECT_EQ(246, device.name_maximum);
+    EXPECT_EQ(U("Chłodnia\n1"), device.shown_name);
+    ASSERT_EQ(2u, device.sent.size());
+    EXPECT_EQ(101u, device.sent[1].code);
+    EXPECT_EQ(1817u, device.sent[1].caption);
+    // The new name, and the description as the record had it.
+    const std::vector<uint8_t> &ident = device.sent[1].input;
+    ASSERT_GE(ident.size(), 14u);
+    EXPECT_EQ(0, memcmp(ident.data(), "Mro\x9Fnia\0Misja\0", 14));
+
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(device.ClearName());
+    EXPECT_EQ(std::vector<uint8_t>(device.sent[2].input.size(), 0), device.sent[2].input);
+    EXPECT_EQ(U("Czy na pewno skasować nazwę rejestratora TQ-212 ?"), prompt.Messages().back());
+    EXPECT_NE(0, prompt.shown().back().style & wxNO_DEFAULT);
+
+    // Stopping with no mission asks nothing.
+    prompt.Clear();
+    EXPECT_TRUE(device.StopMission());
+    EXPECT_TRUE(prompt.Messages().empty());
+    EXPECT_EQ(5u, device.sent.back().code);
+    EXPECT_EQ(1810u, device.sent.back().caption);
+
+    prompt.AnswerMessage(wxID_NO);
+    EXPECT_FALSE(device.ServiceReset());
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(device.ServiceReset());
+    EXPECT_EQ(16u, device.sent.back().code);
+    EXPECT_EQ(U("Na pewno wyjść z trybu serwisowego, skasować pamięć rejestracji oraz ustawić zegar?"),
+              prompt.Messages().back());
+}
+
+TEST_F(Tq212Device, CommandStatesAndWindows) {
+    TestDevice device(&context);
+    const int32_t stop = 21210, read = 21204, erase = 21211, status = 21216;
+    tq212_status_t r = record_with_log();
+    r.state[1] = 0x0002;
+    Set(r);
+    EXPECT_TRUE(device.IsCommandEnabled(stop));
+    EXPECT_TRUE(device.IsCommandEnabled(erase));
+    // The embedded log holds nothing yet: no read-out.
+    EXPECT_FALSE(device.IsCommandEnabled(read));
+    r.state[1] = 0x0000;
+    Set(r);
+    EXPECT_FALSE(device.IsCommandEnabled(stop));
+    qvxc_device_lock(&context);
+    context.link_state = 3;
+    qvxc_device_unlock(&context);
+    EXPECT_FALSE(device.IsCommandEnabled(erase));
+    EXPECT_TRUE(device.IsCommandEnabled(status));
+    EXPECT_FALSE(device.IsWindowPresent(1, 0));
+    EXPECT_EQ("???", device.GetWindowText(1));
+    qvxc_device_lock(&context);
+    context.link_state = 0;
+    qvxc_device_unlock(&context);
+
+    EXPECT_EQ(U("Temperatura"), device.GetWindowText(1));
+    EXPECT_EQ(U("Wilgotność, progi alarmowe"), device.GetWindowText(84));
+    EXPECT_EQ(U("Nazwa misji"), device.GetWindowText(49));
+    EXPECT_EQ(U("Użycie pamięci rejestracji"), device.GetWindowText(51));
+    EXPECT_EQ(U("Nazwa urządzenia"), device.GetWindowText(107));
+    EXPECT_EQ("???", device.GetWindowText(57));
+    // Without the humidity channel its windows are gone.
+    for (uint32_t w : {2u, 26u, 60u, 84u}) EXPECT_TRUE(device.IsWindowPresent(w, 0));
+    r.state[0] = 0;
+    Set(r);
+    for (uint32_t w : {2u, 26u, 60u, 84u}) EXPECT_FALSE(device.IsWindowPresent(w, 0));
+    for (uint32_t w : {1u, 25u, 59u, 83u, 49u, 107u}) EXPECT_TRUE(device.IsWindowPresent(w, 0));
+}
+
+// ---- The pages ----
+
+std::vector<ValuePanelEntry> default_panel(bool humidity) {
+    return PlanValuePanel(k_tq212_device.windows, k_tq212_page, [&](uint32_t id) {
+        for (const DeviceWindowRow *w = k_tq212_device.windows; w->window != 0; w++)
+            if (w->window == id)
+                return w->default_enable != 0 && (humidity || (id != 2 && id != 26 && id != 60 && id != 84));
+        return false;
+    });
+}
+
+TEST(Tq212Pages, DefaultPanel) {
+    using E = ValuePanelEntry;
+    const std::vector<E> expected = {
+        {E::Gauge, 1},      {E::Gauge, 2},  {E::Graph, 59},     {E::Separator, 0}, {E::Row, 49},
+        {E::Separator, 0},  {E::Row, 52},   {E::Separator, 0},  {E::Row, 50},      {E::Separator, 0},
+        {E::Row, 56},       {E::Separator, 0}, {E::Row, 54},    {E::Separator, 0}, {E::Row, 58},
+        {E::Separator, 0},  {E::Row, 51},
+    };
+    EXPECT_EQ(expected, default_panel(true));
+    std::vector<E> without = expected;
+    without.erase(without.begin() + 1);
+    EXPECT_EQ(without, default_panel(false));
+}
+
+TEST(Tq212Pages, ChannelCells) {
+    TestFormatOptions options(',');
+    tq212_status_t r = record_with_log();
+    ValueChannelCell t = Tq212ChannelCell(Tq212Status(r), 0);
+    EXPECT_EQ(U("Temperatura"), t.name);
+    EXPECT_EQ(U("21,5°C"), t.text);
+    EXPECT_DOUBLE_EQ(21.5, t.number);
+    // Thresholds 2.0 and 8.0: half their span beyond each.
+    EXPECT_DOUBLE_EQ(-1, t.min);
+    EXPECT_DOUBLE_EQ(11, t.max);
+    EXPECT_EQ(U("2,0°C"), t.low.text);
+    EXPECT_TRUE(t.high_alarm);
+    EXPECT_FALSE(t.low_alarm);
+    // Humidity 10..90 %: the scale stays within 0..100.
+    ValueChannelCell rh = Tq212ChannelCell(Tq212Status(r), 1);
+    EXPECT_EQ(U("45,5%"), rh.text);
+    EXPECT_DOUBLE_EQ(0, rh.min);
+    EXPECT_DOUBLE_EQ(100, rh.max);
+    // Beyond the sensor's range: no value.
+    r.temperature = -32768;
+    t = Tq212ChannelCell(Tq212Status(r), 0);
+    EXPECT_EQ("----- ", t.text);
+    EXPECT_TRUE(t.no_value);
+    EXPECT_TRUE(t.low_alarm);
+    r.temperature = -32767;
+    EXPECT_EQ("ZW. ", Tq212ChannelCell(Tq212Status(r), 0).text);
+    r.state[0] = 0;
+    EXPECT_TRUE(Tq212ChannelCell(Tq212Status(r), 1).no_value);
+}
+
+TEST(Tq212Pages, Rows) {
+    TestFormatOptions options(',');
+    tq212_status_t r = record_with_log();
+    r.state[1] = 0x0002;  // logging
+    r.settings.mission_flags = 0x0001;
+    const Tq212Status s(r);
+    EXPECT_EQ("Misja", Tq212RowCell(s, 49).text);
+    EXPECT_EQ("0,7 % ", Tq212RowCell(s, 51).text);
+    EXPECT_DOUBLE_EQ(0.7, Tq212RowCell(s, 51).number);
+    EXPECT_EQ("TQ-212 nr 1021", Tq212RowCell(s, 55).text);
+    EXPECT_EQ("5 min, NADPISYWANIE", Tq212RowCell(s, 56).text);
+    EXPECT_EQ(U("rejestracja włączona"), Tq212RowCell(s, 54).text);
+    EXPECT_EQ(U("ręcznie"), Tq212RowCell(s, 58).text);
+    EXPECT_TRUE(Tq212RowCell(s, 52).alarm);  // T above its upper threshold
+    EXPECT_TRUE(Tq212RowCell(s, 57).no_value);
+    // No mission: no interval.
+    r.state[1] = 0x0000;
+    EXPECT_EQ(wxString(), Tq212RowCell(Tq212Status(r), 56).text);
+    // No record: no range.
+    r.log_count = 0;
+    EXPECT_EQ(wxString(), Tq212RowCell(Tq212Status(r), 53).text);
+}
+
+TEST(Tq212Pages, GraphSeries) {
+    const tq212_status_t r = record_with_log();
+    auto taken = [](std::vector<uint32_t> ids) {
+        return [ids](uint32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    };
+    EXPECT_EQ((std::vector<ValueGraphSeries>{{0, 0, "T"}, {1, 0, "RH"}}),
+              Tq212GraphPlan(Tq212Status(r), taken({59, 60})));
+    EXPECT_EQ((std::vector<ValueGraphSeries>{{0, 0, "T"}, {0, 1, "T - alarm dolny"}, {0, 1, U("T - alarm górny")}}),
+              Tq212GraphPlan(Tq212Status(r), taken({59, 83, 84})));
+    const ValueGraphSpan span = Tq212GraphSpan(Tq212Status(r), 1700000000);
+    EXPECT_EQ(1680682500, span.from);
+    EXPECT_EQ(1680685800, span.to);
+    tq212_status_t none = r;
+    none.log_first = none.log_last = 0;
+    const ValueGraphSpan hour = Tq212GraphSpan(Tq212Status(none), 1700000000);
+    EXPECT_EQ(1700000000 - 3600, hour.from);
+    EXPECT_EQ(1700000000, hour.to);
+}
+
+struct ShownRow {
+    int level;
+    wxString name, value;
+    bool red;
+    bool operator==(const ShownRow &) const = default;
+};
+
+std::vector<ShownRow> tree_of(const tq212_status_t &r) {
+    std::vector<ShownRow> out;
+    const Tq212Status s(r);
+    for (const TreeRowInfo &row : BuildTreeRows(k_tq212_tree, s)) {
+        const TreeValue v = TreeRowValue(k_tq212_tree, row, s);
+        out.push_back({row.level, row.Shown(), v.text, v.red});
+    }
+    return out;
+}
+
+TEST(Tq212Pages, TreeRows) {
+    TestFormatOptions options(',');
+    tq212_status_t r = record_with_log();
+    r.state[1] = 0x1001;  // erased, low battery
+    r.settings.mission_flags = 0x0006;
+    r.version_b[1] = 2;
+    const std::vector<ShownRow> rows = tree_of(r);
+    const std::vector<ShownRow> head = {
+        {0, U("nazwa urządzenia:"), U("Chłodnia 1"), false},
+        {0, U("nazwa misji:"), "Misja", false},
+        {0, U("numer seryjny:"), "1021", false},
+        {0, U("temperatura:"), U("21,5°C"), true},
+        {0, U("wilgotność:"), U("45,5%"), false},
+        {0, U("napięcie baterii:"), "2.98 V", false},
+    };
+    ASSERT_GE(rows.size(), head.size());
+    EXPECT_EQ(head, std::vector<ShownRow>(rows.begin(), rows.begin() + 6));
+    auto find = [&](const char *name, int from = 0) {
+        for (size_t i = static_cast<size_t>(from); i < rows.size(); i++)
+            if (rows[i].name == U(name)) return rows[i];
+        return ShownRow{-1, U(name), "<missing>", false};
+    };
+    EXPECT_EQ((ShownRow{2, U("start rejestracji z przycisku:"), U("1 - włączone"), false}),
+              find("start rejestracji z przycisku:"));
+    EXPECT_EQ((ShownRow{2, U("rejestracja z nadpisywaniem:"), U("0 - wyłączone"), false}),
+              find("rejestracja z nadpisywaniem:"));
+    EXPECT_EQ((ShownRow{2, U("Sygnalizacja alarmowania:"), "BEZ ZATRZASKIWANIA", false}),
+              find("Sygnalizacja alarmowania:"));
+    EXPECT_EQ((ShownRow{2, U("temperatura - próg górny:"), U("8,0°C"), false}), find("temperatura - próg górny:"));
+    EXPECT_EQ((ShownRow{2, U("wilgotność - próg dolny:"), U("10,0%"), false}), find("wilgotność - próg dolny:"));
+    EXPECT_EQ((ShownRow{2, U("typ urządzenia:"), "TQ-212 nr 1021", false}), find("typ urządzenia:"));
+    EXPECT_EQ((ShownRow{2, U("wersja oprogramowania:"), "1.2.4", false}), find("wersja oprogramowania:"));
+    EXPECT_EQ((ShownRow{2, U("skasowana pamięć:"), "1", false}), find("skasowana pamięć:"));
+    EXPECT_EQ((ShownRow{2, U("słaba bateria:"), "4096", false}), find("słaba bateria:"));
+    const ShownRow remarks = find("Uwagi:");
+    EXPECT_TRUE(remarks.red);
+    EXPECT_EQ(wxString::npos, remarks.value.find('\n'));
+
+    // Without humidity no humidity row at any level.
+    r.state[0] = 0;
+    for (const ShownRow &row : tree_of(r)) EXPECT_EQ(wxString::npos, row.name.find(U("wilgotność"))) << row.name;
+    EXPECT_EQ(rows.size() - 5, tree_of(r).size());
+}
+
+}  // namespace
