@@ -294,14 +294,9 @@ std::unique_ptr<LogReadout> CDeviceTQ212::MakeReadout(bool after_power_loss) {
     return std::make_unique<Tq212Readout>(*status, ReadoutSiteName(*this), GetName(), after_power_loss);
 }
 
-bool CDeviceTQ212::ReadLog() {
+bool CDeviceTQ212::ReadLogTo(LogDataOpener *opener, bool after_power_loss) {
     if (!Ready()) return false;
-    return ReadLogToDocument(*this, [this] { return MakeReadout(false); }, false);
-}
-
-bool CDeviceTQ212::ReadLogAfterPowerLoss() {
-    if (!Ready()) return false;
-    return ReadLogToDocument(*this, [this] { return MakeReadout(true); }, false);
+    return ReadLogToDocument(*this, [this, after_power_loss] { return MakeReadout(after_power_loss); }, false, opener);
 }
 
 bool CDeviceTQ212::SaveLog() {

@@ -72,8 +72,10 @@ public:
     bool SetPassword();
     bool ServiceReset();
     bool ShowReport();
-    bool ReadLog();
-    bool ReadLogAfterPowerLoss();
+    bool ReadLog() { return ReadLogTo(nullptr, false); }
+    bool ReadLogAfterPowerLoss() { return ReadLogTo(nullptr, true); }
+    // Into a log-data document of the opener (null: the application's).
+    bool ReadLogTo(LogDataOpener *opener, bool after_power_loss);
     bool SaveLog();
     std::unique_ptr<LogReadout> MakeReadout(bool after_power_loss = false);
 
