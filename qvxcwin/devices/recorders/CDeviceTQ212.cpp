@@ -8,6 +8,8 @@
 #include "qvxcwin/app/CDialogPassword.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/devices/recorders/CDialogTQ212Service.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/Tq212LogReadout.h"
 #include "qvxcwin/devices/recorders/Tq212Password.h"
@@ -65,6 +67,8 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kConfigureWindows, .run = Call<&D::ConfigureWindows>},
     {.offset = D::kSetPassword, .run = Call<&D::SetPassword>},
     {.offset = D::kServiceReset, .run = Call<&D::ServiceReset>},
+    {.offset = D::kConfig, .run = Call<&D::Config>},
+    {.offset = D::kService, .run = Call<&D::Service>},
 };
 
 // Gauges, graph series and threshold lines of T and RH, their rows, then
@@ -279,6 +283,65 @@ bool CDeviceTQ212::ServiceReset() {
     if (!Ready()) return false;
     if (!Ask(341, wxICON_QUESTION)) return false;
     return Send(16, 1829);
+}
+
+template <typename T>
+bool CDeviceTQ212::Read(uint32_t code, unsigned caption, T &record, int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {
+    DeviceRequest request{};
+    request.code = code;
+    request.answer_size = sizeof record;
+    request.answer = &record;
+    request.unmarshal_answer = Marshaller(marshal);
+    CommandRequest command;
+    command.request = &request;
+    command.caption = caption;
+    return RunRequest(command);
+}
+
+bool CDeviceTQ212::ServiceAllowed(unsigned active_message) {
+    if (IsMissionActive()) {
+        if (active_message != 0) return Tell(active_message);
+        MessageBox(wxString::FromUTF8("Należy zatrzymać misję"), wxOK | wxICON_ERROR);
+        return false;
+    }
+    if (!IsMemoryErased()) return Tell(5188);
+    return true;
+}
+
+bool CDeviceTQ212::RunConfigDialog(Tq212ConfigForm &form) {
+    return RunWithSite([&] {
+        CDialogTQ212Config dialog(nullptr, form, FromCp1250(GetName()));
+        return dialog.ShowModal() == wxID_OK;
+    });
+}
+
+bool CDeviceTQ212::RunServiceDialog(Tq212ServiceForm &form) {
+    return RunWithSite([&] {
+        CDialogTQ212Service dialog(nullptr, form, FromCp1250(GetName()));
+        return dialog.ShowModal() == wxID_OK;
+    });
+}
+
+bool CDeviceTQ212::Config() {
+    if (!Ready() || !ServiceAllowed(5189)) return false;
+    tq212_config_t config{};
+    if (!Read(14, 1828, config, marshal_tq212_config)) return false;
+    const std::optional<Tq212Status> status = CopyStatus();
+    Tq212ConfigForm form(config, status ? status->ServiceCounter() : 0);
+    if (!RunConfigDialog(form)) return false;
+    config = form.Config();
+    return SendRecord(15, 1829, config, marshal_tq212_config);
+}
+
+bool CDeviceTQ212::Service() {
+    if (!Ready() || !ServiceAllowed(0)) return false;
+    tq212_service_t service{};
+    if (!Read(12, 1828, service, marshal_tq212_service)) return false;
+    const std::optional<Tq212Status> status = CopyStatus();
+    Tq212ServiceForm form(service, status ? status->AcVariant() : 0);
+    if (!RunServiceDialog(form)) return false;
+    service = form.Service();
+    return SendRecord(13, 1829, service, marshal_tq212_service);
 }
 
 bool CDeviceTQ212::ShowReport() {

@@ -13,6 +13,8 @@
 #include "qvxcwin/devices/recorders/Tq212Status.h"
 
 class LogDataOpener;
+class Tq212ConfigForm;
+class Tq212ServiceForm;
 
 extern const DeviceModelInfo k_tq212_device;
 
@@ -71,6 +73,10 @@ public:
     bool ClearName();
     bool SetPassword();
     bool ServiceReset();
+    // "Serwis - Dane konfiguracyjne" and "Serwis - Dane kalibracyjne": the
+    // block read, edited and written back.
+    bool Config();
+    bool Service();
     bool ShowReport();
     bool ReadLog() { return ReadLogTo(nullptr, false); }
     bool ReadLogAfterPowerLoss() { return ReadLogTo(nullptr, true); }
@@ -90,11 +96,18 @@ protected:
     virtual bool AskPassword(std::string &password, bool &remember);
     virtual bool AskName(wxString &name, int maximum);
     virtual bool AskNewPassword(uint16_t serial, std::string &password);
+    virtual bool RunConfigDialog(Tq212ConfigForm &form);
+    virtual bool RunServiceDialog(Tq212ServiceForm &form);
 
 private:
     // Link check and password, the start of nearly every command.
     bool Ready() { return CheckCommunication() && CheckPassword(false); }
     bool RunWithSite(const std::function<bool()> &dialog);
+    // A request whose answer is a record.
+    template <typename T>
+    bool Read(uint32_t code, unsigned caption, T &record, int (*marshal)(bbuf_t *, marshal_mode_t, T *));
+    // The service dialogs' refusals while a mission runs or data remain.
+    bool ServiceAllowed(unsigned active_message);
 
     uint32_t m_lastRecordTime = 0;
     // Last: it ends the workers whose fetches use the rest.

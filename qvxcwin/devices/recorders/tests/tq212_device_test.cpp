@@ -16,6 +16,7 @@
 #include "qvxcwin/devices/recorders/CDeviceTQ212.h"
 #include "qvxcwin/devices/recorders/Tq212Pages.h"
 #include "qvxcwin/devices/recorders/Tq212Password.h"
+#include "qvxcwin/devices/recorders/Tq212ServiceForms.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
 
@@ -594,6 +595,135 @@ TEST(Tq212Pages, TreeRows) {
     r.state[0] = 0;
     for (const ShownRow &row : tree_of(r)) EXPECT_EQ(wxString::npos, row.name.find(U("wilgotność"))) << row.name;
     EXPECT_EQ(rows.size() - 5, tree_of(r).size());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The service blocks ----
+
+TEST(Tq212ConfigForm, StandardValuesAndStrictNumbers) {
+    const tq212_config_t config{0x00FE, 100, 200, 300};  // humidity off, service mode and bit 2 on
+    Tq212ConfigForm form(config, 42);
+    EXPECT_EQ(0, form.Value(Tq212ConfigForm::kHumidity));
+    EXPECT_EQ(1, form.Value(Tq212ConfigForm::kServiceMode));
+    EXPECT_EQ("42", form.Text(Tq212ConfigForm::kServiceCounter));
+    EXPECT_EQ("100", form.Text(Tq212ConfigForm::kClockCorrection));
+    form.SetValue(Tq212ConfigForm::kServiceMode, 0);
+    form.StandardValues();
+    EXPECT_EQ("32767", form.Text(Tq212ConfigForm::kClockCorrection));
+    EXPECT_EQ("32768", form.Text(Tq212ConfigForm::kSensitivity));
+    EXPECT_EQ("220", form.Text(Tq212ConfigForm::kBatteryMin));
+    EXPECT_EQ(1, form.Value(Tq212ConfigForm::kServiceMode));
+    form.SetValue(Tq212ConfigForm::kHumidity, 1);
+    form.StandardValues();
+    EXPECT_EQ("270", form.Text(Tq212ConfigForm::kBatteryMin));
+    ASSERT_FALSE(form.Commit());
+    tq212_config_t out = form.Config();
+    // Bits 0 and 1 from the boxes, bit 2 kept, the others cleared.
+    EXPECT_EQ(0x0007, out.flags);
+    EXPECT_EQ(32767, out.clock_correction);
+    EXPECT_EQ(32768, out.battery_sensitivity);
+    EXPECT_EQ(270, out.battery_min);
+
+    // An empty edit is 0; a number beyond 16 bits keeps its low bits.
+    form.SetText(Tq212ConfigForm::kClockCorrection, "");
+    form.SetText(Tq212ConfigForm::kSensitivity, "70000");
+    form.SetText(Tq212ConfigForm::kBatteryMin, " 12 ");
+    ASSERT_FALSE(form.Commit());
+    out = form.Config();
+    EXPECT_EQ(0, out.clock_correction);
+    EXPECT_EQ(4464, out.battery_sensitivity);
+    EXPECT_EQ(12, out.battery_min);
+    // What does not read as a number, or lies beyond any integer the
+    // device could take, is refused and changes nothing.
+    for (const char *text : {"12abc", "1e30", "99999999999"}) {
+        SCOPED_TRACE(text);
+        form.SetText(Tq212ConfigForm::kBatteryMin, text);
+        const std::optional<FormError> error = form.Commit();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(5134u, error->message_id);
+        EXPECT_EQ(Tq212ConfigForm::kBatteryMin, error->field);
+        EXPECT_EQ(12, form.Config().battery_min);
+    }
+}
+
+TEST(Tq212ServiceForm, FieldsAndTheirControls) {
+    TestFormatOptions options('.');
+    tq212_service_t service{};
+    for (uint16_t i = 0; i < 22; i++) service.value[i] = static_cast<uint16_t>(1000 + i);
+    service.value[6] = static_cast<uint16_t>(-5);        // the signed offset
+    service.value[8] = static_cast<uint16_t>(-1234);     // 0xFB2E
+    Tq212ServiceForm plain(service, 0);
+    const int controls[22] = {2309, 2308, 2313, 2311, 2323, 2320, 2305, 2304, 2314, 2312, 2303,
+                              2317, 2315, 2322, 2319, 2318, 2316, 2307, 2324, 2321, 2306, 2310};
+    for (int i = 0; i < 22; i++) {
+        SCOPED_TRACE(i);
+        const wxString expected = i == 6 ? wxString("-5") : i == 8 ? wxString("64302") : wxString::Format("%d", 1000 + i);
+        EXPECT_EQ(expected, plain.Text(controls[i]));
+    }
+    // In hundredths on the firmware that keeps them so.
+    Tq212ServiceForm scaled(service, 2);
+    EXPECT_EQ("-12.34", scaled.Text(2314));
+    EXPECT_EQ("10.09", scaled.Text(2312));
+    scaled.SetText(2314, "12.5");
+    scaled.SetText(2303, "70000");
+    scaled.SetText(2313, "");
+    ASSERT_FALSE(scaled.Commit());
+    EXPECT_EQ(1250, scaled.Service().value[8]);
+    EXPECT_EQ(4464, scaled.Service().value[10]);
+    EXPECT_EQ(0, scaled.Service().value[2]);
+    scaled.SetText(2314, "-12.34");
+    ASSERT_FALSE(scaled.Commit());
+    EXPECT_EQ(0xFB2E, scaled.Service().value[8]);
+
+    plain.StandardValues();
+    ASSERT_FALSE(plain.Commit());
+    const tq212_service_t standard = plain.Service();
+    EXPECT_EQ(32768, standard.value[7]);
+    EXPECT_EQ(0, standard.value[6]);
+    EXPECT_EQ(0, standard.value[1]);
+    EXPECT_EQ(0, standard.value[0]);
+    EXPECT_EQ(13000, standard.value[21]);
+    EXPECT_EQ(1003, standard.value[3]);
+}
+
+class ServiceDevice : public TestDevice {
+public:
+    using TestDevice::TestDevice;
+    bool RunConfigDialog(Tq212ConfigForm &form) override {
+        form.SetText(Tq212ConfigForm::kBatteryMin, "250");
+        return !form.Commit().has_value();
+    }
+};
+
+TEST_F(Tq212Device, ConfigurationReadEditedWritten) {
+    ServiceDevice device(&context);
+    tq212_status_t r = record_with_log();
+    r.state[1] = 0x0002;
+    Set(r);
+    EXPECT_FALSE(device.Config());
+    EXPECT_EQ((std::vector<wxString>{U("Najpierw należy zakończyć aktualnie trwającą rejestrację.")}), prompt.Messages());
+    prompt.Clear();
+    EXPECT_FALSE(device.Service());
+    EXPECT_EQ((std::vector<wxString>{U("Należy zatrzymać misję")}), prompt.Messages());
+    r.state[1] = 0x0000;
+    Set(r);
+    prompt.Clear();
+    EXPECT_FALSE(device.Config());
+    EXPECT_EQ((std::vector<wxString>{U("Najpierw należy skasować pamięć rejestracji.")}), prompt.Messages());
+    EXPECT_TRUE(device.sent.empty());
+
+    r.state[1] = 0x0001;
+    Set(r);
+    EXPECT_TRUE(device.Config());
+    ASSERT_EQ(2u, device.sent.size());
+    EXPECT_EQ(14u, device.sent[0].code);
+    EXPECT_EQ(1828u, device.sent[0].caption);
+    EXPECT_EQ(15u, device.sent[1].code);
+    EXPECT_EQ(1829u, device.sent[1].caption);
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 250, 0}), device.sent[1].input);
 }
 
 }  // namespace
