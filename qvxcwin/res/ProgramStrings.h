@@ -108,4 +108,6 @@ enum : unsigned {
     k_string_type = 90101,
     k_string_activation_energy = 90102,
     k_string_gas_constant = 90103,
+    k_string_tq212_start_group = 90212,
+    k_string_tq212_stop_group = 90213,
 };

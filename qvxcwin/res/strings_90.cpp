@@ -111,6 +111,8 @@ const StringEntry k_strings[] = {
     {k_string_type, "Typ:"},
     {k_string_activation_energy, "Energia aktywacji (83,144621):"},
     {k_string_gas_constant, "Stała gazowa (8,3144621):"},
+    {k_string_tq212_start_group, "Rozpoczęcie rejestracji po starcie:"},
+    {k_string_tq212_stop_group, "Moment zakończenia rejestracji:"},
 };
 
 const StringRange k_range(k_strings);

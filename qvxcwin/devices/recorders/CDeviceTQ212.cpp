@@ -10,6 +10,8 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/devices/recorders/CDialogTQ212Service.h"
+#include "qvxcwin/devices/recorders/CDialogTQ212Settings.h"
+#include "qvxcwin/devices/recorders/Tq212MissionForm.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/Tq212LogReadout.h"
 #include "qvxcwin/devices/recorders/Tq212Password.h"
@@ -58,6 +60,8 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kReadLogAfterPowerLoss, .states = k_with_data, .enabled = Call<&D::HasLogData>,
      .run = Call<&D::ReadLogAfterPowerLoss>},
     {.offset = D::kReport, .states = k_with_data, .enabled = Call<&D::HasLogData>, .run = Call<&D::ShowReport>},
+    {.offset = D::kStartMission, .states = StateBits({k_tq212_idle, k_tq212_stopped, k_tq212_auto_stopped}),
+     .run = Call<&D::StartMission>},
     {.offset = D::kStopMission, .states = StateBits({k_tq212_logging, k_tq212_waiting_key, k_tq212_delayed}),
      .run = Call<&D::StopMission>},
     {.offset = D::kEraseMemory, .run = Call<&D::AskAndEraseMemory>},
@@ -214,6 +218,60 @@ bool CDeviceTQ212::CheckPassword(bool ask_always) {
     if (!Tq212SamePassword(typed, password)) return Tell(1);
     if (remember) Tq212RememberPassword(config, typed, status->SerialNumber(), ComputerTime());
     return true;
+}
+
+bool CDeviceTQ212::RunMissionDialog(Tq212MissionForm &form) {
+    // The site is not held: the dialog reads the device's clock.
+    CDialogTQ212Settings dialog(nullptr, form, [this] {
+        const std::optional<Tq212Status> status = CopyStatus();
+        return status ? int64_t{status->DeviceClock()} : int64_t{0};
+    });
+    return dialog.ShowModal() == wxID_OK;
+}
+
+bool CDeviceTQ212::StartMission() {
+    if (!Ready()) return false;
+    std::optional<Tq212Status> status = CopyStatus();
+    if (!status) return false;
+    if (IsMissionActive() && !Ask(5181, wxICON_QUESTION)) return false;
+    if (ClockDiffers(status->DeviceClock(), 59) && Ask(5182, wxICON_QUESTION) && !SetTime()) return false;
+
+    status = CopyStatus();
+    if (!status) return false;
+    Tq212MissionForm form(ComputerTime());
+    form.m_humidityPresent = status->HasHumidity();
+    form.m_stopModesEnabled = status->HasStartTimeSupport();
+    form.m_latchEnabled = status->IsSecondGeneration();
+    const size_t name_length = status->DeviceNameBytes().size();
+    form.m_descriptionMax = name_length == 0 ? 246 : name_length < 245 ? static_cast<int>(245 - name_length) : 0;
+    form.m_captionSuffix = FromCp1250(GetName());
+    ClientConfig &config = GetClientConfig();
+    form.LoadRemembered(config);
+    if (!RunMissionDialog(form)) return false;
+    form.StoreRemembered(config);
+    config.Save();
+
+    // The old mission's data go first; its result does not decide.
+    if (!IsMemoryErased()) EraseMemory(true);
+    tq212_ident_t ident = status->Record().ident;
+    std::string description = cp1250(form.m_description);
+    memset(ident.text2, 0, sizeof ident.text2);
+    memcpy(ident.text2, description.data(), std::min(description.size(), sizeof ident.text2 - 1));
+    if (!SendRecord(101, 1817, ident, marshal_tq212_ident)) return false;
+
+    tq212_settings_t settings{};
+    settings.interval = static_cast<uint16_t>(form.m_interval);
+    settings.mission_flags = static_cast<uint16_t>((form.m_overwrite ? 0x0001 : 0) | (form.m_startByKey ? 0x0002 : 0) |
+                                                   (form.m_alarmLatched ? 0 : 0x0004));
+    settings.start_delay = static_cast<uint16_t>(form.m_startDelay);
+    settings.start_time = static_cast<int32_t>(form.m_startAt);
+    settings.stop_count = static_cast<uint16_t>(form.m_stopRecords);
+    settings.stop_time = static_cast<int32_t>(form.m_stopAt);
+    settings.alarm[0] = static_cast<int16_t>(form.m_tempMin);
+    settings.alarm[1] = static_cast<int16_t>(form.m_humMin);
+    settings.alarm[2] = static_cast<int16_t>(form.m_tempMax);
+    settings.alarm[3] = static_cast<int16_t>(form.m_humMax);
+    return SendRecord(2, 1111, settings, marshal_tq212_settings);
 }
 
 bool CDeviceTQ212::StopMission() {

@@ -14,6 +14,7 @@
 
 class LogDataOpener;
 class Tq212ConfigForm;
+class Tq212MissionForm;
 class Tq212ServiceForm;
 
 extern const DeviceModelInfo k_tq212_device;
@@ -65,6 +66,7 @@ public:
     bool CheckPassword(bool ask_always);
 
     // The commands.
+    bool StartMission();
     bool StopMission();
     bool EraseMemory(bool confirmed);
     bool AskAndEraseMemory() { return EraseMemory(false); }
@@ -97,6 +99,7 @@ protected:
     virtual bool AskName(wxString &name, int maximum);
     virtual bool AskNewPassword(uint16_t serial, std::string &password);
     virtual bool RunConfigDialog(Tq212ConfigForm &form);
+    virtual bool RunMissionDialog(Tq212MissionForm &form);
     virtual bool RunServiceDialog(Tq212ServiceForm &form);
 
 private:

@@ -6,6 +6,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "qvxcwin/res/Translation.h"
+
 namespace {
 
 struct Edit {
@@ -19,13 +21,13 @@ wxSizer *edit_grid(wxWindow *dialog, FormBinder &binder, std::initializer_list<E
     auto *grid = new wxFlexGridSizer(2, wxSize(10, 6));
     grid->AddGrowableCol(0);
     for (const Edit &e : edits) {
-        auto *label = new wxStaticText(dialog, wxID_ANY, wxString::FromUTF8(e.label));
+        auto *label = new wxStaticText(dialog, wxID_ANY, Tr(e.label));
         label->Wrap(360);
         grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
         auto *edit = new wxTextCtrl(dialog, e.field, wxString(), wxDefaultPosition, wxSize(100, -1),
                                     wxTE_CENTRE | (e.read_only ? wxTE_READONLY : 0));
         // The accessibility bus names the edit by its label.
-        edit->SetName(wxString::FromUTF8(e.label));
+        edit->SetName(Tr(e.label));
         grid->Add(edit, 0);
         binder.BindText(e.field, edit);
     }
@@ -35,7 +37,7 @@ wxSizer *edit_grid(wxWindow *dialog, FormBinder &binder, std::initializer_list<E
 // "Ustawienia standardowe", OK and "Anuluj".
 wxSizer *buttons(wxWindow *dialog, std::function<void()> standard) {
     auto *row = new wxBoxSizer(wxHORIZONTAL);
-    auto *button = new wxButton(dialog, k_tq212_standard_values, wxString::FromUTF8("Ustawienia standardowe"));
+    auto *button = new wxButton(dialog, k_tq212_standard_values, Tr("Ustawienia standardowe"));
     button->Bind(wxEVT_BUTTON, [standard](wxCommandEvent &) { standard(); });
     row->Add(button, 0, wxALIGN_CENTER_VERTICAL);
     row->AddStretchSpacer();
@@ -46,11 +48,11 @@ wxSizer *buttons(wxWindow *dialog, std::function<void()> standard) {
 }  // namespace
 
 CDialogTQ212Config::CDialogTQ212Config(wxWindow *parent, Tq212ConfigForm &form, const wxString &device_name)
-    : CFormDialog(parent, DeviceCaption(device_name, "Konfiguracja"), form), m_form(form) {
+    : CFormDialog(parent, DeviceCaption(device_name, Tr("Konfiguracja")), form), m_form(form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     for (const auto &[field, label] : {std::pair{Tq212ConfigForm::kHumidity, "Pomiar wilgotności"},
                                        std::pair{Tq212ConfigForm::kServiceMode, "Tryb serwisowy"}}) {
-        auto *check = new wxCheckBox(this, field, wxString::FromUTF8(label));
+        auto *check = new wxCheckBox(this, field, Tr(label));
         column->Add(check, 0, wxLEFT | wxRIGHT | wxTOP, 10);
         binder().BindCheck(field, check);
     }
@@ -73,7 +75,7 @@ void CDialogTQ212Config::OnStandardValues() {
 }
 
 CDialogTQ212Service::CDialogTQ212Service(wxWindow *parent, Tq212ServiceForm &form, const wxString &device_name)
-    : CFormDialog(parent, DeviceCaption(device_name, "Kalibracja"), form), m_form(form) {
+    : CFormDialog(parent, DeviceCaption(device_name, Tr("Kalibracja")), form), m_form(form) {
     const int *c = Tq212ServiceForm::k_controls;
     auto *columns = new wxBoxSizer(wxHORIZONTAL);
     columns->Add(edit_grid(this, binder(),

@@ -16,7 +16,9 @@
 #include "qvxcwin/devices/recorders/CDeviceTQ212.h"
 #include "qvxcwin/devices/recorders/Tq212Pages.h"
 #include "qvxcwin/devices/recorders/Tq212Password.h"
+#include "qvxcwin/devices/recorders/Tq212MissionForm.h"
 #include "qvxcwin/devices/recorders/Tq212ServiceForms.h"
+#include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
 
@@ -724,6 +726,277 @@ TEST_F(Tq212Device, ConfigurationReadEditedWritten) {
     EXPECT_EQ(15u, device.sent[1].code);
     EXPECT_EQ(1829u, device.sent[1].caption);
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 250, 0}), device.sent[1].input);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The mission dialog's form ----
+
+constexpr int64_t k_device_clock = 1776000000;  // 2026-04-12 13:20:00 UTC
+
+class Tq212Mission : public ::testing::Test {
+protected:
+    Tq212Mission() : form(k_device_clock) {
+        form.m_humidityPresent = true;
+        form.m_interval = 5;
+        form.m_tempMin = -25;
+        form.m_tempMax = 300;
+        form.m_humMin = 100;
+        form.m_humMax = 900;
+        form.m_descriptionMax = 246;
+        form.ToFields();
+    }
+    // OK with the fields as they are: the message's text, "" when accepted.
+    wxString Ok() {
+        const std::optional<FormError> e = form.Apply(k_device_clock);
+        if (!e) return wxString();
+        return e->text.empty() ? LoadString(e->message_id) : e->text;
+    }
+
+    TestFormatOptions options{','};
+    Tq212MissionForm form;
+};
+
+TEST_F(Tq212Mission, FieldsFromTheMembers) {
+    EXPECT_EQ("5", form.Text(Tq212MissionForm::kInterval));
+    EXPECT_EQ("-2,5 ", form.Text(Tq212MissionForm::kTempMin));
+    EXPECT_EQ("30,0 ", form.Text(Tq212MissionForm::kTempMax));
+    EXPECT_EQ("10,0 ", form.Text(Tq212MissionForm::kHumMin));
+    EXPECT_EQ(0, form.Value(Tq212MissionForm::kStartMode));
+    EXPECT_EQ(0, form.Value(Tq212MissionForm::kStopMode));
+    EXPECT_EQ(U("Ilość znaków możliwych do wpisania: 246"), form.DescriptionLeft());
+    form.m_descriptionMax = 0;
+    EXPECT_EQ(U("Brak miejsca na wpisanie informacji o misji"), form.DescriptionLeft());
+    EXPECT_FALSE(form.DescriptionLeftEnabled());
+    // A duration shows as the records' minutes.
+    for (const auto &[records, shown] : {std::pair{3u, "10"}, std::pair{4u, "15"}}) {
+        form.m_stopRecords = records;
+        form.ToFields();
+        EXPECT_EQ(1, form.Value(Tq212MissionForm::kStopMode));
+        EXPECT_EQ(shown, form.Text(Tq212MissionForm::kDuration));
+    }
+    form.m_startDelay = 45;
+    form.ToFields();
+    EXPECT_EQ(1, form.Value(Tq212MissionForm::kStartMode));
+    EXPECT_EQ("45", form.Text(Tq212MissionForm::kStartDelay));
+    // Without the end choices no end is chosen.
+    form.m_stopModesEnabled = false;
+    form.ToFields();
+    EXPECT_EQ(-1, form.Value(Tq212MissionForm::kStopMode));
+    EXPECT_EQ(wxString(), Ok());
+    EXPECT_EQ(0u, form.m_stopRecords);
+}
+
+TEST_F(Tq212Mission, IntervalDelayAndDuration) {
+    const wxString interval = U("Interwał rejestracji powinien zawierać się w zakresie <1, 255>");
+    const wxString delay =
+        U("Opóźnienie startu rejestracji powinno zawierać się w zakresie od 1 minuty do 45 dni 12 godzin 15 minut");
+    // 5 x 65535 minutes: 227 days 13 h 15 min.
+    const wxString duration = U("Dla zadanego okresu rejestracji, czas do zakończenia rejestracji powinien zawierać "
+                                "się w przedziale od 1 min do 227 dni 13 godz 15 min");
+    const struct {
+        const char *interval, *delay, *duration;
+        wxString message;
+        uint32_t records;
+    } cases[] = {
+        {"0", "", "", interval, 0},
+        {"256", "", "", interval, 0},
+        {"", "", "", interval, 0},
+        {"1e30", "", "", interval, 0},
+        {"5x", "", "", interval, 0},
+        {" 5 ", "65535", "10", wxString(), 3},
+        {"5", "65536", "10", delay, 0},
+        {"5", "0", "10", delay, 0},
+        {"5", "12abc", "10", delay, 0},
+        {"5", "1", "11", wxString(), 4},
+        {"5", "1", "1", wxString(), 2},
+        {"5", "1", "327670", wxString(), 65535},
+        {"5", "1", "327671", duration, 0},
+        {"5", "1", "0", duration, 0},
+        {"5", "1", "-5", duration, 0},
+        {"5", "1", "", duration, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.interval << " / " << c.delay << " / " << c.duration);
+        form.SetText(Tq212MissionForm::kInterval, c.interval);
+        form.SetValue(Tq212MissionForm::kStartMode, 1);
+        form.SetText(Tq212MissionForm::kStartDelay, c.delay);
+        form.SetValue(Tq212MissionForm::kStopMode, 1);
+        form.SetText(Tq212MissionForm::kDuration, c.duration);
+        EXPECT_EQ(c.message, Ok());
+        if (c.message.empty()) {
+            EXPECT_EQ(c.records, form.m_stopRecords);
+        }
+    }
+    EXPECT_EQ(3, Tq212MissionForm::RecordsFor(10, 5));
+    EXPECT_EQ(4, Tq212MissionForm::RecordsFor(11, 5));
+}
+
+TEST_F(Tq212Mission, SetTimesOnTheDevicesClock) {
+    const struct {
+        int start_mode;
+        int64_t start;
+        int stop_mode;
+        int64_t stop;
+        const char *message;
+    } cases[] = {
+        {2, k_device_clock, 0, 0, ""},
+        {2, k_device_clock - 1, 0, 0, "Opóźnienie startu misji nie może dotyczyć przeszłości"},
+        {2, k_device_clock + 3932159, 0, 0, ""},
+        {2, k_device_clock + 3932160, 0, 0,
+         "Opóźnienie startu misji nie może być większe niż 45 dni 12 godzin 15 sekund"},
+        {0, 0, 2, k_device_clock + 60, ""},
+        {0, 0, 2, k_device_clock - 60, "Nieprawidłowy czas końca rejestracji (zbyt mały)"},
+        {2, k_device_clock + 600, 2, k_device_clock + 300, "Nieprawidłowy czas końca rejestracji (zbyt mały)"},
+        {-1, 0, 0, 0, "Nie wybrano wartości opóźnienia startu misji"},
+        {0, 0, -1, 0, "Nie podano czasu automatycznego końca rejestracji"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        form.SetValue(Tq212MissionForm::kStartMode, c.start_mode);
+        form.SetValue(Tq212MissionForm::kStopMode, c.stop_mode);
+        form.MissionTiming::m_startTime = c.start;
+        form.MissionTiming::m_stopTime = c.stop;
+        EXPECT_EQ(U(c.message), Ok());
+    }
+    form.SetValue(Tq212MissionForm::kStartMode, 2);
+    form.SetValue(Tq212MissionForm::kStopMode, 0);
+    form.MissionTiming::m_startTime = k_device_clock + 120;
+    EXPECT_EQ(wxString(), Ok());
+    EXPECT_EQ(k_device_clock + 120, form.m_startAt);
+    EXPECT_EQ(0u, form.m_startDelay);
+}
+
+TEST_F(Tq212Mission, StartKeyRulesOutSetTimes) {
+    form.SetValue(Tq212MissionForm::kStartMode, 2);
+    form.SetValue(Tq212MissionForm::kStopMode, 2);
+    form.SetValue(Tq212MissionForm::kStartByKey, 1);
+    form.OnModeChanged();
+    // The set-time choices lose their selection and are disabled.
+    EXPECT_EQ(-1, form.Value(Tq212MissionForm::kStartMode));
+    EXPECT_EQ(-1, form.Value(Tq212MissionForm::kStopMode));
+    EXPECT_FALSE(form.GetEnables().start_at_time);
+    EXPECT_FALSE(form.GetEnables().stop_at_time);
+    EXPECT_EQ(U("Nie wybrano wartości opóźnienia startu misji"), Ok());
+    form.SetValue(Tq212MissionForm::kStartMode, 0);
+    EXPECT_EQ(U("Nie podano czasu automatycznego końca rejestracji"), Ok());
+    form.SetValue(Tq212MissionForm::kStartByKey, 0);
+    form.OnModeChanged();
+    EXPECT_TRUE(form.GetEnables().start_at_time);
+    // Other choices stay.
+    form.SetValue(Tq212MissionForm::kStartMode, 1);
+    form.SetValue(Tq212MissionForm::kStartByKey, 1);
+    form.OnModeChanged();
+    EXPECT_EQ(1, form.Value(Tq212MissionForm::kStartMode));
+    EXPECT_TRUE(form.GetEnables().start_delay);
+}
+
+TEST_F(Tq212Mission, ThresholdsAndDescription) {
+    const wxString temperature = U("Wartość alarmu powinna zawierać się z zakresie <-40, 85>");
+    const wxString humidity = U("Wartość alarmu wilgotności powinna zawierać się z zakresie <0, 100>");
+    const struct {
+        const char *t_min, *t_max, *h_min, *h_max;
+        wxString message;
+        int field;
+        int values[4];
+    } cases[] = {
+        {"-40,0", "85", "0", "100", wxString(), 0, {-400, 850, 0, 1000}},
+        {"-40.06", "85", "0", "100", temperature, Tq212MissionForm::kTempMin, {}},
+        {"-2,5", "85.04", "10", "90", wxString(), 0, {-25, 850, 100, 900}},
+        {"1", "85.05", "10", "90", temperature, Tq212MissionForm::kTempMax, {}},
+        {"", "20", "10", "90", temperature, Tq212MissionForm::kTempMin, {}},
+        {"1e30", "20", "10", "90", temperature, Tq212MissionForm::kTempMin, {}},
+        {"1", "20", "-0.1", "90", humidity, Tq212MissionForm::kHumMin, {}},
+        {"1", "20", "10", "100.1", humidity, Tq212MissionForm::kHumMax, {}},
+        {"1", "20", "10", "9x", humidity, Tq212MissionForm::kHumMax, {}},
+        // Not compared with each other.
+        {"30", "20", "90", "10", wxString(), 0, {300, 200, 900, 100}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.t_min << " " << c.t_max << " " << c.h_min << " " << c.h_max);
+        form.SetText(Tq212MissionForm::kTempMin, c.t_min);
+        form.SetText(Tq212MissionForm::kTempMax, c.t_max);
+        form.SetText(Tq212MissionForm::kHumMin, c.h_min);
+        form.SetText(Tq212MissionForm::kHumMax, c.h_max);
+        const std::optional<FormError> e = form.Apply(k_device_clock);
+        EXPECT_EQ(c.message, e ? LoadString(e->message_id) : wxString());
+        if (e) {
+            EXPECT_EQ(c.field, e->field);
+        }
+        if (!e) {
+            EXPECT_EQ(c.values[0], form.m_tempMin);
+            EXPECT_EQ(c.values[1], form.m_tempMax);
+            EXPECT_EQ(c.values[2], form.m_humMin);
+            EXPECT_EQ(c.values[3], form.m_humMax);
+        }
+    }
+    // Without the humidity channel both come back as 0.
+    form.m_humidityPresent = false;
+    form.SetText(Tq212MissionForm::kHumMin, "abc");
+    EXPECT_EQ(wxString(), Ok());
+    EXPECT_EQ(0, form.m_humMin);
+    EXPECT_EQ(0, form.m_humMax);
+
+    form.SetText(Tq212MissionForm::kDescription, "100%");
+    EXPECT_EQ(U("W nazwie nie może występować znak \"%\""), Ok());
+    form.SetText(Tq212MissionForm::kDescription, "a\r\nb");
+    EXPECT_EQ(wxString(), Ok());
+    EXPECT_EQ("a\r\nb", form.m_description);
+}
+
+class MissionDevice : public TestDevice {
+public:
+    using TestDevice::TestDevice;
+    bool RunMissionDialog(Tq212MissionForm &form) override {
+        shown = Shown{form.m_humidityPresent, form.m_interval, form.m_tempMin, form.m_descriptionMax};
+        form.m_description = "Nowa";
+        form.m_interval = 10;
+        form.m_overwrite = false;
+        form.m_startByKey = true;
+        form.m_alarmLatched = false;
+        form.m_startDelay = 30;
+        form.m_stopRecords = 7;
+        form.m_tempMin = -25;
+        form.m_tempMax = 300;
+        form.m_humMin = 100;
+        form.m_humMax = 900;
+        return true;
+    }
+    struct Shown {
+        bool humidity;
+        int interval, temp_min, description_max;
+    };
+    std::optional<Shown> shown;
+};
+
+TEST_F(Tq212Device, MissionStartErasesWritesDescriptionAndSettings) {
+    MissionDevice device(&context);
+    tq212_status_t r = record_with_log();
+    r.device_time = static_cast<uint32_t>(CDeviceModel::ComputerTime());
+    Set(r);
+    GetClientConfig().SetInt("TQ-212", "sample_rate", 0);
+    ASSERT_TRUE(device.StartMission());
+    ASSERT_TRUE(device.shown);
+    EXPECT_TRUE(device.shown->humidity);
+    EXPECT_EQ(1, device.shown->interval);  // a stored 0 reads as 1
+    EXPECT_EQ(10, device.shown->temp_min);
+    EXPECT_EQ(235, device.shown->description_max);  // 245 less the name's 10 bytes
+    // Erase (data in memory), identifier, settings.
+    ASSERT_EQ(3u, device.sent.size());
+    EXPECT_EQ(6u, device.sent[0].code);
+    EXPECT_EQ(101u, device.sent[1].code);
+    EXPECT_EQ(0, memcmp(device.sent[1].input.data(), "Ch\xB3odnia\n1\0Nowa\0", 16));
+    EXPECT_EQ(2u, device.sent[2].code);
+    EXPECT_EQ(1111u, device.sent[2].caption);
+    const std::vector<uint8_t> expected = {10, 0, 0x06, 0, 30, 0, 0, 0, 0, 0,    0,    0,   7,    0,   0, 0,
+                                           0,  0, 0,    0, 0xE7, 0xFF, 100, 0, 0x2C, 0x01, 0x84, 0x03, 0, 0, 0, 0};
+    EXPECT_EQ(expected, device.sent[2].input);
+    // What the next mission starts from.
+    EXPECT_EQ(10, GetClientConfig().GetInt("TQ-212", "sample_rate", 0));
+    EXPECT_EQ(900, GetClientConfig().GetInt("TQ-212", "alarm2_max", 0));
+    EXPECT_EQ(0, GetClientConfig().GetInt("TQ-212", "alarm_lock", 1));
 }
 
 }  // namespace
