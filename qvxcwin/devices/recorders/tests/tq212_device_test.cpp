@@ -18,6 +18,7 @@
 #include "qvxcwin/devices/recorders/Tq212Password.h"
 #include "qvxcwin/devices/recorders/Tq212MissionForm.h"
 #include "qvxcwin/devices/recorders/Tq212ServiceForms.h"
+#include "qvxcwin/devices/recorders/Tq212StatusForm.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -997,6 +998,63 @@ TEST_F(Tq212Device, MissionStartErasesWritesDescriptionAndSettings) {
     EXPECT_EQ(10, GetClientConfig().GetInt("TQ-212", "sample_rate", 0));
     EXPECT_EQ(900, GetClientConfig().GetInt("TQ-212", "alarm2_max", 0));
     EXPECT_EQ(0, GetClientConfig().GetInt("TQ-212", "alarm_lock", 1));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The status form ----
+
+const FormCell *cell(const std::vector<FormCell> &cells, int id) {
+    for (const FormCell &c : cells)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+TEST(Tq212StatusForm, CellsOfARecord) {
+    TestFormatOptions options(',');
+    tq212_status_t r = record_with_log();
+    r.state[0] = 0x0003;  // humidity, service mode
+    r.state[1] = 0x0200;  // calibration error
+    r.temperature = -32768;
+    r.settings.mission_flags = 0x0005;
+    r.version_b[1] = 2;
+    std::vector<FormCell> cells = Tq212FormCells(Tq212Status(r), true);
+    EXPECT_EQ("----- ", cell(cells, 2418)->text);
+    // The raw value lies below any threshold.
+    EXPECT_TRUE(cell(cells, 1820)->alarm);
+    EXPECT_EQ("2,0 ", cell(cells, 1820)->text);
+    EXPECT_EQ("45,5 ", cell(cells, 2417)->text);
+    EXPECT_EQ("1.2.4 TRYB SERWISOWY", cell(cells, 1814)->text);
+    EXPECT_TRUE(cell(cells, 1814)->alarm);
+    EXPECT_EQ("2,98", cell(cells, 1824)->text);
+    EXPECT_EQ("1021 ", cell(cells, 1815)->text);
+    EXPECT_EQ("BEZ ZATRZASKIWANIA ", cell(cells, 2305)->text);
+    EXPECT_EQ("12 ", cell(cells, 1366)->text);
+    EXPECT_EQ(U("Nazwa: Chłodnia\n1"), cell(cells, 2300)->tooltip);
+    ASSERT_NE(nullptr, cell(cells, k_form_alert));
+    EXPECT_EQ(U("błąd kalibracji !"), cell(cells, k_form_alert)->text);
+    // Stopped: what happens when the memory is full is not told.
+    EXPECT_FALSE(cell(cells, 2299)->enabled);
+    r.state[1] = 0x0002;
+    EXPECT_EQ("NADPISYWANIE ", cell(Tq212FormCells(Tq212Status(r), true), 2299)->text);
+
+    // Without humidity its displays and statics are greyed and empty.
+    r.state[0] = 0;
+    cells = Tq212FormCells(Tq212Status(r), true);
+    for (int id : {2417, 1822, 1823}) {
+        EXPECT_FALSE(cell(cells, id)->enabled) << id;
+        EXPECT_EQ(wxString(), cell(cells, id)->text) << id;
+    }
+    EXPECT_FALSE(cell(cells, 2320)->enabled);
+    EXPECT_EQ(U("Wilgotność:"), cell(cells, 2320)->text);
+
+    // Without the link every display is greyed but the end, left as it was.
+    cells = Tq212FormCells(Tq212Status(r), false);
+    for (const FormCell &c : cells) EXPECT_FALSE(c.enabled && c.id != k_form_alert) << c.id;
+    EXPECT_EQ(nullptr, cell(cells, 1367));
+    EXPECT_EQ(nullptr, cell(cells, k_form_alert));
 }
 
 }  // namespace

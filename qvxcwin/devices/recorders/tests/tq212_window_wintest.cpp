@@ -11,6 +11,9 @@
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/CViewDeviceDataPP.h"
+#include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CDialogDeviceValuesPP.h"
@@ -144,6 +147,24 @@ TEST_F(Tq212Window, TheDeviceWindowWithLiveValues) {
     EXPECT_EQ(U("nazwa urządzenia:"), tree->GetRows()[0].row.Shown());
     EXPECT_EQ(U("temperatura:"), tree->GetRows()[3].row.Shown());
     EXPECT_EQ(U("wilgotność:"), tree->GetRows()[4].row.Shown());
+
+    // The status form beside it (command 21201 has no menu row: the
+    // window is opened from its template).
+    wxDocument *form_doc = CDocDevice::Open(FindDocTemplate("CViewTQ212Data"), Device());
+    ASSERT_NE(nullptr, form_doc);
+    auto *form = dynamic_cast<CViewDeviceForm *>(form_doc->GetFirstView());
+    ASSERT_NE(nullptr, form);
+    ASSERT_TRUE(PumpUntil([&] {
+        auto *serial = dynamic_cast<CStaticTextDisplay *>(form->Control(1815));
+        return serial != nullptr && serial->GetText() == "1 ";
+    }));
+    auto *t = dynamic_cast<CStaticTextDisplay *>(form->Control(2418));
+    ASSERT_NE(nullptr, t);
+    EXPECT_TRUE(t->GetText() == "-3,5 " || t->GetText() == "-3.5 ") << t->GetText();
+    EXPECT_EQ(U("rejestracja wyłączona"), dynamic_cast<CStaticTextDisplay *>(form->Control(1365))->GetText());
+    EXPECT_EQ(U("TQ212 - status rejestratora"), form->GetChildFrame()->GetTitle());
+    manager->CloseDocument(form_doc, true);
+    PumpEvents();
 }
 
 // The read-out through the server library loaded in-process.
