@@ -42,6 +42,9 @@ public:
     virtual int64_t GraphKey() const { return 0; }
     virtual ValueGraphSpan GraphSpan(int64_t now) const { return {now - 3600, now}; }
     virtual std::vector<ValueGraphSeries> GraphPlan(const std::function<bool(uint32_t)> &taken) const;
+    // The window's state line while the device communicates, when the
+    // record tells more than "Komunikacja: Ok" (empty: nothing more).
+    virtual wxString Note() const { return wxString(); }
 };
 
 class CDialogDeviceValuesPP : public CPropertyPage {
@@ -83,6 +86,8 @@ public:
     // The plan BuildControls follows for this device.
     std::vector<ValuePanelEntry> PlanControls(const ValuePageTable &table);
     bool LastCommunicating() const { return m_communicating; }
+    // The source's note of the last record copied; empty without a link.
+    const wxString &Note() const { return m_note; }
 
     // The page's picture: white, then the panel.
     void Paint(wxDC &dc);
@@ -111,4 +116,5 @@ private:
     // What the graph was planned for, and the log it draws.
     std::optional<int64_t> m_graphKey;
     std::shared_ptr<CLogData> m_graphLog;
+    wxString m_note;
 };
