@@ -214,6 +214,8 @@ const StatusValuesTable<Tq212Status> k_tq212_values{
     .graph_key = [](const S &s) -> int64_t { return s.LastRecordTime(); },
     .graph_span = Tq212GraphSpan,
     .graph_plan = Tq212GraphPlan,
+    // The progress of the server's copy of the log memory.
+    .note = [](const S &s) { return s.GetReadProgressText(); },
 };
 
 const StatusTreeTable<Tq212Status> k_tq212_tree{

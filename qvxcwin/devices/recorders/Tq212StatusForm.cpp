@@ -185,6 +185,7 @@ std::vector<FormCell> Tq212FormCells(const Tq212Status &s, bool c) {
     add(kBattery, c, wxString::Format("%d%c%02d", s.Battery() / 100, d, s.Battery() % 100)).tooltip =
         Tr("Napięcie baterii");
     if (c && (s.StateWord() & 0x0200) != 0) cells.push_back({.id = k_form_alert, .text = Tr("błąd kalibracji !")});
+    if (c) cells.push_back({.id = k_form_note, .text = s.GetReadProgressText()});
     return cells;
 }
 

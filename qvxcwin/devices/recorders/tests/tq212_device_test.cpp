@@ -1050,6 +1050,13 @@ TEST(Tq212StatusForm, CellsOfARecord) {
     EXPECT_FALSE(cell(cells, 2320)->enabled);
     EXPECT_EQ(U("Wilgotność:"), cell(cells, 2320)->text);
 
+    // While the server copies the log memory, the state line tells how far.
+    EXPECT_EQ(wxString(), cell(cells, k_form_note)->text);
+    r.log_count = -2;
+    r.log_progress = 125;
+    EXPECT_EQ(U("Odczyt pamięci rejestracji: 12.5 %"), cell(Tq212FormCells(Tq212Status(r), true), k_form_note)->text);
+    EXPECT_EQ(U("Odczyt pamięci rejestracji: 12.5 %"), k_tq212_values.note(Tq212Status(r)));
+
     // Without the link every display is greyed but the end, left as it was.
     cells = Tq212FormCells(Tq212Status(r), false);
     for (const FormCell &c : cells) EXPECT_FALSE(c.enabled && c.id != k_form_alert) << c.id;
