@@ -13,6 +13,7 @@
 #include "qvxcwin/devices/recorders/CDialogTQ212Settings.h"
 #include "qvxcwin/devices/recorders/Tq212MissionForm.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
+#include "qvxcwin/devices/recorders/RecorderWindows.h"
 #include "qvxcwin/devices/recorders/Tq212LogReadout.h"
 #include "qvxcwin/devices/recorders/Tq212Password.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -85,33 +86,6 @@ constexpr DeviceWindowRow k_windows[] = {
 
 int state_of(CDeviceModel &device) { return static_cast<D &>(device).GetState(); }
 
-// The channel of a per-channel window, -1 for the others; lines: the
-// threshold lines of the graph.
-int window_channel(uint32_t window, bool *lines) {
-    *lines = window == 83 || window == 84;
-    if (window == 1 || window == 2) return static_cast<int>(window - 1);
-    if (window == 25 || window == 26) return static_cast<int>(window - 25);
-    if (window == 59 || window == 60) return static_cast<int>(window - 59);
-    if (*lines) return static_cast<int>(window - 83);
-    return -1;
-}
-
-unsigned single_window_caption(uint32_t window) {
-    switch (window) {
-    case 49: return 57671;
-    case 50: return 408;
-    case 51: return 57672;
-    case 52: return 400;
-    case 53: return 401;
-    case 54: return 402;
-    case 55: return 403;
-    case 56: return 404;
-    case 58: return 406;
-    case 107: return 456;
-    default: return 0;
-    }
-}
-
 std::string cp1250(const wxString &text) {
     std::string bytes;
     ToCp1250(text, bytes, nullptr);
@@ -168,19 +142,20 @@ bool CDeviceTQ212::IsWindowPresent(uint32_t window, int) {
     const std::optional<Tq212Status> status = CopyStatus();
     if (!status) return false;
     bool lines = false;
-    const int channel = window_channel(window, &lines);
+    const int channel = RecorderWindowChannel(window, k_tq212_channels, &lines);
     return channel < 0 || status->IsChannelPresent(channel);
 }
 
 wxString CDeviceTQ212::GetWindowText(uint32_t window) {
     if (!IsCommunicating()) return "???";
     bool lines = false;
-    const int channel = window_channel(window, &lines);
+    const int channel = RecorderWindowChannel(window, k_tq212_channels, &lines);
     if (channel >= 0) {
         const wxString name = Tq212Status::GetChannelName(channel, false, false);
         return lines ? name + ", " + LoadString(453) : name;
     }
-    const unsigned caption = single_window_caption(window);
+    // The TQ-212 has no row 57; its device name is row 107.
+    const unsigned caption = window == 107 ? 456 : window == 57 ? 0 : RecorderRowCaption(window);
     return caption != 0 ? LoadString(caption) : wxString("???");
 }
 

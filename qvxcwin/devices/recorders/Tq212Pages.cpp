@@ -34,26 +34,12 @@ bool channel_alarm(const S &s, int ch) { return s.IsBelowLow(ch) || s.IsAboveHig
 
 // ---- The tree page ----
 
-V Text(const wxString &text) { return V{text}; }
-V Int(long long value) { return V{wxString::Format("%lld", value)}; }
-V Fixed(int32_t value, unsigned decimals, const char *unit) {
-    char text[64];
-    cstr_format_fixed(text, sizeof text, value, decimals, unit, 0);
-    return V{FromCp1250(text)};
-}
-// "1 - włączone" / "0 - wyłączone".
-V OnOff(bool on) { return V{LoadString(on ? 63 : 64)}; }
-V DateTime(int64_t time) {
-    wxString text;
-    FormatDateTime(text, time, true);
-    return V{text};
-}
-// Texts from the device on one line.
-wxString OneLine(wxString text) {
-    text.Replace("\r", "");
-    text.Replace("\n", " ");
-    return text;
-}
+constexpr auto Text = TreeText;
+constexpr auto Int = TreeInt;
+constexpr auto Fixed = TreeFixed;
+constexpr auto OnOff = TreeOnOff;
+constexpr auto DateTime = TreeDateTime;
+constexpr auto OneLine = TreeOneLine;
 
 bool Present(const S &s, int ch) { return s.IsChannelPresent(ch); }
 uint16_t Options(const S &s) { return s.SettingsFlags(); }
@@ -175,10 +161,7 @@ ValueRowCell Tq212RowCell(const S &s, uint32_t id) {
 }
 
 ValueGraphSpan Tq212GraphSpan(const S &s, int64_t now) {
-    const int32_t first = s.FirstRecordTime(), last = s.LastRecordTime();
-    ValueGraphSpan span{first > 0 ? first : now - 3600, last > 0 ? last : now};
-    if (span.to == span.from) span.to = span.from + 60;
-    return span;
+    return LogGraphSpan(s.FirstRecordTime(), s.LastRecordTime(), now);
 }
 
 std::vector<ValueGraphSeries> Tq212GraphPlan(const S &, const std::function<bool(uint32_t)> &taken) {
