@@ -12,6 +12,7 @@
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/recorders/CDialogTQ212Service.h"
 #include "qvxcwin/devices/recorders/CDialogTQ212Settings.h"
+#include "qvxcwin/devices/recorders/tests/dialog_test_util.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
 
@@ -19,19 +20,6 @@ namespace {
 
 using F = Tq212MissionForm;
 constexpr int64_t k_clock = 1776000000;
-
-template <typename T>
-T *Control(wxWindow *dialog, int id) {
-    auto *c = dynamic_cast<T *>(dialog->FindWindow(id));
-    EXPECT_NE(nullptr, c) << id;
-    return c;
-}
-
-void Click(wxWindow *control, wxEventType type) {
-    wxCommandEvent event(type, control->GetId());
-    event.SetEventObject(control);
-    control->GetEventHandler()->ProcessEvent(event);
-}
 
 void PressOk(CFormDialog &dialog) {
     wxCommandEvent event(wxEVT_BUTTON, wxID_OK);
