@@ -19,7 +19,6 @@ const StringEntry k_strings[] = {
     {57637, "Alarmy"},
     {57638, "Zmienne z bazy danych"},
     {57649, "Tak"},
-    {57651, "Nie podano czasu automatycznego końca rejestracji"},
     {57652, "adres bieżącej strony zapisu"},
     {57653, "numer bieżącego rekordu na stronie"},
     {57654, "licznik zmian konfiguracji"},

@@ -6,6 +6,7 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/NumberText.h"
+#include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -201,7 +202,7 @@ std::optional<FormError> Tq212MissionForm::Apply(int64_t device_clock) {
             m_stopRecords = 0;
             m_stopAt = 0;
             break;
-        default: return error(57651, 0);
+        default: return error(k_string_no_stop_chosen, 0);
         }
     }
 

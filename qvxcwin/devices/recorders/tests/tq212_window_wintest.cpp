@@ -136,6 +136,14 @@ TEST_F(Tq212Window, TheDeviceWindowWithLiveValues) {
     ASSERT_TRUE(PumpUntil([&] { return panel.GetRow(54)->GetValueText() == U("rejestracja wyłączona"); }))
         << panel.GetRow(54)->GetValueText();
 
+    // Once the embedded log holds the recorder's records, the commands of a
+    // stopped recorder with data are enabled in the menu; "Stop misji" not.
+    ASSERT_TRUE(PumpUntil([&] { return Device()->IsCommandEnabled(21204); }));
+    for (int32_t id : {21209, 21204, 21217, 21205, 21211, 21207, 21202, 21212, 21215, 21208, 21203, 21206, 21214,
+                       21213})
+        EXPECT_TRUE(Device()->IsCommandEnabled(id)) << id;
+    EXPECT_FALSE(Device()->IsCommandEnabled(21210));
+
     // The recorder measures anew: the gauge follows.
     sim.SetFloat(14, -3.5f);
     ASSERT_TRUE(PumpUntil([&] { return panel.GetGauge(1) != nullptr && panel.GetGauge(1)->GetNumber() == -3.5; }));
