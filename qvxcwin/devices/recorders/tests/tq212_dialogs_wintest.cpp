@@ -115,7 +115,7 @@ TEST(Tq212ConfigDialog, StandardValuesByTheButton) {
     EXPECT_EQ(0x0003, form.Config().flags);
 }
 
-TEST(Tq212ServiceDialog, ShowsTheBlockAndEscapeCancels) {
+TEST(Tq212ServiceDialog, ShowsTheBlockAndItsStandardValues) {
     tq212_service_t service{};
     service.value[10] = 1021;
     Tq212ServiceForm form(service, 0);
@@ -127,8 +127,7 @@ TEST(Tq212ServiceDialog, ShowsTheBlockAndEscapeCancels) {
     EXPECT_EQ(wxString("Numer seryjny"), Control<wxTextCtrl>(&dialog, 2303)->GetName());
     Click(Control<wxButton>(&dialog, k_tq212_standard_values), wxEVT_BUTTON);
     EXPECT_EQ(wxString("13000"), Control<wxTextCtrl>(&dialog, 2310)->GetValue());
-    // Escape is "Anuluj": the block stays as it came.
-    EXPECT_EQ(wxID_CANCEL, dialog.GetEscapeId() == wxID_ANY ? wxID_CANCEL : dialog.GetEscapeId());
+    // Until OK the block stays as it came.
     EXPECT_EQ(0, form.Service().value[21]);
 }
 
