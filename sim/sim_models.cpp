@@ -120,6 +120,36 @@ SimTq205 *tq205_family(SimBench &b, uint16_t model) {
 
 }  // namespace
 
+// A stopped mission of the last two hours with humidity, a sample a
+// minute, in four log files of 30 samples: T (0.1 °C) swinging around 21
+// and below its low alarm at 20.0 now and then, RH around 45 %.
+void tq212_mission(SimTq212 *d) {
+    const uint32_t now = static_cast<uint32_t>(time(nullptr));
+    d->SetClock(now);
+    d->SetInput(4, 0x0001);  // the humidity channel
+    d->SetInput(10, 300);    // 3.00 V
+    d->SetFloat(12, 45.5f);
+    d->SetFloat(14, 21.5f);
+    d->SetHolding(0, 1);  // a sample a minute
+    d->SetHolding(5, 200);
+    d->SetHolding(6, 300);
+    d->SetHolding(7, 300);
+    d->SetHolding(8, 900);
+    const uint32_t first = (now - SimTq212::kEpoch2000) / 60 - 120;
+    for (int f = 0; f < 4; ++f) {
+        SimTq212::File file;
+        file.flag_b = true;
+        file.start_minutes = first + 30u * static_cast<uint32_t>(f);
+        for (int k = 0; k < 30; ++k) {
+            const int i = 30 * f + k;
+            file.values.push_back(static_cast<uint16_t>(210 + (i % 20 < 3 ? -25 : i % 7)));
+            file.values.push_back(static_cast<uint16_t>(450 + i % 11));
+        }
+        d->SetFile(f + 1, file);
+    }
+    d->SetCurrentFile(4);
+}
+
 const std::vector<SimModel> &sim_models() {
     static const std::vector<SimModel> models = {
     {"echo", nullptr, [](SimBench &b) { b.device = b.Add<SimEcho>(); }},
@@ -133,7 +163,12 @@ const std::vector<SimModel> &sim_models() {
     {"ds1923", nullptr, [](SimBench &b) { on_onewire<SimDs1923>(b); }},
     {"tq205", "QELTRO TQ-205", [](SimBench &b) { b.device = tq205_family(b, 205); }},
     {"tq211", nullptr, [](SimBench &b) { b.device = b.Add<SimTq211>(); }},
-    {"tq212", nullptr, [](SimBench &b) { b.device = b.Add<SimTq212>(); }},
+    {"tq212", nullptr,
+     [](SimBench &b) {
+         auto *d = b.Add<SimTq212>();
+         tq212_mission(d);
+         b.device = d;
+     }},
     {"tq217", nullptr,
      [](SimBench &b) {
          auto *d = b.Add<SimTq217>();

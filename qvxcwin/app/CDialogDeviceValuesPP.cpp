@@ -63,11 +63,13 @@ void CDialogDeviceValuesPP::RebuildItems() {
 void CDialogDeviceValuesPP::UpdatePage(bool communicating) {
     if (m_source == nullptr || m_device == nullptr) return;
     SetCommunicating(communicating);
+    m_note.clear();
     if (!communicating) {
         ClearValues();
         return;
     }
     if (!m_source->Copy(*m_device)) return;
+    m_note = m_source->Note();
     const uint32_t key = m_source->LayoutKey();
     if (key != m_layoutKey) {
         m_layoutKey = key;

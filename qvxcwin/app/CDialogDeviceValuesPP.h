@@ -43,6 +43,9 @@ public:
     virtual int64_t GraphKey() const { return 0; }
     virtual ValueGraphSpan GraphSpan(int64_t now) const { return {now - 3600, now}; }
     virtual std::vector<ValueGraphSeries> GraphPlan(const std::function<bool(uint32_t)> &taken) const;
+    // The window's state line while the device communicates, when the
+    // record tells more than "Komunikacja: Ok" (empty: nothing more).
+    virtual wxString Note() const { return wxString(); }
 };
 
 class CDialogDeviceValuesPP : public CPropertyPage {
@@ -84,6 +87,8 @@ public:
     // The plan BuildControls follows for this device.
     std::vector<ValuePanelEntry> PlanControls(const ValuePageTable &table);
     bool LastCommunicating() const { return m_communicating; }
+    // The source's note of the last record copied; empty without a link.
+    const wxString &Note() const { return m_note; }
 
     // The page's picture: white, then the panel.
     void Paint(wxDC &dc);
@@ -113,4 +118,5 @@ private:
     std::optional<int64_t> m_graphKey;
     FormatChoice m_graphFormat;
     std::shared_ptr<CLogData> m_graphLog;
+    wxString m_note;
 };

@@ -99,7 +99,10 @@ bool CViewDeviceDataPP::ShowDeviceData(bool communicating) {
     // The device lock is re-entrant: the view already holds it.
     if (!m_pDevice->Lock()) return false;
     m_pDevice->CheckKindChange();
-    if (m_pValuesPage != nullptr) m_pValuesPage->UpdatePage(communicating);
+    if (m_pValuesPage != nullptr) {
+        m_pValuesPage->UpdatePage(communicating);
+        SetNoteText(m_pValuesPage->Note());
+    }
     if (m_pTreePage != nullptr) m_pTreePage->UpdatePage(communicating);
     m_pDevice->Unlock();
     UpdateData();

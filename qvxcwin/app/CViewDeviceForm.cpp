@@ -116,8 +116,9 @@ wxWindow *CViewDeviceForm::Control(int id) const {
 
 bool CViewDeviceForm::ShowDeviceData(bool communicating) {
     if (m_window.cells == nullptr || m_pDevice == nullptr) return false;
-    // The alert is the model's: none unless a cell gives one.
+    // The alert and the note are the model's: none unless a cell gives one.
     SetAlertText(wxString());
+    SetNoteText(wxString());
     ShowCells(m_window.cells(*m_pDevice, communicating));
     return false;
 }
@@ -126,6 +127,10 @@ void CViewDeviceForm::ShowCells(const std::vector<FormCell> &cells) {
     for (const FormCell &cell : cells) {
         if (cell.id == k_form_alert) {
             SetAlertText(cell.text);
+            continue;
+        }
+        if (cell.id == k_form_note) {
+            SetNoteText(cell.text);
             continue;
         }
         wxWindow *control = Control(cell.id);

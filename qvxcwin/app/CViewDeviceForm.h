@@ -31,6 +31,9 @@ struct FormCell {
 
 // The cell whose text is the window's alert text (red on the state line).
 constexpr int k_form_alert = -2;
+// The cell whose text is the window's note (on the state line in place of
+// "Komunikacja: Ok").
+constexpr int k_form_note = -3;
 
 // One item of a form's layout, in order: a group box starts a grid of its
 // own columns that the next items fill row by row; a label or display

@@ -80,7 +80,7 @@ void RecordForm::ToFields() {
             m_shown[f.field] = NumberText(f, v);
             SetText(f.field, m_shown[f.field]);
             break;
-        case RecordField::kCheck: SetValue(f.field, v != 0 ? 1 : 0); break;
+        case RecordField::kCheck: SetValue(f.field, (f.bits != 0 ? v & f.bits : v) != 0 ? 1 : 0); break;
         case RecordField::kChoice: SetValue(f.field, static_cast<long>(v - f.min)); break;
         }
     }
@@ -93,7 +93,10 @@ std::optional<FormError> RecordForm::Commit() {
         if (!IsEnabled(f)) continue;
         int64_t v = 0;
         switch (f.kind) {
-        case RecordField::kCheck: v = Value(f.field) != 0 ? 1 : 0; break;
+        case RecordField::kCheck:
+            if (f.bits == 0) v = Value(f.field) != 0 ? 1 : 0;
+            else v = (RecordGet(next, f.offset, f.width) & ~f.bits) | (Value(f.field) != 0 ? f.bits : 0);
+            break;
         case RecordField::kChoice:
             v = Value(f.field) + f.min;
             if (Value(f.field) < 0 || v > f.max) return RangeError(f);

@@ -42,6 +42,10 @@ struct RecordField {
     bool (*enabled)(const FormModel &form) = nullptr;  // nullptr: always
     bool (*visible)(const FormModel &form) = nullptr;
     int page = -1;
+    // A check box over some bits of the value (0: the value is 0 or 1): it
+    // shows whether any is set and sets or clears them all, keeping the
+    // value's other bits.
+    int64_t bits = 0;
 };
 
 class RecordForm : public FormModel {

@@ -110,4 +110,9 @@ enum : unsigned {
     k_string_gas_constant = 90103,
     k_string_logo_missing = 90591,
     k_string_ri208_hint = 90592,
+    k_string_tq212_start_group = 90212,
+    k_string_tq212_stop_group = 90213,
+    // The window tiling command's number: the TQ-212's text of that
+    // number lives here, so that the command's prompt is not this text.
+    k_string_no_stop_chosen = 90214,
 };

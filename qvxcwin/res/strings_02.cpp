@@ -9,6 +9,7 @@ const StringEntry k_strings[] = {
     {2297, "Niewłaściwy typ urządzenia !"},
     {2353, "Urządzenie zgłosiło wyjątek"},
     {2354, "Trwa automatyczne wykrywanie podłączonego urządzenia ..."},
+    {2439, "Odczyt pamięci rejestracji: %u.%u %%"},
 };
 
 const StringRange k_range(k_strings);

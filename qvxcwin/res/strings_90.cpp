@@ -113,6 +113,9 @@ const StringEntry k_strings[] = {
     {k_string_gas_constant, "Stała gazowa (8,3144621):"},
     {k_string_logo_missing, "brak pliku logo - raport będzie bez logo"},
     {k_string_ri208_hint, "Przez czytnik RI-208. Adapter linii 1-Wire bez czytnika: wybierz ten typ z „(Plinq)”."},
+    {k_string_tq212_start_group, "Rozpoczęcie rejestracji po starcie:"},
+    {k_string_tq212_stop_group, "Moment zakończenia rejestracji:"},
+    {k_string_no_stop_chosen, "Nie podano czasu automatycznego końca rejestracji"},
 };
 
 const StringRange k_range(k_strings);

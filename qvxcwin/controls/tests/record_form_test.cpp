@@ -136,3 +136,26 @@ TEST(RecordBytes, WidthsAndSigns) {
     EXPECT_EQ(0, RecordGet(r, 4, RecordWidth::kU32));
     EXPECT_EQ(0x89, r[5]);
 }
+
+TEST(RecordFormBits, ACheckBoxOverBitsKeepsTheOtherBitsOfItsValue) {
+    enum { kLow = 1, kHigh = 2 };
+    static constexpr RecordField fields[] = {
+        {.field = kLow, .offset = 0, .width = RecordWidth::kU16, .kind = RecordField::kCheck, .bits = 0x0001},
+        {.field = kHigh, .offset = 0, .width = RecordWidth::kU16, .kind = RecordField::kCheck, .bits = 0x0102},
+    };
+    RecordForm form({0x05, 0x80}, fields);  // bits 0, 2 and 15
+    form.ToFields();
+    EXPECT_EQ(1, form.Value(kLow));
+    EXPECT_EQ(0, form.Value(kHigh));
+    form.SetValue(kLow, 0);
+    form.SetValue(kHigh, 1);
+    ASSERT_FALSE(form.Commit().has_value());
+    EXPECT_EQ(0x8106, RecordGet(form.Record(), 0, RecordWidth::kU16));
+    // One of a check box's bits shows it ticked; unticked, all of them go.
+    RecordForm partly({0x02, 0x00}, fields);
+    partly.ToFields();
+    EXPECT_EQ(1, partly.Value(kHigh));
+    partly.SetValue(kHigh, 0);
+    ASSERT_FALSE(partly.Commit().has_value());
+    EXPECT_EQ(0, RecordGet(partly.Record(), 0, RecordWidth::kU16));
+}

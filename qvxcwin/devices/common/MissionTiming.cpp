@@ -140,15 +140,14 @@ MissionTimingBox::MissionTimingBox(wxWindow *parent, FormBinder &binder, Mission
         row->Add(m_times[index], 0, wxALL, 2);
         box->Add(row, 0, wxLEFT, 20);
     };
-    m_start = group(k_string_mission_start);
-    radios(m_start, fields.start_mode, ids.start_modes,
-           {k_string_start_now, k_string_start_delayed, k_string_at_set_time});
+    m_start = group(ids.start_caption);
+    radios(m_start, fields.start_mode, ids.start_modes, ids.start_labels);
     minutes_row(m_start, fields.start_delay, ids.start_delay_label, ids.start_delay, ids.start_delay_unit,
                 ids.start_delay_text);
     pickers(m_start, 0, ids.start_date, ids.start_time);
     if (!ids.stop_group) return;
-    m_stop = group(k_string_mission_stop);
-    radios(m_stop, fields.stop_mode, ids.stop_modes, {k_string_stop_none, k_string_stop_after, k_string_at_set_time});
+    m_stop = group(ids.stop_caption);
+    radios(m_stop, fields.stop_mode, ids.stop_modes, ids.stop_labels);
     minutes_row(m_stop, fields.duration, ids.duration_label, ids.duration, ids.duration_unit, ids.duration_text);
     pickers(m_stop, 1, ids.stop_date, ids.stop_time);
 }

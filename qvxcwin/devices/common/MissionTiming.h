@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qvxcwin/controls/FormModel.h"
+#include "qvxcwin/res/ProgramStrings.h"
 
 class FormBinder;
 class CDatePicker;
@@ -93,6 +94,11 @@ struct MissionTimingIds {
     unsigned start_delay_text, duration_text;  // the rows' labels (string numbers)
     // A model whose missions end only when stopped has no end group.
     bool stop_group = true;
+    // The groups' captions and the radios' texts, where a model names them
+    // its own way.
+    unsigned start_caption = k_string_mission_start, stop_caption = k_string_mission_stop;
+    unsigned start_labels[3] = {k_string_start_now, k_string_start_delayed, k_string_at_set_time};
+    unsigned stop_labels[3] = {k_string_stop_none, k_string_stop_after, k_string_at_set_time};
 };
 
 class MissionTimingBox {

@@ -6,6 +6,7 @@
 // record would have differ from those it shows.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -23,6 +24,17 @@ struct TreeValue {
     bool red = false;  // the value in the page's alarm colour
     int image = -1;    // the row's image; -1 leaves it
 };
+
+// The values rows usually show: a text, a whole number, a scaled integer
+// with its decimals and unit ("2.98 V"), "1 - włączone" / "0 - wyłączone",
+// a local date and time; a device's text on one line (line breaks become
+// blanks, carriage returns go).
+TreeValue TreeText(const wxString &text);
+TreeValue TreeInt(long long value);
+TreeValue TreeFixed(int32_t value, unsigned decimals, const char *unit);
+TreeValue TreeOnOff(bool on);
+TreeValue TreeDateTime(int64_t time);
+wxString TreeOneLine(wxString text);
 
 enum class TreeCaption {
     kGroup,        // bold, the text

@@ -10,6 +10,10 @@
 
 #include "qvxcwin/app/CDialogDeviceValuesPP.h"
 
+// The graph's span: the log's first to last record, or the hour before now
+// while they are not known; at least a minute.
+ValueGraphSpan LogGraphSpan(int64_t first, int64_t last, int64_t now);
+
 template <typename S>
 struct StatusValuesTable {
     using Status = S;
@@ -23,6 +27,8 @@ struct StatusValuesTable {
     int64_t (*graph_key)(const S &status) = nullptr;
     ValueGraphSpan (*graph_span)(const S &status, int64_t now) = nullptr;
     std::vector<ValueGraphSeries> (*graph_plan)(const S &status, const std::function<bool(uint32_t)> &taken) = nullptr;
+    // The state line's note (null: none).
+    wxString (*note)(const S &status) = nullptr;
 };
 
 template <typename S>
@@ -48,6 +54,7 @@ public:
     std::vector<ValueGraphSeries> GraphPlan(const std::function<bool(uint32_t)> &taken) const override {
         return m_table.graph_plan != nullptr ? m_table.graph_plan(*m_status, taken) : std::vector<ValueGraphSeries>();
     }
+    wxString Note() const override { return m_table.note != nullptr ? m_table.note(*m_status) : wxString(); }
 
 private:
     const StatusValuesTable<S> &m_table;

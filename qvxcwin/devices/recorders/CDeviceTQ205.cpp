@@ -11,6 +11,7 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
+#include "qvxcwin/devices/recorders/RecorderWindows.h"
 #include "qvxcwin/devices/recorders/Tq205LogReadout.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/res/ProgramStrings.h"
@@ -72,33 +73,6 @@ constexpr DeviceWindowRow k_windows[] = {
     {55, 1, 0}, {49, 1, 1}, {52, 1, 1}, {50, 1, 1}, {56, 1, 1}, {53, 1, 0}, {54, 1, 1}, {57, 1, 1},
     {58, 1, 1}, {51, 1, 1}, {0, 0, 0},
 };
-
-// The channel of a per-channel window, -1 for the others; lines: the
-// threshold lines of the graph.
-int window_channel(uint32_t window, bool *lines) {
-    *lines = window >= 83 && window <= 90;
-    if (window >= 1 && window <= 8) return static_cast<int>(window - 1);
-    if (window >= 25 && window <= 32) return static_cast<int>(window - 25);
-    if (window >= 59 && window <= 66) return static_cast<int>(window - 59);
-    if (*lines) return static_cast<int>(window - 83);
-    return -1;
-}
-
-unsigned single_window_caption(uint32_t window) {
-    switch (window) {
-    case 49: return 57671;
-    case 50: return 408;
-    case 51: return 57672;
-    case 52: return 400;
-    case 53: return 401;
-    case 54: return 402;
-    case 55: return 403;
-    case 56: return 404;
-    case 57: return 405;
-    case 58: return 406;
-    default: return 0;
-    }
-}
 
 int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemoryState(); }
 
@@ -173,7 +147,7 @@ bool CDeviceTQ205::IsWindowPresent(uint32_t window, int) {
     const std::optional<Tq205Status> status = CopyStatus();
     if (!status || !status->IsValid()) return false;
     bool lines = false;
-    const int channel = window_channel(window, &lines);
+    const int channel = RecorderWindowChannel(window, k_tq205_channels, &lines);
     if (channel < 0) return true;
     return status->IsChannelShown(channel);
 }
@@ -183,12 +157,12 @@ wxString CDeviceTQ205::GetWindowText(uint32_t window) {
     const std::optional<Tq205Status> status = CopyStatus();
     if (!status || !status->IsValid()) return "???";
     bool lines = false;
-    const int channel = window_channel(window, &lines);
+    const int channel = RecorderWindowChannel(window, k_tq205_channels, &lines);
     if (channel >= 0) {
         const wxString name = status->GetChannelName(channel, false, false);
         return lines ? name + ", " + LoadString(453) : name;
     }
-    const unsigned caption = single_window_caption(window);
+    const unsigned caption = RecorderRowCaption(window);
     return caption != 0 ? LoadString(caption) : wxString("???");
 }
 

@@ -27,7 +27,7 @@ TEST(StringTable, TheProgramsOwnTextsHaveNumbersOfTheirOwn) {
 }
 
 TEST(StringTable, MissingNumberGivesNothing) {
-    EXPECT_TRUE(LoadString(4).empty());
+    EXPECT_TRUE(LoadString(9).empty());
     EXPECT_EQ(nullptr, LoadStringUtf8(65535));
 }
 

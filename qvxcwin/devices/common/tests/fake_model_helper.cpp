@@ -143,6 +143,7 @@ std::vector<FormCell> form_cells(CDeviceGeneric &device, bool communicating) {
                          .alarm = s->low_on[ch] != 0 && s->value[ch] < s->low[ch]});
     }
     if (s->low_now[1] != 0) cells.push_back({.id = k_form_alert, .text = "Alarm T2"});
+    if (s->state == 4) cells.push_back({.id = k_form_note, .text = "Odczyt 12.5 %"});
     return cells;
 }
 
@@ -172,6 +173,8 @@ const StatusValuesTable<fake_status_t> k_fake_values{
     .has_channel = [](const S &s, int ch) { return s.kind[ch] != 0; },
     .channel = channel_cell,
     .row = row_cell,
+    // A record of state 4 tells more on the state line.
+    .note = [](const S &s) { return s.state == 4 ? wxString("Odczyt 12.5 %") : wxString(); },
 };
 
 const ValuePageTable k_fake_page{.graph_first = 59, .graph_last = 60, .channels = 2, .channel_rows = 2};

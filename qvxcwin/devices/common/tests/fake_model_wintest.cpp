@@ -126,3 +126,31 @@ TEST_F(FakeWindows, TheSheetWindowHasALiveValuesPageAndATreePage) {
     view->OnUpdate(nullptr, nullptr);
     EXPECT_EQ(2u, tree->GetRows().size() - 1);
 }
+
+TEST_F(FakeWindows, ARecordsNoteTakesTheStateLine) {
+    auto *sheet = OpenView<CViewDeviceDataPP>("CViewTQ212DataPP");
+    auto *form = OpenView<CViewDeviceForm>("CViewTQ224Data");
+    ASSERT_NE(nullptr, sheet);
+    ASSERT_NE(nullptr, form);
+    fake_status_t s = FakeRecord();
+    s.low_now[1] = 0;
+    s.state = 4;
+    fake.Set(s);
+    for (CViewDeviceData *view : {static_cast<CViewDeviceData *>(sheet), static_cast<CViewDeviceData *>(form)}) {
+        view->OnUpdate(nullptr, nullptr);
+        EXPECT_EQ(wxString("Odczyt 12.5 %"), StateText(view));
+        EXPECT_EQ(*wxBLACK, view->GetStateBar()->GetPane(0).m_enabledText);
+    }
+    // Gone with the state, and never shown without the link.
+    s.state = 2;
+    fake.Set(s);
+    for (CViewDeviceData *view : {static_cast<CViewDeviceData *>(sheet), static_cast<CViewDeviceData *>(form)}) {
+        view->OnUpdate(nullptr, nullptr);
+        EXPECT_EQ(wxString("Komunikacja: Ok"), StateText(view));
+    }
+    s.state = 4;
+    fake.Set(s);
+    fake.Link(3);
+    sheet->OnUpdate(nullptr, nullptr);
+    EXPECT_EQ(LoadString(1950), StateText(sheet));
+}

@@ -12,25 +12,9 @@
 #include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
+#include "qvxcwin/devices/recorders/tests/dialog_test_util.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
-
-namespace {
-
-template <typename T>
-T *Control(wxWindow *dialog, int id) {
-    auto *c = dynamic_cast<T *>(dialog->FindWindow(id));
-    EXPECT_NE(nullptr, c) << id;
-    return c;
-}
-
-void Click(wxWindow *control, wxEventType type) {
-    wxCommandEvent event(type, control->GetId());
-    event.SetEventObject(control);
-    control->GetEventHandler()->ProcessEvent(event);
-}
-
-}  // namespace
 
 TEST(Tq205SettingsDialog, RowsModesAndOk) {
     Tq205MissionForm form(k_tq205_model, 1767225600);
