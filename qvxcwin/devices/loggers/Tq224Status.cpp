@@ -24,6 +24,14 @@ wxString field_text(const char *field, size_t size) {
 
 wxString or_text(const wxString &text, unsigned fallback) { return text.empty() ? LoadString(fallback) : text; }
 
+// A channel's caption: its description, or the numbered default.
+wxString caption(const char *field, unsigned fallback, int c) {
+    const wxString text = field_text(field, 9);
+    return text.empty() ? wxString::Format(LoadString(fallback), c + 1) : text;
+}
+
+wxString celsius() { return wxString::FromUTF8("\u00B0C"); }
+
 int value_id(int c) { return kTq224T1Value + 3 * c; }
 
 }  // namespace
@@ -70,8 +78,8 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
             for (int k = 0; k < 3; k++) cells.push_back({.id = value_id(i) + k, .enabled = false});
             cells.push_back({.id = kTq224In1State + i, .enabled = false});
             cells.push_back({.id = kTq224In1Alarm + i, .enabled = false});
-            cells.push_back({.id = kTq224T1Caption + i, .text = or_text(field_text(d.temp[i], 9), 1665), .enabled = false});
-            cells.push_back({.id = kTq224In1Caption + i, .text = or_text(field_text(d.input[i], 9), 1664), .enabled = false});
+            cells.push_back({.id = kTq224T1Caption + i, .text = caption(d.temp[i], 1665, i), .enabled = false});
+            cells.push_back({.id = kTq224In1Caption + i, .text = caption(d.input[i], 1664, i), .enabled = false});
         }
         cells.push_back({.id = k_form_alert});
         return cells;
@@ -139,7 +147,7 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
         const wxString active = or_text(field_text(d.active[i], 5), 143);
         const wxString inactive = or_text(field_text(d.inactive[i], 5), 144);
         const bool active_open = c.channels.input_level[i] != 0;
-        cells.push_back({.id = kTq224In1Caption + i, .text = or_text(field_text(d.input[i], 9), 1664), .enabled = input_on});
+        cells.push_back({.id = kTq224In1Caption + i, .text = caption(d.input[i], 1664, i), .enabled = input_on});
         if (!input_on) {
             cells.push_back({.id = kTq224In1State + i, .enabled = false});
             cells.push_back({.id = kTq224In1Alarm + i, .enabled = false});
@@ -153,21 +161,21 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
         }
         // Then its temperature.
         const bool temp_on = c.channels.temp_measured[i] != 0;
-        cells.push_back({.id = kTq224T1Caption + i, .text = or_text(field_text(d.temp[i], 9), 1665), .enabled = temp_on});
+        cells.push_back({.id = kTq224T1Caption + i, .text = caption(d.temp[i], 1665, i), .enabled = temp_on});
         if (!temp_on) {
             for (int k = 0; k < 3; k++) cells.push_back({.id = value_id(i) + k, .enabled = false});
             continue;
         }
         const bool error = s.TemperatureError(i);
         const int16_t t = c.measured[i];
-        cells.push_back({.id = value_id(i), .text = error ? LoadString(1620) : LoggerTenths(t, "\u00B0C"), .alarm = error});
+        cells.push_back({.id = value_id(i), .text = error ? LoadString(1620) : LoggerTenths(t, celsius()), .alarm = error});
         if (c.alarms.temp_alarm[i] == 0) {
             cells.push_back({.id = value_id(i) + 1, .enabled = false});
             cells.push_back({.id = value_id(i) + 2, .enabled = false});
         } else {
-            cells.push_back({.id = value_id(i) + 1, .text = LoggerTenths(c.alarms.lower[i], "\u00B0C"),
+            cells.push_back({.id = value_id(i) + 1, .text = LoggerTenths(c.alarms.lower[i], celsius()),
                              .alarm = !error && t < c.alarms.lower[i]});
-            cells.push_back({.id = value_id(i) + 2, .text = LoggerTenths(c.alarms.upper[i], "\u00B0C"),
+            cells.push_back({.id = value_id(i) + 2, .text = LoggerTenths(c.alarms.upper[i], celsius()),
                              .alarm = !error && t > c.alarms.upper[i]});
         }
     }
