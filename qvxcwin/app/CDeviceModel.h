@@ -79,6 +79,10 @@ struct RequestArgs {
     const void *input = nullptr;
     uint32_t size = 0;
     qvxc_marshal_fn marshal = nullptr;
+    // The answer's record, when the request has one.
+    void *answer = nullptr;
+    uint32_t answer_size = 0;
+    qvxc_marshal_fn answer_marshal = nullptr;
 };
 
 // A member function of a model class as a rule's test or handler.
@@ -138,6 +142,12 @@ public:
     template <typename T>
     bool SendRecord(uint32_t code, unsigned caption, T &record, int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {
         return Send(RequestArgs{code, caption, &record, sizeof record, Marshaller(marshal)});
+    }
+    // A request without input whose answer fills the record.
+    template <typename T>
+    bool ReceiveRecord(uint32_t code, unsigned caption, T &record, int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {
+        return Send(RequestArgs{.code = code, .caption = caption, .answer = &record, .answer_size = sizeof record,
+                                .answer_marshal = Marshaller(marshal)});
     }
     // Erase before write: the erase, and only once it succeeded the write.
     bool EraseThenSend(const RequestArgs &erase, const RequestArgs &write);
