@@ -95,6 +95,7 @@ const StringEntry k_strings[] = {
     {150, "\nTQ421AData\nTQ421AData\n\n\nTQ421AData.Document\nTQ421AData Document"},
     {151, "Błąd kalibracji w segmencie FLASH1. "},
     {152, "Błąd odczytu/zapisu z EEPROM. "},
+    {153, "Zapis alarmów ..."},
     {154, "TQ-224 T1"},
     {155, "TQ-224 T2"},
     {156, "TQ-224 T3"},

@@ -1,5 +1,7 @@
 #include "qvxcwin/devices/loggers/CDeviceTQ224.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "common/records/tq224_records.h"
@@ -10,6 +12,8 @@
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/devices/loggers/LoggerName.h"
+#include "qvxcwin/devices/loggers/Tq224Forms.h"
 #include "qvxcwin/devices/loggers/Tq224MissionForm.h"
 #include "qvxcwin/devices/loggers/Tq224Readout.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -18,6 +22,7 @@ namespace {
 
 using D = CDeviceTQ224;
 constexpr int32_t k_base = 22400;
+const RequestArgs k_erase{11, 1633};
 
 constexpr DeviceCommandRow k_commands[] = {
     CommandRow(k_base + D::kStatus, 1058, 268, 0, 1),  // Status
@@ -47,6 +52,10 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kStartMission, .states = k_logger_idle, .run = Call<&D::StartMission>},
     {.offset = D::kSetClock, .states = k_logger_idle, .run = Call<&D::SynchronizeClock>},
     {.offset = D::kEraseName, .states = k_logger_idle, .run = Call<&D::EraseName>},
+    {.offset = D::kAlarms, .states = k_logger_idle, .run = Call<&D::WriteAlarms>},
+    {.offset = D::kDescriptions, .states = k_logger_idle, .run = Call<&D::WriteDescriptions>},
+    {.offset = D::kSettings, .states = k_logger_idle, .run = Call<&D::WriteSettings>},
+    {.offset = D::kName, .states = k_logger_idle, .run = Call<&D::WriteName>},
     {.offset = D::kReadLog, .states = k_logger_with_data, .run = Call<&D::ReadLog>},
     {.offset = D::kSaveLog, .states = k_logger_with_data, .run = Call<&D::SaveLog>},
     {.offset = D::kStopMission, .states = k_logger_running, .run = Call<&D::StopMission>},
@@ -55,12 +64,16 @@ constexpr CommandRule k_rules[] = {
 
 int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemoryState(); }
 
-D::MissionDialog &mission_dialog() {
-    static D::MissionDialog dialog = Tq224RunMissionDialog;
-    return dialog;
-}
-
-const RequestArgs k_erase{11, 1633};
+const Tq224Dialogs k_program_dialogs{
+    .mission = Tq224RunMissionDialog,
+    .alarms = Tq224RunAlarmsDialog,
+    .descriptions = Tq224RunDescDialog,
+    .settings = Tq224RunSettingsDialog,
+    .name = [](unsigned serial, std::string &name) {
+        return RunLoggerNameDialog(k_tq224_name, "TQ224", static_cast<int>(serial), D::k_name_capacity, name);
+    },
+};
+const Tq224Dialogs *g_dialogs = &k_program_dialogs;
 
 }  // namespace
 
@@ -75,8 +88,69 @@ const DeviceModelInfo k_tq224_device{.command_base = k_base,
 CDeviceTQ224::CDeviceTQ224(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model)
     : CDeviceModel(context, site, model) {}
 
-void CDeviceTQ224::SetMissionDialog(MissionDialog dialog) {
-    mission_dialog() = dialog ? std::move(dialog) : MissionDialog(Tq224RunMissionDialog);
+void CDeviceTQ224::SetDialogs(const Tq224Dialogs *dialogs) {
+    g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
+}
+
+bool CDeviceTQ224::WithSite(const std::function<bool()> &dialog) {
+    // The site's background work waits for the dialog.
+    CSite *site = GetSite();
+    if (site != nullptr) site->Lock();
+    const bool ok = dialog();
+    if (site != nullptr) site->Unlock();
+    return ok;
+}
+
+bool CDeviceTQ224::WriteLosingData(unsigned question, const std::function<bool(const Tq224Status &)> &dialog,
+                                   const RequestArgs &write) {
+    if (!CheckCommunication()) return false;
+    std::optional<Tq224Status> s = CopyStatus();
+    if (!s) return false;
+    if (s->MemoryState() != k_logger_empty && !Ask(question, wxICON_WARNING, true)) return false;
+    if (!WithSite([&] { return dialog(*s); })) return false;
+    // The memory as it is now decides on the erase.
+    s = CopyStatus();
+    if (!s) return false;
+    return LoggerEraseThenWrite(*this, s->MemoryEmpty(), k_erase, write);
+}
+
+bool CDeviceTQ224::WriteAlarms() {
+    tq224_alarms_t alarms{};
+    return WriteLosingData(1649, [&](const Tq224Status &s) {
+        alarms = s.Config().alarms;
+        return g_dialogs->alarms(s.Serial(), alarms);
+    }, {6, 153, &alarms, sizeof alarms, Marshaller(marshal_tq224_alarms)});
+}
+
+bool CDeviceTQ224::WriteDescriptions() {
+    tq224_desc_t desc{};
+    return WriteLosingData(1662, [&](const Tq224Status &s) {
+        desc = s.r.body.desc;
+        return g_dialogs->descriptions(FromCp1250(GetName()), desc);
+    }, {7, 1663, &desc, sizeof desc, Marshaller(marshal_tq224_desc)});
+}
+
+bool CDeviceTQ224::WriteSettings() {
+    tq224_settings_t settings{};
+    return WriteLosingData(1647, [&](const Tq224Status &s) {
+        settings = s.Settings();
+        return g_dialogs->settings(FromCp1250(GetName()), settings);
+    }, {5, 1648, &settings, sizeof settings, Marshaller(marshal_tq224_settings)});
+}
+
+bool CDeviceTQ224::WriteName() {
+    if (!CheckCommunication()) return false;
+    const std::optional<Tq224Status> s = CopyStatus();
+    if (!s) return false;
+    if (s->MemoryState() != k_logger_empty) return Tell(5253);
+    auto ident = std::make_unique<tq224_ident_t>();
+    if (!ReceiveRecord(100, 1646, *ident, marshal_tq224_ident)) return false;
+    std::string name(ident->text, strnlen(ident->text, sizeof ident->text));
+    if (!WithSite([&] { return g_dialogs->name(s->Serial(), name); })) return false;
+    // At most the field, always ended by its NUL.
+    memset(ident->text, 0, sizeof ident->text);
+    memcpy(ident->text, name.data(), std::min(name.size(), sizeof ident->text - 1));
+    return SendRecord(101, 1636, *ident, marshal_tq224_ident);
 }
 
 int CDeviceTQ224::GetMemoryState() {
@@ -110,11 +184,7 @@ bool CDeviceTQ224::StartMission() {
     }
     if (!LoggerCheckClock(*this, offset, 5248)) return false;
     tq224_mission_start_t mission = Tq224LoadMission(GetClientConfig());
-    CSite *site = GetSite();
-    if (site != nullptr) site->Lock();
-    const bool ok = mission_dialog()(FromCp1250(GetName()), mission);
-    if (site != nullptr) site->Unlock();
-    if (!ok) return false;
+    if (!WithSite([&] { return g_dialogs->mission(FromCp1250(GetName()), mission); })) return false;
     // Remembered whatever the request's outcome.
     Tq224StoreMission(GetClientConfig(), mission);
     return SendRecord(12, 1637, mission, marshal_tq224_mission_start);

@@ -23,16 +23,35 @@ protected:
         memset(&context, 0, sizeof context);
         ASSERT_EQ(0, qvxc_device_open(&context, 1, "TQ224", "TQ224", "1"));
         Link(0);
-        CDeviceTQ224::SetMissionDialog([this](const wxString &name, tq224_mission_start_t &m) {
+        dialogs.mission = [this](const wxString &name, tq224_mission_start_t &m) {
             dialog_name = name;
             given = m;
             if (!dialog_ok) return false;
             m = chosen;
             return true;
-        });
+        };
+        dialogs.alarms = [this](unsigned serial, tq224_alarms_t &a) {
+            dialog_name = wxString::Format("%u", serial);
+            a.lower[0] = -125;
+            return dialog_ok;
+        };
+        dialogs.descriptions = [this](const wxString &, tq224_desc_t &d) {
+            snprintf(d.temp[0], 9, "%s", "Komora  ");
+            return dialog_ok;
+        };
+        dialogs.settings = [this](const wxString &, tq224_settings_t &s) {
+            s.measure_period = 12;
+            return dialog_ok;
+        };
+        dialogs.name = [this](unsigned, std::string &name) {
+            given_name = name;
+            name = "Hala A";
+            return dialog_ok;
+        };
+        CDeviceTQ224::SetDialogs(&dialogs);
     }
     void TearDown() override {
-        CDeviceTQ224::SetMissionDialog(nullptr);
+        CDeviceTQ224::SetDialogs(nullptr);
         qvxc_device_close(&context);
     }
     void Link(int32_t state) {
@@ -50,6 +69,8 @@ protected:
     bool dialog_ok = true;
     wxString dialog_name;
     tq224_mission_start_t given{}, chosen{30, 0, 1, 0};
+    std::string given_name;
+    Tq224Dialogs dialogs;
 };
 
 }  // namespace
@@ -206,4 +227,93 @@ TEST(LoggerFamily, TenthsTextsAndStates) {
     EXPECT_EQ(k_logger_recording, LoggerState(true, false));
     EXPECT_EQ(k_logger_kept, LoggerState(false, true));
     EXPECT_EQ(k_logger_empty, LoggerState(false, false));
+}
+
+TEST_F(Tq224Device, WritesOfAKeptRegistrationAskEraseThenWrite) {
+    Tq224TestDevice device(&context);
+    using D = CDeviceTQ224;
+    const struct {
+        int command;
+        unsigned question;
+        uint32_t request;
+        unsigned caption;
+    } cases[] = {{D::kAlarms, 1649, 6, 153}, {D::kDescriptions, 1662, 7, 1663}, {D::kSettings, 1647, 5, 1648}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request);
+        device.sent.clear();
+        prompt.Clear();
+        // Data kept: asked, then the erase before the write.
+        Set(Tq224Record(2, k_now));
+        prompt.AnswerMessage(wxID_YES);
+        ASSERT_TRUE(device.OnCommand(Id(c.command)));
+        ASSERT_EQ(1u, prompt.Messages().size());
+        EXPECT_EQ(LoadString(c.question), prompt.Messages()[0]);
+        EXPECT_EQ((std::vector<uint32_t>{11, c.request}), device.Codes());
+        EXPECT_EQ(c.caption, device.sent[1].caption);
+        // No keeps everything.
+        device.sent.clear();
+        prompt.AnswerMessage(wxID_NO);
+        EXPECT_FALSE(device.OnCommand(Id(c.command)));
+        EXPECT_TRUE(device.sent.empty());
+        // A failed erase sends no write.
+        prompt.AnswerMessage(wxID_YES);
+        device.answers = {false};
+        EXPECT_FALSE(device.OnCommand(Id(c.command)));
+        EXPECT_EQ((std::vector<uint32_t>{11}), device.Codes());
+        // A pending mission with an empty memory: asked, but no erase.
+        device.sent.clear();
+        Tq224Status pending = Tq224Record(1, k_now);
+        pending.r.body.config.state_948[2] = 1;
+        Set(pending);
+        prompt.AnswerMessage(wxID_YES);
+        ASSERT_TRUE(device.OnCommand(Id(c.command)));
+        EXPECT_EQ((std::vector<uint32_t>{c.request}), device.Codes());
+        // An empty memory: neither question nor erase.
+        device.sent.clear();
+        prompt.Clear();
+        Set(Tq224Record(1, k_now));
+        ASSERT_TRUE(device.OnCommand(Id(c.command)));
+        EXPECT_TRUE(prompt.Messages().empty());
+        EXPECT_EQ((std::vector<uint32_t>{c.request}), device.Codes());
+    }
+    // What went: the alarm record as the device takes it (per channel its
+    // input flag, its temperature flag, lower, upper), the settings with
+    // the dialog's period.
+    device.sent.clear();
+    ASSERT_TRUE(device.OnCommand(Id(D::kAlarms)));
+    EXPECT_EQ(wxString("224"), dialog_name);
+    ASSERT_EQ(24u, device.sent[0].input.size());
+    EXPECT_EQ(0x83, device.sent[0].input[2]);
+    EXPECT_EQ(0xFF, device.sent[0].input[3]);
+    device.sent.clear();
+    ASSERT_TRUE(device.OnCommand(Id(D::kSettings)));
+    ASSERT_EQ(23u, device.sent[0].input.size());
+    EXPECT_EQ(12, device.sent[0].input[4]);
+    // Cancelled: nothing sent.
+    device.sent.clear();
+    dialog_ok = false;
+    EXPECT_FALSE(device.OnCommand(Id(D::kSettings)));
+    EXPECT_TRUE(device.sent.empty());
+}
+
+TEST_F(Tq224Device, TheNameIsReadEditedAndWrittenOnlyWithAnEmptyMemory) {
+    Tq224TestDevice device(&context);
+    Set(Tq224Record(2, k_now));
+    EXPECT_FALSE(device.OnCommand(Id(CDeviceTQ224::kName)));
+    EXPECT_EQ(LoadString(5253), prompt.Messages().back());
+    EXPECT_TRUE(device.sent.empty());
+    Set(Tq224Record(1, k_now));
+    ASSERT_TRUE(device.OnCommand(Id(CDeviceTQ224::kName)));
+    ASSERT_EQ(2u, device.sent.size());
+    EXPECT_EQ(100u, device.sent[0].code);
+    EXPECT_EQ(1646u, device.sent[0].caption);
+    EXPECT_EQ(101u, device.sent[1].code);
+    EXPECT_EQ(1636u, device.sent[1].caption);
+    // The text, its NUL and the byte the size adds.
+    EXPECT_EQ((std::vector<uint8_t>{'H', 'a', 'l', 'a', ' ', 'A', 0, 0}), device.sent[1].input);
+    // A failed read ends the command.
+    device.sent.clear();
+    device.answers = {false};
+    EXPECT_FALSE(device.OnCommand(Id(CDeviceTQ224::kName)));
+    EXPECT_EQ((std::vector<uint32_t>{100}), device.Codes());
 }
