@@ -14,7 +14,7 @@ const LoggerNameRules k_tq212_name{.title = "Nazwa rejestratora TQ-212", .remain
                                    .after = LoggerNameRules::kAppendCrLf, .note = true};
 const LoggerNameRules k_tq217_name{.title = "Nazwa rejestratora TQ-217", .remaining = LoggerNameRules::kSharedNoCr, .line_length = 0,
                                    .no_name = 1197, .question_room = 1199, .question_full = 1198,
-                                   .after = LoggerNameRules::kRemoveCr, .note = true};
+                                   .after = LoggerNameRules::kNothing, .note = true};
 const LoggerNameRules k_tq224_name{.title = "Nazwa rejestratora TQ-224", .remaining = LoggerNameRules::kPlain, .line_length = 24,
                                    .no_name = 1650, .question_room = 1652, .question_full = 0,
                                    .after = LoggerNameRules::kNothing, .note = false};
@@ -27,7 +27,7 @@ const LoggerNameRules k_tq421a_name{.title = "Nazwa rejestratora ZO-421V", .rema
 
 namespace {
 
-int crs(const wxString &text) { return static_cast<int>(text.Freq('\r')); }
+int lfs(const wxString &text) { return static_cast<int>(text.Freq('\n')); }
 
 int bytes(const wxString &text) {
     std::string out;
@@ -39,12 +39,9 @@ int bytes(const wxString &text) {
 
 LoggerNameForm::LoggerNameForm(const LoggerNameRules &rules, const std::string &name, int capacity)
     : m_rules(rules), m_capacity(capacity) {
+    // The edit holds LF line ends; the device's form is worked out from it.
     wxString text = FromCp1250(name);
-    // The device keeps LF line ends; the edit needs CR LF.
-    if (rules.remaining == LoggerNameRules::kSharedNoCr) {
-        text.Replace("\r\n", "\n");
-        text.Replace("\n", "\r\n");
-    }
+    text.Replace("\r\n", "\n");
     SetText(kName, text);
     AddStep(-1, [](const FormModel &m) -> std::optional<FormError> {
         if (!m.Text(kName).Contains("%")) return std::nullopt;
@@ -56,15 +53,20 @@ LoggerNameForm::LoggerNameForm(const LoggerNameRules &rules, const std::string &
     });
 }
 
-int LoggerNameForm::Limit() const {
-    return m_rules.remaining == LoggerNameRules::kSharedNoCr ? m_capacity + crs(Text(kName)) : m_capacity;
+wxString LoggerNameForm::DeviceText() const {
+    wxString text = Text(kName);
+    text.Replace("\r\n", "\n");
+    // The TQ-217 keeps LF line ends, the others CR LF.
+    if (m_rules.remaining != LoggerNameRules::kSharedNoCr) text.Replace("\n", "\r\n");
+    return text;
 }
 
-int LoggerNameForm::NameLength() const {
-    const wxString text = Text(kName);
-    const int n = bytes(text);
-    return m_rules.remaining == LoggerNameRules::kSharedNoCr ? n - crs(text) : n;
+int LoggerNameForm::Limit() const {
+    // A line end takes two of the device's bytes where it is CR LF.
+    return m_rules.remaining == LoggerNameRules::kSharedNoCr ? m_capacity : m_capacity - lfs(Text(kName));
 }
+
+int LoggerNameForm::NameLength() const { return bytes(DeviceText()); }
 
 int LoggerNameForm::Remaining() const {
     const int n = NameLength();
@@ -74,7 +76,7 @@ int LoggerNameForm::Remaining() const {
 }
 
 wxString LoggerNameForm::Question() const {
-    const wxString name = Text(kName);
+    const wxString name = DeviceText();
     const int remaining = Remaining();
     if (m_rules.question_full == 0) return wxString::Format(LoadString(m_rules.question_room), name);
     if (remaining == 0) return wxString::Format(LoadString(m_rules.question_full), name);
@@ -97,9 +99,8 @@ bool LoggerNameForm::LineFull(const wxString &text, long caret, int line_length)
 }
 
 std::string LoggerNameForm::Result() const {
-    wxString name = Text(kName);
+    wxString name = DeviceText();
     if (m_rules.after == LoggerNameRules::kAppendCrLf && !name.EndsWith("\r\n")) name += "\r\n";
-    if (m_rules.after == LoggerNameRules::kRemoveCr) name.Replace("\r", "");
     std::string out;
     ToCp1250(name, out, nullptr);
     return out;

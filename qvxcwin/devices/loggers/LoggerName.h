@@ -11,10 +11,10 @@
 struct LoggerNameRules {
     enum Remaining : uint8_t {
         kShared,      // capacity when empty, 0 when full, else capacity - n - 1
-        kSharedNoCr,  // the same counted without CR characters (LF line ends on the device)
+        kSharedNoCr,  // the same, LF line ends on the device
         kPlain,       // capacity - n
     };
-    enum After : uint8_t { kNothing, kAppendCrLf, kRemoveCr };
+    enum After : uint8_t { kNothing, kAppendCrLf };
     const char *title;  // the dialog's caption (UTF-8)
     Remaining remaining;
     int line_length;  // characters per line, 0: any
@@ -35,6 +35,8 @@ public:
 
     const LoggerNameRules &Rules() const { return m_rules; }
     int Capacity() const { return m_capacity; }
+    // The text as the device keeps it (its line ends).
+    wxString DeviceText() const;
     // What the edit may hold now, in characters.
     int Limit() const;
     // The counters of the text in the edit.
