@@ -27,8 +27,6 @@ const LoggerNameRules k_tq421a_name{.title = "Nazwa rejestratora ZO-421V", .rema
 
 namespace {
 
-int lfs(const wxString &text) { return static_cast<int>(text.Freq('\n')); }
-
 int bytes(const wxString &text) {
     std::string out;
     ToCp1250(text, out, nullptr);
@@ -59,11 +57,6 @@ wxString LoggerNameForm::DeviceText() const {
     // The TQ-217 keeps LF line ends, the others CR LF.
     if (m_rules.remaining != LoggerNameRules::kSharedNoCr) text.Replace("\n", "\r\n");
     return text;
-}
-
-int LoggerNameForm::Limit() const {
-    // A line end takes two of the device's bytes where it is CR LF.
-    return m_rules.remaining == LoggerNameRules::kSharedNoCr ? m_capacity : m_capacity - lfs(Text(kName));
 }
 
 int LoggerNameForm::NameLength() const { return bytes(DeviceText()); }
@@ -167,8 +160,18 @@ CDialogLoggerName::CDialogLoggerName(wxWindow *parent, LoggerNameForm &form, con
 void CDialogLoggerName::Changed() {
     auto *name = dynamic_cast<wxTextCtrl *>(FindWindow(LoggerNameForm::kName));
     if (name == nullptr) return;
-    m_form.SetText(LoggerNameForm::kName, name->GetValue());
-    name->SetMaxLength(static_cast<unsigned long>(m_form.Limit()));
+    // Typing past the capacity is silently refused: the text is cut back.
+    wxString text = name->GetValue();
+    m_form.SetText(LoggerNameForm::kName, text);
+    if (m_form.NameLength() > m_form.Capacity()) {
+        const long at = name->GetInsertionPoint();
+        while (!text.empty() && m_form.NameLength() > m_form.Capacity()) {
+            text.RemoveLast();
+            m_form.SetText(LoggerNameForm::kName, text);
+        }
+        name->ChangeValue(text);
+        name->SetInsertionPoint(std::min<long>(at, static_cast<long>(text.length())));
+    }
     if (auto *count = FindWindow(LoggerNameForm::kCount))
         count->SetLabel(wxString::Format("%d", m_form.NameLength()));
     if (auto *remaining = FindWindow(LoggerNameForm::kRemaining))

@@ -37,9 +37,8 @@ public:
     int Capacity() const { return m_capacity; }
     // The text as the device keeps it (its line ends).
     wxString DeviceText() const;
-    // What the edit may hold now, in characters.
-    int Limit() const;
-    // The counters of the text in the edit.
+    // The counters of the text in the edit, in the device's bytes (a line
+    // end is CR LF on all but the TQ-217).
     int NameLength() const;
     int Remaining() const;
     // The question before OK, with the name in it.

@@ -194,11 +194,10 @@ TEST(LoggerNameFormTest, RefusalsAndWhatGoesToTheDevice) {
     EXPECT_EQ("Hala\r\n", tq212.Result());
     N tq217(k_tq217_name, "Hala\nA", 64);
     EXPECT_EQ(wxString("Hala\nA"), tq217.Text(N::kName));
-    EXPECT_EQ(64, tq217.Limit());
     // A line end in the edit is the CR LF of the others.
     N tq224_lines(k_tq224_name, "Hala\r\nA", 254);
     EXPECT_EQ(wxString("Hala\nA"), tq224_lines.Text(N::kName));
-    EXPECT_EQ(253, tq224_lines.Limit());
+    EXPECT_EQ(7, tq224_lines.NameLength());
     EXPECT_EQ("Hala\r\nA", tq224_lines.Result());
     EXPECT_EQ("Hala\nA", tq217.Result());
     EXPECT_EQ(1197u, N(k_tq217_name, "", 64).Validate()->message_id);
