@@ -190,6 +190,44 @@ TEST_F(Tq224Site, AMissionIsWrittenThroughItsDialogAndReadBack) {
     EXPECT_FALSE(device->IsCommandEnabled(22409));
 }
 
+TEST_F(Tq224Site, SettingsThresholdsAndTheNameAreWrittenAndReadBack) {
+    sim.SetRam(948, {0x01});  // an empty memory: nothing to erase
+    ASSERT_TRUE(WaitFor([](const Tq224Status &s) { return s.MemoryState() == 1; }));
+    Tq224Dialogs dialogs;
+    dialogs.settings = [](const wxString &, tq224_settings_t &s) {
+        s.measure_period = 30;
+        s.channels.temp_measured[2] = 1;
+        return true;
+    };
+    dialogs.alarms = [](unsigned, tq224_alarms_t &a) {
+        a.temp_alarm[1] = 1;
+        a.lower[1] = -125;
+        return true;
+    };
+    dialogs.name = [](unsigned, std::string &name) {
+        name = "Hala \xB3\xF3" "d\x9F";
+        return true;
+    };
+    CDeviceTQ224::SetDialogs(&dialogs);
+    const bool settings = device->OnCommand(22408);
+    const bool alarms = device->OnCommand(22403);
+    const bool name = device->OnCommand(22406);
+    CDeviceTQ224::SetDialogs(nullptr);
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(alarms);
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(prompt.Messages().empty());
+    ASSERT_TRUE(WaitFor([](const Tq224Status &s) {
+        const tq224_config_t &c = s.Config();
+        return c.measure_period == 30 && c.channels.temp_measured[2] == 1 && c.alarms.temp_alarm[1] == 1 &&
+               c.alarms.lower[1] == -125 && s.Name() == "Hala \xB3\xF3" "d\x9F";
+    }));
+    // What was there stays.
+    const std::optional<Tq224Status> s = device->CopyStatus();
+    EXPECT_EQ(50, s->Config().alarms.lower[0]);
+    EXPECT_EQ(1, s->Config().channels.input_measured[0]);
+}
+
 TEST_F(Tq224Site, TheLogIsReadIntoTheLogDataWindowAndSavedAsAFile) {
     const time_t t0 = time(nullptr) / 3600 * 3600 - 7200;
     struct tm at{};
