@@ -314,26 +314,31 @@ void CDialogTQ224Settings::ApplyChains() {
     }
 }
 
-bool Tq224RunAlarmsDialog(unsigned serial, tq224_alarms_t &alarms) {
-    Tq224AlarmsForm form(alarms);
-    CDialogTQ224Alarms dialog(nullptr, serial, form);
+namespace {
+
+// A dialog over its form, modal; true with the form's record on OK.
+template <typename Dialog, typename Form, typename Record, typename Key>
+bool run_dialog(const Key &key, Record &record, Record (*result)(const Form &)) {
+    Form form(record);
+    Dialog dialog(nullptr, key, form);
     if (dialog.ShowModal() != wxID_OK) return false;
-    alarms = form.Alarms();
+    record = result(form);
     return true;
+}
+
+}  // namespace
+
+bool Tq224RunAlarmsDialog(unsigned serial, tq224_alarms_t &alarms) {
+    return run_dialog<CDialogTQ224Alarms, Tq224AlarmsForm>(
+        serial, alarms, +[](const Tq224AlarmsForm &form) { return form.Alarms(); });
 }
 
 bool Tq224RunDescDialog(const wxString &device_name, tq224_desc_t &desc) {
-    Tq224DescForm form(desc);
-    CDialogTQ224Desc dialog(nullptr, device_name, form);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    desc = form.m_desc;
-    return true;
+    return run_dialog<CDialogTQ224Desc, Tq224DescForm>(
+        device_name, desc, +[](const Tq224DescForm &form) { return form.m_desc; });
 }
 
 bool Tq224RunSettingsDialog(const wxString &device_name, tq224_settings_t &settings) {
-    Tq224SettingsForm form(settings);
-    CDialogTQ224Settings dialog(nullptr, device_name, form);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    settings = form.m_settings;
-    return true;
+    return run_dialog<CDialogTQ224Settings, Tq224SettingsForm>(
+        device_name, settings, +[](const Tq224SettingsForm &form) { return form.m_settings; });
 }

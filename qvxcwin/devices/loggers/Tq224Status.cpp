@@ -255,11 +255,14 @@ constexpr FormItem k_status_layout[] = {
 #undef TQ224_INPUT_ROW
 };
 
-std::vector<FormCell> status_cells(CDeviceGeneric &device, bool communicating) {
+// The cells of the live status: usable while communicating with a
+// compatible version.
+template <std::vector<FormCell> (*Cells)(const Tq224Status &, bool)>
+std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
     device.CheckKindChange();
     const bool usable = communicating && !device.IsVersionIncompatible();
     const std::optional<Tq224Status> s = Tq224CopyStatus(device);
-    return Tq224StatusCells(s ? *s : Tq224Status{}, usable && s.has_value());
+    return Cells(s ? *s : Tq224Status{}, usable && s.has_value());
 }
 
 // ---- The information window ----
@@ -280,16 +283,9 @@ constexpr FormItem k_info_layout[] = {
 };
 #undef TQ224_INFO_ROW
 
-std::vector<FormCell> info_cells(CDeviceGeneric &device, bool communicating) {
-    device.CheckKindChange();
-    const bool usable = communicating && !device.IsVersionIncompatible();
-    const std::optional<Tq224Status> s = Tq224CopyStatus(device);
-    return Tq224InfoCells(s ? *s : Tq224Status{}, usable && s.has_value());
-}
-
 }  // namespace
 
-const FormWindow k_tq224_status_window{.layout = k_status_layout, .cells = status_cells, .caption = 5169,
+const FormWindow k_tq224_status_window{.layout = k_status_layout, .cells = live_cells<Tq224StatusCells>, .caption = 5169,
                                        .incompatible_message = 1619, .alarm_text = 0xFF0000};
-const FormWindow k_tq224_info_window{.layout = k_info_layout, .cells = info_cells, .caption = 5172,
+const FormWindow k_tq224_info_window{.layout = k_info_layout, .cells = live_cells<Tq224InfoCells>, .caption = 5172,
                                      .incompatible_message = 1619, .alarm_text = 0xFF0000};
