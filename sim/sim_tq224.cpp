@@ -12,6 +12,9 @@ uint8_t checksum(const std::vector<uint8_t> &bytes) {
 
 constexpr uint32_t kRamSize = 4352;
 
+// Configuration bytes the working memory keeps a copy of, from 1152.
+constexpr uint32_t k_config_copy = 26;
+
 }  // namespace
 
 SimTq224::SimTq224() : ram_(kRamSize, 0), nv_(65536, 0xFF) {
@@ -150,6 +153,10 @@ void SimTq224::Frame(SimLine &line, uint8_t type, const uint8_t *data, size_t si
         if (size < 3 || size != count + 3 || !was_write_mode) return;
         std::vector<uint8_t> &space = type == 3 ? ram_ : nv_;
         for (uint32_t i = 0; i < count && address + i < space.size(); ++i) space[address + i] = data[3 + i];
+        // The working memory keeps the logger's copy of configuration
+        // bytes 0-25.
+        if (type == 7)
+            for (uint32_t i = 0; i < count && address + i < k_config_copy; ++i) ram_[1152 + address + i] = data[3 + i];
         Answer(line, type, {data[0], data[1], data[2]});
         return;
     }

@@ -12,6 +12,7 @@
 #include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/CWndAttr.h"
+#include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -33,6 +34,12 @@ void make_bold(wxWindow *control) {
 void CViewDeviceForm::OnInitialUpdate() {
     Build();
     CViewDeviceData::OnInitialUpdate();
+    // The frame fits the form, with its bars around it.
+    const wxSize best = m_pForm->GetBestSize();
+    const wxSize client = m_pFrame->GetClientSize();
+    const wxRect view = m_pFrame->GetViewRect();
+    m_pFrame->SetClientSize(best.x + client.x - view.width, best.y + client.y - view.height);
+    m_pFrame->RecalcLayout();
     if (m_window.caption != 0 && m_pDevice != nullptr)
         m_pFrame->SetTitle(wxString::Format(LoadString(m_window.caption), FromCp1250(m_pDevice->GetName())));
 }
@@ -60,6 +67,10 @@ void CViewDeviceForm::Build() {
             start_grid(item.columns, group);
             break;
         }
+        case FormItem::kGrid:
+            parent = m_pForm;
+            start_grid(item.columns, column);
+            break;
         case FormItem::kLabel: {
             if (grid == nullptr) start_grid(2, column);
             auto *label = new wxStaticText(parent, item.id, caption_of(item));
@@ -80,8 +91,14 @@ void CViewDeviceForm::Build() {
             if (grid == nullptr) start_grid(2, column);
             auto *display = new CStaticTextDisplay(parent, item.id);
             const int chars = item.width > 0 ? item.width : 12;
-            display->SetMinSize(wxSize(display->GetCharWidth() * chars, display->GetCharHeight() + 6));
+            const int lines = item.lines > 0 ? item.lines : 1;
+            display->SetMinSize(wxSize(display->GetCharWidth() * chars, display->GetCharHeight() * lines + 6));
             display->SetDefaultColors();
+            if (m_window.alarm_text >= 0) {
+                const auto rgb = static_cast<unsigned long>(m_window.alarm_text);
+                display->SetAlarmColors(wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF),
+                                        wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+            }
             if (item.align >= 0) display->SetTextAlign(item.align);
             if (item.tooltip != 0) display->SetToolTipRes(item.tooltip);
             if (item.alarm_tooltip != 0) display->SetAlarmToolTipRes(item.alarm_tooltip);
@@ -120,7 +137,18 @@ bool CViewDeviceForm::ShowDeviceData(bool communicating) {
     SetAlertText(wxString());
     SetNoteText(wxString());
     ShowCells(m_window.cells(*m_pDevice, communicating));
+    if (m_window.incompatible_message != 0 && !m_versionTold && m_pDevice->IsVersionIncompatible()) m_versionDue = true;
     return false;
+}
+
+void CViewDeviceForm::OnUpdate(wxView *sender, wxObject *hint) {
+    CViewDeviceData::OnUpdate(sender, hint);
+    if (!m_versionDue) return;
+    // Told before the box shows: the refreshes that come meanwhile do not
+    // tell it again.
+    m_versionDue = false;
+    m_versionTold = true;
+    MessageBox(LoadString(m_window.incompatible_message), wxOK);
 }
 
 void CViewDeviceForm::ShowCells(const std::vector<FormCell> &cells) {

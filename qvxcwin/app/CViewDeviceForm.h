@@ -36,19 +36,21 @@ constexpr int k_form_alert = -2;
 constexpr int k_form_note = -3;
 
 // One item of a form's layout, in order: a group box starts a grid of its
-// own columns that the next items fill row by row; a label or display
-// before any group goes into a grid of the window's own.
+// own columns that the next items fill row by row, a plain grid likewise
+// without a box; a label or display before any group goes into a grid of
+// the window's own.
 struct FormItem {
     // kColumn: the groups that follow stand in a new column to the right.
-    enum Kind : uint8_t { kGroup, kLabel, kDisplay, kSpace, kColumn };
+    enum Kind : uint8_t { kGroup, kLabel, kDisplay, kSpace, kColumn, kGrid };
     Kind kind;
     int id = wxID_ANY;
     const char *text = "";  // UTF-8 caption of a group or label
     unsigned text_id = 0;   // or a string-table caption
-    int columns = 2;        // a group's grid
+    int columns = 2;        // a group's or plain grid's columns
     bool bold = false;      // groups are always bold
     int width = 0;          // a display's least width in characters (0: 12)
     int align = -1;         // a display's text: -1 left, 1 centre, 2 right
+    int lines = 1;          // a display's least height in lines of text
     unsigned tooltip = 0, alarm_tooltip = 0;
     // A display's alarm look: its text in this colour (0xRRGGBB) on the
     // button face; -1: white on red.
@@ -62,6 +64,12 @@ struct FormWindow {
     std::span<const FormItem> layout;
     FormCells cells = nullptr;
     unsigned caption = 0;  // the frame's caption, "%s" the device's name; 0: the name
+    // Shown once in the window's life when the device's version is
+    // incompatible (0: none), after the refresh, outside the device lock.
+    unsigned incompatible_message = 0;
+    // The displays' alarm colours: this text colour (0xRRGGBB) on the
+    // button face; -1: the display's own.
+    long alarm_text = -1;
 };
 
 class CViewDeviceForm : public CViewDeviceData {
@@ -71,6 +79,8 @@ public:
     // Under the device lock: the cells of the status into the controls;
     // false, so that the framework writes the state line.
     bool ShowDeviceData(bool communicating) override;
+    // The refresh, then the incompatible version's message when it is due.
+    void OnUpdate(wxView *sender, wxObject *hint) override;
     // The cells given, into the controls (tests and the refresh).
     void ShowCells(const std::vector<FormCell> &cells);
 
@@ -84,6 +94,8 @@ private:
 
     const FormWindow &m_window;
     std::map<int, wxWindow *> m_controls;
+    bool m_versionDue = false;
+    bool m_versionTold = false;
 };
 
 // The factory of a model's form window, for the document templates.

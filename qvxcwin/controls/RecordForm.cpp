@@ -110,7 +110,7 @@ std::optional<FormError> RecordForm::Commit() {
                 break;
             }
             const std::optional<int64_t> read =
-                ParseScaled(text, {.decimals = f.decimals, .extra = ExtraDecimals::kRound, .plus = true});
+                ParseScaled(text, {.decimals = f.decimals, .extra = f.extra, .plus = true});
             if (!read || *read < f.min || *read > f.max) return RangeError(f);
             v = *read;
             break;

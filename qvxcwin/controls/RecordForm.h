@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qvxcwin/controls/FormModel.h"
+#include "qvxcwin/controls/NumberText.h"
 
 enum class RecordWidth : uint8_t { kU8, kS8, kU16, kS16, kU32, kS32 };
 
@@ -30,6 +31,7 @@ struct RecordField {
     Kind kind = kNumber;
     int decimals = 0;        // of the stored value (235 with 1 is 23,5)
     int shown_decimals = -1;  // as the edit shows it; -1: the stored ones
+    ExtraDecimals extra = ExtraDecimals::kRound;  // typed decimals beyond the stored ones
     int64_t min = 0, max = 0;  // in stored units
     // Refusal: the message with the range's ends as its arguments (0: the
     // program's range message 5134), the icon, and whether the field takes

@@ -45,7 +45,7 @@ void ReadoutEpisodeTracker::Sample(int64_t time, int32_t value, bool bad) {
             alarm->episodes.push_back(episode(alarm->start, alarm->last_in_alarm));
             alarm->active = false;
         }
-        if (!bad) m_gaps.push_back(episode(m_last, time));
+        if (!bad) m_gaps.push_back(episode(m_last, time - m_policy.gap_end_offset * m_interval));
     }
     if (!bad || m_last == 0 || m_policy.last_valid_always) m_last = time;
     const bool below = m_policy.inclusive ? value <= m_thresholds.low : value < m_thresholds.low;
@@ -86,7 +86,8 @@ void ReadoutChannel::WriteEpisodes(CLogData &log) const {
     if (m_setup.thresholds.low_enabled) WriteReadoutEpisodes(log, m_setup.low_name, m_setup.low_text, m_tracker.Low());
     if (m_setup.thresholds.high_enabled)
         WriteReadoutEpisodes(log, m_setup.high_name, m_setup.high_text, m_tracker.High());
-    WriteReadoutEpisodes(log, m_setup.gap_name, m_setup.gap_name, m_tracker.Gaps());
+    WriteReadoutEpisodes(log, m_setup.gap_name, m_setup.gap_text.empty() ? m_setup.gap_name : m_setup.gap_text,
+                         m_tracker.Gaps());
 }
 
 void WriteReadoutEpisodes(CLogData &log, const std::string &name, const std::string &text,

@@ -40,6 +40,7 @@ struct ReadoutThresholds {
 struct ReadoutPolicy {
     int gap_factor = 2;    // a valid sample this many intervals after the last good one makes a gap
     int close_offset = 1;  // an alarm ends this many intervals before the first sample back inside
+    int gap_end_offset = 0;  // a gap ends this many intervals before the valid sample that ends it
     bool inclusive = false;  // a value equal to a threshold is beyond it
     // Every sample, valid or not, counts as the last good one (channels
     // whose gaps the device marks otherwise).
@@ -94,6 +95,7 @@ struct ReadoutChannelSetup {
     std::string gap_name;
     std::string low_text;    // episode texts of the two alarms
     std::string high_text;
+    std::string gap_text;    // the gaps' episode text; empty: gap_name
     bool lines = false;      // threshold lines of the enabled alarms
     uint32_t low_line = 0;   // their cell values
     uint32_t high_line = 0;

@@ -244,3 +244,47 @@ TEST_F(ModelBase, TheStatusCopyReadsIntoTheModelsRecord) {
     Recording empty(&bare);
     EXPECT_FALSE(empty.CopyStatusAs(marshal_tq205_status).has_value());
 }
+
+namespace {
+
+int marshal_word(bbuf_t *s, marshal_mode_t mode, uint16_t *r) {
+    if (mode == MARSHAL_SIZE) return 2;
+    marshal_u16(s, mode, r);
+    return bbuf_error(s);
+}
+
+// Answers from the bytes a server would send, through the request's own
+// marshaller.
+class Answering : public Recording {
+public:
+    using Recording::Recording;
+    bool RunRequest(const CommandRequest &c) override {
+        seen = *c.request;
+        if (c.request->unmarshal_answer == nullptr) return true;
+        bbuf_t stream;
+        bbuf_zero(&stream);
+        const uint8_t bytes[] = {0x34, 0x12};
+        int rc = bbuf_set(&stream, bytes, sizeof bytes);
+        bbuf_rewind(&stream);
+        if (rc == 0) rc = c.request->unmarshal_answer(&stream, MARSHAL_READ, c.request->answer);
+        bbuf_free(&stream);
+        return rc == 0;
+    }
+    DeviceRequest seen{};
+};
+
+}  // namespace
+
+TEST_F(ModelBase, ARequestsAnswerFillsItsRecord) {
+    Answering device(&context);
+    uint16_t word = 0;
+    ASSERT_TRUE(device.ReceiveRecord(100, 1646, word, marshal_word));
+    EXPECT_EQ(0x1234, word);
+    EXPECT_EQ(100u, device.seen.code);
+    EXPECT_EQ(2u, device.seen.answer_size);
+    EXPECT_EQ(0u, device.seen.request_size);
+    // A request without an answer carries none.
+    ASSERT_TRUE(device.Send(6, 1931));
+    EXPECT_EQ(nullptr, device.seen.answer);
+    EXPECT_EQ(0u, device.seen.answer_size);
+}

@@ -122,6 +122,26 @@ TEST_F(RecordFormTest, DisabledFieldsAreNeitherReadNorStoredAndEmptyOptionalsKee
     EXPECT_TRUE(form.Commit().has_value());
 }
 
+TEST(RecordFormDecimals, AFieldMayTruncateTypedDecimalsTowardZero) {
+    constexpr RecordField fields[] = {{.field = kLimit, .offset = 0, .width = RecordWidth::kS16, .decimals = 1,
+                                       .extra = ExtraDecimals::kTruncate, .min = -2000, .max = 5500}};
+    TestFormatOptions options{'.'};
+    RecordForm form({0, 0}, fields);
+    form.ToFields();
+    const struct {
+        const char *text;
+        int64_t stored;
+    } cases[] = {{"12,56", 125}, {"-0,04", 0}, {"-12.59", -125}, {"550", 5500}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        form.SetText(kLimit, c.text);
+        ASSERT_FALSE(form.Commit().has_value());
+        EXPECT_EQ(c.stored, RecordGet(form.Record(), 0, RecordWidth::kS16));
+    }
+    form.SetText(kLimit, "550,1");
+    ASSERT_TRUE(form.Commit().has_value());
+}
+
 TEST(RecordBytes, WidthsAndSigns) {
     std::vector<uint8_t> r(6, 0);
     RecordSet(r, 0, RecordWidth::kS16, -2);

@@ -1,7 +1,7 @@
-// The loggers (TQ-217, ZO-421V, TQ-224, TQ-414): their command tables and
-// Status windows, registered with the site's factory by kind code. They
-// have no behaviour of their own yet: each is a model row of the device
-// model base.
+// The loggers TQ-217, ZO-421V and TQ-414: their command tables and Status
+// windows, registered with the site's factory by kind code. They have no
+// behaviour of their own yet: each is a model row of the device model
+// base (the TQ-224 is CDeviceTQ224).
 #include "qvxcwin/app/CDeviceModel.h"
 #include "qvxcwin/app/DeviceFactory.h"
 
@@ -51,30 +51,6 @@ constexpr DeviceCommandRow k_tq421a_commands[] = {
     EndRow(),
 };
 
-constexpr int32_t k_tq224_base = 22400;
-constexpr DeviceCommandRow k_tq224_commands[] = {
-    CommandRow(k_tq224_base + 1, 1058, 268, 0, 1),  // Status
-    CommandRow(k_tq224_base + 2, 1668, 268, 0),  // Informacje dodatkowe
-    SeparatorRow(0),
-    CommandRow(k_tq224_base + 9, 1354, 213, 1),  // Start misji
-    CommandRow(k_tq224_base + 10, 1628, 220, 1),  // Stop misji
-    SeparatorRow(1),
-    CommandRow(k_tq224_base + 4, 1621, 263, 1),  // Historia pomiarów
-    SeparatorRow(0),
-    CommandRow(k_tq224_base + 5, 1641, 224, 1),  // Zapis danych do pliku
-    SeparatorRow(0),
-    CommandRow(k_tq224_base + 11, 1629, 263, 0),  // Kasowanie pamięci
-    SeparatorRow(0),
-    CommandRow(k_tq224_base + 6, 1635, 267, 0),  // Ustawienie nazwy
-    CommandRow(k_tq224_base + 7, 1639, 269, 0),  // Ustawienie czasu
-    CommandRow(k_tq224_base + 8, 1643, 267, 0),  // Ustawienia panelu
-    CommandRow(k_tq224_base + 13, 1661, 267, 0),  // Ustawienie nazw wejść
-    CommandRow(k_tq224_base + 3, 1644, 267, 0),  // Ustawienia progów alarmowych
-    SeparatorRow(0),
-    CommandRow(k_tq224_base + 12, 1645, 267, 0),  // Kasowanie nazwy
-    EndRow(),
-};
-
 constexpr int32_t k_tq414_base = 41400;
 constexpr DeviceCommandRow k_tq414_commands[] = {
     CommandRow(k_tq414_base + 1, 1058, 268, 0, 1),  // Status
@@ -100,15 +76,12 @@ constexpr DeviceModelInfo k_tq217{.command_base = 21700, .commands = k_tq217_com
                                  .status_view = "CViewTQ217Data"};
 constexpr DeviceModelInfo k_tq421a{.command_base = 42100, .commands = k_tq421a_commands, .status_command = 42101,
                                  .status_view = "CViewTQ421AData"};
-constexpr DeviceModelInfo k_tq224{.command_base = 22400, .commands = k_tq224_commands, .status_command = 22401,
-                                 .status_view = "CViewTQ224Data"};
 constexpr DeviceModelInfo k_tq414{.command_base = 41400, .commands = k_tq414_commands, .status_command = 41401,
                                  .status_view = "CViewTQ414Data"};
 
 const DeviceClassRegistrar k_classes({
     {3, "CDeviceTQ217", MakeModel<k_tq217>},
     {8, "CDeviceTQ421A", MakeModel<k_tq421a>},
-    {9, "CDeviceTQ224", MakeModel<k_tq224>},
     {16, "CDeviceTQ414", MakeModel<k_tq414>},
 });
 

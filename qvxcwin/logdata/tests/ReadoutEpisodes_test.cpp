@@ -106,6 +106,20 @@ TEST(ReadoutEpisodes, APolicyChangesFactorsBoundsAndTheLastGoodSample) {
     EXPECT_EQ((Episodes{{1000, 110}}), marker.Low());
 }
 
+// A gap that ends an interval before the sample that ends it (the
+// loggers'), with alarms closing at the sample back inside.
+TEST(ReadoutEpisodes, GapEndOffsetEndsTheGapBeforeItsSample) {
+    const ReadoutPolicy loggers{.close_offset = 0, .gap_end_offset = 1};
+    EXPECT_EQ((Episodes{{1000, 120}}), track({{1000, 1, false}, {1180, 1, false}}, kNone, 60, loggers).Gaps());
+    EXPECT_TRUE(track({{1000, 1, false}, {1119, 1, false}}, kNone, 60, loggers).Gaps().empty());
+    // The final gap of a channel ending without a value is not shortened.
+    EXPECT_EQ((Episodes{{1000, 180}}),
+              track({{1000, 1, false}, {1060, 1, true}, {1120, 1, true}}, kNone, 60, loggers).Gaps());
+    // Closing at the sample back inside: 1000 .. 1060.
+    EXPECT_EQ((Episodes{{1000, 60}}),
+              track({{1000, 10, false}, {1060, 60, false}, {1120, 70, false}}, {true, 50, false, 0}, 60, loggers).Low());
+}
+
 TEST(ReadoutEpisodes, IntervalZeroMakesNoGaps) {
     auto t = track({{1000, 1, false}, {1001, 1, false}, {5000, 1, false}, {5001, 1, true}}, kNone, 0);
     // Only the end without a value, up to that last sample.
@@ -283,6 +297,23 @@ TEST_F(ReadoutChannelLog, LinesOfTheirOwnNameAndDescriptor) {
     auto low = Alarms("T - dolny");
     ASSERT_EQ(1u, low.size());
     EXPECT_EQ(1000u, low[0].start);
+}
+
+TEST_F(ReadoutChannelLog, GapsMayCarryATextOfTheirOwn) {
+    ReadoutChannelSetup setup;
+    setup.series = "IN1";
+    setup.descriptor = "b3| |888|12|4|00|64|ff|7";
+    setup.gap_name = "IN1 Brak danych";
+    setup.gap_text = "Brak danych";
+    ReadoutChannel channel(setup, 60);
+    channel.Sample(log, 1000, 1, 1, false);
+    channel.Sample(log, 1060, 0xFF, 0xFF, true);
+    channel.Finish();
+    channel.WriteEpisodes(log);
+    auto gaps = Alarms("IN1 Brak danych");
+    ASSERT_EQ(1u, gaps.size());
+    EXPECT_STREQ("Brak danych", gaps[0].text);
+    EXPECT_EQ((std::vector<uint32_t>{1, 0xFF}), (std::vector<uint32_t>{Records("IN1")[0].value, Records("IN1")[1].value}));
 }
 
 TEST_F(ReadoutChannelLog, LongEpisodeTextIsCutToTheField) {

@@ -72,7 +72,7 @@ protected:
         // The file opens in the program's window too.
         prompt.Clear();
         EXPECT_NE(nullptr, OpenFile(path));
-        EXPECT_TRUE(prompt.Messages().empty());
+        EXPECT_EQ(std::vector<wxString>{}, prompt.Messages());
     }
 
     // The TQ-251 with one block of two pressure samples, 1013.2 and 1013.3

@@ -569,7 +569,7 @@ TEST(Tq212Pages, TreeRows) {
         {0, U("numer seryjny:"), "1021", false},
         {0, U("temperatura:"), U("21,5°C"), true},
         {0, U("wilgotność:"), U("45,5%"), false},
-        {0, U("napięcie baterii:"), "2.98 V", false},
+        {0, U("napięcie baterii:"), "2,98 V", false},
     };
     ASSERT_GE(rows.size(), head.size());
     EXPECT_EQ(head, std::vector<ShownRow>(rows.begin(), rows.begin() + 6));

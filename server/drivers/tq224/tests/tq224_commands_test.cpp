@@ -244,6 +244,14 @@ TEST_F(Tq224Commands, MissionCommands) {
     std::vector<uint8_t> nv = sim.Nv(0, 7);
     EXPECT_EQ(15, nv[0]);
     EXPECT_EQ(0x05, nv[6]);
+    // The logger's working copy of the configuration follows, and the
+    // status reads the new mission from it.
+    EXPECT_EQ(nv, sim.Ram(1152, 7));
+    tq224_config_t config = {};
+    ASSERT_EQ(0, tq224_comm_read_config(&c_, &config));
+    EXPECT_EQ(15, config.interval);
+    EXPECT_EQ(1, config.overwrite);
+    EXPECT_EQ(1, config.start_sync);
     ASSERT_EQ(0, Call(TQ224_CMD_STOP_MISSION, nullptr, nullptr));
     EXPECT_FALSE(sim.Running());
     ASSERT_EQ(0, Call(TQ224_CMD_SET_START, &s, nullptr));

@@ -1,0 +1,113 @@
+// What a model's form window takes from its table besides cells: a plain
+// grid of its own columns, displays of several lines, the alarm colours of
+// its displays, and the incompatible version's message, told once in the
+// window's life.
+#include <gtest/gtest.h>
+
+#include <wx/settings.h>
+
+#include "qvxcwin/app/CApp.h"
+#include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/app/CDocDevice.h"
+#include "qvxcwin/app/CSiteList.h"
+#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/controls/CStaticTextDisplay.h"
+#include "qvxcwin/devices/common/tests/fake_model_helper.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
+#include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/testing/WindowTest.h"
+
+namespace {
+
+enum { kValue = 21, kUnit = 22, kNote = 23 };
+
+constexpr FormItem k_layout[] = {
+    {.kind = FormItem::kGrid, .columns = 3},
+    {.kind = FormItem::kLabel, .text = "Napięcie"},
+    {.kind = FormItem::kDisplay, .id = kValue, .width = 8},
+    {.kind = FormItem::kLabel, .id = kUnit, .text = "V"},
+    {.kind = FormItem::kLabel, .text = "Uwagi"},
+    {.kind = FormItem::kDisplay, .id = kNote, .width = 8, .lines = 3},
+};
+
+std::vector<FormCell> cells(CDeviceGeneric &, bool communicating) {
+    return {{.id = kValue, .text = "ALARM", .enabled = communicating, .alarm = true},
+            {.id = kNote, .text = "a\nb\nc", .enabled = communicating}};
+}
+
+// Message 1000 stands for the model's own text.
+const FormWindow k_window{.layout = k_layout, .cells = cells, .incompatible_message = 1000, .alarm_text = 0xFF0000};
+
+class FormWindowTest : public ::testing::Test, public DeviceWindows {
+protected:
+    void SetUp() override {
+        SetViewFactories("CViewTQ224Data", nullptr, MakeFormView<k_window>);
+        SetSiteList(&list);
+        Open(list);
+        fake.Set(FakeRecord());
+    }
+    void TearDown() override {
+        Close();
+        SetSiteList(nullptr);
+        SetViewFactories("CViewTQ224Data", nullptr, nullptr);
+    }
+    CViewDeviceForm *OpenForm() {
+        frame->SetSize(1000, 800);
+        wxDocument *doc = CDocDevice::Open(FindDocTemplate("CViewTQ224Data"), &device);
+        auto *view = doc != nullptr ? dynamic_cast<CViewDeviceForm *>(doc->GetFirstView()) : nullptr;
+        // The window is laid out once the toolkit gave it its size.
+        PumpUntil([&] { return view == nullptr || view->GetForm()->GetSize().y > 0; });
+        return view;
+    }
+
+    ScriptedPrompt prompt;
+    CSiteList list;
+    FakeContext fake;
+    FakeDevice device{&fake.context};
+};
+
+}  // namespace
+
+TEST_F(FormWindowTest, APlainGridOfThreeColumnsAndATallDisplay) {
+    CViewDeviceForm *view = OpenForm();
+    ASSERT_NE(nullptr, view);
+    wxWindow *value = view->Control(kValue);
+    wxWindow *unit = view->Control(kUnit);
+    wxWindow *note = view->Control(kNote);
+    ASSERT_TRUE(value && unit && note);
+    // The unit stands right of its display, on the same row.
+    EXPECT_GT(unit->GetPosition().x, value->GetPosition().x);
+    EXPECT_LT(std::abs(unit->GetPosition().y - value->GetPosition().y), value->GetSize().y);
+    // Three lines of text fit the note.
+    EXPECT_GE(note->GetSize().y, 3 * note->GetCharHeight());
+    EXPECT_EQ(view->GetForm(), value->GetParent());
+}
+
+TEST_F(FormWindowTest, AlarmsAreRedTextOnTheButtonFace) {
+    CViewDeviceForm *view = OpenForm();
+    ASSERT_NE(nullptr, view);
+    auto *display = dynamic_cast<CStaticTextDisplay *>(view->Control(kValue));
+    ASSERT_NE(nullptr, display);
+    ASSERT_TRUE(display->IsAlarm());
+    const wxSize size = display->GetClientSize();
+    const wxImage image = RenderImage(size, [&](wxDC &dc) { display->Render(dc, size); });
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    EXPECT_EQ(face, PixelAt(image, size.x - 2, size.y - 2)) << PixelText(image, size.x - 2, size.y - 2);
+    EXPECT_GT(CountPixels(image, wxRect(size), wxColour(255, 0, 0)), 0);
+}
+
+TEST_F(FormWindowTest, AnIncompatibleVersionIsToldOnceInTheWindowsLife) {
+    fake.Link(19);
+    CViewDeviceForm *view = OpenForm();
+    ASSERT_NE(nullptr, view);
+    for (int i = 0; i < 3; i++) view->OnUpdate(nullptr, nullptr);
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_EQ(LoadString(1000), prompt.Messages()[0]);
+    // Back to a compatible device and incompatible again: still once.
+    fake.Link(0);
+    view->OnUpdate(nullptr, nullptr);
+    fake.Link(19);
+    view->OnUpdate(nullptr, nullptr);
+    EXPECT_EQ(1u, prompt.Messages().size());
+}

@@ -1,0 +1,22 @@
+#include "qvxcwin/devices/loggers/LoggerFamily.h"
+
+#include <cstdlib>
+
+#include "qvxcwin/controls/FormatOptions.h"
+
+wxString LoggerTenths(int32_t tenths, const wxString &unit, const wxString &prefix) {
+    const int64_t magnitude = std::llabs(static_cast<int64_t>(tenths));
+    return wxString::Format("%s%s%u%c%u %s", prefix, tenths < 0 ? "-" : "", static_cast<unsigned>(magnitude / 10),
+                            GetFormatOptions().DecimalSeparator(), static_cast<unsigned>(magnitude % 10), unit);
+}
+
+bool LoggerCheckClock(CDeviceModel &device, int64_t offset, unsigned question) {
+    if (offset >= -k_logger_clock_limit_s && offset <= k_logger_clock_limit_s) return true;
+    if (!device.Ask(question, wxICON_QUESTION)) return true;
+    return device.SetClock();
+}
+
+bool LoggerEraseThenWrite(CDeviceModel &device, bool memory_empty, const RequestArgs &erase,
+                          const RequestArgs &write) {
+    return memory_empty ? device.Send(write) : device.EraseThenSend(erase, write);
+}

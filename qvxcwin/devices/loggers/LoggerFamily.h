@@ -1,0 +1,46 @@
+// What the loggers (TQ-217, ZO-421V, TQ-224, TQ-414) share beyond the
+// device-family layer: their memory states as the command state of the
+// layer's rules, the tenths text of their windows, the clock check before
+// a mission start and the erase that a write needs while the memory holds
+// a registration's data.
+#pragma once
+
+#include <cstdint>
+
+#include <wx/string.h>
+
+#include "qvxcwin/app/CDeviceModel.h"
+
+// Memory states: 1 an empty memory, 2 data kept from a finished or pending
+// registration, 3 a running registration.
+enum LoggerMemoryState : int { k_logger_empty = 1, k_logger_kept = 2, k_logger_recording = 3 };
+
+// The command states of the loggers' rules.
+constexpr uint32_t k_logger_idle = StateBits({k_logger_empty, k_logger_kept});
+constexpr uint32_t k_logger_with_data = StateBits({k_logger_kept, k_logger_recording});
+constexpr uint32_t k_logger_running = StateBits({k_logger_recording});
+constexpr uint32_t k_logger_data_kept = StateBits({k_logger_kept});
+
+// 3 while recording; else 2 when the memory holds data; else 1.
+constexpr int LoggerState(bool recording, bool holds_data) {
+    return recording ? k_logger_recording : holds_data ? k_logger_kept : k_logger_empty;
+}
+
+// A signed value in tenths as the logger windows show it: the prefix, "-"
+// when negative, the whole part, the options' decimal separator, the tenths
+// digit, one blank and the unit ("-12,5 °C").
+wxString LoggerTenths(int32_t tenths, const wxString &unit, const wxString &prefix = wxString());
+
+// The largest difference between the device's clock and the computer's
+// that a mission start takes without asking.
+constexpr int64_t k_logger_clock_limit_s = 59;
+
+// Before a mission start: when the device's clock differs from the
+// computer's by more than the limit (offset: the computer's lead), the
+// question; Yes sets the clock. False only when that setting failed.
+bool LoggerCheckClock(CDeviceModel &device, int64_t offset, unsigned question);
+
+// A write that loses a kept registration: the erase first unless the
+// memory is empty, and the write only once it succeeded.
+bool LoggerEraseThenWrite(CDeviceModel &device, bool memory_empty, const RequestArgs &erase,
+                          const RequestArgs &write);

@@ -1,0 +1,123 @@
+#include "qvxcwin/devices/loggers/Tq224Readout.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/logdata/ReadoutEpisodes.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+constexpr int k_channels = 8;
+constexpr int k_temperatures = 4;
+constexpr int16_t k_no_value = 0x7FFF;
+constexpr const char *k_temperature_descriptor = "x3.1|\xB0" "C|888.8|6|4|f830|157c|7fff|7";
+constexpr const char *k_input_descriptor = "b3| |888|12|4|00|64|ff|7";
+// A gap ends an interval before the sample that ends it; an alarm ends at
+// the first sample back inside.
+constexpr ReadoutPolicy k_policy{.gap_factor = 2, .close_offset = 0, .gap_end_offset = 1};
+
+std::string cp1250(const wxString &text) {
+    std::string bytes;
+    ToCp1250(text, bytes, nullptr);
+    return bytes;
+}
+
+// "< -12.5": the threshold in tenths with a point, whatever the options.
+std::string threshold_text(char sign, int16_t threshold) {
+    const int magnitude = std::abs(static_cast<int>(threshold));
+    char text[32];
+    snprintf(text, sizeof text, "%c %s%u.%u", sign, threshold < 0 ? "-" : "", static_cast<unsigned>(magnitude / 10),
+             static_cast<unsigned>(magnitude % 10));
+    return text;
+}
+
+}  // namespace
+
+void Tq224WriteLog(CLogData &log, const tq224_log_t &answer) {
+    const std::string low = cp1250(LoadString(1622)), high = cp1250(LoadString(1623)), gap = cp1250(LoadString(1624));
+    const int64_t interval = int64_t{answer.interval} * 60;
+    std::vector<ReadoutChannel> channels;
+    channels.reserve(k_channels);
+    for (int c = 0; c < k_channels; c++) {
+        ReadoutChannelSetup setup;
+        setup.series = cp1250(LoadString(154 + static_cast<unsigned>(c)));
+        const bool temperature = c < k_temperatures;
+        setup.descriptor = temperature ? k_temperature_descriptor : k_input_descriptor;
+        if (temperature) {
+            // Every temperature is watched against the answer's thresholds,
+            // whether its alarm is on or not.
+            setup.thresholds = {true, answer.lower[c], true, answer.upper[c]};
+            setup.low_text = threshold_text('<', answer.lower[c]);
+            setup.high_text = threshold_text('>', answer.upper[c]);
+        }
+        setup.low_name = setup.series + " " + low;
+        setup.high_name = setup.series + " " + high;
+        setup.gap_name = setup.series + " " + gap;
+        setup.gap_text = gap;
+        channels.emplace_back(std::move(setup), interval, k_policy);
+    }
+    const uint32_t count = std::min<uint32_t>(answer.count, TQ224_LOG_MAX);
+    for (uint32_t i = 0; i < count; i++) {
+        const tq224_log_entry_t &e = answer.records[i];
+        if (e.channel >= k_channels) continue;
+        if (e.channel < k_temperatures) {
+            const int16_t v = e.value;
+            channels[e.channel].Sample(log, e.time, static_cast<uint16_t>(v), v, v == k_no_value);
+        } else {
+            // An input's byte; 0xFF (or the no-value word) is no data.
+            const uint8_t b = e.value == k_no_value ? 0xFF : static_cast<uint8_t>(e.value & 0xFF);
+            channels[e.channel].Sample(log, e.time, b, b, b == 0xFF);
+        }
+    }
+    bool any = false;
+    for (ReadoutChannel &channel : channels) {
+        channel.Finish();
+        const ReadoutEpisodeTracker &t = channel.Tracker();
+        any = any || !t.Low().empty() || !t.High().empty() || !t.Gaps().empty();
+    }
+    for (const ReadoutChannel &channel : channels) channel.WriteEpisodes(log);
+    log.WriteText("log_alarm", "%d", any ? 1 : 0);
+}
+
+void Tq224WriteHeader(CLogData &log, const Tq224Status &status, const std::string &site_name,
+                      const std::string &device_name) {
+    log.WriteText("domain", "%s - %s", site_name.c_str(), device_name.c_str());
+    log.WriteText("type", "%s", "QELTRO TQ224");
+    log.WriteText("sn", "%u", status.Serial());
+    log.WriteText("version", "%d.%d.%d", status.r.major, status.r.minor, status.r.build);
+    log.WriteText("name", "%s", status.Name().c_str());
+    log.WriteText("sample_rate", "%u min", unsigned{status.Config().interval});
+}
+
+Tq224Readout::Tq224Readout(const Tq224Status &status, std::string site_name, std::string device_name, int64_t now)
+    : m_status(status), m_site(std::move(site_name)), m_device(std::move(device_name)), m_now(now) {}
+
+unsigned Tq224Readout::EmptyMessage() const {
+    return m_status.MemoryState() == k_logger_empty ? 5243 : 0;
+}
+
+std::string Tq224Readout::DocumentName() const {
+    return cp1250(wxString::Format(LoadString(1627), m_status.Serial()));
+}
+
+std::string Tq224Readout::FileName() const { return ReadoutFileName("QELTRO TQ224", m_status.Serial(), m_now); }
+
+DeviceRequest Tq224Readout::Request(bool) {
+    // A request that is run again starts from an empty answer.
+    m_answer = std::make_unique<tq224_log_t>();
+    DeviceRequest request{};
+    request.code = 10;
+    request.answer_size = sizeof(tq224_log_t);
+    request.answer = m_answer.get();
+    request.unmarshal_answer = Marshaller(marshal_tq224_log_records);
+    return request;
+}
+
+void Tq224Readout::WriteRecords(CLogData &log) {
+    if (m_answer != nullptr) Tq224WriteLog(log, *m_answer);
+}
+
+void Tq224Readout::WriteHeader(CLogData &log) { Tq224WriteHeader(log, m_status, m_site, m_device); }
