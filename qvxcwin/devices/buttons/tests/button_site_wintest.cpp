@@ -211,7 +211,10 @@ TEST_F(ButtonSite, Ds1922HistoryReadSavedAndOpenedAgain) {
     EXPECT_EQ(std::to_string(kStart), start);
     file.Close();
     ASSERT_NE(nullptr, OpenFile(path));
-    EXPECT_TRUE(prompt.Messages().empty());
+    // The read-out is in the data set already: the file adds nothing, and
+    // the user is told so.
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_NE(wxNOT_FOUND, prompt.Messages()[0].Find(wxString::FromUTF8("Te dane są już w zbiorze danych")));
 }
 
 TEST_F(ButtonSite, Ds1923HumidityAndTheCommandsThatReachTheLogger) {

@@ -72,7 +72,10 @@ protected:
         // The file opens in the program's window too.
         prompt.Clear();
         EXPECT_NE(nullptr, OpenFile(path));
-        EXPECT_EQ(std::vector<wxString>{}, prompt.Messages());
+        // The read-out is in the data set already: the file adds nothing, and
+        // the user is told so.
+        ASSERT_EQ(1u, prompt.Messages().size());
+        EXPECT_NE(wxNOT_FOUND, prompt.Messages()[0].Find(wxString::FromUTF8("Te dane są już w zbiorze danych")));
     }
 
     // The TQ-251 with one block of two pressure samples, 1013.2 and 1013.3
