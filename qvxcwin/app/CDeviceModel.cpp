@@ -117,8 +117,12 @@ bool CDeviceModel::ClockDiffers(int64_t device_clock, int64_t limit_s) {
 
 bool CDeviceModel::SetClock(int delay_ms) {
     const ClockRule &clock = m_model.clock;
+    return SetClock(delay_ms, clock.input != nullptr ? clock.input : seconds_as_u32);
+}
+
+bool CDeviceModel::SetClock(int delay_ms, const ClockInput &input) {
+    const ClockRule &clock = m_model.clock;
     if (clock.request == 0) return false;
-    auto input = clock.input != nullptr ? clock.input : seconds_as_u32;
     std::vector<uint8_t> bytes;
     input(ComputerTime(), bytes);
     DeviceRequest request{};

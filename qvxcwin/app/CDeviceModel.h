@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -144,6 +145,10 @@ public:
     // The model's clock request, with the computer's time as it is sent,
     // after delay_ms.
     bool SetClock(int delay_ms = 0);
+    // The same with the model's own input for the computer's time (a
+    // record with more than the time in it).
+    using ClockInput = std::function<void(int64_t now, std::vector<uint8_t> &bytes)>;
+    bool SetClock(int delay_ms, const ClockInput &input);
     // Seconds since 1970 on the computer, and the computer's lead over a
     // device clock; whether that lead is beyond limit_s either way.
     static int64_t ComputerTime();
