@@ -30,6 +30,8 @@ enum class TreeCaption {
     kChannel,      // the channel's name and ":"
     kChannelText,  // "%s - %s" of the channel's name and the text, and ":"
     kInput,        // "%s %d" of the text and the channel's number, and ":"
+    kNamed,        // the row's own name of the record and channel, and ":"
+    kText,         // the text as it stands, without ":"
 };
 
 template <typename S>
@@ -45,6 +47,10 @@ struct TreeRowDef {
     bool with_next = false;
     bool (*present)(const S &status) = nullptr;  // null: always there
     bool flag = true;  // the flag it is added with (groups: expanded)
+    // How many a per-channel row repeats over (0: the table's channels).
+    int count = 0;
+    // The name of a kNamed row.
+    wxString (*name)(const S &status, int channel) = nullptr;
 };
 
 template <typename S>
@@ -73,7 +79,7 @@ struct TreeRowInfo {
 
     // What the "Parametr" column shows.
     wxString Shown() const {
-        if (caption == TreeCaption::kGroup) return LoadString(text);
+        if (caption == TreeCaption::kGroup || caption == TreeCaption::kText) return LoadString(text);
         const wxString t = caption == TreeCaption::kParam ? LoadString(text) : name;
         return t.empty() ? t : t + ":";
     }
@@ -98,6 +104,7 @@ std::vector<TreeRowInfo> BuildTreeRows(const StatusTreeTable<S> &table, const S 
             name = wxString::Format("%s - %s", table.channel_name(status, ch, true), LoadString(def.text));
             break;
         case TreeCaption::kInput: name = wxString::Format("%s %d", LoadString(def.text), ch + 1); break;
+        case TreeCaption::kNamed: name = def.name(status, ch); break;
         default: break;
         }
         rows.push_back({static_cast<int>(k), ch, def.level, def.caption, def.text, def.value == nullptr,
@@ -110,7 +117,8 @@ std::vector<TreeRowInfo> BuildTreeRows(const StatusTreeTable<S> &table, const S 
         if (defs[i].channels == nullptr) {
             for (size_t k = i; k < end; k++) add(k, -1);
         } else {
-            for (int ch = 0; ch < table.channels; ch++) {
+            const int count = defs[i].count > 0 ? defs[i].count : table.channels;
+            for (int ch = 0; ch < count; ch++) {
                 if (!defs[i].channels(status, ch)) continue;
                 for (size_t k = i; k < end; k++) add(k, ch);
             }
