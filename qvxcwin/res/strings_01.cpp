@@ -268,6 +268,20 @@ const StringEntry k_strings[] = {
     {1992, "Czas zakończenia rejestracji wcześniejszy niż czas startu !"},
     {1994, "Ilość znaków możliwych do wpisania: %u"},
     {1995, "Niepoprawna wartość opóźnienia alarmowania.\n\nDopuszczalny zakres to %u-%u minut"},
+    {1111, "Zapis ustawień ..."},
+    {1878, "Kasowanie pamięci ..."},
+    {1890, "Zmiana czasu jest możliwa tylko przy skasowanej pamięci rejestracji."},
+    {1973, "wejście wyłączone"},
+    {1974, "10V"},
+    {1975, "rezystancja"},
+    {1976, "temperatura"},
+    {1977, "binarne"},
+    {1978, "sonda TQ306"},
+    {1980, "Bezpośredni odczyt z pamięci TQ-423 nr %u"},
+    {1982, "pamięć rejestracji jest pusta"},
+    {1983, "błąd napięcia 12V"},
+    {1984, "pamięć alarmów jest pełna"},
+    {1996, "Bezpośredni odczyt z pamięci TQ-237 nr %u"},
 };
 
 const StringRange k_range(k_strings);

@@ -54,6 +54,8 @@ const StringEntry k_strings[] = {
     {5304, "TQ-205 nr %d - start rejestracji"},
     {5246, "Skasowanie pamięci rejestratora spowoduje nieodwracalne\nusunięcie wszystkich nieodczytanych danych.\n\nCzy na pewno chcesz skasować pamięć rejestratora ?"},
     {5283, "Skasowanie pamięci rejestratora spowoduje zatrzymanie aktualnie trwającej rejestracji,\ni nieodwracalne usunięcie danych z tej rejestracji, bez możliwości\npóźniejszego ich odczytu.\n\nCzy na pewno chcesz skasować pamięć rejestratora ?"},
+    {5194, "Synchronizacja zegara spowoduje ustawienie czasu w rejestratorze\nna podstawie aktualnego czasu z zegara tego komputera.\n\nCzy chcesz teraz ustawić czas w rejestratorze ?"},
+    {5302, "UWAGA! Wszystkie ustawienia panelu zostaną zmienione na wartości domyślne.\nNa pewno kontynuować?"},
 };
 
 const StringRange k_range(k_strings);
