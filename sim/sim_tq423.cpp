@@ -212,6 +212,7 @@ std::vector<uint8_t> SimTq423::MeasureData() {
             put16(&d[kGroupAt[g] + 8], group[g][2]);
             put16(&d[kGroupAt[g] + 10], group[g][3]);
         }
+        for (int i = 0; i < 5; ++i) d[52 + i] = channel_flags[i];
         put32(&d[105], device_value);
         return d;
     }

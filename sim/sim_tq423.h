@@ -66,6 +66,9 @@ public:
     int32_t value[3][8] = {};        // TQ423: raw channel values, as wide as the probe table
     uint32_t group[6][4] = {};       // TQ237: channel groups
     uint32_t device_value = 0;       // TQ237 data 105-108
+    // TQ237 data 52-56, bits 0-3 for channels 0-3: low alarm, high alarm,
+    // measurement error, channel present, value invalid.
+    uint8_t channel_flags[5] = {};
     // Settings: the "CF" answer data, changed by the writes.
     uint8_t cf[256] = {};
     // Clock: seconds since 2000 and the flags byte.
