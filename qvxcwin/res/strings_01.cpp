@@ -282,6 +282,8 @@ const StringEntry k_strings[] = {
     {1983, "błąd napięcia 12V"},
     {1984, "pamięć alarmów jest pełna"},
     {1996, "Bezpośredni odczyt z pamięci TQ-237 nr %u"},
+    {1981, "TQ-423 nr %u - alarmy"},
+    {1997, "TQ-237 nr %u - alarmy"},
 };
 
 const StringRange k_range(k_strings);

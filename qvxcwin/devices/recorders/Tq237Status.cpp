@@ -1,5 +1,6 @@
 #include "qvxcwin/devices/recorders/Tq237Status.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -123,6 +124,9 @@ const Tq237Model k_tq237_model = {
     .channel_input = no_input,
     .channel_kind = tq237_kind,
     .channel_name = tq237_name,
+    .alarm_texts = {.caption = 1997, .range = 666, .no_input = 0, .no_kind = 702, .no_direction = 703,
+                    .no_threshold = 704, .column = {667, 668, 0, 669, 670}, .column_width = {20, 110, 0, 125, 260},
+                    .on = 671, .off = 672, .uninitialised = 680, .single_dialog = 655, .list_dialog = 656},
     .tree = {.measure_group = 15, .alarm_sound = 85, .logger_off = 80, .backlight_off = 81,
              .battery_voltage = 270, .battery_current = 274, .internal_temp = 276, .hid_serial = 452,
              .type_text = "TQ-237%s%s", .variant1 = 433, .variant2 = 432, .letter1 = "H", .letter2 = "B",
@@ -164,6 +168,9 @@ const Tq237Model k_tq423_model = {
     .channel_input = tq423_input,
     .channel_kind = tq423_kind,
     .channel_name = tq423_name,
+    .alarm_texts = {.caption = 1981, .range = 552, .no_input = 519, .no_kind = 522, .no_direction = 550,
+                    .no_threshold = 551, .column = {582, 606, 520, 574, 521}, .column_width = {20, 120, 100, 230, 475},
+                    .on = 604, .off = 605, .uninitialised = 650, .single_dialog = 651, .list_dialog = 650},
     .tree = {.measure_group = 14, .alarm_sound = 97, .logger_off = 92, .backlight_off = 93,
              .battery_voltage = 390, .battery_current = -1, .internal_temp = -1, .hid_serial = 838,
              .type_text = "TQ-423%s%s", .variant1 = 824, .variant2 = 825, .letter1 = "B", .letter2 = "W",
@@ -185,6 +192,25 @@ uint16_t Tq237Status::U16(size_t offset) const {
 uint32_t Tq237Status::U32(size_t offset) const {
     return static_cast<uint32_t>(m_bytes[offset]) | static_cast<uint32_t>(m_bytes[offset + 1]) << 8 |
            static_cast<uint32_t>(m_bytes[offset + 2]) << 16 | static_cast<uint32_t>(m_bytes[offset + 3]) << 24;
+}
+
+void Tq237Status::SetU32(size_t offset, uint32_t value) {
+    for (size_t i = 0; i < 4; i++) m_bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+std::vector<uint8_t> Tq237Status::AlarmBlock() const {
+    const auto first = m_bytes.begin() + static_cast<std::ptrdiff_t>(m_model->alarms_on);
+    return std::vector<uint8_t>(first, first + static_cast<std::ptrdiff_t>(AlarmBlockSize()));
+}
+
+std::vector<uint8_t> Tq237Status::AlarmRecord(int row) const {
+    const auto first = m_bytes.begin() + static_cast<std::ptrdiff_t>(AlarmPlace(row, 0));
+    return std::vector<uint8_t>(first, first + static_cast<std::ptrdiff_t>(m_model->alarms.stride));
+}
+
+void Tq237Status::SetAlarmRecord(int row, const std::vector<uint8_t> &record) {
+    std::copy_n(record.begin(), std::min(record.size(), m_model->alarms.stride),
+                m_bytes.begin() + static_cast<std::ptrdiff_t>(AlarmPlace(row, 0)));
 }
 
 uint32_t Tq237Status::Field(const Tq237ChannelField &field, int channel) const {

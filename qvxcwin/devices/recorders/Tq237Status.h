@@ -57,6 +57,19 @@ struct Tq237TreePlaces {
     std::span<const Tq237ErrorLine> error_rows;
 };
 
+// The alarm dialogs' texts: the captions, the refusals, the list's
+// columns (number, activity, input, kind, condition; no input column:
+// 0) and the activity texts.
+struct Tq237AlarmTexts {
+    unsigned caption;
+    unsigned range, no_input, no_kind, no_direction, no_threshold;
+    unsigned column[5];
+    int column_width[5];  // the last: the client width less this
+    unsigned on, off, uninitialised;
+    // The single-alarm dialog's resource and the list's.
+    unsigned single_dialog, list_dialog;
+};
+
 struct Tq237Model {
     const DeviceModelInfo *device;
     const char *log_type;       // "QELTRO TQ237": the read-out header and file names
@@ -109,6 +122,7 @@ struct Tq237Model {
     wxString (*channel_name)(const Tq237Status &status, int channel, bool short_form, bool lower_first,
                              bool with_input, bool hi);
 
+    Tq237AlarmTexts alarm_texts;
     Tq237TreePlaces tree;
 
     // The log read-out: request 5's list of records, one of them as the
@@ -134,6 +148,8 @@ public:
     const Tq237Model &Model() const { return *m_model; }
     const std::vector<uint8_t> &Bytes() const { return m_bytes; }
     uint8_t Byte(size_t offset) const { return m_bytes[offset]; }
+    void SetByte(size_t offset, uint8_t value) { m_bytes[offset] = value; }
+    void SetU32(size_t offset, uint32_t value);
     uint16_t U16(size_t offset) const;
     uint32_t U32(size_t offset) const;
     int32_t S32(size_t offset) const { return static_cast<int32_t>(U32(offset)); }
@@ -192,6 +208,13 @@ public:
     bool AlarmLower(int row) const;
     bool AlarmEnabled(int row) const;
     int32_t AlarmThreshold(int row) const;
+    // The alarm block (alarming, sound, two bytes, the rows) as request 10
+    // sends it, and one row's record.
+    size_t AlarmBlockSize() const { return 4 + m_model->alarms.stride * static_cast<size_t>(m_model->alarms.count); }
+    std::vector<uint8_t> AlarmBlock() const;
+    std::vector<uint8_t> AlarmRecord(int row) const;
+    void SetAlarmRecord(int row, const std::vector<uint8_t> &record);
+    void SetAlarmEnabled(int row, bool on) { SetByte(AlarmPlace(row, m_model->alarms.enabled), on ? 1 : 0); }
     bool AlarmsOn() const { return Byte(m_model->alarms_on) != 0; }
     // The enabled upper or lower alarm row of a channel; innermost: the
     // threshold nearest the range's middle. -1 when there is none.
