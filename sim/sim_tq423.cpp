@@ -247,11 +247,11 @@ std::vector<uint8_t> SimTq423::Data(const char letters[2], const uint8_t *p, uin
         if (model == 237) {
             d[7] = month;
             d[8] = year;
-            put16(&d[9], 7);
+            put16(&d[9], version);
             put16(&d[11], firmware);
             std::memcpy(&d[17], identity_block, 16);
         } else {
-            put16(&d[7], 7);
+            put16(&d[7], version);
             put16(&d[9], firmware);
             std::memcpy(&d[13], identity_block, 16);
         }

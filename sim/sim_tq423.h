@@ -55,6 +55,7 @@ public:
     uint16_t model;
     uint16_t identity = 0x1234;
     uint16_t firmware = 1;
+    uint16_t version = 7;            // the firmware's own version, in thousandths
     uint8_t month = 6, year = 24;
     uint8_t version_flags = 0;
     uint8_t identity_block[16] = {};

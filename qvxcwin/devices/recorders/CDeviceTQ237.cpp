@@ -1,7 +1,9 @@
 #include "qvxcwin/devices/recorders/CDeviceTQ237.h"
 
+#include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/DeviceFactory.h"
 #include "qvxcwin/controls/Clock.h"
+#include "qvxcwin/devices/recorders/CDialogTQ237Alarms.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/Tq237LogReadout.h"
 #include "qvxcwin/res/StringTable.h"
@@ -41,6 +43,7 @@ constexpr uint32_t k_with_data = StateBits({k_tq237_stopped, k_tq237_logging});
 // Every command but "Status" needs the link.
 constexpr CommandRule k_rules[] = {
     {.offset = D::kConfigureWindows, .run = Call<&D::ConfigureWindows>},
+    {.offset = D::kEditAlarms, .enabled = CallNot<&D::IsAlarmFirmwareOld>, .run = Call<&D::EditAlarms>},
     {.offset = D::kReadLog, .states = k_with_data, .enabled = Call<&D::HasLogData>,
      .run = [](CDeviceModel &device) { return static_cast<D &>(device).ReadLog(); }},
     {.offset = D::kSaveLog, .states = k_with_data, .enabled = Call<&D::HasLogData>, .run = Call<&D::SaveLog>},
@@ -155,6 +158,26 @@ int CDeviceTQ237::GetMemoryState() {
 }
 
 bool CDeviceTQ237::HasLogData() { return m_live.HasData(); }
+
+bool CDeviceTQ237::IsAlarmFirmwareOld() {
+    const std::optional<Tq237Status> status = CopyStatus();
+    return !status || status->IsAlarmFirmwareOld();
+}
+
+bool CDeviceTQ237::EditAlarms() {
+    if (!CheckCommunication()) return false;
+    const std::optional<Tq237Status> status = CopyStatus();
+    // Old firmware has no alarm rows to edit: nothing is said.
+    if (!status || status->IsAlarmFirmwareOld()) return false;
+    Tq237AlarmsForm form(*status);
+    CSite *site = GetSite();
+    if (site != nullptr) site->Lock();
+    const bool ok = RunTq237AlarmsDialog(form);
+    if (site != nullptr) site->Unlock();
+    if (!ok) return false;
+    const std::vector<uint8_t> block = form.Block();
+    return Send({10, 245, block.data(), static_cast<uint32_t>(block.size())});
+}
 
 bool CDeviceTQ237::IsWindowPresent(uint32_t window, int mode) {
     if (!IsCommunicating()) return false;

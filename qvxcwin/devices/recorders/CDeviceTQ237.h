@@ -46,9 +46,14 @@ public:
 
     int GetMemoryState();
     bool HasLogData();
+    // Firmware 1.890 or older has no alarm commands (the TQ-423's).
+    bool IsAlarmFirmwareOld();
 
     // The commands.
     bool SetDeviceClock();
+    // "Ustawienia alarmów": the list dialog over a copy of the settings,
+    // then request 10 with the alarm block.
+    bool EditAlarms();
     bool EraseMemory();
     bool ShowReport();
     std::unique_ptr<LogReadout> MakeReadout(bool with_devices = true);

@@ -13,6 +13,9 @@
 #include <mutex>
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
 
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CDialogDeviceValuesPP.h"
@@ -29,6 +32,7 @@
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/common/CDialogStatusTreePP.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ237.h"
+#include "qvxcwin/devices/recorders/CDialogTQ237Alarms.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -100,6 +104,7 @@ protected:
         SetLogDataPrompt(&files);
         const uint32_t now = static_cast<uint32_t>(time(nullptr) - k_since_2000);
         sim.clock = now;
+        sim.version = 2010;  // current firmware with alarms
         SimTq423LogFormat format;
         if (Case().model == 237) {
             sim.channel_flags[3] = 0x0F;
@@ -216,6 +221,43 @@ TEST_P(Tq237Window, WindowReadOutAndClock) {
         EXPECT_EQ(opener.texts, LogTexts(file));
         file.Close();
     }
+
+    // "Ustawienia alarmów": an upper threshold in record 1 with alarming
+    // on, written and read back from the recorder.
+    const int32_t threshold = c.model == 237 ? 3000 : 600;  // 30,00 °C; 60,0 %
+    WhenModal<CDialogTQ237Alarms>([&](CDialogTQ237Alarms *dialog) {
+        // Alarming off: the list and its buttons wait for the switch.
+        auto *alarming = static_cast<wxCheckBox *>(dialog->FindWindow(CDialogTQ237Alarms::kAlarming));
+        EXPECT_FALSE(alarming->GetValue());
+        EXPECT_FALSE(dialog->List().IsEnabled());
+        alarming->SetValue(true);
+        wxCommandEvent toggled(wxEVT_CHECKBOX, CDialogTQ237Alarms::kAlarming);
+        toggled.SetEventObject(alarming);
+        alarming->GetEventHandler()->ProcessEvent(toggled);
+        EXPECT_TRUE(dialog->List().IsEnabled());
+        EXPECT_FALSE(dialog->FindWindow(CDialogTQ237Alarms::kEdit)->IsEnabled());
+        dialog->List().SelectItem(0, false);
+        EXPECT_EQ(0, dialog->SelectedRow());
+        WhenModal<CDialogTQ237AlarmSingle>([&](CDialogTQ237AlarmSingle *single) {
+            static_cast<wxCheckBox *>(single->FindWindow(CDialogTQ237AlarmSingle::kEnabled))->SetValue(true);
+            const int kind_id = c.model == 237 ? CDialogTQ237AlarmSingle::kKind : CDialogTQ237AlarmSingle::kKindHub;
+            static_cast<wxChoice *>(single->FindWindow(kind_id))->SetSelection(0);
+            if (c.model == 423) static_cast<wxChoice *>(single->FindWindow(CDialogTQ237AlarmSingle::kInput))->SetSelection(0);
+            static_cast<wxRadioButton *>(single->FindWindow(CDialogTQ237AlarmSingle::kUpper))->SetValue(true);
+            static_cast<wxTextCtrl *>(single->FindWindow(CDialogTQ237AlarmSingle::kThreshold))
+                ->ChangeValue(c.model == 237 ? "30,00" : "60,0");
+            Click(single, wxID_OK);
+        });
+        dialog->EditSelected();
+        EXPECT_EQ(wxString::FromUTF8("włączony"), dialog->List().GetItemText(0, 1));
+        Click(dialog, wxID_OK);
+    });
+    ASSERT_TRUE(device->OnCommand(42102));
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto status = device->CopyStatus();
+        return status && status->AlarmsOn() && status->AlarmEnabled(0) && status->AlarmKind(0) == 0 &&
+               !status->AlarmLower(0) && status->AlarmThreshold(0) == threshold;
+    }));
 
     // The clock waits for an empty memory; after the erase it is set.
     prompt.Clear();
