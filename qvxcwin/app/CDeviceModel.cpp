@@ -97,6 +97,9 @@ bool CDeviceModel::Send(const RequestArgs &args) {
     // The request only reads its input.
     request.request = const_cast<void *>(args.input);
     request.marshal_request = args.marshal;
+    request.answer = args.answer;
+    request.answer_size = args.answer != nullptr ? args.answer_size : 0;
+    request.unmarshal_answer = args.unmarshal;
     CommandRequest command;
     command.request = &request;
     command.caption = args.caption;

@@ -80,6 +80,10 @@ struct RequestArgs {
     const void *input = nullptr;
     uint32_t size = 0;
     qvxc_marshal_fn marshal = nullptr;
+    // The answer's record and its marshaller (null: no answer).
+    void *answer = nullptr;
+    uint32_t answer_size = 0;
+    qvxc_marshal_fn unmarshal = nullptr;
 };
 
 // A member function of a model class as a rule's test or handler.
