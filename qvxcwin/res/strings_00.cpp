@@ -418,6 +418,12 @@ const StringEntry k_strings[] = {
     {702, "Należy wybrać pomiar"},
     {703, "Należy zaznaczyć \"Alarm dolny\" lub \"Alarm górny\""},
     {704, "Należy podać wartość progu alarmowego"},
+    {578, "Czas pierwszego wyst."},
+    {579, "Czas ostatniego wyst."},
+    {580, "Wartość min/maks."},
+    {677, "Czas pierwszego wyst."},
+    {678, "Czas ostatniego wyst."},
+    {679, "Wartość min/maks."},
 };
 
 const StringRange k_range(k_strings);

@@ -284,6 +284,9 @@ const StringEntry k_strings[] = {
     {1996, "Bezpośredni odczyt z pamięci TQ-237 nr %u"},
     {1981, "TQ-423 nr %u - alarmy"},
     {1997, "TQ-237 nr %u - alarmy"},
+    {1124, "Odczyt danych ..."},
+    {1985, "TQ-423 nr %u - pamięć alarmów"},
+    {1999, "TQ-237 nr %u - pamięć alarmów"},
 };
 
 const StringRange k_range(k_strings);

@@ -56,6 +56,7 @@ const StringEntry k_strings[] = {
     {5283, "Skasowanie pamięci rejestratora spowoduje zatrzymanie aktualnie trwającej rejestracji,\ni nieodwracalne usunięcie danych z tej rejestracji, bez możliwości\npóźniejszego ich odczytu.\n\nCzy na pewno chcesz skasować pamięć rejestratora ?"},
     {5194, "Synchronizacja zegara spowoduje ustawienie czasu w rejestratorze\nna podstawie aktualnego czasu z zegara tego komputera.\n\nCzy chcesz teraz ustawić czas w rejestratorze ?"},
     {5302, "UWAGA! Wszystkie ustawienia panelu zostaną zmienione na wartości domyślne.\nNa pewno kontynuować?"},
+    {5303, "Na pewno chcesz skasować historię alarmów?"},
 };
 
 const StringRange k_range(k_strings);

@@ -1,5 +1,8 @@
 #include "qvxcwin/devices/recorders/CDeviceTQ237.h"
 
+#include <wx/app.h>
+
+#include "common/records/tq423_records.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/DeviceFactory.h"
 #include "qvxcwin/controls/Clock.h"
@@ -44,6 +47,7 @@ constexpr uint32_t k_with_data = StateBits({k_tq237_stopped, k_tq237_logging});
 constexpr CommandRule k_rules[] = {
     {.offset = D::kConfigureWindows, .run = Call<&D::ConfigureWindows>},
     {.offset = D::kEditAlarms, .enabled = CallNot<&D::IsAlarmFirmwareOld>, .run = Call<&D::EditAlarms>},
+    {.offset = D::kAlarmMemory, .enabled = CallNot<&D::IsAlarmFirmwareOld>, .run = Call<&D::ShowAlarmMemory>},
     {.offset = D::kReadLog, .states = k_with_data, .enabled = Call<&D::HasLogData>,
      .run = [](CDeviceModel &device) { return static_cast<D &>(device).ReadLog(); }},
     {.offset = D::kSaveLog, .states = k_with_data, .enabled = Call<&D::HasLogData>, .run = Call<&D::SaveLog>},
@@ -177,6 +181,29 @@ bool CDeviceTQ237::EditAlarms() {
     if (!ok) return false;
     const std::vector<uint8_t> block = form.Block();
     return Send({10, 245, block.data(), static_cast<uint32_t>(block.size())});
+}
+
+bool CDeviceTQ237::ShowAlarmMemory() {
+    if (!CheckCommunication()) return false;
+    const std::optional<Tq237Status> status = CopyStatus();
+    if (!status || status->IsAlarmFirmwareOld()) return false;
+    // Room for either model's record.
+    union {
+        tq237_alarm_memory_t tq237;
+        tq423_alarm_memory_t tq423;
+    } memory{};
+    if (!Send({.code = 11, .caption = 1124, .answer = &memory, .answer_size = m_model.alarm_memory_size,
+               .unmarshal = m_model.marshal_alarm_memory}))
+        return false;
+    CSite *site = GetSite();
+    if (site != nullptr) site->Lock();
+    {
+        wxWindow *owner = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+        CDialogTQ237AlarmsMemory dialog(owner, *this, m_model, status->SerialNumber(), &memory);
+        dialog.ShowModal();
+    }
+    if (site != nullptr) site->Unlock();
+    return true;
 }
 
 bool CDeviceTQ237::IsWindowPresent(uint32_t window, int mode) {

@@ -54,6 +54,8 @@ public:
     // "Ustawienia alarmów": the list dialog over a copy of the settings,
     // then request 10 with the alarm block.
     bool EditAlarms();
+    // "Pamięć alarmów": request 11, then the history dialog.
+    bool ShowAlarmMemory();
     bool EraseMemory();
     bool ShowReport();
     std::unique_ptr<LogReadout> MakeReadout(bool with_devices = true);

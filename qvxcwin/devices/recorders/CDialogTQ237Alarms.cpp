@@ -14,6 +14,7 @@
 
 #include "qvxcwin/controls/CReportCtrl.h"
 #include "qvxcwin/controls/CReportCtrlEvent.h"
+#include "qvxcwin/devices/recorders/CDeviceTQ237.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -24,6 +25,34 @@ wxString caption_of(const Tq237Status &status) {
 }
 
 wxSizerFlags row_flags() { return wxSizerFlags().Border(wxLEFT | wxRIGHT | wxTOP, 8).Expand(); }
+
+// A list of the alarm dialogs: one selected row at a time, tips, a row a
+// little higher than the font's, no text without rows, and the columns
+// whose caption is not 0 (the last one takes the client width less its
+// own); cells: the cell each column shows.
+CReportCtrl *make_list(wxWindow *parent, int id, const wxSize &size, const unsigned *captions, const int *widths,
+                       size_t count, std::vector<size_t> &cells) {
+    auto *list = new CReportCtrl;
+    if (!list->Create(parent, id, RCS_SINGLESELECT | RCS_TIPS | RCS_WS_CHILD | RCS_WS_VISIBLE | RCS_WS_TABSTOP |
+                                      RCS_WS_BORDER | RCS_WS_VSCROLL,
+                      wxDefaultPosition, size))
+        throw std::bad_alloc();
+    list->SetMinSize(size);
+    list->SetRowHeight(list->GetRowHeight() + 2);
+    list->SetProperty(RCP_NOITEMSTEXT, wxString());
+    const int client = size.x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list);
+    for (size_t c = 0; c < count; c++) {
+        if (captions[c] == 0) continue;
+        ReportColumnInfo info;
+        info.caption = LoadString(captions[c]);
+        info.width = c + 1 == count ? std::max(50, client - widths[c]) : widths[c];
+        const int column = static_cast<int>(cells.size());
+        list->DefineColumn(column, &info);
+        list->ActivateColumn(column, column);
+        cells.push_back(c);
+    }
+    return list;
+}
 
 }  // namespace
 
@@ -104,25 +133,7 @@ CDialogTQ237Alarms::CDialogTQ237Alarms(wxWindow *parent, Tq237AlarmsForm &form)
 
     const Tq237AlarmTexts &texts = form.Status().Model().alarm_texts;
     const wxSize size = ConvertDialogToPixels(wxSize(form.HasInputs() ? 405 : 323, 200));
-    m_list = new CReportCtrl;
-    if (!m_list->Create(this, kList, RCS_SINGLESELECT | RCS_TIPS | RCS_WS_CHILD | RCS_WS_VISIBLE | RCS_WS_TABSTOP |
-                                         RCS_WS_BORDER | RCS_WS_VSCROLL,
-                        wxDefaultPosition, size))
-        throw std::bad_alloc();
-    m_list->SetMinSize(size);
-    m_list->SetRowHeight(m_list->GetRowHeight() + 2);
-    m_list->SetProperty(RCP_NOITEMSTEXT, wxString());
-    const int client = size.x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list);
-    for (size_t c = 0; c < 5; c++) {
-        if (texts.column[c] == 0) continue;
-        ReportColumnInfo info;
-        info.caption = LoadString(texts.column[c]);
-        info.width = c == 4 ? std::max(50, client - texts.column_width[c]) : texts.column_width[c];
-        const int column = static_cast<int>(m_cells.size());
-        m_list->DefineColumn(column, &info);
-        m_list->ActivateColumn(column, column);
-        m_cells.push_back(c);
-    }
+    m_list = make_list(this, kList, size, texts.column, texts.column_width, 5, m_cells);
     m_images = std::make_unique<wxImageList>(16, 16, true, 2);
     m_images->Add(wxArtProvider::GetBitmap(wxART_TICK_MARK, wxART_LIST, wxSize(16, 16)));
     m_images->Add(wxArtProvider::GetBitmap(wxART_CROSS_MARK, wxART_LIST, wxSize(16, 16)));
@@ -216,6 +227,54 @@ void CDialogTQ237Alarms::OnNotify(CReportCtrlEvent &event) {
         event.Skip();
     }
     event.SetResult(0);
+}
+
+CDialogTQ237AlarmsMemory::CDialogTQ237AlarmsMemory(wxWindow *parent, CDeviceTQ237 &device, const Tq237Model &model,
+                                                   uint16_t serial, void *memory)
+    : wxDialog(parent, wxID_ANY, wxString::Format(LoadString(model.alarm_texts.history_caption), unsigned{serial})),
+      m_device(device), m_model(model), m_memory(memory) {
+    auto *column = new wxBoxSizer(wxVERTICAL);
+    const Tq237AlarmTexts &texts = model.alarm_texts;
+    m_list = make_list(this, kList, ConvertDialogToPixels(wxSize(400, 200)), texts.history_column, texts.history_width,
+                       7, m_cells);
+    column->Add(m_list, 1, wxEXPAND | wxALL, 8);
+    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(this, kErase, Tr("Skasuj historię alarmów")));
+    buttons->AddStretchSpacer();
+    auto *close = new wxButton(this, wxID_OK, Tr("Zamknij"));
+    close->SetDefault();
+    buttons->Add(close);
+    column->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizerAndFit(column);
+    SetEscapeId(wxID_OK);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { Erase(); }, kErase);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { FinishDialog(*this, wxID_OK); }, wxID_OK);
+    Fill();
+}
+
+CDialogTQ237AlarmsMemory::~CDialogTQ237AlarmsMemory() = default;
+
+void CDialogTQ237AlarmsMemory::Fill() {
+    m_list->DeleteAllItems();
+    const auto rows = Tq237HistoryRows(m_model, m_model.alarm_events(m_memory));
+    for (size_t r = 0; r < rows.size(); r++) {
+        const int item = m_list->InsertItem(m_list->GetItemCount(), rows[r][0]);
+        for (size_t c = 1; c < m_cells.size(); c++) m_list->SetItemText(item, static_cast<int>(c), rows[r][m_cells[c]]);
+        m_list->SetItemData(item, r);
+    }
+}
+
+void CDialogTQ237AlarmsMemory::Erase() {
+    if (!m_device.CheckCommunication()) return;
+    const bool read = Tq237EraseAlarmHistory(
+        [this] { return m_device.Ask(5303, wxICON_QUESTION, true); },
+        [this](uint32_t code) {
+            if (code == 12) return m_device.Send(12, 1878);
+            return m_device.Send({.code = 11, .caption = 1124, .answer = m_memory,
+                                  .answer_size = m_model.alarm_memory_size,
+                                  .unmarshal = m_model.marshal_alarm_memory});
+        });
+    if (read) Fill();
 }
 
 bool RunTq237AlarmsDialog(Tq237AlarmsForm &form) {

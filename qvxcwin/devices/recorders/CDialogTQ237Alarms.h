@@ -77,5 +77,30 @@ private:
     std::vector<size_t> m_cells;
 };
 
+class CDeviceTQ237;
+
+// "Pamięć alarmów": the events of the history read before, and the button
+// that erases the history in the device and reads it again.
+class CDialogTQ237AlarmsMemory : public wxDialog {
+public:
+    enum Id { kList = 1700, kErase = 1704 };
+    // The memory is the model's record of request 11, as read.
+    CDialogTQ237AlarmsMemory(wxWindow *parent, CDeviceTQ237 &device, const Tq237Model &model, uint16_t serial,
+                             void *memory);
+    ~CDialogTQ237AlarmsMemory() override;
+
+    CReportCtrl &List() { return *m_list; }
+    void Erase();
+
+private:
+    void Fill();
+
+    CDeviceTQ237 &m_device;
+    const Tq237Model &m_model;
+    void *m_memory;
+    CReportCtrl *m_list = nullptr;
+    std::vector<size_t> m_cells;
+};
+
 // The list dialog over a form, modally; true on OK.
 bool RunTq237AlarmsDialog(Tq237AlarmsForm &form);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "qvxcwin/controls/NumberText.h"
+#include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -169,4 +170,34 @@ std::optional<FormError> Tq237AlarmsForm::Commit() {
     m_status.SetByte(at, Value(kAlarming) != 0 ? 1 : 0);
     m_status.SetByte(at + 1, Value(kSound) != 0 ? 1 : 0);
     return std::nullopt;
+}
+
+std::vector<std::array<wxString, 7>> Tq237HistoryRows(const Tq237Model &model,
+                                                      const std::vector<Tq237AlarmEvent> &events) {
+    std::vector<std::array<wxString, 7>> rows;
+    const KindTable &kinds = *model.alarm_kinds;
+    for (size_t i = 0; i < events.size() && i < static_cast<size_t>(model.alarms.count); i++) {
+        const Tq237AlarmEvent &e = events[i];
+        std::array<wxString, 7> row;
+        row[0] = wxString::Format("%d", static_cast<int>(i) + 1);
+        if (model.inputs > 0)
+            row[1] = e.input >= model.inputs ? wxString("---") : wxString::Format(wxString::FromUTF8("Wejście: %d"), e.input + 1);
+        const ChannelKind *kind = kinds.Find(e.kind);
+        // An unknown kind: the TQ-237 names it "?", the hub "Alarm %d".
+        row[2] = kind != nullptr      ? LoadString(kind->name)
+                 : model.inputs > 0 ? wxString::Format(LoadString(711), e.kind)
+                                    : wxString("?");
+        row[3] = KindScaledText(kinds, e.kind, e.extreme, true);
+        row[4] = wxString::Format("%s %s", e.lower ? "<" : ">", KindScaledText(kinds, e.kind, e.threshold, true));
+        FormatDateTime(row[5], e.first, true);
+        FormatDateTime(row[6], e.last, true);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool Tq237EraseAlarmHistory(const std::function<bool()> &ask, const std::function<bool(uint32_t code)> &request) {
+    if (!ask()) return false;
+    // A failed erase leaves the history as it was shown.
+    return request(12) && request(11);
 }

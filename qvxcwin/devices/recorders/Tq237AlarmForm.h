@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <wx/string.h>
@@ -84,3 +85,12 @@ public:
 private:
     Tq237Status m_status;
 };
+
+// The alarm history's rows: number, input (the hub's), kind, extreme,
+// condition, first and last time.
+std::vector<std::array<wxString, 7>> Tq237HistoryRows(const Tq237Model &model,
+                                                      const std::vector<Tq237AlarmEvent> &events);
+// "Skasuj historię alarmów": the question, the erase (request 12), and
+// only after it succeeded the read again (request 11); true when the
+// history was read anew.
+bool Tq237EraseAlarmHistory(const std::function<bool()> &ask, const std::function<bool(uint32_t code)> &request);

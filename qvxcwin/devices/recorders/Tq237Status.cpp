@@ -81,6 +81,29 @@ constexpr Tq237ErrorLine k_tq423_errors[] = {
     {812, 257}, {813, 511}, {814, 254}, {815, 512}, {816, 259}, {817, 513}, {818, 514}, {819, 597},
 };
 
+// The alarm histories of request 11: at most one event per alarm row.
+std::vector<Tq237AlarmEvent> tq237_events(const void *memory) {
+    const auto &m = *static_cast<const tq237_alarm_memory_t *>(memory);
+    std::vector<Tq237AlarmEvent> events;
+    for (size_t i = 0; i < std::min<size_t>(m.count, TQ237_ALARMS); i++) {
+        const tq237_alarm_memory_entry_t &e = m.entry[i];
+        events.push_back({static_cast<int32_t>(e.channel), -1, e.limit_side != 0, e.threshold, e.first, e.last,
+                          static_cast<int32_t>(e.number)});
+    }
+    return events;
+}
+
+std::vector<Tq237AlarmEvent> tq423_events(const void *memory) {
+    const auto &m = *static_cast<const tq423_alarm_memory_t *>(memory);
+    std::vector<Tq237AlarmEvent> events;
+    for (size_t i = 0; i < std::min<size_t>(m.count, TQ423_ALARMS); i++) {
+        const tq423_alarm_memory_entry_t &e = m.entry[i];
+        events.push_back({static_cast<int32_t>(e.value_number), e.input, e.limit_side != 0, e.threshold, e.first,
+                          e.last, static_cast<int32_t>(e.number)});
+    }
+    return events;
+}
+
 // The error status rows of the tree.
 constexpr Tq237ErrorLine k_tq237_error_rows[] = {
     {412, 555}, {413, 556}, {414, 557}, {415, 558}, {416, 55},  {417, 56},  {418, 694}, {419, 1984},
@@ -126,7 +149,12 @@ const Tq237Model k_tq237_model = {
     .channel_name = tq237_name,
     .alarm_texts = {.caption = 1997, .range = 666, .no_input = 0, .no_kind = 702, .no_direction = 703,
                     .no_threshold = 704, .column = {667, 668, 0, 669, 670}, .column_width = {20, 110, 0, 125, 260},
-                    .on = 671, .off = 672, .uninitialised = 680, .single_dialog = 655, .list_dialog = 656},
+                    .on = 671, .off = 672, .uninitialised = 680, .single_dialog = 655, .list_dialog = 656,
+                    .history_caption = 1999, .history_column = {667, 0, 669, 679, 670, 677, 678},
+                    .history_width = {20, 0, 100, 120, 80, 140, 465}},
+    .alarm_memory_size = sizeof(tq237_alarm_memory_t),
+    .marshal_alarm_memory = Marshaller(marshal_tq237_alarm_memory),
+    .alarm_events = tq237_events,
     .tree = {.measure_group = 15, .alarm_sound = 85, .logger_off = 80, .backlight_off = 81,
              .battery_voltage = 270, .battery_current = 274, .internal_temp = 276, .hid_serial = 452,
              .type_text = "TQ-237%s%s", .variant1 = 433, .variant2 = 432, .letter1 = "H", .letter2 = "B",
@@ -170,7 +198,12 @@ const Tq237Model k_tq423_model = {
     .channel_name = tq423_name,
     .alarm_texts = {.caption = 1981, .range = 552, .no_input = 519, .no_kind = 522, .no_direction = 550,
                     .no_threshold = 551, .column = {582, 606, 520, 574, 521}, .column_width = {20, 120, 100, 230, 475},
-                    .on = 604, .off = 605, .uninitialised = 650, .single_dialog = 651, .list_dialog = 650},
+                    .on = 604, .off = 605, .uninitialised = 650, .single_dialog = 651, .list_dialog = 650,
+                    .history_caption = 1985, .history_column = {582, 520, 574, 580, 521, 578, 579},
+                    .history_width = {20, 110, 100, 120, 80, 125, 560}},
+    .alarm_memory_size = sizeof(tq423_alarm_memory_t),
+    .marshal_alarm_memory = Marshaller(marshal_tq423_alarm_memory),
+    .alarm_events = tq423_events,
     .tree = {.measure_group = 14, .alarm_sound = 97, .logger_off = 92, .backlight_off = 93,
              .battery_voltage = 390, .battery_current = -1, .internal_temp = -1, .hid_serial = 838,
              .type_text = "TQ-423%s%s", .variant1 = 824, .variant2 = 825, .letter1 = "B", .letter2 = "W",

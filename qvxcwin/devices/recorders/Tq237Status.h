@@ -68,6 +68,21 @@ struct Tq237AlarmTexts {
     unsigned on, off, uninitialised;
     // The single-alarm dialog's resource and the list's.
     unsigned single_dialog, list_dialog;
+    // The alarm history: its caption and its columns (number, input,
+    // kind, extreme, condition, first and last time; no input column: 0).
+    unsigned history_caption;
+    unsigned history_column[7];
+    int history_width[7];  // the last: the client width less this
+};
+
+// One event of the alarm history.
+struct Tq237AlarmEvent {
+    int32_t kind = 0;
+    int input = -1;
+    bool lower = false;
+    int32_t threshold = 0;
+    uint32_t first = 0, last = 0;
+    int32_t extreme = 0;
 };
 
 struct Tq237Model {
@@ -123,6 +138,11 @@ struct Tq237Model {
                              bool with_input, bool hi);
 
     Tq237AlarmTexts alarm_texts;
+    // The alarm history of request 11: its record's size and marshaller,
+    // and its events as the dialog reads them.
+    uint32_t alarm_memory_size;
+    qvxc_marshal_fn marshal_alarm_memory;
+    std::vector<Tq237AlarmEvent> (*alarm_events)(const void *memory);
     Tq237TreePlaces tree;
 
     // The log read-out: request 5's list of records, one of them as the

@@ -4,6 +4,7 @@
 // alarm block request 10 sends.
 #include <gtest/gtest.h>
 
+#include "common/records/tq423_records.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/recorders/Tq237AlarmForm.h"
 #include "qvxcwin/devices/recorders/tests/tq237_test_util.h"
@@ -255,6 +256,57 @@ TEST_F(Tq237AlarmFormTest, HubListFillsEveryCell) {
     EXPECT_EQ((Cells{"2", U("włączony"), U("Wejście: 3"), U("Temperatura 1"), U("< -5,50°C")}), form.Cells(1).cells);
     EXPECT_EQ((Cells{"3", U("niezainicjowany"), "---", U("Temperatura 3"), U("> 1,00°C")}), form.Cells(2).cells);
     EXPECT_EQ(292u, form.Block().size());
+}
+
+TEST_F(Tq237AlarmFormTest, HistoryRows) {
+    // A lower humidity event: its minimum 12,5 and its threshold 20,0.
+    tq237_alarm_memory_t panel{};
+    panel.count = 40;
+    for (auto &e : panel.entry) e = {1, 2, 200, 1714972089, 1714975689, 125};
+    const std::vector<Tq237AlarmEvent> events = k_tq237_model.alarm_events(&panel);
+    ASSERT_EQ(15u, events.size());
+    const auto rows = Tq237HistoryRows(k_tq237_model, events);
+    ASSERT_EQ(15u, rows.size());
+    EXPECT_EQ(U("1"), rows[0][0]);
+    EXPECT_EQ(wxString(), rows[0][1]);
+    EXPECT_EQ(U("Wilgotność"), rows[0][2]);
+    EXPECT_EQ(U("12,5%"), rows[0][3]);
+    EXPECT_EQ(U("< 20,0%"), rows[0][4]);
+    EXPECT_FALSE(rows[0][5].empty());
+    EXPECT_NE(rows[0][5], rows[0][6]);
+    EXPECT_EQ(U("15"), rows[14][0]);
+
+    tq423_alarm_memory_t hub{};
+    hub.count = 40;
+    for (auto &e : hub.entry) e = {1, 5, 0, 2550, 1, 1714972089, 1714975689, 2600};
+    const auto hub_rows = Tq237HistoryRows(k_tq423_model, k_tq423_model.alarm_events(&hub));
+    ASSERT_EQ(18u, hub_rows.size());
+    EXPECT_EQ(U("---"), hub_rows[0][1]);
+    EXPECT_EQ(U("Temperatura 1"), hub_rows[0][2]);
+    EXPECT_EQ(U("26,00°C"), hub_rows[0][3]);
+    EXPECT_EQ(U("> 25,50°C"), hub_rows[0][4]);
+    hub.count = 0;
+    EXPECT_TRUE(Tq237HistoryRows(k_tq423_model, k_tq423_model.alarm_events(&hub)).empty());
+}
+
+TEST_F(Tq237AlarmFormTest, HistoryEraseThenReadAgain) {
+    std::vector<uint32_t> sent;
+    auto request = [&sent](bool ok) {
+        return [&sent, ok](uint32_t code) {
+            sent.push_back(code);
+            return ok;
+        };
+    };
+    // "Nie": nothing goes to the device.
+    EXPECT_FALSE(Tq237EraseAlarmHistory([] { return false; }, request(true)));
+    EXPECT_TRUE(sent.empty());
+    // The erase, then the read.
+    EXPECT_TRUE(Tq237EraseAlarmHistory([] { return true; }, request(true)));
+    EXPECT_EQ((std::vector<uint32_t>{12, 11}), sent);
+    // A failed erase is not followed by a read.
+    sent.clear();
+    EXPECT_FALSE(Tq237EraseAlarmHistory([] { return true; }, request(false)));
+    EXPECT_EQ((std::vector<uint32_t>{12}), sent);
 }
 
 }  // namespace

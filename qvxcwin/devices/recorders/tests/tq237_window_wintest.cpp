@@ -17,6 +17,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include "common/records/tq423_records.h"
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CDialogDeviceValuesPP.h"
 #include "qvxcwin/app/CSite.h"
@@ -258,6 +259,35 @@ TEST_P(Tq237Window, WindowReadOutAndClock) {
         return status && status->AlarmsOn() && status->AlarmEnabled(0) && status->AlarmKind(0) == 0 &&
                !status->AlarmLower(0) && status->AlarmThreshold(0) == threshold;
     }));
+
+    // "Pamięć alarmów": one lower humidity event, erased and read again.
+    {
+        std::lock_guard<std::mutex> guard(sim.Lock());
+        sim.am[0] = 1;
+        const size_t at = c.model == 237 ? 2 : 3;  // the threshold's place
+        if (c.model == 237) sim.am[1] = 0x04;       // channel 2, lower
+        else sim.am[2] = 1;                         // kind 0 on input 1, lower
+        sim.am[at] = 200;
+        sim.am[136] = 125;
+    }
+    // The history as the command reads it (request 11) into its dialog.
+    EXPECT_TRUE(device->IsCommandEnabled(42109));
+    std::vector<uint8_t> memory(sizeof(tq423_alarm_memory_t));
+    ASSERT_TRUE(device->Send({.code = 11, .caption = 1124, .answer = memory.data(),
+                              .answer_size = device->Recorder().alarm_memory_size,
+                              .unmarshal = device->Recorder().marshal_alarm_memory}));
+    {
+        CDialogTQ237AlarmsMemory dialog(nullptr, *device, device->Recorder(), 0x1234, memory.data());
+        EXPECT_EQ(1, dialog.List().GetItemCount());
+        EXPECT_EQ(wxString::FromUTF8("Wilgotność"), dialog.List().GetItemText(0, c.model == 237 ? 1 : 2));
+        prompt.AnswerMessage(wxID_YES);
+        dialog.Erase();
+        EXPECT_EQ(0, dialog.List().GetItemCount());
+    }
+    {
+        std::lock_guard<std::mutex> guard(sim.Lock());
+        EXPECT_EQ(0, sim.am[0]);
+    }
 
     // The clock waits for an empty memory; after the erase it is set.
     prompt.Clear();
