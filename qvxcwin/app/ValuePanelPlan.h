@@ -69,6 +69,10 @@ struct ValueRowCell {
 struct ValueGraphSpan {
     int64_t from, to;
 };
+// The span of a log from its first to its last record: without a first
+// the hour before now, without a last now; at least a minute.
+ValueGraphSpan LogGraphSpan(int64_t first, int64_t last, int64_t now);
+
 struct ValueGraphSeries {
     int channel;
     int style;

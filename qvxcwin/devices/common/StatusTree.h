@@ -6,6 +6,7 @@
 // record would have differ from those it shows.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -23,6 +24,17 @@ struct TreeValue {
     bool red = false;  // the value in the page's alarm colour
     int image = -1;    // the row's image; -1 leaves it
 };
+
+// The values tree rows show most: a text, a whole number, the on/off
+// texts ("1 - włączone", "1 - włączona"), a scaled integer with its
+// decimals and unit (CP1250), and a device's text on one line (line
+// breaks become blanks, carriage returns go).
+TreeValue TreeText(const wxString &text);
+TreeValue TreeInt(long long value);
+TreeValue TreeOnOff(bool on);
+TreeValue TreeOnOffSignal(bool on);
+TreeValue TreeFixed(int32_t value, unsigned decimals, const char *unit);
+wxString TreeOneLine(wxString text);
 
 enum class TreeCaption {
     kGroup,        // bold, the text

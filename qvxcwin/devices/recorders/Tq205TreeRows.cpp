@@ -19,21 +19,12 @@ bool Alarm(const S &s, int ch) { return s.IsAlarmChannel(ch); }
 // The TQ-226 keeps its display switch where the TQ-205 has its service mode.
 bool DisplaySwitch(const S &s) { return !s.Model().service_line; }
 
-V Text(const wxString &text) { return V{text}; }
-V Int(long long value) { return V{wxString::Format("%lld", value)}; }
-
-// A scaled integer with its decimals and unit, as the page's fixed-point
-// rows show it.
-V Fixed(int32_t value, unsigned decimals, const char *unit) {
-    char text[256];
-    cstr_format_fixed(text, sizeof text, value, decimals, unit, 0);
-    return V{FromCp1250(text)};
-}
-
-// "1 - włączone" / "0 - wyłączone".
-V OnOff(bool on) { return V{LoadString(on ? 63 : 64)}; }
-// "1 - włączona" / "0 - wyłączona".
-V OnOffSignal(bool on) { return V{LoadString(on ? 61 : 62)}; }
+constexpr auto Text = TreeText;
+constexpr auto Int = TreeInt;
+constexpr auto Fixed = TreeFixed;
+// "1 - włączone" / "0 - wyłączone", "1 - włączona" / "0 - wyłączona".
+constexpr auto OnOff = TreeOnOff;
+constexpr auto OnOffSignal = TreeOnOffSignal;
 
 // A flag byte at a model's place; 0 where the model has none.
 int FlagByte(const S &s, int offset) { return offset >= 0 ? s.Byte(static_cast<size_t>(offset)) : 0; }
@@ -43,12 +34,7 @@ int16_t Threshold(const S &s, size_t base, int channel) {
     return static_cast<int16_t>(s.U16(k_tq205_settings_offset + base + 2 * Ch8(channel)));
 }
 
-// Texts from the device: line breaks become blanks, carriage returns go.
-wxString OneLine(wxString text) {
-    text.Replace("\r", "");
-    text.Replace("\n", " ");
-    return text;
-}
+constexpr auto OneLine = TreeOneLine;
 
 bool AlarmNow(const S &s, int ch) {
     return s.Byte(25 + Ch8(ch)) != 0 || s.Byte(33 + Ch8(ch)) != 0 ||

@@ -133,10 +133,7 @@ Tq205RowView Tq205StatusRow(const Tq205Status &status, uint32_t id) {
 }
 
 Tq205GraphSpan Tq205GraphTimeSpan(const Tq205Status &status, int64_t now) {
-    const int32_t first = status.S32(k_tq205_first_time), last = status.S32(k_tq205_last_time);
-    Tq205GraphSpan span{first > 0 ? first : now - 3600, last > 0 ? last : now};
-    if (span.to == span.from) span.to = span.from + 60;
-    return span;
+    return LogGraphSpan(status.S32(k_tq205_first_time), status.S32(k_tq205_last_time), now);
 }
 
 std::vector<Tq205GraphSeries> Tq205GraphPlan(const Tq205PageRules &rules, const Tq205Status &status,

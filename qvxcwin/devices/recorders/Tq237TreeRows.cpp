@@ -1,6 +1,5 @@
 #include "qvxcwin/devices/recorders/Tq237TreeRows.h"
 
-#include "common/cstr.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
@@ -15,25 +14,12 @@ using Def = TreeRowDef<Tq237Status>;
 const Tq237TreePlaces &places(const S &s) { return s.Model().tree; }
 size_t at(int offset) { return static_cast<size_t>(offset); }
 
-V Text(const wxString &text) { return V{text}; }
-V Int(long long value) { return V{wxString::Format("%lld", value)}; }
-// "1 - włączone" / "0 - wyłączone".
-V OnOff(bool on) { return V{LoadString(on ? 63 : 64)}; }
-// "1 - włączona" / "0 - wyłączona".
-V OnOffSignal(bool on) { return V{LoadString(on ? 61 : 62)}; }
-// A scaled integer with its decimals and unit (CP1250).
-V Fixed(int32_t value, unsigned decimals, const char *unit) {
-    char text[256];
-    cstr_format_fixed(text, sizeof text, value, decimals, unit, 0);
-    return V{FromCp1250(text)};
-}
-
-// Texts from the device: line breaks become blanks, carriage returns go.
-wxString OneLine(wxString text) {
-    text.Replace("\r", "");
-    text.Replace("\n", " ");
-    return text;
-}
+constexpr auto Text = TreeText;
+constexpr auto Int = TreeInt;
+constexpr auto Fixed = TreeFixed;
+constexpr auto OnOff = TreeOnOff;
+constexpr auto OnOffSignal = TreeOnOffSignal;
+constexpr auto OneLine = TreeOneLine;
 
 bool Hub(const S &s) { return s.Model().inputs > 0; }
 bool Panel(const S &s) { return !Hub(s); }

@@ -150,10 +150,7 @@ ValueRowCell Tq237StatusRow(const Tq237Status &status, uint32_t id) {
 }
 
 ValueGraphSpan Tq237GraphTimeSpan(const Tq237Status &status, int64_t now) {
-    const int32_t first = status.FirstTime(), last = status.LastTime();
-    ValueGraphSpan span{first > 0 ? first : now - 3600, last > 0 ? last : now};
-    if (span.to == span.from) span.to = span.from + 60;
-    return span;
+    return LogGraphSpan(status.FirstTime(), status.LastTime(), now);
 }
 
 std::vector<ValueGraphSeries> Tq237GraphPlan(const Tq237Status &status, const std::function<bool(uint32_t)> &taken) {
