@@ -424,6 +424,16 @@ const StringEntry k_strings[] = {
     {677, "Czas pierwszego wyst."},
     {678, "Czas ostatniego wyst."},
     {679, "Wartość min/maks."},
+    {544, "Nie wybrano typu czujnika"},
+    {545, "Czas auto-wyłączania rejestratora powinien zawierać się w przedziale <0, 60> minut"},
+    {546, "Czas auto-wyłączania podświetlania rejestratora powinien zawierać się w przedziale <0, 60> minut"},
+    {547, "Interwał rejestracji powinien zawierać się w przedziale <00:00:01; 18:59:59>"},
+    {548, "Grupa pomiaru powinna zawierać się w przedziale <0, 255>"},
+    {673, "Czas auto-wyłączania rejestratora powinien zawierać się w przedziale <0, 60> minut"},
+    {674, "Czas auto-wyłączania podświetlania rejestratora powinien zawierać się w przedziale <0, 60> minut"},
+    {675, "Interwał rejestracji powinien zawierać się w przedziale <00:00:01; 18:59:59>"},
+    {676, "Grupa pomiaru powinna zawierać się w przedziale <0, 255>"},
+    {685, "Należy wybrać ustawienia rozdzielczości"},
 };
 
 const StringRange k_range(k_strings);

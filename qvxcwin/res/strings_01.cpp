@@ -287,6 +287,8 @@ const StringEntry k_strings[] = {
     {1124, "Odczyt danych ..."},
     {1985, "TQ-423 nr %u - pamięć alarmów"},
     {1999, "TQ-237 nr %u - pamięć alarmów"},
+    {1972, "Ustawienia"},
+    {1998, "Ustawienia"},
 };
 
 const StringRange k_range(k_strings);

@@ -7,6 +7,8 @@
 #include "qvxcwin/app/DeviceFactory.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/devices/recorders/CDialogTQ237Alarms.h"
+#include "qvxcwin/devices/recorders/CDialogTQ237Settings.h"
+#include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/Tq237LogReadout.h"
 #include "qvxcwin/res/StringTable.h"
@@ -47,6 +49,7 @@ constexpr uint32_t k_with_data = StateBits({k_tq237_stopped, k_tq237_logging});
 constexpr CommandRule k_rules[] = {
     {.offset = D::kConfigureWindows, .run = Call<&D::ConfigureWindows>},
     {.offset = D::kEditAlarms, .enabled = CallNot<&D::IsAlarmFirmwareOld>, .run = Call<&D::EditAlarms>},
+    {.offset = D::kEditSettings, .run = Call<&D::EditSettings>},
     {.offset = D::kAlarmMemory, .enabled = CallNot<&D::IsAlarmFirmwareOld>, .run = Call<&D::ShowAlarmMemory>},
     {.offset = D::kReadLog, .states = k_with_data, .enabled = Call<&D::HasLogData>,
      .run = [](CDeviceModel &device) { return static_cast<D &>(device).ReadLog(); }},
@@ -181,6 +184,29 @@ bool CDeviceTQ237::EditAlarms() {
     if (!ok) return false;
     const std::vector<uint8_t> block = form.Block();
     return Send({10, 245, block.data(), static_cast<uint32_t>(block.size())});
+}
+
+bool CDeviceTQ237::EditSettings() {
+    if (!CheckCommunication()) return false;
+    const std::optional<Tq237Status> status = CopyStatus();
+    if (!status) return false;
+    Tq237SettingsForm form(*status);
+    CSite *site = GetSite();
+    if (site != nullptr) site->Lock();
+    const bool ok = RunTq237SettingsDialog(FromCp1250(GetName()), form);
+    if (site != nullptr) site->Unlock();
+    if (!ok) return false;
+    const std::vector<uint8_t> settings = form.Settings();
+    if (!Send({3, 1111, settings.data(), static_cast<uint32_t>(settings.size())})) return false;
+    // Other devices on the inputs may make the thresholds wrong.
+    if (form.InputsChanged() && Ask(5301, wxICON_WARNING)) {
+        if (wxWindow *main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr) {
+            main->Refresh();
+            main->Update();
+        }
+        EditAlarms();
+    }
+    return true;
 }
 
 bool CDeviceTQ237::ShowAlarmMemory() {

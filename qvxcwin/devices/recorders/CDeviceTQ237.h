@@ -54,6 +54,9 @@ public:
     // "Ustawienia alarmów": the list dialog over a copy of the settings,
     // then request 10 with the alarm block.
     bool EditAlarms();
+    // "Ustawienia": the settings dialog, request 3; on the hub, after a
+    // change of an input's mode, the offer to set the thresholds.
+    bool EditSettings();
     // "Pamięć alarmów": request 11, then the history dialog.
     bool ShowAlarmMemory();
     bool EraseMemory();

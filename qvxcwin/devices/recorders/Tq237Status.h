@@ -75,6 +75,13 @@ struct Tq237AlarmTexts {
     int history_width[7];  // the last: the client width less this
 };
 
+// The settings dialog's caption and refusals: the two switch-off times,
+// the interval, the group and (the hub's) an input without its mode.
+struct Tq237SettingsTexts {
+    unsigned caption;
+    unsigned logger_off, backlight_off, interval, group, no_mode;
+};
+
 // One event of the alarm history.
 struct Tq237AlarmEvent {
     int32_t kind = 0;
@@ -138,6 +145,7 @@ struct Tq237Model {
                              bool with_input, bool hi);
 
     Tq237AlarmTexts alarm_texts;
+    Tq237SettingsTexts settings_texts;
     // The alarm history of request 11: its record's size and marshaller,
     // and its events as the dialog reads them.
     uint32_t alarm_memory_size;

@@ -15,6 +15,7 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include "common/records/tq423_records.h"
@@ -34,6 +35,8 @@
 #include "qvxcwin/devices/common/CDialogStatusTreePP.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ237.h"
 #include "qvxcwin/devices/recorders/CDialogTQ237Alarms.h"
+#include "qvxcwin/devices/recorders/CDialogTQ237Settings.h"
+#include "qvxcwin/controls/CDurationCtrl.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -270,6 +273,23 @@ TEST_P(Tq237Window, WindowReadOutAndClock) {
         sim.am[at] = 200;
         sim.am[136] = 125;
     }
+    // "Ustawienia": the interval in the duration field, a new session name.
+    WhenModal<CDialogTQ237Settings>([&](CDialogTQ237Settings *dialog) {
+        CDurationCtrl *interval = dialog->Interval();
+        EXPECT_EQ(device->CopyStatus()->Interval(), interval->GetSeconds());
+        interval->SetSeconds(3725);
+        EXPECT_EQ(1, interval->Hours()->GetValue());
+        EXPECT_EQ(2, interval->Minutes()->GetValue());
+        EXPECT_EQ(5, interval->Seconds()->GetValue());
+        static_cast<wxTextCtrl *>(dialog->FindWindow(CDialogTQ237Settings::kSession))->ChangeValue("Nowa sesja");
+        Click(dialog, wxID_OK);
+    });
+    ASSERT_TRUE(device->OnCommand(42108));
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto status = device->CopyStatus();
+        return status && status->Session() == "Nowa sesja" && status->Interval() == 3725;
+    }));
+
     // The history as the command reads it (request 11) into its dialog.
     EXPECT_TRUE(device->IsCommandEnabled(42109));
     std::vector<uint8_t> memory(sizeof(tq423_alarm_memory_t));
