@@ -1,6 +1,7 @@
 #include "qvxcwin/devices/common/StatusTree.h"
 
 #include "common/cstr.h"
+#include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/Cp1250.h"
 
 TreeValue TreeText(const wxString &text) { return TreeValue{text}; }
@@ -21,4 +22,16 @@ wxString TreeOneLine(wxString text) {
     text.Replace("\r", "");
     text.Replace("\n", " ");
     return text;
+}
+
+TreeValue TreeDateTime(int64_t time) {
+    wxString text;
+    FormatDateTime(text, time, true);
+    return TreeValue{text};
+}
+
+TreeValue TreeRemarks(const wxString &lines) {
+    TreeValue v{TreeOneLine(lines)};
+    v.red = !v.text.empty();
+    return v;
 }

@@ -35,6 +35,10 @@ TreeValue TreeOnOff(bool on);
 TreeValue TreeOnOffSignal(bool on);
 TreeValue TreeFixed(int32_t value, unsigned decimals, const char *unit);
 wxString TreeOneLine(wxString text);
+// A date and time in local time; a device's remarks on one line, red when
+// there are any.
+TreeValue TreeDateTime(int64_t time);
+TreeValue TreeRemarks(const wxString &lines);
 
 enum class TreeCaption {
     kGroup,        // bold, the text

@@ -76,20 +76,14 @@ const Def k_defs[] = {
     {0, C::kParam, 601, [](const S &s, int) {
          return Text(wxString::Format("%d %s", s.U16(s.Model().battery_charge), "%"));
      }},
-    {0, C::kParam, 29, [](const S &s, int) {
-         wxString text;
-         FormatDateTime(text, s.DeviceClock(), true);
-         return Text(text);
-     }},
+    {0, C::kParam, 29, [](const S &s, int) { return TreeDateTime(s.DeviceClock()); }},
     {0, C::kParam, 683, [](const S &s, int) { return Fixed(s.U16(at(places(s).internal_temp)), 1, "\xB0" "C"); }, nullptr,
      false, Panel},
     {0, C::kParam, 411, [](const S &s, int) { return Text(s.GetMemoryStateText()); }},
     {0, C::kParam, 388, [](const S &s, int) {
          wxString lines;
          s.GetStatusMessages(lines);
-         V v = Text(OneLine(lines));
-         v.red = !v.text.empty();
-         return v;
+         return TreeRemarks(lines);
      }},
 
     {0, C::kGroup, 30, nullptr, nullptr, false, nullptr, false},
