@@ -13,7 +13,10 @@ namespace {
 constexpr size_t k_settings = 8;      // the settings block's place in the record
 constexpr size_t k_session_size = 64;  // with its NUL
 constexpr size_t k_modes_at = 80;      // the hub's input modes
-constexpr long k_longest_interval = 68399;  // 18:59:59
+// The refusal names 18:59:59, but the record holds the interval in 16
+// bits: anything beyond 65535 s (18:12:15) would be stored as another
+// interval, so it is refused as well.
+constexpr long k_longest_interval = 65535;
 
 // A refusal in a plain box (OK, no icon); field 0: no focus.
 FormError plain(unsigned message, int field) { return MakeFormError(message, field, 0); }

@@ -43,7 +43,10 @@ TEST(Tq237SettingsForm, RefusalsOfThePanel) {
         unsigned message;  // 0: accepted
     };
     const Case cases[] = {
-        {0, false, "", "0", 675},     {68399, false, "", "0", 0},   {68400, false, "", "0", 675},
+        // The record's 16 bits hold at most 65535 s: 68399 would be stored
+        // as 2863 s.
+        {0, false, "", "0", 675},     {65535, false, "", "0", 0},   {65536, false, "", "0", 675},
+        {68399, false, "", "0", 675},
         {60, true, "61", "0", 673},   {60, true, "60", "0", 0},     {60, true, "", "0", 0},
         {60, false, "99", "0", 0},    {60, false, "", "256", 676},  {60, false, "", "-1", 676},
         {60, false, "", "", 0},       {60, false, "", "255", 0},
