@@ -193,6 +193,17 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq423>(uint16_t{237});
          d->clock = since_2000();
+         // Four channels present: T1, T2 (0.01 °C), RH (0.1 %), P (0.1 hPa).
+         d->channel_flags[3] = 0x0F;
+         d->group[2][0] = 2150;
+         d->group[2][1] = 2250;
+         d->group[2][2] = 455;
+         d->group[2][3] = 10132;
+         // The last two hours logged a minute apart.
+         SimTq423LogFormat format;
+         format.mask = 0x0F;
+         d->StartLog(format, d->clock - 7200);
+         for (int32_t k = 0; k < 120; ++k) d->LogSample({215 + k % 7, 225 - k % 5, 450 + k % 11, 10130 + k % 3});
          with_boot_loader(b, d);
          b.device = d;
      }},
@@ -238,6 +249,15 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq423>(uint16_t{423});
          d->clock = since_2000();
+         // A TQ-403 on input 1: RH and T in tenths.
+         d->input_type[0] = 10;
+         d->value[0][0] = 455;
+         d->value[0][1] = 215;
+         // The last two hours logged a minute apart.
+         SimTq423LogFormat format;
+         format.types[0] = 10;
+         d->StartLog(format, d->clock - 7200);
+         for (int32_t k = 0; k < 120; ++k) d->LogSample({450 + k % 11, 215 + k % 7});
          with_boot_loader(b, d);
          b.device = d;
      }},

@@ -212,6 +212,7 @@ std::vector<uint8_t> SimTq423::MeasureData() {
             put16(&d[kGroupAt[g] + 8], group[g][2]);
             put16(&d[kGroupAt[g] + 10], group[g][3]);
         }
+        for (int i = 0; i < 5; ++i) d[52 + i] = channel_flags[i];
         put32(&d[105], device_value);
         return d;
     }
@@ -246,11 +247,11 @@ std::vector<uint8_t> SimTq423::Data(const char letters[2], const uint8_t *p, uin
         if (model == 237) {
             d[7] = month;
             d[8] = year;
-            put16(&d[9], 7);
+            put16(&d[9], version);
             put16(&d[11], firmware);
             std::memcpy(&d[17], identity_block, 16);
         } else {
-            put16(&d[7], 7);
+            put16(&d[7], version);
             put16(&d[9], firmware);
             std::memcpy(&d[13], identity_block, 16);
         }

@@ -55,6 +55,7 @@ public:
     uint16_t model;
     uint16_t identity = 0x1234;
     uint16_t firmware = 1;
+    uint16_t version = 7;            // the firmware's own version, in thousandths
     uint8_t month = 6, year = 24;
     uint8_t version_flags = 0;
     uint8_t identity_block[16] = {};
@@ -66,6 +67,9 @@ public:
     int32_t value[3][8] = {};        // TQ423: raw channel values, as wide as the probe table
     uint32_t group[6][4] = {};       // TQ237: channel groups
     uint32_t device_value = 0;       // TQ237 data 105-108
+    // TQ237 data 52-56, bits 0-3 for channels 0-3: low alarm, high alarm,
+    // measurement error, channel present, value invalid.
+    uint8_t channel_flags[5] = {};
     // Settings: the "CF" answer data, changed by the writes.
     uint8_t cf[256] = {};
     // Clock: seconds since 2000 and the flags byte.

@@ -97,8 +97,8 @@ bool CDeviceModel::Send(const RequestArgs &args) {
     // The request only reads its input.
     request.request = const_cast<void *>(args.input);
     request.marshal_request = args.marshal;
-    request.answer_size = args.answer != nullptr ? args.answer_size : 0;
     request.answer = args.answer;
+    request.answer_size = args.answer != nullptr ? args.answer_size : 0;
     request.unmarshal_answer = args.unmarshal;
     CommandRequest command;
     command.request = &request;
@@ -120,8 +120,12 @@ bool CDeviceModel::ClockDiffers(int64_t device_clock, int64_t limit_s) {
 
 bool CDeviceModel::SetClock(int delay_ms) {
     const ClockRule &clock = m_model.clock;
+    return SetClock(delay_ms, clock.input != nullptr ? clock.input : seconds_as_u32);
+}
+
+bool CDeviceModel::SetClock(int delay_ms, const ClockInput &input) {
+    const ClockRule &clock = m_model.clock;
     if (clock.request == 0) return false;
-    auto input = clock.input != nullptr ? clock.input : seconds_as_u32;
     std::vector<uint8_t> bytes;
     input(ComputerTime(), bytes);
     DeviceRequest request{};

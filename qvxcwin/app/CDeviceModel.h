@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -80,6 +81,7 @@ struct RequestArgs {
     const void *input = nullptr;
     uint32_t size = 0;
     qvxc_marshal_fn marshal = nullptr;
+    // The answer's record and its marshaller (null: no answer).
     void *answer = nullptr;
     uint32_t answer_size = 0;
     qvxc_marshal_fn unmarshal = nullptr;
@@ -159,6 +161,10 @@ public:
     // The model's clock request, with the computer's time as it is sent,
     // after delay_ms.
     bool SetClock(int delay_ms = 0);
+    // The same with the model's own input for the computer's time (a
+    // record with more than the time in it).
+    using ClockInput = std::function<void(int64_t now, std::vector<uint8_t> &bytes)>;
+    bool SetClock(int delay_ms, const ClockInput &input);
     // Seconds since 1970 on the computer, and the computer's lead over a
     // device clock; whether that lead is beyond limit_s either way.
     static int64_t ComputerTime();

@@ -152,12 +152,15 @@ void CDialogDeviceValuesPP::UpdateGraph() {
             model.m_logData != nullptr ? m_source->GraphPlan([this](uint32_t id) { return Taken(id); })
                                        : std::vector<ValueGraphSeries>();
         for (int ch = 0; ch < m_table.channels && !plan.empty(); ch++) {
-            const uint32_t colour = PickGraphColor(nullptr, &model.m_seriesList);
+            uint32_t colour = PickGraphColor(nullptr, &model.m_seriesList);
+            bool added = false;
             for (const ValueGraphSeries &series : plan) {
                 if (series.channel != ch) continue;
+                if (series.fresh_colour && added) colour = PickGraphColor(nullptr, &model.m_seriesList);
                 std::string name;
-                if (ToCp1250(series.name, name, nullptr))
-                    model.m_seriesList.AddSeries(*model.m_logData, series.style, name.c_str(), colour);
+                if (ToCp1250(series.name, name, nullptr) &&
+                    model.m_seriesList.AddSeries(*model.m_logData, series.style, name.c_str(), colour) != nullptr)
+                    added = true;
             }
         }
         model.Refresh();

@@ -25,3 +25,9 @@ std::vector<ValuePanelEntry> PlanValuePanel(const DeviceWindowRow *table, const 
     }
     return plan;
 }
+
+ValueGraphSpan LogGraphSpan(int64_t first, int64_t last, int64_t now) {
+    ValueGraphSpan span{first > 0 ? first : now - 3600, last > 0 ? last : now};
+    if (span.to == span.from) span.to = span.from + 60;
+    return span;
+}

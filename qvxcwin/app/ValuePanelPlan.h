@@ -52,7 +52,8 @@ struct ValueChannelCell {
     ValueLimit low, high;
     bool low_alarm = false;  // enabled and active
     bool high_alarm = false;
-    bool row_alarm() const { return low_alarm || high_alarm; }
+    bool error_alarm = false;  // a measurement error: the row's alarm only
+    bool row_alarm() const { return low_alarm || high_alarm || error_alarm; }
 };
 
 // One of the page's own rows.
@@ -68,10 +69,16 @@ struct ValueRowCell {
 struct ValueGraphSpan {
     int64_t from, to;
 };
+// The span of a log from its first to its last record: without a first
+// the hour before now, without a last now; at least a minute.
+ValueGraphSpan LogGraphSpan(int64_t first, int64_t last, int64_t now);
+
 struct ValueGraphSeries {
     int channel;
     int style;
     wxString name{};
+    // A colour of its own when a series of its channel came before it.
+    bool fresh_colour = false;
     bool operator==(const ValueGraphSeries &) const = default;
 };
 

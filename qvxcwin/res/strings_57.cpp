@@ -34,6 +34,7 @@ const StringEntry k_strings[] = {
     {57659, "Rejestracja przerwana z powodu błędu"},
     {57671, "Nazwa misji"},
     {57672, "Użycie pamięci rejestracji"},
+    {57673, "Czujnik ruchu"},
 };
 
 const StringRange k_range(k_strings);

@@ -6,6 +6,8 @@ namespace {
 const StringEntry k_strings[] = {
     {61191, "błąd obszaru FLASH2"},
     {61442, "Czy zapisać zmiany w %s?"},
+    {61216, "Ciśnienie hPa"},
+    {61217, "Ciśnienie Pa"},
 };
 
 const StringRange k_range(k_strings);

@@ -62,6 +62,9 @@ void CDialogStatusTreePP::BuildTree(const void *data) {
             parents.push_back(node);
         } else if (row.caption == TreeCaption::kParam) {
             node = m_table->AddParamById(row.text, parent, row.flag);
+        } else if (row.caption == TreeCaption::kText) {
+            node = m_table->AddParam(wxString(), parent, row.flag);
+            m_table->SetNameText(node, row.Shown());
         } else {
             node = m_table->AddParam(row.name, parent, row.flag);
         }

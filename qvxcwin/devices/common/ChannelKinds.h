@@ -44,6 +44,11 @@ struct ChannelKind {
     ChannelSample (*decode)(uint16_t raw) = SignedSample;
     bool lines = false;
     bool wide = false;
+    // The descriptor in the family's alternate mode (null: descriptor),
+    // and the cell a series stores of a 32-bit value as the device
+    // delivers it (null: decode of its low 16 bits).
+    const char *descriptor_alt = nullptr;
+    uint32_t (*store)(int32_t delivered) = nullptr;
 
     // A raw value or threshold in stored units (null: as it is), its
     // decimals and unit code (FormatUnitValue), and the inverse for a

@@ -19,12 +19,22 @@ struct SheetWindow {
     unsigned dialog = 639;  // the values page's dialog resource
 };
 
+// The window's two pages, for a model view that adds to the window.
+struct SheetPages {
+    std::unique_ptr<CDialogDeviceValuesPP> values;
+    std::unique_ptr<CDialogTreePP> tree;
+};
+template <auto &Window>
+SheetPages MakeSheetPages() {
+    using S = typename std::remove_cvref_t<decltype(Window.values)>::Status;
+    return {std::make_unique<CDialogDeviceValuesPP>(Window.dialog, "Pomiary", Window.page,
+                                                    std::make_unique<StatusValueSource<S>>(Window.values)),
+            std::make_unique<CDialogStatusTreePP>(std::make_unique<StatusTreeSource<S>>(Window.tree, Window.copy))};
+}
+
 // The factory of the window, for the document templates.
 template <auto &Window>
 wxView *MakeSheetView() {
-    using S = typename std::remove_cvref_t<decltype(Window.values)>::Status;
-    return new CViewDeviceDataPP(
-        std::make_unique<CDialogDeviceValuesPP>(Window.dialog, "Pomiary", Window.page,
-                                                std::make_unique<StatusValueSource<S>>(Window.values)),
-        std::make_unique<CDialogStatusTreePP>(std::make_unique<StatusTreeSource<S>>(Window.tree, Window.copy)));
+    SheetPages pages = MakeSheetPages<Window>();
+    return new CViewDeviceDataPP(std::move(pages.values), std::move(pages.tree));
 }

@@ -25,16 +25,20 @@ struct TreeValue {
     int image = -1;    // the row's image; -1 leaves it
 };
 
-// The values rows usually show: a text, a whole number, a scaled integer
-// with its decimals and unit ("2.98 V"), "1 - włączone" / "0 - wyłączone",
-// a local date and time; a device's text on one line (line breaks become
-// blanks, carriage returns go).
+// The values tree rows show most: a text, a whole number, the on/off
+// texts ("1 - włączone", "1 - włączona"), a scaled integer with its
+// decimals and unit in the options' decimal form, and a device's text on one line (line
+// breaks become blanks, carriage returns go).
 TreeValue TreeText(const wxString &text);
 TreeValue TreeInt(long long value);
-TreeValue TreeFixed(int32_t value, unsigned decimals, const char *unit);
 TreeValue TreeOnOff(bool on);
-TreeValue TreeDateTime(int64_t time);
+TreeValue TreeOnOffSignal(bool on);
+TreeValue TreeFixed(int32_t value, unsigned decimals, const char *unit);
 wxString TreeOneLine(wxString text);
+// A date and time in local time; a device's remarks on one line, red when
+// there are any.
+TreeValue TreeDateTime(int64_t time);
+TreeValue TreeRemarks(const wxString &lines);
 
 enum class TreeCaption {
     kGroup,        // bold, the text
@@ -42,6 +46,8 @@ enum class TreeCaption {
     kChannel,      // the channel's name and ":"
     kChannelText,  // "%s - %s" of the channel's name and the text, and ":"
     kInput,        // "%s %d" of the text and the channel's number, and ":"
+    kNamed,        // the row's own name of the record and channel, and ":"
+    kText,         // the text as it stands, without ":"
 };
 
 template <typename S>
@@ -57,6 +63,10 @@ struct TreeRowDef {
     bool with_next = false;
     bool (*present)(const S &status) = nullptr;  // null: always there
     bool flag = true;  // the flag it is added with (groups: expanded)
+    // How many a per-channel row repeats over (0: the table's channels).
+    int count = 0;
+    // The name of a kNamed row.
+    wxString (*name)(const S &status, int channel) = nullptr;
 };
 
 template <typename S>
@@ -85,7 +95,7 @@ struct TreeRowInfo {
 
     // What the "Parametr" column shows.
     wxString Shown() const {
-        if (caption == TreeCaption::kGroup) return LoadString(text);
+        if (caption == TreeCaption::kGroup || caption == TreeCaption::kText) return LoadString(text);
         const wxString t = caption == TreeCaption::kParam ? LoadString(text) : name;
         return t.empty() ? t : t + ":";
     }
@@ -110,6 +120,7 @@ std::vector<TreeRowInfo> BuildTreeRows(const StatusTreeTable<S> &table, const S 
             name = wxString::Format("%s - %s", table.channel_name(status, ch, true), LoadString(def.text));
             break;
         case TreeCaption::kInput: name = wxString::Format("%s %d", LoadString(def.text), ch + 1); break;
+        case TreeCaption::kNamed: name = def.name(status, ch); break;
         default: break;
         }
         rows.push_back({static_cast<int>(k), ch, def.level, def.caption, def.text, def.value == nullptr,
@@ -122,7 +133,8 @@ std::vector<TreeRowInfo> BuildTreeRows(const StatusTreeTable<S> &table, const S 
         if (defs[i].channels == nullptr) {
             for (size_t k = i; k < end; k++) add(k, -1);
         } else {
-            for (int ch = 0; ch < table.channels; ch++) {
+            const int count = defs[i].count > 0 ? defs[i].count : table.channels;
+            for (int ch = 0; ch < count; ch++) {
                 if (!defs[i].channels(status, ch)) continue;
                 for (size_t k = i; k < end; k++) add(k, ch);
             }

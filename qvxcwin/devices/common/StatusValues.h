@@ -10,10 +10,6 @@
 
 #include "qvxcwin/app/CDialogDeviceValuesPP.h"
 
-// The graph's span: the log's first to last record, or the hour before now
-// while they are not known; at least a minute.
-ValueGraphSpan LogGraphSpan(int64_t first, int64_t last, int64_t now);
-
 template <typename S>
 struct StatusValuesTable {
     using Status = S;

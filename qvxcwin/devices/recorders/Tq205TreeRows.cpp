@@ -22,9 +22,9 @@ bool DisplaySwitch(const S &s) { return !s.Model().service_line; }
 constexpr auto Text = TreeText;
 constexpr auto Int = TreeInt;
 constexpr auto Fixed = TreeFixed;
+// "1 - włączone" / "0 - wyłączone", "1 - włączona" / "0 - wyłączona".
 constexpr auto OnOff = TreeOnOff;
-// "1 - włączona" / "0 - wyłączona".
-V OnOffSignal(bool on) { return V{LoadString(on ? 61 : 62)}; }
+constexpr auto OnOffSignal = TreeOnOffSignal;
 
 // A flag byte at a model's place; 0 where the model has none.
 int FlagByte(const S &s, int offset) { return offset >= 0 ? s.Byte(static_cast<size_t>(offset)) : 0; }
@@ -57,20 +57,14 @@ const Def k_defs[] = {
          return v;
      }, Shown, false, nullptr, false},
     {0, C::kParam, 58, [](const S &s, int) { return BatteryNotMeasured(s) ? V{} : Fixed(s.U16(96), 2, "V"); }},
-    {0, C::kParam, 29, [](const S &s, int) {
-         wxString text;
-         FormatDateTime(text, s.DeviceClock(), true);
-         return Text(text);
-     }},
+    {0, C::kParam, 29, [](const S &s, int) { return TreeDateTime(s.DeviceClock()); }},
     {0, C::kParam, 411, [](const S &s, int) { return Text(s.GetMemoryStateText()); }},
     {0, C::kParam, 409, [](const S &s, int) { return Text(s.GetMissionStartText()); }},
     {0, C::kParam, 410, [](const S &s, int) { return Text(s.GetMissionStopText()); }},
     {0, C::kParam, 388, [](const S &s, int) {
          wxString lines;
          s.GetStatusMessages(lines);
-         V v = Text(OneLine(lines));
-         v.red = !v.text.empty();
-         return v;
+         return TreeRemarks(lines);
      }},
 
     // The settings of the current or last mission.

@@ -1,0 +1,87 @@
+// The TQ-237 recorder and the TQ-423 hub: one device class over each
+// model's table (Tq237Model). Their command rules (read-out, saving, the
+// report sheet, erasing, the clock, factory settings), the windows of
+// their device window, and the embedded log that mirrors the server's copy
+// of their memory.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/recorders/Tq237Status.h"
+#include "qvxcwin/logdata/CLogData.h"
+
+class LogDataOpener;
+
+class CDeviceTQ237 : public CDeviceModel {
+public:
+    // Command offsets in the block 42100.
+    enum Command {
+        kStatus = 1,
+        kEditAlarms = 2,
+        kConfigureWindows = 3,
+        kReadLog = 4,
+        kSaveLog = 5,
+        kReport = 6,
+        kSetClock = 7,
+        kEditSettings = 8,
+        kAlarmMemory = 9,
+        kEraseMemory = 11,
+        kUpdateFirmware = 12,
+        kFactorySettings = 13,
+    };
+
+    CDeviceTQ237(qvxc_device_t *context, CSite *site, const Tq237Model &model = k_tq237_model);
+    ~CDeviceTQ237() override;
+
+    wxString GetWindowText(uint32_t window) override;
+    bool IsWindowPresent(uint32_t window, int mode) override;
+
+    const Tq237Model &Recorder() const { return m_model; }
+    // A copy of the live status record, taken under the device lock;
+    // nothing when the lock fails or the device has no record.
+    std::optional<Tq237Status> CopyStatus();
+
+    int GetMemoryState();
+    bool HasLogData();
+    // Firmware 1.890 or older has no alarm commands (the TQ-423's).
+    bool IsAlarmFirmwareOld();
+
+    // The commands.
+    bool SetDeviceClock();
+    // "Ustawienia alarmów": the list dialog over a copy of the settings,
+    // then request 10 with the alarm block.
+    bool EditAlarms();
+    // "Ustawienia": the settings dialog, request 3; on the hub, after a
+    // change of an input's mode, the offer to set the thresholds.
+    bool EditSettings();
+    // "Pamięć alarmów": request 11, then the history dialog.
+    bool ShowAlarmMemory();
+    bool EraseMemory();
+    bool ShowReport();
+    std::unique_ptr<LogReadout> MakeReadout(bool with_devices = true);
+    bool ReadLog(LogDataOpener *opener = nullptr);
+    bool SaveLog();
+
+    // The embedded log follows the server's copy of the memory: a new last
+    // record starts its fetch on a worker, a copy gone invalid empties it.
+    void UpdateEmbeddedLog(const Tq237Status &status);
+    void OnRefresh() override;
+    LiveLog &Live() { return m_live; }
+    // The newest record time the embedded log was asked for.
+    int64_t m_lastRecordTime = 0;
+
+private:
+    const Tq237Model &m_model;
+    // Last: it ends the workers whose fetches use the rest.
+    LiveLog m_live;
+};
+
+// The window ids of a channel's gauge, row and graph series; -1 for a
+// window of no channel.
+int Tq237WindowChannel(const Tq237Model &model, uint32_t window);
+// The read-out is up to date: the remembered time not later than the last
+// record, within 10 s of the device clock, and an interval under 10 s.
+bool Tq237LogUpToDate(const Tq237Status &status, int64_t remembered);
