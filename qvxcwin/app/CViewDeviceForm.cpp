@@ -1,5 +1,8 @@
 #include "qvxcwin/app/CViewDeviceForm.h"
 
+#include <algorithm>
+
+#include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -9,6 +12,7 @@
 #include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/CWndAttr.h"
+#include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -18,10 +22,10 @@ wxString caption_of(const FormItem &item) {
     return item.text_id != 0 ? LoadString(item.text_id) : wxString::FromUTF8(item.text);
 }
 
-void make_bold(wxWindow *control) {
+void make_bold(wxWindow *control, bool bold = true) {
     CWndAttr attr;
     attr.AttachTo(control);
-    attr.SetBold(true);
+    attr.SetBold(bold);
 }
 
 }  // namespace
@@ -77,6 +81,18 @@ void CViewDeviceForm::Build() {
             if (item.id != wxID_ANY) m_controls[item.id] = display;
             break;
         }
+        case FormItem::kButton: {
+            if (grid == nullptr) start_grid(2, column);
+            auto *button = new wxButton(parent, item.id, caption_of(item));
+            const int id = item.id;
+            button->Bind(wxEVT_BUTTON, [this, id, button](wxCommandEvent &) {
+                if (m_window.click != nullptr && m_pDevice != nullptr && !m_window.click(*m_pDevice, id))
+                    button->Disable();
+            });
+            grid->Add(button, 0, wxALIGN_CENTER_VERTICAL);
+            if (item.id != wxID_ANY) m_controls[item.id] = button;
+            break;
+        }
         case FormItem::kSpace:
             if (grid == nullptr) start_grid(2, column);
             grid->AddSpacer(1);
@@ -106,22 +122,36 @@ void CViewDeviceForm::ShowCells(const std::vector<FormCell> &cells) {
             SetAlertText(cell.text);
             continue;
         }
+        if (cell.id == k_form_message) {
+            ShowMessageOnce(cell.text);
+            continue;
+        }
         wxWindow *control = Control(cell.id);
         if (control == nullptr) continue;
         if (auto *display = dynamic_cast<CStaticTextDisplay *>(control)) {
-            display->SetText(cell.text);
+            if (!cell.keep_text) display->SetText(cell.text);
             display->SetEnabled(cell.enabled, !cell.enabled);
             display->SetAlarm(cell.alarm);
             if (cell.colour.IsOk()) display->SetTextColor(cell.colour);
             if (!cell.tooltip.empty()) display->SetToolTip(cell.tooltip);
             continue;
         }
-        if (auto *box = dynamic_cast<wxStaticBox *>(control)) {
+        if (cell.keep_text) {
+        } else if (auto *box = dynamic_cast<wxStaticBox *>(control)) {
             if (box->GetLabel() != cell.text) box->SetLabel(cell.text);
         } else if (auto *label = dynamic_cast<wxStaticText *>(control)) {
             if (label->GetLabel() != cell.text) label->SetLabel(cell.text);
         }
+        if (cell.bold >= 0 && (control->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD) != (cell.bold != 0))
+            make_bold(control, cell.bold != 0);
         control->Enable(cell.enabled);
         if (cell.colour.IsOk()) control->SetForegroundColour(cell.colour);
     }
+}
+
+void CViewDeviceForm::ShowMessageOnce(const wxString &text) {
+    if (std::find(m_shownMessages.begin(), m_shownMessages.end(), text) != m_shownMessages.end()) return;
+    m_shownMessages.push_back(text);
+    // Not from inside the refresh: the device is locked there.
+    CallAfter([text] { MessageBox(text, wxOK); });
 }

@@ -27,19 +27,24 @@ struct FormCell {
     bool alarm = false;
     wxColour colour{};  // the text's colour; not ok: the control's own
     wxString tooltip{};  // empty: the one it has
+    int bold = -1;       // a label's or group's weight: 1 bold, 0 normal, -1 as it is
+    bool keep_text = false;  // the control keeps the text it shows
 };
 
 // The cell whose text is the window's alert text (red on the state line).
 constexpr int k_form_alert = -2;
+// The cell whose text the window shows in a message box, once while it is
+// open, after the refresh (the device no longer locked).
+constexpr int k_form_message = -3;
 
 // One item of a form's layout, in order: a group box starts a grid of its
 // own columns that the next items fill row by row; a label or display
 // before any group goes into a grid of the window's own.
 struct FormItem {
-    enum Kind : uint8_t { kGroup, kLabel, kDisplay, kSpace };
+    enum Kind : uint8_t { kGroup, kLabel, kDisplay, kSpace, kButton };
     Kind kind;
     int id = wxID_ANY;
-    const char *text = "";  // UTF-8 caption of a group or label
+    const char *text = "";  // UTF-8 caption of a group, label or button
     unsigned text_id = 0;   // or a string-table caption
     int columns = 2;        // a group's grid
     bool bold = false;      // groups are always bold
@@ -50,11 +55,15 @@ struct FormItem {
 
 // The cells of a device's status; the device lock is held.
 using FormCells = std::vector<FormCell> (*)(CDeviceGeneric &device, bool communicating);
+// A button of the form pressed (the device not locked); answers whether
+// the button stays enabled until the next refresh.
+using FormClick = bool (*)(CDeviceGeneric &device, int id);
 
 struct FormWindow {
     std::span<const FormItem> layout;
     FormCells cells = nullptr;
     unsigned caption = 0;  // the frame's caption, "%s" the device's name; 0: the name
+    FormClick click = nullptr;
 };
 
 class CViewDeviceForm : public CViewDeviceData {
@@ -75,8 +84,11 @@ protected:
 private:
     void Build();
 
+    void ShowMessageOnce(const wxString &text);
+
     const FormWindow &m_window;
     std::map<int, wxWindow *> m_controls;
+    std::vector<wxString> m_shownMessages;
 };
 
 // The factory of a model's form window, for the document templates.
