@@ -299,6 +299,21 @@ const StringEntry k_strings[] = {
     {291, "TQ-251 Przepływ"},
     {318, "TQ-241 DP"},
     {335, "TQ-241 TM"},
+    // The meters' device windows.
+    {10, "Czas resetowania wartości minimum/maksimum/średniej"},
+    {25, "Tryb połączenia: ładowanie baterii"},
+    {26, "Tryb połączenia:"},
+    {27, "Tryb połączenia: komunikacja z panelem"},
+    {254, "Błąd pamięci rejestracji."},
+    {255, "Błąd układu U6."},
+    {256, "Niskie napięcie zasilania."},
+    {257, "Błąd kalibracji panelu."},
+    {258, "Błąd kalibracji sondy."},
+    {259, "Błąd ustawienia zegara."},
+    {323, "włączone"},
+    {324, "wyłączone"},
+    {325, "włączone"},
+    {326, "wyłączone"},
 };
 
 const StringRange k_range(k_strings);

@@ -58,6 +58,9 @@ const StringEntry k_strings[] = {
     {5194, "Synchronizacja zegara spowoduje ustawienie czasu w rejestratorze\nna podstawie aktualnego czasu z zegara tego komputera.\n\nCzy chcesz teraz ustawić czas w rejestratorze ?"},
     {5197, "Rejestrator zgłasza błąd ustawień zegara.\nSynchronizacja zegara spowoduje ustawienie czasu w rejestratorze\nna podstawie aktualnego czasu z zegara tego komputera.\n\nCzy chcesz teraz ustawić czas w rejestratorze ?"},
     {5284, "Pamięć rejestratora jest pusta!"},
+    // The meters' device windows.
+    {5198, "%s - status rejestratora"},
+    {5199, "%s - status rejestratora"},
 };
 
 const StringRange k_range(k_strings);

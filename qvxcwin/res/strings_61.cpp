@@ -6,6 +6,9 @@ namespace {
 const StringEntry k_strings[] = {
     {61191, "błąd obszaru FLASH2"},
     {61442, "Czy zapisać zmiany w %s?"},
+    // The meters' device windows.
+    {61204, "Wersja oraz numer seryjny sondy"},
+    {61205, "Data kalibracji sondy"},
 };
 
 const StringRange k_range(k_strings);
