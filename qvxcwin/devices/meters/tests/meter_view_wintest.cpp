@@ -20,6 +20,7 @@
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/devices/meters/MeterViews.h"
 #include "qvxcwin/devices/meters/tests/meter_site_helper.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
 #include "server/drivers/tq231/tests/tq231_log_helper.h"
 #include "server/drivers/tq241/tests/tq241_log_helper.h"
@@ -89,6 +90,7 @@ protected:
     }
 
     TestFormatOptions options{','};
+    ScriptedPrompt prompt;
     CSiteList list;
     SimTq231 sim231;
     SimTq241 sim241;
@@ -110,6 +112,19 @@ TEST_F(MeterViewWindow, TheTq231WindowIsLiveAndSwitchesThePanel) {
     EXPECT_TRUE(Label(view, k_meter_clock_caption).StartsWith("Czas ("));
     EXPECT_EQ(U("Aktualna wartość"), view->Control(2399)->GetToolTipText());
     PanelModeCycle(view, 2397);
+    EXPECT_TRUE(prompt.Messages().empty());
+
+    // An incompatible version: its message once while the window is open,
+    // after the refresh rather than inside it (the device is locked there).
+    const auto incompatible = Tq231ViewCells(tq231_status_t{}, {.communicating = true, .incompatible = true});
+    view->ShowCells(incompatible);
+    EXPECT_TRUE(prompt.Messages().empty());
+    PumpEvents();
+    view->ShowCells(incompatible);
+    PumpEvents();
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_TRUE(prompt.Messages()[0].StartsWith(U("Nieprawidłowa wersja TQ-231.\n")));
+    EXPECT_TRUE(dynamic_cast<CStaticTextDisplay *>(view->Control(2397))->IsGreyed());
 }
 
 TEST_F(MeterViewWindow, TheTq241WindowIsLiveAndSwitchesThePanel) {
