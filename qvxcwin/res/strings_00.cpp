@@ -314,6 +314,11 @@ const StringEntry k_strings[] = {
     {324, "wyłączone"},
     {325, "włączone"},
     {326, "wyłączone"},
+    {277, "Błąd czujnika ciśnienia"},
+    {292, "Błąd czujnika wilgotności"},
+    {293, "Niewłaściwy typ sondy."},
+    {331, "włączone"},
+    {332, "wyłączone"},
 };
 
 const StringRange k_range(k_strings);

@@ -296,6 +296,7 @@ const StringEntry k_strings[] = {
     {1913, "Nieprawidłowa wersja TQ-241.\nAktualna wersja programu jest dostępna na stronie internetowej producenta."},
     {1914, "Górny próg alarmowy"},
     {1915, "Górny próg alarmowy - ZAREJESTROWANO PRZEKROCZENIE !"},
+    {1916, "Nieprawidłowa wersja urządzenia.\nAktualna wersja programu jest dostępna na stronie internetowej producenta."},
 };
 
 const StringRange k_range(k_strings);

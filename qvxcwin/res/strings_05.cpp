@@ -61,6 +61,7 @@ const StringEntry k_strings[] = {
     // The meters' device windows.
     {5198, "%s - status rejestratora"},
     {5199, "%s - status rejestratora"},
+    {5200, "%s - status rejestratora"},
 };
 
 const StringRange k_range(k_strings);

@@ -14,6 +14,8 @@ namespace {
 
 const wxString k_celsius = wxString::FromUTF8("°C");
 const wxString k_percent = "%";
+const MeterRowFormat k_humidity{.scale = MeterScale::kTenths, .threshold_scale = MeterScale::kTenths,
+                                .unit = k_percent};
 
 // The cell of an id, made once: later steps of a refresh change it.
 FormCell &cell_of(std::vector<FormCell> &cells, int id) {
@@ -50,40 +52,54 @@ int32_t round_tenth(int32_t value) { return value >= 0 ? (value + 5) / 10 : (val
 
 }  // namespace
 
-wxString MeterValueText(int32_t value, MeterScale scale, const wxString &unit) {
+wxString MeterValueText(int32_t value, MeterScale scale, const wxString &unit, bool leading_blank) {
+    const wxString prefix = leading_blank ? " " : "";
+    wxString text;
     switch (scale) {
     case MeterScale::kTenths:
-        return FixedPointText(wxString(), value, unit, false, false);
+        text = FixedPointText(prefix, value, unit, false, false);
+        break;
     case MeterScale::kHundredths:
-        return FixedPointText(wxString(), value, unit, true, true);
+        text = FixedPointText(prefix, value, unit, true, true);
+        break;
     case MeterScale::kHundredthsRounded:
-        return FixedPointText(wxString(), value, unit, true, false);
+        text = FixedPointText(prefix, value, unit, true, false);
+        break;
     case MeterScale::kHundredthsTruncated:
         // Integer division drops the digit toward zero before the sign is taken.
-        return FixedPointText(wxString(), value / 10, unit, false, false);
+        text = FixedPointText(prefix, value / 10, unit, false, false);
+        break;
     }
-    return {};
+    if (unit.empty() && text.EndsWith(" ")) text.RemoveLast();
+    return text;
 }
 
 void AddMeterRow(std::vector<FormCell> &cells, const MeterRowIds &ids, const MeterRowValues &row, bool alarms_active,
-                 MeterScale scale, const wxString &unit) {
-    const int thresholds[] = {ids.low, ids.high};
+                 const MeterRowFormat &f) {
+    const int others[] = {ids.low, ids.high, ids.min, ids.max, ids.average};
     if (!row.shown) {
         enable(cells, ids.caption, false);
         disable(cells, ids.value);
-        for (int id : thresholds)
+        for (int id : others)
             if (id != 0) disable(cells, id);
         return;
     }
+    auto text = [&f](int32_t value, MeterScale scale) { return MeterValueText(value, scale, f.unit, f.leading_blank); };
     enable(cells, ids.caption, true);
-    set_text(cells, ids.value, MeterValueText(row.value, scale, unit), row.error);
+    set_text(cells, ids.value, text(row.value, f.scale), row.error);
+    const std::pair<int, int32_t> statistics[] = {{ids.min, row.min}, {ids.max, row.max}, {ids.average, row.average}};
+    for (const auto &[id, value] : statistics)
+        if (id != 0) set_text(cells, id, text(value, f.scale), row.error);
     if (ids.low == 0) return;
     if (!alarms_active) {
-        for (int id : thresholds) disable(cells, id);
+        disable(cells, ids.low);
+        disable(cells, ids.high);
         return;
     }
-    set_text(cells, ids.low, MeterValueText(row.low, scale, unit), !row.error && row.value < row.low);
-    set_text(cells, ids.high, MeterValueText(row.high, scale, unit), !row.error && row.value > row.high);
+    const bool low = row.low_alarm >= 0 ? row.low_alarm != 0 : row.value < row.low;
+    const bool high = row.high_alarm >= 0 ? row.high_alarm != 0 : row.value > row.high;
+    set_text(cells, ids.low, text(row.low, f.threshold_scale), !row.error && low);
+    set_text(cells, ids.high, text(row.high, f.threshold_scale), !row.error && high);
 }
 
 void AddMeterStatistic(std::vector<FormCell> &cells, int id, bool shown, bool error, int32_t value, MeterScale scale,
@@ -122,11 +138,12 @@ std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrame
     // The caption keeps its text while no data are shown.
     cell_of(cells, k_meter_clock_caption).text =
         wxString::Format(v.time_offset > 0 ? "Czas (+%d s)" : "Czas (%d s)", static_cast<int>(v.time_offset));
+    const wxString blank = ids.leading_blank ? " " : "";
     wxString time;
     FormatDateTimeMinutes(time, v.device_time);
-    set_text(cells, ids.date_time, time + " ", v.err_clock);
+    set_text(cells, ids.date_time, blank + time + " ", v.err_clock);
     FormatDateTimeMinutes(time, v.reset_time);
-    set_text(cells, ids.reset_time, time + " ", v.err_clock);
+    set_text(cells, ids.reset_time, blank + time + " ", v.err_clock);
 
     set_text(cells, ids.state, LoadString(v.logging ? 1168 : 1166));
     cell_of(cells, ids.state).colour = v.logging ? wxColour(0, 128, 0) : wxColour(255, 0, 0);
@@ -134,11 +151,12 @@ std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrame
     for (int id : ids.status_captions) enable(cells, id, true);
     cell_of(cells, ids.memory_unit) = {.id = ids.memory_unit, .text = k_percent};
     // A point whatever the separator option says.
-    set_text(cells, ids.memory_fill, wxString::Format("%.01f", v.memory_fill / 10.0));
-    set_text(cells, ids.interval, v.interval < 60 ? wxString::Format("%u s", unsigned{v.interval})
-                                                  : wxString::Format("%d min %02d s", v.interval / 60, v.interval % 60));
-    set_text(cells, ids.overwrite, LoadString(v.overwrite ? ids.overwrite_on : ids.overwrite_off));
-    set_text(cells, ids.group, wxString::Format("%u", unsigned{v.group}));
+    set_text(cells, ids.memory_fill, blank + wxString::Format("%.01f", v.memory_fill / 10.0));
+    set_text(cells, ids.interval,
+             blank + (v.interval < 60 ? wxString::Format("%u s", unsigned{v.interval})
+                                      : wxString::Format("%d min %02d s", v.interval / 60, v.interval % 60)));
+    set_text(cells, ids.overwrite, blank + LoadString(v.overwrite ? ids.overwrite_on : ids.overwrite_off));
+    set_text(cells, ids.group, blank + wxString::Format("%u", unsigned{v.group}));
 
     cell_of(cells, k_meter_mode_text) = {.id = k_meter_mode_text, .text = LoadString(27), .bold = 0};
     return cells;
@@ -212,28 +230,23 @@ std::vector<FormCell> Tq231ViewCells(const tq231_status_t &s, const MeterViewSta
         Tq231MeterStatus(s).high_resolution ? MeterScale::kHundredths : MeterScale::kHundredthsTruncated;
     const tq231_alarms_t &a = b.alarms;
     auto t = [&s](int32_t raw) { return tq231_hundredths(s, raw); };
-    auto add = [&](const MeterRowIds &ids, bool shown, bool error, int32_t value, int32_t low, int32_t high,
-                   MeterScale sc, const wxString &unit) {
-        const MeterRowValues r{.shown = shown && !wrong, .error = error, .value = t(value), .low = t(low),
-                               .high = t(high)};
-        AddMeterRow(cells, ids, r, a.active != 0, sc, unit);
+    const MeterRowFormat celsius{.scale = scale, .threshold_scale = scale, .unit = k_celsius};
+    auto add = [&](const MeterRowIds &ids, bool shown, bool error, int32_t value, int32_t low, int32_t high) {
         // Thresholds compare with the values as the meter stores them.
-        if (r.shown && a.active != 0) {
-            cell_of(cells, ids.low).alarm = !error && value < low;
-            cell_of(cells, ids.high).alarm = !error && value > high;
-        }
+        const MeterRowValues r{.shown = shown && !wrong, .error = error, .value = t(value), .low = t(low),
+                               .high = t(high), .low_alarm = value < low, .high_alarm = value > high};
+        AddMeterRow(cells, ids, r, a.active != 0, celsius);
     };
     const bool t2_shown = v.second_probe != 0;
-    add({2408, 2399, 2400, 2401}, v.t2_present1 != 0, v.t1_invalid != 0, v.t1, a.t1_lower, a.t1_upper, scale,
-        k_celsius);
-    add({2405, 2388, 2391, 2392}, t2_shown, v.t2_invalid != 0, v.t2, a.t2_lower, a.t2_upper, scale, k_celsius);
+    add({2408, 2399, 2400, 2401}, v.t2_present1 != 0, v.t1_invalid != 0, v.t1, a.t1_lower, a.t1_upper);
+    add({2405, 2388, 2391, 2392}, t2_shown, v.t2_invalid != 0, v.t2, a.t2_lower, a.t2_upper);
     add({2409, 2394, 2406, 2407}, t2_shown, v.t1_invalid != 0 || v.t2_invalid != 0, v.t1_t2, a.t1_t2_lower,
-        a.t1_t2_upper, scale, k_celsius);
+        a.t1_t2_upper);
     // Humidity is in tenths already.
     {
         MeterRowValues r{.shown = v.rh_read != 0 && !wrong, .error = v.humidity_invalid != 0, .value = v.rh,
                          .low = a.rh_lower, .high = a.rh_upper};
-        AddMeterRow(cells, {2430, 2427, 2428, 2429}, r, a.active != 0, MeterScale::kTenths, k_percent);
+        AddMeterRow(cells, {2430, 2427, 2428, 2429}, r, a.active != 0, k_humidity);
     }
     auto stat = [&](int id, bool shown, bool error, int32_t value) {
         AddMeterStatistic(cells, id, shown && !wrong, error, t(value), scale, k_celsius);
@@ -293,22 +306,19 @@ std::vector<FormCell> Tq241ViewCells(const tq241_status_t &s, const MeterViewSta
     const bool alarms = a.active != 0;
     const bool t1_error = v.t1_invalid != 0, t2_error = v.t2_invalid != 0, rh_error = v.rh_invalid != 0;
     const bool t2 = v.t2_present != 0, rh = v.rh_shown != 0;
-    AddMeterRow(cells, {2464, 2449, 2450, 2451}, {true, t1_error, v.t1, a.t1_lower, a.t1_upper}, alarms, temp,
-                k_celsius);
-    AddMeterRow(cells, {2463, 2444, 2445, 2446}, {t2, t2_error, v.t2, a.t2_lower, a.t2_upper}, alarms, temp,
-                k_celsius);
+    const MeterRowFormat celsius{.scale = temp, .threshold_scale = temp, .unit = k_celsius};
+    const MeterRowFormat dew{.scale = rounded, .threshold_scale = rounded, .unit = k_celsius};
+    AddMeterRow(cells, {2464, 2449, 2450, 2451}, {true, t1_error, v.t1, a.t1_lower, a.t1_upper}, alarms, celsius);
+    AddMeterRow(cells, {2463, 2444, 2445, 2446}, {t2, t2_error, v.t2, a.t2_lower, a.t2_upper}, alarms, celsius);
     AddMeterRow(cells, {2462, 2455, 2456, 2457}, {t2, t1_error || t2_error, v.t1_t2, a.t1_t2_lower, a.t1_t2_upper},
-                alarms, temp, k_celsius);
-    AddMeterRow(cells, {2461, 2458, 2459, 2460}, {rh, rh_error, v.rh, a.rh_lower, a.rh_upper}, alarms,
-                MeterScale::kTenths, k_percent);
-    AddMeterRow(cells, {2494, 2491}, {v.dew_point_shown != 0, v.dew_point_invalid != 0, v.dew_point}, alarms, rounded,
-                k_celsius);
+                alarms, celsius);
+    AddMeterRow(cells, {2461, 2458, 2459, 2460}, {rh, rh_error, v.rh, a.rh_lower, a.rh_upper}, alarms, k_humidity);
+    AddMeterRow(cells, {2494, 2491}, {v.dew_point_shown != 0, v.dew_point_invalid != 0, v.dew_point}, alarms, dew);
     AddMeterRow(cells, {2490, 2487, 2488, 2489},
                 {v.t2_dew_point_shown != 0, v.t2_dew_point_invalid != 0, v.t2_dew_point, a.t2_dew_point_lower,
                  a.t2_dew_point_upper},
-                alarms, rounded, k_celsius);
-    AddMeterRow(cells, {2496, 2495}, {v.wet_bulb_shown != 0, v.wet_bulb_invalid != 0, v.wet_bulb}, alarms, rounded,
-                k_celsius);
+                alarms, dew);
+    AddMeterRow(cells, {2496, 2495}, {v.wet_bulb_shown != 0, v.wet_bulb_invalid != 0, v.wet_bulb}, alarms, dew);
     AddMeterStatistic(cells, 2454, true, t1_error, v.t1_mean, temp, k_celsius);
     AddMeterStatistic(cells, 2452, true, t1_error, v.t1_min, temp, k_celsius);
     AddMeterStatistic(cells, 2453, true, t1_error, v.t1_max, temp, k_celsius);
@@ -316,6 +326,101 @@ std::vector<FormCell> Tq241ViewCells(const tq241_status_t &s, const MeterViewSta
     AddMeterStatistic(cells, 2448, v.t2_max_shown != 0, t2_error, v.t2_max, temp, k_celsius);
     AddMeterStatistic(cells, 2485, rh, rh_error, v.rh_min, MeterScale::kTenths, k_percent);
     AddMeterStatistic(cells, 2486, rh, rh_error, v.rh_max, MeterScale::kTenths, k_percent);
+    return cells;
+}
+
+// ---- TQ-251 ----
+
+namespace {
+
+constexpr int k_tq251_top[] = {2517, 2519, 2520, 2566, 2535, 2494, 2499};
+// The grid by channel: humidity, temperature, internal temperature, dew
+// point, pressure, flow, wet bulb.
+constexpr MeterRowIds k_tq251_rows[TQ251_CHANNELS] = {
+    {2530, 2503, 2507, 2511, 2513, 2515, 2531}, {2533, 2500, 2504, 2508, 2512, 2514, 2516},
+    {2555, 2552, 2553, 2554, 2556, 2557, 2558}, {2536, 2505, 2509, 2532, 2537, 2538, 2539},
+    {2562, 2559, 2560, 2561, 2563, 2564, 2565}, {2548, 2545, 2546, 2547, 2549, 2550, 2551},
+    {2541, 2506, 2510, 2540, 2542, 2543, 2544},
+};
+constexpr int k_tq251_displays[] = {
+    2495, 2496, 2497, 2498, 2503, 2507, 2511, 2513, 2515, 2531, 2500, 2504, 2508, 2512, 2514, 2516, 2552,
+    2553, 2554, 2556, 2557, 2558, 2505, 2509, 2532, 2537, 2538, 2539, 2559, 2560, 2561, 2563, 2564, 2565,
+    2545, 2546, 2547, 2549, 2550, 2551, 2506, 2510, 2540, 2542, 2543, 2544, 2517, 2519, 2520, 2566, 2535,
+    2494, 2499};
+constexpr int k_tq251_status_captions[] = {2527, 2522, 2528, 2529};
+constexpr MeterFrameIds k_tq251_frame{.top = k_tq251_top, .displays = k_tq251_displays, .state = 2535,
+                                      .date_time = 2494, .reset_time = 2499, .memory_fill = 2495,
+                                      .memory_unit = 2534, .interval = 2496, .overwrite = 2497, .group = 2498,
+                                      .status_captions = k_tq251_status_captions, .overwrite_on = 331,
+                                      .overwrite_off = 332, .version_message = 1916, .leading_blank = true};
+
+// The probe lines; answers whether no channel can be trusted.
+bool tq251_probe(std::vector<FormCell> &cells, const tq251_status_t &s) {
+    const tq251_probe_t &p = s.body.probe;
+    const tq251_flags_t &f = s.body.flags;
+    if (p.present == 0 || f.probe_connected == 0) {
+        set_text(cells, 2519, "Brak sondy");
+        disable(cells, 2520);
+        disable(cells, 2566);
+        return false;
+    }
+    if (f.probe_type_valid == 0) {
+        set_text(cells, 2519, wxString::FromUTF8("Niewłaściwa sonda"));
+        disable(cells, 2520);
+        disable(cells, 2566);
+        return true;
+    }
+    const bool known = p.type >= 1 && p.type <= 4;
+    set_text(cells, 2519, known ? wxString::Format("TQ-25%d nr %u", p.type + 1, unsigned{p.serial}) : "---");
+    auto date = [](const tq251_date_t &d) { return wxString::Format("%04d-%02d", int{d.year}, int{d.month}); };
+    set_text(cells, 2520, date(p.temperature_calibration));
+    // Only the flow probes carry a flow calibration.
+    if (p.type == 2 || p.type == 4)
+        set_text(cells, 2566, date(p.flow_calibration));
+    else
+        disable(cells, 2566);
+    return !known;
+}
+
+}  // namespace
+
+std::vector<FormCell> Tq251ViewCells(const tq251_status_t &s, const MeterViewState &state) {
+    const tq251_status_body_t &b = s.body;
+    const tq251_flags_t &f = b.flags;
+    const MeterWarning warnings[] = {{f.memory_error != 0, 254},           {f.pressure_sensor_error != 0, 277},
+                                     {f.humidity_sensor_error != 0, 292},  {f.low_voltage != 0, 256},
+                                     {f.panel_calibration_error != 0, 257}, {f.probe_calibration_error != 0, 258},
+                                     {f.clock_error != 0, 259},            {f.probe_type_valid == 0, 293}};
+    const MeterFrameValues frame{.warnings = warnings, .time_offset = -b.clock.difference,
+                                 .device_time = b.clock.time, .reset_time = b.values.reset_time,
+                                 .err_clock = f.clock_error != 0, .logging = b.log_settings.logging_on != 0,
+                                 .overwrite = b.log_settings.overwrite != 0, .memory_fill = b.log_settings.memory_fill,
+                                 .interval = b.log_settings.interval, .group = b.log_settings.group,
+                                 .charging = s.panel_mode.on != 0};
+    std::vector<FormCell> cells = MeterFrameCells(k_tq251_frame, frame, state);
+    if (!MeterShowsData(state, frame.charging)) return cells;
+
+    const bool wrong = tq251_probe(cells, s);
+    set_text(cells, 2517, wxString::Format("TQ-251%c %d.%d nr %d", s.version.variant, int{s.version.major},
+                                           int{s.version.minor}, int{b.serial}));
+
+    const tq251_values_t &v = b.values;
+    const tq251_alarms_t &a = b.alarms;
+    // The units stand beside the rows; the temperature's thresholds are tenths.
+    const MeterRowFormat tenths{.scale = MeterScale::kTenths, .threshold_scale = MeterScale::kTenths,
+                                .leading_blank = true};
+    const MeterRowFormat temperature{
+        .scale = f.resolution_001 != 0 ? MeterScale::kHundredths : MeterScale::kHundredthsTruncated,
+        .threshold_scale = MeterScale::kTenths, .leading_blank = true};
+    const MeterRowFormat flow{.scale = MeterScale::kHundredths, .threshold_scale = MeterScale::kHundredths,
+                              .leading_blank = true};
+    for (size_t ch = 0; ch < TQ251_CHANNELS; ++ch) {
+        const MeterRowValues row{.shown = v.present[ch] != 0 && !wrong, .error = v.error[ch] != 0,
+                                 .value = v.current[ch], .low = a.low[ch], .high = a.high[ch], .min = v.min[ch],
+                                 .max = v.max[ch], .average = v.average[ch], .low_alarm = a.low_triggered[ch] != 0,
+                                 .high_alarm = a.high_triggered[ch] != 0};
+        AddMeterRow(cells, k_tq251_rows[ch], row, a.active != 0, ch == 1 ? temperature : ch == 5 ? flow : tenths);
+    }
     return cells;
 }
 
@@ -387,6 +492,39 @@ constexpr FormItem k_tq241_layout[] = {
     label("Obecny tryb połączenia: komunikacja z urządzeniem", k_meter_mode_text), button(k_meter_mode_button, "Zmień"),
 };
 
+constexpr FormItem k_tq251_layout[] = {
+    group(2523, "Rejestrator TQ-251", 2), label("Typ:"), display(2517, 1893, 0, 24),
+    group(2524, "Sonda", 2), label("Typ:"), display(2519, 61204, 0, 24),
+    label("Kalibracja temperatury:"), display(2520, 61205), label("Kalibracja przepływu:"), display(2566, 61205),
+    group(2521, "Status", 3),
+    label("Data i czas:", k_meter_clock_caption), display(2494, 1896, 1897, 20), space(),
+    label("Aktualny stan:"), display(2535, 1895, 0, 20), space(),
+    label("Zapełnienie pamięci:", 2527), display(2495, 1902), label("%", 2534),
+    label("Interwał rejestracji:", 2522), display(2496, 1904), space(),
+    label("Nadpisywanie:", 2528), display(2497, 1903), space(),
+    label("Grupa pomiaru:", 2529), display(2498, 1905), space(),
+    label("Reset min/max/śr:", 1020), display(2499, 10, 0, 20), space(),
+    group(2525, "Pomiary", 8),
+    space(), label("wynik"), label("alarm dolny"), label("alarm górny"), label("minimum"), label("średnia"),
+    label("maximum"), space(),
+    label("Ciśnienie", 2562), value(2559), lower(2560), upper(2561), value(2563), value(2565), value(2564),
+    label("hPa", 2573),
+    label("Temp. wewnętrzna", 2555), value(2552), lower(2553), upper(2554), value(2556), value(2558), value(2557),
+    label("°C", 2570),
+    label("Temperatura", 2533), value(2500), lower(2504), upper(2508), value(2512), value(2516), value(2514),
+    label("°C", 2568),
+    label("Przepływ", 2548), value(2545), lower(2546), upper(2547), value(2549), value(2551), value(2550),
+    label("m/s", 2569),
+    label("Wilgotność", 2530), value(2503), lower(2507), upper(2511), value(2513), value(2531), value(2515),
+    label("%", 2567),
+    label("Temp. punktu rosy", 2536), value(2505), lower(2509), upper(2532), value(2537), value(2539), value(2538),
+    label("°C", 2571),
+    label("Termometr mokry", 2541), value(2506), lower(2510), upper(2540), value(2542), value(2544), value(2543),
+    label("°C", 2572),
+    group(2526, "Tryb pracy panelu", 2),
+    label("Obecny tryb połączenia: komunikacja z urządzeniem", k_meter_mode_text), button(k_meter_mode_button, "Zmień"),
+};
+
 // The refresh of a meter window: the status copied once, the panel-mode
 // switch's sequence number taken while the switch is free.
 template <typename T, int (*Marshal)(bbuf_t *, marshal_mode_t, T *),
@@ -417,6 +555,9 @@ const FormWindow k_tq231_view{.layout = k_tq231_layout,
 const FormWindow k_tq241_view{.layout = k_tq241_layout,
                               .cells = window_cells<tq241_status_t, marshal_tq241_status, Tq241ViewCells>,
                               .caption = 5199, .click = change_panel_mode};
+const FormWindow k_tq251_view{.layout = k_tq251_layout,
+                              .cells = window_cells<tq251_status_t, marshal_tq251_status, Tq251ViewCells>,
+                              .caption = 5200, .click = change_panel_mode};
 
 namespace {
 
@@ -424,6 +565,7 @@ const struct MeterViewFactories {
     MeterViewFactories() {
         SetViewFactories("CViewTQ231Data", nullptr, MakeFormView<k_tq231_view>);
         SetViewFactories("CViewTQ241Data", nullptr, MakeFormView<k_tq241_view>);
+        SetViewFactories("CViewTQ251Data", nullptr, MakeFormView<k_tq251_view>);
     }
 } k_factories;
 

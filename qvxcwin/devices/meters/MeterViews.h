@@ -11,6 +11,7 @@
 
 #include "common/records/tq231_records.h"
 #include "common/records/tq241_records.h"
+#include "common/records/tq251_records.h"
 #include "qvxcwin/app/CViewDeviceForm.h"
 
 // What a view needs to know beyond the status record.
@@ -27,21 +28,36 @@ enum class MeterScale : uint8_t {
     kHundredthsRounded,    // one decimal, half away from zero
     kHundredthsTruncated,  // one decimal, the last digit dropped
 };
-wxString MeterValueText(int32_t value, MeterScale scale, const wxString &unit);
+// The number, then a blank and the unit unless the unit is empty; with
+// leading_blank a blank before the sign.
+wxString MeterValueText(int32_t value, MeterScale scale, const wxString &unit, bool leading_blank = false);
 
-// One row of a measurement grid: its caption and displays (0: none).
+// How a row writes its numbers.
+struct MeterRowFormat {
+    MeterScale scale;            // values and statistics
+    MeterScale threshold_scale;  // thresholds
+    wxString unit{};
+    bool leading_blank = false;
+};
+
+// One row of a measurement grid: its caption and displays (0: none). The
+// statistics here go with the row; a model whose statistics have flags of
+// their own adds them with AddMeterStatistic.
 struct MeterRowIds {
     int caption, value, low = 0, high = 0;
+    int min = 0, max = 0, average = 0;
 };
 // What a row shows: shown only when present; its thresholds only with
-// alarming on, in alarm when the raw value passes them and the row has no
-// fault.
+// alarming on, in alarm while the row has no fault and the meter's flag
+// says so (-1: the raw value passes the threshold).
 struct MeterRowValues {
     bool shown = false, error = false;
     int32_t value = 0, low = 0, high = 0;
+    int32_t min = 0, max = 0, average = 0;
+    int low_alarm = -1, high_alarm = -1;
 };
 void AddMeterRow(std::vector<FormCell> &cells, const MeterRowIds &ids, const MeterRowValues &row, bool alarms_active,
-                 MeterScale scale, const wxString &unit);
+                 const MeterRowFormat &format);
 // A statistic: shown by its own flag, in alarm while its quantity's fault is.
 void AddMeterStatistic(std::vector<FormCell> &cells, int id, bool shown, bool error, int32_t value, MeterScale scale,
                        const wxString &unit);
@@ -61,6 +77,7 @@ struct MeterFrameIds {
     std::span<const int> status_captions;  // enabled with the status displays
     unsigned overwrite_on, overwrite_off;
     unsigned version_message;  // shown once on an incompatible version
+    bool leading_blank = false;  // the status texts start with a blank
 };
 
 // The status group's fields, from a model's record.
@@ -90,6 +107,8 @@ std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrame
 // The models' cells of a status record.
 std::vector<FormCell> Tq231ViewCells(const tq231_status_t &status, const MeterViewState &state);
 std::vector<FormCell> Tq241ViewCells(const tq241_status_t &status, const MeterViewState &state);
+std::vector<FormCell> Tq251ViewCells(const tq251_status_t &status, const MeterViewState &state);
 
 extern const FormWindow k_tq231_view;
 extern const FormWindow k_tq241_view;
+extern const FormWindow k_tq251_view;

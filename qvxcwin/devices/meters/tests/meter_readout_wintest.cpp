@@ -78,10 +78,7 @@ protected:
     // The TQ-251 with one block of two pressure samples, 1013.2 and 1013.3
     // hPa, on the site.
     void StartTq251() {
-        std::vector<uint8_t> image(SimTq251::kMemorySize, 0xFF);
-        const uint8_t page[] = {0x00, 0x90, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x3C, 0x27, 0x94, 0x27, 0x95};
-        std::copy(std::begin(page), std::end(page), image.begin());
-        sim251.SetMemory(image);
+        sim251.SetMemory(Tq251PressureImage());
         site.Start(sim251, "TQ251", k_tq251_meter);
     }
 

@@ -383,4 +383,138 @@ TEST(Tq241View, RowsRoundingAndProbe) {
               find(Tq241ViewCells(s, k_live), k_form_alert)->text);
 }
 
+// A TQ-251 with the TQ-253 flow probe, every channel present, alarming on.
+tq251_status_t tq251() {
+    tq251_status_t s{};
+    s.version = {.minor = 4, .major = 2, .variant = 'A', .vs = 1};
+    s.body.serial = 12;
+    tq251_values_t &v = s.body.values;
+    const int32_t current[TQ251_CHANNELS] = {553, 2349, 215, 120, 10132, 5, 180};
+    for (size_t ch = 0; ch < TQ251_CHANNELS; ++ch) {
+        v.current[ch] = current[ch];
+        v.min[ch] = current[ch] - 1;
+        v.max[ch] = current[ch] + 1;
+        v.average[ch] = current[ch];
+        v.present[ch] = 1;
+        s.body.alarms.low[ch] = 234;
+        s.body.alarms.high[ch] = 300;
+    }
+    s.body.alarms.active = 1;
+    s.body.flags.probe_connected = s.body.flags.probe_type_valid = 1;
+    s.body.probe = {.type = 2, .temperature_calibration = {2024, 5}, .flow_calibration = {2025, 1}, .serial = 9,
+                    .present = 1};
+    s.body.log_settings.interval = 59;
+    s.body.log_settings.memory_fill = 553;
+    s.body.log_settings.overwrite = 1;
+    s.body.log_settings.group = 3;
+    return s;
+}
+
+TEST(Tq251View, ChannelsUnderBothSeparators) {
+    for (char separator : {',', '.'}) {
+        TestFormatOptions options(separator);
+        auto sep = [separator](const char *text) {
+            wxString t = U(text);
+            t.Replace(",", wxString(separator));
+            return t;
+        };
+        tq251_status_t s = tq251();
+        auto cells = Tq251ViewCells(s, k_live);
+        EXPECT_EQ("TQ-251A 2.4 nr 12", shown(cells, 2517));
+        EXPECT_EQ("TQ-253 nr 9", shown(cells, 2519));
+        EXPECT_EQ("2024-05", shown(cells, 2520));
+        EXPECT_EQ("2025-01", shown(cells, 2566));
+        EXPECT_EQ(" 55.3", shown(cells, 2495));
+        EXPECT_EQ(" 59 s", shown(cells, 2496));
+        EXPECT_EQ(U(" włączone"), shown(cells, 2497));
+        EXPECT_EQ(" 3", shown(cells, 2498));
+        EXPECT_TRUE(shown(cells, 2494).StartsWith(" "));
+        EXPECT_EQ(sep(" 55,3"), shown(cells, 2503));
+        EXPECT_EQ(sep(" 23,4"), shown(cells, 2500));
+        // The temperature's thresholds are tenths whatever the resolution.
+        EXPECT_EQ(sep(" 23,4"), shown(cells, 2504));
+        EXPECT_EQ(sep(" 30,0"), shown(cells, 2508));
+        EXPECT_EQ(sep(" 1013,2"), shown(cells, 2559));
+        EXPECT_EQ(sep(" 0,05"), shown(cells, 2545));
+        EXPECT_EQ(sep(" 2,34"), shown(cells, 2546));
+        // Minimum, average and maximum go with the row.
+        EXPECT_EQ(sep(" 55,2"), shown(cells, 2513));
+        EXPECT_EQ(sep(" 55,4"), shown(cells, 2515));
+        EXPECT_EQ(sep(" 55,3"), shown(cells, 2531));
+        s.body.flags.resolution_001 = 1;
+        cells = Tq251ViewCells(s, k_live);
+        EXPECT_EQ(sep(" 23,49"), shown(cells, 2500));
+        EXPECT_EQ(sep(" 23,48"), shown(cells, 2512));
+        EXPECT_EQ(sep(" 23,4"), shown(cells, 2504));
+    }
+}
+
+TEST(Tq251View, AlarmsFromTheMetersFlagsPerChannel) {
+    TestFormatOptions options(',');
+    tq251_status_t s = tq251();
+    s.body.values.error[0] = 1;
+    s.body.alarms.low_triggered[0] = s.body.alarms.high_triggered[0] = 1;
+    s.body.alarms.low_triggered[1] = 1;
+    s.body.alarms.high_triggered[5] = 1;
+    auto cells = Tq251ViewCells(s, k_live);
+    // A fault on channel 0 mutes its own thresholds only.
+    EXPECT_TRUE(alarm(cells, 2503));
+    EXPECT_TRUE(alarm(cells, 2513));
+    EXPECT_FALSE(alarm(cells, 2507));
+    EXPECT_FALSE(alarm(cells, 2511));
+    EXPECT_TRUE(alarm(cells, 2504));
+    EXPECT_FALSE(alarm(cells, 2508));
+    EXPECT_TRUE(alarm(cells, 2547));
+    // The flags decide, not the values: the pressure is far above its limits.
+    EXPECT_FALSE(alarm(cells, 2561));
+    s.body.alarms.active = 0;
+    cells = Tq251ViewCells(s, k_live);
+    for (int id : {2507, 2511, 2504, 2508, 2547}) EXPECT_EQ("<off>", shown(cells, id)) << id;
+    s.body.values.present[4] = 0;
+    cells = Tq251ViewCells(s, k_live);
+    for (int id : {2559, 2560, 2561, 2563, 2564, 2565}) EXPECT_EQ("<off>", shown(cells, id)) << id;
+    EXPECT_FALSE(find(cells, 2562)->enabled);
+}
+
+TEST(Tq251View, Probes) {
+    TestFormatOptions options(',');
+    tq251_status_t s = tq251();
+    s.body.probe.type = 5;
+    auto cells = Tq251ViewCells(s, k_live);
+    EXPECT_EQ("---", shown(cells, 2519));
+    for (const int id : {2503, 2500, 2552, 2505, 2559, 2545, 2506, 2513, 2531}) EXPECT_EQ("<off>", shown(cells, id));
+
+    s = tq251();
+    s.body.probe.type = 3;
+    cells = Tq251ViewCells(s, k_live);
+    EXPECT_EQ("TQ-254 nr 9", shown(cells, 2519));
+    EXPECT_EQ("<off>", shown(cells, 2566));
+    EXPECT_EQ("", find(cells, 2566)->text);
+
+    s = tq251();
+    s.body.flags.probe_type_valid = 0;
+    cells = Tq251ViewCells(s, k_live);
+    EXPECT_EQ(U("Niewłaściwa sonda"), shown(cells, 2519));
+    EXPECT_EQ("<off>", shown(cells, 2520));
+    EXPECT_EQ("<off>", shown(cells, 2500));
+    EXPECT_TRUE(find(cells, k_form_alert)->text.EndsWith(U("Niewłaściwy typ sondy. ")));
+
+    s = tq251();
+    s.body.probe.present = 0;
+    cells = Tq251ViewCells(s, k_live);
+    EXPECT_EQ("Brak sondy", shown(cells, 2519));
+    EXPECT_EQ("<off>", shown(cells, 2566));
+    EXPECT_EQ(U(" 23,4"), shown(cells, 2500));
+
+    s = tq251();
+    s.body.flags.memory_error = s.body.flags.pressure_sensor_error = s.body.flags.humidity_sensor_error = 1;
+    s.body.flags.clock_error = 1;
+    EXPECT_EQ(U("Błąd pamięci rejestracji. Błąd czujnika ciśnienia Błąd czujnika wilgotności Błąd ustawienia "
+                "zegara. "),
+              find(Tq251ViewCells(s, k_live), k_form_alert)->text);
+    const auto off = Tq251ViewCells(s, {.communicating = true, .incompatible = true});
+    EXPECT_TRUE(find(off, k_form_message)->text.StartsWith(U("Nieprawidłowa wersja urządzenia.\n")));
+    EXPECT_FALSE(find(off, 2534)->enabled);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // The meters' status windows as a user sees them against the simulated
-// TQ-231 and TQ-241: live values, "Komunikacja: Ok", and the panel-mode
+// TQ-231, TQ-241 and TQ-251: live values, "Komunikacja: Ok", and the panel-mode
 // switch "Zmień" going to battery charging and back through the meter.
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 #include "server/drivers/tq241/tests/tq241_log_helper.h"
 #include "sim/sim_tq231.h"
 #include "sim/sim_tq241.h"
+#include "sim/sim_tq251.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ protected:
     CSiteList list;
     SimTq231 sim231;
     SimTq241 sim241;
+    SimTq251 sim251;
     MeterSimSite site;
 };
 
@@ -136,4 +138,15 @@ TEST_F(MeterViewWindow, TheTq241WindowIsLiveAndSwitchesThePanel) {
     EXPECT_TRUE(Text(view, 2480).StartsWith("TQ-241")) << Text(view, 2480);
     EXPECT_TRUE(Text(view, 2449).EndsWith(U(" °C"))) << Text(view, 2449);
     PanelModeCycle(view, 2449);
+}
+
+TEST_F(MeterViewWindow, TheTq251WindowIsLiveAndSwitchesThePanel) {
+    sim251.SetMemory(Tq251PressureImage());
+    site.Start(sim251, "TQ251", k_tq251_meter);
+    CViewDeviceForm *view = OpenView("CViewTQ251Data");
+    ASSERT_NE(nullptr, view);
+    ASSERT_TRUE(Until(view, [&] { return StateText(view) == "Komunikacja: Ok"; })) << StateText(view);
+    EXPECT_TRUE(Text(view, 2517).StartsWith("TQ-251")) << Text(view, 2517);
+    EXPECT_EQ("hPa", Label(view, 2573));
+    PanelModeCycle(view, 2517);
 }
