@@ -117,6 +117,7 @@ bool CViewDeviceForm::ShowDeviceData(bool communicating) {
 }
 
 void CViewDeviceForm::ShowCells(const std::vector<FormCell> &cells) {
+    bool relayout = false;
     for (const FormCell &cell : cells) {
         if (cell.id == k_form_alert) {
             SetAlertText(cell.text);
@@ -140,13 +141,20 @@ void CViewDeviceForm::ShowCells(const std::vector<FormCell> &cells) {
         } else if (auto *box = dynamic_cast<wxStaticBox *>(control)) {
             if (box->GetLabel() != cell.text) box->SetLabel(cell.text);
         } else if (auto *label = dynamic_cast<wxStaticText *>(control)) {
-            if (label->GetLabel() != cell.text) label->SetLabel(cell.text);
+            if (label->GetLabel() != cell.text) {
+                label->SetLabel(cell.text);
+                // A longer caption must not run under its neighbours.
+                relayout = true;
+            }
         }
-        if (cell.bold >= 0 && (control->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD) != (cell.bold != 0))
+        if (cell.bold >= 0 && (control->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD) != (cell.bold != 0)) {
             make_bold(control, cell.bold != 0);
+            relayout = true;
+        }
         control->Enable(cell.enabled);
         if (cell.colour.IsOk()) control->SetForegroundColour(cell.colour);
     }
+    if (relayout) m_pForm->Layout();
 }
 
 void CViewDeviceForm::ShowMessageOnce(const wxString &text) {

@@ -447,8 +447,9 @@ constexpr FormItem button(int id, const char *text) { return {.kind = K::kButton
 
 constexpr FormItem k_tq231_layout[] = {
     group(2389, "Rejestrator TQ-231", 2), label("Typ:"), display(2397, 1893, 0, 24),
-    group(2424, "Sonda", 2), label("Typ:"), display(2416, 61204, 0, 24), label("Kalibracja:"), display(2425, 61205),
-    group(2398, "Status", 3),
+    group(2424, "Sonda", 4), label("Typ:"), display(2416, 61204, 0, 24), label("Kalibracja:"), display(2425, 61205),
+    // Two fields a line, so that the whole form fits the window.
+    group(2398, "Status", 6),
     label("Data i czas:", k_meter_clock_caption), display(2396, 1896, 1897, 20), space(),
     label("Aktualny stan:"), display(2393, 1895, 0, 20), space(),
     label("Zapełnienie pamięci:", 2403), display(2402, 1902), label("%", 2404),
@@ -470,7 +471,8 @@ constexpr FormItem k_tq231_layout[] = {
 constexpr FormItem k_tq241_layout[] = {
     group(2443, "Rejestrator TQ-241", 2), label("Typ:"), display(2480, 1893, 0, 24),
     group(2479, "Sonda", 2), label("Typ:"), display(2482, 61204, 0, 24),
-    group(2478, "Status", 3),
+    // Two fields a line, so that the whole form fits the window.
+    group(2478, "Status", 6),
     label("Data i czas:", k_meter_clock_caption), display(2466, 1896, 1897, 20), space(),
     label("Aktualny stan:"), display(2465, 1895, 0, 20), space(),
     label("Zapełnienie pamięci:", 2475), display(2484, 1902), label("%", 2471),
@@ -494,9 +496,10 @@ constexpr FormItem k_tq241_layout[] = {
 
 constexpr FormItem k_tq251_layout[] = {
     group(2523, "Rejestrator TQ-251", 2), label("Typ:"), display(2517, 1893, 0, 24),
-    group(2524, "Sonda", 2), label("Typ:"), display(2519, 61204, 0, 24),
+    group(2524, "Sonda", 6), label("Typ:"), display(2519, 61204, 0, 24),
     label("Kalibracja temperatury:"), display(2520, 61205), label("Kalibracja przepływu:"), display(2566, 61205),
-    group(2521, "Status", 3),
+    // Two fields a line, so that the whole form fits the window.
+    group(2521, "Status", 6),
     label("Data i czas:", k_meter_clock_caption), display(2494, 1896, 1897, 20), space(),
     label("Aktualny stan:"), display(2535, 1895, 0, 20), space(),
     label("Zapełnienie pamięci:", 2527), display(2495, 1902), label("%", 2534),
