@@ -42,6 +42,7 @@ void CViewDeviceForm::Build() {
     wxWindow *parent = m_pForm;
     wxFlexGridSizer *grid = nullptr;
     wxStaticBox *box = nullptr;
+    wxBoxSizer *band = nullptr;
     auto start_grid = [&](int columns, wxSizer *into) {
         grid = new wxFlexGridSizer(columns > 0 ? columns : 1, 4, 8);
         into->Add(grid, 0, wxALL | wxEXPAND, 4);
@@ -53,7 +54,12 @@ void CViewDeviceForm::Build() {
             box = group->GetStaticBox();
             make_bold(box);
             if (item.id != wxID_ANY) m_controls[item.id] = box;
-            column->Add(group, 0, wxALL | wxEXPAND, 5);
+            // Each group starts a band of the groups that stand beside it.
+            if (!item.beside || band == nullptr) {
+                band = new wxBoxSizer(wxHORIZONTAL);
+                column->Add(band, 0, wxEXPAND);
+            }
+            band->Add(group, 1, wxALL | wxEXPAND, 5);
             parent = box;
             start_grid(item.columns, group);
             break;

@@ -51,6 +51,7 @@ struct FormItem {
     int width = 0;          // a display's least width in characters (0: 12)
     int align = -1;         // a display's text: -1 left, 1 centre, 2 right
     unsigned tooltip = 0, alarm_tooltip = 0;
+    bool beside = false;  // a group: to the right of the group before it
 };
 
 // The cells of a device's status; the device lock is held.

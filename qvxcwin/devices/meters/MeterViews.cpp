@@ -430,8 +430,8 @@ namespace {
 
 using K = FormItem::Kind;
 
-constexpr FormItem group(int id, const char *text, int columns) {
-    return {.kind = K::kGroup, .id = id, .text = text, .columns = columns};
+constexpr FormItem group(int id, const char *text, int columns, bool beside = false) {
+    return {.kind = K::kGroup, .id = id, .text = text, .columns = columns, .beside = beside};
 }
 constexpr FormItem label(const char *text, int id = wxID_ANY) { return {.kind = K::kLabel, .id = id, .text = text}; }
 constexpr FormItem display(int id, unsigned tooltip, unsigned alarm_tooltip = 0, int width = 12) {
@@ -446,8 +446,8 @@ constexpr FormItem upper(int id) { return display(id, 1914, 1915, 9); }
 constexpr FormItem button(int id, const char *text) { return {.kind = K::kButton, .id = id, .text = text}; }
 
 constexpr FormItem k_tq231_layout[] = {
-    group(2389, "Rejestrator TQ-231", 2), label("Typ:"), display(2397, 1893, 0, 24),
-    group(2424, "Sonda", 4), label("Typ:"), display(2416, 61204, 0, 24), label("Kalibracja:"), display(2425, 61205),
+    group(2389, "Rejestrator TQ-231", 2), label("Typ:"), display(2397, 1893, 0, 20),
+    group(2424, "Sonda", 2, true), label("Typ:"), display(2416, 61204, 0, 20), label("Kalibracja:"), display(2425, 61205),
     // Two fields a line, so that the whole form fits the window.
     group(2398, "Status", 6),
     label("Data i czas:", k_meter_clock_caption), display(2396, 1896, 1897, 20), space(),
@@ -469,8 +469,8 @@ constexpr FormItem k_tq231_layout[] = {
 };
 
 constexpr FormItem k_tq241_layout[] = {
-    group(2443, "Rejestrator TQ-241", 2), label("Typ:"), display(2480, 1893, 0, 24),
-    group(2479, "Sonda", 2), label("Typ:"), display(2482, 61204, 0, 24),
+    group(2443, "Rejestrator TQ-241", 2), label("Typ:"), display(2480, 1893, 0, 20),
+    group(2479, "Sonda", 2, true), label("Typ:"), display(2482, 61204, 0, 20),
     // Two fields a line, so that the whole form fits the window.
     group(2478, "Status", 6),
     label("Data i czas:", k_meter_clock_caption), display(2466, 1896, 1897, 20), space(),
@@ -495,8 +495,8 @@ constexpr FormItem k_tq241_layout[] = {
 };
 
 constexpr FormItem k_tq251_layout[] = {
-    group(2523, "Rejestrator TQ-251", 2), label("Typ:"), display(2517, 1893, 0, 24),
-    group(2524, "Sonda", 6), label("Typ:"), display(2519, 61204, 0, 24),
+    group(2523, "Rejestrator TQ-251", 2), label("Typ:"), display(2517, 1893, 0, 20),
+    group(2524, "Sonda", 2, true), label("Typ:"), display(2519, 61204, 0, 20),
     label("Kalibracja temperatury:"), display(2520, 61205), label("Kalibracja przepływu:"), display(2566, 61205),
     // Two fields a line, so that the whole form fits the window.
     group(2521, "Status", 6),
