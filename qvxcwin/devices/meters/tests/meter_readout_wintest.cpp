@@ -69,7 +69,12 @@ protected:
         EXPECT_EQ(LogTexts(*set), LogTexts(file));
         file.Close();
 
-        // The file opens in the program's window too.
+        // The file opens in the program's window too, once the read-out's
+        // window (whose data the window's set already holds) is closed
+        // without saving.
+        prompt.AnswerMessage(wxID_NO);
+        ASSERT_TRUE(manager->CloseDocument(Document(), false));
+        PumpEvents();
         prompt.Clear();
         EXPECT_NE(nullptr, OpenFile(path));
         EXPECT_TRUE(prompt.Messages().empty());
