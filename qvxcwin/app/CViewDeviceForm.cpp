@@ -23,9 +23,17 @@ wxString caption_of(const FormItem &item) {
 }
 
 void make_bold(wxWindow *control, bool bold = true) {
+    if (!bold) {
+        // CWndAttr starts from a normal weight: a caption made bold by an
+        // earlier refresh goes back here.
+        wxFont font = control->GetFont();
+        font.SetWeight(wxFONTWEIGHT_NORMAL);
+        control->SetFont(font);
+        return;
+    }
     CWndAttr attr;
     attr.AttachTo(control);
-    attr.SetBold(bold);
+    attr.SetBold(true);
 }
 
 }  // namespace

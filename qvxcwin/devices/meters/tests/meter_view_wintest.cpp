@@ -88,6 +88,7 @@ protected:
                    view->Control(k_meter_mode_button)->IsEnabled();
         }));
         EXPECT_FALSE(dynamic_cast<CStaticTextDisplay *>(view->Control(value_id))->IsGreyed());
+        EXPECT_NE(wxFONTWEIGHT_BOLD, view->Control(k_meter_mode_text)->GetFont().GetWeight());
     }
 
     TestFormatOptions options{','};
