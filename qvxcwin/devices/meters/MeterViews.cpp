@@ -1,6 +1,7 @@
 #include "qvxcwin/devices/meters/MeterViews.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "qvxcwin/app/DocTemplates.h"
@@ -114,7 +115,8 @@ bool MeterShowsData(const MeterViewState &state, bool charging) {
     return state.communicating && !state.incompatible && !charging && !state.pending;
 }
 
-std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrameValues &v, const MeterViewState &state) {
+std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrameValues &v,
+                                      const MeterViewState &state) {
     std::vector<FormCell> cells;
     const bool trusted = state.communicating && !state.incompatible;
     for (int id : ids.top) enable(cells, id, trusted);
@@ -445,88 +447,103 @@ constexpr FormItem upper(int id) { return display(id, 1914, 1915, 9); }
 
 constexpr FormItem button(int id, const char *text) { return {.kind = K::kButton, .id = id, .text = text}; }
 
-constexpr FormItem k_tq231_layout[] = {
-    group(2389, "Rejestrator TQ-231", 2), label("Typ:"), display(2397, 1893, 0, 20),
-    group(2424, "Sonda", 2, true), label("Typ:"), display(2416, 61204, 0, 20), label("Kalibracja:"), display(2425, 61205),
-    // Two fields a line, so that the whole form fits the window.
-    group(2398, "Status", 6),
-    label("Data i czas:", k_meter_clock_caption), display(2396, 1896, 1897, 20), space(),
-    label("Aktualny stan:"), display(2393, 1895, 0, 20), space(),
-    label("Zapełnienie pamięci:", 2403), display(2402, 1902), label("%", 2404),
-    label("Interwał rejestracji:", 2415), display(2414, 1904), space(),
-    label("Nadpisywanie:", 2411), display(2410, 1903), space(),
-    label("Grupa pomiaru:", 2413), display(2412, 1905), space(),
-    label("Reset min/max/śr:", 1020), display(2432, 10, 0, 20), space(),
-    group(2395, "Pomiary", 7), 
-    space(), label("wynik"), label("alarm dolny"), label("alarm górny"), label("minimum"), label("maximum"),
-    label("średnia"),
-    label("Temperatura 1", 2408), value(2399), lower(2400), upper(2401), value(2418), value(2420), value(2422),
-    label("Temperatura 2", 2405), value(2388), lower(2391), upper(2392), value(2419), value(2421), space(),
-    label("Różnica T1-T2", 2409), value(2394), lower(2406), upper(2407), space(), space(), space(),
-    label("Wilgotność", 2430), value(2427), lower(2428), upper(2429), space(), space(), space(),
-    group(2426, "Tryb pracy panelu", 2),
-    label("Obecny tryb połączenia: komunikacja z urządzeniem", k_meter_mode_text), button(k_meter_mode_button, "Zmień"),
+// The status group of every meter: two fields a line, so that the whole
+// form fits the window.
+struct StatusGroupIds {
+    int group, date_time, state, memory_caption, memory, memory_unit, interval_caption, interval;
+    int overwrite_caption, overwrite, group_caption, log_group, reset_time;
 };
+constexpr std::array<FormItem, 22> status_group(const StatusGroupIds &i) {
+    return {group(i.group, "Status", 6),
+            label("Data i czas:", k_meter_clock_caption), display(i.date_time, 1896, 1897, 20), space(),
+            label("Aktualny stan:"), display(i.state, 1895, 0, 20), space(),
+            label("Zapełnienie pamięci:", i.memory_caption), display(i.memory, 1902), label("%", i.memory_unit),
+            label("Interwał rejestracji:", i.interval_caption), display(i.interval, 1904), space(),
+            label("Nadpisywanie:", i.overwrite_caption), display(i.overwrite, 1903), space(),
+            label("Grupa pomiaru:", i.group_caption), display(i.log_group, 1905), space(),
+            label("Reset min/max/śr:", 1020), display(i.reset_time, 10, 0, 20), space()};
+}
 
-constexpr FormItem k_tq241_layout[] = {
-    group(2443, "Rejestrator TQ-241", 2), label("Typ:"), display(2480, 1893, 0, 20),
-    group(2479, "Sonda", 2, true), label("Typ:"), display(2482, 61204, 0, 20),
-    // Two fields a line, so that the whole form fits the window.
-    group(2478, "Status", 6),
-    label("Data i czas:", k_meter_clock_caption), display(2466, 1896, 1897, 20), space(),
-    label("Aktualny stan:"), display(2465, 1895, 0, 20), space(),
-    label("Zapełnienie pamięci:", 2475), display(2484, 1902), label("%", 2471),
-    label("Interwał rejestracji:", 2472), display(2467, 1904), space(),
-    label("Nadpisywanie:", 2473), display(2468, 1903), space(),
-    label("Grupa pomiaru:", 2474), display(2469, 1905), space(),
-    label("Reset min/max/śr:", 1020), display(2470, 10, 0, 20), space(),
-    group(2477, "Pomiary", 7), 
-    space(), label("wynik"), label("alarm dolny"), label("alarm górny"), label("minimum"), label("maximum"),
-    label("średnia"),
-    label("Temperatura 1", 2464), value(2449), lower(2450), upper(2451), value(2452), value(2453), value(2454),
-    label("Temperatura 2", 2463), value(2444), lower(2445), upper(2446), value(2447), value(2448), space(),
-    label("Różnica T1-T2", 2462), value(2455), lower(2456), upper(2457), space(), space(), space(),
-    label("Wilgotność", 2461), value(2458), lower(2459), upper(2460), value(2485), value(2486), space(),
-    label("T. punktu rosy", 2494), value(2491), space(), space(), space(), space(), space(),
-    label("Różnica T2-Tpr", 2490), value(2487), lower(2488), upper(2489), space(), space(), space(),
-    label("T. ter. mokrego", 2496), value(2495), space(), space(), space(), space(), space(),
-    group(2476, "Tryb pracy panelu", 2),
-    label("Obecny tryb połączenia: komunikacja z urządzeniem", k_meter_mode_text), button(k_meter_mode_button, "Zmień"),
-};
+constexpr std::array<FormItem, 3> mode_group(int id) {
+    return {group(id, "Tryb pracy panelu", 2),
+            label("Obecny tryb połączenia: komunikacja z urządzeniem", k_meter_mode_text),
+            button(k_meter_mode_button, "Zmień")};
+}
 
-constexpr FormItem k_tq251_layout[] = {
-    group(2523, "Rejestrator TQ-251", 2), label("Typ:"), display(2517, 1893, 0, 20),
-    group(2524, "Sonda", 2, true), label("Typ:"), display(2519, 61204, 0, 20),
-    label("Kalibracja temperatury:"), display(2520, 61205), label("Kalibracja przepływu:"), display(2566, 61205),
-    // Two fields a line, so that the whole form fits the window.
-    group(2521, "Status", 6),
-    label("Data i czas:", k_meter_clock_caption), display(2494, 1896, 1897, 20), space(),
-    label("Aktualny stan:"), display(2535, 1895, 0, 20), space(),
-    label("Zapełnienie pamięci:", 2527), display(2495, 1902), label("%", 2534),
-    label("Interwał rejestracji:", 2522), display(2496, 1904), space(),
-    label("Nadpisywanie:", 2528), display(2497, 1903), space(),
-    label("Grupa pomiaru:", 2529), display(2498, 1905), space(),
-    label("Reset min/max/śr:", 1020), display(2499, 10, 0, 20), space(),
-    group(2525, "Pomiary", 8),
-    space(), label("wynik"), label("alarm dolny"), label("alarm górny"), label("minimum"), label("średnia"),
-    label("maximum"), space(),
-    label("Ciśnienie", 2562), value(2559), lower(2560), upper(2561), value(2563), value(2565), value(2564),
-    label("hPa", 2573),
-    label("Temp. wewnętrzna", 2555), value(2552), lower(2553), upper(2554), value(2556), value(2558), value(2557),
-    label("°C", 2570),
-    label("Temperatura", 2533), value(2500), lower(2504), upper(2508), value(2512), value(2516), value(2514),
-    label("°C", 2568),
-    label("Przepływ", 2548), value(2545), lower(2546), upper(2547), value(2549), value(2551), value(2550),
-    label("m/s", 2569),
-    label("Wilgotność", 2530), value(2503), lower(2507), upper(2511), value(2513), value(2531), value(2515),
-    label("%", 2567),
-    label("Temp. punktu rosy", 2536), value(2505), lower(2509), upper(2532), value(2537), value(2539), value(2538),
-    label("°C", 2571),
-    label("Termometr mokry", 2541), value(2506), lower(2510), upper(2540), value(2542), value(2544), value(2543),
-    label("°C", 2572),
-    group(2526, "Tryb pracy panelu", 2),
-    label("Obecny tryb połączenia: komunikacja z urządzeniem", k_meter_mode_text), button(k_meter_mode_button, "Zmień"),
-};
+// The pieces of a layout, one after another.
+template <size_t... N>
+constexpr std::array<FormItem, (N + ...)> join(const std::array<FormItem, N> &...parts) {
+    std::array<FormItem, (N + ...)> out{};
+    size_t n = 0;
+    ((std::copy(parts.begin(), parts.end(), out.begin() + n), n += N), ...);
+    return out;
+}
+
+constexpr auto k_tq231_layout = join(
+    std::array{
+        group(2389, "Rejestrator TQ-231", 2), label("Typ:"), display(2397, 1893, 0, 20),
+        group(2424, "Sonda", 2, true), label("Typ:"), display(2416, 61204, 0, 20),
+        label("Kalibracja:"), display(2425, 61205),
+    },
+    status_group({2398, 2396, 2393, 2403, 2402, 2404, 2415, 2414, 2411, 2410, 2413, 2412, 2432}),
+    std::array{
+        group(2395, "Pomiary", 7),
+        space(), label("wynik"), label("alarm dolny"), label("alarm górny"), label("minimum"), label("maximum"),
+        label("średnia"),
+        label("Temperatura 1", 2408), value(2399), lower(2400), upper(2401), value(2418), value(2420), value(2422),
+        label("Temperatura 2", 2405), value(2388), lower(2391), upper(2392), value(2419), value(2421), space(),
+        label("Różnica T1-T2", 2409), value(2394), lower(2406), upper(2407), space(), space(), space(),
+        label("Wilgotność", 2430), value(2427), lower(2428), upper(2429), space(), space(), space(),
+    },
+    mode_group(2426));
+
+constexpr auto k_tq241_layout = join(
+    std::array{
+        group(2443, "Rejestrator TQ-241", 2), label("Typ:"), display(2480, 1893, 0, 20),
+        group(2479, "Sonda", 2, true), label("Typ:"), display(2482, 61204, 0, 20),
+    },
+    status_group({2478, 2466, 2465, 2475, 2484, 2471, 2472, 2467, 2473, 2468, 2474, 2469, 2470}),
+    std::array{
+        group(2477, "Pomiary", 7),
+        space(), label("wynik"), label("alarm dolny"), label("alarm górny"), label("minimum"), label("maximum"),
+        label("średnia"),
+        label("Temperatura 1", 2464), value(2449), lower(2450), upper(2451), value(2452), value(2453), value(2454),
+        label("Temperatura 2", 2463), value(2444), lower(2445), upper(2446), value(2447), value(2448), space(),
+        label("Różnica T1-T2", 2462), value(2455), lower(2456), upper(2457), space(), space(), space(),
+        label("Wilgotność", 2461), value(2458), lower(2459), upper(2460), value(2485), value(2486), space(),
+        label("T. punktu rosy", 2494), value(2491), space(), space(), space(), space(), space(),
+        label("Różnica T2-Tpr", 2490), value(2487), lower(2488), upper(2489), space(), space(), space(),
+        label("T. ter. mokrego", 2496), value(2495), space(), space(), space(), space(), space(),
+    },
+    mode_group(2476));
+
+constexpr auto k_tq251_layout = join(
+    std::array{
+        group(2523, "Rejestrator TQ-251", 2), label("Typ:"), display(2517, 1893, 0, 20),
+        group(2524, "Sonda", 2, true), label("Typ:"), display(2519, 61204, 0, 20),
+        label("Kalibracja temperatury:"), display(2520, 61205), label("Kalibracja przepływu:"), display(2566, 61205),
+    },
+    status_group({2521, 2494, 2535, 2527, 2495, 2534, 2522, 2496, 2528, 2497, 2529, 2498, 2499}),
+    std::array{
+        group(2525, "Pomiary", 8),
+        space(), label("wynik"), label("alarm dolny"), label("alarm górny"), label("minimum"), label("średnia"),
+        label("maximum"), space(),
+        label("Ciśnienie", 2562), value(2559), lower(2560), upper(2561), value(2563), value(2565), value(2564),
+        label("hPa", 2573),
+        label("Temp. wewnętrzna", 2555), value(2552), lower(2553), upper(2554), value(2556), value(2558), value(2557),
+        label("°C", 2570),
+        label("Temperatura", 2533), value(2500), lower(2504), upper(2508), value(2512), value(2516), value(2514),
+        label("°C", 2568),
+        label("Przepływ", 2548), value(2545), lower(2546), upper(2547), value(2549), value(2551), value(2550),
+        label("m/s", 2569),
+        label("Wilgotność", 2530), value(2503), lower(2507), upper(2511), value(2513), value(2531), value(2515),
+        label("%", 2567),
+        label("Temp. punktu rosy", 2536), value(2505), lower(2509), upper(2532), value(2537), value(2539), value(2538),
+        label("°C", 2571),
+        label("Termometr mokry", 2541), value(2506), lower(2510), upper(2540), value(2542), value(2544), value(2543),
+        label("°C", 2572),
+    },
+    mode_group(2526));
 
 // The refresh of a meter window: the status copied once, the panel-mode
 // switch's sequence number taken while the switch is free.

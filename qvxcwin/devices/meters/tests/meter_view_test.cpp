@@ -33,6 +33,13 @@ bool alarm(const std::vector<FormCell> &cells, int id) {
 
 const MeterViewState k_live{.communicating = true};
 
+// A text written with the comma, under another separator.
+wxString with_separator(char separator, const char *text) {
+    wxString t = U(text);
+    t.Replace(",", wxString(separator));
+    return t;
+}
+
 TEST(MeterValueText, ScalesUnderBothSeparators) {
     struct Case {
         char separator;
@@ -91,11 +98,7 @@ TEST(Tq231View, StatusAndRowsUnderBothSeparators) {
     for (char separator : {',', '.'}) {
         TestFormatOptions options(separator);
         const auto cells = Tq231ViewCells(tq231(), k_live);
-        auto sep = [separator](const char *text) {
-            wxString t = U(text);
-            t.Replace(",", wxString(separator));
-            return t;
-        };
+        auto sep = [separator](const char *text) { return with_separator(separator, text); };
         EXPECT_EQ("TQ-231E 1.2 nr 345", shown(cells, 2397));
         EXPECT_EQ("TQ-233 nr 77", shown(cells, 2416));
         EXPECT_EQ("2024-03", shown(cells, 2425));
@@ -316,11 +319,7 @@ tq241_status_t tq241() {
 TEST(Tq241View, RowsRoundingAndProbe) {
     for (char separator : {',', '.'}) {
         TestFormatOptions options(separator);
-        auto sep = [separator](const char *text) {
-            wxString t = U(text);
-            t.Replace(",", wxString(separator));
-            return t;
-        };
+        auto sep = [separator](const char *text) { return with_separator(separator, text); };
         tq241_status_t s = tq241();
         auto cells = Tq241ViewCells(s, k_live);
         EXPECT_EQ("TQ-241P 1.2 nr 7", shown(cells, 2480));
@@ -413,11 +412,7 @@ tq251_status_t tq251() {
 TEST(Tq251View, ChannelsUnderBothSeparators) {
     for (char separator : {',', '.'}) {
         TestFormatOptions options(separator);
-        auto sep = [separator](const char *text) {
-            wxString t = U(text);
-            t.Replace(",", wxString(separator));
-            return t;
-        };
+        auto sep = [separator](const char *text) { return with_separator(separator, text); };
         tq251_status_t s = tq251();
         auto cells = Tq251ViewCells(s, k_live);
         EXPECT_EQ("TQ-251A 2.4 nr 12", shown(cells, 2517));
