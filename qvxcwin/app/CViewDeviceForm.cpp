@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -23,7 +24,15 @@ wxString caption_of(const FormItem &item) {
     return item.text_id != 0 ? LoadString(item.text_id) : Tr(item.text);
 }
 
-void make_bold(wxWindow *control) {
+void make_bold(wxWindow *control, bool bold = true) {
+    if (!bold) {
+        // CWndAttr starts from a normal weight: a caption made bold by an
+        // earlier refresh goes back here.
+        wxFont font = control->GetFont();
+        font.SetWeight(wxFONTWEIGHT_NORMAL);
+        control->SetFont(font);
+        return;
+    }
     CWndAttr attr;
     attr.AttachTo(control);
     attr.SetBold(true);
@@ -51,6 +60,7 @@ void CViewDeviceForm::Build() {
     wxWindow *parent = m_pForm;
     wxFlexGridSizer *grid = nullptr;
     wxStaticBox *box = nullptr;
+    wxBoxSizer *band = nullptr;
     auto start_grid = [&](int columns, wxSizer *into) {
         grid = new wxFlexGridSizer(columns > 0 ? columns : 1, 4, 8);
         into->Add(grid, 0, wxALL | wxEXPAND, 4);
@@ -62,7 +72,12 @@ void CViewDeviceForm::Build() {
             box = group->GetStaticBox();
             make_bold(box);
             if (item.id != wxID_ANY) m_controls[item.id] = box;
-            column->Add(group, 0, wxALL | wxEXPAND, 5);
+            // Each group starts a band of the groups that stand beside it.
+            if (!item.beside || band == nullptr) {
+                band = new wxBoxSizer(wxHORIZONTAL);
+                column->Add(band, 0, wxEXPAND);
+            }
+            band->Add(group, 1, wxALL | wxEXPAND, 5);
             parent = box;
             start_grid(item.columns, group);
             break;
@@ -110,6 +125,18 @@ void CViewDeviceForm::Build() {
             if (item.id != wxID_ANY) m_controls[item.id] = display;
             break;
         }
+        case FormItem::kButton: {
+            if (grid == nullptr) start_grid(2, column);
+            auto *button = new wxButton(parent, item.id, caption_of(item));
+            const int id = item.id;
+            button->Bind(wxEVT_BUTTON, [this, id, button](wxCommandEvent &) {
+                if (m_window.click != nullptr && m_pDevice != nullptr && !m_window.click(*m_pDevice, id))
+                    button->Disable();
+            });
+            grid->Add(button, 0, wxALIGN_CENTER_VERTICAL);
+            if (item.id != wxID_ANY) m_controls[item.id] = button;
+            break;
+        }
         case FormItem::kSpace:
             if (grid == nullptr) start_grid(2, column);
             grid->AddSpacer(1);
@@ -118,6 +145,7 @@ void CViewDeviceForm::Build() {
             column = new wxBoxSizer(wxVERTICAL);
             columns->Add(column, 0, wxEXPAND);
             grid = nullptr;
+            band = nullptr;
             parent = m_pForm;
             break;
         }
@@ -152,6 +180,7 @@ void CViewDeviceForm::OnUpdate(wxView *sender, wxObject *hint) {
 }
 
 void CViewDeviceForm::ShowCells(const std::vector<FormCell> &cells) {
+    bool relayout = false;
     for (const FormCell &cell : cells) {
         if (cell.id == k_form_alert) {
             SetAlertText(cell.text);
@@ -161,22 +190,43 @@ void CViewDeviceForm::ShowCells(const std::vector<FormCell> &cells) {
             SetNoteText(cell.text);
             continue;
         }
+        if (cell.id == k_form_message) {
+            ShowMessageOnce(cell.text);
+            continue;
+        }
         wxWindow *control = Control(cell.id);
         if (control == nullptr) continue;
         if (auto *display = dynamic_cast<CStaticTextDisplay *>(control)) {
-            display->SetText(cell.text);
+            if (!cell.keep_text) display->SetText(cell.text);
             display->SetEnabled(cell.enabled, !cell.enabled);
             display->SetAlarm(cell.alarm);
             if (cell.colour.IsOk()) display->SetTextColor(cell.colour);
             if (!cell.tooltip.empty()) display->SetToolTip(cell.tooltip);
             continue;
         }
-        if (auto *box = dynamic_cast<wxStaticBox *>(control)) {
+        if (cell.keep_text) {
+        } else if (auto *box = dynamic_cast<wxStaticBox *>(control)) {
             if (box->GetLabel() != cell.text) box->SetLabel(cell.text);
         } else if (auto *label = dynamic_cast<wxStaticText *>(control)) {
-            if (label->GetLabel() != cell.text) label->SetLabel(cell.text);
+            if (label->GetLabel() != cell.text) {
+                label->SetLabel(cell.text);
+                // A longer caption must not run under its neighbours.
+                relayout = true;
+            }
+        }
+        if (cell.bold >= 0 && (control->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD) != (cell.bold != 0)) {
+            make_bold(control, cell.bold != 0);
+            relayout = true;
         }
         control->Enable(cell.enabled);
         if (cell.colour.IsOk()) control->SetForegroundColour(cell.colour);
     }
+    if (relayout) m_pForm->Layout();
+}
+
+void CViewDeviceForm::ShowMessageOnce(const wxString &text) {
+    if (std::find(m_shownMessages.begin(), m_shownMessages.end(), text) != m_shownMessages.end()) return;
+    m_shownMessages.push_back(text);
+    // Not from inside the refresh: the device is locked there.
+    CallAfter([text] { MessageBox(text, wxOK); });
 }

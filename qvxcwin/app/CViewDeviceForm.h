@@ -27,6 +27,8 @@ struct FormCell {
     bool alarm = false;
     wxColour colour{};  // the text's colour; not ok: the control's own
     wxString tooltip{};  // empty: the one it has
+    int bold = -1;       // a label's or group's weight: 1 bold, 0 normal, -1 as it is
+    bool keep_text = false;  // the control keeps the text it shows
 };
 
 // The cell whose text is the window's alert text (red on the state line).
@@ -34,6 +36,9 @@ constexpr int k_form_alert = -2;
 // The cell whose text is the window's note (on the state line in place of
 // "Komunikacja: Ok").
 constexpr int k_form_note = -3;
+// The cell whose text the window shows in a message box, once while it is
+// open, after the refresh (the device no longer locked).
+constexpr int k_form_message = -4;
 
 // One item of a form's layout, in order: a group box starts a grid of its
 // own columns that the next items fill row by row, a plain grid likewise
@@ -41,10 +46,10 @@ constexpr int k_form_note = -3;
 // the window's own.
 struct FormItem {
     // kColumn: the groups that follow stand in a new column to the right.
-    enum Kind : uint8_t { kGroup, kLabel, kDisplay, kSpace, kColumn, kGrid };
+    enum Kind : uint8_t { kGroup, kLabel, kDisplay, kSpace, kColumn, kGrid, kButton };
     Kind kind;
     int id = wxID_ANY;
-    const char *text = "";  // UTF-8 caption of a group or label
+    const char *text = "";  // UTF-8 caption of a group, label or button
     unsigned text_id = 0;   // or a string-table caption
     int columns = 2;        // a group's or plain grid's columns
     bool bold = false;      // groups are always bold
@@ -55,10 +60,14 @@ struct FormItem {
     // A display's alarm look: its text in this colour (0xRRGGBB) on the
     // button face; -1: white on red.
     int32_t alarm_rgb = -1;
+    bool beside = false;  // a group: to the right of the group before it
 };
 
 // The cells of a device's status; the device lock is held.
 using FormCells = std::vector<FormCell> (*)(CDeviceGeneric &device, bool communicating);
+// A button of the form pressed (the device not locked); answers whether
+// the button stays enabled until the next refresh.
+using FormClick = bool (*)(CDeviceGeneric &device, int id);
 
 struct FormWindow {
     std::span<const FormItem> layout;
@@ -70,6 +79,7 @@ struct FormWindow {
     // The displays' alarm colours: this text colour (0xRRGGBB) on the
     // button face; -1: the display's own.
     long alarm_text = -1;
+    FormClick click = nullptr;
 };
 
 class CViewDeviceForm : public CViewDeviceData {
@@ -92,10 +102,13 @@ protected:
 private:
     void Build();
 
+    void ShowMessageOnce(const wxString &text);
+
     const FormWindow &m_window;
     std::map<int, wxWindow *> m_controls;
     bool m_versionDue = false;
     bool m_versionTold = false;
+    std::vector<wxString> m_shownMessages;
 };
 
 // The factory of a model's form window, for the document templates.

@@ -355,6 +355,22 @@ const StringEntry k_strings[] = {
     {291, "TQ-251 Przepływ"},
     {318, "TQ-241 DP"},
     {335, "TQ-241 TM"},
+    {10, "Czas resetowania wartości minimum/maksimum/średniej"},
+    {25, "Tryb połączenia: ładowanie baterii"},
+    {26, "Tryb połączenia:"},
+    {27, "Tryb połączenia: komunikacja z panelem"},
+    {255, "Błąd układu U6."},
+    {256, "Niskie napięcie zasilania."},
+    {258, "Błąd kalibracji sondy."},
+    {277, "Błąd czujnika ciśnienia"},
+    {292, "Błąd czujnika wilgotności"},
+    {293, "Niewłaściwy typ sondy."},
+    {323, "włączone"},
+    {324, "wyłączone"},
+    {325, "włączone"},
+    {326, "wyłączone"},
+    {331, "włączone"},
+    {332, "wyłączone"},
     {509, "Napięcie"},
     {510, "Rezystancja"},
     {511, "Brak wyzerowania danych kalibracyjnych."},
@@ -507,6 +523,7 @@ const StringEntry k_strings[] = {
     {729, "Promieniowanie słoneczne umol/sm2 kanał 2"},
     {730, "Stała dielektryczna"},
     {731, "Wilgotność materiału"},
+    // The meters' device windows.
 };
 
 const StringRange k_range(k_strings);

@@ -508,6 +508,23 @@ const StringEntry k_strings[] = {
     {1890, "Zmiana czasu jest możliwa tylko przy skasowanej pamięci rejestracji."},
     {1906, "Bezpośredni odczyt z pamięci TQ-241 nr %u"},
     {1917, "Bezpośredni odczyt z pamięci TQ-251 nr %u"},
+    {1888, "Nieprawidłowa wersja TQ-231.\nAktualna wersja programu jest dostępna na stronie internetowej producenta."},
+    {1893, "Typ oraz numer seryjny rejestratora"},
+    {1895, "Aktualny stan rejestratora"},
+    {1896, "Aktualna data i czas rejestratora"},
+    {1897, "Aktualna data i czas rejestratora - BŁĄD USTAWIENIA ZEGARA !"},
+    {1898, "Aktualna wartość"},
+    {1899, "Aktualna wartość - BŁĄD POMIARU !"},
+    {1900, "Dolny próg alarmowy"},
+    {1901, "Dolny próg alarmowy - ZAREJESTROWANO PRZEKROCZENIE !"},
+    {1902, "Zapełnienie pamięci rejestracji"},
+    {1903, "Sposób postępowania rejestratora w razie zapełnienia pamięci rejestracji"},
+    {1904, "Interwał rejestracji pomiarów w pamięci rejestracji panelu"},
+    {1905, "Grupa pomiaru"},
+    {1913, "Nieprawidłowa wersja TQ-241.\nAktualna wersja programu jest dostępna na stronie internetowej producenta."},
+    {1914, "Górny próg alarmowy"},
+    {1915, "Górny próg alarmowy - ZAREJESTROWANO PRZEKROCZENIE !"},
+    {1916, "Nieprawidłowa wersja urządzenia.\nAktualna wersja programu jest dostępna na stronie internetowej producenta."},
     {1972, "Ustawienia"},
     {1973, "wejście wyłączone"},
     {1974, "10V"},
@@ -525,6 +542,7 @@ const StringEntry k_strings[] = {
     {1997, "TQ-237 nr %u - alarmy"},
     {1998, "Ustawienia"},
     {1999, "TQ-237 nr %u - pamięć alarmów"},
+    // The meters' device windows.
 };
 
 const StringRange k_range(k_strings);

@@ -117,9 +117,13 @@ const StringEntry k_strings[] = {
     {5194, "Synchronizacja zegara spowoduje ustawienie czasu w rejestratorze\nna podstawie aktualnego czasu z zegara tego komputera.\n\nCzy chcesz teraz ustawić czas w rejestratorze ?"},
     {5197, "Rejestrator zgłasza błąd ustawień zegara.\nSynchronizacja zegara spowoduje ustawienie czasu w rejestratorze\nna podstawie aktualnego czasu z zegara tego komputera.\n\nCzy chcesz teraz ustawić czas w rejestratorze ?"},
     {5284, "Pamięć rejestratora jest pusta!"},
+    {5198, "%s - status rejestratora"},
+    {5199, "%s - status rejestratora"},
+    {5200, "%s - status rejestratora"},
     {5301, "Po zmianie typu urządzeń dołączonych do panelu, progi alarmowe mogą być nieprawidłowe. Czy chcesz ustawić teraz progi alarmowe?"},
     {5302, "UWAGA! Wszystkie ustawienia panelu zostaną zmienione na wartości domyślne.\nNa pewno kontynuować?"},
     {5303, "Na pewno chcesz skasować historię alarmów?"},
+    // The meters' device windows.
 };
 
 const StringRange k_range(k_strings);

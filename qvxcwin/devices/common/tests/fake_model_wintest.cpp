@@ -18,6 +18,7 @@
 #include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/devices/common/tests/fake_model_helper.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
 
 namespace {
@@ -153,4 +154,67 @@ TEST_F(FakeWindows, ARecordsNoteTakesTheStateLine) {
     fake.Link(3);
     sheet->OnUpdate(nullptr, nullptr);
     EXPECT_EQ(LoadString(1950), StateText(sheet));
+}
+
+namespace {
+
+// A form with two groups side by side, a caption the cells change and a
+// button: what the cells of the last refresh were and which button the
+// device was asked about.
+constexpr int kLeft = 20, kRight = 21, kCaption = 22, kButton = 23;
+std::vector<FormCell> g_cells;
+int g_clicked = 0;
+constexpr FormItem k_own_form[] = {
+    {.kind = FormItem::kGroup, .id = kLeft, .text = "Lewa"},
+    {.kind = FormItem::kLabel, .id = kCaption, .text = "Tryb"},
+    {.kind = FormItem::kGroup, .id = kRight, .text = "Prawa", .beside = true},
+    {.kind = FormItem::kButton, .id = kButton, .text = "Zmień"},
+};
+const FormWindow k_own_window{
+    .layout = k_own_form,
+    .cells = [](CDeviceGeneric &, bool) { return g_cells; },
+    .click = [](CDeviceGeneric &, int id) {
+        g_clicked = id;
+        return false;
+    },
+};
+
+}  // namespace
+
+TEST_F(FakeWindows, FormButtonsCaptionsBandsAndAMessageShownOnce) {
+    ScriptedPrompt prompt;
+    g_cells = {{.id = kCaption, .text = "Tryb: ladowanie", .bold = 1}, {.id = kButton, .enabled = true}};
+    SetViewFactories("CViewTQ224Data", nullptr, MakeFormView<k_own_window>);
+    auto *view = OpenView<CViewDeviceForm>("CViewTQ224Data");
+    ASSERT_NE(nullptr, view);
+    // The second group stands to the right of the first.
+    EXPECT_GT(view->Control(kRight)->GetPosition().x, view->Control(kLeft)->GetPosition().x);
+    EXPECT_EQ(view->Control(kRight)->GetPosition().y, view->Control(kLeft)->GetPosition().y);
+    auto *caption = view->Control(kCaption);
+    EXPECT_EQ(wxString("Tryb: ladowanie"), caption->GetLabel());
+    EXPECT_EQ(wxFONTWEIGHT_BOLD, caption->GetFont().GetWeight());
+    EXPECT_GE(caption->GetSize().x, caption->GetBestSize().x);
+
+    // The button: its handler, then greyed until a refresh frees it.
+    auto *button = view->Control(kButton);
+    ASSERT_TRUE(button->IsEnabled());
+    wxCommandEvent click(wxEVT_BUTTON, kButton);
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+    EXPECT_EQ(kButton, g_clicked);
+    EXPECT_FALSE(button->IsEnabled());
+
+    // A cell that keeps its text changes only the weight and state; the
+    // message cell shows once, after the refresh.
+    g_cells = {{.id = kCaption, .enabled = false, .bold = 0, .keep_text = true},
+               {.id = k_form_message, .text = "Uwaga"}};
+    view->OnUpdate(nullptr, nullptr);
+    EXPECT_TRUE(prompt.Messages().empty());
+    PumpEvents();
+    view->OnUpdate(nullptr, nullptr);
+    PumpEvents();
+    EXPECT_EQ(std::vector<wxString>{"Uwaga"}, prompt.Messages());
+    EXPECT_EQ(wxString("Tryb: ladowanie"), caption->GetLabel());
+    EXPECT_NE(wxFONTWEIGHT_BOLD, caption->GetFont().GetWeight());
+    EXPECT_FALSE(caption->IsEnabled());
 }

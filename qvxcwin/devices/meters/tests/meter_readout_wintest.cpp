@@ -69,22 +69,21 @@ protected:
         EXPECT_EQ(LogTexts(*set), LogTexts(file));
         file.Close();
 
-        // The file opens in the program's window too.
+        // The file opens in the program's window too, once the read-out's
+        // window (whose data the window's set already holds) is closed
+        // without saving.
+        prompt.AnswerMessage(wxID_NO);
+        ASSERT_TRUE(manager->CloseDocument(Document(), false));
+        PumpEvents();
         prompt.Clear();
         EXPECT_NE(nullptr, OpenFile(path));
-        // The read-out is in the data set already: the file adds nothing, and
-        // the user is told so.
-        ASSERT_EQ(1u, prompt.Messages().size());
-        EXPECT_NE(wxNOT_FOUND, prompt.Messages()[0].Find(wxString::FromUTF8("Te dane są już w zbiorze danych")));
+        EXPECT_EQ(std::vector<wxString>{}, prompt.Messages());
     }
 
     // The TQ-251 with one block of two pressure samples, 1013.2 and 1013.3
     // hPa, on the site.
     void StartTq251() {
-        std::vector<uint8_t> image(SimTq251::kMemorySize, 0xFF);
-        const uint8_t page[] = {0x00, 0x90, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x3C, 0x27, 0x94, 0x27, 0x95};
-        std::copy(std::begin(page), std::end(page), image.begin());
-        sim251.SetMemory(image);
+        sim251.SetMemory(Tq251PressureImage());
         site.Start(sim251, "TQ251", k_tq251_meter);
     }
 

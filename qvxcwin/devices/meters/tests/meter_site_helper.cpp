@@ -2,16 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "common/tests/test_wait.h"
+#include "sim/sim_tq251.h"
 
 namespace {
 
 int owner_callback(void *) { return 0; }
 
 }  // namespace
+
+std::vector<uint8_t> Tq251PressureImage() {
+    std::vector<uint8_t> image(SimTq251::kMemorySize, 0xFF);
+    const uint8_t page[] = {0x00, 0x90, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00, 0x3C, 0x27, 0x94, 0x27, 0x95};
+    std::copy(std::begin(page), std::end(page), image.begin());
+    return image;
+}
 
 void MeterSimSite::Start(SimDevice &sim, const char *type, const MeterModel &model) {
     ASSERT_EQ(0, line.Open());

@@ -2,13 +2,19 @@
 // in-process on a site of that one device, as the program runs it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "qvxcwin/client/qvxc.h"
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "sim/sim_line.h"
 #include "sim/sim_line.h"
+
+// A TQ-251 log memory of one block of two pressure samples, 1013.2 and
+// 1013.3 hPa.
+std::vector<uint8_t> Tq251PressureImage();
 
 class MeterSimSite {
 public:
