@@ -217,8 +217,9 @@ TEST_F(Tq237PagesTest, TreeOfThePanel) {
     EXPECT_EQ(U("a b"), value("nazwa misji:").text);
     EXPECT_EQ(1, value("nazwa misji:").image);
     EXPECT_EQ(U("-12 mA"), value("prąd baterii:").text);
-    EXPECT_EQ(U("3.67 V"), value("napięcie baterii:").text);
-    EXPECT_EQ(U("21.5 °C"), value("temperatura wewnętrzna:").text);
+    // Scaled values in the options' decimal form.
+    EXPECT_EQ(U("3,67 V"), value("napięcie baterii:").text);
+    EXPECT_EQ(U("21,5 °C"), value("temperatura wewnętrzna:").text);
     EXPECT_EQ(U("TQ-232TK nr 99"), value("sonda:").text);
     EXPECT_EQ(U("TQ-237H"), value("typ urządzenia:").text);
     EXPECT_EQ(U("1.023"), value("wersja oprogramowania:").text);
