@@ -1,5 +1,7 @@
 // Reaching a dialog's controls in window tests: a control by its number,
-// and a click as the toolkit sends it.
+// and the event a click on it makes, as the toolkit sends it (not named
+// Click: the modal helpers own that name for (window, id), and two inline
+// functions of one signature would be one function in a test binary).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +16,7 @@ T *Control(wxWindow *dialog, int id) {
     return c;
 }
 
-inline void Click(wxWindow *control, wxEventType type) {
+inline void SendControlEvent(wxWindow *control, wxEventType type) {
     wxCommandEvent event(type, control->GetId());
     event.SetEventObject(control);
     control->GetEventHandler()->ProcessEvent(event);

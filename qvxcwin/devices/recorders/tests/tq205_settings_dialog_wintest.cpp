@@ -35,7 +35,7 @@ TEST(Tq205SettingsDialog, RowsModesAndOk) {
     auto *acc = Control<wxCheckBox>(&dialog, Tq205MissionForm::kAccMax);
     ASSERT_TRUE(acc->IsShown());
     acc->SetValue(true);
-    Click(acc, wxEVT_CHECKBOX);
+    SendControlEvent(acc, wxEVT_CHECKBOX);
     EXPECT_FALSE(Control<wxStaticText>(&dialog, Tq205MissionForm::k_names[2])->IsShown());
     EXPECT_FALSE(Control<wxTextCtrl>(&dialog, Tq205MissionForm::k_high_edits[3])->IsShown());
     EXPECT_EQ(wxString("Przyspieszenie"), Control<wxStaticText>(&dialog, Tq205MissionForm::k_names[1])->GetLabel());
@@ -49,7 +49,7 @@ TEST(Tq205SettingsDialog, RowsModesAndOk) {
     EXPECT_FALSE(Control<wxTextCtrl>(&dialog, Tq205MissionForm::kStartDelay)->IsEnabled());
     auto *delayed = Control<wxRadioButton>(&dialog, 2942);
     delayed->SetValue(true);
-    Click(delayed, wxEVT_RADIOBUTTON);
+    SendControlEvent(delayed, wxEVT_RADIOBUTTON);
     EXPECT_TRUE(Control<wxTextCtrl>(&dialog, Tq205MissionForm::kStartDelay)->IsEnabled());
     // A refused field keeps the dialog open with its message.
     ScriptedPrompt prompt;

@@ -50,16 +50,16 @@ TEST(Tq212SettingsDialog, ModesKeyAndOk) {
     EXPECT_FALSE(Control<wxTextCtrl>(&dialog, F::kStartDelay)->IsEnabled());
     auto *delayed = Control<wxRadioButton>(&dialog, 2553);
     delayed->SetValue(true);
-    Click(delayed, wxEVT_RADIOBUTTON);
+    SendControlEvent(delayed, wxEVT_RADIOBUTTON);
     EXPECT_TRUE(Control<wxTextCtrl>(&dialog, F::kStartDelay)->IsEnabled());
     // The start key takes the set times away.
     auto *at_time = Control<wxRadioButton>(&dialog, 2557);
     at_time->SetValue(true);
-    Click(at_time, wxEVT_RADIOBUTTON);
+    SendControlEvent(at_time, wxEVT_RADIOBUTTON);
     EXPECT_TRUE(Control<wxWindow>(&dialog, CDialogTQ212Settings::kStopDate)->IsEnabled());
     auto *key = Control<wxCheckBox>(&dialog, F::kStartByKey);
     key->SetValue(true);
-    Click(key, wxEVT_CHECKBOX);
+    SendControlEvent(key, wxEVT_CHECKBOX);
     EXPECT_FALSE(Control<wxRadioButton>(&dialog, 2557)->IsEnabled());
     EXPECT_FALSE(Control<wxRadioButton>(&dialog, 2557)->GetValue());
     EXPECT_FALSE(Control<wxRadioButton>(&dialog, 2554)->IsEnabled());
@@ -80,7 +80,7 @@ TEST(Tq212SettingsDialog, ModesKeyAndOk) {
     EXPECT_EQ(wxString::FromUTF8("Nie podano czasu automatycznego końca rejestracji"), prompt.Messages().back());
     auto *manual = Control<wxRadioButton>(&dialog, 2555);
     manual->SetValue(true);
-    Click(manual, wxEVT_RADIOBUTTON);
+    SendControlEvent(manual, wxEVT_RADIOBUTTON);
     PressOk(dialog);
     EXPECT_EQ(wxID_OK, dialog.GetReturnCode());
     EXPECT_EQ(65535u, form.m_startDelay);
@@ -97,7 +97,7 @@ TEST(Tq212ConfigDialog, StandardValuesByTheButton) {
     EXPECT_EQ(wxString("9"), Control<wxTextCtrl>(&dialog, Tq212ConfigForm::kServiceCounter)->GetValue());
     EXPECT_FALSE(Control<wxTextCtrl>(&dialog, Tq212ConfigForm::kServiceCounter)->IsEditable());
     EXPECT_TRUE(Control<wxCheckBox>(&dialog, Tq212ConfigForm::kHumidity)->GetValue());
-    Click(Control<wxButton>(&dialog, k_tq212_standard_values), wxEVT_BUTTON);
+    SendControlEvent(Control<wxButton>(&dialog, k_tq212_standard_values), wxEVT_BUTTON);
     EXPECT_EQ(wxString("32767"), Control<wxTextCtrl>(&dialog, Tq212ConfigForm::kClockCorrection)->GetValue());
     EXPECT_EQ(wxString("270"), Control<wxTextCtrl>(&dialog, Tq212ConfigForm::kBatteryMin)->GetValue());
     EXPECT_TRUE(Control<wxCheckBox>(&dialog, Tq212ConfigForm::kServiceMode)->GetValue());
@@ -125,7 +125,7 @@ TEST(Tq212ServiceDialog, ShowsTheBlockAndItsStandardValues) {
     EXPECT_EQ(wxString("TQ212 - Kalibracja"), dialog.GetTitle());
     EXPECT_EQ(wxString("1021"), Control<wxTextCtrl>(&dialog, 2303)->GetValue());
     EXPECT_EQ(wxString("Numer seryjny"), Control<wxTextCtrl>(&dialog, 2303)->GetName());
-    Click(Control<wxButton>(&dialog, k_tq212_standard_values), wxEVT_BUTTON);
+    SendControlEvent(Control<wxButton>(&dialog, k_tq212_standard_values), wxEVT_BUTTON);
     EXPECT_EQ(wxString("13000"), Control<wxTextCtrl>(&dialog, 2310)->GetValue());
     // Until OK the block stays as it came.
     EXPECT_EQ(0, form.Service().value[21]);
