@@ -479,6 +479,7 @@ const StringEntry k_strings[] = {
     {681, "Temperatura 1 HI"},
     {682, "Temperatura 2 HI"},
     {683, "temperatura wewnętrzna"},
+    {684, "UWAGA! Po aktualizacji oprogramowania panelu, należy odłączyć panel od komputera oraz go wyłączyć. Po ponownym uruchomieniu panel będzie gotowy do pracy."},
     {685, "Należy wybrać ustawienia rozdzielczości"},
     {686, "Błąd wentylatora psychrometru."},
     {687, "Brak podłączonej sondy."},

@@ -112,6 +112,7 @@ const StringEntry k_strings[] = {
     {5298, "Aktualizacja firmware w rejestratorze w czasie trwania rejestracji nie jest możliwa.\nW celu aktualizacji firmware najpierw zakończ aktualnie trwającą rejestrację i skasuj pamięć rejestracji."},
     {5299, "UWAGA! Aktualizacja firmware w rejestratorze może spowodować NIEODWRACALNE uszkodzenie tego rejestratora.\nW trakcje aktualizacji NIE WOLNO ODŁĄCZAĆ rejestratora.\n\nCzy chcesz teraz aktualizować oprogramowanie urządzenia?"},
     {5304, "TQ-205 nr %d - start rejestracji"},
+    {5305, "UWAGA! Aktualizacja firmware w rejestratorze może spowodować NIEODWRACALNE uszkodzenie tego rejestratora.\nW trakcje aktualizacji NIE WOLNO ODŁĄCZAĆ rejestratora.\nKonfiguracja alarmów zostanie skasowana.\n\nCzy chcesz teraz aktualizować oprogramowanie urządzenia?"},
     {5246, "Skasowanie pamięci rejestratora spowoduje nieodwracalne\nusunięcie wszystkich nieodczytanych danych.\n\nCzy na pewno chcesz skasować pamięć rejestratora ?"},
     {5283, "Skasowanie pamięci rejestratora spowoduje zatrzymanie aktualnie trwającej rejestracji,\ni nieodwracalne usunięcie danych z tej rejestracji, bez możliwości\npóźniejszego ich odczytu.\n\nCzy na pewno chcesz skasować pamięć rejestratora ?"},
     {5194, "Synchronizacja zegara spowoduje ustawienie czasu w rejestratorze\nna podstawie aktualnego czasu z zegara tego komputera.\n\nCzy chcesz teraz ustawić czas w rejestratorze ?"},

@@ -311,32 +311,11 @@ void CDeviceTQ205::OnRefresh() {
 }
 
 bool CDeviceTQ205::UpdateFirmware() {
-    // A device that no longer answers its polls may still take an update.
-    const bool linked = CheckCommunication();
-    if (IsFirmwareCurrent()) return Tell(500);
-    if (linked) {
-        if (IsRecording()) return Tell(5298);
-    } else {
-        // Without a link nobody knows whether it records: the user decides.
-        if (MessageBox(LoadString(k_string_update_unlinked), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxID_YES)
-            return false;
-    }
-    // Filler bytes in place of the maker's image never reach a recorder.
-    const FirmwareImage image = RecorderFirmwareImage(m_model.kind_text);
-    if (IsPlaceholderFirmware(image)) {
-        MessageBox(wxString::FromUTF8(NoFirmwareText(m_model.kind_text)), wxOK | wxICON_ERROR);
+    const FirmwareUpdate update{m_model.kind_text, m_model.firmware_size, m_model.firmware_file, 5299, 11,
+                                m_model.marshal_firmware_path};
+    if (!LoadRecorderFirmware(*this, update, [this] { return IsFirmwareCurrent(); },
+                              [this] { return IsRecording(); }))
         return false;
-    }
-    if (!Ask(5299, wxICON_ERROR)) return false;
-
-    FirmwareTempFile file;
-    if (const unsigned message = file.Write(image, m_model.firmware_size, m_model.firmware_file))
-        return Tell(message);
-    tq205_firmware_path_t path{};
-    snprintf(path.path, sizeof path.path, "%s", file.Path().c_str());
-    const bool ok = Send({11, 499, &path, sizeof path, m_model.marshal_firmware_path});
-    file.Remove();
-    if (!ok) return false;
     // The device restarts: its clock is set once it is back.
     SetClock(6000);
     return true;

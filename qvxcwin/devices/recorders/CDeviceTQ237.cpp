@@ -9,6 +9,7 @@
 #include "qvxcwin/devices/recorders/CDialogTQ237Alarms.h"
 #include "qvxcwin/devices/recorders/CDialogTQ237Settings.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/Tq237LogReadout.h"
 #include "qvxcwin/res/StringTable.h"
@@ -57,6 +58,7 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kReport, .states = k_with_data, .enabled = Call<&D::HasLogData>, .run = Call<&D::ShowReport>},
     {.offset = D::kSetClock, .run = Call<&D::SetDeviceClock>},
     {.offset = D::kEraseMemory, .run = Call<&D::EraseMemory>},
+    {.offset = D::kUpdateFirmware, .enabled = CallNot<&D::IsFirmwareCurrent>, .run = Call<&D::UpdateFirmware>},
     {.offset = D::kFactorySettings, .confirm = 5302, .confirm_icon = wxICON_WARNING, .confirm_no_default = true,
      .request = 7, .caption = 1111},
 };
@@ -255,7 +257,34 @@ wxString CDeviceTQ237::GetWindowText(uint32_t window) {
     return caption != 0 ? LoadString(caption) : wxString("???");
 }
 
-bool CDeviceTQ237::SetDeviceClock() {
+bool CDeviceTQ237::IsFirmwareCurrent() {
+    const std::optional<Tq237Status> status = CopyStatus();
+    // Without a record nothing is offered.
+    return !status || status->IsFirmwareCurrent();
+}
+
+bool CDeviceTQ237::UpdateFirmware() {
+    if (!LoadRecorderFirmware(
+            *this, m_model.firmware_update, [this] { return IsFirmwareCurrent(); },
+            [this] {
+                const std::optional<Tq237Status> status = CopyStatus();
+                return status && status->IsMemoryInUse();
+            }))
+        return false;
+    // The device restarts meanwhile.
+    SetDeviceClockAfter(3000);
+    if (m_model.firmware_clears_alarms) {
+        // The alarm block of a blank record: all zero.
+        const std::vector<uint8_t> zeros = Tq237Status(m_model, {}).AlarmBlock();
+        return Send({10, 245, zeros.data(), static_cast<uint32_t>(zeros.size())});
+    }
+    if (m_model.firmware_done != 0) Tell(m_model.firmware_done, wxICON_WARNING);
+    return true;
+}
+
+bool CDeviceTQ237::SetDeviceClock() { return SetDeviceClockAfter(0); }
+
+bool CDeviceTQ237::SetDeviceClockAfter(int delay_ms) {
     if (!CheckCommunication()) return false;
     const std::optional<Tq237Status> status = CopyStatus();
     // The memory's record times would no longer match the clock.
@@ -264,7 +293,7 @@ bool CDeviceTQ237::SetDeviceClock() {
     // The flag byte the device reported with its clock goes back with the
     // new time.
     const uint8_t flags = status ? status->ClockFlags() : 0;
-    return SetClock(0, [flags](int64_t now, std::vector<uint8_t> &bytes) {
+    return SetClock(delay_ms, [flags](int64_t now, std::vector<uint8_t> &bytes) {
         const auto time = static_cast<uint32_t>(now);
         bytes = {static_cast<uint8_t>(time), static_cast<uint8_t>(time >> 8), static_cast<uint8_t>(time >> 16),
                  static_cast<uint8_t>(time >> 24), flags, 0, 0, 0};

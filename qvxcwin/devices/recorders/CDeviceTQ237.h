@@ -48,9 +48,12 @@ public:
     bool HasLogData();
     // Firmware 1.890 or older has no alarm commands (the TQ-423's).
     bool IsAlarmFirmwareOld();
+    bool IsFirmwareCurrent();
 
     // The commands.
     bool SetDeviceClock();
+    // The clock request goes after delay_ms (a device restarting).
+    bool SetDeviceClockAfter(int delay_ms);
     // "Ustawienia alarmów": the list dialog over a copy of the settings,
     // then request 10 with the alarm block.
     bool EditAlarms();
@@ -61,6 +64,10 @@ public:
     bool ShowAlarmMemory();
     bool EraseMemory();
     bool ShowReport();
+    // The model's image loaded through request 13; then the clock, and
+    // the TQ-237's warning or the hub's alarm rows cleared (that request's
+    // result).
+    bool UpdateFirmware();
     std::unique_ptr<LogReadout> MakeReadout(bool with_devices = true);
     bool ReadLog(LogDataOpener *opener = nullptr);
     bool SaveLog();

@@ -14,10 +14,15 @@
 
 #include "common/file.h"
 #include "common/records/tq205_records.h"
+#include "common/records/tq423_records.h"
+#include "qvxcwin/app/CDeviceModel.h"
 #include "qvxcwin/app/UserFolders.h"
+#include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/res/ProgramStrings.h"
+#include "qvxcwin/res/StringTable.h"
 
 // The images come in as bytes of the program's own (the build puts the
-// file named by QVX_TQ205_FIRMWARE and QVX_TQ226_FIRMWARE here).
+// files named by QVX_TQ205_FIRMWARE and the like here).
 #define QVX_INCBIN(symbol, file)                                            \
     __asm__(".section .rodata\n"                                            \
             ".balign 16\n"                                                  \
@@ -30,6 +35,8 @@
 
 QVX_INCBIN(qvx_tq205_firmware, QVX_TQ205_FIRMWARE)
 QVX_INCBIN(qvx_tq226_firmware, QVX_TQ226_FIRMWARE)
+QVX_INCBIN(qvx_tq237_firmware, QVX_TQ237_FIRMWARE)
+QVX_INCBIN(qvx_tq423_firmware, QVX_TQ423_FIRMWARE)
 
 FirmwareImage Tq205FirmwareImage() {
     return {qvx_tq205_firmware_start, static_cast<size_t>(qvx_tq205_firmware_end - qvx_tq205_firmware_start)};
@@ -37,6 +44,14 @@ FirmwareImage Tq205FirmwareImage() {
 
 FirmwareImage Tq226FirmwareImage() {
     return {qvx_tq226_firmware_start, static_cast<size_t>(qvx_tq226_firmware_end - qvx_tq226_firmware_start)};
+}
+
+FirmwareImage Tq237FirmwareImage() {
+    return {qvx_tq237_firmware_start, static_cast<size_t>(qvx_tq237_firmware_end - qvx_tq237_firmware_start)};
+}
+
+FirmwareImage Tq423FirmwareImage() {
+    return {qvx_tq423_firmware_start, static_cast<size_t>(qvx_tq423_firmware_end - qvx_tq423_firmware_start)};
 }
 
 namespace {
@@ -53,6 +68,8 @@ struct KnownImage {
 constexpr KnownImage k_images[] = {
     {"TQ205", "tq205_current.txt", Tq205FirmwareImage},
     {"TQ226", "tq226_current.txt", Tq226FirmwareImage},
+    {"TQ237", "tq237_current.txt", Tq237FirmwareImage},
+    {"TQ423", "tq423_current.txt", Tq423FirmwareImage},
 };
 
 const KnownImage *find_image(const char *kind) {
@@ -163,4 +180,35 @@ void FirmwareTempFile::Remove() {
     if (!m_folder.empty()) rmdir(m_folder.c_str());
     m_path.clear();
     m_folder.clear();
+}
+
+bool LoadRecorderFirmware(CDeviceModel &device, const FirmwareUpdate &update,
+                          const std::function<bool()> &current, const std::function<bool()> &busy) {
+    const bool linked = device.CheckCommunication();
+    if (current()) return device.Tell(500);
+    if (linked) {
+        if (busy()) return device.Tell(5298);
+    } else {
+        // Without a link nobody knows whether it records: the user decides.
+        if (MessageBox(LoadString(k_string_update_unlinked), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) !=
+            wxID_YES)
+            return false;
+    }
+    // Filler bytes in place of the maker's image never reach a recorder.
+    const FirmwareImage image = RecorderFirmwareImage(update.kind);
+    if (IsPlaceholderFirmware(image)) {
+        MessageBox(wxString::FromUTF8(NoFirmwareText(update.kind)), wxOK | wxICON_ERROR);
+        return false;
+    }
+    if (!device.Ask(update.question, wxICON_ERROR)) return false;
+
+    FirmwareTempFile file;
+    if (const unsigned message = file.Write(image, update.size, update.file)) return device.Tell(message);
+    static_assert(sizeof(tq205_firmware_path_t) == TQ205_PATH_SIZE && sizeof(tq423_firmware_path_t) == TQ205_PATH_SIZE,
+                  "one path field for every loader");
+    char path[TQ205_PATH_SIZE] = {};
+    snprintf(path, sizeof path, "%s", file.Path().c_str());
+    const bool ok = device.Send({update.request, 499, path, sizeof path, update.marshal_path});
+    file.Remove();
+    return ok;
 }

@@ -4,7 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "qvxcwin/client/qvxc.h"
+
+class CDeviceModel;
 
 struct FirmwareImage {
     const uint8_t *data = nullptr;
@@ -17,13 +22,16 @@ struct FirmwareImage {
 // The images linked into the program (TI-TXT text).
 FirmwareImage Tq205FirmwareImage();
 FirmwareImage Tq226FirmwareImage();
+FirmwareImage Tq237FirmwareImage();
+FirmwareImage Tq423FirmwareImage();
 
-// The image for a recorder of the kind ("TQ205", "TQ226"): the file
+// The image for a recorder of the kind ("TQ205", "TQ226", "TQ237",
+// "TQ423"): the file
 // installed where RecorderFirmwarePath says, when there is one, else the
 // one linked in.
 FirmwareImage RecorderFirmwareImage(const char *kind);
 // The file the profile names under "Firmware/<kind>", by default
-// "firmware/tq205_current.txt" (or tq226_...) in the user's configuration
+// "firmware/tq205_current.txt" (or tq226_..., tq237_..., tq423_...) in the user's configuration
 // folder; empty for a kind without an image.
 std::string RecorderFirmwarePath(const char *kind);
 // Whether the image is the placeholder the build makes when the tree has
@@ -54,3 +62,22 @@ private:
     std::string m_folder;
     std::string m_path;
 };
+
+// A model's firmware update.
+struct FirmwareUpdate {
+    const char *kind;      // the image's kind ("TQ205")
+    size_t size;           // the size of the image built in
+    const char *file;      // the temporary file's name ("tq205_current")
+    unsigned question;     // the warning asked before the transfer
+    uint32_t request;      // takes the file's path in 260 bytes
+    qvxc_marshal_fn marshal_path;
+};
+
+// The update up to the device's restart: the link check (a device that no
+// longer answers its polls may still take an image), the refusal of
+// current firmware, of a busy device (without a link the user says whether
+// it is busy) and of a placeholder, the warning, the temporary file and
+// the request. True when the device took the image; the file is gone
+// either way.
+bool LoadRecorderFirmware(CDeviceModel &device, const FirmwareUpdate &update,
+                          const std::function<bool()> &current, const std::function<bool()> &busy);

@@ -140,6 +140,10 @@ const Tq237Model k_tq237_model = {
     .errors = k_tq237_errors,
     .firmware_current = 200,
     .alarm_firmware_old = -1,
+    .firmware_update = {.kind = "TQ237", .size = 326825, .file = "tq237_current", .question = 5299, .request = 13,
+                        .marshal_path = Marshaller(marshal_tq237_firmware_path)},
+    .firmware_done = 684,
+    .firmware_clears_alarms = false,
     .inputs = 0, .input_flags = 0, .input_types = 0, .input_serials = 0,
     .memory_off = 705, .memory_interval = 707, .memory_overwrite = 664, .memory_no_overwrite = 665,
     .alarm_kinds = &k_tq237_channels,
@@ -191,6 +195,10 @@ const Tq237Model k_tq423_model = {
     .errors = k_tq423_errors,
     .firmware_current = 2010,
     .alarm_firmware_old = 1890,
+    .firmware_update = {.kind = "TQ423", .size = 497730, .file = "tq423_current", .question = 5305, .request = 13,
+                        .marshal_path = Marshaller(marshal_tq423_firmware_path)},
+    .firmware_done = 0,
+    .firmware_clears_alarms = true,
     .inputs = k_tq423_inputs, .input_flags = 495, .input_types = 504, .input_serials = 516,
     .memory_off = 706, .memory_interval = 708, .memory_overwrite = 587, .memory_no_overwrite = 588,
     .alarm_kinds = &k_tq423_alarm_kinds,
@@ -332,7 +340,9 @@ int Tq237Status::GetStatusMessages(wxString &out) const {
         add(LoadString(596));
         result = 1;
     }
-    if (!IsFirmwareCurrent()) add(LoadString(589));
+    // No nudge towards an update the program cannot make.
+    if (!IsFirmwareCurrent() && !IsPlaceholderFirmware(RecorderFirmwareImage(m_model->firmware_update.kind)))
+        add(LoadString(589));
     for (const Tq237ErrorLine &line : m_model->errors)
         if (Byte(line.offset) != 0) add(LoadString(line.text));
     for (int ch = 0; ch < m_model->channels; ch++) {

@@ -13,6 +13,7 @@
 #include <wx/string.h>
 
 #include "qvxcwin/client/qvxc.h"
+#include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/Tq237Kinds.h"
 
 struct DeviceModelInfo;
@@ -122,6 +123,12 @@ struct Tq237Model {
     // version above alarm_firmware_old (-1: any).
     int firmware_current;
     int alarm_firmware_old;
+    // The update (request 13 with the file's path); after it a warning
+    // (0: none), or the alarm rows cleared: the new firmware may read
+    // them otherwise.
+    FirmwareUpdate firmware_update;
+    unsigned firmware_done;
+    bool firmware_clears_alarms;
 
     // The hub's inputs (0: none): their flag bytes (alarm configuration
     // error, alarm on a switched-off input, input error; three bytes

@@ -17,6 +17,11 @@ public:
         m_profile->Write("/Firmware/TQ226", wxString::FromUTF8(tq226));
         m_previous = wxConfigBase::Set(m_profile);
     }
+    // The image of one more kind ("TQ237").
+    FirmwareProfile &With(const char *kind, const std::string &path) {
+        m_profile->Write(wxString("/Firmware/") + kind, wxString::FromUTF8(path));
+        return *this;
+    }
     ~FirmwareProfile() {
         wxConfigBase::Set(m_previous);
         delete m_profile;

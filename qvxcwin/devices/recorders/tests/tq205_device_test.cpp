@@ -419,8 +419,8 @@ TEST(RecorderFirmware, TheInstalledImageComesFromTheProfile) {
     const FirmwareImage built_in = RecorderFirmwareImage("TQ226");
     EXPECT_FALSE(built_in.installed);
     EXPECT_EQ(Tq226FirmwareImage().data, built_in.data);
-    EXPECT_EQ(nullptr, RecorderFirmwareImage("TQ237").data);
-    EXPECT_EQ(std::string(), RecorderFirmwarePath("TQ237"));
+    EXPECT_EQ(nullptr, RecorderFirmwareImage("TQ212").data);
+    EXPECT_EQ(std::string(), RecorderFirmwarePath("TQ212"));
 }
 
 TEST(FirmwareTempFile, WrongImagesAndLongFoldersAreRefused) {

@@ -4,7 +4,9 @@
 
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/recorders/Tq237Status.h"
+#include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
 #include "qvxcwin/devices/recorders/tests/tq237_test_util.h"
+#include "qvxcwin/testing/TempFolder.h"
 
 namespace {
 
@@ -134,6 +136,12 @@ TEST_F(Tq237StatusTest, InputStates) {
 }
 
 TEST_F(Tq237StatusTest, StatusLinesOfThePanel) {
+    // An image of the maker's installed: old firmware is told.
+    TempFolder images;
+    images.Write("tq237.txt", TestFirmwareText());
+    images.Write("placeholder.txt", PlaceholderFirmwareText());
+    FirmwareProfile profile("", "");
+    profile.With("TQ237", images / "tq237.txt");
     Tq237Bytes b(k_tq237_model);
     b.U16(444, 199);
     wxString lines;
@@ -141,6 +149,10 @@ TEST_F(Tq237StatusTest, StatusLinesOfThePanel) {
     EXPECT_EQ(U("Dostępne jest nowsze oprogramowanie urządzenia.\nW programie RORIZI należy wybrać z menu "
                 "'Aktualizacja oprogramowania urządzenia'."),
               lines);
+    // With only a placeholder there is no update to offer.
+    profile.With("TQ237", images / "placeholder.txt");
+    EXPECT_EQ(0, b.Status().GetStatusMessages(lines));
+    EXPECT_EQ(wxString(), lines);
     b.U16(444, 200).U8(420, 1).U8(417, 1).U8(324, 1).U8(341, 1);
     EXPECT_EQ(1, b.Status().GetStatusMessages(lines));
     EXPECT_EQ(U("TRYB SERWISOWY\r\nSłaba bateria.\r\nTemperatura 1 - Alarm dolny.\r\nTemperatura 2 - Błąd pomiaru."),
