@@ -1,0 +1,183 @@
+// The firmware update of the TQ-237 and the TQ-423 end to end: the local
+// site with the real server library, the recorder simulated behind the
+// libusb simulator and its USB boot loader after the restart. The build's
+// placeholder is refused; a test image installed for the simulated loader
+// reaches its flash and leaves no temporary file; the clock is set again;
+// the hub's alarm rows are cleared afterwards while the TQ-237 keeps its
+// own and warns to switch the panel off.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qvxcwin/app/CApp.h"
+#include "qvxcwin/app/CSite.h"
+#include "qvxcwin/app/CSiteList.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/devices/recorders/CDeviceTQ237.h"
+#include "qvxcwin/devices/recorders/RecorderFirmware.h"
+#include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
+#include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
+#include "qvxcwin/testing/TempFolder.h"
+#include "qvxcwin/testing/WindowTest.h"
+#include "server/drivers/bsl/tests/bsl_fixture.h"
+#include "sim/sim_line.h"
+#include "sim/sim_tq423.h"
+#include "sim/tests/usb_port.h"
+
+namespace {
+
+constexpr uint32_t k_since_2000 = 946684800;
+
+std::vector<std::string> folder_names(const std::string &path) {
+    std::vector<std::string> names;
+    DIR *dir = opendir(path.c_str());
+    if (dir == nullptr) return names;
+    while (dirent *e = readdir(dir))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(dir);
+    return names;
+}
+
+class Tq237FirmwareSite : public ::testing::TestWithParam<int>, public DeviceWindows {
+protected:
+    Tq237FirmwareSite() : sim(static_cast<uint16_t>(GetParam())) {}
+    bool Hub() const { return GetParam() == 423; }
+    const char *Kind() const { return Hub() ? "TQ423" : "TQ237"; }
+    void SetUp() override {
+        setenv("TMPDIR", tmp.path().c_str(), 1);
+        GetClientConfig().Load(folder.path());
+        sim.clock = static_cast<uint32_t>(time(nullptr) - k_since_2000);
+        sim.version = Hub() ? 2009 : 199;  // old firmware, the hub's with alarms
+        // Alarm row 0 on, upper: channel 0 of the panel, kind 0 on the
+        // hub's first input.
+        sim.cf[128] = 1;
+        sim.cf[129] = Hub() ? 0x80 : 0x91;
+        if (Hub()) sim.cf[130] = 0x11;
+        sim.cf[131] = 100;
+        // The recorder restarts into its boot loader on "UP".
+        sim.on_upgrade = [this] { bsl.Enter(); };
+        const std::string password = bsl.OldVectors(0xB0);
+        ASSERT_EQ(0, line.Open());
+        ASSERT_EQ(0, line.Start(&sim));
+        ASSERT_LE(0, usb_plug_recorder(line, "QELTRO", Hub() ? "QELTRO TQ-423" : "QELTRO TQ-237"));
+        std::ofstream(folder / "qvxs.cfg") << "/device/1\nname rec\ntype " << Kind()
+                                           << "\npath usb:libusb/2047/0A46////1/0/1/129/0\nbsl_password "
+                                           << password << "\n";
+        list.SetFolder(folder.path());
+        SetSiteList(&list);
+        Open(list);
+    }
+    void TearDown() override {
+        list.Shutdown();
+        line.Stop();
+        bsl.Stop();
+        Close();
+        SetSiteList(nullptr);
+        unsetenv("TMPDIR");
+    }
+    CDeviceTQ237 *Device() {
+        CSite *site = list.LocalSite();
+        if (site == nullptr || site->GetDevices().empty()) return nullptr;
+        return dynamic_cast<CDeviceTQ237 *>(site->GetDevices()[0]->m_pDevice.get());
+    }
+    bool WaitReady() {
+        return PumpUntil([this] {
+            if (Device() == nullptr || !Device()->IsCommunicating()) return false;
+            const auto status = Device()->CopyStatus();
+            return status && status->IsValid() && status->AlarmsOn();
+        });
+    }
+
+    UsbBus bus;
+    TempFolder folder;
+    TempFolder tmp;
+    SimTq423 sim;
+    SimLine line;
+    BslDevice bsl;
+    CSiteList list;
+    ScriptedPrompt prompt;
+};
+
+TEST_P(Tq237FirmwareSite, PlaceholderRefusedThenTestImageLoaded) {
+    ASSERT_TRUE(list.Start());
+    ASSERT_TRUE(WaitReady());
+    CDeviceTQ237 *device = Device();
+    ASSERT_NE(nullptr, device);
+    const int32_t update = 42100 + CDeviceTQ237::kUpdateFirmware;
+    EXPECT_TRUE(device->IsCommandEnabled(update));
+    ASSERT_TRUE(device->CopyStatus()->AlarmEnabled(0));
+
+    TempFolder images;
+    images.Write("placeholder.txt", PlaceholderFirmwareText());
+    images.Write("test.txt", TestFirmwareText());
+    FirmwareProfile profile("", "");
+    // "Aktualizacja oprogramowania urządzenia": the placeholder is refused.
+    profile.With(Kind(), images / "placeholder.txt");
+    EXPECT_FALSE(device->OnCommand(update));
+    {
+        std::lock_guard<std::mutex> guard(sim.Lock());
+        EXPECT_EQ(0u, sim.up_requests);
+    }
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_EQ(wxString::FromUTF8(NoFirmwareText(Kind())), prompt.Messages()[0]);
+
+    // The test image is loaded through the simulated loader.
+    profile.With(Kind(), images / "test.txt");
+    prompt.Clear();
+    prompt.AnswerMessage(wxID_YES);  // the warning
+    prompt.AnswerMessage(wxID_YES);  // 5194: the clock
+    if (!Hub()) prompt.AnswerMessage(wxID_OK);  // 684
+    {
+        std::lock_guard<std::mutex> guard(sim.Lock());
+        sim.clock = 1000;
+    }
+    ASSERT_TRUE(device->OnCommand(update));
+    {
+        std::lock_guard<std::mutex> guard(bsl.sim.Lock());
+        const std::vector<uint8_t> code = {0x3F, 0x40, 0x00, 0x44, 0x30, 0x40, 0x00, 0x44};
+        EXPECT_TRUE(std::equal(code.begin(), code.end(), bsl.sim.memory.begin() + 0x4400));
+        EXPECT_EQ(0x00, bsl.sim.memory[0xFFFE]);
+        EXPECT_EQ(0x44, bsl.sim.memory[0xFFFF]);
+    }
+    for (const std::string &name : folder_names(tmp.path()))
+        EXPECT_NE(0, name.rfind("qvx-firmware-", 0)) << "left behind: " << name;
+    {
+        std::lock_guard<std::mutex> guard(sim.Lock());
+        EXPECT_EQ(1u, sim.up_requests);
+        EXPECT_NEAR(static_cast<double>(time(nullptr) - k_since_2000), sim.clock, 10);
+        // The hub's alarm rows are gone from the device; the panel's stay.
+        EXPECT_EQ(Hub() ? 0 : 1, sim.cf[128]);
+        EXPECT_EQ(Hub() ? 0 : 0x80, sim.cf[129] & 0x80);
+    }
+    const std::vector<wxString> messages = prompt.Messages();
+    ASSERT_EQ(Hub() ? 2u : 3u, messages.size());
+    EXPECT_EQ(LoadString(Hub() ? 5305 : 5299), messages[0]);
+    EXPECT_EQ(LoadString(5194), messages[1]);
+    if (!Hub()) {
+        EXPECT_EQ(LoadString(684), messages[2]);
+    } else {
+        // And from the rows the program shows.
+        EXPECT_TRUE(PumpUntil([device] {
+            const auto status = device->CopyStatus();
+            if (!status || status->AlarmsOn()) return false;
+            for (int row = 0; row < 18; row++)
+                if (status->AlarmEnabled(row)) return false;
+            return true;
+        }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, Tq237FirmwareSite, ::testing::Values(237, 423));
+
+}  // namespace
