@@ -1,8 +1,8 @@
 // The TQ-237 recorder and the TQ-423 hub: one device class over each
 // model's table (Tq237Model). Their command rules (read-out, saving, the
-// report sheet, erasing, the clock, factory settings), the windows of
-// their device window, and the embedded log that mirrors the server's copy
-// of their memory.
+// report sheet, erasing, the clock, factory settings, the firmware
+// update), the windows of their device window, and the embedded log that
+// mirrors the server's copy of their memory.
 #pragma once
 
 #include <memory>

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -204,7 +205,8 @@ bool LoadRecorderFirmware(CDeviceModel &device, const FirmwareUpdate &update,
 
     FirmwareTempFile file;
     if (const unsigned message = file.Write(image, update.size, update.file)) return device.Tell(message);
-    static_assert(sizeof(tq205_firmware_path_t) == TQ205_PATH_SIZE && sizeof(tq423_firmware_path_t) == TQ205_PATH_SIZE,
+    static_assert(sizeof(tq205_firmware_path_t) == TQ205_PATH_SIZE &&
+                      sizeof(tq423_firmware_path_t) == TQ205_PATH_SIZE,
                   "one path field for every loader");
     char path[TQ205_PATH_SIZE] = {};
     snprintf(path, sizeof path, "%s", file.Path().c_str());
