@@ -120,6 +120,8 @@ const StringEntry k_strings[] = {
     {5198, "%s - status rejestratora"},
     {5199, "%s - status rejestratora"},
     {5200, "%s - status rejestratora"},
+    {5201, "%s - status rejestratora"},
+    {5202, "%s - status rejestratora"},
     {5301, "Po zmianie typu urządzeń dołączonych do panelu, progi alarmowe mogą być nieprawidłowe. Czy chcesz ustawić teraz progi alarmowe?"},
     {5302, "UWAGA! Wszystkie ustawienia panelu zostaną zmienione na wartości domyślne.\nNa pewno kontynuować?"},
     {5303, "Na pewno chcesz skasować historię alarmów?"},

@@ -35,6 +35,14 @@ struct MeterStatus {
     bool probe_connected = false;
     bool probe_valid = false;
     uint8_t probe_type = 0;
+    // The TQ-246 and TQ-251v2: firmware as version x 1000, the panel's
+    // options, the second probe (T3), and the Bluetooth link that holds the
+    // panel mode.
+    uint16_t firmware_version = 0;
+    bool has_thermometer = false, has_hygrometer = false, has_barometer = false, has_bluetooth = false;
+    bool mode_change_blocked = false;
+    bool probe2_connected = false;
+    bool probe2_valid = false;
 };
 
 // A model's table beyond its DeviceModelInfo.
