@@ -170,6 +170,10 @@ TEST_F(MeterViewWindow, TheTq246WindowShowsItsPagesAndSwitchesThePanel) {
     EXPECT_TRUE(Text(view, k_tq246_page_ids + 2579).EndsWith(" ")) << Text(view, k_tq246_page_ids + 2579);
     EXPECT_FALSE(dynamic_cast<CStaticTextDisplay *>(view->Control(k_tq246_page_ids + 2579))->IsGreyed());
     EXPECT_EQ(U("Aktualna wartość"), view->Control(k_tq246_page_ids + 2579)->GetToolTipText());
+    // The form with its pages fits the screen.
+    const wxSize form = view->GetForm()->GetBestSize();
+    EXPECT_LT(form.x, 1600);
+    EXPECT_LT(form.y, 1200);
     PanelModeCycle(view, k_tq246_page_ids + 2579);
     EXPECT_TRUE(prompt.Messages().empty());
 }
