@@ -257,7 +257,7 @@ void Tq251WriteRecords(CLogData &log, const tq251_log_t &answer, bool high_resol
 namespace {
 
 // How a list of the TQ-246 and TQ-251v2 is stored and compared with its
-// thresholds, which are tenths.
+// thresholds.
 enum class ListScale : uint8_t {
     kA,  // stored and compared as sent
     kB,  // hundredths: stored as sent, compared as tenths
@@ -268,13 +268,19 @@ struct ListDef {
     unsigned name;
     const char *descriptor;  // null: the temperature's by the resolution
     ListScale scale;
+    // The decimals of the values as compared, and of the thresholds as the
+    // meter holds them (-1: the channel has none). Thresholds are brought
+    // to the compared decimals, and shown with them.
+    int8_t compared, thresholds;
 };
 
-// Tenths of hundredths, halves away from zero; wide, so that no value of
-// 32 bits overflows on the way.
-int32_t tenth_of(int32_t raw) {
-    const int64_t v = raw;
-    return static_cast<int32_t>(v >= 0 ? (v + 5) / 10 : (v - 5) / 10);
+// A value with its decimals cut to fewer (halves away from zero) or raised
+// to more, held within 32 bits; wide, so that nothing overflows on the way.
+int32_t rescaled(int32_t v, int from, int to) {
+    int64_t x = v;
+    for (; from > to; --from) x = x >= 0 ? (x + 5) / 10 : (x - 5) / 10;
+    for (; from < to; ++from) x *= 10;
+    return static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
 }
 
 // The lists of a TQ-246 or TQ-251v2 answer into channels with their
@@ -287,8 +293,12 @@ void write_lists(CLogData &log, const list_t (&lists)[Channels], const ListDef (
         const list_t &list = lists[ch];
         if (list_count(&list) == 0) continue;
         const ListDef &d = defs[ch];
+        const bool thresholds = d.thresholds >= 0;
         MeterChannel channel({.name = text(d.name), .descriptor = d.descriptor != nullptr ? d.descriptor : temperature,
-                              .alarms = alarms, .low = low[ch], .high = high[ch]},
+                              .alarms = alarms && thresholds,
+                              .low = thresholds ? rescaled(low[ch], d.thresholds, d.compared) : 0,
+                              .high = thresholds ? rescaled(high[ch], d.thresholds, d.compared) : 0,
+                              .unit_decimals = d.compared, .shown_decimals = d.compared},
                              names);
         for (list_node_t *node = list_begin(&list); node != nullptr; node = list_node_next(node)) {
             const auto *e = static_cast<const Entry *>(list_node_data(node));
@@ -297,7 +307,7 @@ void write_lists(CLogData &log, const list_t (&lists)[Channels], const ListDef (
             const bool bad = raw == no_value;
             int32_t stored = raw, compared = raw;
             if (!bad && d.scale != ListScale::kA) {
-                compared = tenth_of(raw);
+                compared = rescaled(raw, 2, 1);
                 if (d.scale == ListScale::kC && !high_resolution) stored = compared;
             }
             channel.Sample(log, e->time, cell(bad ? no_value : stored), compared, bad);
@@ -320,37 +330,42 @@ void write_event_list(CLogData &log, const list_t &events, unsigned group, unsig
 // The dew point and wet bulb are hundredths: their descriptors show two
 // decimals, so that the stored values read with the point in its place.
 constexpr const char *k_tq246_hundredths = "x3.2|°C|888.88|6|4|f830|7ffe|7fff|7";
+// The TQ-246 holds its temperature thresholds in hundredths; its flow has
+// none (they travel as 0).
 constexpr ListDef k_tq246_lists[TQ246_CHANNELS] = {
-    {298, nullptr, ListScale::kC},
-    {299, nullptr, ListScale::kC},
-    {300, nullptr, ListScale::kC},
-    {306, "x4.1|hPa|8888.8|18|4|0000|4e20|7fff|7", ListScale::kA},
-    {303, "w3.1|%|888.8|5|4|0000|03e8|7fff|7", ListScale::kA},
-    {304, k_tq246_hundredths, ListScale::kB},
-    {311, k_tq246_hundredths, ListScale::kB},
-    {307, nullptr, ListScale::kC},
-    {305, nullptr, ListScale::kC},
-    {312, nullptr, ListScale::kC},
-    {313, nullptr, ListScale::kC},
-    {308, nullptr, ListScale::kC},
-    {309, nullptr, ListScale::kC},
-    {310, nullptr, ListScale::kC},
-    {343, "w3.2|m/s|888.88|8|4|0000|1388|7fff|7", ListScale::kA},
+    {298, nullptr, ListScale::kC, 1, 2},
+    {299, nullptr, ListScale::kC, 1, 2},
+    {300, nullptr, ListScale::kC, 1, 2},
+    {306, "x4.1|hPa|8888.8|18|4|0000|4e20|7fff|7", ListScale::kA, 1, 1},
+    {303, "w3.1|%|888.8|5|4|0000|03e8|7fff|7", ListScale::kA, 1, 1},
+    {304, k_tq246_hundredths, ListScale::kB, 1, 2},
+    {311, k_tq246_hundredths, ListScale::kB, 1, 2},
+    {307, nullptr, ListScale::kC, 1, 2},
+    {305, nullptr, ListScale::kC, 1, 2},
+    {312, nullptr, ListScale::kC, 1, 2},
+    {313, nullptr, ListScale::kC, 1, 2},
+    {308, nullptr, ListScale::kC, 1, 2},
+    {309, nullptr, ListScale::kC, 1, 2},
+    {310, nullptr, ListScale::kC, 1, 2},
+    {343, "w3.2|m/s|888.88|8|4|0000|1388|7fff|7", ListScale::kA, 2, -1},
 };
 
+// The TQ-251v2 holds the temperature's thresholds in tenths, the dew
+// point's, wet bulb's and apparent temperature's in hundredths, the others
+// in the unit of their samples.
 constexpr const char *k_tq251v2_hundredths = "s3.2|°C|888.88|6|4|ffffb1e0|0000d6d8|7fffffff|7";
 constexpr ListDef k_tq251v2_lists[TQ251V2_CHANNELS] = {
-    {351, "s4.1|hPa|8888.8|18|4|00001388|00002af8|7fffffff|7", ListScale::kA},
-    {350, nullptr, ListScale::kC},
-    {357, "u3.2|m/s|888.88|8|4|00000000|00001388|7fffffff|7", ListScale::kA},
-    {352, "s3.2|m3/h|888|8|4|00000000|0000fde8|7fffffff|7", ListScale::kA},
-    {349, "u3.1|%|888.8|5|4|00000000|000003e8|7fffffff|7", ListScale::kA},
-    {358, k_tq251v2_hundredths, ListScale::kB},
-    {359, k_tq251v2_hundredths, ListScale::kB},
-    {353, "u3.1|g/m3|888.8|26|4|00000bb8|00003e80|7fffffff|7", ListScale::kA},
-    {354, "u3.2|g/kg|888.88|27|4|00000000|0000fde8|7fffffff|7", ListScale::kA},
-    {355, "s3|m|8888|28|4|ffffe890|00001770|7fffffff|7", ListScale::kA},
-    {356, nullptr, ListScale::kC},
+    {351, "s4.1|hPa|8888.8|18|4|00001388|00002af8|7fffffff|7", ListScale::kA, 1, 1},
+    {350, nullptr, ListScale::kC, 1, 1},
+    {357, "u3.2|m/s|888.88|8|4|00000000|00001388|7fffffff|7", ListScale::kA, 2, 2},
+    {352, "s3.2|m3/h|888|8|4|00000000|0000fde8|7fffffff|7", ListScale::kA, 2, 2},
+    {349, "u3.1|%|888.8|5|4|00000000|000003e8|7fffffff|7", ListScale::kA, 1, 1},
+    {358, k_tq251v2_hundredths, ListScale::kB, 1, 2},
+    {359, k_tq251v2_hundredths, ListScale::kB, 1, 2},
+    {353, "u3.1|g/m3|888.8|26|4|00000bb8|00003e80|7fffffff|7", ListScale::kA, 1, 1},
+    {354, "u3.2|g/kg|888.88|27|4|00000000|0000fde8|7fffffff|7", ListScale::kA, 2, 2},
+    {355, "s3|m|8888|28|4|ffffe890|00001770|7fffffff|7", ListScale::kA, 0, 0},
+    {356, nullptr, ListScale::kC, 1, 2},
 };
 
 uint32_t cell32(int32_t v) { return static_cast<uint32_t>(v); }

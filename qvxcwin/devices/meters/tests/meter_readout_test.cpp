@@ -297,10 +297,11 @@ TEST_F(MeterLog, Tq246FifteenListsByTheirScales) {
 TEST_F(MeterLog, Tq246PeriodsCompareTenthsWithTheThresholds) {
     Lists<tq246_log_t> a;
     a.log.alarms.active = 1;
-    a.log.alarms.lower[0] = 200;   // T1: 20.0
-    a.log.alarms.upper[0] = 235;   // 23.5
-    a.log.alarms.lower[5] = -1;    // DP: -0.1
-    a.log.alarms.upper[5] = 300;
+    // Temperature thresholds are hundredths, compared as tenths.
+    a.log.alarms.lower[0] = 2000;  // T1: 20.0
+    a.log.alarms.upper[0] = 2345;  // 23.45, as tenths 23.5
+    a.log.alarms.lower[5] = -10;   // DP: -0.1
+    a.log.alarms.upper[5] = 3000;
     a.log.alarms.lower[4] = -25;   // RH, compared raw
     a.log.alarms.upper[4] = 0;
     // T1 at hundredths: 2345 compares as 235, equal to the upper threshold;
@@ -315,9 +316,15 @@ TEST_F(MeterLog, Tq246PeriodsCompareTenthsWithTheThresholds) {
     const int16_t rh[] = {-30, 0, 1};
     for (int i = 0; i < 3; ++i) Lists<tq246_log_t>::Add(&a.log.channels[4], tq246_channel_entry_t{at(i), rh[i]});
 
+    // The flow has no thresholds (they travel as 0): no periods.
+    Lists<tq246_log_t>::Add(&a.log.channels[14], tq246_channel_entry_t{at(0), 250});
+
     Tq246WriteRecords(log, a.log, true, names);
 
     EXPECT_EQ((std::vector<uint32_t>{2345, 2355, 2350, 1994, 0x7FFF, 2000, 1990, 0x7FFF}), LogValues(log, "TQ-246 T1"));
+    EXPECT_EQ((std::vector<uint32_t>{250}), LogValues(log, cp("TQ-246 Przepływ")));
+    EXPECT_FALSE(Has(cp("TQ-246 Przepływ Alarm górny")));
+    EXPECT_FALSE(Has(cp("TQ-246 Przepływ Alarm dolny")));
     EXPECT_EQ((std::vector<LogEpisode>{{at(1), 60, "> 23.5"}}), LogEpisodes(log, cp("TQ-246 T1 Alarm górny")));
     EXPECT_EQ((std::vector<LogEpisode>{{at(3), 120, "< 20.0"}, {at(6), 0, "< 20.0"}}),
               LogEpisodes(log, "TQ-246 T1 Alarm dolny"));
@@ -342,8 +349,18 @@ TEST_F(MeterLog, Tq251v2ListsAndTheirExtremeValues) {
     Lists<tq251v2_log_t>::Add(&a.log.channels[5], tq251_sample_t{at(0), -15});      // dew point, B
     Lists<tq251v2_log_t>::Add(&a.log.channels[10], tq251_sample_t{at(0), 2345});    // apparent, C
     Lists<tq251v2_log_t>::Add(a.events(), tq251_record_entry_t{at(0), -1, 1});
+    // Thresholds in the unit of their channel: air speed hundredths,
+    // altitude metres, dew point hundredths compared as tenths.
+    a.log.alarms.high[2] = 5;
+    Lists<tq251v2_log_t>::Add(&a.log.channels[2], tq251_sample_t{at(0), 6});
+    a.log.alarms.low[9] = -10;
+    a.log.alarms.low[5] = -14;  // -0.14, as tenths -0.1: -15 (-0.2) is below
 
     Tq251v2WriteRecords(log, a.log, false, names);
+
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 0, "> 0.05"}}), LogEpisodes(log, cp("TQ-251 Prędkość Alarm górny")));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 0, "< -10"}}), LogEpisodes(log, cp("TQ-251 Wysokość Alarm dolny")));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 0, "< -0.1"}}), LogEpisodes(log, "TQ-251 T punktu rosy Alarm dolny"));
 
     EXPECT_EQ("s3.1|°C|888.8|6|4|fffff830|0000157c|7fffffff|7", LogDescriptor(log, "TQ-251 T"));
     EXPECT_EQ((std::vector<uint32_t>{214748365, u(-214748365), 235, 0x7FFFFFFF}), LogValues(log, "TQ-251 T"));
