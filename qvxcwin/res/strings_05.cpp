@@ -117,6 +117,8 @@ const StringEntry k_strings[] = {
     {5194, "Synchronizacja zegara spowoduje ustawienie czasu w rejestratorze\nna podstawie aktualnego czasu z zegara tego komputera.\n\nCzy chcesz teraz ustawić czas w rejestratorze ?"},
     {5197, "Rejestrator zgłasza błąd ustawień zegara.\nSynchronizacja zegara spowoduje ustawienie czasu w rejestratorze\nna podstawie aktualnego czasu z zegara tego komputera.\n\nCzy chcesz teraz ustawić czas w rejestratorze ?"},
     {5284, "Pamięć rejestratora jest pusta!"},
+    {5286, "Wpisz poprawną wartość alarmu z przedziału <%d, %d>"},
+    {5290, "Wpisz poprawną wartość alarmu z przedziału <%s, %s>"},
     {5198, "%s - status rejestratora"},
     {5199, "%s - status rejestratora"},
     {5200, "%s - status rejestratora"},

@@ -54,6 +54,8 @@ struct MeterModel {
     uint32_t panel_mode_request = 0;
     // The read-out of the memory, made from a status copy.
     std::unique_ptr<LogReadout> (*readout)(CDeviceMeter &device, const MeterStatus &status) = nullptr;
+    // "Alarmy": read, edit and write the thresholds (null: not offered).
+    bool (*alarms)(CDeviceMeter &device) = nullptr;
 };
 
 // The answer to the clock check before the logging settings.
@@ -99,6 +101,7 @@ public:
     // the application's).
     bool ReadLog(LogDataOpener *opener);
     bool OnSaveAs();
+    bool OnAlarms() { return m_meter.alarms != nullptr && m_meter.alarms(*this); }
     // The clock check that comes before the logging settings: false when
     // the command is to stop.
     bool CheckClockBeforeLogSettings();

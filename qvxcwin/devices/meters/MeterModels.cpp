@@ -2,6 +2,7 @@
 #include "qvxcwin/devices/meters/MeterModels.h"
 
 #include "qvxcwin/app/DeviceFactory.h"
+#include "qvxcwin/devices/meters/MeterAlarms.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
 
 // Flags of the TQ-231 status by place.
@@ -154,11 +155,12 @@ constexpr auto k_tq231_rules = shared_rules({.test_memory = 15, .erase = 9, .res
 constexpr auto k_tq241_rules = shared_rules({.test_memory = 16, .erase = 9, .reset_min_max = 10, .test_request = 24});
 constexpr auto k_tq251_rules = shared_rules({.test_memory = 15, .erase = 8, .reset_min_max = 9, .test_request = 25});
 
-// The shared rules and the storing of the current settings as the meter's
-// defaults (request 9, no question).
-constexpr std::array<CommandRule, 7> with_defaults(const std::array<CommandRule, 6> &shared, int32_t offset) {
+// The shared rules, the alarm thresholds, and the storing of the current
+// settings as the meter's defaults (request 9, no question).
+constexpr std::array<CommandRule, 8> with_defaults(const std::array<CommandRule, 6> &shared, int32_t offset) {
     return {shared[0], shared[1], shared[2], shared[3], shared[4], shared[5],
-            CommandRule{.offset = offset, .states = StateBits({0}), .request = 9, .caption = 1111}};
+            CommandRule{.offset = offset, .states = StateBits({0}), .request = 9, .caption = 1111},
+            CommandRule{.offset = 3, .states = StateBits({0}), .run = Call<&CDeviceMeter::OnAlarms>}};
 }
 constexpr auto k_tq246_rules =
     with_defaults(shared_rules({.test_memory = 16, .erase = 7, .reset_min_max = 8, .test_request = 23}), 18);
@@ -232,10 +234,11 @@ const MeterModel k_tq251_meter{.info = k_tq251,
                                .panel_mode_request = 12, .readout = MakeTq251Readout};
 const MeterModel k_tq246_meter{.info = k_tq246,
                                .status = status_of<tq246_status_t, marshal_tq246_status, Tq246MeterStatus>,
-                               .panel_mode_request = 12, .readout = MakeTq246Readout};
+                               .panel_mode_request = 12, .readout = MakeTq246Readout, .alarms = Tq246Alarms};
 const MeterModel k_tq251v2_meter{.info = k_tq251v2,
                                  .status = status_of<tq251v2_status_t, marshal_tq251v2_status, Tq251v2MeterStatus>,
-                                 .panel_mode_request = 12, .readout = MakeTq251v2Readout};
+                                 .panel_mode_request = 12, .readout = MakeTq251v2Readout,
+                                 .alarms = Tq251v2Alarms};
 
 namespace {
 

@@ -204,14 +204,14 @@ TEST_F(Tq251v2Meter, TheStatusReadsIntoTheSharedFields) {
     EXPECT_EQ("TQ-251B", MeterOptionTypeText("TQ-251", *s));
 }
 
-// The TQ-246 and TQ-251v2 offer the shared commands and the storing of
-// the defaults; the panel charging or a change outstanding leaves "Status".
+// The TQ-246 and TQ-251v2 offer the shared commands, the alarm thresholds
+// and the storing of the defaults; the panel charging or a change outstanding leaves "Status".
 TEST_F(Tq246Meter, CommandsOfTheTq246) {
     RecordingMeter meter(&context, k_tq246_meter);
-    EXPECT_EQ((std::vector<int>{1, 4, 5, 7, 11, 12, 16, 18}), Enabled(meter, 24600));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 16, 18}), Enabled(meter, 24600));
     // A panel reached over Bluetooth holds only its mode switch.
     Edit([](tq246_status_t &s) { s.body.flags[16] = 1; });
-    EXPECT_EQ(8u, Enabled(meter, 24600).size());
+    EXPECT_EQ(9u, Enabled(meter, 24600).size());
     Edit([](tq246_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24600));
     Edit([](tq246_status_t &s) { s.panel_mode.on = 0; });
@@ -222,11 +222,11 @@ TEST_F(Tq246Meter, CommandsOfTheTq246) {
 
 TEST_F(Tq251v2Meter, CommandsOfTheTq251v2) {
     RecordingMeter meter(&context, k_tq251v2_meter);
-    EXPECT_EQ((std::vector<int>{1, 4, 5, 7, 11, 12, 14, 16}), Enabled(meter, 25150));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 14, 16}), Enabled(meter, 25150));
     ASSERT_TRUE(meter.SetPanelMode(true));
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25150));
     Edit([](tq251v2_status_t &s) { s.panel_mode.counter = 1; });
-    EXPECT_EQ(8u, Enabled(meter, 25150).size());
+    EXPECT_EQ(9u, Enabled(meter, 25150).size());
 }
 
 TEST_F(Tq246Meter, RequestsOfTheTq246) {
