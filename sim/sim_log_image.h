@@ -1,7 +1,8 @@
-// A text-page meter's log memory (TQ231, TQ241, TQ251): 256 pages of 256
-// bytes, each page in use marked by 0x00 at byte 0; a header or sample that
-// does not fit goes on to the next page, and the last page wraps to the
-// first.
+// A meter's log memory: pages each in use marked by 0x00 at byte 0; a
+// header or sample that does not fit goes on to the next page, and the
+// last page wraps to the first. The text-page meters (TQ231, TQ241, TQ251)
+// have 256 pages of 256 bytes, the binary-page ones (TQ246, TQ251v2) 2048
+// of 1024.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +11,19 @@
 
 class SimAsciiLogImage {
 public:
-    explicit SimAsciiLogImage(uint32_t first_page = 0) : page_(first_page) { image_[page_ * 256] = 0; }
+    explicit SimAsciiLogImage(uint32_t first_page = 0, uint32_t pages = 256, uint32_t page_size = 256)
+        : image_(static_cast<size_t>(pages) * page_size, 0xFF), pages_(pages), page_size_(page_size),
+          page_(first_page % pages) {
+        image_[Start()] = 0;
+    }
     // Goes on to the next page unless n more bytes fit on this one.
     void Room(uint32_t n) {
-        if (pos_ + n <= 256) return;
-        page_ = (page_ + 1) % 256;
+        if (pos_ + n <= page_size_) return;
+        page_ = (page_ + 1) % pages_;
         pos_ = 1;
-        image_[page_ * 256] = 0;
+        image_[Start()] = 0;
     }
-    void Put(uint32_t b) { image_[page_ * 256 + pos_++] = static_cast<uint8_t>(b); }
+    void Put(uint32_t b) { image_[Start() + pos_++] = static_cast<uint8_t>(b); }
     // A block header: its leading bytes, then the start (since 1970) as
     // seconds since 2000 and the interval, high bytes first.
     void Header(std::initializer_list<uint8_t> lead, uint32_t time, uint16_t interval) {
@@ -36,6 +41,8 @@ public:
 
 private:
     static constexpr uint32_t kEpoch2000 = 946684800;
-    std::vector<uint8_t> image_ = std::vector<uint8_t>(65536, 0xFF);
+    size_t Start() const { return static_cast<size_t>(page_) * page_size_; }
+    std::vector<uint8_t> image_;
+    uint32_t pages_, page_size_;
     uint32_t page_, pos_ = 1;
 };

@@ -86,6 +86,24 @@ std::vector<uint8_t> tq251_log(uint32_t now) {
     return image.Image();
 }
 
+// TQ246 and TQ251v2 (binary pages of 1024 bytes): group 1, a header word
+// with T1 (bit 13), pressure (bit 12) and RH (bit 9), each sample high
+// bytes first: T1 in hundredths, on the TQ251v2 in its 3-byte form (header
+// bit 10), pressure and RH in tenths.
+std::vector<uint8_t> binary_meter_log(uint32_t now, bool wide_temperature) {
+    SimAsciiLogImage image(0, 2048, 1024);
+    image.Header({static_cast<uint8_t>(wide_temperature ? 0xB6 : 0xB2), 0x01}, now - 60 * kMeterSamples, 60);
+    for (int i = 0; i < kMeterSamples; ++i) {
+        image.Room(wide_temperature ? 7 : 6);
+        const int32_t t = swing(i, 2150, 300);
+        if (wide_temperature) image.Put(static_cast<uint32_t>(t) >> 16 & 0x3F);
+        put16(image, t, wide_temperature ? 0xFFFF : 0x7FFF);
+        put16(image, swing(i, 10132, 20));
+        put16(image, swing(i, 455, 50));
+    }
+    return image.Image();
+}
+
 // A stopped mission of the last two hours, a sample a minute: T (0.1 °C)
 // swinging below its low alarm at 10.0 now and then, and RH.
 SimTq205 *tq205_family(SimBench &b, uint16_t model) {
@@ -218,6 +236,9 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq246>();
          d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         // T1, pressure, RH, dew point and wet bulb logged; 1.6 % of the memory.
+         d->SetRegister("I", "003C0101" "0079" "0010");
+         d->SetMemory(binary_meter_log(static_cast<uint32_t>(time(nullptr)), false));
          b.device = d;
      }},
     {"tq251", nullptr,
@@ -231,6 +252,7 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq251v2>();
          d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         d->SetMemory(binary_meter_log(static_cast<uint32_t>(time(nullptr)), true));
          b.device = d;
      }},
     {"tq414", nullptr,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -61,6 +62,7 @@ void CViewDeviceForm::Build() {
     wxFlexGridSizer *grid = nullptr;
     wxStaticBox *box = nullptr;
     wxBoxSizer *band = nullptr;
+    wxNotebook *notebook = nullptr;
     auto start_grid = [&](int columns, wxSizer *into) {
         grid = new wxFlexGridSizer(columns > 0 ? columns : 1, 4, 8);
         into->Add(grid, 0, wxALL | wxEXPAND, 4);
@@ -68,6 +70,7 @@ void CViewDeviceForm::Build() {
     for (const FormItem &item : m_window.layout) {
         switch (item.kind) {
         case FormItem::kGroup: {
+            notebook = nullptr;
             auto *group = new wxStaticBoxSizer(wxVERTICAL, m_pForm, caption_of(item));
             box = group->GetStaticBox();
             make_bold(box);
@@ -83,6 +86,7 @@ void CViewDeviceForm::Build() {
             break;
         }
         case FormItem::kGrid:
+            notebook = nullptr;
             parent = m_pForm;
             start_grid(item.columns, column);
             break;
@@ -141,7 +145,23 @@ void CViewDeviceForm::Build() {
             if (grid == nullptr) start_grid(2, column);
             grid->AddSpacer(1);
             break;
+        case FormItem::kPage: {
+            if (notebook == nullptr) {
+                notebook = new wxNotebook(m_pForm, wxID_ANY);
+                column->Add(notebook, 0, wxALL | wxEXPAND, 5);
+                band = nullptr;
+            }
+            auto *page = new wxPanel(notebook, item.id);
+            auto *sizer = new wxBoxSizer(wxVERTICAL);
+            page->SetSizer(sizer);
+            notebook->AddPage(page, caption_of(item));
+            if (item.id != wxID_ANY) m_controls[item.id] = page;
+            parent = page;
+            start_grid(item.columns, sizer);
+            break;
+        }
         case FormItem::kColumn:
+            notebook = nullptr;
             column = new wxBoxSizer(wxVERTICAL);
             columns->Add(column, 0, wxEXPAND);
             grid = nullptr;

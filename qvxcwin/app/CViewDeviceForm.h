@@ -46,7 +46,10 @@ constexpr int k_form_message = -4;
 // the window's own.
 struct FormItem {
     // kColumn: the groups that follow stand in a new column to the right.
-    enum Kind : uint8_t { kGroup, kLabel, kDisplay, kSpace, kColumn, kGrid, kButton };
+    // kPage: a page of a notebook (the one before it, or a new one) whose
+    // grid of its columns the next items fill; a group, grid or column
+    // ends the notebook.
+    enum Kind : uint8_t { kGroup, kLabel, kDisplay, kSpace, kColumn, kGrid, kButton, kPage };
     Kind kind;
     int id = wxID_ANY;
     const char *text = "";  // UTF-8 caption of a group, label or button

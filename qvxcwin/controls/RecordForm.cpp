@@ -64,7 +64,9 @@ wxString RecordForm::NumberText(const RecordField &field, int64_t stored) {
 FormError RecordForm::RangeError(const RecordField &field) {
     FormError e;
     e.message_id = field.message != 0 ? field.message : k_range_message;
-    e.args = {NumberText(field, field.min), NumberText(field, field.max)};
+    RecordField shown = field;
+    if (field.message_decimals >= 0) shown.shown_decimals = field.message_decimals;
+    e.args = {NumberText(shown, field.min), NumberText(shown, field.max)};
     e.field = field.focus ? field.field : 0;
     e.icon = field.icon;
     e.page = field.page;

@@ -37,6 +37,7 @@ struct RecordField {
     // program's range message 5134), the icon, and whether the field takes
     // the focus.
     unsigned message = 0;
+    int message_decimals = -1;  // of the range's ends in the message; -1: as the edit shows
     long icon = wxICON_EXCLAMATION;
     bool focus = true;
     bool optional = false;  // an empty edit stores empty_value

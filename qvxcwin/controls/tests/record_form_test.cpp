@@ -179,3 +179,32 @@ TEST(RecordFormBits, ACheckBoxOverBitsKeepsTheOtherBitsOfItsValue) {
     ASSERT_FALSE(partly.Commit().has_value());
     EXPECT_EQ(0, RecordGet(partly.Record(), 0, RecordWidth::kU16));
 }
+
+namespace {
+
+// Hundredths shown as tenths, the range's ends in the message as whole
+// numbers and as hundredths.
+constexpr RecordField k_message_fields[] = {
+    {.field = 1, .offset = 0, .width = RecordWidth::kS16, .decimals = 2, .shown_decimals = 1, .min = -4050,
+     .max = 8500, .message_decimals = 0},
+    {.field = 2, .offset = 2, .width = RecordWidth::kS16, .decimals = 2, .shown_decimals = 1, .min = -4000,
+     .max = 8500, .message_decimals = 2},
+};
+
+}  // namespace
+
+TEST(RecordFormMessage, TheRangesEndsWithTheirOwnDecimals) {
+    TestFormatOptions options{','};
+    RecordForm form{std::vector<uint8_t>(4, 0), k_message_fields};
+    form.SetText(1, "90");
+    std::optional<FormError> error = form.Commit();
+    ASSERT_TRUE(error);
+    // -40.50 rounds half away from zero.
+    EXPECT_EQ((std::vector<wxString>{"-41", "85"}), error->args);
+    form.SetText(1, "0");
+    form.SetText(2, "-40,01");
+    error = form.Commit();
+    ASSERT_TRUE(error);
+    EXPECT_EQ((std::vector<wxString>{"-40,00", "85,00"}), error->args);
+    EXPECT_EQ(2, error->field);
+}

@@ -35,6 +35,14 @@ struct MeterStatus {
     bool probe_connected = false;
     bool probe_valid = false;
     uint8_t probe_type = 0;
+    // The TQ-246 and TQ-251v2: firmware as version x 1000, the panel's
+    // options, the second probe (T3), and the Bluetooth link that holds the
+    // panel mode.
+    uint16_t firmware_version = 0;
+    bool has_thermometer = false, has_hygrometer = false, has_barometer = false, has_bluetooth = false;
+    bool mode_change_blocked = false;
+    bool probe2_connected = false;
+    bool probe2_valid = false;
 };
 
 // A model's table beyond its DeviceModelInfo.
@@ -46,6 +54,8 @@ struct MeterModel {
     uint32_t panel_mode_request = 0;
     // The read-out of the memory, made from a status copy.
     std::unique_ptr<LogReadout> (*readout)(CDeviceMeter &device, const MeterStatus &status) = nullptr;
+    // "Alarmy": read, edit and write the thresholds (null: not offered).
+    bool (*alarms)(CDeviceMeter &device) = nullptr;
 };
 
 // The answer to the clock check before the logging settings.
@@ -91,6 +101,7 @@ public:
     // the application's).
     bool ReadLog(LogDataOpener *opener);
     bool OnSaveAs();
+    bool OnAlarms() { return m_meter.alarms != nullptr && m_meter.alarms(*this); }
     // The clock check that comes before the logging settings: false when
     // the command is to stop.
     bool CheckClockBeforeLogSettings();

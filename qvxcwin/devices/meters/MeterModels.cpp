@@ -2,6 +2,7 @@
 #include "qvxcwin/devices/meters/MeterModels.h"
 
 #include "qvxcwin/app/DeviceFactory.h"
+#include "qvxcwin/devices/meters/MeterAlarms.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
 
 // Flags of the TQ-231 status by place.
@@ -44,6 +45,74 @@ MeterStatus Tq251MeterStatus(const tq251_status_t &s) {
             .probe_type = b.probe.type};
 }
 
+// Flags of the TQ-246 status by place.
+namespace {
+enum Tq246Flag {
+    k_tq246_clock_error = 5,
+    k_tq246_t2_connected = 9,
+    k_tq246_t3_connected = 10,
+    k_tq246_mode_blocked = 16,
+};
+}  // namespace
+
+MeterStatus Tq246MeterStatus(const tq246_status_t &s) {
+    const tq246_status_body_t &b = s.body;
+    return {.serial = s.version.serial, .err_clock = b.flags[k_tq246_clock_error] != 0,
+            .device_time = b.clock.time, .log_interval = b.log_settings.interval,
+            .memory_fill = b.log_settings.memory_fill, .charging_mode = s.panel_mode.on != 0,
+            .mode_sequence = s.panel_mode.counter, .high_resolution = b.settings.resolution != 0,
+            .probe_connected = b.flags[k_tq246_t2_connected] != 0, .probe_valid = b.probe1.present != 0,
+            .probe_type = b.probe1.kind, .firmware_version = s.version.firmware,
+            .has_thermometer = s.version.thermometer != 0, .has_hygrometer = s.version.hygrometer != 0,
+            .has_barometer = s.version.barometer != 0, .has_bluetooth = s.version.bluetooth != 0,
+            .mode_change_blocked = b.flags[k_tq246_mode_blocked] != 0,
+            .probe2_connected = b.flags[k_tq246_t3_connected] != 0, .probe2_valid = b.probe2.present != 0};
+}
+
+MeterStatus Tq251v2MeterStatus(const tq251v2_status_t &s) {
+    const tq251v2_status_body_t &b = s.body;
+    const uint8_t *flag = b.flags.flag;
+    return {.serial = s.version.serial, .err_clock = flag[TQ251V2_CLOCK_ERROR] != 0, .device_time = b.clock.time,
+            .log_interval = b.log_settings.interval, .memory_fill = b.log_settings.memory_fill,
+            .charging_mode = s.panel_mode.on != 0, .mode_sequence = s.panel_mode.counter,
+            .high_resolution = b.settings.resolution != 0, .probe_connected = flag[TQ251V2_PROBE_CONNECTED] != 0,
+            .probe_valid = b.probe.present != 0, .probe_type = b.probe.type, .firmware_version = s.version.firmware,
+            .has_bluetooth = s.version.bluetooth != 0,
+            // The flag after the Bluetooth fault: the panel is reached over Bluetooth.
+            .mode_change_blocked = flag[TQ251V2_STATUS_BIT16] != 0};
+}
+
+std::string MeterOptionTypeText(const char *model, const MeterStatus &s) {
+    std::string text = model;
+    if (s.has_thermometer) text += 'T';
+    if (s.has_hygrometer) text += 'H';
+    if (s.has_barometer) text += 'P';
+    if (s.has_bluetooth) text += 'B';
+    return text;
+}
+
+wxString Tq246ProbeTypeName(uint8_t type) {
+    switch (type) {
+    case 1: return "Termometr";
+    case 2: return "Czarna kula";
+    case 3: return "Mokry";
+    default: return wxString::Format("0x%02X", unsigned{type});
+    }
+}
+
+wxString Tq251v2ProbeTypeName(uint8_t type) {
+    if (type >= 1 && type <= 4) return wxString::Format("TQ-25%u", unsigned{type} + 1);
+    return wxString::Format("0x%02X", unsigned{type});
+}
+
+bool Tq251v2HasSpeedSensor(uint8_t type) { return type == 2 || type == 4; }
+
+bool Tq246ProbeT3CommandsAllowed(const MeterStatus &s) { return s.probe2_connected && s.probe2_valid; }
+
+bool MeterBluetoothAllowed(const MeterStatus &s) { return s.has_bluetooth; }
+
+bool MeterBluetoothServiceAllowed(const MeterStatus &s) { return s.has_bluetooth && !s.mode_change_blocked; }
+
 bool Tq231ProbeCommandsAllowed(const MeterStatus &s) {
     const bool probe_panel = s.panel_version == 'C' || s.panel_version == 'D' || s.panel_version == 'E';
     return probe_panel && s.probe_connected && s.probe_valid;
@@ -85,6 +154,18 @@ constexpr std::array<CommandRule, 6> shared_rules(const SharedOffsets &o) {
 constexpr auto k_tq231_rules = shared_rules({.test_memory = 15, .erase = 9, .reset_min_max = 10, .test_request = 28});
 constexpr auto k_tq241_rules = shared_rules({.test_memory = 16, .erase = 9, .reset_min_max = 10, .test_request = 24});
 constexpr auto k_tq251_rules = shared_rules({.test_memory = 15, .erase = 8, .reset_min_max = 9, .test_request = 25});
+
+// The shared rules, the alarm thresholds, and the storing of the current
+// settings as the meter's defaults (request 9, no question).
+constexpr std::array<CommandRule, 8> with_defaults(const std::array<CommandRule, 6> &shared, int32_t offset) {
+    return {shared[0], shared[1], shared[2], shared[3], shared[4], shared[5],
+            CommandRule{.offset = offset, .states = StateBits({0}), .request = 9, .caption = 1111},
+            CommandRule{.offset = 3, .states = StateBits({0}), .run = Call<&CDeviceMeter::OnAlarms>}};
+}
+constexpr auto k_tq246_rules =
+    with_defaults(shared_rules({.test_memory = 16, .erase = 7, .reset_min_max = 8, .test_request = 23}), 18);
+constexpr auto k_tq251v2_rules =
+    with_defaults(shared_rules({.test_memory = 14, .erase = 7, .reset_min_max = 8, .test_request = 23}), 16);
 
 using Rows0 = std::array<MeterRow, 0>;
 
@@ -131,16 +212,14 @@ constexpr DeviceModelInfo k_tq241{.command_base = 24100, .commands = k_tq241_com
                                   .status_command = 24101, .status_view = "CViewTQ241Data", .rules = k_tq241_rules,
                                   .state = MeterState, .clock = {.request = 2}};
 constexpr DeviceModelInfo k_tq246{.command_base = 24600, .commands = k_tq246_commands.data(),
-                                  .status_command = 24601, .status_view = "CViewTQ246Data"};
+                                  .status_command = 24601, .status_view = "CViewTQ246Data", .rules = k_tq246_rules,
+                                  .state = MeterState, .clock = {.request = 2}};
 constexpr DeviceModelInfo k_tq251{.command_base = 25100, .commands = k_tq251_commands.data(),
                                   .status_command = 25101, .status_view = "CViewTQ251Data", .rules = k_tq251_rules,
                                   .state = MeterState, .clock = {.request = 2}};
 constexpr DeviceModelInfo k_tq251v2{.command_base = 25150, .commands = k_tq251v2_commands.data(),
-                                    .status_command = 25151, .status_view = "CViewTQ251v2Data"};
-
-// The TQ-246 and TQ-251v2 have no shared commands of their own yet.
-constexpr MeterModel k_tq246_meter{.info = k_tq246};
-constexpr MeterModel k_tq251v2_meter{.info = k_tq251v2};
+                                    .status_command = 25151, .status_view = "CViewTQ251v2Data",
+                                    .rules = k_tq251v2_rules, .state = MeterState, .clock = {.request = 2}};
 
 }  // namespace
 
@@ -153,6 +232,13 @@ const MeterModel k_tq241_meter{.info = k_tq241,
 const MeterModel k_tq251_meter{.info = k_tq251,
                                .status = status_of<tq251_status_t, marshal_tq251_status, Tq251MeterStatus>,
                                .panel_mode_request = 12, .readout = MakeTq251Readout};
+const MeterModel k_tq246_meter{.info = k_tq246,
+                               .status = status_of<tq246_status_t, marshal_tq246_status, Tq246MeterStatus>,
+                               .panel_mode_request = 12, .readout = MakeTq246Readout, .alarms = Tq246Alarms};
+const MeterModel k_tq251v2_meter{.info = k_tq251v2,
+                                 .status = status_of<tq251v2_status_t, marshal_tq251v2_status, Tq251v2MeterStatus>,
+                                 .panel_mode_request = 12, .readout = MakeTq251v2Readout,
+                                 .alarms = Tq251v2Alarms};
 
 namespace {
 

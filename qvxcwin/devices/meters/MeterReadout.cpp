@@ -7,8 +7,10 @@
 #include <cstring>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "qvxcwin/app/CDialogConnectionProgress.h"
+#include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -252,6 +254,146 @@ void Tq251WriteRecords(CLogData &log, const tq251_log_t &answer, bool high_resol
     });
 }
 
+namespace {
+
+// How a list of the TQ-246 and TQ-251v2 is stored and compared with its
+// thresholds.
+enum class ListScale : uint8_t {
+    kA,  // stored and compared as sent
+    kB,  // hundredths: stored as sent, compared as tenths
+    kC,  // temperature: stored as tenths, or as hundredths at the finer
+         // resolution; compared as tenths
+};
+struct ListDef {
+    unsigned name;
+    const char *descriptor;  // null: the temperature's by the resolution
+    ListScale scale;
+    // The decimals of the values as compared, and of the thresholds as the
+    // meter holds them (-1: the channel has none). Thresholds are brought
+    // to the compared decimals, and shown with them.
+    int8_t compared, thresholds;
+};
+
+// A value with its decimals cut to fewer (halves away from zero) or raised
+// to more, held within 32 bits; wide, so that nothing overflows on the way.
+int32_t rescaled(int32_t v, int from, int to) {
+    int64_t x = v;
+    for (; from > to; --from) x = x >= 0 ? (x + 5) / 10 : (x - 5) / 10;
+    for (; from < to; ++from) x *= 10;
+    return static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+}
+
+// The lists of a TQ-246 or TQ-251v2 answer into channels with their
+// periods; Cell turns a stored value into the record's cell.
+template <typename Entry, uint32_t Channels>
+void write_lists(CLogData &log, const list_t (&lists)[Channels], const ListDef (&defs)[Channels],
+                 const char *temperature, bool high_resolution, bool alarms, const int32_t *low, const int32_t *high,
+                 int32_t no_value, uint32_t (*cell)(int32_t), const MeterAlarmNames &names) {
+    for (uint32_t ch = 0; ch < Channels; ++ch) {
+        const list_t &list = lists[ch];
+        if (list_count(&list) == 0) continue;
+        const ListDef &d = defs[ch];
+        const bool thresholds = d.thresholds >= 0;
+        MeterChannel channel({.name = text(d.name), .descriptor = d.descriptor != nullptr ? d.descriptor : temperature,
+                              .alarms = alarms && thresholds,
+                              .low = thresholds ? rescaled(low[ch], d.thresholds, d.compared) : 0,
+                              .high = thresholds ? rescaled(high[ch], d.thresholds, d.compared) : 0,
+                              .unit_decimals = d.compared, .shown_decimals = d.compared},
+                             names);
+        for (list_node_t *node = list_begin(&list); node != nullptr; node = list_node_next(node)) {
+            const auto *e = static_cast<const Entry *>(list_node_data(node));
+            if (e == nullptr) continue;
+            const int32_t raw = e->value;
+            const bool bad = raw == no_value;
+            int32_t stored = raw, compared = raw;
+            if (!bad && d.scale != ListScale::kA) {
+                compared = rescaled(raw, 2, 1);
+                if (d.scale == ListScale::kC && !high_resolution) stored = compared;
+            }
+            channel.Sample(log, e->time, cell(bad ? no_value : stored), compared, bad);
+        }
+        channel.Finish(log);
+    }
+}
+
+// The two event series of a list of {time, group, manual}.
+template <typename Event, int8_t Event::*Group>
+void write_event_list(CLogData &log, const list_t &events, unsigned group, unsigned manual) {
+    std::vector<const Event *> all;
+    for (list_node_t *node = list_begin(&events); node != nullptr; node = list_node_next(node))
+        if (const auto *e = static_cast<const Event *>(list_node_data(node))) all.push_back(e);
+    write_events(log, static_cast<uint32_t>(all.size()), group, manual, [&all](uint32_t i) {
+        return std::tuple{all[i]->time, all[i]->*Group, all[i]->flag};
+    });
+}
+
+// The dew point and wet bulb are hundredths: their descriptors show two
+// decimals, so that the stored values read with the point in its place.
+constexpr const char *k_tq246_hundredths = "x3.2|°C|888.88|6|4|f830|7ffe|7fff|7";
+// The TQ-246 holds its temperature thresholds in hundredths; its flow has
+// none (they travel as 0).
+constexpr ListDef k_tq246_lists[TQ246_CHANNELS] = {
+    {298, nullptr, ListScale::kC, 1, 2},
+    {299, nullptr, ListScale::kC, 1, 2},
+    {300, nullptr, ListScale::kC, 1, 2},
+    {306, "x4.1|hPa|8888.8|18|4|0000|4e20|7fff|7", ListScale::kA, 1, 1},
+    {303, "w3.1|%|888.8|5|4|0000|03e8|7fff|7", ListScale::kA, 1, 1},
+    {304, k_tq246_hundredths, ListScale::kB, 1, 2},
+    {311, k_tq246_hundredths, ListScale::kB, 1, 2},
+    {307, nullptr, ListScale::kC, 1, 2},
+    {305, nullptr, ListScale::kC, 1, 2},
+    {312, nullptr, ListScale::kC, 1, 2},
+    {313, nullptr, ListScale::kC, 1, 2},
+    {308, nullptr, ListScale::kC, 1, 2},
+    {309, nullptr, ListScale::kC, 1, 2},
+    {310, nullptr, ListScale::kC, 1, 2},
+    {343, "w3.2|m/s|888.88|8|4|0000|1388|7fff|7", ListScale::kA, 2, -1},
+};
+
+// The TQ-251v2 holds the temperature's thresholds in tenths, the dew
+// point's, wet bulb's and apparent temperature's in hundredths, the others
+// in the unit of their samples.
+constexpr const char *k_tq251v2_hundredths = "s3.2|°C|888.88|6|4|ffffb1e0|0000d6d8|7fffffff|7";
+constexpr ListDef k_tq251v2_lists[TQ251V2_CHANNELS] = {
+    {351, "s4.1|hPa|8888.8|18|4|00001388|00002af8|7fffffff|7", ListScale::kA, 1, 1},
+    {350, nullptr, ListScale::kC, 1, 1},
+    {357, "u3.2|m/s|888.88|8|4|00000000|00001388|7fffffff|7", ListScale::kA, 2, 2},
+    {352, "s3.2|m3/h|888|8|4|00000000|0000fde8|7fffffff|7", ListScale::kA, 2, 2},
+    {349, "u3.1|%|888.8|5|4|00000000|000003e8|7fffffff|7", ListScale::kA, 1, 1},
+    {358, k_tq251v2_hundredths, ListScale::kB, 1, 2},
+    {359, k_tq251v2_hundredths, ListScale::kB, 1, 2},
+    {353, "u3.1|g/m3|888.8|26|4|00000bb8|00003e80|7fffffff|7", ListScale::kA, 1, 1},
+    {354, "u3.2|g/kg|888.88|27|4|00000000|0000fde8|7fffffff|7", ListScale::kA, 2, 2},
+    {355, "s3|m|8888|28|4|ffffe890|00001770|7fffffff|7", ListScale::kA, 0, 0},
+    {356, nullptr, ListScale::kC, 1, 2},
+};
+
+uint32_t cell32(int32_t v) { return static_cast<uint32_t>(v); }
+
+}  // namespace
+
+void Tq246WriteRecords(CLogData &log, const tq246_log_t &answer, bool high_resolution, const MeterAlarmNames &names) {
+    const char *temperature =
+        high_resolution ? "x3.2|°C|888.88|6|4|f830|7ffe|7fff|7" : "x3.1|°C|888.8|6|4|f830|157c|7fff|7";
+    int32_t low[TQ246_CHANNELS], high[TQ246_CHANNELS];
+    for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) {
+        low[ch] = answer.alarms.lower[ch];
+        high[ch] = answer.alarms.upper[ch];
+    }
+    write_lists<tq246_channel_entry_t>(log, answer.channels, k_tq246_lists, temperature, high_resolution,
+                                       answer.alarms.active != 0, low, high, k_no_value16, cell16, names);
+    write_event_list<tq246_event_t, &tq246_event_t::code>(log, answer.events, 301, 302);
+}
+
+void Tq251v2WriteRecords(CLogData &log, const tq251v2_log_t &answer, bool high_resolution,
+                         const MeterAlarmNames &names) {
+    const char *temperature = high_resolution ? k_tq251v2_hundredths : "s3.1|°C|888.8|6|4|fffff830|0000157c|7fffffff|7";
+    write_lists<tq251_sample_t>(log, answer.channels, k_tq251v2_lists, temperature, high_resolution,
+                                answer.alarms.active != 0, answer.alarms.low, answer.alarms.high, k_no_value32, cell32,
+                                names);
+    write_event_list<tq251_record_entry_t, &tq251_record_entry_t::group>(log, answer.records, 347, 348);
+}
+
 void WriteMeterHeader(CLogData &log, const MeterHeader &header) {
     if (header.site.empty())
         log.WriteText("domain", "%s", header.device.c_str());
@@ -259,17 +401,27 @@ void WriteMeterHeader(CLogData &log, const MeterHeader &header) {
         log.WriteText("domain", "%s - %s", header.site.c_str(), header.device.c_str());
     log.WriteText("type", "%s", header.type.c_str());
     log.WriteText("sn", "%d", int{header.serial});
-    log.WriteText("version", "%d.%d", int{header.fw_major}, int{header.fw_minor});
+    if (!header.version.empty())
+        log.WriteText("version", "%s", header.version.c_str());
+    else
+        log.WriteText("version", "%d.%d", int{header.fw_major}, int{header.fw_minor});
 }
 
 MeterLogReadout::MeterLogReadout(CDeviceMeter &device, const MeterStatus &status, const MeterReadoutInfo &info)
     : m_status(status), m_names(MeterAlarmNames::Load()), m_info(info) {
     m_header.site = ReadoutSiteName(device);
     m_header.device = device.GetName() != nullptr ? device.GetName() : "";
-    char type[32];
-    snprintf(type, sizeof type, status.precision && info.precise_type != nullptr ? info.precise_type : info.type,
-             status.panel_version);
-    m_header.type = type;
+    if (info.option_model != nullptr) {
+        m_header.type = "QELTRO " + MeterOptionTypeText(info.option_model, status);
+        char version[16];
+        snprintf(version, sizeof version, "%d.%03d", status.firmware_version / 1000, status.firmware_version % 1000);
+        m_header.version = version;
+    } else {
+        char type[32];
+        snprintf(type, sizeof type, status.precision && info.precise_type != nullptr ? info.precise_type : info.type,
+                 status.panel_version);
+        m_header.type = type;
+    }
     m_header.serial = status.serial;
     m_header.fw_major = status.fw_major;
     m_header.fw_minor = status.fw_minor;
@@ -362,4 +514,65 @@ std::unique_ptr<LogReadout> MakeTq251Readout(CDeviceMeter &device, const MeterSt
         device, status, info, 7, [](CLogData &log, const Tq251Answer &a, const MeterStatus &s, const MeterAlarmNames &n) {
             Tq251WriteRecords(log, a.log, s.high_resolution, n);
         });
+}
+
+namespace {
+
+// The TQ-246's and TQ-251v2's answers own their lists: made owning before
+// the request and disposed with the answer.
+template <typename Log>
+struct ListAnswer {
+    Log log{};
+    ListAnswer() { init(); }
+    ~ListAnswer() { dispose(); }
+    ListAnswer(const ListAnswer &) = delete;
+    ListAnswer &operator=(const ListAnswer &) = delete;
+    void init() {
+        for (list_t &l : log.channels) list_init(&l, 1);
+        list_init(&events(), 1);
+    }
+    void dispose() {
+        for (list_t &l : log.channels) list_dispose(&l);
+        list_dispose(&events());
+    }
+    list_t &events() {
+        if constexpr (requires { log.events; })
+            return log.events;
+        else
+            return log.records;
+    }
+};
+
+template <typename Log, int (*Marshal)(bbuf_t *, marshal_mode_t, Log *),
+          void (*Write)(CLogData &, const Log &, bool, const MeterAlarmNames &)>
+class ListReadout : public MeterLogReadout {
+public:
+    ListReadout(CDeviceMeter &device, const MeterStatus &status, const MeterReadoutInfo &info)
+        : MeterLogReadout(device, status, info) {}
+    DeviceRequest Request(bool) override {
+        // A request that is run again starts from empty lists.
+        m_answer = std::make_unique<ListAnswer<Log>>();
+        return DeviceRequest{6, 0, nullptr, sizeof(Log), &m_answer->log, nullptr, Marshaller(Marshal), nullptr,
+                             nullptr};
+    }
+    void WriteRecords(CLogData &log) override {
+        if (m_answer) Write(log, m_answer->log, m_status.high_resolution, m_names);
+    }
+
+private:
+    std::unique_ptr<ListAnswer<Log>> m_answer;
+};
+
+}  // namespace
+
+std::unique_ptr<LogReadout> MakeTq246Readout(CDeviceMeter &device, const MeterStatus &status) {
+    constexpr MeterReadoutInfo info{.title = 1918, .file_type = "QELTRO TQ246", .option_model = "TQ-246"};
+    return std::make_unique<ListReadout<tq246_log_t, marshal_tq246_log_records, Tq246WriteRecords>>(device, status,
+                                                                                                    info);
+}
+
+std::unique_ptr<LogReadout> MakeTq251v2Readout(CDeviceMeter &device, const MeterStatus &status) {
+    constexpr MeterReadoutInfo info{.title = 1917, .file_type = "QELTRO TQ251v2", .option_model = "TQ-251"};
+    return std::make_unique<ListReadout<tq251v2_log_t, marshal_tq251v2_log_records, Tq251v2WriteRecords>>(
+        device, status, info);
 }

@@ -12,7 +12,9 @@
 
 #include "common/records/tq231_records.h"
 #include "common/records/tq241_records.h"
+#include "common/records/tq246_records.h"
 #include "common/records/tq251_records.h"
+#include "common/records/tq251v2_records.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/logdata/ReadoutEpisodes.h"
@@ -65,6 +67,11 @@ private:
 void Tq231WriteRecords(CLogData &log, const tq231_log_t &answer, const MeterAlarmNames &names);
 void Tq241WriteRecords(CLogData &log, const tq241_log_t &answer, bool high_resolution, const MeterAlarmNames &names);
 void Tq251WriteRecords(CLogData &log, const tq251_log_t &answer, bool high_resolution, const MeterAlarmNames &names);
+// The TQ-246 and TQ-251v2: one sample list per channel; the temperatures
+// by the panel's resolution when the read-out starts.
+void Tq246WriteRecords(CLogData &log, const tq246_log_t &answer, bool high_resolution, const MeterAlarmNames &names);
+void Tq251v2WriteRecords(CLogData &log, const tq251v2_log_t &answer, bool high_resolution,
+                         const MeterAlarmNames &names);
 
 // The header texts of a meter's log; "type" is the model's type text.
 struct MeterHeader {
@@ -72,6 +79,7 @@ struct MeterHeader {
     std::string type = "";
     uint16_t serial = 0;
     uint8_t fw_major = 0, fw_minor = 0;
+    std::string version = "";  // the "version" text in place of major.minor
 };
 void WriteMeterHeader(CLogData &log, const MeterHeader &header);
 
@@ -81,6 +89,9 @@ struct MeterReadoutInfo {
     const char *type = nullptr;          // the "type" text with the panel version
     const char *precise_type = nullptr;  // the same for a precision panel (null: type)
     const char *file_type = nullptr;     // the default file name's start
+    // A panel with options: "type" is "QELTRO " and its type text of this
+    // model (MeterOptionTypeText), "version" the firmware as "%d.%03d".
+    const char *option_model = nullptr;
 };
 
 // What a meter's read-out shares: the empty-memory message, the names, the
@@ -105,7 +116,9 @@ private:
     MeterHeader m_header;
 };
 
-// The three models' read-outs, made from a status copy.
+// The models' read-outs, made from a status copy.
 std::unique_ptr<LogReadout> MakeTq231Readout(CDeviceMeter &device, const MeterStatus &status);
 std::unique_ptr<LogReadout> MakeTq241Readout(CDeviceMeter &device, const MeterStatus &status);
 std::unique_ptr<LogReadout> MakeTq251Readout(CDeviceMeter &device, const MeterStatus &status);
+std::unique_ptr<LogReadout> MakeTq246Readout(CDeviceMeter &device, const MeterStatus &status);
+std::unique_ptr<LogReadout> MakeTq251v2Readout(CDeviceMeter &device, const MeterStatus &status);

@@ -11,7 +11,9 @@
 
 #include "common/records/tq231_records.h"
 #include "common/records/tq241_records.h"
+#include "common/records/tq246_records.h"
 #include "common/records/tq251_records.h"
+#include "common/records/tq251v2_records.h"
 #include "qvxcwin/app/CViewDeviceForm.h"
 
 // What a view needs to know beyond the status record.
@@ -19,6 +21,7 @@ struct MeterViewState {
     bool communicating = false;
     bool incompatible = false;  // link state 19
     bool pending = false;       // a panel-mode change is outstanding
+    bool mode_blocked = false;  // the panel is reached over Bluetooth: no mode change
 };
 
 // How a raw value is written.
@@ -27,6 +30,7 @@ enum class MeterScale : uint8_t {
     kHundredths,           // two decimals
     kHundredthsRounded,    // one decimal, half away from zero
     kHundredthsTruncated,  // one decimal, the last digit dropped
+    kWhole,                // a whole number
 };
 // The number, then a blank and the unit unless the unit is empty; with
 // leading_blank a blank before the sign.
@@ -38,6 +42,7 @@ struct MeterRowFormat {
     MeterScale threshold_scale;  // thresholds
     wxString unit{};
     bool leading_blank = false;
+    bool trailing_blank = false;  // a blank after the number (the unit stands beside it)
 };
 
 // One row of a measurement grid: its caption and displays (0: none). The
@@ -46,6 +51,7 @@ struct MeterRowFormat {
 struct MeterRowIds {
     int caption, value, low = 0, high = 0;
     int min = 0, max = 0, average = 0;
+    int unit = 0;  // the unit's text beside the row, enabled with the caption
 };
 // What a row shows: shown only when present; its thresholds only with
 // alarming on, in alarm while the row has no fault and the meter's flag
@@ -108,7 +114,15 @@ std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrame
 std::vector<FormCell> Tq231ViewCells(const tq231_status_t &status, const MeterViewState &state);
 std::vector<FormCell> Tq241ViewCells(const tq241_status_t &status, const MeterViewState &state);
 std::vector<FormCell> Tq251ViewCells(const tq251_status_t &status, const MeterViewState &state);
+std::vector<FormCell> Tq246ViewCells(const tq246_status_t &status, const MeterViewState &state);
+std::vector<FormCell> Tq251v2ViewCells(const tq251v2_status_t &status, const MeterViewState &state);
+
+// The TQ-246's measurement pages share their control numbers with its
+// form: in the window they stand this far above them.
+constexpr int k_tq246_page_ids = 10000;
 
 extern const FormWindow k_tq231_view;
 extern const FormWindow k_tq241_view;
 extern const FormWindow k_tq251_view;
+extern const FormWindow k_tq246_view;
+extern const FormWindow k_tq251v2_view;

@@ -1,9 +1,10 @@
 // What a model's form window takes from its table besides cells: a plain
-// grid of its own columns, displays of several lines, the alarm colours of
-// its displays, and the incompatible version's message, told once in the
-// window's life.
+// grid of its own columns, displays of several lines, notebook pages, the
+// alarm colours of its displays, and the incompatible version's message,
+// told once in the window's life.
 #include <gtest/gtest.h>
 
+#include <wx/notebook.h>
 #include <wx/settings.h>
 
 #include "qvxcwin/app/CApp.h"
@@ -35,6 +36,30 @@ std::vector<FormCell> cells(CDeviceGeneric &, bool communicating) {
     return {{.id = kValue, .text = "ALARM", .enabled = communicating, .alarm = true},
             {.id = kNote, .text = "a\nb\nc", .enabled = communicating}};
 }
+
+// A group, two pages of one notebook, and a group after them.
+enum { kTop = 31, kFirst = 32, kSecond = 33, kBottom = 34, kFirstPage = 35, kSecondPage = 36 };
+constexpr FormItem k_paged_layout[] = {
+    {.kind = FormItem::kGroup, .text = "Status", .columns = 2},
+    {.kind = FormItem::kLabel, .text = "Stan"},
+    {.kind = FormItem::kDisplay, .id = kTop},
+    {.kind = FormItem::kPage, .id = kFirstPage, .text = "Pomiary podstawowe", .columns = 3},
+    {.kind = FormItem::kLabel, .text = "T1"},
+    {.kind = FormItem::kDisplay, .id = kFirst},
+    {.kind = FormItem::kLabel, .text = "°C"},
+    {.kind = FormItem::kPage, .id = kSecondPage, .text = "Pomiary komfortu cieplnego", .columns = 3},
+    {.kind = FormItem::kLabel, .text = "WBGT"},
+    {.kind = FormItem::kDisplay, .id = kSecond},
+    {.kind = FormItem::kLabel, .text = "°C"},
+    {.kind = FormItem::kGroup, .text = "Tryb pracy panelu", .columns = 2},
+    {.kind = FormItem::kLabel, .text = "Tryb"},
+    {.kind = FormItem::kDisplay, .id = kBottom},
+};
+std::vector<FormCell> paged_cells(CDeviceGeneric &, bool) {
+    return {{.id = kTop, .text = "ok"}, {.id = kFirst, .text = "21,5 "}, {.id = kSecond, .text = "19,0 "},
+            {.id = kBottom, .text = "komunikacja"}};
+}
+const FormWindow k_paged{.layout = k_paged_layout, .cells = paged_cells};
 
 // Message 1000 stands for the model's own text.
 const FormWindow k_window{.layout = k_layout, .cells = cells, .incompatible_message = 1000, .alarm_text = 0xFF0000};
@@ -110,4 +135,37 @@ TEST_F(FormWindowTest, AnIncompatibleVersionIsToldOnceInTheWindowsLife) {
     fake.Link(19);
     view->OnUpdate(nullptr, nullptr);
     EXPECT_EQ(1u, prompt.Messages().size());
+}
+
+TEST_F(FormWindowTest, PagesOfOneNotebookBetweenTwoGroups) {
+    SetViewFactories("CViewTQ224Data", nullptr, MakeFormView<k_paged>);
+    CViewDeviceForm *view = OpenForm();
+    ASSERT_NE(nullptr, view);
+    wxWindow *first = view->Control(kFirstPage);
+    wxWindow *second = view->Control(kSecondPage);
+    ASSERT_TRUE(first && second);
+    auto *notebook = dynamic_cast<wxNotebook *>(first->GetParent());
+    ASSERT_NE(nullptr, notebook);
+    EXPECT_EQ(notebook, second->GetParent());
+    ASSERT_EQ(2u, notebook->GetPageCount());
+    EXPECT_EQ(wxString::FromUTF8("Pomiary podstawowe"), notebook->GetPageText(0));
+    EXPECT_EQ(wxString::FromUTF8("Pomiary komfortu cieplnego"), notebook->GetPageText(1));
+    // Each page holds its own controls, filled by the refresh like any other.
+    EXPECT_EQ(first, view->Control(kFirst)->GetParent());
+    EXPECT_EQ(second, view->Control(kSecond)->GetParent());
+    view->OnUpdate(nullptr, nullptr);
+    EXPECT_EQ("21,5 ", dynamic_cast<CStaticTextDisplay *>(view->Control(kFirst))->GetText());
+    EXPECT_EQ("19,0 ", dynamic_cast<CStaticTextDisplay *>(view->Control(kSecond))->GetText());
+    // The group after the pages stands below the notebook, not on a page.
+    wxWindow *bottom = view->Control(kBottom);
+    EXPECT_NE(first, bottom->GetParent());
+    EXPECT_NE(second, bottom->GetParent());
+    EXPECT_GE(bottom->GetScreenPosition().y, notebook->GetScreenPosition().y + notebook->GetSize().y);
+    EXPECT_LE(view->Control(kTop)->GetScreenPosition().y, notebook->GetScreenPosition().y);
+    // The first page is in front; both pages are big enough for their rows.
+    EXPECT_EQ(0, notebook->GetSelection());
+    EXPECT_GT(view->Control(kFirst)->GetSize().x, 0);
+    notebook->SetSelection(1);
+    PumpEvents();
+    EXPECT_TRUE(view->Control(kSecond)->IsShownOnScreen());
 }

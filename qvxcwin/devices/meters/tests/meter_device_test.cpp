@@ -118,6 +118,251 @@ protected:
     void SetUp() override { Open("TQ251"); }
 };
 
+class Tq246Meter : public MeterFixture<tq246_status_t> {
+protected:
+    void SetUp() override {
+        Open("TQ246");
+        Edit([](tq246_status_t &s) {
+            s.version.serial = 4321;
+            s.version.firmware = 12345;
+            s.panel_mode = {0, 9};
+        });
+    }
+};
+
+class Tq251v2Meter : public MeterFixture<tq251v2_status_t> {
+protected:
+    void SetUp() override { Open("TQ251v2"); }
+};
+
+TEST_F(Tq246Meter, TheStatusReadsIntoTheSharedFields) {
+    RecordingMeter meter(&context, k_tq246_meter);
+    Edit([](tq246_status_t &s) {
+        s.body.flags[5] = 1;   // clock fault
+        s.body.flags[10] = 1;  // T3 connected
+        s.body.flags[16] = 1;  // panel reached over Bluetooth
+        s.body.settings.resolution = 1;
+        s.body.probe2.present = 1;
+        s.body.probe1.kind = 3;
+        s.body.probe1.present = 1;
+        s.version.bluetooth = 1;
+        s.version.barometer = 1;
+        s.body.clock.time = 777;
+        s.body.log_settings.interval = 60;
+        s.body.log_settings.memory_fill = 12;
+    });
+    const std::optional<MeterStatus> s = meter.Status();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(4321, s->serial);
+    EXPECT_EQ(12345, s->firmware_version);
+    EXPECT_TRUE(s->err_clock);
+    EXPECT_EQ(777u, s->device_time);
+    EXPECT_TRUE(s->high_resolution);
+    EXPECT_FALSE(s->probe_connected);  // T2
+    EXPECT_TRUE(s->probe_valid);
+    EXPECT_EQ(3, s->probe_type);
+    EXPECT_TRUE(s->probe2_connected);
+    EXPECT_TRUE(s->probe2_valid);
+    EXPECT_TRUE(s->mode_change_blocked);
+    EXPECT_TRUE(s->has_bluetooth);
+    EXPECT_TRUE(s->has_barometer);
+    EXPECT_FALSE(s->has_thermometer);
+    EXPECT_EQ(60, s->log_interval);
+    EXPECT_EQ(12, s->memory_fill);
+    EXPECT_EQ(9, s->mode_sequence);
+    EXPECT_EQ("TQ-246PB", MeterOptionTypeText("TQ-246", *s));
+}
+
+TEST_F(Tq251v2Meter, TheStatusReadsIntoTheSharedFields) {
+    RecordingMeter meter(&context, k_tq251v2_meter);
+    Edit([](tq251v2_status_t &s) {
+        s.version.serial = 77;
+        s.version.firmware = 2005;
+        s.version.bluetooth = 1;
+        s.body.flags.flag[TQ251V2_CLOCK_ERROR] = 1;
+        s.body.flags.flag[TQ251V2_PROBE_CONNECTED] = 1;
+        s.body.flags.flag[TQ251V2_STATUS_BIT16] = 1;
+        s.body.probe.type = 4;
+        s.body.probe.present = 1;
+        s.body.settings.resolution = 1;
+        s.body.log_settings.memory_fill = 3;
+        s.panel_mode = {1, 40};
+    });
+    const std::optional<MeterStatus> s = meter.Status();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(77, s->serial);
+    EXPECT_EQ(2005, s->firmware_version);
+    EXPECT_TRUE(s->err_clock);
+    EXPECT_TRUE(s->probe_connected);
+    EXPECT_TRUE(s->probe_valid);
+    EXPECT_EQ(4, s->probe_type);
+    EXPECT_TRUE(s->mode_change_blocked);
+    EXPECT_TRUE(s->high_resolution);
+    EXPECT_TRUE(s->charging_mode);
+    EXPECT_EQ(40, s->mode_sequence);
+    EXPECT_EQ(3, s->memory_fill);
+    EXPECT_EQ("TQ-251B", MeterOptionTypeText("TQ-251", *s));
+}
+
+// The TQ-246 and TQ-251v2 offer the shared commands, the alarm thresholds
+// and the storing of the defaults; the panel charging or a change outstanding leaves "Status".
+TEST_F(Tq246Meter, CommandsOfTheTq246) {
+    RecordingMeter meter(&context, k_tq246_meter);
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 16, 18}), Enabled(meter, 24600));
+    // A panel reached over Bluetooth holds only its mode switch.
+    Edit([](tq246_status_t &s) { s.body.flags[16] = 1; });
+    EXPECT_EQ(9u, Enabled(meter, 24600).size());
+    Edit([](tq246_status_t &s) { s.panel_mode.on = 1; });
+    EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24600));
+    Edit([](tq246_status_t &s) { s.panel_mode.on = 0; });
+    Link(3);
+    EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24600));
+    EXPECT_FALSE(meter.IsCommandEnabled(24621));
+}
+
+TEST_F(Tq251v2Meter, CommandsOfTheTq251v2) {
+    RecordingMeter meter(&context, k_tq251v2_meter);
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 14, 16}), Enabled(meter, 25150));
+    ASSERT_TRUE(meter.SetPanelMode(true));
+    EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25150));
+    Edit([](tq251v2_status_t &s) { s.panel_mode.counter = 1; });
+    EXPECT_EQ(9u, Enabled(meter, 25150).size());
+}
+
+TEST_F(Tq246Meter, RequestsOfTheTq246) {
+    RecordingMeter meter(&context, k_tq246_meter);
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(meter.OnCommand(24611));  // erase
+    EXPECT_TRUE(meter.OnCommand(24612));  // reset of min-max-average and alarm history
+    EXPECT_TRUE(meter.OnCommand(24616));  // memory test
+    EXPECT_TRUE(meter.OnCommand(24618));  // defaults
+    ASSERT_TRUE(meter.SetPanelMode(true));
+    const struct {
+        uint32_t code;
+        unsigned caption;
+        std::vector<uint8_t> input;
+    } expected[] = {{7, 1878, {}}, {8, 1111, {}}, {23, 1110, {}}, {9, 1111, {}}, {12, 1111, {1, 10, 0}}};
+    ASSERT_EQ(std::size(expected), meter.sent.size());
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(expected[i].code, meter.sent[i].code) << i;
+        EXPECT_EQ(expected[i].caption, meter.sent[i].caption) << i;
+        EXPECT_EQ(expected[i].input, meter.sent[i].input) << i;
+    }
+    // Only the erase asks.
+    EXPECT_EQ(1u, prompt.shown().size());
+}
+
+TEST_F(Tq251v2Meter, RequestsOfTheTq251v2AndTheClock) {
+    RecordingMeter meter(&context, k_tq251v2_meter);
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(meter.OnCommand(25157));  // clock, with an empty memory
+    EXPECT_TRUE(meter.OnCommand(25164));  // memory test
+    EXPECT_TRUE(meter.OnCommand(25166));  // defaults
+    ASSERT_EQ(3u, meter.sent.size());
+    EXPECT_EQ(2u, meter.sent[0].code);
+    EXPECT_EQ(1096u, meter.sent[0].caption);
+    EXPECT_EQ((std::vector<uint8_t>{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00}), meter.sent[0].input);
+    EXPECT_EQ(23u, meter.sent[1].code);
+    EXPECT_EQ(9u, meter.sent[2].code);
+    EXPECT_EQ(k_sync, prompt.shown()[0].text);
+}
+
+TEST(MeterRules, TheTq246AndTq251v2sOwnTests) {
+    const struct {
+        bool t2_connected, t2_valid, t3_connected, t3_valid, bluetooth, blocked;
+        bool t2, t3, bt, bt_service;
+    } cases[] = {
+        // The T3 commands by the T3 flags alone.
+        {false, true, true, true, false, false, false, true, false, false},
+        {true, true, true, false, false, false, true, false, false, false},
+        {true, false, false, true, true, false, false, false, true, true},
+        // Over Bluetooth: its settings yes, its service data no.
+        {false, false, false, false, true, true, false, false, true, false},
+        {false, false, false, false, false, true, false, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.t2_connected << c.t2_valid << c.t3_connected << c.t3_valid
+                                        << c.bluetooth << c.blocked);
+        const MeterStatus s{.probe_connected = c.t2_connected, .probe_valid = c.t2_valid, .has_bluetooth = c.bluetooth,
+                            .mode_change_blocked = c.blocked, .probe2_connected = c.t3_connected,
+                            .probe2_valid = c.t3_valid};
+        EXPECT_EQ(c.t2, Tq251ProbeCommandsAllowed(s));
+        EXPECT_EQ(c.t3, Tq246ProbeT3CommandsAllowed(s));
+        EXPECT_EQ(c.bt, MeterBluetoothAllowed(s));
+        EXPECT_EQ(c.bt_service, MeterBluetoothServiceAllowed(s));
+    }
+}
+
+TEST(MeterTexts, TypeTextsAndProbeNames) {
+    // T, H, P, B in this order, whatever the record's order.
+    const MeterStatus all{.has_thermometer = true, .has_hygrometer = true, .has_barometer = true,
+                          .has_bluetooth = true};
+    EXPECT_EQ("TQ-246THPB", MeterOptionTypeText("TQ-246", all));
+    EXPECT_EQ("TQ-246", MeterOptionTypeText("TQ-246", MeterStatus{}));
+    EXPECT_EQ("TQ-246H", MeterOptionTypeText("TQ-246", MeterStatus{.has_hygrometer = true}));
+    const struct {
+        uint8_t type;
+        const char *tq246, *tq251v2;
+        bool speed;
+    } cases[] = {{0, "0x00", "0x00", false},        {1, "Termometr", "TQ-252", false},
+                 {2, "Czarna kula", "TQ-253", true}, {3, "Mokry", "TQ-254", false},
+                 {4, "0x04", "TQ-255", true},        {0xAB, "0xAB", "0xAB", false}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.tq246, Tq246ProbeTypeName(c.type)) << int{c.type};
+        EXPECT_EQ(c.tq251v2, Tq251v2ProbeTypeName(c.type)) << int{c.type};
+        EXPECT_EQ(c.speed, Tq251v2HasSpeedSensor(c.type)) << int{c.type};
+    }
+}
+
+TEST_F(Tq246Meter, TheTq246ReadOut) {
+    RecordingMeter meter(&context, k_tq246_meter);
+    Edit([](tq246_status_t &s) {
+        s.body.log_settings.memory_fill = 40;
+        s.version.thermometer = 1;
+        s.version.bluetooth = 1;
+    });
+    const std::unique_ptr<LogReadout> readout = MakeTq246Readout(meter, *meter.Status());
+    EXPECT_EQ(0u, readout->EmptyMessage());
+    std::string title;
+    ToCp1250(wxString::FromUTF8("Bezpośredni odczyt z pamięci TQ-246 nr 4321"), title, nullptr);
+    EXPECT_EQ(title, readout->DocumentName());
+    const std::string name = readout->FileName();
+    EXPECT_EQ(0u, name.find("QELTRO_TQ246_4321_")) << name;
+    EXPECT_EQ(std::string::npos, name.find_first_of(" :/\\")) << name;
+    EXPECT_EQ(ReadoutRun::kProgressCancellable, readout->Run(false));
+    CLogDataNoFile log;
+    log.OpenNoFile();
+    readout->WriteHeader(log);
+    EXPECT_EQ((std::map<std::string, std::string>{
+                  {"domain", "miernik"}, {"type", "QELTRO TQ-246TB"}, {"sn", "4321"}, {"version", "12.345"}}),
+              LogTexts(log));
+    const DeviceRequest request = readout->Request(false);
+    EXPECT_EQ(6u, request.code);
+    EXPECT_EQ(0u, request.request_size);
+    EXPECT_NE(nullptr, request.answer);
+    EXPECT_NE(nullptr, request.unmarshal_answer);
+}
+
+TEST_F(Tq251v2Meter, TheTq251v2ReadOut) {
+    RecordingMeter meter(&context, k_tq251v2_meter);
+    Edit([](tq251v2_status_t &s) {
+        s.version.serial = 12;
+        s.version.firmware = 1007;
+    });
+    const std::unique_ptr<LogReadout> readout = MakeTq251v2Readout(meter, *meter.Status());
+    EXPECT_EQ(5284u, readout->EmptyMessage());
+    std::string title;
+    ToCp1250(wxString::FromUTF8("Bezpośredni odczyt z pamięci TQ-251 nr 12"), title, nullptr);
+    EXPECT_EQ(title, readout->DocumentName());
+    EXPECT_EQ(0u, readout->FileName().find("QELTRO_TQ251v2_12_"));
+    CLogDataNoFile log;
+    log.OpenNoFile();
+    readout->WriteHeader(log);
+    EXPECT_EQ("QELTRO TQ-251", LogTexts(log).at("type"));
+    EXPECT_EQ("1.007", LogTexts(log).at("version"));
+    EXPECT_EQ(6u, readout->Request(false).code);
+}
+
 TEST_F(Tq231Meter, TheStatusReadsIntoTheSharedFields) {
     RecordingMeter meter(&context, k_tq231_meter);
     Edit([](tq231_status_t &s) {

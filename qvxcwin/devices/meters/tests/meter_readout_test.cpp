@@ -3,6 +3,9 @@
 // as the log must hold them, and the header texts.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,6 +202,178 @@ TEST_F(Tq251Log, NoPeriodsWhileTheAlarmsAreOff) {
     EXPECT_EQ("s3.2|°C|888.88|6|4|ffffb1e0|0000d6d8|7fffffff|7", LogDescriptor(log, "TQ-251 T"));
     EXPECT_EQ((std::vector<uint32_t>{2600, u(-1999), 0x7FFFFFFF, 2000}), LogValues(log, "TQ-251 T"));
     for (const std::string &name : LogDirectory(log)) EXPECT_NE('5', name[0]) << name;
+}
+
+// An answer of the TQ-246 or TQ-251v2 with owning lists, as the request
+// leaves it.
+template <typename Log>
+struct Lists {
+    Lists() {
+        for (list_t &l : log.channels) list_init(&l, 1);
+        list_init(events(), 1);
+    }
+    ~Lists() {
+        for (list_t &l : log.channels) list_dispose(&l);
+        list_dispose(events());
+    }
+    list_t *events() {
+        if constexpr (requires { log.events; })
+            return &log.events;
+        else
+            return &log.records;
+    }
+    template <typename Entry>
+    static void Add(list_t *list, const Entry &e) {
+        auto *copy = static_cast<Entry *>(malloc(sizeof(Entry)));
+        *copy = e;
+        list_append(list, copy);
+    }
+    Log log{};
+};
+
+// The 15 lists of a TQ-246 with a sample each (the scales A, B and C), at
+// tenths: the raw values as the meter sends them and what the log keeps.
+TEST_F(MeterLog, Tq246FifteenListsByTheirScales) {
+    Lists<tq246_log_t> a;
+    const struct {
+        int16_t raw;
+        uint32_t stored;        // at tenths
+        uint32_t stored_fine;   // at hundredths
+    } samples[TQ246_CHANNELS] = {
+        {2345, 235, 2345},               // T1, C: halves away from zero
+        {-2345, u16(-235), u16(-2345)},  // T2
+        {-4, 0, u16(-4)},                // T3
+        {10132, 10132, 10132},           // P, A: tenths of hPa
+        {553, 553, 553},                 // RH, A
+        {-15, u16(-15), u16(-15)},       // DP, B: hundredths kept
+        {1234, 1234, 1234},              // Tm, B
+        {2004, 200, 2004},               // Tnw, C
+        {3155, 316, 3155},               // TG
+        {2500, 250, 2500},               // WBGT
+        {2600, 260, 2600},               // WBGTs
+        {-1, 0, u16(-1)},                // T2-T1
+        {k_none16, 0x7FFF, 0x7FFF},      // T2-DP: no value stays the marker
+        {15, 2, 15},                     // T2-T3
+        {5, 5, 5},                       // flow, A: hundredths of m/s
+    };
+    for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) Lists<tq246_log_t>::Add(&a.log.channels[ch], tq246_channel_entry_t{at(0), samples[ch].raw});
+    Lists<tq246_log_t>::Add(a.events(), tq246_event_t{at(0), 4, 1});
+
+    Tq246WriteRecords(log, a.log, false, names);
+
+    const char *names_of[TQ246_CHANNELS] = {"TQ-246 T1",  "TQ-246 T2",    "TQ-246 T3",    "TQ-246 P",     "TQ-246 RH",
+                                           "TQ-246 DP",  "TQ-246 Tm",    "TQ-246 Tnw",   "TQ-246 TG",    "TQ-246 WBGT",
+                                           "TQ-246 WBGTs", "TQ-246 T2-T1", "TQ-246 T2-DP", "TQ-246 T2-T3",
+                                           "TQ-246 Przepływ"};
+    const char *tenths = "x3.1|°C|888.8|6|4|f830|157c|7fff|7";
+    const char *hundredths = "x3.2|°C|888.88|6|4|f830|7ffe|7fff|7";
+    const char *descriptors[TQ246_CHANNELS] = {
+        tenths, tenths, tenths, "x4.1|hPa|8888.8|18|4|0000|4e20|7fff|7", "w3.1|%|888.8|5|4|0000|03e8|7fff|7",
+        hundredths, hundredths, tenths, tenths, tenths, tenths, tenths, tenths, tenths,
+        "w3.2|m/s|888.88|8|4|0000|1388|7fff|7"};
+    for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) {
+        SCOPED_TRACE(names_of[ch]);
+        EXPECT_EQ(descriptors[ch], LogDescriptor(log, cp(names_of[ch])));
+        EXPECT_EQ((std::vector<uint32_t>{samples[ch].stored}), LogValues(log, cp(names_of[ch])));
+    }
+    EXPECT_EQ((std::vector<uint32_t>{4}), LogValues(log, "TQ-246 Grupa"));
+    EXPECT_EQ((std::vector<uint32_t>{1}), LogValues(log, cp("TQ-246 pomiar ręczny")));
+    EXPECT_EQ("c1||8|0|4|0|7f|7f|7", LogDescriptor(log, "TQ-246 Grupa"));
+    // Alarms off: no periods at all.
+    for (const std::string &name : LogDirectory(log)) EXPECT_NE('5', name[0]) << name;
+
+    // At hundredths the temperatures keep their raw values.
+    CLogDataNoFile fine;
+    fine.OpenNoFile();
+    Tq246WriteRecords(fine, a.log, true, names);
+    for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) {
+        SCOPED_TRACE(names_of[ch]);
+        EXPECT_EQ((std::vector<uint32_t>{samples[ch].stored_fine}), LogValues(fine, cp(names_of[ch])));
+    }
+    EXPECT_EQ(hundredths, LogDescriptor(fine, "TQ-246 T1"));
+    EXPECT_EQ("x4.1|hPa|8888.8|18|4|0000|4e20|7fff|7", LogDescriptor(fine, "TQ-246 P"));
+}
+
+TEST_F(MeterLog, Tq246PeriodsCompareTenthsWithTheThresholds) {
+    Lists<tq246_log_t> a;
+    a.log.alarms.active = 1;
+    // Temperature thresholds are hundredths, compared as tenths.
+    a.log.alarms.lower[0] = 2000;  // T1: 20.0
+    a.log.alarms.upper[0] = 2345;  // 23.45, as tenths 23.5
+    a.log.alarms.lower[5] = -10;   // DP: -0.1
+    a.log.alarms.upper[5] = 3000;
+    a.log.alarms.lower[4] = -25;   // RH, compared raw
+    a.log.alarms.upper[4] = 0;
+    // T1 at hundredths: 2345 compares as 235, equal to the upper threshold;
+    // 2355 as 236 opens a period; 1994 as 199 below 20.0; without a value
+    // nothing changes; the period open at the end closes at the last value.
+    const int16_t t1[] = {2345, 2355, 2350, 1994, k_none16, 2000, 1990, k_none16};
+    for (int i = 0; i < 8; ++i) Lists<tq246_log_t>::Add(&a.log.channels[0], tq246_channel_entry_t{at(i), t1[i]});
+    // DP: -15 hundredths compare as -2, below -0.1 (-1 tenths); -14 as -1 ends it.
+    const int16_t dp[] = {-15, -14};
+    for (int i = 0; i < 2; ++i) Lists<tq246_log_t>::Add(&a.log.channels[5], tq246_channel_entry_t{at(i), dp[i]});
+    // RH: its raw tenths; -30 is below -2.5.
+    const int16_t rh[] = {-30, 0, 1};
+    for (int i = 0; i < 3; ++i) Lists<tq246_log_t>::Add(&a.log.channels[4], tq246_channel_entry_t{at(i), rh[i]});
+
+    // The flow has no thresholds (they travel as 0): no periods.
+    Lists<tq246_log_t>::Add(&a.log.channels[14], tq246_channel_entry_t{at(0), 250});
+
+    Tq246WriteRecords(log, a.log, true, names);
+
+    EXPECT_EQ((std::vector<uint32_t>{2345, 2355, 2350, 1994, 0x7FFF, 2000, 1990, 0x7FFF}), LogValues(log, "TQ-246 T1"));
+    EXPECT_EQ((std::vector<uint32_t>{250}), LogValues(log, cp("TQ-246 Przepływ")));
+    EXPECT_FALSE(Has(cp("TQ-246 Przepływ Alarm górny")));
+    EXPECT_FALSE(Has(cp("TQ-246 Przepływ Alarm dolny")));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(1), 60, "> 23.5"}}), LogEpisodes(log, cp("TQ-246 T1 Alarm górny")));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(3), 120, "< 20.0"}, {at(6), 0, "< 20.0"}}),
+              LogEpisodes(log, "TQ-246 T1 Alarm dolny"));
+    EXPECT_EQ((std::vector<uint32_t>{u16(-15), u16(-14)}), LogValues(log, "TQ-246 DP"));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 60, "< -0.1"}}), LogEpisodes(log, "TQ-246 DP Alarm dolny"));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(2), 0, "> 0.0"}}), LogEpisodes(log, cp("TQ-246 RH Alarm górny")));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 60, "< -2.5"}}), LogEpisodes(log, "TQ-246 RH Alarm dolny"));
+    // No list, no series.
+    EXPECT_EQ("<none>", LogDescriptor(log, "TQ-246 T2"));
+    EXPECT_FALSE(Has("TQ-246 T2 Alarm dolny"));
+}
+
+TEST_F(MeterLog, Tq251v2ListsAndTheirExtremeValues) {
+    Lists<tq251v2_log_t> a;
+    a.log.alarms.active = 1;
+    a.log.alarms.low[1] = INT32_MIN;  // no overflow on the way to the text
+    a.log.alarms.high[1] = INT32_MAX - 1;
+    // Values at the edge of 32 bits round without overflowing.
+    const int32_t t[] = {INT32_MAX - 1, INT32_MIN, 2345, k_none32};
+    for (int i = 0; i < 4; ++i) Lists<tq251v2_log_t>::Add(&a.log.channels[1], tq251_sample_t{at(i), t[i]});
+    Lists<tq251v2_log_t>::Add(&a.log.channels[9], tq251_sample_t{at(0), -12});      // altitude, A
+    Lists<tq251v2_log_t>::Add(&a.log.channels[5], tq251_sample_t{at(0), -15});      // dew point, B
+    Lists<tq251v2_log_t>::Add(&a.log.channels[10], tq251_sample_t{at(0), 2345});    // apparent, C
+    Lists<tq251v2_log_t>::Add(a.events(), tq251_record_entry_t{at(0), -1, 1});
+    // Thresholds in the unit of their channel: air speed hundredths,
+    // altitude metres, dew point hundredths compared as tenths.
+    a.log.alarms.high[2] = 5;
+    Lists<tq251v2_log_t>::Add(&a.log.channels[2], tq251_sample_t{at(0), 6});
+    a.log.alarms.low[9] = -10;
+    a.log.alarms.low[5] = -14;  // -0.14, as tenths -0.1: -15 (-0.2) is below
+
+    Tq251v2WriteRecords(log, a.log, false, names);
+
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 0, "> 0.05"}}), LogEpisodes(log, cp("TQ-251 Prędkość Alarm górny")));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 0, "< -10"}}), LogEpisodes(log, cp("TQ-251 Wysokość Alarm dolny")));
+    EXPECT_EQ((std::vector<LogEpisode>{{at(0), 0, "< -0.1"}}), LogEpisodes(log, "TQ-251 T punktu rosy Alarm dolny"));
+
+    EXPECT_EQ("s3.1|°C|888.8|6|4|fffff830|0000157c|7fffffff|7", LogDescriptor(log, "TQ-251 T"));
+    EXPECT_EQ((std::vector<uint32_t>{214748365, u(-214748365), 235, 0x7FFFFFFF}), LogValues(log, "TQ-251 T"));
+    EXPECT_EQ("s3|m|8888|28|4|ffffe890|00001770|7fffffff|7", LogDescriptor(log, cp("TQ-251 Wysokość")));
+    EXPECT_EQ((std::vector<uint32_t>{u(-12)}), LogValues(log, cp("TQ-251 Wysokość")));
+    EXPECT_EQ("s3.2|°C|888.88|6|4|ffffb1e0|0000d6d8|7fffffff|7", LogDescriptor(log, "TQ-251 T punktu rosy"));
+    EXPECT_EQ((std::vector<uint32_t>{u(-15)}), LogValues(log, "TQ-251 T punktu rosy"));
+    EXPECT_EQ((std::vector<uint32_t>{235}), LogValues(log, "TQ-251 Temperatura odczuwalna"));
+    EXPECT_EQ((std::vector<uint32_t>{0xFF}), LogValues(log, "TQ-251 Grupa"));
+    EXPECT_EQ((std::vector<uint32_t>{1}), LogValues(log, cp("TQ-251 pomiar ręczny")));
+    // Nothing is beyond thresholds this wide.
+    EXPECT_TRUE(LogEpisodes(log, "TQ-251 T Alarm dolny").empty());
+    EXPECT_TRUE(LogEpisodes(log, cp("TQ-251 T Alarm górny")).empty());
 }
 
 TEST_F(MeterLog, HeaderTexts) {

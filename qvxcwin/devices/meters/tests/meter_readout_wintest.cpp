@@ -1,11 +1,12 @@
 // The meters' read-outs as a user starts them, against the simulated
-// TQ-231, TQ-241 and TQ-251 on pseudo-terminals: "Historia pomiarów" opens
+// TQ-231, TQ-241, TQ-246, TQ-251 and TQ-251v2 on pseudo-terminals: "Historia pomiarów" opens
 // the log in the log-data window, "Zapis danych do pliku" writes a ".qdm"
 // file that opens again with the same series and header.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "sim/sim_models.h"
 #include "sim/sim_tq231.h"
 #include "sim/sim_tq241.h"
+#include "sim/sim_tq246.h"
 #include "sim/sim_tq251.h"
 
 namespace {
@@ -91,6 +93,8 @@ protected:
     SimTq231 sim231;
     SimTq241 sim241;
     SimTq251 sim251;
+    SimTq246 sim246;
+    SimTq251v2 sim251v2;
     MeterSimSite site;
     ScriptedLogDataPromptInForce files;
 };
@@ -132,6 +136,52 @@ TEST_F(MeterReadoutWindow, Tq251) {
                       {{cp("TQ-251 Ciśnienie"), {10132, 10133}}, {"TQ-251 Grupa", {1, 1}}});
 }
 
+// A binary-page log memory (TQ-246, TQ-251v2) of one block of group 1
+// from k_start, a sample a minute: page 0 marked in use, the header word
+// (bit 15, the channel bits, the group), the time since 2000 and the
+// interval, then the sample sets, high bytes first.
+std::vector<uint8_t> binary_image(std::vector<uint8_t> block) {
+    std::vector<uint8_t> image(2048 * 1024, 0xFF);
+    image[0] = 0x00;
+    std::copy(block.begin(), block.end(), image.begin() + 1);
+    return image;
+}
+
+TEST_F(MeterReadoutWindow, Tq246) {
+    // T1 (bit 13), pressure (bit 12), RH (bit 9): 21.50 °C, 1013.2 hPa,
+    // 45.5 %, then 21.60 °C, 1013.3 hPa, 46.0 %.
+    sim246.SetMemory(binary_image({0xB2, 0x01, 0x30, 0xE8, 0x75, 0x80, 0x00, 0x3C,  //
+                                   0x08, 0x66, 0x27, 0x94, 0x01, 0xC7,              //
+                                   0x08, 0x70, 0x27, 0x95, 0x01, 0xCC}));
+    // Channels 0-4 logged, the memory 1.6 % full.
+    sim246.SetRegister("I", "003C0101001F0010");
+    site.Start(sim246, "TQ246", k_tq246_meter);
+    if (HasFatalFailure()) return;
+    const bool hundredths = site.device->Status()->high_resolution;
+    ReadSaveAndReopen("QELTRO_TQ246_",
+                      {{"TQ-246 T1", hundredths ? std::vector<uint32_t>{2150, 2160} : std::vector<uint32_t>{215, 216}},
+                       {"TQ-246 P", {10132, 10133}},
+                       {"TQ-246 RH", {455, 460}},
+                       {"TQ-246 Grupa", {1, 1}},
+                       {cp("TQ-246 pomiar ręczny"), {0, 0}}});
+}
+
+TEST_F(MeterReadoutWindow, Tq251v2) {
+    // Temperature in its 3-byte form (bits 13 and 10), pressure, RH: 21.50
+    // °C, 1013.2 hPa, 45.5 %, then 21.60 °C, 1013.3 hPa, 46.0 %.
+    sim251v2.SetMemory(binary_image({0xB6, 0x01, 0x30, 0xE8, 0x75, 0x80, 0x00, 0x3C,  //
+                                     0x00, 0x08, 0x66, 0x27, 0x94, 0x01, 0xC7,        //
+                                     0x00, 0x08, 0x70, 0x27, 0x95, 0x01, 0xCC}));
+    site.Start(sim251v2, "TQ251v2", k_tq251v2_meter);
+    if (HasFatalFailure()) return;
+    const bool hundredths = site.device->Status()->high_resolution;
+    ReadSaveAndReopen("QELTRO_TQ251v2_",
+                      {{"TQ-251 T", hundredths ? std::vector<uint32_t>{2150, 2160} : std::vector<uint32_t>{215, 216}},
+                       {cp("TQ-251 Ciśnienie"), {10132, 10133}},
+                       {"TQ-251 RH", {455, 460}},
+                       {"TQ-251 Grupa", {1, 1}}});
+}
+
 // Report 1 of the read-out carries its percentage; every other report is
 // the progress dialog's own.
 TEST_F(MeterReadoutWindow, TheReadOutShowsItsPercentage) {
@@ -161,7 +211,9 @@ TEST_F(MeterReadoutWindow, TheSimulatorsOfTheToolHoldALogToReadOut) {
         const char *series;
     } cases[] = {{"tq231", "TQ231", k_tq231_meter, "TQ-231 T1"},
                  {"tq241", "TQ241", k_tq241_meter, "TQ-241 RH"},
-                 {"tq251", "TQ251", k_tq251_meter, "TQ-251 T wewn."}};
+                 {"tq251", "TQ251", k_tq251_meter, "TQ-251 T wewn."},
+                 {"tq246", "TQ246", k_tq246_meter, "TQ-246 T1"},
+                 {"tq251v2", "TQ251v2", k_tq251v2_meter, "TQ-251 RH"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sim);
         SimBench bench;

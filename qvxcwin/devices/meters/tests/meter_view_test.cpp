@@ -513,3 +513,239 @@ TEST(Tq251View, Probes) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int P = k_tq246_page_ids;
+
+// A TQ-246 with thermometer, barometer and Bluetooth, both probes, every
+// channel present, alarming on, at tenths.
+tq246_status_t tq246() {
+    tq246_status_t s{};
+    s.version.serial = 4321;
+    s.version.firmware = 12345;
+    s.version.thermometer = 1;
+    s.version.barometer = 1;
+    s.version.bluetooth = 1;
+    s.version.date2 = {2023, 5};  // pressure
+    s.version.date3 = {2022, 3};  // temperature and humidity
+    tq246_status_body_t &b = s.body;
+    for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) b.values.present[ch] = 1;
+    b.values.value[0][0] = 2345;   // T1
+    b.values.value[0][1] = -5;     // its minimum
+    b.values.value[0][2] = 2000;   // average
+    b.values.value[0][3] = 3004;   // maximum
+    b.values.value[3][0] = 10132;  // pressure, tenths
+    b.values.value[4][0] = 553;    // RH
+    b.values.value[5][0] = 1234;   // dew point, hundredths
+    b.values.value[14][0] = 5;     // flow, hundredths
+    b.alarms.active = 1;
+    b.alarms.lower[0] = 2345;  // hundredths, shown rounded
+    b.alarms.upper[0] = -1234;
+    b.flags[9] = b.flags[10] = 1;  // both probes connected
+    b.probe1 = {.kind = 2, .serial = 101, .ntc = 0, .year = 2024, .month = 1, .present = 1};
+    b.probe2 = {.kind = 7, .serial = 200, .ntc = 0, .year = 2024, .month = 2, .present = 1};
+    b.flags[18] = 1;  // alarm history valid
+    b.flags[20] = 1;  // battery valid
+    b.flags[19] = 80;
+    b.log_settings.interval = 3600;
+    b.log_settings.memory_fill = 553;
+    b.log_settings.group = 2;
+    b.log_settings.logging_on = 1;
+    b.log_settings.overwrite = 1;
+    s.panel_mode = {0, 3};
+    return s;
+}
+
+TEST(Tq246View, PagesAndStatusUnderBothSeparators) {
+    const struct {
+        char separator;
+        int id;
+        const char *text;
+    } cases[] = {
+        // A: values at tenths rounded, thresholds rounded.
+        {',', P + 2579, "23,5 "}, {',', P + 2582, "-0,1 "}, {',', P + 2584, "20,0 "}, {',', P + 2583, "30,0 "},
+        {',', P + 2580, "23,5 "}, {',', P + 2581, "-12,3 "},
+        // C: tenths; B: hundredths rounded; D: two decimals.
+        {',', P + 2607, "1013,2 "}, {',', P + 2597, "55,3 "}, {',', P + 2624, "12,3 "}, {',', P + 2707, "0,05 "},
+        {'.', P + 2579, "23.5 "}, {'.', P + 2607, "1013.2 "}, {'.', P + 2707, "0.05 "},
+        // The form: type with its options, calibrations, probes, status.
+        {',', 2576, "TQ-246TPB 12.345 nr 4321"}, {',', 2580, "2022-03"}, {',', 2581, "2023-05"},
+        {',', 2578, "Czarna kula nr 101"}, {',', 2701, "2024-01"}, {',', 2705, "0x07 nr 200"},
+        {',', 2571, "55.3"}, {',', 2572, "60 min 00 s"}, {',', 2573, "włączone"}, {',', 2574, "2"},
+        {',', 2619, "trwa rejestracja"}, {',', 2622, "brak"}, {',', 2579, "80"},
+    };
+    for (const auto &c : cases) {
+        TestFormatOptions options(c.separator);
+        const std::vector<FormCell> cells = Tq246ViewCells(tq246(), k_live);
+        EXPECT_EQ(U(c.text), shown(cells, c.id)) << c.id << " " << c.separator;
+    }
+}
+
+TEST(Tq246View, HighResolutionKeepsThresholdsAtOneDecimal) {
+    TestFormatOptions options(',');
+    tq246_status_t s = tq246();
+    s.body.settings.resolution = 1;
+    const std::vector<FormCell> cells = Tq246ViewCells(s, k_live);
+    EXPECT_EQ(U("23,45 "), shown(cells, P + 2579));
+    EXPECT_EQ(U("-0,05 "), shown(cells, P + 2582));
+    EXPECT_EQ(U("23,5 "), shown(cells, P + 2580));
+    EXPECT_EQ(U("12,3 "), shown(cells, P + 2624));  // B stays rounded
+    EXPECT_EQ(U("0,05 "), shown(cells, P + 2707));  // D whatever the resolution
+}
+
+TEST(Tq246View, AFaultMutesTheThresholdAlarmsOfLaterChannelsOfItsPage) {
+    tq246_status_t s = tq246();
+    for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) s.body.alarms.enable[ch] = 1;
+    s.body.values.error[4] = 1;  // RH fault
+    s.body.values.error[7] = 1;  // natural wet bulb fault (the other page)
+    const std::vector<FormCell> cells = Tq246ViewCells(s, k_live);
+    // Before RH in channel order: the pressure (3) and T1 keep their alarms,
+    // although the pressure row stands below RH.
+    EXPECT_TRUE(alarm(cells, P + 2580));
+    EXPECT_TRUE(alarm(cells, P + 2616));
+    // RH and every later channel of its page are muted.
+    for (int id : {2598, 2625, 2632, 2639, 2653, 2646}) EXPECT_FALSE(alarm(cells, P + id)) << id;
+    EXPECT_TRUE(alarm(cells, P + 2597));  // the fault itself
+    EXPECT_TRUE(alarm(cells, P + 2600));  // and its statistics
+    // The other page: channel 7 mutes 8 to 10, not the first page.
+    for (int id : {2660, 2667, 2674, 2681}) EXPECT_FALSE(alarm(cells, P + id)) << id;
+    // Alarming off: every threshold display is off, values still shown.
+    s.body.alarms.active = 0;
+    const std::vector<FormCell> off = Tq246ViewCells(s, k_live);
+    for (int id : {2580, 2581, 2616, 2660}) EXPECT_EQ("<off>", shown(off, P + id)) << id;
+    EXPECT_NE("<off>", shown(off, P + 2579));
+}
+
+TEST(Tq246View, AbsentChannelsProbesBatteryAndHistory) {
+    tq246_status_t s = tq246();
+    s.body.values.present[2] = 0;   // T3
+    s.body.flags[9] = 1;
+    s.body.probe1.present = 0;      // T2 connected, not valid
+    s.body.flags[18] = 0;           // no alarm history
+    s.body.flags[19] = 0;           // an empty battery
+    s.version.thermometer = 0;
+    const std::vector<FormCell> cells = Tq246ViewCells(s, k_live);
+    for (int id : {2591, 2592, 2593, 2594, 2595, 2596}) EXPECT_EQ("<off>", shown(cells, P + id)) << id;
+    EXPECT_FALSE(find(cells, P + 2614)->enabled);  // caption
+    EXPECT_FALSE(find(cells, P + 2689)->enabled);  // unit
+    EXPECT_FALSE(find(cells, 2710)->enabled);
+    EXPECT_FALSE(find(cells, 2578)->enabled);
+    EXPECT_TRUE(find(cells, 2702)->enabled);  // T3 by its own flags
+    EXPECT_FALSE(find(cells, 2719)->enabled);
+    EXPECT_FALSE(find(cells, 2622)->enabled);
+    EXPECT_TRUE(find(cells, 2622)->keep_text);
+    EXPECT_EQ("0", shown(cells, 2579));
+    EXPECT_TRUE(alarm(cells, 2579));
+    EXPECT_FALSE(find(cells, 2931)->enabled);
+    EXPECT_EQ("", shown(cells, 2580));
+    s.body.flags[20] = 0;
+    EXPECT_FALSE(find(Tq246ViewCells(s, k_live), 2579)->enabled);
+}
+
+TEST(Tq246View, OverBluetoothTheSwitchStaysOffWithTheDataShown) {
+    tq246_status_t s = tq246();
+    MeterViewState state = k_live;
+    state.mode_blocked = true;
+    std::vector<FormCell> cells = Tq246ViewCells(s, state);
+    EXPECT_FALSE(find(cells, k_meter_mode_button)->enabled);
+    EXPECT_NE("<off>", shown(cells, P + 2579));
+    // Charging: no data; the pages are cleared.
+    s.panel_mode.on = 1;
+    cells = Tq246ViewCells(s, k_live);
+    EXPECT_TRUE(find(cells, k_meter_mode_button)->enabled);
+    for (int id : {2579, 2707, 2659}) EXPECT_EQ("<off>", shown(cells, P + id)) << id;
+    for (int id : {2576, 2578, 2622, 2579, 2571}) EXPECT_EQ("<off>", shown(cells, id)) << id;
+    EXPECT_EQ(U("Tryb połączenia: ładowanie baterii"), find(cells, k_meter_mode_text)->text);
+}
+
+TEST(Tq246View, WarningsInTheirOrder) {
+    tq246_status_t s = tq246();
+    s.body.flags[12] = 1;  // T3 non-standard
+    s.body.flags[5] = 1;   // clock
+    s.body.flags[1] = 1;   // pressure sensor
+    const std::vector<FormCell> cells = Tq246ViewCells(s, k_live);
+    EXPECT_EQ(U("Błąd czujnika ciśnienia Błąd ustawienia zegara. Nietypowa sonda T3 "), find(cells, k_form_alert)->text);
+    EXPECT_TRUE(alarm(cells, 2570));
+}
+
+// A TQ-251v2 with a TQ-253 'K' probe, every channel present, alarming on.
+tq251v2_status_t tq251v2() {
+    tq251v2_status_t s{};
+    s.version.serial = 77;
+    s.version.firmware = 2005;
+    s.version.bluetooth = 1;
+    s.version.year2 = 2023;
+    s.version.month2 = 5;
+    tq251v2_status_body_t &b = s.body;
+    for (uint32_t ch = 0; ch < TQ251V2_CHANNELS; ++ch) b.values.present[ch] = 1;
+    b.values.current[0] = 10132;
+    b.values.current[1] = 2345;
+    b.values.current[7] = 1204;
+    b.values.current[9] = -12;
+    b.values.current[10] = 1999;
+    b.values.current[5] = 1234;
+    b.alarms.active = 1;
+    b.alarms.low[1] = 205;    // tenths
+    b.alarms.low[10] = 2345;  // hundredths, by the resolution
+    b.alarms.low[9] = -100;
+    b.flags.flag[TQ251V2_PROBE_CONNECTED] = 1;
+    b.probe = {.serial = 9, .type = 2, .subversion = 'K', .temperature_year = 2024, .temperature_month = 1,
+               .speed_year = 2024, .speed_month = 6, .present = 1};
+    b.flags.status = 55;
+    return s;
+}
+
+TEST(Tq251v2View, GridAndStatusUnderBothSeparators) {
+    const struct {
+        char separator;
+        int id;
+        const char *text;
+    } cases[] = {
+        {',', 2559, "1013,2 "}, {',', 2500, "23,5 "}, {',', 2504, "20,5 "}, {',', 2517, "120,4 "},
+        {',', 2521, "-12"},     {',', 2522, "-100"},  {',', 2523, "20,0 "}, {',', 2524, "23,5 "},
+        {',', 2505, "12,3 "},   {'.', 2559, "1013.2 "}, {'.', 2517, "120.4 "}, {'.', 2521, "-12"},
+        {',', 2731, "TQ-251B nr 77"}, {',', 2736, "2.005"}, {',', 2747, "2023-05"},
+        {',', 2733, "TQ-253K nr 9"}, {',', 2734, "2024-01"}, {',', 2735, "2024-06"},
+        {',', 2730, "brak"}, {',', 2729, "55"},
+    };
+    for (const auto &c : cases) {
+        TestFormatOptions options(c.separator);
+        EXPECT_EQ(U(c.text), shown(Tq251v2ViewCells(tq251v2(), k_live), c.id)) << c.id << " " << c.separator;
+    }
+    // At hundredths the apparent temperature's thresholds follow, the
+    // temperature's stay tenths.
+    TestFormatOptions options(',');
+    tq251v2_status_t s = tq251v2();
+    s.body.settings.resolution = 1;
+    const std::vector<FormCell> fine = Tq251v2ViewCells(s, k_live);
+    EXPECT_EQ(U("23,45 "), shown(fine, 2500));
+    EXPECT_EQ(U("20,5 "), shown(fine, 2504));
+    EXPECT_EQ(U("23,45 "), shown(fine, 2524));
+}
+
+TEST(Tq251v2View, ProbesAndTheAlarmHistory) {
+    tq251v2_status_t s = tq251v2();
+    s.body.probe.type = 1;
+    s.body.probe.subversion = ' ';
+    s.body.flags.flag[TQ251V2_ALARM_OCCURRED] = 1;
+    std::vector<FormCell> cells = Tq251v2ViewCells(s, k_live);
+    EXPECT_EQ("TQ-252 nr 9", shown(cells, 2733));
+    EXPECT_EQ("<off>", shown(cells, 2735));
+    EXPECT_FALSE(find(cells, 2778)->enabled);
+    EXPECT_EQ(U("wystąpił alarm"), shown(cells, 2730));
+    EXPECT_EQ(wxColour(255, 0, 0), find(cells, 2730)->colour);
+    s.body.probe.present = 0;
+    cells = Tq251v2ViewCells(s, k_live);
+    for (int id : {2777, 2776, 2778, 2733}) EXPECT_FALSE(find(cells, id)->enabled) << id;
+    // A fault mutes the threshold alarms of its channel and the later ones.
+    s = tq251v2();
+    for (uint32_t ch = 0; ch < TQ251V2_CHANNELS; ++ch) s.body.alarms.low_triggered[ch] = 1;
+    s.body.values.error[3] = 1;
+    cells = Tq251v2ViewCells(s, k_live);
+    EXPECT_TRUE(alarm(cells, 2560));
+    EXPECT_TRUE(alarm(cells, 2525));
+    for (int id : {2546, 2507, 2524}) EXPECT_FALSE(alarm(cells, id)) << id;
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
 // The meters' status windows as a user sees them against the simulated
-// TQ-231, TQ-241 and TQ-251: live values, "Komunikacja: Ok", and the panel-mode
+// TQ-231, TQ-241, TQ-246, TQ-251 and TQ-251v2: live values, "Komunikacja: Ok", and the panel-mode
 // switch "Zmień" going to battery charging and back through the meter.
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 #include "server/drivers/tq241/tests/tq241_log_helper.h"
 #include "sim/sim_tq231.h"
 #include "sim/sim_tq241.h"
+#include "sim/sim_tq246.h"
 #include "sim/sim_tq251.h"
 
 namespace {
@@ -97,6 +98,8 @@ protected:
     SimTq231 sim231;
     SimTq241 sim241;
     SimTq251 sim251;
+    SimTq246 sim246;
+    SimTq251v2 sim251v2;
     MeterSimSite site;
 };
 
@@ -150,4 +153,40 @@ TEST_F(MeterViewWindow, TheTq251WindowIsLiveAndSwitchesThePanel) {
     EXPECT_TRUE(Text(view, 2517).StartsWith("TQ-251")) << Text(view, 2517);
     EXPECT_EQ("hPa", Label(view, 2573));
     PanelModeCycle(view, 2517);
+}
+
+TEST_F(MeterViewWindow, TheTq246WindowShowsItsPagesAndSwitchesThePanel) {
+    sim246.SetRegister("I", "003C0101001F0010");
+    site.Start(sim246, "TQ246", k_tq246_meter);
+    if (HasFatalFailure()) return;
+    CViewDeviceForm *view = OpenView("CViewTQ246Data");
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(U("miernik - status rejestratora"), view->GetChildFrame()->GetTitle());
+    ASSERT_TRUE(Until(view, [&] { return StateText(view) == "Komunikacja: Ok"; })) << StateText(view);
+    EXPECT_TRUE(Text(view, 2576).StartsWith("TQ-246")) << Text(view, 2576);
+    // The measurement pages: T1 on the first, the flow on the second.
+    EXPECT_EQ("Temperatura 1", Label(view, k_tq246_page_ids + 2612));
+    EXPECT_EQ(U("Przepływ"), Label(view, k_tq246_page_ids + 2704));
+    EXPECT_TRUE(Text(view, k_tq246_page_ids + 2579).EndsWith(" ")) << Text(view, k_tq246_page_ids + 2579);
+    EXPECT_FALSE(dynamic_cast<CStaticTextDisplay *>(view->Control(k_tq246_page_ids + 2579))->IsGreyed());
+    EXPECT_EQ(U("Aktualna wartość"), view->Control(k_tq246_page_ids + 2579)->GetToolTipText());
+    // The form with its pages fits the screen.
+    const wxSize form = view->GetForm()->GetBestSize();
+    EXPECT_LT(form.x, 1600);
+    EXPECT_LT(form.y, 1200);
+    PanelModeCycle(view, k_tq246_page_ids + 2579);
+    EXPECT_TRUE(prompt.Messages().empty());
+}
+
+TEST_F(MeterViewWindow, TheTq251v2WindowIsLiveAndSwitchesThePanel) {
+    site.Start(sim251v2, "TQ251v2", k_tq251v2_meter);
+    if (HasFatalFailure()) return;
+    CViewDeviceForm *view = OpenView("CViewTQ251v2Data");
+    ASSERT_NE(nullptr, view);
+    ASSERT_TRUE(Until(view, [&] { return StateText(view) == "Komunikacja: Ok"; })) << StateText(view);
+    EXPECT_TRUE(Text(view, 2731).StartsWith("TQ-251")) << Text(view, 2731);
+    EXPECT_EQ("hPa", Label(view, 2583));
+    EXPECT_FALSE(dynamic_cast<CStaticTextDisplay *>(view->Control(2559))->IsGreyed());
+    PanelModeCycle(view, 2559);
+    EXPECT_TRUE(prompt.Messages().empty());
 }

@@ -1,0 +1,232 @@
+// The TQ-246's and TQ-251v2's alarm thresholds without a window: the form
+// over each model's alarm record (what stays, what is read, what is
+// refused and with which message), and the command that reads the record,
+// runs the dialog with the site held and writes it back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "qvxcwin/app/CDialogConnectionProgress.h"
+#include "qvxcwin/controls/tests/format_options_helper.h"
+#include "qvxcwin/devices/meters/MeterAlarms.h"
+#include "qvxcwin/devices/meters/MeterModels.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
+
+namespace {
+
+wxString U(const char *text) { return wxString::FromUTF8(text); }
+
+template <typename T>
+std::vector<uint8_t> bytes(const T &r) {
+    std::vector<uint8_t> b(sizeof r);
+    memcpy(b.data(), &r, sizeof r);
+    return b;
+}
+template <typename T>
+T record_of(const MeterAlarmsForm &form) {
+    T r{};
+    memcpy(&r, form.Record().data(), sizeof r);
+    return r;
+}
+
+tq246_alarms_t tq246_alarms() {
+    tq246_alarms_t a{};
+    a.active = 1;
+    a.lower[0] = 2345;  // 23.45 °C, more decimals than the edit shows
+    a.upper[0] = 3000;
+    a.lower[2] = 9999;  // T3, not measured: out of range, kept
+    a.lower[3] = 9800;  // pressure, tenths
+    a.lower[14] = 77;   // flow: no row
+    a.enable[5] = 1;    // the meter's own flags go back as they came
+    return a;
+}
+std::vector<bool> tq246_present() {
+    std::vector<bool> p(TQ246_CHANNELS, true);
+    p[2] = false;
+    return p;
+}
+
+TEST(Tq246AlarmsForm, UntouchedValuesStayAndTypedOnesAreReadExactly) {
+    TestFormatOptions options(',');
+    MeterAlarmsForm form(k_tq246_alarm_table, bytes(tq246_alarms()), tq246_present());
+    // Temperatures shown at one decimal, pressure in tenths; T3 empty.
+    EXPECT_EQ(U("23,5"), form.Text(2622));
+    EXPECT_EQ(U("980,0"), form.Text(2633));
+    EXPECT_EQ(U(""), form.Text(2629));
+    EXPECT_TRUE(form.RowEnabled(0));
+    EXPECT_FALSE(form.RowEnabled(2));
+
+    form.SetText(2623, U("0,29"));   // 29 hundredths, not 28 nor 30
+    form.SetText(2625, U("-12,5"));
+    form.SetText(2272, U("55,5"));   // RH upper, tenths
+    ASSERT_FALSE(form.Commit());
+    const tq246_alarms_t a = record_of<tq246_alarms_t>(form);
+    EXPECT_EQ(2345, a.lower[0]);  // untouched: not rounded to 2350
+    EXPECT_EQ(29, a.upper[0]);
+    EXPECT_EQ(-1250, a.lower[1]);
+    EXPECT_EQ(555, a.upper[4]);
+    EXPECT_EQ(9800, a.lower[3]);
+    EXPECT_EQ(9999, a.lower[2]);  // not measured: neither read nor checked
+    EXPECT_EQ(77, a.lower[14]);
+    EXPECT_EQ(1, a.enable[5]);
+    EXPECT_EQ(1, a.active);
+}
+
+TEST(Tq246AlarmsForm, OutOfRangeIsRefusedWithTheRowsLimitsNotClamped) {
+    TestFormatOptions options(',');
+    MeterAlarmsForm form(k_tq246_alarm_table, bytes(tq246_alarms()), tq246_present());
+    form.SetText(2623, U("200"));
+    const std::optional<FormError> e = form.Commit();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(U("Wpisz poprawną wartość alarmu z przedziału <-40, 85>"), e->Text());
+    EXPECT_EQ(2623, e->field);
+    EXPECT_EQ(3000, record_of<tq246_alarms_t>(form).upper[0]);  // nothing stored
+    // The pressure's limits in hPa, the differences' in degrees.
+    form.SetText(2623, U("85"));
+    form.SetText(2634, U("1100,1"));
+    ASSERT_TRUE(form.Commit());
+    EXPECT_EQ(U("Wpisz poprawną wartość alarmu z przedziału <500, 1100>"), form.Commit()->Text());
+    form.SetText(2634, U("1100"));
+    form.SetText(2641, U("-200,1"));
+    EXPECT_EQ(U("Wpisz poprawną wartość alarmu z przedziału <-200, 200>"), form.Commit()->Text());
+    form.SetText(2641, U("abc"));
+    EXPECT_EQ(2641, form.Commit()->field);
+}
+
+TEST(Tq246AlarmsForm, WithAlarmingOffNothingIsReadOrChecked) {
+    MeterAlarmsForm form(k_tq246_alarm_table, bytes(tq246_alarms()), tq246_present());
+    form.SetValue(MeterAlarmsForm::k_active, 0);
+    form.SetText(2623, U("200"));
+    EXPECT_FALSE(form.RowEnabled(0));
+    ASSERT_FALSE(form.Commit());
+    const tq246_alarms_t a = record_of<tq246_alarms_t>(form);
+    EXPECT_EQ(0, a.active);
+    EXPECT_EQ(3000, a.upper[0]);
+}
+
+TEST(Tq251v2AlarmsForm, UnitsPerChannelAndTheSeparatorInTheMessage) {
+    tq251v2_alarms_t in{};
+    in.active = 1;
+    in.low[5] = -1234;  // dew point hundredths, shown as tenths
+    in.low[9] = -100;   // altitude
+    in.high[2] = 500;   // air speed 5.00
+    const std::vector<bool> present(TQ251V2_CHANNELS, true);
+    for (char separator : {',', '.'}) {
+        TestFormatOptions options(separator);
+        MeterAlarmsForm form(k_tq251v2_alarm_table, bytes(in), present);
+        const wxString sep(separator);
+        EXPECT_EQ("-12" + sep + "3", form.Text(2637));
+        EXPECT_EQ("-100", form.Text(2764));
+        EXPECT_EQ("5" + sep + "00", form.Text(2759));
+        form.SetText(2642, U("85,01"));
+        const std::optional<FormError> e = form.Commit();
+        ASSERT_TRUE(e);
+        EXPECT_EQ(U("Wpisz poprawną wartość alarmu z przedziału <-40") + sep + "00, 85" + sep + "00>", e->Text());
+        EXPECT_EQ(2642, e->field);
+        form.SetText(2642, U("85"));
+        form.SetText(2765, U("12.7"));  // whole metres: the fraction dropped
+        form.SetText(2761, U("1600,0"));
+        ASSERT_FALSE(form.Commit());
+        const tq251v2_alarms_t out = record_of<tq251v2_alarms_t>(form);
+        EXPECT_EQ(8500, out.high[5]);
+        EXPECT_EQ(12, out.high[9]);
+        EXPECT_EQ(16000, out.high[7]);
+        EXPECT_EQ(-1234, out.low[5]);  // untouched
+        EXPECT_EQ(500, out.high[2]);
+    }
+}
+
+// The command through the dialog's seam.
+struct Seen {
+    int runs = 0;
+    std::vector<bool> present;
+    wxString name;
+    bool accept = true;
+} g_seen;
+
+bool scripted(const MeterAlarmTable &table, const wxString &name, std::vector<uint8_t> &record,
+              const std::vector<bool> &present) {
+    ++g_seen.runs;
+    g_seen.present = present;
+    g_seen.name = name;
+    if (!g_seen.accept) return false;
+    MeterAlarmsForm form(table, record, present);
+    form.SetValue(MeterAlarmsForm::k_active, 1);
+    form.SetText(2622, "-5");
+    if (form.Commit()) return false;
+    record = form.Record();
+    return true;
+}
+
+struct Sent {
+    uint32_t code;
+    unsigned caption;
+    std::vector<uint8_t> input;
+};
+
+class RecordingMeter : public CDeviceMeter {
+public:
+    RecordingMeter(qvxc_device_t *context, const MeterModel &model) : CDeviceMeter(context, nullptr, model) {}
+    bool RunRequest(const CommandRequest &c) override {
+        Sent s{c.request->code, c.caption, {}};
+        EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
+        sent.push_back(s);
+        return true;
+    }
+    std::vector<Sent> sent;
+};
+
+class Tq246AlarmsCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        memset(&context, 0, sizeof context);
+        ASSERT_EQ(0, qvxc_device_open(&context, 1, "miernik", "TQ246", "1"));
+        qvxc_device_lock(&context);
+        context.link_state = 0;
+        auto *s = static_cast<tq246_status_t *>(context.status);
+        s->body.values.present[0] = 1;
+        s->body.values.present[7] = 1;
+        qvxc_device_unlock(&context);
+        SetMeterAlarmsDialog(scripted);
+        g_seen = {};
+    }
+    void TearDown() override {
+        SetMeterAlarmsDialog(nullptr);
+        qvxc_device_close(&context);
+    }
+    qvxc_device_t context;
+    ScriptedPrompt prompt;
+};
+
+TEST_F(Tq246AlarmsCommand, ReadsEditsAndWritesTheThresholds) {
+    RecordingMeter meter(&context, k_tq246_meter);
+    EXPECT_TRUE(meter.IsCommandEnabled(24603));
+    EXPECT_TRUE(meter.OnCommand(24603));
+    ASSERT_EQ(2u, meter.sent.size());
+    EXPECT_EQ(3u, meter.sent[0].code);
+    EXPECT_EQ(1110u, meter.sent[0].caption);
+    EXPECT_EQ(4u, meter.sent[1].code);
+    EXPECT_EQ(245u, meter.sent[1].caption);
+    // The record on the wire: the active flag, then per channel its two
+    // flags and its thresholds, 16 bits each, low byte first.
+    ASSERT_EQ(91u, meter.sent[1].input.size());
+    EXPECT_EQ(1, meter.sent[1].input[0]);
+    EXPECT_EQ(0x0C, meter.sent[1].input[3]);   // T1 lower -500: 0xFE0C
+    EXPECT_EQ(0xFE, meter.sent[1].input[4]);
+    EXPECT_EQ(1, g_seen.runs);
+    EXPECT_EQ(U("miernik"), g_seen.name);
+    ASSERT_EQ(TQ246_CHANNELS, g_seen.present.size());
+    EXPECT_TRUE(g_seen.present[7]);
+    EXPECT_FALSE(g_seen.present[1]);
+}
+
+TEST_F(Tq246AlarmsCommand, CancelWritesNothing) {
+    RecordingMeter meter(&context, k_tq246_meter);
+    g_seen.accept = false;
+    EXPECT_FALSE(meter.OnCommand(24603));
+    ASSERT_EQ(1u, meter.sent.size());
+    EXPECT_EQ(3u, meter.sent[0].code);
+}
+
+}  // namespace
