@@ -38,8 +38,7 @@ private:
 class SimMissionChip {
 public:
     // registers: address of the register block; century_1900: the month's
-    // bit 7 marks 19xx (TQ211), else 20xx (DS1921); alarm_records: records
-    // in each of the two alarm lists (12, or 6 on a version-25 TQ211).
+    // bit 7 marks 19xx (TQ211), else 20xx (DS1921).
     SimMissionChip(std::vector<uint8_t> &memory, uint32_t registers, bool century_1900);
 
     // The clock registers, -1 when they hold no valid time.
@@ -53,6 +52,7 @@ public:
     // The raw temperature of the n-th conversion of the mission (from 0);
     // without readings the current temperature register is logged.
     void SetReadings(std::vector<uint8_t> readings) { readings_ = std::move(readings); }
+    // Records in each of the two alarm lists: 12, or 6 on a version-25 TQ211.
     void SetAlarmRecords(uint32_t records) { alarm_records_ = records; }
 
 private:
