@@ -46,6 +46,34 @@ uint32_t SimDs1921::PagesRead() const {
     return pages_read_;
 }
 
+void SimDs1921::SetTime(int64_t t) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Catch();
+    chip_.SetNow(t);
+}
+
+int64_t SimDs1921::Time() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return chip_.Now();
+}
+
+void SimDs1921::Advance(int64_t seconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ticks_.Advance(seconds);
+    Catch();
+}
+
+void SimDs1921::FollowClock(std::function<int64_t()> clock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Catch();
+    ticks_.Follow(std::move(clock));
+}
+
+void SimDs1921::SetReadings(std::vector<uint8_t> readings) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    chip_.SetReadings(std::move(readings));
+}
+
 uint8_t SimDs1921::ReadNext() {
     // Data up to the page end, then the inverted CRC-16, then the next page.
     uint8_t v;
@@ -76,6 +104,7 @@ uint8_t SimDs1921::ReadNext() {
 
 uint8_t SimDs1921::Touch(uint8_t written) {
     std::lock_guard<std::mutex> lock(mutex_);
+    Catch();
     switch (fn_) {
     case Fn::function:
         index_ = 0;
@@ -139,13 +168,9 @@ uint8_t SimDs1921::Touch(uint8_t written) {
                     uint32_t a = (ta_ & ~0x1Fu) + i;
                     if (a < MEMORY_SIZE) mem_[a] = scratch_[i];
                 }
-                if (ta_ <= REG_RATE && (ta_ & ~0x1Fu) + es_ >= REG_RATE &&
-                    mem_[REG_RATE] != 0) {
-                    // The sample rate starts the mission.
-                    mem_[REG_STATUS] = static_cast<uint8_t>(mem_[REG_STATUS] | 0x20);
-                    const uint32_t clock[5] = {0x201, 0x202, 0x204, 0x205, 0x206};
-                    for (uint32_t i = 0; i < 5; ++i) mem_[0x215 + i] = mem_[clock[i]];
-                }
+                // The sample rate starts the mission.
+                if (ta_ <= REG_RATE && (ta_ & ~0x1Fu) + es_ >= REG_RATE && mem_[REG_RATE] != 0)
+                    chip_.StartMission();
                 alternate_ = false;
             }
         }

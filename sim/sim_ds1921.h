@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
+#include "sim/sim_mission_chip.h"
 #include "sim/sim_onewire.h"
 
 class SimDs1921 : public SimOneWirePart {
@@ -24,14 +26,25 @@ public:
     // Bytes of a log page read that are corrupted (a wrong CRC).
     void CorruptReads(uint32_t count);
     uint32_t PagesRead() const;
+    // The part's clock: set, moved on (the samples due are taken), or
+    // following a clock of seconds since 1970 from now on.
+    void SetTime(int64_t t);
+    int64_t Time() const;
+    void Advance(int64_t seconds);
+    void FollowClock(std::function<int64_t()> clock);
+    // Raw temperatures the mission's conversions read, in turn.
+    void SetReadings(std::vector<uint8_t> readings);
 
 private:
     enum class Fn { function, write_ta, write_data, read_scratch, copy_ta, copy_done, read_ta,
                     read_data, done };
     uint8_t ReadNext();
+    void Catch() { chip_.Pass(ticks_.Elapsed()); }
 
     mutable std::mutex mutex_;
     std::vector<uint8_t> mem_;
+    SimMissionChip chip_{mem_, 0x200, false};
+    SimTicks ticks_;
     uint8_t scratch_[32] = {};
     uint16_t ta_ = 0;
     uint8_t es_ = 0;

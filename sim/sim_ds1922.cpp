@@ -9,6 +9,38 @@ constexpr uint32_t REG_STATUS = 0x215;
 constexpr uint32_t REG_ALARM_STATUS = 0x214;
 constexpr uint8_t STATUS_RUNNING = 0x02;
 constexpr uint8_t STATUS_CLEARED = 0x08;
+constexpr uint8_t STATUS_WAITING = 0x10;
+constexpr uint32_t REG_CONTROL = 0x213;
+constexpr uint32_t LOG = 0x1000;
+
+uint32_t get24(const uint8_t *p) { return p[0] | p[1] << 8 | static_cast<uint32_t>(p[2]) << 16; }
+void put24(uint8_t *p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+}
+
+// Samples per channel and where each channel's data begin in the log
+// memory, by the mission control's logging and format bits.
+struct Layout {
+    uint32_t capacity;
+    uint32_t temperature;
+    uint32_t humidity;
+};
+Layout layout(uint8_t control, bool ds1923) {
+    const bool t = (control & 0x01) != 0, h = ds1923 && (control & 0x02) != 0;
+    const bool tf = (control & 0x04) != 0, hf = (control & 0x08) != 0;
+    if (!ds1923) return {tf ? 4096u : 8192u, 0, 0};
+    if (t && !h) return {tf ? 4096u : 8192u, 0, 0};
+    if (t && h) {
+        if (!tf && !hf) return {4096, 0, 4096};
+        if (!tf && hf) return {2560, 0, 2560};
+        if (tf && !hf) return {2560, 0, 5120};
+        return {2048, 0, 4096};
+    }
+    if (h) return {hf ? 4096u : 8192u, 0, 0};
+    return {2560, 0, 0};
+}
 }  // namespace
 
 SimDs1922::SimDs1922(uint8_t configuration) : mem_(MEMORY_SIZE, 0) {
@@ -50,6 +82,119 @@ void SimDs1922::CorruptReads(uint32_t count) {
     corrupt_ = count;
 }
 
+int64_t SimDs1922::Now() const {
+    const uint8_t *r = &mem_[0x200];
+    int hour = sim_from_bcd(r[2] & 0x3F);
+    if ((r[2] & 0x40) != 0) hour = sim_from_bcd(r[2] & 0x1F) % 12 + ((r[2] & 0x20) != 0 ? 12 : 0);
+    const int second = sim_from_bcd(r[0] & 0x7F), minute = sim_from_bcd(r[1] & 0x7F);
+    const int day = sim_from_bcd(r[3] & 0x3F), month = sim_from_bcd(r[4] & 0x1F), year = sim_from_bcd(r[5]);
+    if (hour < 0 || second < 0 || minute < 0 || day < 0 || month < 0 || year < 0) return -1;
+    return sim_calendar(((r[4] & 0x80) != 0 ? 2000 : 1900) + year, month, day, hour, minute, second);
+}
+
+void SimDs1922::SetNow(int64_t t) {
+    const struct tm f = sim_fields(t);
+    uint8_t *r = &mem_[0x200];
+    r[0] = sim_bcd(f.tm_sec);
+    r[1] = sim_bcd(f.tm_min);
+    r[2] = sim_bcd(f.tm_hour);
+    r[3] = sim_bcd(f.tm_mday);
+    r[4] = static_cast<uint8_t>(sim_bcd(f.tm_mon + 1) | (f.tm_year >= 100 ? 0x80 : 0));
+    r[5] = sim_bcd(f.tm_year % 100);
+}
+
+void SimDs1922::Catch() {
+    const int64_t seconds = ticks_.Elapsed();
+    const int64_t now = Now();
+    if (seconds <= 0 || now < 0) return;
+    const int64_t then = now + seconds;
+    const uint32_t rate = mem_[0x206] | (mem_[0x207] & 0x3F) << 8;
+    const int64_t interval = (mem_[0x212] & 0x02) != 0 ? rate : rate * 60;
+    while (next_ >= 0 && next_ <= then && interval > 0 && (mem_[REG_STATUS] & STATUS_RUNNING) != 0) {
+        Sample(next_);
+        next_ += interval;
+    }
+    if ((mem_[REG_STATUS] & STATUS_RUNNING) == 0) next_ = -1;
+    SetNow(then);
+}
+
+void SimDs1922::Sample(int64_t t) {
+    const Reading r = readings_.empty() ? Reading{static_cast<uint16_t>(conv_temperature_ << 8),
+                                                  static_cast<uint16_t>(conv_humidity_ << 8)}
+                                        : readings_[conversions_ % readings_.size()];
+    ++conversions_;
+    mem_[0x20C] = static_cast<uint8_t>(r.temperature);
+    mem_[0x20D] = static_cast<uint8_t>(r.temperature >> 8);
+    mem_[0x20E] = static_cast<uint8_t>(r.humidity);
+    mem_[0x20F] = static_cast<uint8_t>(r.humidity >> 8);
+    const bool ds1923 = mem_[REG_CONFIGURATION] == 0x20;
+    const uint8_t t8 = static_cast<uint8_t>(r.temperature >> 8), h8 = static_cast<uint8_t>(r.humidity >> 8);
+    uint8_t alarms = 0;
+    if ((mem_[0x210] & 0x01) != 0 && t8 < mem_[0x208]) alarms |= 0x01;
+    if ((mem_[0x210] & 0x02) != 0 && t8 > mem_[0x209]) alarms |= 0x02;
+    if (ds1923 && (mem_[0x211] & 0x01) != 0 && h8 < mem_[0x20A]) alarms |= 0x04;
+    if (ds1923 && (mem_[0x211] & 0x02) != 0 && h8 > mem_[0x20B]) alarms |= 0x08;
+    mem_[REG_ALARM_STATUS] = static_cast<uint8_t>(mem_[REG_ALARM_STATUS] | alarms);
+    // Started on a temperature alarm: nothing is logged before the first.
+    if ((mem_[REG_STATUS] & STATUS_WAITING) != 0) {
+        if ((alarms & 0x03) == 0) return;
+        mem_[REG_STATUS] = static_cast<uint8_t>(mem_[REG_STATUS] & ~STATUS_WAITING);
+    }
+    const uint8_t control = mem_[REG_CONTROL];
+    const Layout l = layout(control, ds1923);
+    const uint32_t m = get24(&mem_[0x220]);
+    // Without rollover a full memory ends the logging (the mission runs on).
+    if (m >= l.capacity && (control & 0x10) == 0) return;
+    const uint32_t pos = m % l.capacity;
+    if (m == 0) {
+        const struct tm f = sim_fields(t);
+        const uint8_t stamp[6] = {sim_bcd(f.tm_sec), sim_bcd(f.tm_min), sim_bcd(f.tm_hour), sim_bcd(f.tm_mday),
+                                  static_cast<uint8_t>(sim_bcd(f.tm_mon + 1) | (f.tm_year >= 100 ? 0x80 : 0)),
+                                  sim_bcd(f.tm_year % 100)};
+        for (uint32_t i = 0; i < 6; ++i) mem_[0x219 + i] = stamp[i];
+    }
+    auto put = [this, pos](uint32_t offset, bool wide, uint16_t v) {
+        if (wide) {
+            mem_[LOG + offset + 2 * pos] = static_cast<uint8_t>(v >> 8);
+            mem_[LOG + offset + 2 * pos + 1] = static_cast<uint8_t>(v);
+        } else {
+            mem_[LOG + offset + pos] = static_cast<uint8_t>(v >> 8);
+        }
+    };
+    if ((control & 0x01) != 0) put(l.temperature, (control & 0x04) != 0, r.temperature);
+    if (ds1923 && (control & 0x02) != 0) put(l.humidity, (control & 0x08) != 0, r.humidity);
+    put24(&mem_[0x220], (m + 1) & 0xFFFFFF);
+    put24(&mem_[0x223], (get24(&mem_[0x223]) + 1) & 0xFFFFFF);
+}
+
+void SimDs1922::SetTime(int64_t t) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Catch();
+    SetNow(t);
+}
+
+int64_t SimDs1922::Time() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Now();
+}
+
+void SimDs1922::Advance(int64_t seconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ticks_.Advance(seconds);
+    Catch();
+}
+
+void SimDs1922::FollowClock(std::function<int64_t()> clock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Catch();
+    ticks_.Follow(std::move(clock));
+}
+
+void SimDs1922::SetReadings(std::vector<Reading> readings) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    readings_ = std::move(readings);
+}
+
 uint32_t SimDs1922::ForcedConversions() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return forced_;
@@ -74,10 +219,15 @@ void SimDs1922::Finish(uint8_t command) {
     case 0xCC:  // start mission
         if (running || (status & STATUS_CLEARED) == 0) break;
         status = static_cast<uint8_t>((status | STATUS_RUNNING) & ~STATUS_CLEARED);
-        for (uint32_t i = 0; i < 6; ++i) mem_[0x219 + i] = mem_[0x200 + i];
+        // The first sample comes after the start delay, or with the first
+        // temperature alarm after it.
+        if ((mem_[REG_CONTROL] & 0x20) != 0) status = static_cast<uint8_t>(status | STATUS_WAITING);
+        conversions_ = 0;
+        next_ = Now();
+        if (next_ >= 0) next_ += static_cast<int64_t>(get24(&mem_[0x216])) * 60;
         break;
     case 0x33:  // stop mission
-        status = static_cast<uint8_t>(status & ~STATUS_RUNNING);
+        status = static_cast<uint8_t>(status & ~(STATUS_RUNNING | STATUS_WAITING));
         break;
     default: break;
     }
@@ -85,6 +235,7 @@ void SimDs1922::Finish(uint8_t command) {
 
 uint8_t SimDs1922::Touch(uint8_t written) {
     std::lock_guard<std::mutex> lock(mutex_);
+    Catch();
     switch (fn_) {
     case Fn::function:
         index_ = 0;

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
+#include "sim/sim_mission_chip.h"
 #include "sim/sim_onewire.h"
 
 class SimDs1922 : public SimOneWirePart {
@@ -27,6 +29,20 @@ public:
     void FailCopyAt(int32_t address);
     // Page reads that come back corrupted (a wrong CRC).
     void CorruptReads(uint32_t count);
+    // The part's clock: set, moved on (the samples due are taken), or
+    // following a clock of seconds since 1970 from now on.
+    void SetTime(int64_t t);
+    int64_t Time() const;
+    void Advance(int64_t seconds);
+    void FollowClock(std::function<int64_t()> clock);
+    // What the mission's conversions read, in turn: temperature and
+    // humidity as the part's 16-bit registers hold them (high byte first
+    // in the value; the 8-bit formats log the high byte).
+    struct Reading {
+        uint16_t temperature;
+        uint16_t humidity;
+    };
+    void SetReadings(std::vector<Reading> readings);
     uint32_t ForcedConversions() const;
     uint32_t Copies() const;
 
@@ -34,6 +50,10 @@ private:
     enum class Fn { function, read_ta, read_pw, read_data, write_ta, write_data, write_crc,
                     read_scratch, copy_args, copy_power, copy_done, command_pw, done };
     void Finish(uint8_t command);
+    int64_t Now() const;
+    void SetNow(int64_t t);
+    void Catch();
+    void Sample(int64_t t);
 
     mutable std::mutex mutex_;
     std::vector<uint8_t> mem_;
@@ -55,4 +75,8 @@ private:
     uint32_t copies_ = 0;
     uint8_t conv_temperature_ = 0;
     uint8_t conv_humidity_ = 0;
+    SimTicks ticks_;
+    std::vector<Reading> readings_;
+    int64_t next_ = -1;  // the next sample's time while a mission runs
+    uint32_t conversions_ = 0;
 };

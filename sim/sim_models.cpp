@@ -40,6 +40,32 @@ Part *on_onewire(SimBench &b) {
     return part;
 }
 
+// A button logger's clock runs with the computer's, and a mission started
+// on it logs a temperature swinging around 21.5 degrees (RH around 45 %).
+int64_t computer_seconds() { return static_cast<int64_t>(time(nullptr)); }
+
+template <class Part>
+void running_clock(Part *part) {
+    part->SetTime(computer_seconds());
+    part->FollowClock(computer_seconds);
+}
+
+std::vector<uint8_t> chip_readings() {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < 60; ++i) out.push_back(static_cast<uint8_t>(123 + std::lround(4 * std::sin(i / 5.0))));
+    return out;
+}
+
+std::vector<SimDs1922::Reading> ds1922_readings(int offset) {
+    std::vector<SimDs1922::Reading> out;
+    for (int i = 0; i < 60; ++i) {
+        const double t = (21.5 + offset + 2 * std::sin(i / 5.0)) * 512;
+        const double v = (0.958 + 0.0307 * (45 + 5 * std::cos(i / 7.0))) * 4096 / 5.02 * 16;
+        out.push_back({static_cast<uint16_t>(std::lround(t)), static_cast<uint16_t>(std::lround(v))});
+    }
+    return out;
+}
+
 // The boot loader a USB recorder restarts into.
 template <class Recorder>
 void with_boot_loader(SimBench &b, Recorder *recorder) {
@@ -175,12 +201,31 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          std::vector<uint8_t> general(512);
          for (size_t i = 0; i < general.size(); ++i) general[i] = static_cast<uint8_t>(i * 7 + 1);
-         on_onewire<SimDs1921>(b)->SetMemory(0, general);
+         SimDs1921 *part = on_onewire<SimDs1921>(b);
+         part->SetMemory(0, general);
+         running_clock(part);
+         part->SetReadings(chip_readings());
      }},
-    {"ds1922", nullptr, [](SimBench &b) { on_onewire<SimDs1922>(b); }},
-    {"ds1923", nullptr, [](SimBench &b) { on_onewire<SimDs1923>(b); }},
+    {"ds1922", nullptr,
+     [](SimBench &b) {
+         SimDs1922 *part = on_onewire<SimDs1922>(b);
+         running_clock(part);
+         part->SetReadings(ds1922_readings(41));
+     }},
+    {"ds1923", nullptr,
+     [](SimBench &b) {
+         SimDs1923 *part = on_onewire<SimDs1923>(b);
+         running_clock(part);
+         part->SetReadings(ds1922_readings(41));
+     }},
     {"tq205", "QELTRO TQ-205", [](SimBench &b) { b.device = tq205_family(b, 205); }},
-    {"tq211", nullptr, [](SimBench &b) { b.device = b.Add<SimTq211>(); }},
+    {"tq211", nullptr,
+     [](SimBench &b) {
+         auto *d = b.Add<SimTq211>();
+         running_clock(d);
+         d->SetReadings(chip_readings());
+         b.device = d;
+     }},
     {"tq212", nullptr,
      [](SimBench &b) {
          auto *d = b.Add<SimTq212>();

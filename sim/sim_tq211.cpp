@@ -47,10 +47,39 @@ uint32_t SimTq211::PageReads() const {
     return page_reads_;
 }
 
+void SimTq211::SetTime(int64_t t) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Catch();
+    chip_.SetNow(t);
+}
+
+int64_t SimTq211::Time() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return chip_.Now();
+}
+
+void SimTq211::Advance(int64_t seconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ticks_.Advance(seconds);
+    Catch();
+}
+
+void SimTq211::FollowClock(std::function<int64_t()> clock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Catch();
+    ticks_.Follow(std::move(clock));
+}
+
+void SimTq211::SetReadings(std::vector<uint8_t> readings) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    chip_.SetReadings(std::move(readings));
+}
+
 void SimTq211::OnReceive(SimLine &line, const uint8_t *data, size_t size) {
     std::vector<uint8_t> out;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        Catch();
         for (size_t i = 0; i < size; ++i) Byte(out, data[i]);
     }
     if (!out.empty()) line.Send(out.data(), out.size());
@@ -79,11 +108,10 @@ void SimTq211::Byte(std::vector<uint8_t> &out, uint8_t b) {
     if (op == 0x22) {
         uint32_t a = cmd[1] & 0x7F;
         mem_[a] = cmd[2];
+        // The sample rate starts the mission.
         if (a == 0x0D && cmd[2] != 0) {
-            // The sample rate starts the mission.
-            mem_[0x14] = static_cast<uint8_t>(mem_[0x14] | 0x20);
-            const uint32_t clock[5] = {0x01, 0x02, 0x04, 0x05, 0x06};
-            for (uint32_t i = 0; i < 5; ++i) mem_[0x15 + i] = mem_[clock[i]];
+            chip_.SetAlarmRecords(mem_[0x218] == 25 ? 6 : 12);
+            chip_.StartMission();
         }
         return;
     }

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
 namespace {
 
 class SystemClock : public Clock {
@@ -17,6 +20,20 @@ public:
     }
     void Sleep(uint32_t milliseconds) override {
         if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+    void Wait(uint32_t milliseconds) override {
+        const int64_t end = MonotonicMs() + milliseconds;
+        wxEventLoopGuarantor loop;
+        for (;;) {
+            // The display's input stays queued; events the program posted
+            // itself (workers' answers, deferred calls) run.
+            if (wxEventLoopBase *active = wxEventLoopBase::GetActive())
+                active->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
+            if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
+            const int64_t left = end - MonotonicMs();
+            if (left <= 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(left < 20 ? left : 20));
+        }
     }
 };
 

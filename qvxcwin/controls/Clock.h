@@ -12,6 +12,10 @@ public:
     // Milliseconds of a clock that never goes back.
     virtual int64_t MonotonicMs() const = 0;
     virtual void Sleep(uint32_t milliseconds) = 0;
+    // A wait on the GUI thread: windows keep painting and the program's own
+    // events keep coming, but no user input is taken, so no command can
+    // start in the middle of the one that waits.
+    virtual void Wait(uint32_t milliseconds) = 0;
 };
 
 Clock &GetClock();

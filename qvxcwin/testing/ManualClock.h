@@ -13,6 +13,12 @@ public:
     int64_t WallMs() const override { return m_wall; }
     int64_t MonotonicMs() const override { return m_mono; }
     void Sleep(uint32_t milliseconds) override { Advance(milliseconds); }
+    // The wait passes at once; what it was asked for stays to be seen.
+    void Wait(uint32_t milliseconds) override {
+        m_waited += milliseconds;
+        Advance(milliseconds);
+    }
+    int64_t Waited() const { return m_waited; }
 
     void Advance(int64_t milliseconds) {
         m_wall += milliseconds;
@@ -23,4 +29,5 @@ public:
 private:
     int64_t m_wall;
     int64_t m_mono = 0;
+    int64_t m_waited = 0;
 };

@@ -435,3 +435,21 @@ TEST_F(ControlsTest, ABoldGroupKeepsTheNormalFontInside) {
     EXPECT_EQ(wxFONTWEIGHT_BOLD, (new wxStaticText(plain, wxID_ANY, "Opis"))->GetFont().GetWeight());
     delete group;
 }
+
+// The GUI thread's wait keeps the program's own events coming (paints,
+// answers of the workers) before its time is over.
+TEST(ClockWait, ProgramEventsRunDuringTheWait) {
+    SetClock(nullptr);
+    wxFrame frame(nullptr, wxID_ANY, "wait");
+    bool called = false;
+    frame.CallAfter([&called] { called = true; });
+    GetClock().Wait(1);
+    EXPECT_TRUE(called);
+}
+
+TEST(ClockWait, TheTestClockPassesTheWaitAtOnce) {
+    ManualClock clock(5'000);
+    GetClock().Wait(2000);
+    EXPECT_EQ(7'000, clock.WallMs());
+    EXPECT_EQ(2000, clock.Waited());
+}

@@ -81,8 +81,8 @@ bool CDeviceButton::StartMission() {
     int64_t offset = ClockOffset(status->clock);
     if (ClockDiffers(status->clock, 59) && Ask(m_button.clock_differs, wxICON_QUESTION)) {
         if (!SetClock()) return false;
-        // The poll brings the set clock; the wait goes through the clock.
-        GetClock().Sleep(2000);
+        // The poll brings the set clock; the window keeps painting meanwhile.
+        GetClock().Wait(2000);
         status = CopyStatus();
         if (!status) return false;
         offset = ClockOffset(status->clock);

@@ -1,8 +1,9 @@
-// The Kapsel DS1922 and DS1923 end to end: the server library loaded
-// in-process, the logger simulated on a 1-Wire line with an ended mission
-// in its memory. Its history is read out into the log-data window, saved
-// as a ".qdm" file and opened again; its name, clock and memory commands
-// reach the simulator.
+// The button loggers end to end: the server library loaded in-process,
+// the logger simulated on a 1-Wire line (the ZI-211 behind its reader) with
+// an ended mission in its memory, or with a mission started from the
+// window and time passed on the simulator. Its history is read out into
+// the log-data window, saved as a ".qdm" file and opened again; its name,
+// clock and memory commands reach the simulator.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include <wx/modalhook.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "common/time_calendar.h"
 #include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/app/CDialogLoggerWriteSetup.h"
 #include "qvxcwin/app/CDocDevice.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
@@ -28,6 +31,7 @@
 #include "qvxcwin/devices/buttons/CDeviceButton.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/testing/ManualClock.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "server/tests/test_util.h"
 #include "sim/sim_ds1921.h"
@@ -319,3 +323,183 @@ TEST_F(ButtonSite, Ds1922MissionStart) {
     const std::vector<wxString> messages = prompt.Messages();
     EXPECT_NE(messages.end(), std::find(messages.begin(), messages.end(), LoadString(1784)));
 }
+
+namespace {
+
+// A mission started from the window on each model: what the simulator
+// reads at each conversion, and what the read-out makes of it (tenths of a
+// degree and of a percent, by the models' conversions).
+struct LiveMission {
+    const char *name;
+    ButtonKind kind;
+    const char *type;
+    const ButtonModel *model;
+    int32_t start_command;
+    int interval_edit;  // the minutes edit, or the hours edit of the loggers that count seconds
+    int64_t interval_s;
+    int waiting;  // the state of a mission that logged nothing yet
+    std::vector<int32_t> t, rh;
+};
+
+void PrintTo(const LiveMission &m, std::ostream *os) { *os << m.name; }
+
+const LiveMission kLiveMissions[] = {
+    {"Tq211", ButtonKind::kTq211, "TQ211", &k_tq211_model, 21109, 1606, 300, k_button_waiting2, {200, 205, 210, 215}, {}},
+    {"Ds1921", ButtonKind::kDs1921, "KAPSEL_21", &k_ds1921_model, 99909, 1889, 300, k_button_waiting, {200, 205, 210, 215}, {}},
+    {"Ds1922", ButtonKind::kDs1922, "KAPSEL_22", &k_ds1922_model, 99909, 1898, 3600, k_button_waiting, {90, 95, 100, 105}, {}},
+    {"Ds1923", ButtonKind::kDs1923, "KAPSEL_23", &k_ds1923_model, 99909, 1898, 3600, k_button_waiting, {90, 95, 100, 105},
+     {326, 499, 326, 499}},
+};
+
+class ButtonLiveMission : public ButtonSite, public ::testing::WithParamInterface<LiveMission> {
+protected:
+    // The logger's clock an hour behind the computer's, and its readings.
+    void Prepare(int64_t now) {
+        const std::vector<uint8_t> chip = {120, 121, 122, 123};  // 20.0 .. 21.5 degrees
+        const std::vector<SimDs1922::Reading> kapsel = {
+            {100 << 8, 100 << 8}, {101 << 8, 127 << 8}, {102 << 8, 100 << 8}, {103 << 8, 127 << 8}};
+        switch (GetParam().kind) {
+        case ButtonKind::kTq211:
+            tq211.SetTime(now - 3600);
+            tq211.SetReadings(chip);
+            break;
+        case ButtonKind::kDs1921:
+            ds1921.SetTime(now - 3600);
+            ds1921.SetReadings(chip);
+            break;
+        case ButtonKind::kDs1922:
+            ds1922.SetTime(now - 3600);
+            ds1922.SetReadings(kapsel);
+            break;
+        case ButtonKind::kDs1923:
+            ds1923.SetTime(now - 3600);
+            ds1923.SetReadings(kapsel);
+            break;
+        }
+    }
+    void Connect() {
+        const LiveMission &m = GetParam();
+        switch (m.kind) {
+        case ButtonKind::kTq211: Start(&tq211, m.type, *m.model, 0); break;
+        case ButtonKind::kDs1921: Start(ds1921, m.type, *m.model, 0); break;
+        case ButtonKind::kDs1922: Start(ds1922, m.type, *m.model, 0); break;
+        case ButtonKind::kDs1923: Start(ds1923, m.type, *m.model, 0); break;
+        }
+    }
+    void Advance(int64_t seconds) {
+        switch (GetParam().kind) {
+        case ButtonKind::kTq211: tq211.Advance(seconds); break;
+        case ButtonKind::kDs1921: ds1921.Advance(seconds); break;
+        case ButtonKind::kDs1922: ds1922.Advance(seconds); break;
+        case ButtonKind::kDs1923: ds1923.Advance(seconds); break;
+        }
+    }
+};
+
+// Acts on each dialog of a type as it is shown; unlike polling for it, this
+// leaves the progress dialogs before it free to end.
+template <typename T>
+class WhenShown : public wxModalDialogHook {
+public:
+    explicit WhenShown(std::function<void(T *)> act) : m_act(std::move(act)) { Register(); }
+    ~WhenShown() override { Unregister(); }
+    int Enter(wxDialog *dialog) override {
+        if (auto *d = dynamic_cast<T *>(dialog)) {
+            ++shown;
+            wxTheApp->CallAfter([this, d] { m_act(d); });
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog *) override {}
+    int shown = 0;
+
+private:
+    std::function<void(T *)> m_act;
+};
+
+std::vector<uint32_t> times_of(CLogData &log, const char *name) {
+    std::vector<uint32_t> out;
+    std::vector<qdm_cell_t> cells;
+    if (qdb_entry_t *e = log.FindEntry(QDM_RECORDS, name)) log.ReadRecords(e, &cells);
+    for (const qdm_cell_t &c : cells) out.push_back(c.time);
+    return out;
+}
+
+}  // namespace
+
+// "Start misji" with the clock set first, time passed on the logger, the
+// history read out and saved: the file holds what the logger logged.
+TEST_P(ButtonLiveMission, StartedLoggedReadAndSaved) {
+    const LiveMission &m = GetParam();
+    ManualClock clock(int64_t{kStart} * 1000);
+    std::vector<uint8_t> registers(64, 0);
+    if (m.kind == ButtonKind::kDs1922) registers[0x26] = 0x40;  // a DS1922L that never ran a mission
+    if (m.kind == ButtonKind::kDs1922) ds1922.SetMemory(0x200, registers);
+    Prepare(kStart);
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_EQ(k_button_idle, device->GetMissionState());
+
+    // The clocks differ by an hour: set, and the poll waited for.
+    prompt.AnswerMessage(wxID_YES);  // the clock difference
+    {
+        WhenShown<CDialogButtonMission> dialog([&m](CDialogButtonMission *d) {
+            auto *interval = dynamic_cast<wxTextCtrl *>(d->FindWindow(m.interval_edit));
+            ASSERT_NE(nullptr, interval);
+            interval->ChangeValue(m.interval_s == 3600 ? "1" : "5");
+            wxCommandEvent ok;
+            d->OnOK(ok);
+        });
+        ASSERT_TRUE(device->OnCommand(m.start_command));
+        EXPECT_EQ(1, dialog.shown);
+    }
+    EXPECT_EQ(2000, clock.Waited());
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<ButtonStatus> s = device->CopyStatus();
+        return s && ButtonMissionActive(m.kind, *s) && std::llabs(static_cast<long long>(s->clock) - kStart) < 60;
+    }));
+    // Running, nothing logged yet: no read-out.
+    const int32_t base = m.start_command - 9;
+    EXPECT_EQ(m.waiting, device->GetMissionState());
+    EXPECT_FALSE(device->IsCommandEnabled(base + 4));
+
+    // Three intervals later the logger holds four samples, the first at
+    // the start (a whole minute).
+    Advance(3 * m.interval_s);
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<ButtonStatus> s = device->CopyStatus();
+        return s && s->mission_samples == 4;
+    }));
+    EXPECT_EQ(k_button_logging, device->GetMissionState());
+    EXPECT_TRUE(device->IsCommandEnabled(base + 4));
+    std::vector<uint32_t> times;
+    for (int64_t k = 0; k < 4; ++k) times.push_back(static_cast<uint32_t>(kStart + k * m.interval_s));
+
+    ASSERT_TRUE(device->ReadPart(ButtonReadout::Part::kHistory, &opener));
+    PumpEvents();
+    ASSERT_NE(nullptr, Document());
+    CLogData *set = Document()->GetLogData();
+    ASSERT_NE(nullptr, set);
+    EXPECT_EQ(m.t, values_of(*set, "t"));
+    EXPECT_EQ(times, times_of(*set, "t"));
+    EXPECT_EQ(m.rh, values_of(*set, "rh"));
+
+    // "Zapis danych do pliku" (the models with device alarms ask for the
+    // parts first), then the file opened again.
+    const std::string path = folder / "mission.qdm";
+    prompt.AnswerFile(wxString(path));
+    WhenShown<CDialogLoggerWriteSetup> parts([](CDialogLoggerWriteSetup *d) { Click(d, wxID_OK); });
+    ASSERT_TRUE(device->SaveAs());
+    EXPECT_EQ(m.model->device_alarms ? 1 : 0, parts.shown);
+    CLogData file;
+    file.Open(path.c_str(), 1, nullptr);
+    EXPECT_EQ(m.t, values_of(file, "t"));
+    EXPECT_EQ(times, times_of(file, "t"));
+    EXPECT_EQ(m.rh, values_of(file, "rh"));
+    std::string start;
+    qdm_text_read(&file, file.FindEntry(QDM_TEXT, "time_start"), &start);
+    EXPECT_EQ(std::to_string(kStart), start);
+    file.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ButtonLiveMission, ::testing::ValuesIn(kLiveMissions),
+                         [](const ::testing::TestParamInfo<LiveMission> &info) { return std::string(info.param.name); });
