@@ -1,8 +1,10 @@
 #include "sim/sim_models.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 
 #include "common/records/tq205_records.h"
@@ -199,8 +201,11 @@ const std::vector<SimModel> &sim_models() {
     {"echo", nullptr, [](SimBench &b) { b.device = b.Add<SimEcho>(); }},
     {"ds1921", nullptr,
      [](SimBench &b) {
-         std::vector<uint8_t> general(512);
-         for (size_t i = 0; i < general.size(); ++i) general[i] = static_cast<uint8_t>(i * 7 + 1);
+         // The logger's name, as the program writes it: a text ended by NUL
+         // at the start of the general memory (CP1250: "Chłodnia 3").
+         std::vector<uint8_t> general(512, 0);
+         const uint8_t name[] = {'C', 'h', 0xB3, 'o', 'd', 'n', 'i', 'a', ' ', '3'};
+         std::copy(std::begin(name), std::end(name), general.begin());
          SimDs1921 *part = on_onewire<SimDs1921>(b);
          part->SetMemory(0, general);
          running_clock(part);
