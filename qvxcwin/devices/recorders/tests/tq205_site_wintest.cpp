@@ -6,7 +6,6 @@
 // report-sheet dialog.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +31,7 @@
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
+#include "qvxcwin/devices/recorders/tests/usb_recorder_site.h"
 #include "qvxcwin/report/CDialogSheet.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
@@ -44,22 +44,10 @@
 
 namespace {
 
-// The names in a folder.
-std::vector<std::string> folder_names(const std::string &path) {
-    std::vector<std::string> names;
-    DIR *dir = opendir(path.c_str());
-    if (dir == nullptr) return names;
-    while (dirent *e = readdir(dir))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(dir);
-    return names;
-}
-
-class Tq205Site : public ::testing::Test, public DeviceWindows {
+class Tq205Site : public ::testing::Test, public UsbRecorderSite<CDeviceTQ205> {
 protected:
     void SetUp() override {
-        setenv("TMPDIR", tmp.path().c_str(), 1);
-        GetClientConfig().Load(folder.path());
+        Prepare();
         SimTq205Head head;
         head.type[0] = 1;  // a temperature channel
         head.value[0] = 2150;
@@ -68,47 +56,13 @@ protected:
         // The recorder restarts into its boot loader on the upgrade request.
         sim.on_upgrade = [this] { bsl.Enter(); };
         password = bsl.OldVectors(0xA0);
-        ASSERT_EQ(0, line.Open());
-        ASSERT_EQ(0, line.Start(&sim));
-        ASSERT_LE(0, usb_plug_recorder(line, "QELTRO", "QELTRO TQ-205"));
-        // The device as the README adds one: in the server's settings.
-        std::ofstream(folder / "qvxs.cfg") << "/device/1\nname TQ205\ntype TQ205\n"
-                                              "path usb:libusb/2047/0A46////1/0/1/129/0\n"
-                                              "bsl_password "
-                                           << password << "\n";
-        list.SetFolder(folder.path());
-        SetSiteList(&list);
-        Open(list);
+        Plug(sim, "QELTRO TQ-205", "TQ205", password);
     }
-    void TearDown() override {
-        list.Shutdown();
-        line.Stop();
-        bsl.Stop();
-        Close();
-        SetSiteList(nullptr);
-        unsetenv("TMPDIR");
-    }
-    CDeviceTQ205 *Device() {
-        CSite *site = list.LocalSite();
-        if (site == nullptr || site->GetDevices().empty()) return nullptr;
-        return dynamic_cast<CDeviceTQ205 *>(site->GetDevices()[0]->m_pDevice.get());
-    }
-    bool WaitReady() {
-        return PumpUntil([this] {
-            if (Device() == nullptr || !Device()->IsCommunicating()) return false;
-            const auto status = Device()->CopyStatus();
-            return status && status->IsValid();
-        });
-    }
+    void TearDown() override { Unplug(); }
+    CDeviceTQ205 *Device() { return TheDevice(); }
 
-    UsbBus bus;
-    TempFolder folder;
-    TempFolder tmp;
     SimTq205 sim;
-    SimLine line;
-    BslDevice bsl;
     std::string password;
-    CSiteList list;
 };
 
 }  // namespace
@@ -170,7 +124,7 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
         EXPECT_EQ(0x44, bsl.sim.memory[0xFFFF]);
     }
     // (The libraries keep a "qvx-" folder of the process's own there.)
-    for (const std::string &name : folder_names(tmp.path()))
+    for (const std::string &name : FolderNames(tmp.path()))
         EXPECT_NE(0, name.rfind("qvx-firmware-", 0)) << "left behind: " << name;
 
     // "Raport PDF" once the memory holds data.

@@ -7,7 +7,6 @@
 // own and warns to switch the panel off.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include "qvxcwin/devices/recorders/CDeviceTQ237.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
+#include "qvxcwin/devices/recorders/tests/usb_recorder_site.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -39,24 +39,13 @@ namespace {
 
 constexpr uint32_t k_since_2000 = 946684800;
 
-std::vector<std::string> folder_names(const std::string &path) {
-    std::vector<std::string> names;
-    DIR *dir = opendir(path.c_str());
-    if (dir == nullptr) return names;
-    while (dirent *e = readdir(dir))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(dir);
-    return names;
-}
-
-class Tq237FirmwareSite : public ::testing::TestWithParam<int>, public DeviceWindows {
+class Tq237FirmwareSite : public ::testing::TestWithParam<int>, public UsbRecorderSite<CDeviceTQ237> {
 protected:
     Tq237FirmwareSite() : sim(static_cast<uint16_t>(GetParam())) {}
     bool Hub() const { return GetParam() == 423; }
     const char *Kind() const { return Hub() ? "TQ423" : "TQ237"; }
     void SetUp() override {
-        setenv("TMPDIR", tmp.path().c_str(), 1);
-        GetClientConfig().Load(folder.path());
+        Prepare();
         sim.clock = static_cast<uint32_t>(time(nullptr) - k_since_2000);
         sim.version = Hub() ? 2009 : 199;  // old firmware, the hub's with alarms
         // Alarm row 0 on, upper: channel 0 of the panel, kind 0 on the
@@ -67,45 +56,15 @@ protected:
         sim.cf[131] = 100;
         // The recorder restarts into its boot loader on "UP".
         sim.on_upgrade = [this] { bsl.Enter(); };
-        const std::string password = bsl.OldVectors(0xB0);
-        ASSERT_EQ(0, line.Open());
-        ASSERT_EQ(0, line.Start(&sim));
-        ASSERT_LE(0, usb_plug_recorder(line, "QELTRO", Hub() ? "QELTRO TQ-423" : "QELTRO TQ-237"));
-        std::ofstream(folder / "qvxs.cfg") << "/device/1\nname rec\ntype " << Kind()
-                                           << "\npath usb:libusb/2047/0A46////1/0/1/129/0\nbsl_password "
-                                           << password << "\n";
-        list.SetFolder(folder.path());
-        SetSiteList(&list);
-        Open(list);
+        Plug(sim, Hub() ? "QELTRO TQ-423" : "QELTRO TQ-237", Kind(), bsl.OldVectors(0xB0));
     }
-    void TearDown() override {
-        list.Shutdown();
-        line.Stop();
-        bsl.Stop();
-        Close();
-        SetSiteList(nullptr);
-        unsetenv("TMPDIR");
-    }
-    CDeviceTQ237 *Device() {
-        CSite *site = list.LocalSite();
-        if (site == nullptr || site->GetDevices().empty()) return nullptr;
-        return dynamic_cast<CDeviceTQ237 *>(site->GetDevices()[0]->m_pDevice.get());
-    }
+    void TearDown() override { Unplug(); }
+    CDeviceTQ237 *Device() { return TheDevice(); }
     bool WaitReady() {
-        return PumpUntil([this] {
-            if (Device() == nullptr || !Device()->IsCommunicating()) return false;
-            const auto status = Device()->CopyStatus();
-            return status && status->IsValid() && status->AlarmsOn();
-        });
+        return UsbRecorderSite::WaitReady([](CDeviceTQ237 &device) { return device.CopyStatus()->AlarmsOn(); });
     }
 
-    UsbBus bus;
-    TempFolder folder;
-    TempFolder tmp;
     SimTq423 sim;
-    SimLine line;
-    BslDevice bsl;
-    CSiteList list;
     ScriptedPrompt prompt;
 };
 
@@ -150,7 +109,7 @@ TEST_P(Tq237FirmwareSite, PlaceholderRefusedThenTestImageLoaded) {
         EXPECT_EQ(0x00, bsl.sim.memory[0xFFFE]);
         EXPECT_EQ(0x44, bsl.sim.memory[0xFFFF]);
     }
-    for (const std::string &name : folder_names(tmp.path()))
+    for (const std::string &name : FolderNames(tmp.path()))
         EXPECT_NE(0, name.rfind("qvx-firmware-", 0)) << "left behind: " << name;
     {
         std::lock_guard<std::mutex> guard(sim.Lock());
