@@ -190,7 +190,7 @@ bool edit_alarms(CDeviceMeter &device) {
 AlarmsSetup tq231_setup(const tq231_status_t &s) {
     const tq231_values_t &v = s.body.values;
     const bool t2 = v.second_probe != 0;
-    const bool high_resolution = s.body.flags[7] != 0;
+    const bool high_resolution = Tq231MeterStatus(s).high_resolution;
     return {high_resolution ? k_tq231_hr_alarm_table : k_tq231_alarm_table, {true, t2, t2, v.rh_read != 0},
             s.body.serial};
 }
