@@ -20,11 +20,11 @@ wxString FormError::Text() const {
             i++;
             continue;
         }
-        // A conversion of the message ("%s", "%u", "%ld", "%02d" ...) takes
+        // A conversion of the message ("%s", "%u", "%ld", "%02d", "%0.1f" ...) takes
         // the next argument as it is.
         size_t j = i + 1;
         while (j < format.length() && wxString("-+ 0#.0123456789hl").Find(format[j]) != wxNOT_FOUND) j++;
-        if (j < format.length() && wxString("sdiuxXc").Find(format[j]) != wxNOT_FOUND) {
+        if (j < format.length() && wxString("sdiuxXcf").Find(format[j]) != wxNOT_FOUND) {
             if (next < args.size()) out << args[next];
             next++;
             i = j;

@@ -44,3 +44,13 @@ TEST(FormModel, MessageArgumentsFillTheirPlaces) {
     FormError plain{207, {}, 1};
     EXPECT_EQ(wxString::FromUTF8("Energia aktywacji poza dopuszczalnym zakresem <42; 125> kJ mol-1"), plain.Text());
 }
+
+TEST(FormModel, MessageConversionsTakeTheArgumentsAsTheyAre) {
+    FormError e;
+    e.message_id = 5289;  // "... <%0.1f, %0.1f>"
+    e.args = {"0,1", "100,0"};
+    EXPECT_EQ(wxString::FromUTF8("Wpisz poprawną wartość alarmu z przedziału <0,1, 100,0>"), e.Text());
+    e.message_id = 5286;  // "... <%d, %d>"
+    e.args = {"-40", "85"};
+    EXPECT_EQ(wxString::FromUTF8("Wpisz poprawną wartość alarmu z przedziału <-40, 85>"), e.Text());
+}

@@ -13,8 +13,57 @@
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/StringTable.h"
 
 namespace {
+
+// The fixed rows read by truncation into their named fields; the TQ-231
+// shows its hundredths at the meter's resolution.
+constexpr MeterAlarmRow fixed(int row, const char *caption, int lower, int upper, RecordWidth width, int decimals,
+                              int shown, int64_t min, int64_t max, size_t lower_at, size_t upper_at) {
+    return {row, caption, lower, upper, decimals, shown, min, max, 0, ExtraDecimals::kTruncate, width, lower_at,
+            upper_at};
+}
+template <int Shown>
+constexpr MeterAlarmRow k_tq231_rows[] = {
+    fixed(0, "Temperatura 1", 2163, 2166, RecordWidth::kS32, 2, Shown, -20000, 55000,
+                          offsetof(tq231_alarms_t, t1_lower), offsetof(tq231_alarms_t, t1_upper)),
+    fixed(1, "Temperatura 2", 2164, 2167, RecordWidth::kS32, 2, Shown, -20000, 55000,
+                          offsetof(tq231_alarms_t, t2_lower), offsetof(tq231_alarms_t, t2_upper)),
+    fixed(2, "Różnica temperatur", 2165, 2168, RecordWidth::kS32, 2, Shown, -75000, 75000,
+                          offsetof(tq231_alarms_t, t1_t2_lower), offsetof(tq231_alarms_t, t1_t2_upper)),
+    fixed(3, "RH", 2271, 2272, RecordWidth::kU16, 1, 1, 0, 1000, offsetof(tq231_alarms_t, rh_lower),
+                          offsetof(tq231_alarms_t, rh_upper)),
+};
+
+constexpr MeterAlarmRow k_tq241_rows[] = {
+    fixed(0, "Temperatura 1", 2163, 2166, RecordWidth::kS16, 2, 2, -4000, 8500,
+                          offsetof(tq241_alarms_t, t1_lower), offsetof(tq241_alarms_t, t1_upper)),
+    fixed(1, "Temperatura 2", 2164, 2167, RecordWidth::kS16, 2, 2, -5000, 12000,
+                          offsetof(tq241_alarms_t, t2_lower), offsetof(tq241_alarms_t, t2_upper)),
+    fixed(2, "Różnica temperatur", 2165, 2168, RecordWidth::kS16, 2, 2, -13500, 16000,
+                          offsetof(tq241_alarms_t, t1_t2_lower), offsetof(tq241_alarms_t, t1_t2_upper)),
+    fixed(3, "RH", 2271, 2272, RecordWidth::kS16, 1, 1, 0, 1000, offsetof(tq241_alarms_t, rh_lower),
+                          offsetof(tq241_alarms_t, rh_upper)),
+    fixed(4, "Różnica T2 - Tpr", 2273, 2274, RecordWidth::kS16, 2, 2, -13500, 16000,
+                          offsetof(tq241_alarms_t, t2_dew_point_lower), offsetof(tq241_alarms_t, t2_dew_point_upper)),
+};
+
+// The TQ-251's rows are its channels, every one always there; the limits
+// in the refusal in tenths.
+constexpr MeterAlarmRow t251(int channel, const char *caption, int lower, int upper, int decimals, int64_t min,
+                             int64_t max) {
+    return {channel, caption, lower, upper, decimals, decimals, min, max, 1, ExtraDecimals::kTruncate};
+}
+constexpr MeterAlarmRow k_tq251_rows[] = {
+    t251(0, "Wilgotność", 2537, 2271, 1, 1, 1000),
+    t251(1, "Temperatura", 2536, 2270, 1, -2000, 5500),
+    t251(2, "Temp. wewnętrzna", 2541, 2275, 1, -400, 850),
+    t251(3, "T. punktu rosy", 2538, 2272, 1, -400, 850),
+    t251(4, "Ciśnienie", 2542, 2276, 1, 5000, 11000),
+    t251(5, "Przepływ", 2540, 2274, 2, -3000, 3000),
+    t251(6, "Termometr mokry", 2539, 2273, 1, -400, 850),
+};
 
 // The TQ-246 holds temperatures in hundredths, edited in tenths with the
 // limits in whole degrees; pressure and humidity in tenths. The flow has
@@ -75,8 +124,13 @@ std::span<const RecordField> fields_of(const MeterAlarmTable &t) {
     const size_t step = t.width == RecordWidth::kS16 ? 2 : 4;
     for (size_t i = 0; i < t.rows.size() && i < MeterAlarmsForm::k_max_rows; ++i) {
         const MeterAlarmRow &r = t.rows[i];
-        for (const auto &[id, base] : {std::pair{r.lower, t.lower}, std::pair{r.upper, t.upper}})
-            fields.push_back({.field = id, .offset = base + step * static_cast<size_t>(r.channel), .width = t.width,
+        const auto at = [&](size_t base, size_t own) {
+            return r.width ? own : base + step * static_cast<size_t>(r.channel);
+        };
+        const RecordWidth width = r.width.value_or(t.width);
+        for (const auto &[id, offset] :
+             {std::pair{r.lower, at(t.lower, r.lower_at)}, std::pair{r.upper, at(t.upper, r.upper_at)}})
+            fields.push_back({.field = id, .offset = offset, .width = width,
                               .decimals = r.decimals, .shown_decimals = r.shown, .extra = r.extra, .min = r.min,
                               .max = r.max, .message = t.message, .message_decimals = r.message_decimals,
                               .enabled = k_row_tests[i]});
@@ -91,10 +145,10 @@ std::vector<uint8_t> bytes_of(const T &record) {
     return bytes;
 }
 
-bool program_dialog(const MeterAlarmTable &table, const wxString &device_name, std::vector<uint8_t> &record,
+bool program_dialog(const MeterAlarmTable &table, const wxString &title, std::vector<uint8_t> &record,
                     const std::vector<bool> &present) {
     MeterAlarmsForm form(table, record, present);
-    CDialogMeterAlarms dialog(nullptr, device_name, form);
+    CDialogMeterAlarms dialog(nullptr, title, form);
     if (dialog.ShowModal() != wxID_OK) return false;
     record = form.Record();
     return true;
@@ -102,31 +156,80 @@ bool program_dialog(const MeterAlarmTable &table, const wxString &device_name, s
 
 MeterAlarmsDialog g_dialog = program_dialog;
 
+// What the dialog gets of a model's status: its table, which rows the
+// meter has, its serial number.
+struct AlarmsSetup {
+    const MeterAlarmTable &table;
+    std::vector<bool> present;
+    int serial;
+};
+
 // Read, edit with the site held, write: the alarm record of the model.
 template <typename Alarms, int (*MarshalAlarms)(bbuf_t *, marshal_mode_t, Alarms *), typename Status,
-          int (*MarshalStatus)(bbuf_t *, marshal_mode_t, Status *)>
-bool edit_alarms(CDeviceMeter &device, const MeterAlarmTable &table) {
+          int (*MarshalStatus)(bbuf_t *, marshal_mode_t, Status *), AlarmsSetup (*Setup)(const Status &)>
+bool edit_alarms(CDeviceMeter &device) {
     if (!device.CheckCommunication()) return false;
     Alarms alarms{};
     if (!device.ReceiveRecord(3, 1110, alarms, MarshalAlarms)) return false;
     const std::optional<Status> status = device.CopyStatusAs(MarshalStatus);
     if (!status) return false;
-    const auto &measured = status->body.values.present;
-    const std::vector<bool> present(std::begin(measured), std::end(measured));
+    const AlarmsSetup setup = Setup(*status);
     std::vector<uint8_t> record = bytes_of(alarms);
     const wxString name = FromCp1250(device.GetName() != nullptr ? device.GetName() : "");
+    const wxString title = MeterAlarmsTitle(setup.table, name, setup.serial);
     CSite *site = device.GetSite();
     // The site's background work waits for the dialog.
     if (site != nullptr) site->Lock();
-    const bool ok = g_dialog(table, name, record, present);
+    const bool ok = g_dialog(setup.table, title, record, setup.present);
     if (site != nullptr) site->Unlock();
     if (!ok || record.size() != sizeof alarms) return false;
     memcpy(&alarms, record.data(), sizeof alarms);
     return device.SendRecord(4, 245, alarms, MarshalAlarms);
 }
 
+AlarmsSetup tq231_setup(const tq231_status_t &s) {
+    const tq231_values_t &v = s.body.values;
+    const bool t2 = v.second_probe != 0;
+    const bool high_resolution = Tq231MeterStatus(s).high_resolution;
+    return {high_resolution ? k_tq231_hr_alarm_table : k_tq231_alarm_table, {true, t2, t2, v.rh_read != 0},
+            s.body.serial};
+}
+
+// 'P' has the external probe and humidity, 'H' humidity only.
+AlarmsSetup tq241_setup(const tq241_status_t &s) {
+    const bool p = s.version.variant == 'P';
+    const bool rh = p || s.version.variant == 'H';
+    return {k_tq241_alarm_table, {true, p, p, rh, p}, s.body.serial};
+}
+
+AlarmsSetup tq251_setup(const tq251_status_t &s) {
+    return {k_tq251_alarm_table, std::vector<bool>(std::size(k_tq251_rows), true), s.body.serial};
+}
+
+template <typename Status>
+AlarmsSetup channels_setup(const MeterAlarmTable &table, const Status &s) {
+    const auto &measured = s.body.values.present;
+    return {table, std::vector<bool>(std::begin(measured), std::end(measured)), s.version.serial};
+}
+AlarmsSetup tq246_setup(const tq246_status_t &s) { return channels_setup(k_tq246_alarm_table, s); }
+AlarmsSetup tq251v2_setup(const tq251v2_status_t &s) { return channels_setup(k_tq251v2_alarm_table, s); }
+
 }  // namespace
 
+const MeterAlarmTable k_tq231_alarm_table{.rows = k_tq231_rows<1>, .record_size = sizeof(tq231_alarms_t),
+                                          .active = offsetof(tq231_alarms_t, active), .lower = 0, .upper = 0,
+                                          .width = RecordWidth::kS32, .message = 5286, .title = 5285};
+const MeterAlarmTable k_tq231_hr_alarm_table{.rows = k_tq231_rows<2>, .record_size = sizeof(tq231_alarms_t),
+                                             .active = offsetof(tq231_alarms_t, active), .lower = 0, .upper = 0,
+                                             .width = RecordWidth::kS32, .message = 5286, .title = 5285};
+const MeterAlarmTable k_tq241_alarm_table{.rows = k_tq241_rows, .record_size = sizeof(tq241_alarms_t),
+                                          .active = offsetof(tq241_alarms_t, active), .lower = 0, .upper = 0,
+                                          .width = RecordWidth::kS16, .message = 5286, .title = 5287};
+const MeterAlarmTable k_tq251_alarm_table{.rows = k_tq251_rows, .record_size = sizeof(tq251_alarms_t),
+                                          .active = offsetof(tq251_alarms_t, active),
+                                          .lower = offsetof(tq251_alarms_t, low),
+                                          .upper = offsetof(tq251_alarms_t, high), .width = RecordWidth::kS32,
+                                          .message = 5289, .title = 5288};
 const MeterAlarmTable k_tq246_alarm_table{.rows = k_tq246_rows, .record_size = sizeof(tq246_alarms_t),
                                           .active = offsetof(tq246_alarms_t, active),
                                           .lower = offsetof(tq246_alarms_t, lower),
@@ -160,9 +263,13 @@ void MeterAlarmsForm::Show() {
     }
 }
 
-CDialogMeterAlarms::CDialogMeterAlarms(wxWindow *parent, const wxString &device_name, MeterAlarmsForm &form)
-    : CFormDialog(parent, DeviceCaption(device_name, wxString::FromUTF8("Ustawienia progów alarmowych")), form),
-      m_form(form) {
+wxString MeterAlarmsTitle(const MeterAlarmTable &table, const wxString &device_name, int serial) {
+    if (table.title != 0) return wxString::Format(LoadString(table.title), serial);
+    return CFormDialog::DeviceCaption(device_name, wxString::FromUTF8("Ustawienia progów alarmowych"));
+}
+
+CDialogMeterAlarms::CDialogMeterAlarms(wxWindow *parent, const wxString &title, MeterAlarmsForm &form)
+    : CFormDialog(parent, title, form), m_form(form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *active = new wxCheckBox(this, MeterAlarmsForm::k_active, "Alarmowanie aktywne");
     binder().BindCheck(MeterAlarmsForm::k_active, active);
@@ -205,12 +312,23 @@ void CDialogMeterAlarms::ApplyEnabling() {
 
 void SetMeterAlarmsDialog(MeterAlarmsDialog dialog) { g_dialog = dialog != nullptr ? dialog : program_dialog; }
 
+bool Tq231Alarms(CDeviceMeter &device) {
+    return edit_alarms<tq231_alarms_t, marshal_tq231_alarms, tq231_status_t, marshal_tq231_status, tq231_setup>(device);
+}
+
+bool Tq241Alarms(CDeviceMeter &device) {
+    return edit_alarms<tq241_alarms_t, marshal_tq241_alarms, tq241_status_t, marshal_tq241_status, tq241_setup>(device);
+}
+
+bool Tq251Alarms(CDeviceMeter &device) {
+    return edit_alarms<tq251_alarms_t, marshal_tq251_alarms, tq251_status_t, marshal_tq251_status, tq251_setup>(device);
+}
+
 bool Tq246Alarms(CDeviceMeter &device) {
-    return edit_alarms<tq246_alarms_t, marshal_tq246_alarms, tq246_status_t, marshal_tq246_status>(
-        device, k_tq246_alarm_table);
+    return edit_alarms<tq246_alarms_t, marshal_tq246_alarms, tq246_status_t, marshal_tq246_status, tq246_setup>(device);
 }
 
 bool Tq251v2Alarms(CDeviceMeter &device) {
-    return edit_alarms<tq251v2_alarms_t, marshal_tq251v2_alarms, tq251v2_status_t, marshal_tq251v2_status>(
-        device, k_tq251v2_alarm_table);
+    return edit_alarms<tq251v2_alarms_t, marshal_tq251v2_alarms, tq251v2_status_t, marshal_tq251v2_status,
+                       tq251v2_setup>(device);
 }

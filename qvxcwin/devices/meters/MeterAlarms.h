@@ -1,11 +1,14 @@
-// The alarm thresholds of the TQ-246 and TQ-251v2: one row per measured
-// channel of the model's alarm record, a record form over it and the
-// dialog. A channel the meter does not measure, or every channel while
-// alarming is off, keeps its thresholds as they came.
+// The alarm thresholds of the meters: rows over the model's alarm record,
+// a record form over it and the dialog. The TQ-246 and TQ-251v2 have one
+// row per channel of their threshold arrays; the TQ-231, TQ-241 and
+// TQ-251 a fixed set of rows over named fields, some of which a variant
+// lacks. A row the meter lacks, or every row while alarming is off, keeps
+// its thresholds as they came.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +28,10 @@ struct MeterAlarmRow {
     int64_t min, max;
     int message_decimals;
     ExtraDecimals extra = ExtraDecimals::kRound;
+    // A fixed row: its thresholds' own offsets and width (none: the
+    // table's arrays at the channel).
+    std::optional<RecordWidth> width{};
+    size_t lower_at = 0, upper_at = 0;
 };
 
 // A model's alarm record as the form sees it: offsets of the active flag
@@ -34,7 +41,14 @@ struct MeterAlarmTable {
     size_t record_size, active, lower, upper;
     RecordWidth width;
     unsigned message;
+    // The caption: this string with the meter's serial number (0: the
+    // device's name and "Ustawienia progów alarmowych").
+    unsigned title = 0;
 };
+extern const MeterAlarmTable k_tq231_alarm_table;     // temperatures shown in tenths
+extern const MeterAlarmTable k_tq231_hr_alarm_table;  // in hundredths
+extern const MeterAlarmTable k_tq241_alarm_table;
+extern const MeterAlarmTable k_tq251_alarm_table;
 extern const MeterAlarmTable k_tq246_alarm_table;
 extern const MeterAlarmTable k_tq251v2_alarm_table;
 
@@ -43,7 +57,7 @@ public:
     static constexpr int k_active = 2331;  // "Alarmowanie aktywne"
     static constexpr size_t k_max_rows = 16;
 
-    // present: by channel, whether the meter measures it.
+    // present: by channel (a fixed row: by row), whether the meter has it.
     MeterAlarmsForm(const MeterAlarmTable &table, std::vector<uint8_t> record, std::vector<bool> present);
 
     const MeterAlarmTable &Table() const { return m_table; }
@@ -58,9 +72,12 @@ private:
     std::vector<bool> m_present;
 };
 
+// The dialog's caption for a meter's name and serial number.
+wxString MeterAlarmsTitle(const MeterAlarmTable &table, const wxString &device_name, int serial);
+
 class CDialogMeterAlarms : public CFormDialog {
 public:
-    CDialogMeterAlarms(wxWindow *parent, const wxString &device_name, MeterAlarmsForm &form);
+    CDialogMeterAlarms(wxWindow *parent, const wxString &title, MeterAlarmsForm &form);
 
 private:
     void ApplyEnabling();
@@ -69,11 +86,14 @@ private:
 
 // The dialog's seam: runs it over the record; true with the edited record
 // on OK.
-using MeterAlarmsDialog = bool (*)(const MeterAlarmTable &table, const wxString &device_name,
+using MeterAlarmsDialog = bool (*)(const MeterAlarmTable &table, const wxString &title,
                                    std::vector<uint8_t> &record, const std::vector<bool> &present);
 void SetMeterAlarmsDialog(MeterAlarmsDialog dialog);  // null: the program's
 
-// "Alarmy" of the TQ-246 and TQ-251v2: request 3 reads the thresholds, the
-// dialog edits them with the site held, request 4 writes them.
+// "Alarmy": request 3 reads the thresholds, the dialog edits them with the
+// site held, request 4 writes them.
+bool Tq231Alarms(CDeviceMeter &device);
+bool Tq241Alarms(CDeviceMeter &device);
+bool Tq251Alarms(CDeviceMeter &device);
 bool Tq246Alarms(CDeviceMeter &device);
 bool Tq251v2Alarms(CDeviceMeter &device);

@@ -142,7 +142,10 @@ struct Seen {
     int runs = 0;
     std::vector<bool> present;
     wxString name;
+    const MeterAlarmTable *table = nullptr;
     bool accept = true;
+    int edit = 2622;  // what the user types, and where
+    wxString text = "-5";
 } g_seen;
 
 bool scripted(const MeterAlarmTable &table, const wxString &name, std::vector<uint8_t> &record,
@@ -150,10 +153,11 @@ bool scripted(const MeterAlarmTable &table, const wxString &name, std::vector<ui
     ++g_seen.runs;
     g_seen.present = present;
     g_seen.name = name;
+    g_seen.table = &table;
     if (!g_seen.accept) return false;
     MeterAlarmsForm form(table, record, present);
     form.SetValue(MeterAlarmsForm::k_active, 1);
-    form.SetText(2622, "-5");
+    form.SetText(g_seen.edit, g_seen.text);
     if (form.Commit()) return false;
     record = form.Record();
     return true;
@@ -215,7 +219,7 @@ TEST_F(Tq246AlarmsCommand, ReadsEditsAndWritesTheThresholds) {
     EXPECT_EQ(0x0C, meter.sent[1].input[3]);   // T1 lower -500: 0xFE0C
     EXPECT_EQ(0xFE, meter.sent[1].input[4]);
     EXPECT_EQ(1, g_seen.runs);
-    EXPECT_EQ(U("miernik"), g_seen.name);
+    EXPECT_EQ(U("miernik - Ustawienia progów alarmowych"), g_seen.name);
     ASSERT_EQ(TQ246_CHANNELS, g_seen.present.size());
     EXPECT_TRUE(g_seen.present[7]);
     EXPECT_FALSE(g_seen.present[1]);

@@ -34,7 +34,7 @@ TEST(MeterAlarmsDialog, Tq246RowsRefusalAndOk) {
     std::vector<bool> present(TQ246_CHANNELS, true);
     present[2] = false;  // T3
     MeterAlarmsForm form(k_tq246_alarm_table, record, present);
-    CDialogMeterAlarms dialog(nullptr, "miernik", form);
+    CDialogMeterAlarms dialog(nullptr, MeterAlarmsTitle(k_tq246_alarm_table, "miernik", 0), form);
     dialog.Show();
     PumpEvents();
     EXPECT_EQ(wxString::FromUTF8("miernik - Ustawienia progów alarmowych"), dialog.GetTitle());

@@ -391,12 +391,12 @@ TEST_F(Tq231Meter, TheStatusReadsIntoTheSharedFields) {
     EXPECT_EQ(5, s->mode_sequence);
 }
 
-// The built commands of each model: the read-out (4), save-as (5), the
+// The built commands of each model: the alarms (3), the read-out (4), save-as (5), the
 // clock (7), erase (11), reset of min-max (12) and the memory test; the
 // others of the block are not offered yet.
 TEST_F(Tq231Meter, CommandsNeedTheLinkAndAPanelThatIsNotCharging) {
     RecordingMeter meter(&context, k_tq231_meter);
-    EXPECT_EQ((std::vector<int>{1, 4, 5, 7, 11, 12, 15}), Enabled(meter, 23100));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 15}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.on = 0; });
@@ -408,14 +408,14 @@ TEST_F(Tq231Meter, CommandsNeedTheLinkAndAPanelThatIsNotCharging) {
 
 TEST_F(Tq241Meter, CommandsOfTheTq241) {
     RecordingMeter meter(&context, k_tq241_meter);
-    EXPECT_EQ((std::vector<int>{1, 4, 5, 7, 11, 12, 16}), Enabled(meter, 24100));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 16}), Enabled(meter, 24100));
     Edit([](tq241_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24100));
 }
 
 TEST_F(Tq251Meter, CommandsOfTheTq251) {
     RecordingMeter meter(&context, k_tq251_meter);
-    EXPECT_EQ((std::vector<int>{1, 4, 5, 7, 11, 12, 15}), Enabled(meter, 25100));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 15}), Enabled(meter, 25100));
     Link(3);
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25100));
 }
@@ -585,7 +585,7 @@ TEST_F(Tq231Meter, APanelModeChangeHoldsTheCommandsUntilReported) {
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.counter = 6; });
     EXPECT_FALSE(meter.IsPanelModePending());
-    EXPECT_EQ(7u, Enabled(meter, 23100).size());
+    EXPECT_EQ(8u, Enabled(meter, 23100).size());
 }
 
 TEST_F(Tq231Meter, TheSequenceWrapsAround) {
@@ -613,7 +613,7 @@ TEST_F(Tq231Meter, AnUnreportedChangeEndsWithTheLinkOrItsTime) {
     EXPECT_TRUE(meter.IsPanelModePending());
     clock.Advance(1);
     EXPECT_FALSE(meter.IsPanelModePending());
-    EXPECT_EQ(7u, Enabled(meter, 23100).size());
+    EXPECT_EQ(8u, Enabled(meter, 23100).size());
 
     ASSERT_TRUE(meter.SetPanelMode(false));
     EXPECT_TRUE(meter.IsPanelModePending());
