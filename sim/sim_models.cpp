@@ -201,11 +201,13 @@ const std::vector<SimModel> &sim_models() {
     {"echo", nullptr, [](SimBench &b) { b.device = b.Add<SimEcho>(); }},
     {"ds1921", nullptr,
      [](SimBench &b) {
-         // The logger's name, as the program writes it: a text ended by NUL
-         // at the start of the general memory (CP1250: "Chłodnia 3").
+         // Page 0 holds the logger's name as the program writes it, a text
+         // ended by NUL (CP1250: "Chłodnia 3"); the other pages byte
+         // i = i * 7 + 1, which a peer's page reads are checked against.
          std::vector<uint8_t> general(512, 0);
          const uint8_t name[] = {'C', 'h', 0xB3, 'o', 'd', 'n', 'i', 'a', ' ', '3'};
          std::copy(std::begin(name), std::end(name), general.begin());
+         for (size_t i = 32; i < general.size(); ++i) general[i] = static_cast<uint8_t>(i * 7 + 1);
          SimDs1921 *part = on_onewire<SimDs1921>(b);
          part->SetMemory(0, general);
          running_clock(part);

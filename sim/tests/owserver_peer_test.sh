@@ -34,12 +34,17 @@ for _ in $(seq 50); do
 done
 [ "$found" = "/21.112233445566" ] || { echo "ROM id not found"; cat "$work/ows.log"; exit 1; }
 
-# The simulator's general memory holds byte i = i * 7 + 1.
+# The simulator's page 0 holds the name "Chłodnia 3" (CP1250) and NULs;
+# byte i of the other pages is i * 7 + 1.
 check_page() {
   local page=$1 got want i
   got=$(owread -s "$server" "/uncached/21.112233445566/pages/page.$page" | od -An -v -tx1 | tr -d ' \n')
   want=""
-  for i in $(seq 0 31); do want+=$(printf '%02x' $(( ((page * 32 + i) * 7 + 1) & 255 ))); done
+  if [ "$page" = 0 ]; then
+    want="4368b36f646e6961203300000000000000000000000000000000000000000000"
+  else
+    for i in $(seq 0 31); do want+=$(printf '%02x' $(( ((page * 32 + i) * 7 + 1) & 255 ))); done
+  fi
   [ "$got" = "$want" ] || { echo "page $page: $got"; echo "want:  $want"; exit 1; }
 }
 check_page 0
