@@ -6,10 +6,12 @@
 
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/DeviceFactory.h"
+#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/devices/loggers/LoggerName.h"
 #include "qvxcwin/devices/loggers/Tq217Readout.h"
+#include "qvxcwin/devices/loggers/Tq217Window.h"
 
 namespace {
 
@@ -178,5 +180,10 @@ bool CDeviceTQ217::EraseMemory() {
 namespace {
 
 const DeviceClassRegistrar k_classes({{3, "CDeviceTQ217", MakeModel<k_tq217_device, CDeviceTQ217>}});
+
+// The device window is a form window of the layer.
+const struct Registration {
+    Registration() { SetViewFactories("CViewTQ217Data", nullptr, MakeFormView<k_tq217_status_window>); }
+} k_registration;
 
 }  // namespace
