@@ -133,6 +133,7 @@ const StringEntry k_strings[] = {
     {1188, "RH - górny"},
     {1189, "Zbyt wiele przedziałów histogramu (najwyżej %s) !"},
     {1190, "Nieprawidłowe przedziały histogramu !"},
+    {1196, "Niewłaściwa wartość odstępu pomiędzy pomiarami\nWprowadź wartość z zakresu %u-%u sekund"},
     {1197, "Nie podano nazwy rejestratora !"},
     {1198, "Wprowadzona nazwa rejestratora:\n%s\nPodana nazwa wykorzystuje cały dostępny obszar na nazwę rejestratora\n i opis misji, w związku z czym wprowadzanie opisu misji nie będzie możliwe.\nCzy na pewno chcesz uniemożliwić wprowadzanie nazwy misji ?"},
     {1199, "Wprowadzona nazwa rejestratora:\n%s\nWprowadzona została nazwa rejestratora o długości %u znaków,\nco pozostawia %u znaków na przyszły opis misji.\nCzy na pewno chcesz ustawić podaną nazwę ?"},

@@ -87,6 +87,7 @@ const StringEntry k_strings[] = {
     {5205, "Ustawienie czasu w rejestratorze w czasie trwania rejestracji nie jest możliwe.\nW celu ustawienia czasu najpierw zakończ aktualnie trwającą rejestrację."},
     {5206, "Synchronizacja zegara spowoduje ustawienie czasu w rejestratorze\nna podstawie aktualnego czasu z zegara tego komputera.\n\nCzy chcesz teraz ustawić czas w rejestratorze ?"},
     {5208, "Czy na pewno chcesz zatrzymać rejestrację danych ?\n\n(następny start rejestracji spowoduje skasowanie dotychczas\nzebranych danych i rozpoczęcie rejestracji od nowa)\n"},
+    {5209, "TQ217 nr %d - odstęp między pomiarami"},
     {5213, "Czy na pewno skasować nazwę rejestratora TQ217 ?"},
     {5214, "Aktualnie brak trwającej rejestracji"},
     {5215, "Pamięć rejestracji jest pusta !"},

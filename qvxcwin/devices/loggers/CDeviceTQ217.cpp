@@ -10,6 +10,7 @@
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/devices/loggers/LoggerName.h"
+#include "qvxcwin/devices/loggers/Tq217MeasureRate.h"
 #include "qvxcwin/devices/loggers/Tq217Readout.h"
 #include "qvxcwin/devices/loggers/Tq217Window.h"
 
@@ -48,6 +49,7 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kStopMission, .states = k_mission_on, .run = Call<&D::StopMission>},
     {.offset = D::kEraseMemory, .run = Call<&D::EraseMemory>},
     {.offset = D::kEraseName, .run = Call<&D::EraseName>},
+    {.offset = D::kMeasureRate, .enabled = Call<&D::HasMeasureRate>, .run = Call<&D::WriteMeasureRate>},
 };
 
 int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemoryState(); }
@@ -56,6 +58,7 @@ const Tq217Dialogs k_program_dialogs{
     .name = [](unsigned serial, int capacity, std::string &name) {
         return RunLoggerNameDialog(k_tq217_name, "TQ217", static_cast<int>(serial), capacity, name);
     },
+    .measure_rate = Tq217RunMeasureRateDialog,
 };
 const Tq217Dialogs *g_dialogs = &k_program_dialogs;
 
@@ -175,6 +178,16 @@ bool CDeviceTQ217::EraseMemory() {
     const bool asked = IsMissionActive() ? Ask(5283, wxICON_WARNING) : Ask(5246, wxICON_QUESTION);
     if (!asked) return false;
     return Send(11, 1105);
+}
+
+bool CDeviceTQ217::WriteMeasureRate() {
+    if (!CheckCommunication()) return false;
+    const std::optional<Tq217Status> s = CopyStatus();
+    if (!s) return false;
+    uint32_t period = 0;
+    if (!ReceiveRecord(6, 1103, period, marshal_u32)) return false;
+    if (!WithSite([&] { return g_dialogs->measure_rate(s->Serial(), period); })) return false;
+    return SendRecord(7, 1104, period, marshal_u32);
 }
 
 namespace {

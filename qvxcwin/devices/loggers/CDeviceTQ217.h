@@ -15,6 +15,8 @@
 struct Tq217Dialogs {
     // The name (CP1250) of a device of the serial number, in the capacity.
     std::function<bool(unsigned serial, int capacity, std::string &name)> name;
+    // The measuring period in seconds.
+    std::function<bool(unsigned serial, uint32_t &period_s)> measure_rate;
 };
 
 class CDeviceTQ217 : public CDeviceModel {
@@ -39,6 +41,7 @@ public:
     bool EraseName();
     bool StopMission();
     bool EraseMemory();
+    bool WriteMeasureRate();
 
     static void SetDialogs(const Tq217Dialogs *dialogs);
 

@@ -31,6 +31,7 @@ public:
         EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
         sent.push_back(s);
         if (c.request->code == 100) *static_cast<tq217_ident_t *>(c.request->answer) = ident;
+        if (c.request->code == 6) *static_cast<uint32_t *>(c.request->answer) = 120;
         return true;
     }
     std::vector<uint32_t> Codes() const {
@@ -62,6 +63,11 @@ protected:
             name = "Hala B";
             return true;
         };
+        dialogs.measure_rate = [this](unsigned, uint32_t &period) {
+            given_period = period;
+            period = 600;
+            return true;
+        };
         CDeviceTQ217::SetDialogs(&dialogs);
     }
     void TearDown() override {
@@ -73,9 +79,9 @@ protected:
         context.link_state = state;
         qvxc_device_unlock(&context);
     }
-    void Set(const Fields &f, int32_t variant = 1) {
+    void Set(const Fields &f, int32_t variant = 1, uint32_t hardware = 3, uint32_t software = 2) {
         tq217_status_t s{};
-        s.head = {variant, 3, 2};
+        s.head = {variant, hardware, software};
         s.block.logging = f.logging;
         s.block.rate_min = f.rate;
         s.block.start_key = f.key;
@@ -95,6 +101,7 @@ protected:
     unsigned given_serial = 0;
     int given_capacity = 0;
     std::string given_name;
+    uint32_t given_period = 0;
 };
 
 using D = CDeviceTQ217;
@@ -219,4 +226,20 @@ TEST_F(Tq217Device, AVariantWithoutAReadOutReadsNothingAndSavesNoFile) {
     Set({0, 1, 0, 0, 0}, 1);
     EXPECT_FALSE(device.OnCommand(Id(D::kSaveLog)));
     EXPECT_EQ(LoadString(5215), prompt.Messages().back());
+}
+
+TEST_F(Tq217Device, TheMeasuringPeriodIsReadEditedAndWritten) {
+    TestDevice device(&context);
+    Set({0, 1, 0, 0, 5}, 1, 1, 5);
+    EXPECT_FALSE(device.IsCommandEnabled(Id(D::kMeasureRate)));
+    Set({1, 1, 0, 0, 5}, 1, 1, 6);
+    // Offered during a mission too: it is not the mission's interval.
+    EXPECT_TRUE(device.IsCommandEnabled(Id(D::kMeasureRate)));
+    ASSERT_TRUE(device.OnCommand(Id(D::kMeasureRate)));
+    EXPECT_EQ(120u, given_period);
+    ASSERT_EQ((std::vector<uint32_t>{6, 7}), device.Codes());
+    EXPECT_EQ(1103u, device.sent[0].caption);
+    EXPECT_EQ(1104u, device.sent[1].caption);
+    // 600 s as the device takes it: four bytes, low first.
+    EXPECT_EQ((std::vector<uint8_t>{0x58, 0x02, 0, 0}), device.sent[1].input);
 }

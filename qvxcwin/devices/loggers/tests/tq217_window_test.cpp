@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/devices/loggers/Tq217MeasureRate.h"
 #include "qvxcwin/devices/loggers/Tq217Window.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -145,4 +146,32 @@ TEST(Tq217Window, TheMeasuringPeriodOnlyWhereTheDeviceHasIt) {
     EXPECT_FALSE(Cell(Tq217StatusCells(s, true), kTq217PeriodLabel).enabled);
     // Without the link nothing is live.
     for (const FormCell &c : Tq217StatusCells(s, false)) EXPECT_FALSE(c.enabled) << c.id;
+}
+
+TEST(Tq217MeasureRate, ThePeriodTakes30To2550Seconds) {
+    const struct {
+        const char *text;
+        bool ok;
+        uint32_t period;
+    } cases[] = {{"30", true, 30}, {"2550", true, 2550}, {"29", false, 0}, {"2551", false, 0}, {"abc", false, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Tq217MeasureRateForm form(120);
+        EXPECT_EQ(wxString("120"), form.Text(Tq217MeasureRateForm::kPeriod));
+        form.SetText(Tq217MeasureRateForm::kPeriod, c.text);
+        std::optional<FormError> error = form.Validate();
+        if (!error) error = form.Commit();
+        EXPECT_EQ(!c.ok, error.has_value());
+        if (c.ok) {
+            EXPECT_EQ(c.period, form.Period());
+        } else {
+            EXPECT_EQ(1196u, error->message_id);
+            EXPECT_EQ(wxICON_ERROR, error->icon);
+            EXPECT_EQ(wxString::FromUTF8("Niewłaściwa wartość odstępu pomiędzy pomiarami\nWprowadź wartość z zakresu "
+                                         "30-2550 sekund"),
+                      error->Text());
+            // The device's period stays as it was.
+            EXPECT_EQ(120u, form.Period());
+        }
+    }
 }
