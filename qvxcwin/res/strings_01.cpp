@@ -166,6 +166,7 @@ const StringEntry k_strings[] = {
     {1180, "nieokreślony"},
     {1181, "do zatrzymania"},
     {1182, "Nazwa: %s"},
+    {1200, "Niepoprawna wartość okresu rejestracji danych\n\nDopuszczalny zakres to %u-%u minut"},
     {1209, "%s - status rejestratora"},
     {1239, "Nazwa rejestratora"},
     {1240, "Numer seryjny rejestratora"},

@@ -13,6 +13,7 @@
 #include "qvxcwin/devices/loggers/Tq217MeasureRate.h"
 #include "qvxcwin/devices/loggers/Tq217Readout.h"
 #include "qvxcwin/devices/loggers/Tq217Window.h"
+#include "qvxcwin/res/Cp1250.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kStopMission, .states = k_mission_on, .run = Call<&D::StopMission>},
     {.offset = D::kEraseMemory, .run = Call<&D::EraseMemory>},
     {.offset = D::kEraseName, .run = Call<&D::EraseName>},
+    {.offset = D::kRestoreLog, .run = Call<&D::RestoreLog>},
     {.offset = D::kMeasureRate, .enabled = Call<&D::HasMeasureRate>, .run = Call<&D::WriteMeasureRate>},
 };
 
@@ -59,6 +61,7 @@ const Tq217Dialogs k_program_dialogs{
         return RunLoggerNameDialog(k_tq217_name, "TQ217", static_cast<int>(serial), capacity, name);
     },
     .measure_rate = Tq217RunMeasureRateDialog,
+    .restore = Tq217RunLogRestoreDialog,
 };
 const Tq217Dialogs *g_dialogs = &k_program_dialogs;
 
@@ -109,12 +112,22 @@ bool CDeviceTQ217::HasMeasureRate() {
     return s && s->HasMeasureRate();
 }
 
-ReadoutMaker CDeviceTQ217::Readouts() {
-    return [this]() -> std::unique_ptr<LogReadout> {
+ReadoutMaker CDeviceTQ217::Readouts(const Tq217RestoreValues *restore) {
+    return [this, restore]() -> std::unique_ptr<LogReadout> {
         const std::optional<Tq217Status> s = CopyStatus();
         if (!s) return nullptr;
-        return std::make_unique<Tq217Readout>(*s, ReadoutSiteName(*this), GetName());
+        auto readout = std::make_unique<Tq217Readout>(*s, ReadoutSiteName(*this), GetName());
+        if (restore != nullptr) readout->SetRestore(*restore);
+        return readout;
     };
+}
+
+bool CDeviceTQ217::RestoreLog() {
+    if (!CheckCommunication()) return false;
+    if (Tq217VariantOf(GetVariant()).request == 0) return false;
+    Tq217RestoreValues values;
+    if (!WithSite([&] { return g_dialogs->restore(FromCp1250(GetName()), values); })) return false;
+    return ReadLogToDocument(*this, Readouts(&values), true);
 }
 
 bool CDeviceTQ217::ReadLog() {

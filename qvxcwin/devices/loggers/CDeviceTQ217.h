@@ -9,6 +9,7 @@
 
 #include "qvxcwin/app/CDeviceModel.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/loggers/Tq217LogRestore.h"
 #include "qvxcwin/devices/loggers/Tq217Status.h"
 
 // The TQ-217's dialogs; tests put their own in their place.
@@ -17,6 +18,8 @@ struct Tq217Dialogs {
     std::function<bool(unsigned serial, int capacity, std::string &name)> name;
     // The measuring period in seconds.
     std::function<bool(unsigned serial, uint32_t &period_s)> measure_rate;
+    // The emergency read-out's values.
+    std::function<bool(const wxString &device_name, Tq217RestoreValues &values)> restore;
 };
 
 class CDeviceTQ217 : public CDeviceModel {
@@ -35,6 +38,7 @@ public:
     bool HasMeasureRate();
 
     bool ReadLog();
+    bool RestoreLog();
     bool SaveLog();
     bool SynchronizeClock();
     bool WriteName();
@@ -46,7 +50,7 @@ public:
     static void SetDialogs(const Tq217Dialogs *dialogs);
 
 private:
-    ReadoutMaker Readouts();
+    ReadoutMaker Readouts(const Tq217RestoreValues *restore = nullptr);
     bool WithSite(const std::function<bool()> &dialog);
 };
 

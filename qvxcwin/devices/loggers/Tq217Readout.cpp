@@ -202,6 +202,12 @@ DeviceRequest Tq217Readout::Request(bool emergency) {
     m_info.from = 0;
     m_info.to = 0x7FFFFFFF;
     m_info.by_index = emergency ? 1 : 0;
+    if (emergency) {
+        m_info.rate_min = m_restore.interval;
+        m_info.first_index = m_restore.first;
+        m_info.last_index = m_restore.last;
+        m_info.end_time = m_restore.end_time;
+    }
     DeviceRequest request{};
     request.code = m_status.VariantRow().request;
     request.request = &m_info;

@@ -8,6 +8,7 @@
 
 #include "common/records/tq217_records.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/loggers/Tq217LogRestore.h"
 #include "qvxcwin/devices/loggers/Tq217Status.h"
 
 // The answers into the log, with the thresholds and resolution of the
@@ -20,6 +21,8 @@ void Tq217WriteHeader(CLogData &log, const Tq217Status &status, const std::strin
 class Tq217Readout : public LogReadout {
 public:
     Tq217Readout(const Tq217Status &status, std::string site_name, std::string device_name);
+    // An emergency read-out's values, asked before it.
+    void SetRestore(const Tq217RestoreValues &values) { m_restore = values; }
     unsigned EmptyMessage() const override;
     std::string DocumentName() const override;
     std::string FileName() const override;
@@ -36,6 +39,7 @@ private:
     std::string m_site;
     std::string m_device;
     tq217_log_info_t m_info{};
+    Tq217RestoreValues m_restore{};
     std::unique_ptr<tq217_log_samples_ext_t> m_rh;
     std::unique_ptr<tq217_log_samples_t> m_t;
 };

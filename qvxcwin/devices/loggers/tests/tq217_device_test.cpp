@@ -68,6 +68,10 @@ protected:
             period = 600;
             return true;
         };
+        dialogs.restore = [this](const wxString &name, Tq217RestoreValues &) {
+            given_name = std::string(name.mb_str());
+            return false;
+        };
         CDeviceTQ217::SetDialogs(&dialogs);
     }
     void TearDown() override {
@@ -242,4 +246,15 @@ TEST_F(Tq217Device, TheMeasuringPeriodIsReadEditedAndWritten) {
     EXPECT_EQ(1104u, device.sent[1].caption);
     // 600 s as the device takes it: four bytes, low first.
     EXPECT_EQ((std::vector<uint8_t>{0x58, 0x02, 0, 0}), device.sent[1].input);
+}
+
+TEST_F(Tq217Device, ACancelledEmergencyReadOutReadsNothing) {
+    TestDevice device(&context);
+    // Offered whatever the memory holds.
+    Set({0, 1, 0, 0, 0});
+    ASSERT_TRUE(device.IsCommandEnabled(Id(D::kRestoreLog)));
+    EXPECT_FALSE(device.OnCommand(Id(D::kRestoreLog)));
+    EXPECT_EQ("TQ217", given_name);
+    EXPECT_TRUE(prompt.shown().empty());
+    EXPECT_TRUE(device.sent.empty());
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/devices/loggers/Tq217Readout.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 
@@ -236,4 +237,30 @@ TEST(Tq217Readout, TheRequestOfEachVariant) {
     empty.r.block.record_count = 1;
     EXPECT_EQ(0u, Tq217Readout(empty, "", "").EmptyMessage());
     EXPECT_EQ("Bezpo\x9Credni odczyt z pami\xEA" "ci TQ217 nr 2170", Tq217Readout(empty, "", "").DocumentName());
+}
+
+TEST(Tq217Readout, AnEmergencyReadOutSendsTheDialogsValues) {
+    Tq217Readout readout(Status(3, 0, 0, 0, 0), "", "");
+    Tq217RestoreValues values;
+    values.interval = 5;
+    values.first = 4;
+    values.last = 2;
+    values.end_time = 1767225600;
+    readout.SetRestore(values);
+    DeviceRequest request = readout.Request(true);
+    std::vector<uint8_t> input;
+    ASSERT_TRUE(RequestInputBytes(request, input));
+    // from, to, the emergency flag, interval, first, last, end time.
+    Bytes expected;
+    expected.U32(0).U32(0x7FFFFFFF);
+    expected.b.push_back(1);
+    expected.U32(5).S32(4).S32(2).U32(1767225600);
+    EXPECT_EQ(expected.b, input);
+    // A normal read-out sends zeros whatever was asked before.
+    ASSERT_TRUE(RequestInputBytes(readout.Request(false), input));
+    Bytes normal;
+    normal.U32(0).U32(0x7FFFFFFF);
+    normal.b.push_back(0);
+    normal.U32(0).S32(0).S32(0).U32(0);
+    EXPECT_EQ(normal.b, input);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "common/time_calendar.h"
+#include "qvxcwin/devices/loggers/Tq217LogRestore.h"
 #include "qvxcwin/devices/loggers/Tq217MeasureRate.h"
 #include "qvxcwin/devices/loggers/Tq217Window.h"
 #include "qvxcwin/res/StringTable.h"
@@ -173,5 +175,40 @@ TEST(Tq217MeasureRate, ThePeriodTakes30To2550Seconds) {
             // The device's period stays as it was.
             EXPECT_EQ(120u, form.Period());
         }
+    }
+}
+
+TEST(Tq217LogRestore, IntervalRecordsAndTheEndOfLogging) {
+    const struct {
+        const char *interval, *first, *last;
+        bool ok;
+        int32_t first_record, last_record;
+    } cases[] = {
+        {"10", "5", "3", true, 4, 2},  // asked in that order
+        {"1", "", "0", true, -1, -1},
+        {"255", "1", "", true, 0, -1},
+        {"0", "", "", false, 0, 0},
+        {"256", "", "", false, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.interval);
+        Tq217RestoreForm form;
+        EXPECT_EQ(wxString("10"), form.Text(Tq217RestoreForm::kInterval));
+        form.SetText(Tq217RestoreForm::kInterval, c.interval);
+        form.SetText(Tq217RestoreForm::kFirst, c.first);
+        form.SetText(Tq217RestoreForm::kLast, c.last);
+        // 2026-03-01 14:30:45 local: the seconds are dropped.
+        form.SetEnd(wxDateTime(1, wxDateTime::Mar, 2026, 14, 30, 45));
+        const std::optional<FormError> error = form.Commit();
+        EXPECT_EQ(!c.ok, error.has_value());
+        if (!c.ok) {
+            EXPECT_EQ(1200u, error->message_id);
+            EXPECT_EQ(wxString::FromUTF8("Niepoprawna wartość okresu rejestracji danych\n\nDopuszczalny zakres to 1-255 minut"),
+                      error->Text());
+            continue;
+        }
+        EXPECT_EQ(c.first_record, form.m_values.first);
+        EXPECT_EQ(c.last_record, form.m_values.last);
+        EXPECT_EQ(static_cast<uint32_t>(time_make_local(2026, 3, 1, 14, 30, 0)), form.m_values.end_time);
     }
 }
