@@ -4,6 +4,7 @@
 
 #include <wx/textctrl.h>
 
+#include "qvxcwin/devices/loggers/Tq217LogRestore.h"
 #include "qvxcwin/devices/loggers/Tq217MeasureRate.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
@@ -33,4 +34,31 @@ TEST(Tq217Dialogs, MeasuringPeriod) {
     EXPECT_EQ(1u, prompt.Messages().size());
     EXPECT_EQ(wxID_OK, dialog.GetReturnCode());
     EXPECT_EQ(2550u, form.Period());
+}
+
+TEST(Tq217Dialogs, EmergencyReadOut) {
+    Tq217RestoreForm form;
+    CDialogTQ217LogRestore dialog(nullptr, "Piwnica", form);
+    dialog.Show();
+    PumpEvents();
+    EXPECT_EQ(wxString("Piwnica - Awaryjny odczyt danych"), dialog.GetTitle());
+    auto *interval = dynamic_cast<wxTextCtrl *>(dialog.FindWindow(Tq217RestoreForm::kInterval));
+    auto *first = dynamic_cast<wxTextCtrl *>(dialog.FindWindow(Tq217RestoreForm::kFirst));
+    ASSERT_NE(nullptr, interval);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(wxString("10"), interval->GetValue());
+    ScriptedPrompt prompt;
+    interval->ChangeValue("0");
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog.OnOK(ok);
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_TRUE(dialog.IsShown());
+    interval->ChangeValue("15");
+    first->ChangeValue("5");
+    dialog.OnOK(ok);
+    EXPECT_EQ(wxID_OK, dialog.GetReturnCode());
+    EXPECT_EQ(15u, form.m_values.interval);
+    EXPECT_EQ(4, form.m_values.first);
+    EXPECT_EQ(-1, form.m_values.last);
+    EXPECT_NE(0u, form.m_values.end_time);
 }
