@@ -180,6 +180,8 @@ TEST_F(DeviceViewsTest, TheStateLineFollowsTheLinkAndTheTreePageFilters) {
 }
 
 TEST_F(DeviceViewsTest, AModelWithoutItsViewGetsTheFrameworkWindow) {
+    // The TQ-217 stands for a model without a window of its own.
+    SetViewFactories("CViewTQ217Data", nullptr, nullptr);
     CViewDevicePlaceholder *view = AddDevice<CViewDevicePlaceholder>();
     ASSERT_NE(nullptr, view);
     ASSERT_TRUE(PumpUntil([&] { return StateText(view) == "Komunikacja: Ok"; }));

@@ -247,7 +247,7 @@ TEST_F(SiteWindowsTest, EveryRecognisedDeviceOpensItsStatusWindow) {
                  dynamic_cast<CDocTemplate *>(documents[0]->GetDocumentTemplate())->row().view);
     auto *child = dynamic_cast<CChildFrame *>(documents[0]->GetFirstView()->GetFrame());
     ASSERT_NE(nullptr, child);
-    EXPECT_EQ(wxString("TQ217"), child->GetTitle());
+    EXPECT_EQ(wxString("TQ217 - status rejestratora"), child->GetTitle());
     // Its toolbar: start, stop, history, save and the remaining commands.
     wxToolBar *toolbar = child->GetFrameToolBar();
     ASSERT_NE(nullptr, toolbar);

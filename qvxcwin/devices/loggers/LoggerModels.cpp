@@ -1,33 +1,11 @@
-// The loggers TQ-217, ZO-421V and TQ-414: their command tables and Status
-// windows, registered with the site's factory by kind code. They have no
-// behaviour of their own yet: each is a model row of the device model
-// base (the TQ-224 is CDeviceTQ224).
+// The loggers ZO-421V and TQ-414: their command tables and Status windows,
+// registered with the site's factory by kind code. They have no behaviour
+// of their own yet: each is a model row of the device model base (the
+// TQ-224 is CDeviceTQ224, the TQ-217 CDeviceTQ217).
 #include "qvxcwin/app/CDeviceModel.h"
 #include "qvxcwin/app/DeviceFactory.h"
 
 namespace {
-
-constexpr int32_t k_tq217_base = 21700;
-constexpr DeviceCommandRow k_tq217_commands[] = {
-    CommandRow(k_tq217_base + 1, 1058, 268, 0, 1),  // Status
-    SeparatorRow(0),
-    CommandRow(k_tq217_base + 9, 1083, 213, 1),  // Start misji
-    CommandRow(k_tq217_base + 10, 1084, 220, 1),  // Stop misji
-    SeparatorRow(1),
-    CommandRow(k_tq217_base + 4, 1082, 263, 1),  // Historia pomiarów
-    CommandRow(k_tq217_base + 13, 1834, 263, 0),  // Awaryjny odczyt historii pomiarów
-    SeparatorRow(1),
-    CommandRow(k_tq217_base + 5, 1085, 224, 1),  // Zapis danych do pliku
-    SeparatorRow(1),
-    CommandRow(k_tq217_base + 11, 1086, 263, 0),  // Kasowanie pamięci
-    SeparatorRow(0),
-    CommandRow(k_tq217_base + 6, 1087, 267, 0),  // Ustawienie nazwy
-    CommandRow(k_tq217_base + 7, 1088, 269, 0),  // Ustawienie czasu
-    CommandRow(k_tq217_base + 8, 1078, 267, 0),  // Ustawienie okresu pomiaru
-    SeparatorRow(0),
-    CommandRow(k_tq217_base + 12, 1089, 267, 0),  // Kasowanie nazwy
-    EndRow(),
-};
 
 constexpr int32_t k_tq421a_base = 42100;
 constexpr DeviceCommandRow k_tq421a_commands[] = {
@@ -72,15 +50,12 @@ constexpr DeviceCommandRow k_tq414_commands[] = {
     EndRow(),
 };
 
-constexpr DeviceModelInfo k_tq217{.command_base = 21700, .commands = k_tq217_commands, .status_command = 21701,
-                                 .status_view = "CViewTQ217Data"};
 constexpr DeviceModelInfo k_tq421a{.command_base = 42100, .commands = k_tq421a_commands, .status_command = 42101,
                                  .status_view = "CViewTQ421AData"};
 constexpr DeviceModelInfo k_tq414{.command_base = 41400, .commands = k_tq414_commands, .status_command = 41401,
                                  .status_view = "CViewTQ414Data"};
 
 const DeviceClassRegistrar k_classes({
-    {3, "CDeviceTQ217", MakeModel<k_tq217>},
     {8, "CDeviceTQ421A", MakeModel<k_tq421a>},
     {16, "CDeviceTQ414", MakeModel<k_tq414>},
 });

@@ -1,0 +1,311 @@
+#include "qvxcwin/devices/loggers/Tq217Window.h"
+
+#include <cstdlib>
+
+#include <wx/colour.h>
+
+#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/app/CViewDeviceData.h"
+#include "qvxcwin/controls/FormatOptions.h"
+#include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+const wxColour k_red(255, 0, 0);
+const wxColour k_green(0, 128, 0);
+const wxColour k_blue(0, 0, 255);
+// Before 1971 the device's clock or start time was never set.
+constexpr int32_t k_time_valid_from = 31536000;
+
+wxString celsius() { return wxString::FromUTF8("\u00B0C"); }
+
+wxString date_time(int64_t time) {
+    wxString text;
+    FormatDateTime(text, time, true);
+    return text;
+}
+
+// Hundredths with two digits after the options' separator.
+wxString hundredths(int32_t value, const wxString &unit) {
+    const int64_t magnitude = std::llabs(static_cast<int64_t>(value));
+    return wxString::Format("%s%u%c%02u %s", value < 0 ? "-" : "", static_cast<unsigned>(magnitude / 100),
+                            GetFormatOptions().DecimalSeparator(), static_cast<unsigned>(magnitude % 100), unit);
+}
+
+wxString minutes_text(uint64_t m) {
+    if (m < 60) return wxString::Format("%u min ", static_cast<unsigned>(m));
+    if (m < 1440) return wxString::Format("%u h %02u min ", static_cast<unsigned>(m / 60), static_cast<unsigned>(m % 60));
+    return wxString::Format("%u d %02u h %02u min ", static_cast<unsigned>(m / 1440),
+                            static_cast<unsigned>(m / 60 % 24), static_cast<unsigned>(m % 60));
+}
+
+wxString countdown(uint32_t s) {
+    if (s <= 60) return wxString::Format(LoadString(1170), s);
+    if (s < 3600) return wxString::Format(LoadString(1171), s / 60, s % 60);
+    return wxString::Format(LoadString(1172), s / 3600, s / 60 % 60, s % 60);
+}
+
+// A measurement with the device's error codes (32766 calibration, 32767
+// measurement).
+FormCell measured(int id, int32_t value, bool calibration, const std::function<wxString(int32_t)> &show) {
+    if (value == 32767) return {.id = id, .text = LoadString(1178), .alarm = true};
+    if (calibration && value == 32766) return {.id = id, .text = LoadString(1179), .alarm = true};
+    return {.id = id, .text = show(value)};
+}
+
+constexpr int k_timing[] = {kTq217Start, kTq217End, kTq217Duration, kTq217Planned, kTq217FirstSince,
+                            kTq217LastSince, kTq217CountSince, kTq217FirstHeld, kTq217LastHeld,
+                            kTq217CountHeld, kTq217MemoryUse};
+constexpr int k_mission[] = {kTq217Description, kTq217Interval, kTq217FullMode, kTq217HiRes};
+constexpr int k_humidity[] = {kTq217HumidityLabel, kTq217Humidity, kTq217RhLow, kTq217RhHigh,
+                              kTq217DewPointLabel, kTq217DewPoint, kTq217MixingLabel, kTq217MixingRatio,
+                              kTq217EnthalpyLabel, kTq217Enthalpy};
+
+void timing_cells(const Tq217Status &s, std::vector<FormCell> &cells) {
+    const tq217_status_block_t &b = s.r.block;
+    const uint32_t n = s.Records();
+    if (n == 0) {
+        // Kept settings without a sample: nothing to date.
+        for (int id : k_timing) cells.push_back({.id = id});
+        return;
+    }
+    const uint64_t start = b.mission_start;
+    const uint64_t rate_s = uint64_t{static_cast<uint32_t>(b.rate_min)} * 60;
+    const bool start_bad = static_cast<int32_t>(b.mission_start) < k_time_valid_from;
+    const FormCell start_cell = start_bad ? FormCell{.id = 0, .text = LoadString(11), .alarm = true}
+                                          : FormCell{.id = 0, .text = date_time(static_cast<int64_t>(start))};
+    auto at = [&](int id, const FormCell &like) {
+        FormCell c = like;
+        c.id = id;
+        cells.push_back(c);
+    };
+    at(kTq217Start, start_cell);
+    if (b.stop_delay != 0) {
+        cells.push_back({.id = kTq217End,
+                         .text = date_time(static_cast<int64_t>(
+                             start + (uint64_t{static_cast<uint32_t>(b.stop_delay)} + n - 1) * rate_s))});
+        cells.push_back({.id = kTq217Planned,
+                         .text = wxString::Format("%u min ", static_cast<unsigned>(b.rate_min) *
+                                                                 static_cast<unsigned>(b.stop_delay))});
+    } else {
+        cells.push_back({.id = kTq217End, .text = LoadString(1180)});
+        cells.push_back({.id = kTq217Planned, .text = LoadString(1181)});
+    }
+    cells.push_back({.id = kTq217Duration, .text = minutes_text(uint64_t{n - 1} * static_cast<uint32_t>(b.rate_min))});
+    const uint64_t last_taken = start + (uint64_t{b.record_count} - 1) * rate_s;
+    at(kTq217FirstSince, start_cell);
+    cells.push_back({.id = kTq217LastSince, .text = date_time(static_cast<int64_t>(last_taken))});
+    cells.push_back({.id = kTq217CountSince, .text = wxString::Format("%u ", b.record_count)});
+    const uint64_t held = uint64_t{n - 1} * rate_s;
+    const uint64_t first = b.rollover != 0 ? last_taken - held : start;
+    const uint64_t last = b.rollover != 0 ? last_taken : start + held;
+    if (start_bad) at(kTq217FirstHeld, start_cell);
+    else cells.push_back({.id = kTq217FirstHeld, .text = date_time(static_cast<int64_t>(first))});
+    cells.push_back({.id = kTq217LastHeld, .text = date_time(static_cast<int64_t>(last))});
+    cells.push_back({.id = kTq217CountHeld, .text = wxString::Format("%u ", n)});
+    const uint32_t capacity = s.VariantRow().capacity;
+    if (b.record_count > capacity) {
+        cells.push_back({.id = kTq217MemoryUse, .text = LoadString(1173), .alarm = true});
+    } else {
+        const uint64_t use = (uint64_t{b.record_count} * 10000 + capacity / 2) / capacity;
+        cells.push_back({.id = kTq217MemoryUse, .text = wxString::Format("%u.%02u %% ", static_cast<unsigned>(use / 100),
+                                                                         static_cast<unsigned>(use % 100))});
+    }
+}
+
+}  // namespace
+
+std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
+    const tq217_status_block_t &b = s.r.block;
+    std::vector<FormCell> cells;
+    if (!usable) {
+        for (int id : {kTq217Version, kTq217Serial, kTq217Name, kTq217Battery, kTq217State, kTq217Clock,
+                       kTq217Lifetime, kTq217Period, kTq217Temperature, kTq217TLow, kTq217THigh})
+            cells.push_back({.id = id, .enabled = false});
+        for (int id : k_timing) cells.push_back({.id = id, .enabled = false});
+        for (int id : k_mission) cells.push_back({.id = id, .enabled = false});
+        for (int id : k_humidity) cells.push_back({.id = id, .enabled = false});
+        cells.push_back({.id = kTq217PeriodLabel, .enabled = false});
+        return cells;
+    }
+    const wxString name = FromCp1250(s.Name());
+    cells.push_back({.id = kTq217Name, .text = CViewDeviceData::WrapText(name, k_tq217_text_line),
+                     .tooltip = wxString::Format(LoadString(1182), name)});
+    cells.push_back({.id = kTq217Serial, .text = wxString::Format("%u", s.Serial())});
+    cells.push_back({.id = kTq217Version, .text = wxString::Format("%s H%uS%u", s.VariantRow().model,
+                                                                   s.r.head.hardware_version, s.r.head.software_version)});
+    // Battery: s3 bit 4 very weak, bit 3 weak.
+    const bool very_weak = b.s3_bit4 != 0, weak = b.s3_bit3 != 0;
+    cells.push_back({.id = kTq217Battery, .text = LoadString(very_weak ? 1177 : weak ? 1164 : 1163),
+                     .alarm = very_weak || weak, .colour = k_green});
+    const bool clock_error = static_cast<int32_t>(s.r.device_time) < k_time_valid_from || b.s2_bit4 != 0;
+    cells.push_back({.id = kTq217Clock, .text = date_time(s.r.device_time) + " ", .alarm = clock_error});
+    cells.push_back({.id = kTq217Lifetime, .text = wxString::Format("%u ", b.mission_value)});
+    const bool period = s.HasMeasureRate();
+    cells.push_back({.id = kTq217PeriodLabel, .enabled = period});
+    cells.push_back({.id = kTq217Period, .text = period ? wxString::Format("%u sec ", static_cast<unsigned>(b.interval_s))
+                                                         : wxString(),
+                     .enabled = period});
+
+    const int state = s.MemoryState();
+    const bool current = state >= k_logger_recording;
+    cells.push_back({.id = kTq217MissionGroup, .text = LoadString(current ? 1167 : 1165)});
+    FormCell state_cell{.id = kTq217State};
+    if (state == k_logger_recording) {
+        state_cell.text = LoadString(1168);
+        state_cell.colour = k_green;
+    } else if (state == k_tq217_key_wait) {
+        state_cell.text = LoadString(1169);
+        state_cell.colour = k_blue;
+    } else if (state == k_tq217_delayed) {
+        const int64_t s_left = (int64_t{b.start_delay} + 1) * 60 - int64_t{s.r.device_time % 60};
+        state_cell.text = countdown(static_cast<uint32_t>(std::max<int64_t>(s_left, 0)));
+        state_cell.colour = k_blue;
+    } else {
+        state_cell.text = LoadString(1166);
+        state_cell.colour = k_red;
+    }
+    cells.push_back(state_cell);
+
+    const bool timing = state == k_logger_kept || state == k_logger_recording;
+    if (timing) timing_cells(s, cells);
+    else
+        for (int id : k_timing) cells.push_back({.id = id, .enabled = false});
+    const bool mission = state != k_logger_empty;
+    if (mission) {
+        const wxString description = FromCp1250(s.Description());
+        cells.push_back({.id = kTq217Description, .text = CViewDeviceData::WrapText(description, k_tq217_text_line),
+                         .tooltip = wxString::Format(LoadString(1176), description)});
+        cells.push_back({.id = kTq217Interval, .text = wxString::Format("%u min ", static_cast<unsigned>(b.rate_min))});
+        cells.push_back({.id = kTq217FullMode, .text = LoadString(b.rollover != 0 ? 1174 : 1175)});
+        if (s.HasHighResolution())
+            cells.push_back({.id = kTq217HiRes, .text = LoadString(b.high_resolution != 0 ? 57649 : 13)});
+        else
+            cells.push_back({.id = kTq217HiRes, .enabled = false});
+    } else {
+        for (int id : k_mission) cells.push_back({.id = id, .enabled = false});
+    }
+
+    // Measurements: the humidity rows for the humidity variants only.
+    if (s.HasHumidity()) {
+        const wxString percent = "%";
+        cells.push_back(measured(kTq217Humidity, b.humidity, true, [&](int32_t v) { return LoggerTenths(v, percent); }));
+        cells.push_back({.id = kTq217RhLow, .text = LoggerTenths(b.rh_low, percent), .alarm = b.s3_bit7 != 0});
+        cells.push_back({.id = kTq217RhHigh, .text = LoggerTenths(b.rh_high, percent), .alarm = b.s3_bit0 != 0});
+        cells.push_back(measured(kTq217DewPoint, b.dew_point, false, [](int32_t v) { return LoggerTenths(v, celsius()); }));
+        cells.push_back(measured(kTq217MixingRatio, b.mixing_ratio, false, [](int32_t v) { return hundredths(v, "g/kg"); }));
+        cells.push_back(measured(kTq217Enthalpy, b.enthalpy, false, [](int32_t v) { return LoggerTenths(v, "kJ/kg"); }));
+        for (int id : {kTq217HumidityLabel, kTq217DewPointLabel, kTq217MixingLabel, kTq217EnthalpyLabel})
+            cells.push_back({.id = id});
+    } else if (s.Variant() >= 3 && s.Variant() <= 6) {
+        for (int id : k_humidity) cells.push_back({.id = id, .enabled = false});
+    }
+    const Tq217Variant &v = s.VariantRow();
+    if (b.temperature == 32764)
+        cells.push_back({.id = kTq217Temperature, .text = LoggerTenths(v.t_max, celsius(), "> "), .alarm = true});
+    else if (b.temperature == 32765)
+        cells.push_back({.id = kTq217Temperature, .text = LoggerTenths(v.t_min, celsius(), "< "), .alarm = true});
+    else
+        cells.push_back(measured(kTq217Temperature, b.temperature, true, [](int32_t t) { return LoggerTenths(t, celsius()); }));
+    cells.push_back({.id = kTq217TLow, .text = LoggerTenths(b.t_low, celsius()), .alarm = b.s3_bit2 != 0});
+    cells.push_back({.id = kTq217THigh, .text = LoggerTenths(b.t_high, celsius()), .alarm = b.s3_bit1 != 0});
+    return cells;
+}
+
+namespace {
+
+using I = FormItem;
+constexpr FormItem k_layout[] = {
+    {.kind = I::kGroup, .id = 1485, .text = "Rejestrator TQ-217"},
+    {.kind = I::kLabel, .text = "Nazwa:"},
+    {.kind = I::kDisplay, .id = kTq217Name, .width = k_tq217_text_line, .lines = 2, .tooltip = 1239},
+    {.kind = I::kLabel, .text = "Nr seryjny:"},
+    {.kind = I::kDisplay, .id = kTq217Serial, .width = k_tq217_text_line, .tooltip = 1240},
+    {.kind = I::kLabel, .text = "Wersja:"},
+    {.kind = I::kDisplay, .id = kTq217Version, .width = k_tq217_text_line, .tooltip = 1241},
+    {.kind = I::kGroup, .id = 1525, .text = "Status"},
+    {.kind = I::kLabel, .text = "Bateria:"},
+    {.kind = I::kDisplay, .id = kTq217Battery, .width = k_tq217_text_line, .tooltip = 1242},
+    {.kind = I::kLabel, .text = "Stan:"},
+    {.kind = I::kDisplay, .id = kTq217State, .width = k_tq217_text_line, .tooltip = 1243},
+    {.kind = I::kLabel, .text = "Data i czas:"},
+    {.kind = I::kDisplay, .id = kTq217Clock, .width = k_tq217_text_line, .tooltip = 1244, .alarm_tooltip = 1245},
+    {.kind = I::kLabel, .text = "Liczba próbek:"},
+    {.kind = I::kDisplay, .id = kTq217Lifetime, .width = k_tq217_text_line, .align = 2, .tooltip = 1246},
+    {.kind = I::kLabel, .id = kTq217PeriodLabel, .text = "Okres pomiaru:"},
+    {.kind = I::kDisplay, .id = kTq217Period, .width = k_tq217_text_line, .align = 2, .tooltip = 1247},
+    {.kind = I::kGroup, .id = kTq217MissionGroup, .text = "Ostatnia rejestracja", .beside = true},
+    {.kind = I::kLabel, .text = "Opis misji:"},
+    {.kind = I::kDisplay, .id = kTq217Description, .width = k_tq217_text_line, .lines = 2, .tooltip = 1260},
+    {.kind = I::kLabel, .text = "Start:"},
+    {.kind = I::kDisplay, .id = kTq217Start, .width = k_tq217_text_line, .tooltip = 1261},
+    {.kind = I::kLabel, .text = "Koniec:"},
+    {.kind = I::kDisplay, .id = kTq217End, .width = k_tq217_text_line, .tooltip = 1262},
+    {.kind = I::kLabel, .text = "Czas trwania:"},
+    {.kind = I::kDisplay, .id = kTq217Duration, .width = k_tq217_text_line, .align = 2, .tooltip = 1263},
+    {.kind = I::kLabel, .text = "Zaplanowany czas:"},
+    {.kind = I::kDisplay, .id = kTq217Planned, .width = k_tq217_text_line, .align = 2, .tooltip = 1264},
+    {.kind = I::kLabel, .text = "Interwał:"},
+    {.kind = I::kDisplay, .id = kTq217Interval, .width = k_tq217_text_line, .align = 2, .tooltip = 1265},
+    {.kind = I::kLabel, .text = "Po zapełnieniu pamięci:"},
+    {.kind = I::kDisplay, .id = kTq217FullMode, .width = k_tq217_text_line, .tooltip = 1266},
+    {.kind = I::kLabel, .text = "Wysoka rozdzielczość:"},
+    {.kind = I::kDisplay, .id = kTq217HiRes, .width = k_tq217_text_line, .tooltip = 282},
+    {.kind = I::kLabel, .id = 1614, .text = "Histogram (bezpośrednio z rejestratora)", .bold = true},
+    {.kind = I::kSpace},
+    {.kind = I::kLabel, .text = "Pierwsza próbka:"},
+    {.kind = I::kDisplay, .id = kTq217FirstSince, .width = k_tq217_text_line},
+    {.kind = I::kLabel, .text = "Ostatnia próbka:"},
+    {.kind = I::kDisplay, .id = kTq217LastSince, .width = k_tq217_text_line},
+    {.kind = I::kLabel, .text = "Liczba próbek:"},
+    {.kind = I::kDisplay, .id = kTq217CountSince, .width = k_tq217_text_line, .align = 2},
+    {.kind = I::kLabel, .id = 1621, .text = "Historia", .bold = true},
+    {.kind = I::kSpace},
+    {.kind = I::kLabel, .text = "Pierwsza próbka:"},
+    {.kind = I::kDisplay, .id = kTq217FirstHeld, .width = k_tq217_text_line},
+    {.kind = I::kLabel, .text = "Ostatnia próbka:"},
+    {.kind = I::kDisplay, .id = kTq217LastHeld, .width = k_tq217_text_line},
+    {.kind = I::kLabel, .text = "Liczba próbek:"},
+    {.kind = I::kDisplay, .id = kTq217CountHeld, .width = k_tq217_text_line, .align = 2},
+    {.kind = I::kLabel, .text = "Zajętość pamięci:"},
+    {.kind = I::kDisplay, .id = kTq217MemoryUse, .width = k_tq217_text_line, .align = 2, .tooltip = 1273},
+    {.kind = I::kGroup, .id = 1484, .text = "Pomiary", .columns = 4},
+    {.kind = I::kSpace},
+    {.kind = I::kLabel, .text = "wynik"},
+    {.kind = I::kLabel, .text = "alarm dolny"},
+    {.kind = I::kLabel, .text = "alarm górny"},
+    {.kind = I::kLabel, .text = "Temperatura:"},
+    {.kind = I::kDisplay, .id = kTq217Temperature, .align = 2, .tooltip = 1248, .alarm_tooltip = 1249},
+    {.kind = I::kDisplay, .id = kTq217TLow, .align = 2, .tooltip = 1252, .alarm_tooltip = 1253},
+    {.kind = I::kDisplay, .id = kTq217THigh, .align = 2, .tooltip = 1254, .alarm_tooltip = 1255},
+    {.kind = I::kLabel, .id = kTq217HumidityLabel, .text = "Wilgotność:"},
+    {.kind = I::kDisplay, .id = kTq217Humidity, .align = 2, .tooltip = 1250, .alarm_tooltip = 1251},
+    {.kind = I::kDisplay, .id = kTq217RhLow, .align = 2, .tooltip = 1256, .alarm_tooltip = 1257},
+    {.kind = I::kDisplay, .id = kTq217RhHigh, .align = 2, .tooltip = 1258, .alarm_tooltip = 1259},
+    {.kind = I::kLabel, .id = kTq217DewPointLabel, .text = "T punktu rosy:"},
+    {.kind = I::kDisplay, .id = kTq217DewPoint, .align = 2, .tooltip = 1792, .alarm_tooltip = 1793},
+    {.kind = I::kSpace},
+    {.kind = I::kSpace},
+    {.kind = I::kLabel, .id = kTq217MixingLabel, .text = "Masa wilgoci:"},
+    {.kind = I::kDisplay, .id = kTq217MixingRatio, .align = 2, .tooltip = 1794, .alarm_tooltip = 1795},
+    {.kind = I::kSpace},
+    {.kind = I::kSpace},
+    {.kind = I::kLabel, .id = kTq217EnthalpyLabel, .text = "Entalpia:"},
+    {.kind = I::kDisplay, .id = kTq217Enthalpy, .align = 2, .tooltip = 1796, .alarm_tooltip = 1797},
+};
+
+std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
+    device.CheckKindChange();
+    const bool usable = communicating && !device.IsVersionIncompatible();
+    auto *model = dynamic_cast<CDeviceModel *>(&device);
+    const std::optional<Tq217Status> s = model != nullptr ? Tq217CopyStatus(*model) : std::nullopt;
+    return Tq217StatusCells(s ? *s : Tq217Status{}, usable && s.has_value());
+}
+
+}  // namespace
+
+const FormWindow k_tq217_status_window{.layout = k_layout, .cells = live_cells, .caption = 1209,
+                                       .alarm_text = 0xFF0000};

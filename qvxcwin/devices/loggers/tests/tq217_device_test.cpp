@@ -1,0 +1,260 @@
+// The TQ-217 device object over a readout context of its own: its memory
+// states, which commands are offered in each, and what each command asks,
+// refuses and sends.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "qvxcwin/app/CApp.h"
+#include "qvxcwin/app/CDialogConnectionProgress.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/devices/loggers/CDeviceTQ217.h"
+#include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
+#include "qvxcwin/testing/TempFolder.h"
+
+namespace {
+
+struct Sent {
+    uint32_t code;
+    unsigned caption;
+    std::vector<uint8_t> input;
+};
+
+class TestDevice : public CDeviceTQ217 {
+public:
+    explicit TestDevice(qvxc_device_t *context) : CDeviceTQ217(context, nullptr, k_tq217_device) {}
+    bool RunRequest(const CommandRequest &c) override {
+        Sent s{c.request->code, c.caption, {}};
+        EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
+        sent.push_back(s);
+        if (c.request->code == 100) *static_cast<tq217_ident_t *>(c.request->answer) = ident;
+        if (c.request->code == 6) *static_cast<uint32_t *>(c.request->answer) = 120;
+        return true;
+    }
+    std::vector<uint32_t> Codes() const {
+        std::vector<uint32_t> codes;
+        for (const Sent &s : sent) codes.push_back(s.code);
+        return codes;
+    }
+    std::vector<Sent> sent;
+    tq217_ident_t ident{};
+};
+
+// The status fields that decide the memory state.
+struct Fields {
+    int32_t logging, rate, key, pending;
+    uint32_t count;
+};
+
+class Tq217Device : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetClientConfig().Load(folder.path());
+        memset(&context, 0, sizeof context);
+        ASSERT_EQ(0, qvxc_device_open(&context, 1, "TQ217", "TQ217", "1"));
+        Link(0);
+        dialogs.name = [this](unsigned serial, int capacity, std::string &name) {
+            given_serial = serial;
+            given_capacity = capacity;
+            given_name = name;
+            name = "Hala B";
+            return true;
+        };
+        dialogs.measure_rate = [this](unsigned, uint32_t &period) {
+            given_period = period;
+            period = 600;
+            return true;
+        };
+        dialogs.restore = [this](const wxString &name, Tq217RestoreValues &) {
+            given_name = std::string(name.mb_str());
+            return false;
+        };
+        CDeviceTQ217::SetDialogs(&dialogs);
+    }
+    void TearDown() override {
+        CDeviceTQ217::SetDialogs(nullptr);
+        qvxc_device_close(&context);
+    }
+    void Link(int32_t state) {
+        qvxc_device_lock(&context);
+        context.link_state = state;
+        qvxc_device_unlock(&context);
+    }
+    void Set(const Fields &f, int32_t variant = 1, uint32_t hardware = 3, uint32_t software = 2) {
+        tq217_status_t s{};
+        s.head = {variant, hardware, software};
+        s.block.logging = f.logging;
+        s.block.rate_min = f.rate;
+        s.block.start_key = f.key;
+        s.block.start_pending = f.pending;
+        s.block.record_count = f.count;
+        s.block.serial_number = 2170;
+        qvxc_device_lock(&context);
+        *static_cast<tq217_status_t *>(context.status) = s;
+        qvxc_device_unlock(&context);
+    }
+    int32_t Id(int offset) { return 21700 + offset; }
+
+    TempFolder folder;
+    qvxc_device_t context;
+    ScriptedPrompt prompt;
+    Tq217Dialogs dialogs;
+    unsigned given_serial = 0;
+    int given_capacity = 0;
+    std::string given_name;
+    uint32_t given_period = 0;
+};
+
+using D = CDeviceTQ217;
+
+}  // namespace
+
+TEST_F(Tq217Device, MemoryStatesAndTheCommandsOfferedInThem) {
+    TestDevice device(&context);
+    const struct {
+        Fields fields;
+        int state;
+        bool active;
+    } cases[] = {
+        {{1, 1, 0, 0, 5}, 3, true},   // logging with samples
+        {{1, 1, 0, 0, 0}, 5, true},   // logging, the start delay runs
+        {{0, 0, 1, 1, 5}, 1, false},  // no sample rate: nothing set up
+        {{0, 1, 1, 1, 0}, 4, true},   // waiting for the key
+        {{0, 1, 1, 0, 5}, 2, false},  // by key, not pending
+        {{0, 1, 0, 1, 5}, 1, false},  // pending without the key
+        {{0, 1, 0, 0, 5}, 2, false},
+        {{0, 1, 0, 0, 0}, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        Set(c.fields);
+        EXPECT_EQ(c.state, device.GetMemoryState());
+        EXPECT_EQ(c.active, device.IsMissionActive());
+        const bool data = c.state == 2 || c.state == 3;
+        EXPECT_EQ(data, device.IsCommandEnabled(Id(D::kReadLog)));
+        EXPECT_EQ(data, device.IsCommandEnabled(Id(D::kSaveLog)));
+        EXPECT_EQ(c.state >= 3, device.IsCommandEnabled(Id(D::kStopMission)));
+        for (int offset : {D::kName, D::kSetClock, D::kEraseMemory, D::kEraseName})
+            EXPECT_TRUE(device.IsCommandEnabled(Id(offset))) << offset;
+        EXPECT_TRUE(device.IsCommandEnabled(Id(D::kStatus)));
+    }
+    // Without the link only the Status window.
+    Link(3);
+    EXPECT_TRUE(device.IsCommandEnabled(Id(D::kStatus)));
+    EXPECT_FALSE(device.IsCommandEnabled(Id(D::kEraseMemory)));
+    EXPECT_EQ(0, device.GetVariant());
+}
+
+TEST_F(Tq217Device, StopClockAndEraseAskAndSend) {
+    TestDevice device(&context);
+    Set({1, 1, 0, 0, 5});
+    // The clock is refused during a mission.
+    EXPECT_FALSE(device.OnCommand(Id(D::kSetClock)));
+    EXPECT_EQ(LoadString(5205), prompt.Messages().back());
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(device.OnCommand(Id(D::kStopMission)));
+    EXPECT_EQ(LoadString(5208), prompt.Messages().back());
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(device.OnCommand(Id(D::kEraseMemory)));
+    EXPECT_EQ(LoadString(5283), prompt.Messages().back());
+    EXPECT_EQ((std::vector<uint32_t>{13, 11}), device.Codes());
+    EXPECT_EQ(1107u, device.sent[0].caption);
+    EXPECT_EQ(1105u, device.sent[1].caption);
+
+    device.sent.clear();
+    Set({0, 1, 0, 0, 5});
+    EXPECT_FALSE(device.OnCommand(Id(D::kStopMission)));
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_TRUE(device.OnCommand(Id(D::kSetClock)));
+    EXPECT_EQ(LoadString(5206), prompt.Messages().back());
+    prompt.AnswerMessage(wxID_NO);
+    EXPECT_FALSE(device.OnCommand(Id(D::kEraseMemory)));
+    EXPECT_EQ(LoadString(5246), prompt.Messages().back());
+    ASSERT_EQ((std::vector<uint32_t>{5}), device.Codes());
+    EXPECT_EQ(4u, device.sent[0].input.size());
+}
+
+TEST_F(Tq217Device, NameKeepsTheDescriptionAndErasingClearsBoth) {
+    TestDevice device(&context);
+    Set({0, 1, 0, 0, 5});
+    snprintf(device.ident.name, sizeof device.ident.name, "%s", "Stara");
+    snprintf(device.ident.description, sizeof device.ident.description, "%s", "Opis misji");
+    ASSERT_TRUE(device.OnCommand(Id(D::kName)));
+    EXPECT_EQ("Stara", given_name);
+    EXPECT_EQ(2170u, given_serial);
+    EXPECT_EQ(256, given_capacity);
+    ASSERT_EQ((std::vector<uint32_t>{100, 101}), device.Codes());
+    tq217_ident_t written{};
+    {
+        bbuf_t stream;
+        bbuf_zero(&stream);
+        std::vector<uint8_t> &bytes = device.sent[1].input;
+        ASSERT_EQ(0, bbuf_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size())));
+        bbuf_rewind(&stream);
+        ASSERT_EQ(0, marshal_tq217_ident(&stream, MARSHAL_READ, &written));
+        bbuf_free(&stream);
+    }
+    EXPECT_STREQ("Hala B", written.name);
+    EXPECT_STREQ("Opis misji", written.description);
+
+    device.sent.clear();
+    prompt.AnswerMessage(wxID_YES);
+    ASSERT_TRUE(device.OnCommand(Id(D::kEraseName)));
+    EXPECT_EQ(LoadString(5213), prompt.Messages().back());
+    ASSERT_EQ((std::vector<uint32_t>{101}), device.Codes());
+
+    // During a mission neither.
+    device.sent.clear();
+    Set({1, 1, 0, 0, 5});
+    EXPECT_FALSE(device.OnCommand(Id(D::kName)));
+    EXPECT_EQ(LoadString(5203), prompt.Messages().back());
+    EXPECT_FALSE(device.OnCommand(Id(D::kEraseName)));
+    EXPECT_EQ(LoadString(5203), prompt.Messages().back());
+    EXPECT_TRUE(device.sent.empty());
+}
+
+TEST_F(Tq217Device, AVariantWithoutAReadOutReadsNothingAndSavesNoFile) {
+    TestDevice device(&context);
+    Set({0, 1, 0, 0, 5}, 7);
+    EXPECT_FALSE(device.OnCommand(Id(D::kReadLog)));
+    EXPECT_TRUE(prompt.shown().empty());
+    EXPECT_FALSE(device.OnCommand(Id(D::kSaveLog)));
+    // The internal error, and no file dialog and no request.
+    ASSERT_EQ(1u, prompt.shown().size());
+    EXPECT_EQ("message", prompt.shown()[0].kind);
+    EXPECT_TRUE(device.sent.empty());
+    // An empty memory refuses the save.
+    Set({0, 1, 0, 0, 0}, 1);
+    EXPECT_FALSE(device.OnCommand(Id(D::kSaveLog)));
+    EXPECT_EQ(LoadString(5215), prompt.Messages().back());
+}
+
+TEST_F(Tq217Device, TheMeasuringPeriodIsReadEditedAndWritten) {
+    TestDevice device(&context);
+    Set({0, 1, 0, 0, 5}, 1, 1, 5);
+    EXPECT_FALSE(device.IsCommandEnabled(Id(D::kMeasureRate)));
+    Set({1, 1, 0, 0, 5}, 1, 1, 6);
+    // Offered during a mission too: it is not the mission's interval.
+    EXPECT_TRUE(device.IsCommandEnabled(Id(D::kMeasureRate)));
+    ASSERT_TRUE(device.OnCommand(Id(D::kMeasureRate)));
+    EXPECT_EQ(120u, given_period);
+    ASSERT_EQ((std::vector<uint32_t>{6, 7}), device.Codes());
+    EXPECT_EQ(1103u, device.sent[0].caption);
+    EXPECT_EQ(1104u, device.sent[1].caption);
+    // 600 s as the device takes it: four bytes, low first.
+    EXPECT_EQ((std::vector<uint8_t>{0x58, 0x02, 0, 0}), device.sent[1].input);
+}
+
+TEST_F(Tq217Device, ACancelledEmergencyReadOutReadsNothing) {
+    TestDevice device(&context);
+    // Offered whatever the memory holds.
+    Set({0, 1, 0, 0, 0});
+    ASSERT_TRUE(device.IsCommandEnabled(Id(D::kRestoreLog)));
+    EXPECT_FALSE(device.OnCommand(Id(D::kRestoreLog)));
+    EXPECT_EQ("TQ217", given_name);
+    EXPECT_TRUE(prompt.shown().empty());
+    EXPECT_TRUE(device.sent.empty());
+}

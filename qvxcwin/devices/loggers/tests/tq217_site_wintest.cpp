@@ -1,0 +1,159 @@
+// The TQ-217 as a user meets it: the server library loaded in-process as
+// the program loads it, the logger simulated on a pseudo-terminal. Its
+// device window shows the live device; its log is read out into the
+// log-data window and saved as a ".qdm" file that reads back the same.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "common/time_calendar.h"
+#include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/app/CDocDevice.h"
+#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/controls/CStaticTextDisplay.h"
+#include "qvxcwin/controls/XStatusBar.h"
+#include "qvxcwin/devices/loggers/CDeviceTQ217.h"
+#include "qvxcwin/devices/loggers/Tq217Readout.h"
+#include "qvxcwin/devices/loggers/Tq217Window.h"
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/logview/LogDataHost.h"
+#include "qvxcwin/logview/tests/log_windows_helper.h"
+#include "qvxcwin/testing/TempFolder.h"
+#include "server/tests/test_util.h"
+#include "sim/sim_line.h"
+#include "sim/sim_tq217.h"
+
+namespace {
+
+int owner_callback(void *) { return 0; }
+
+class PlainFiles : public LogDataPrompt {
+public:
+    bool AskPassword(const std::string &, std::string *) override { return false; }
+    bool AskFileConfig(const std::string &, LogDataFileConfig *) override { return true; }
+};
+
+// Log records of the device: a temperature of tenths t is the raw word
+// t + 2010 in two seven-bit bytes.
+std::vector<uint8_t> record(int32_t tenths) {
+    const int32_t raw = tenths + 2010;
+    return {static_cast<uint8_t>(((raw >> 8) & 0x3F) | ((raw & 0x80) ? 0x40 : 0)), static_cast<uint8_t>(raw & 0x7F)};
+}
+
+constexpr uint32_t k_log_first = 992;
+
+class Tq217Site : public LogWindows {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, line.Open());
+        // Variant 4: firmware 3.1; serial 777, 23.4 °C.
+        sim.SetEcho(true);
+        sim.SetFirmware(3, 1, 0);
+        sim.SetClock(static_cast<uint32_t>(time(nullptr)));
+        sim.SetMeasurement(2010 + 234, 0);
+        sim.SetSerial(777);
+        sim.SetConfigByte(12, 12);
+        const char names[] = "Piwnica\0Sciana";
+        sim.SetUserMemory(reinterpret_cast<const uint8_t *>(names), sizeof names);
+        ASSERT_EQ(0, line.Start(&sim));
+        folder.Write("qvxs.cfg", "/site\nname lab\n/device\ntimeout 2000\nerror_retries 2\n/device/1\nname TQ217\n"
+                                 "type TQ217\npath " + line.ChannelPath() + "\n");
+        std::memset(&site, 0, sizeof site);
+        qvxc_site_reset(&site);
+        ASSERT_EQ(0, qvxc_site_open_dll(&site, owner_callback, nullptr, folder.path().c_str(), folder.path().c_str(),
+                                        folder.path().c_str()));
+        list_node_t *cursor = nullptr;
+        qvxc_device_t *context = qvxc_site_device_first(&site, &cursor);
+        ASSERT_NE(nullptr, context);
+        device = std::make_unique<CDeviceTQ217>(context, nullptr, k_tq217_device);
+        ASSERT_TRUE(eventually([&] {
+            const std::optional<Tq217Status> s = device->CopyStatus();
+            return device->IsCommunicating() && s && s->Serial() == 777;
+        }));
+        SetLogDataPrompt(&files);
+    }
+    void TearDown() override {
+        SetLogDataPrompt(nullptr);
+        for (wxDocument *doc : docs) doc->DeleteAllViews();
+        docs.clear();
+        PumpEvents();
+        device.reset();
+        qvxc_site_close(&site);
+        line.Stop();
+    }
+    CViewDeviceForm *OpenWindow() {
+        wxDocument *doc = CDocDevice::Open(FindDocTemplate("CViewTQ217Data"), device.get());
+        PumpEvents();
+        auto *form = doc != nullptr ? dynamic_cast<CViewDeviceForm *>(doc->GetFirstView()) : nullptr;
+        if (form != nullptr) docs.push_back(doc);
+        return form;
+    }
+    wxString Text(CViewDeviceForm *view, int id) {
+        auto *display = dynamic_cast<CStaticTextDisplay *>(view->Control(id));
+        return display != nullptr ? display->GetText() : wxString("<none>");
+    }
+
+    SimLine line;
+    SimTq217 sim;
+    TempFolder folder;
+    qvxc_site_t site{};
+    std::unique_ptr<CDeviceTQ217> device;
+    std::vector<wxDocument *> docs;
+    PlainFiles files;
+};
+
+}  // namespace
+
+TEST_F(Tq217Site, TheDeviceWindowShowsTheLiveDevice) {
+    ASSERT_TRUE(device->IsCommandEnabled(21701));
+    CViewDeviceForm *status = OpenWindow();
+    ASSERT_NE(nullptr, status);
+    EXPECT_EQ(wxString("TQ217 - status rejestratora"), status->GetChildFrame()->GetTitle());
+    EXPECT_EQ(wxString("Komunikacja: Ok"), status->GetStateBar()->GetStatusText(0));
+    EXPECT_EQ(wxString("777"), Text(status, kTq217Serial));
+    EXPECT_EQ(wxString("TQ217T H3S1"), Text(status, kTq217Version));
+    EXPECT_EQ(wxString("Piwnica"), Text(status, kTq217Name));
+    EXPECT_EQ(wxString::FromUTF8("23,4 °C"), Text(status, kTq217Temperature));
+    EXPECT_EQ(wxString::FromUTF8("rejestracja wyłączona"), Text(status, kTq217State));
+}
+
+TEST_F(Tq217Site, TheLogIsReadIntoTheLogDataWindowAndSavedAsAFile) {
+    const uint32_t start = static_cast<uint32_t>(time(nullptr)) / 3600 * 3600 - 7200;
+    // -1.0, 2.0, 3.5 °C every minute.
+    sim.SetMission(start, 3, k_log_first, 2, {record(-10), record(20), record(35)});
+    sim.SetConfigByte(13, 0x18);
+    sim.SetConfigByte(14, 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::optional<Tq217Status> s = device->CopyStatus();
+        return s && s->r.block.record_count == 3 && s->MemoryState() == 3;
+    }));
+    ASSERT_TRUE(device->IsCommandEnabled(21704));
+    ASSERT_TRUE(ReadLogToDocument(*device, [&]() -> std::unique_ptr<LogReadout> {
+        return std::make_unique<Tq217Readout>(*device->CopyStatus(), "lab", "TQ217");
+    }, false, &opener));
+    PumpEvents();
+    ASSERT_NE(nullptr, DataView());
+    CLogData *set = Document()->GetLogData();
+    ASSERT_NE(nullptr, set);
+    EXPECT_EQ((std::vector<uint32_t>{0xFFF6, 20, 35}), LogValues(*set, "T"));
+    auto texts = LogTexts(*set);
+    EXPECT_EQ("QELTRO TQ217T", texts["type"]);
+    EXPECT_EQ("777", texts["sn"]);
+    EXPECT_EQ("lab - TQ217", texts["domain"]);
+    EXPECT_EQ(std::to_string(start), texts["time_start"]);
+
+    // Saved through the command, then reopened.
+    const std::string path = folder / "saved.qdm";
+    prompt.AnswerFile(wxString(path));
+    ASSERT_TRUE(device->OnCommand(21705));
+    ASSERT_FALSE(prompt.shown().empty());
+    const std::string offered(prompt.shown().back().file.name.mb_str());
+    EXPECT_EQ(0u, offered.rfind("QELTRO_TQ217_777_", 0)) << offered;
+    CLogData file;
+    file.Open(path.c_str(), 1, nullptr);
+    EXPECT_EQ((std::vector<uint32_t>{0xFFF6, 20, 35}), LogValues(file, "T"));
+    EXPECT_EQ("777", LogTexts(file)["sn"]);
+    file.Close();
+}
