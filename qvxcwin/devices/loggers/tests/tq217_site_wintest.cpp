@@ -17,6 +17,7 @@
 #include "qvxcwin/devices/loggers/CDeviceTQ217.h"
 #include "qvxcwin/devices/loggers/Tq217Readout.h"
 #include "qvxcwin/devices/loggers/Tq217Window.h"
+#include "qvxcwin/devices/loggers/tests/logger_site_fixture.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
@@ -27,14 +28,6 @@
 
 namespace {
 
-int owner_callback(void *) { return 0; }
-
-class PlainFiles : public LogDataPrompt {
-public:
-    bool AskPassword(const std::string &, std::string *) override { return false; }
-    bool AskFileConfig(const std::string &, LogDataFileConfig *) override { return true; }
-};
-
 // Log records of the device: a temperature of tenths t is the raw word
 // t + 2010 in two seven-bit bytes.
 std::vector<uint8_t> record(int32_t tenths) {
@@ -44,7 +37,7 @@ std::vector<uint8_t> record(int32_t tenths) {
 
 constexpr uint32_t k_log_first = 992;
 
-class Tq217Site : public LogWindows {
+class Tq217Site : public LoggerSite<CDeviceTQ217> {
 protected:
     void SetUp() override {
         ASSERT_EQ(0, line.Open());
@@ -57,51 +50,15 @@ protected:
         sim.SetConfigByte(12, 12);
         const char names[] = "Piwnica\0Sciana";
         sim.SetUserMemory(reinterpret_cast<const uint8_t *>(names), sizeof names);
-        ASSERT_EQ(0, line.Start(&sim));
-        folder.Write("qvxs.cfg", "/site\nname lab\n/device\ntimeout 2000\nerror_retries 2\n/device/1\nname TQ217\n"
-                                 "type TQ217\npath " + line.ChannelPath() + "\n");
-        std::memset(&site, 0, sizeof site);
-        qvxc_site_reset(&site);
-        ASSERT_EQ(0, qvxc_site_open_dll(&site, owner_callback, nullptr, folder.path().c_str(), folder.path().c_str(),
-                                        folder.path().c_str()));
-        list_node_t *cursor = nullptr;
-        qvxc_device_t *context = qvxc_site_device_first(&site, &cursor);
-        ASSERT_NE(nullptr, context);
-        device = std::make_unique<CDeviceTQ217>(context, nullptr, k_tq217_device);
-        ASSERT_TRUE(eventually([&] {
-            const std::optional<Tq217Status> s = device->CopyStatus();
-            return device->IsCommunicating() && s && s->Serial() == 777;
-        }));
-        SetLogDataPrompt(&files);
+        OpenSite(sim, "TQ217", k_tq217_device, [](CDeviceTQ217 &d) {
+            const std::optional<Tq217Status> s = d.CopyStatus();
+            return s && s->Serial() == 777;
+        });
     }
-    void TearDown() override {
-        SetLogDataPrompt(nullptr);
-        for (wxDocument *doc : docs) doc->DeleteAllViews();
-        docs.clear();
-        PumpEvents();
-        device.reset();
-        qvxc_site_close(&site);
-        line.Stop();
-    }
-    CViewDeviceForm *OpenWindow() {
-        wxDocument *doc = CDocDevice::Open(FindDocTemplate("CViewTQ217Data"), device.get());
-        PumpEvents();
-        auto *form = doc != nullptr ? dynamic_cast<CViewDeviceForm *>(doc->GetFirstView()) : nullptr;
-        if (form != nullptr) docs.push_back(doc);
-        return form;
-    }
-    wxString Text(CViewDeviceForm *view, int id) {
-        auto *display = dynamic_cast<CStaticTextDisplay *>(view->Control(id));
-        return display != nullptr ? display->GetText() : wxString("<none>");
-    }
+    void TearDown() override { CloseSite(); }
+    CViewDeviceForm *OpenWindow() { return LoggerSite::OpenWindow("CViewTQ217Data"); }
 
-    SimLine line;
     SimTq217 sim;
-    TempFolder folder;
-    qvxc_site_t site{};
-    std::unique_ptr<CDeviceTQ217> device;
-    std::vector<wxDocument *> docs;
-    PlainFiles files;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "qvxcwin/devices/loggers/CDeviceTQ224.h"
 #include "qvxcwin/devices/loggers/Tq224MissionForm.h"
 #include "qvxcwin/devices/loggers/Tq224Readout.h"
+#include "qvxcwin/devices/loggers/tests/logger_site_fixture.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
@@ -29,15 +30,6 @@
 #include "sim/sim_tq224.h"
 
 namespace {
-
-int owner_callback(void *) { return 0; }
-
-// A new file's protection: none.
-class PlainFiles : public LogDataPrompt {
-public:
-    bool AskPassword(const std::string &, std::string *) override { return false; }
-    bool AskFileConfig(const std::string &, LogDataFileConfig *) override { return true; }
-};
 
 // The device's clock bytes (second, minute, hour, day, month, year - 2000)
 // of a local time.
@@ -70,7 +62,7 @@ std::vector<uint8_t> block(const struct tm &at, bool new_mission, const std::vec
     return b;
 }
 
-class Tq224Site : public LogWindows {
+class Tq224Site : public LoggerSite<CDeviceTQ224> {
 protected:
     void SetUp() override {
         ASSERT_EQ(0, line.Open());
@@ -87,46 +79,12 @@ protected:
         sim.SetRam(1152, config);
         sim.SetRam(912, {230, 0});
         sim.SetRam(1030, clock_bytes(time(nullptr)));
-        ASSERT_EQ(0, line.Start(&sim));
-        folder.Write("qvxs.cfg", "/site\nname lab\n/device\ntimeout 2000\nerror_retries 2\n/device/1\nname TQ224\n"
-                                 "type TQ224\npath " + line.ChannelPath() + "\n");
-        std::memset(&site, 0, sizeof site);
-        qvxc_site_reset(&site);
-        ASSERT_EQ(0, qvxc_site_open_dll(&site, owner_callback, nullptr, folder.path().c_str(), folder.path().c_str(),
-                                        folder.path().c_str()));
-        list_node_t *cursor = nullptr;
-        qvxc_device_t *context = qvxc_site_device_first(&site, &cursor);
-        ASSERT_NE(nullptr, context);
-        device = std::make_unique<CDeviceTQ224>(context, nullptr, k_tq224_device);
-        ASSERT_TRUE(eventually([&] {
-            const std::optional<Tq224Status> s = device->CopyStatus();
-            return device->IsCommunicating() && s && s->Serial() == 224;
-        }));
-        SetLogDataPrompt(&files);
+        OpenSite(sim, "TQ224", k_tq224_device, [](CDeviceTQ224 &d) {
+            const std::optional<Tq224Status> s = d.CopyStatus();
+            return s && s->Serial() == 224;
+        });
     }
-    void TearDown() override {
-        SetLogDataPrompt(nullptr);
-        CloseDeviceWindows();
-        device.reset();
-        qvxc_site_close(&site);
-        line.Stop();
-    }
-    CViewDeviceForm *OpenWindow(const char *view) {
-        wxDocument *doc = CDocDevice::Open(FindDocTemplate(view), device.get());
-        PumpEvents();
-        auto *form = doc != nullptr ? dynamic_cast<CViewDeviceForm *>(doc->GetFirstView()) : nullptr;
-        if (form != nullptr) docs.push_back(doc);
-        return form;
-    }
-    void CloseDeviceWindows() {
-        for (wxDocument *doc : docs) doc->DeleteAllViews();
-        docs.clear();
-        PumpEvents();
-    }
-    wxString Text(CViewDeviceForm *view, int id) {
-        auto *display = dynamic_cast<CStaticTextDisplay *>(view->Control(id));
-        return display != nullptr ? display->GetText() : wxString("<none>");
-    }
+    void TearDown() override { CloseSite(); }
     bool WaitFor(const std::function<bool(const Tq224Status &)> &done) {
         return PumpUntil([&] {
             const std::optional<Tq224Status> s = device->CopyStatus();
@@ -134,13 +92,7 @@ protected:
         });
     }
 
-    SimLine line;
     SimTq224 sim;
-    TempFolder folder;
-    qvxc_site_t site{};
-    std::unique_ptr<CDeviceTQ224> device;
-    std::vector<wxDocument *> docs;
-    PlainFiles files;
 };
 
 }  // namespace

@@ -1,0 +1,86 @@
+// A logger as a user meets it: the server library loaded in-process as the
+// program loads it, the logger simulated on a pseudo-terminal, its device
+// windows opened through their templates and new files written without
+// protection.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qvxcwin/app/CDocDevice.h"
+#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/controls/CStaticTextDisplay.h"
+#include "qvxcwin/logview/LogDataHost.h"
+#include "qvxcwin/logview/tests/log_windows_helper.h"
+#include "qvxcwin/testing/TempFolder.h"
+#include "server/tests/test_util.h"
+#include "sim/sim_line.h"
+
+// A new file's protection: none.
+class PlainFiles : public LogDataPrompt {
+public:
+    bool AskPassword(const std::string &, std::string *) override { return false; }
+    bool AskFileConfig(const std::string &, LogDataFileConfig *) override { return true; }
+};
+
+template <typename Device>
+class LoggerSite : public LogWindows {
+protected:
+    // The simulator on the line (set up by the test first), the site with
+    // it as device 1 of the type, and the device object over it once
+    // ready says the simulated logger is seen.
+    template <typename Info, typename Ready>
+    void OpenSite(SimDevice &sim, const char *type, const Info &info, Ready ready) {
+        ASSERT_EQ(0, line.Start(&sim));
+        folder.Write("qvxs.cfg", std::string("/site\nname lab\n/device\ntimeout 2000\nerror_retries 2\n/device/1\nname ") +
+                                     type + "\ntype " + type + "\npath " + line.ChannelPath() + "\n");
+        std::memset(&site, 0, sizeof site);
+        qvxc_site_reset(&site);
+        ASSERT_EQ(0, qvxc_site_open_dll(&site, owner_callback, nullptr, folder.path().c_str(), folder.path().c_str(),
+                                        folder.path().c_str()));
+        list_node_t *cursor = nullptr;
+        qvxc_device_t *context = qvxc_site_device_first(&site, &cursor);
+        ASSERT_NE(nullptr, context);
+        device = std::make_unique<Device>(context, nullptr, info);
+        ASSERT_TRUE(eventually([&] { return device->IsCommunicating() && ready(*device); }));
+        SetLogDataPrompt(&files);
+    }
+    void CloseSite() {
+        SetLogDataPrompt(nullptr);
+        CloseDeviceWindows();
+        device.reset();
+        qvxc_site_close(&site);
+        line.Stop();
+    }
+    CViewDeviceForm *OpenWindow(const char *view) {
+        wxDocument *doc = CDocDevice::Open(FindDocTemplate(view), device.get());
+        PumpEvents();
+        auto *form = doc != nullptr ? dynamic_cast<CViewDeviceForm *>(doc->GetFirstView()) : nullptr;
+        if (form != nullptr) docs.push_back(doc);
+        return form;
+    }
+    void CloseDeviceWindows() {
+        for (wxDocument *doc : docs) doc->DeleteAllViews();
+        docs.clear();
+        PumpEvents();
+    }
+    wxString Text(CViewDeviceForm *view, int id) {
+        auto *display = dynamic_cast<CStaticTextDisplay *>(view->Control(id));
+        return display != nullptr ? display->GetText() : wxString("<none>");
+    }
+
+    SimLine line;
+    TempFolder folder;
+    qvxc_site_t site{};
+    std::unique_ptr<Device> device;
+    std::vector<wxDocument *> docs;
+    PlainFiles files;
+
+private:
+    static int owner_callback(void *) { return 0; }
+};
