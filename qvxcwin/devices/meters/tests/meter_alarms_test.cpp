@@ -11,24 +11,13 @@
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/meters/MeterAlarms.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
+#include "qvxcwin/devices/meters/tests/meter_alarms_test_util.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 
 namespace {
 
 wxString U(const char *text) { return wxString::FromUTF8(text); }
 
-template <typename T>
-std::vector<uint8_t> bytes(const T &r) {
-    std::vector<uint8_t> b(sizeof r);
-    memcpy(b.data(), &r, sizeof r);
-    return b;
-}
-template <typename T>
-T record_of(const MeterAlarmsForm &form) {
-    T r{};
-    memcpy(&r, form.Record().data(), sizeof r);
-    return r;
-}
 
 tq246_alarms_t tq246_alarms() {
     tq246_alarms_t a{};
@@ -49,7 +38,7 @@ std::vector<bool> tq246_present() {
 
 TEST(Tq246AlarmsForm, UntouchedValuesStayAndTypedOnesAreReadExactly) {
     TestFormatOptions options(',');
-    MeterAlarmsForm form(k_tq246_alarm_table, bytes(tq246_alarms()), tq246_present());
+    MeterAlarmsForm form(k_tq246_alarm_table, RecordBytes(tq246_alarms()), tq246_present());
     // Temperatures shown at one decimal, pressure in tenths; T3 empty.
     EXPECT_EQ(U("23,5"), form.Text(2622));
     EXPECT_EQ(U("980,0"), form.Text(2633));
@@ -61,7 +50,7 @@ TEST(Tq246AlarmsForm, UntouchedValuesStayAndTypedOnesAreReadExactly) {
     form.SetText(2625, U("-12,5"));
     form.SetText(2272, U("55,5"));   // RH upper, tenths
     ASSERT_FALSE(form.Commit());
-    const tq246_alarms_t a = record_of<tq246_alarms_t>(form);
+    const tq246_alarms_t a = RecordOf<tq246_alarms_t>(form);
     EXPECT_EQ(2345, a.lower[0]);  // untouched: not rounded to 2350
     EXPECT_EQ(29, a.upper[0]);
     EXPECT_EQ(-1250, a.lower[1]);
@@ -75,13 +64,13 @@ TEST(Tq246AlarmsForm, UntouchedValuesStayAndTypedOnesAreReadExactly) {
 
 TEST(Tq246AlarmsForm, OutOfRangeIsRefusedWithTheRowsLimitsNotClamped) {
     TestFormatOptions options(',');
-    MeterAlarmsForm form(k_tq246_alarm_table, bytes(tq246_alarms()), tq246_present());
+    MeterAlarmsForm form(k_tq246_alarm_table, RecordBytes(tq246_alarms()), tq246_present());
     form.SetText(2623, U("200"));
     const std::optional<FormError> e = form.Commit();
     ASSERT_TRUE(e);
     EXPECT_EQ(U("Wpisz poprawną wartość alarmu z przedziału <-40, 85>"), e->Text());
     EXPECT_EQ(2623, e->field);
-    EXPECT_EQ(3000, record_of<tq246_alarms_t>(form).upper[0]);  // nothing stored
+    EXPECT_EQ(3000, RecordOf<tq246_alarms_t>(form).upper[0]);  // nothing stored
     // The pressure's limits in hPa, the differences' in degrees.
     form.SetText(2623, U("85"));
     form.SetText(2634, U("1100,1"));
@@ -95,12 +84,12 @@ TEST(Tq246AlarmsForm, OutOfRangeIsRefusedWithTheRowsLimitsNotClamped) {
 }
 
 TEST(Tq246AlarmsForm, WithAlarmingOffNothingIsReadOrChecked) {
-    MeterAlarmsForm form(k_tq246_alarm_table, bytes(tq246_alarms()), tq246_present());
+    MeterAlarmsForm form(k_tq246_alarm_table, RecordBytes(tq246_alarms()), tq246_present());
     form.SetValue(MeterAlarmsForm::k_active, 0);
     form.SetText(2623, U("200"));
     EXPECT_FALSE(form.RowEnabled(0));
     ASSERT_FALSE(form.Commit());
-    const tq246_alarms_t a = record_of<tq246_alarms_t>(form);
+    const tq246_alarms_t a = RecordOf<tq246_alarms_t>(form);
     EXPECT_EQ(0, a.active);
     EXPECT_EQ(3000, a.upper[0]);
 }
@@ -114,7 +103,7 @@ TEST(Tq251v2AlarmsForm, UnitsPerChannelAndTheSeparatorInTheMessage) {
     const std::vector<bool> present(TQ251V2_CHANNELS, true);
     for (char separator : {',', '.'}) {
         TestFormatOptions options(separator);
-        MeterAlarmsForm form(k_tq251v2_alarm_table, bytes(in), present);
+        MeterAlarmsForm form(k_tq251v2_alarm_table, RecordBytes(in), present);
         const wxString sep(separator);
         EXPECT_EQ("-12" + sep + "3", form.Text(2637));
         EXPECT_EQ("-100", form.Text(2764));
@@ -128,7 +117,7 @@ TEST(Tq251v2AlarmsForm, UnitsPerChannelAndTheSeparatorInTheMessage) {
         form.SetText(2765, U("12.7"));  // whole metres: the fraction dropped
         form.SetText(2761, U("1600,0"));
         ASSERT_FALSE(form.Commit());
-        const tq251v2_alarms_t out = record_of<tq251v2_alarms_t>(form);
+        const tq251v2_alarms_t out = RecordOf<tq251v2_alarms_t>(form);
         EXPECT_EQ(8500, out.high[5]);
         EXPECT_EQ(12, out.high[9]);
         EXPECT_EQ(16000, out.high[7]);

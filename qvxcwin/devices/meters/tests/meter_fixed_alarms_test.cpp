@@ -15,23 +15,12 @@
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/meters/MeterAlarms.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
+#include "qvxcwin/devices/meters/tests/meter_alarms_test_util.h"
 
 namespace {
 
 wxString U(const char *text) { return wxString::FromUTF8(text); }
 
-template <typename T>
-std::vector<uint8_t> bytes(const T &r) {
-    std::vector<uint8_t> b(sizeof r);
-    memcpy(b.data(), &r, sizeof r);
-    return b;
-}
-template <typename T>
-T record_of(const MeterAlarmsForm &form) {
-    T r{};
-    memcpy(&r, form.Record().data(), sizeof r);
-    return r;
-}
 
 std::vector<uint8_t> active_record(size_t size) {
     std::vector<uint8_t> r(size, 0);
@@ -128,18 +117,18 @@ TEST(MeterFixedAlarmsForm, Tq231UntouchedHundredthsStayAtEitherResolution) {
     in.rh_upper = 555;
     for (const auto &[table, shown] :
          {std::pair{&k_tq231_alarm_table, "23,5"}, std::pair{&k_tq231_hr_alarm_table, "23,45"}}) {
-        MeterAlarmsForm form(*table, bytes(in), {true, true, true, true});
+        MeterAlarmsForm form(*table, RecordBytes(in), {true, true, true, true});
         EXPECT_EQ(U(shown), form.Text(2163));
         EXPECT_EQ(U("55,5"), form.Text(2272));
         form.SetText(2166, U("30"));
         ASSERT_FALSE(form.Commit());
-        const tq231_alarms_t out = record_of<tq231_alarms_t>(form);
+        const tq231_alarms_t out = RecordOf<tq231_alarms_t>(form);
         EXPECT_EQ(2345, out.t1_lower);
         EXPECT_EQ(-1, out.t1_t2_upper);
         EXPECT_EQ(555, out.rh_upper);
         EXPECT_EQ(3000, out.t1_upper);
     }
-    MeterAlarmsForm hr(k_tq231_hr_alarm_table, bytes(in), {true, true, true, true});
+    MeterAlarmsForm hr(k_tq231_hr_alarm_table, RecordBytes(in), {true, true, true, true});
     EXPECT_EQ(U("23,45"), hr.Text(2163));
 }
 
@@ -150,14 +139,14 @@ TEST(MeterFixedAlarmsForm, RowsTheVariantLacksAreEmptyAndKeepTheirValues) {
     in.t2_lower = 999999;  // out of range: not read, not checked
     in.t1_t2_upper = 77;
     in.rh_lower = 5000;
-    MeterAlarmsForm form(k_tq231_alarm_table, bytes(in), {true, false, false, false});
+    MeterAlarmsForm form(k_tq231_alarm_table, RecordBytes(in), {true, false, false, false});
     for (int id : {2164, 2167, 2165, 2168, 2271, 2272}) EXPECT_EQ(U(""), form.Text(id)) << id;
     EXPECT_TRUE(form.RowEnabled(0));
     EXPECT_FALSE(form.RowEnabled(1));
     EXPECT_FALSE(form.RowEnabled(3));
     form.SetText(2163, U("-10"));
     ASSERT_FALSE(form.Commit());
-    const tq231_alarms_t out = record_of<tq231_alarms_t>(form);
+    const tq231_alarms_t out = RecordOf<tq231_alarms_t>(form);
     EXPECT_EQ(-1000, out.t1_lower);
     EXPECT_EQ(999999, out.t2_lower);
     EXPECT_EQ(77, out.t1_t2_upper);
@@ -168,12 +157,12 @@ TEST(MeterFixedAlarmsForm, WithAlarmingOffTheRowsKeepTheirValuesUnchecked) {
     tq231_alarms_t in{};
     in.active = 1;
     in.t1_upper = 60000;  // beyond 550 °C
-    MeterAlarmsForm form(k_tq231_alarm_table, bytes(in), {true, true, true, true});
+    MeterAlarmsForm form(k_tq231_alarm_table, RecordBytes(in), {true, true, true, true});
     form.SetValue(MeterAlarmsForm::k_active, 0);
     form.SetText(2163, U("9999"));
     EXPECT_FALSE(form.RowEnabled(0));
     ASSERT_FALSE(form.Commit());
-    const tq231_alarms_t out = record_of<tq231_alarms_t>(form);
+    const tq231_alarms_t out = RecordOf<tq231_alarms_t>(form);
     EXPECT_EQ(0, out.active);
     EXPECT_EQ(60000, out.t1_upper);
     EXPECT_EQ(0, out.t1_lower);
@@ -186,11 +175,11 @@ TEST(MeterFixedAlarmsForm, Tq251KeepsTheMetersTriggeredFlags) {
     in.low_triggered[2] = 1;
     in.high_triggered[6] = 1;
     in.high[5] = 1234;  // flow, hundredths
-    MeterAlarmsForm form(k_tq251_alarm_table, bytes(in), std::vector<bool>(TQ251_CHANNELS, true));
+    MeterAlarmsForm form(k_tq251_alarm_table, RecordBytes(in), std::vector<bool>(TQ251_CHANNELS, true));
     EXPECT_EQ(U("12,34"), form.Text(2274));
     form.SetText(2541, U("-40"));
     ASSERT_FALSE(form.Commit());
-    const tq251_alarms_t out = record_of<tq251_alarms_t>(form);
+    const tq251_alarms_t out = RecordOf<tq251_alarms_t>(form);
     EXPECT_EQ(-400, out.low[2]);
     EXPECT_EQ(1234, out.high[5]);
     EXPECT_EQ(1, out.low_triggered[2]);

@@ -1,0 +1,23 @@
+// Alarm records of the meter tests as bytes and back.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "qvxcwin/devices/meters/MeterAlarms.h"
+
+template <typename T>
+std::vector<uint8_t> RecordBytes(const T &r) {
+    std::vector<uint8_t> b(sizeof r);
+    memcpy(b.data(), &r, sizeof r);
+    return b;
+}
+
+// The form's record as the request would send it.
+template <typename T>
+T RecordOf(const MeterAlarmsForm &form) {
+    T r{};
+    memcpy(&r, form.Record().data(), sizeof r);
+    return r;
+}
