@@ -13,6 +13,16 @@
 
 namespace {
 
+// The frame's values that every meter's status carries alike.
+template <typename Status, typename Body, typename Reset>
+MeterFrameValues frame_values(const Status &s, const Body &b, Reset reset_time, bool err_clock,
+                              std::span<const MeterWarning> warnings) {
+    return {.warnings = warnings, .time_offset = -b.clock.difference, .device_time = b.clock.time,
+            .reset_time = reset_time, .err_clock = err_clock, .logging = b.log_settings.logging_on != 0,
+            .overwrite = b.log_settings.overwrite != 0, .memory_fill = b.log_settings.memory_fill,
+            .interval = b.log_settings.interval, .group = b.log_settings.group, .charging = s.panel_mode.on != 0};
+}
+
 const wxString k_celsius = wxString::FromUTF8("°C");
 const wxString k_percent = "%";
 const MeterRowFormat k_humidity{.scale = MeterScale::kTenths, .threshold_scale = MeterScale::kTenths,
@@ -223,12 +233,7 @@ std::vector<FormCell> Tq231ViewCells(const tq231_status_t &s, const MeterViewSta
     const tq231_values_t &v = b.values;
     const MeterWarning warnings[] = {{b.flags[0] != 0, 254}, {b.flags[1] != 0, 255}, {b.flags[2] != 0, 256},
                                      {b.flags[3] != 0, 257}, {b.flags[4] != 0, 258}, {b.flags[5] != 0, 259}};
-    const MeterFrameValues frame{.warnings = warnings, .time_offset = -b.clock.difference,
-                                 .device_time = b.clock.time, .reset_time = v.reset_time,
-                                 .err_clock = b.flags[5] != 0, .logging = b.log_settings.logging_on != 0,
-                                 .overwrite = b.log_settings.overwrite != 0, .memory_fill = b.log_settings.memory_fill,
-                                 .interval = b.log_settings.interval, .group = b.log_settings.group,
-                                 .charging = s.panel_mode.on != 0};
+    const MeterFrameValues frame = frame_values(s, b, v.reset_time, b.flags[5] != 0, warnings);
     std::vector<FormCell> cells = MeterFrameCells(k_tq231_frame, frame, state);
     if (!MeterShowsData(state, frame.charging)) return cells;
 
@@ -295,13 +300,7 @@ std::vector<FormCell> Tq241ViewCells(const tq241_status_t &s, const MeterViewSta
                                      {b.flags[TQ241_LOW_VOLTAGE] != 0, 256},
                                      {b.flags[TQ241_CALIBRATION_ERROR] != 0, 257},
                                      {b.flags[TQ241_CLOCK_ERROR] != 0, 259}};
-    const MeterFrameValues frame{.warnings = warnings, .time_offset = -b.clock.difference,
-                                 .device_time = b.clock.time, .reset_time = v.reset_time,
-                                 .err_clock = b.flags[TQ241_CLOCK_ERROR] != 0,
-                                 .logging = b.log_settings.logging_on != 0,
-                                 .overwrite = b.log_settings.overwrite != 0, .memory_fill = b.log_settings.memory_fill,
-                                 .interval = b.log_settings.interval, .group = b.log_settings.group,
-                                 .charging = s.panel_mode.on != 0};
+    const MeterFrameValues frame = frame_values(s, b, v.reset_time, b.flags[TQ241_CLOCK_ERROR] != 0, warnings);
     std::vector<FormCell> cells = MeterFrameCells(k_tq241_frame, frame, state);
     if (!MeterShowsData(state, frame.charging)) return cells;
 
@@ -402,12 +401,7 @@ std::vector<FormCell> Tq251ViewCells(const tq251_status_t &s, const MeterViewSta
                                      {f.humidity_sensor_error != 0, 292},  {f.low_voltage != 0, 256},
                                      {f.panel_calibration_error != 0, 257}, {f.probe_calibration_error != 0, 258},
                                      {f.clock_error != 0, 259},            {f.probe_type_valid == 0, 293}};
-    const MeterFrameValues frame{.warnings = warnings, .time_offset = -b.clock.difference,
-                                 .device_time = b.clock.time, .reset_time = b.values.reset_time,
-                                 .err_clock = f.clock_error != 0, .logging = b.log_settings.logging_on != 0,
-                                 .overwrite = b.log_settings.overwrite != 0, .memory_fill = b.log_settings.memory_fill,
-                                 .interval = b.log_settings.interval, .group = b.log_settings.group,
-                                 .charging = s.panel_mode.on != 0};
+    const MeterFrameValues frame = frame_values(s, b, b.values.reset_time, f.clock_error != 0, warnings);
     std::vector<FormCell> cells = MeterFrameCells(k_tq251_frame, frame, state);
     if (!MeterShowsData(state, frame.charging)) return cells;
 
@@ -580,12 +574,7 @@ std::vector<FormCell> Tq246ViewCells(const tq246_status_t &s, const MeterViewSta
         {f[0] != 0, 254},  {f[1] != 0, 277},  {f[2] != 0, 256},  {f[3] != 0, 257}, {f[5] != 0, 259},
         {f[4] != 0, 296},  {f[6] != 0, 297},  {f[7] != 0, 292},  {f[8] != 0, 295}, {f[13] != 0, 336},
         {f[14] != 0, 337}, {f[15] != 0, 338}, {f[11] != 0, 237}, {f[12] != 0, 238}};
-    const MeterFrameValues frame{.warnings = warnings, .time_offset = -b.clock.difference,
-                                 .device_time = b.clock.time, .reset_time = b.values.reset_time,
-                                 .err_clock = f[k_246_clock] != 0, .logging = b.log_settings.logging_on != 0,
-                                 .overwrite = b.log_settings.overwrite != 0, .memory_fill = b.log_settings.memory_fill,
-                                 .interval = b.log_settings.interval, .group = b.log_settings.group,
-                                 .charging = s.panel_mode.on != 0};
+    const MeterFrameValues frame = frame_values(s, b, b.values.reset_time, f[k_246_clock] != 0, warnings);
     std::vector<FormCell> cells = MeterFrameCells(k_tq246_frame, frame, state);
     if (!MeterShowsData(state, frame.charging)) {
         clear_rows(cells, k_tq246_rows, TQ246_CHANNELS);
@@ -696,12 +685,7 @@ std::vector<FormCell> Tq251v2ViewCells(const tq251v2_status_t &s, const MeterVie
         {f[TQ251V2_DAC_ERROR] != 0, 346},             {f[TQ251V2_HUMIDITY_SENSOR_ERROR] != 0, 292},
         {f[TQ251V2_PT100_ERROR] != 0, 345},           {f[TQ251V2_PT1000_ERROR] != 0, 295},
         {f[TQ251V2_BLUETOOTH_ERROR] != 0, 338}};
-    const MeterFrameValues frame{.warnings = warnings, .time_offset = -b.clock.difference,
-                                 .device_time = b.clock.time, .reset_time = b.values.reset_time,
-                                 .err_clock = f[TQ251V2_CLOCK_ERROR] != 0, .logging = b.log_settings.logging_on != 0,
-                                 .overwrite = b.log_settings.overwrite != 0, .memory_fill = b.log_settings.memory_fill,
-                                 .interval = b.log_settings.interval, .group = b.log_settings.group,
-                                 .charging = s.panel_mode.on != 0};
+    const MeterFrameValues frame = frame_values(s, b, b.values.reset_time, f[TQ251V2_CLOCK_ERROR] != 0, warnings);
     std::vector<FormCell> cells = MeterFrameCells(k_tq251v2_frame, frame, state);
     if (!MeterShowsData(state, frame.charging)) {
         clear_rows(cells, k_tq251v2_rows, TQ251V2_CHANNELS);
