@@ -117,12 +117,16 @@ int X11Windows::PressKey(const std::string &title, long pid, unsigned long keysy
     each_window(m_display, pid, [&](Window w) {
         if (title_of(m_display, w) != title || n > 0) return;
         // The key goes where the focus is: given to this window first, not
-        // left to whatever lies under the pointer.
+        // left to whatever lies under the pointer. The server is held while
+        // it happens so that another client's window mapped meanwhile (on a
+        // shared display) cannot take the focus between the two.
+        XGrabServer(m_display);
         XRaiseWindow(m_display, w);
         XSetInputFocus(m_display, w, RevertToParent, CurrentTime);
-        XSync(m_display, False);
         XTestFakeKeyEvent(m_display, code, True, CurrentTime);
         XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        XSync(m_display, False);
+        XUngrabServer(m_display);
         n++;
     });
     XFlush(m_display);
