@@ -19,6 +19,7 @@
 #include "common/file.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/logdata/LocalCalendar.h"
+#include "qvxcwin/report/PdfPageDeflate.h"
 #include "qvxcwin/report/ReportEnvironment.h"
 #include "qvxcwin/report/ReportGraphRenderer.h"
 #include "qvxcwin/report/ReportSheet.h"
@@ -219,6 +220,8 @@ int CSheetPdf::Generate(const char *path) {
 bool CSheetPdf::IsOverBudget() const { return GetClock().MonotonicMs() / 1000 - m_start > kBudgetSeconds; }
 
 bool CSheetPdf::AddPage() {
+    // Nothing draws on a page once the next one is begun.
+    if (m_page != nullptr) PdfDeflateFinishedPage(m_page);
     HPDF_Page page = HPDF_AddPage(m_doc);
     if (page == nullptr || HPDF_Page_SetWidth(page, kPageWidth) != HPDF_OK ||
         HPDF_Page_SetHeight(page, kPageHeight) != HPDF_OK) {
@@ -430,29 +433,29 @@ void CSheetPdf::DrawBudgetExceeded() {
 }
 
 int CSheetPdf::SaveDocument(const char *path) {
-    if (HPDF_SaveToStream(m_doc) != HPDF_OK) {
-        HPDF_ResetError(m_doc);
-        return ERR_NOT_ENOUGH_MEMORY;
-    }
-    HPDF_ResetStream(m_doc);
+    if (m_page != nullptr) PdfDeflateFinishedPage(m_page);
     file_atomic_t file;
     int rc = file_atomic_begin(&file, path, 0);
     if (rc != 0) return rc;
-    HPDF_BYTE buf[65536];
-    for (;;) {
-        HPDF_UINT32 size = sizeof buf;
-        HPDF_STATUS st = HPDF_ReadFromStream(m_doc, buf, &size);
-        rc = file_write_all(file.fd, buf, size);
-        if (rc != 0 || st == HPDF_STREAM_EOF) break;
-        if (st != HPDF_OK) {
-            rc = ERR_INTERNAL;
-            break;
-        }
-    }
-    HPDF_ResetError(m_doc);
-    if (rc != 0) {
+    // Written by the library straight into the temporary file: a copy of
+    // the whole document in memory first would double what a long report
+    // holds.
+    if (HPDF_SaveToFile(m_doc, file.temp.c_str()) != HPDF_OK) {
+        HPDF_ResetError(m_doc);
         file_atomic_abort(&file);
-        return rc;
+        return ERR_DISK_FULL;
+    }
+    // The library does not look at its last flush when it closes the file:
+    // a document that does not end as every one it writes ends was cut short.
+    static constexpr char kEnd[] = "%%EOF\n";
+    constexpr size_t kEndSize = sizeof kEnd - 1;
+    char tail[kEndSize] = {};
+    struct stat st;
+    if (fstat(file.fd, &st) != 0 || st.st_size < static_cast<off_t>(kEndSize) ||
+        pread(file.fd, tail, kEndSize, st.st_size - static_cast<off_t>(kEndSize)) != static_cast<ssize_t>(kEndSize) ||
+        memcmp(tail, kEnd, kEndSize) != 0) {
+        file_atomic_abort(&file);
+        return ERR_DISK_FULL;
     }
     return file_atomic_commit(&file);
 }

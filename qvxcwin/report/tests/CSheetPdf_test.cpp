@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <sstream>
@@ -274,6 +277,30 @@ TEST_F(PdfTest, FailedWritesKeepTheOldFileAndSayWhy) {
     EXPECT_EQ("old", folder.Read(name));
     // A folder that does not exist.
     EXPECT_EQ(ERR_FILE_NOT_FOUND, Write(folder / "no/such.pdf"));
+}
+
+TEST_F(PdfTest, AWriteCutShortKeepsTheOldFile) {
+    // Files may not grow to the report's size: it fails and the old file
+    // stays, whether an early write meets the limit or the library's last
+    // one, which it never checks.
+    ASSERT_EQ(0, Write(folder / "full.pdf"));
+    struct stat full;
+    ASSERT_EQ(0, stat((folder / "full.pdf").c_str(), &full));
+    struct rlimit old;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    for (rlim_t limit : {rlim_t{2048}, static_cast<rlim_t>(full.st_size - 1)}) {
+        SCOPED_TRACE(limit);
+        folder.Write("report.pdf", "old");
+        struct rlimit small = old;
+        small.rlim_cur = limit;
+        ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+        const int rc = Write(folder / "report.pdf");
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_NE(0, rc);
+        EXPECT_TRUE(folder.Read("report.pdf") == "old");
+    }
+    signal(SIGXFSZ, previous);
 }
 
 // ---- layout --------------------------------------------------------------------
