@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/devices/meters/tests/meter_site_helper.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
+#include "qvxcwin/testing/WindowTest.h"
 #include "sim/sim_models.h"
 
 namespace {
@@ -168,6 +170,60 @@ TEST_F(MeterLogSettingsSite, Tq231) {
 TEST_F(MeterLogSettingsSite, Tq251) {
     WriteAndReadBack("tq251", "TQ251", k_tq251_meter, 25116, k_tq251_log_table, {2336, 2337},
                      "Interwał rejestracji powinien zawierać się w przedziale <00:00:05; 17:59:59>");
+}
+
+// The dialog by itself: a group the list does not offer shows none, a
+// channel the meter lacks is greyed whatever logging says, the picker
+// shows the stored interval, and OK keeps what the user did not touch.
+TEST(MeterLogSettingsDialog, WhatTheRecordGivesAndOkKeeps) {
+    tq246_log_settings_t log{};
+    log.interval = 3725;
+    log.memory_fill = 77;
+    log.group = 3;
+    log.logging_on = 1;
+    log.logged[0] = 1;
+    log.logged[2] = 1;  // T3, not measured
+    std::vector<uint8_t> record(sizeof log);
+    memcpy(record.data(), &log, sizeof log);
+    std::vector<bool> present(15, true);
+    present[2] = false;
+    MeterLogForm form(k_tq246_log_table, record, present, 8);
+    CDialogMeterLogSettings dialog(nullptr, "miernik", form);
+    dialog.Show();
+    PumpEvents();
+    const Shown shown = shown_by(&dialog, k_tq246_log_table);
+    EXPECT_EQ(wxString::FromUTF8("miernik - Rejestracja danych"), shown.title);
+    EXPECT_EQ(3725, shown.interval);  // 01:02:05
+    EXPECT_EQ(3, shown.group);
+    EXPECT_EQ(8u, shown.groups);
+    EXPECT_EQ(std::make_pair(true, true), shown.quantities.at(2334));
+    EXPECT_EQ(std::make_pair(true, false), shown.quantities.at(2342));
+    EXPECT_EQ(wxString::FromUTF8("Grupa pomiaru:"), dialog.FindWindow(MeterLogForm::k_group)->GetName());
+    EXPECT_EQ(wxString("godziny"), dialog.Interval()->Hours()->GetName());
+
+    ScriptedPrompt prompt;
+    Click(&dialog, wxID_OK);
+    EXPECT_TRUE(prompt.Messages().empty());
+    EXPECT_EQ(wxID_OK, dialog.GetReturnCode());
+    EXPECT_EQ(record, form.Record());
+}
+
+TEST(MeterLogSettingsDialog, AGroupNotOfferedShowsNone) {
+    tq231_log_settings_t log{};
+    log.interval = 60;
+    log.group = 7;
+    std::vector<uint8_t> record(sizeof log);
+    memcpy(record.data(), &log, sizeof log);
+    MeterLogForm form(k_tq231_log_table, record, {}, 7);
+    CDialogMeterLogSettings dialog(nullptr, "miernik", form);
+    dialog.Show();
+    PumpEvents();
+    const Shown shown = shown_by(&dialog, k_tq231_log_table);
+    EXPECT_EQ(7u, shown.groups);
+    EXPECT_EQ(wxNOT_FOUND, shown.group);
+    EXPECT_FALSE(shown.logging);
+    EXPECT_FALSE(shown.picker_enabled);
+    EXPECT_FALSE(dialog.FindWindow(MeterLogForm::k_group)->IsEnabled());
 }
 
 }  // namespace
