@@ -56,6 +56,9 @@ struct MeterModel {
     std::unique_ptr<LogReadout> (*readout)(CDeviceMeter &device, const MeterStatus &status) = nullptr;
     // "Alarmy": read, edit and write the thresholds (null: not offered).
     bool (*alarms)(CDeviceMeter &device) = nullptr;
+    // "Rejestracja": the clock check, then read, edit and write the
+    // logging settings (null: not offered).
+    bool (*log_settings)(CDeviceMeter &device) = nullptr;
 };
 
 // The answer to the clock check before the logging settings.
@@ -102,6 +105,7 @@ public:
     bool ReadLog(LogDataOpener *opener);
     bool OnSaveAs();
     bool OnAlarms() { return m_meter.alarms != nullptr && m_meter.alarms(*this); }
+    bool OnLogSettings() { return m_meter.log_settings != nullptr && m_meter.log_settings(*this); }
     // The clock check that comes before the logging settings: false when
     // the command is to stop.
     bool CheckClockBeforeLogSettings();

@@ -1,6 +1,6 @@
 // The checks of the meters' logging settings before they go to the meter:
 // the interval's range and which logged quantities need which others.
-// Each model is a table; the dialogs over them are not built yet.
+// Each model is a table (the dialogs: MeterLogSettings.h).
 #pragma once
 
 #include <cstdint>

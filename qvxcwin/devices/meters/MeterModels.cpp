@@ -3,6 +3,7 @@
 
 #include "qvxcwin/app/DeviceFactory.h"
 #include "qvxcwin/devices/meters/MeterAlarms.h"
+#include "qvxcwin/devices/meters/MeterLogSettings.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
 
 // Flags of the TQ-231 status by place.
@@ -136,12 +137,13 @@ std::optional<MeterStatus> status_of(CDeviceMeter &device) {
 // The shared commands at each model's offsets and requests; each needs
 // the meter's command state 0 (not charging, no mode change outstanding).
 struct SharedOffsets {
-    int32_t test_memory;
+    int32_t logging, test_memory;
     uint32_t erase, reset_min_max, test_request;
 };
-constexpr std::array<CommandRule, 7> shared_rules(const SharedOffsets &o) {
+constexpr std::array<CommandRule, 8> shared_rules(const SharedOffsets &o) {
     const uint32_t ready = StateBits({0});
     return {{
+        {.offset = o.logging, .states = ready, .run = Call<&CDeviceMeter::OnLogSettings>},
         {.offset = 3, .states = ready, .run = Call<&CDeviceMeter::OnAlarms>},
         {.offset = 4, .states = ready, .run = Call<&CDeviceMeter::OnReadLog>},
         {.offset = 5, .states = ready, .run = Call<&CDeviceMeter::OnSaveAs>},
@@ -152,20 +154,23 @@ constexpr std::array<CommandRule, 7> shared_rules(const SharedOffsets &o) {
     }};
 }
 
-constexpr auto k_tq231_rules = shared_rules({.test_memory = 15, .erase = 9, .reset_min_max = 10, .test_request = 28});
-constexpr auto k_tq241_rules = shared_rules({.test_memory = 16, .erase = 9, .reset_min_max = 10, .test_request = 24});
-constexpr auto k_tq251_rules = shared_rules({.test_memory = 15, .erase = 8, .reset_min_max = 9, .test_request = 25});
+constexpr auto k_tq231_rules = shared_rules(
+    {.logging = 16, .test_memory = 15, .erase = 9, .reset_min_max = 10, .test_request = 28});
+constexpr auto k_tq241_rules = shared_rules(
+    {.logging = 9, .test_memory = 16, .erase = 9, .reset_min_max = 10, .test_request = 24});
+constexpr auto k_tq251_rules = shared_rules(
+    {.logging = 16, .test_memory = 15, .erase = 8, .reset_min_max = 9, .test_request = 25});
 
 // The shared rules and the storing of the current settings as the
 // meter's defaults (request 9, no question).
-constexpr std::array<CommandRule, 8> with_defaults(const std::array<CommandRule, 7> &shared, int32_t offset) {
-    return {shared[0], shared[1], shared[2], shared[3], shared[4], shared[5], shared[6],
+constexpr std::array<CommandRule, 9> with_defaults(const std::array<CommandRule, 8> &shared, int32_t offset) {
+    return {shared[0], shared[1], shared[2], shared[3], shared[4], shared[5], shared[6], shared[7],
             CommandRule{.offset = offset, .states = StateBits({0}), .request = 9, .caption = 1111}};
 }
 constexpr auto k_tq246_rules =
-    with_defaults(shared_rules({.test_memory = 16, .erase = 7, .reset_min_max = 8, .test_request = 23}), 18);
+    with_defaults(shared_rules({.logging = 9, .test_memory = 16, .erase = 7, .reset_min_max = 8, .test_request = 23}), 18);
 constexpr auto k_tq251v2_rules =
-    with_defaults(shared_rules({.test_memory = 14, .erase = 7, .reset_min_max = 8, .test_request = 23}), 16);
+    with_defaults(shared_rules({.logging = 9, .test_memory = 14, .erase = 7, .reset_min_max = 8, .test_request = 23}), 16);
 
 using Rows0 = std::array<MeterRow, 0>;
 
@@ -225,20 +230,25 @@ constexpr DeviceModelInfo k_tq251v2{.command_base = 25150, .commands = k_tq251v2
 
 const MeterModel k_tq231_meter{.info = k_tq231,
                                .status = status_of<tq231_status_t, marshal_tq231_status, Tq231MeterStatus>,
-                               .panel_mode_request = 13, .readout = MakeTq231Readout, .alarms = Tq231Alarms};
+                               .panel_mode_request = 13, .readout = MakeTq231Readout, .alarms = Tq231Alarms,
+                               .log_settings = Tq231LogSettings};
 const MeterModel k_tq241_meter{.info = k_tq241,
                                .status = status_of<tq241_status_t, marshal_tq241_status, Tq241MeterStatus>,
-                               .panel_mode_request = 13, .readout = MakeTq241Readout, .alarms = Tq241Alarms};
+                               .panel_mode_request = 13, .readout = MakeTq241Readout, .alarms = Tq241Alarms,
+                               .log_settings = Tq241LogSettings};
 const MeterModel k_tq251_meter{.info = k_tq251,
                                .status = status_of<tq251_status_t, marshal_tq251_status, Tq251MeterStatus>,
-                               .panel_mode_request = 12, .readout = MakeTq251Readout, .alarms = Tq251Alarms};
+                               .panel_mode_request = 12, .readout = MakeTq251Readout, .alarms = Tq251Alarms,
+                               .log_settings = Tq251LogSettings};
 const MeterModel k_tq246_meter{.info = k_tq246,
                                .status = status_of<tq246_status_t, marshal_tq246_status, Tq246MeterStatus>,
-                               .panel_mode_request = 12, .readout = MakeTq246Readout, .alarms = Tq246Alarms};
+                               .panel_mode_request = 12, .readout = MakeTq246Readout, .alarms = Tq246Alarms,
+                               .log_settings = Tq246LogSettings};
 const MeterModel k_tq251v2_meter{.info = k_tq251v2,
                                  .status = status_of<tq251v2_status_t, marshal_tq251v2_status, Tq251v2MeterStatus>,
                                  .panel_mode_request = 12, .readout = MakeTq251v2Readout,
-                                 .alarms = Tq251v2Alarms};
+                                 .alarms = Tq251v2Alarms,
+                               .log_settings = Tq251v2LogSettings};
 
 namespace {
 

@@ -204,14 +204,14 @@ TEST_F(Tq251v2Meter, TheStatusReadsIntoTheSharedFields) {
     EXPECT_EQ("TQ-251B", MeterOptionTypeText("TQ-251", *s));
 }
 
-// The TQ-246 and TQ-251v2 offer the shared commands, the alarm thresholds
-// and the storing of the defaults; the panel charging or a change outstanding leaves "Status".
+// The TQ-246 and TQ-251v2 offer the shared commands, the logging settings,
+// the alarm thresholds and the storing of the defaults; the panel charging or a change outstanding leaves "Status".
 TEST_F(Tq246Meter, CommandsOfTheTq246) {
     RecordingMeter meter(&context, k_tq246_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 16, 18}), Enabled(meter, 24600));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 9, 11, 12, 16, 18}), Enabled(meter, 24600));
     // A panel reached over Bluetooth holds only its mode switch.
     Edit([](tq246_status_t &s) { s.body.flags[16] = 1; });
-    EXPECT_EQ(9u, Enabled(meter, 24600).size());
+    EXPECT_EQ(10u, Enabled(meter, 24600).size());
     Edit([](tq246_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24600));
     Edit([](tq246_status_t &s) { s.panel_mode.on = 0; });
@@ -222,11 +222,11 @@ TEST_F(Tq246Meter, CommandsOfTheTq246) {
 
 TEST_F(Tq251v2Meter, CommandsOfTheTq251v2) {
     RecordingMeter meter(&context, k_tq251v2_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 14, 16}), Enabled(meter, 25150));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 9, 11, 12, 14, 16}), Enabled(meter, 25150));
     ASSERT_TRUE(meter.SetPanelMode(true));
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25150));
     Edit([](tq251v2_status_t &s) { s.panel_mode.counter = 1; });
-    EXPECT_EQ(9u, Enabled(meter, 25150).size());
+    EXPECT_EQ(10u, Enabled(meter, 25150).size());
 }
 
 TEST_F(Tq246Meter, RequestsOfTheTq246) {
@@ -392,11 +392,12 @@ TEST_F(Tq231Meter, TheStatusReadsIntoTheSharedFields) {
 }
 
 // The built commands of each model: the alarms (3), the read-out (4), save-as (5), the
-// clock (7), erase (11), reset of min-max (12) and the memory test; the
+// clock (7), erase (11), reset of min-max (12), the memory test and the
+// logging settings (16, 9 on the TQ-241); the
 // others of the block are not offered yet.
 TEST_F(Tq231Meter, CommandsNeedTheLinkAndAPanelThatIsNotCharging) {
     RecordingMeter meter(&context, k_tq231_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 15}), Enabled(meter, 23100));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 15, 16}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.on = 0; });
@@ -408,14 +409,14 @@ TEST_F(Tq231Meter, CommandsNeedTheLinkAndAPanelThatIsNotCharging) {
 
 TEST_F(Tq241Meter, CommandsOfTheTq241) {
     RecordingMeter meter(&context, k_tq241_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 16}), Enabled(meter, 24100));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 9, 11, 12, 16}), Enabled(meter, 24100));
     Edit([](tq241_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24100));
 }
 
 TEST_F(Tq251Meter, CommandsOfTheTq251) {
     RecordingMeter meter(&context, k_tq251_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 15}), Enabled(meter, 25100));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 15, 16}), Enabled(meter, 25100));
     Link(3);
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25100));
 }
@@ -585,7 +586,7 @@ TEST_F(Tq231Meter, APanelModeChangeHoldsTheCommandsUntilReported) {
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.counter = 6; });
     EXPECT_FALSE(meter.IsPanelModePending());
-    EXPECT_EQ(8u, Enabled(meter, 23100).size());
+    EXPECT_EQ(9u, Enabled(meter, 23100).size());
 }
 
 TEST_F(Tq231Meter, TheSequenceWrapsAround) {
@@ -613,7 +614,7 @@ TEST_F(Tq231Meter, AnUnreportedChangeEndsWithTheLinkOrItsTime) {
     EXPECT_TRUE(meter.IsPanelModePending());
     clock.Advance(1);
     EXPECT_FALSE(meter.IsPanelModePending());
-    EXPECT_EQ(8u, Enabled(meter, 23100).size());
+    EXPECT_EQ(9u, Enabled(meter, 23100).size());
 
     ASSERT_TRUE(meter.SetPanelMode(false));
     EXPECT_TRUE(meter.IsPanelModePending());

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include <wx/checkbox.h>
-#include <wx/modalhook.h>
 #include <wx/textctrl.h>
 
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
@@ -30,22 +29,6 @@ struct Shown {
     bool active = false;
 };
 
-// Acts on the alarms dialog once it is shown: no polling that would hold
-// back the progress dialogs of the requests before it.
-class WhenShown : public wxModalDialogHook {
-public:
-    explicit WhenShown(std::function<void(CDialogMeterAlarms *)> act) : m_act(std::move(act)) { Register(); }
-    ~WhenShown() override { Unregister(); }
-    int Enter(wxDialog *dialog) override {
-        if (auto *d = dynamic_cast<CDialogMeterAlarms *>(dialog)) wxTheApp->CallAfter([this, d] { m_act(d); });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog *) override {}
-
-private:
-    std::function<void(CDialogMeterAlarms *)> m_act;
-};
-
 Shown shown_by(CDialogMeterAlarms *d) {
     auto *active = dynamic_cast<wxCheckBox *>(d->FindWindow(MeterAlarmsForm::k_active));
     return {d->GetTitle(), Value(d, 2542), Value(d, 2276), Value(d, 2541), Value(d, 2275),
@@ -63,7 +46,7 @@ TEST(MeterAlarmsSite, Tq251ThresholdsAreWrittenAndReadBack) {
     ASSERT_TRUE(site.device->IsCommandEnabled(25103));
 
     Shown before;
-    auto first = std::make_unique<WhenShown>([&before](CDialogMeterAlarms *d) {
+    auto first = std::make_unique<WhenShown<CDialogMeterAlarms>>([&before](CDialogMeterAlarms *d) {
         before = shown_by(d);
         dynamic_cast<wxTextCtrl *>(d->FindWindow(2276))->ChangeValue("1033,3");
         dynamic_cast<wxTextCtrl *>(d->FindWindow(2541))->ChangeValue("-12,59");  // truncated to -12,5
@@ -79,7 +62,7 @@ TEST(MeterAlarmsSite, Tq251ThresholdsAreWrittenAndReadBack) {
 
     first.reset();
     Shown after;
-    WhenShown second([&after](CDialogMeterAlarms *d) {
+    WhenShown<CDialogMeterAlarms> second([&after](CDialogMeterAlarms *d) {
         after = shown_by(d);
         d->EndModal(wxID_CANCEL);
     });

@@ -1,0 +1,346 @@
+#include "qvxcwin/devices/meters/MeterLogSettings.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+#include "qvxcwin/controls/CDurationCtrl.h"
+#include "qvxcwin/devices/meters/CDeviceMeter.h"
+#include "qvxcwin/devices/meters/MeterModels.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/Translation.h"
+
+namespace {
+
+constexpr MeterLogQuantity k_tq251_quantities[] = {
+    {0, 2334, "Rejestracja temperatury", offsetof(tq251_log_settings_t, log_temperature)},
+    {1, 2335, "Rejestracja wilgotności", offsetof(tq251_log_settings_t, log_humidity)},
+    {2, 2336, "Rejestracja przepływu", offsetof(tq251_log_settings_t, log_flow)},
+    {3, 2337, "Rejestracja ciśnienia", offsetof(tq251_log_settings_t, log_pressure)},
+    {4, 2338, "Rejestracja temperatury wewnętrznej", offsetof(tq251_log_settings_t, log_internal)},
+};
+
+// The TQ-246 and TQ-251v2 log a flag per channel of their channel tables.
+constexpr MeterLogQuantity t246(int channel, int id, const char *caption) {
+    return {channel, id, caption, offsetof(tq246_log_settings_t, logged) + static_cast<size_t>(channel)};
+}
+constexpr MeterLogQuantity k_tq246_quantities[] = {
+    t246(0, 2334, "Temperatura 1"),         t246(1, 2341, "Temperatura 2"),
+    t246(2, 2342, "Temperatura 3"),         t246(3, 2344, "Ciśnienie"),
+    t246(4, 2318, "Wilgotność"),            t246(5, 2345, "T punktu rosy"),
+    t246(6, 2346, "T termometru mokrego"),  t246(7, 2347, "T wilgotna naturalna"),
+    t246(8, 2348, "T czarnej kuli"),        t246(9, 2352, "WBGT"),
+    t246(10, 2353, "WBGTs"),                t246(11, 2349, "T2 - T1"),
+    t246(12, 2351, "T2 - Tpr"),             t246(13, 2350, "T2 - T3"),
+    t246(14, 2354, "Przepływ"),
+};
+
+constexpr MeterLogQuantity t251v2(int channel, int id, const char *caption) {
+    return {channel, id, caption, offsetof(tq251v2_log_settings_t, logged) + static_cast<size_t>(channel)};
+}
+constexpr MeterLogQuantity k_tq251v2_quantities[] = {
+    t251v2(0, 2344, "Ciśnienie"),          t251v2(1, 2747, "Temperatura"),
+    t251v2(2, 2748, "Prędkość"),           t251v2(3, 2354, "Przepływ"),
+    t251v2(4, 2318, "Wilgotność"),         t251v2(5, 2345, "T punktu rosy"),
+    t251v2(6, 2346, "T termometru mokrego"), t251v2(7, 2749, "Gęstość powietrza"),
+    t251v2(8, 2750, "Wilgotność bezwzględna"), t251v2(9, 2751, "Wysokość"),
+    t251v2(10, 2752, "Temperatura odczuwalna"),
+};
+
+const MeterLogForm &form_of(const FormModel &form) { return static_cast<const MeterLogForm &>(form); }
+
+bool logging_on(const FormModel &form) { return form_of(form).LoggingOn(); }
+
+// Each quantity's test of its check box, by its place in the table.
+template <size_t I>
+bool quantity_enabled(const FormModel &form) {
+    return form_of(form).QuantityEnabled(I);
+}
+template <size_t... I>
+constexpr auto quantity_tests(std::index_sequence<I...>) {
+    return std::array<bool (*)(const FormModel &), sizeof...(I)>{quantity_enabled<I>...};
+}
+constexpr auto k_quantity_tests = quantity_tests(std::make_index_sequence<MeterLogForm::k_max_quantities>());
+
+// The check boxes of a table: the switch, the two under it, the
+// quantities. The interval and the group are the form's own.
+std::span<const RecordField> fields_of(const MeterLogTable &t) {
+    static std::map<const MeterLogTable *, std::vector<RecordField>> made;
+    std::vector<RecordField> &fields = made[&t];
+    if (!fields.empty()) return fields;
+    fields.push_back({.field = MeterLogForm::k_logging, .offset = t.logging, .kind = RecordField::kCheck});
+    fields.push_back({.field = MeterLogForm::k_overwrite, .offset = t.overwrite, .kind = RecordField::kCheck,
+                      .enabled = logging_on});
+    fields.push_back(
+        {.field = MeterLogForm::k_sound, .offset = t.sound, .kind = RecordField::kCheck, .enabled = logging_on});
+    for (size_t i = 0; i < t.quantities.size() && i < MeterLogForm::k_max_quantities; ++i)
+        fields.push_back({.field = t.quantities[i].id, .offset = t.quantities[i].offset,
+                          .kind = RecordField::kCheck, .enabled = k_quantity_tests[i]});
+    return fields;
+}
+
+std::optional<FormError> check_interval(const FormModel &model) {
+    const MeterLogForm &form = form_of(model);
+    if (!form.LoggingOn()) return std::nullopt;
+    std::optional<uint32_t> interval = form.Picked();
+    // The record holds 16 bits: a longer interval is refused, not cut.
+    if (interval && *interval > UINT16_MAX) interval.reset();
+    if (std::optional<wxString> refusal = CheckMeterLogInterval(form.Table().rules, interval))
+        return MakeFormError(*refusal, MeterLogForm::k_interval, wxICON_EXCLAMATION);
+    return std::nullopt;
+}
+
+std::optional<FormError> check_quantities(const FormModel &model) {
+    const MeterLogForm &form = form_of(model);
+    if (!form.LoggingOn()) return std::nullopt;
+    std::vector<bool> selected;
+    for (const MeterLogQuantity &q : form.Table().quantities) {
+        const auto channel = static_cast<size_t>(q.channel);
+        if (selected.size() <= channel) selected.resize(channel + 1);
+        selected[channel] = form.Present(q.channel) && form.Value(q.id) != 0;
+    }
+    if (std::optional<wxString> refusal = CheckMeterLogQuantities(form.Table().rules, selected))
+        return MakeFormError(*refusal, 0, wxICON_EXCLAMATION);
+    return std::nullopt;
+}
+
+}  // namespace
+
+const MeterLogTable k_tq231_log_table{.rules = k_tq231_log_rules, .record_size = sizeof(tq231_log_settings_t),
+                                      .interval = offsetof(tq231_log_settings_t, interval),
+                                      .group = offsetof(tq231_log_settings_t, group),
+                                      .logging = offsetof(tq231_log_settings_t, logging_on),
+                                      .overwrite = offsetof(tq231_log_settings_t, overwrite),
+                                      .sound = offsetof(tq231_log_settings_t, sound), .quantities = {}};
+const MeterLogTable k_tq241_log_table{.rules = k_tq241_log_rules, .record_size = sizeof(tq241_log_settings_t),
+                                      .interval = offsetof(tq241_log_settings_t, interval),
+                                      .group = offsetof(tq241_log_settings_t, group),
+                                      .logging = offsetof(tq241_log_settings_t, logging_on),
+                                      .overwrite = offsetof(tq241_log_settings_t, overwrite),
+                                      .sound = offsetof(tq241_log_settings_t, sound), .quantities = {}};
+const MeterLogTable k_tq251_log_table{.rules = k_tq251_log_rules, .record_size = sizeof(tq251_log_settings_t),
+                                      .interval = offsetof(tq251_log_settings_t, interval),
+                                      .group = offsetof(tq251_log_settings_t, group),
+                                      .logging = offsetof(tq251_log_settings_t, logging_on),
+                                      .overwrite = offsetof(tq251_log_settings_t, overwrite),
+                                      .sound = offsetof(tq251_log_settings_t, sound),
+                                      .quantities = k_tq251_quantities};
+const MeterLogTable k_tq246_log_table{.rules = k_tq246_log_rules, .record_size = sizeof(tq246_log_settings_t),
+                                      .interval = offsetof(tq246_log_settings_t, interval),
+                                      .group = offsetof(tq246_log_settings_t, group),
+                                      .logging = offsetof(tq246_log_settings_t, logging_on),
+                                      .overwrite = offsetof(tq246_log_settings_t, overwrite),
+                                      .sound = offsetof(tq246_log_settings_t, sound),
+                                      .quantities = k_tq246_quantities, .by_presence = true};
+const MeterLogTable k_tq251v2_log_table{.rules = k_tq251v2_log_rules,
+                                        .record_size = sizeof(tq251v2_log_settings_t),
+                                        .interval = offsetof(tq251v2_log_settings_t, interval),
+                                        .group = offsetof(tq251v2_log_settings_t, group),
+                                        .logging = offsetof(tq251v2_log_settings_t, logging_on),
+                                        .overwrite = offsetof(tq251v2_log_settings_t, overwrite),
+                                        .sound = offsetof(tq251v2_log_settings_t, sound),
+                                        .quantities = k_tq251v2_quantities, .by_presence = true};
+
+MeterLogForm::MeterLogForm(const MeterLogTable &table, std::vector<uint8_t> record, std::vector<bool> present,
+                           int groups)
+    : RecordForm(std::move(record), fields_of(table)), m_table(table), m_present(std::move(present)),
+      m_groups(groups) {
+    AddStep(-1, check_interval);
+    AddStep(-1, check_quantities);
+    Show();
+}
+
+bool MeterLogForm::Present(int channel) const {
+    if (!m_table.by_presence) return true;
+    return channel >= 0 && static_cast<size_t>(channel) < m_present.size() && m_present[static_cast<size_t>(channel)];
+}
+
+bool MeterLogForm::QuantityEnabled(size_t index) const {
+    return index < m_table.quantities.size() && LoggingOn() && Present(m_table.quantities[index].channel);
+}
+
+uint32_t MeterLogForm::StoredInterval() const {
+    return static_cast<uint32_t>(RecordGet(Record(), m_table.interval, RecordWidth::kU16));
+}
+
+void MeterLogForm::SetPicked(int64_t days, int64_t hours, int64_t minutes, int64_t seconds) {
+    m_picked = MeterLogIntervalSeconds(days, hours, minutes, seconds);
+}
+
+void MeterLogForm::Show() {
+    ToFields();
+    const int64_t group = RecordGet(Record(), m_table.group, RecordWidth::kU8);
+    // A group the list does not offer shows no selection.
+    SetValue(k_group, group < m_groups ? static_cast<long>(group) : -1);
+    m_picked = StoredInterval();
+}
+
+std::optional<FormError> MeterLogForm::Commit() {
+    const bool on = LoggingOn();
+    const long group = Value(k_group);
+    const std::optional<uint32_t> interval = m_picked;
+    if (std::optional<FormError> error = RecordForm::Commit()) return error;
+    if (on) {
+        // The steps have checked the interval.
+        if (interval) RecordSet(Record(), m_table.interval, RecordWidth::kU16, *interval);
+        // No selection keeps the group the meter holds.
+        if (group >= 0 && group < m_groups) RecordSet(Record(), m_table.group, RecordWidth::kU8, group);
+    }
+    Show();
+    return std::nullopt;
+}
+
+CDialogMeterLogSettings::CDialogMeterLogSettings(wxWindow *parent, const wxString &device_name, MeterLogForm &form)
+    : CFormDialog(parent, DeviceCaption(device_name, Tr("Rejestracja danych")), form), m_form(form) {
+    using F = MeterLogForm;
+    auto *column = new wxBoxSizer(wxVERTICAL);
+    const auto row_flags = [] { return wxSizerFlags().Border(wxLEFT | wxRIGHT | wxTOP, 8); };
+    auto *logging = new wxCheckBox(this, F::k_logging, Tr("Rejestracja włączona"));
+    binder().BindCheck(F::k_logging, logging);
+    logging->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ApplyEnabling(); });
+    column->Add(logging, row_flags());
+
+    auto *grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddSpacer(0);
+    grid->Add(new wxStaticText(this, wxID_ANY, Tr("gg:mm:ss")));
+    grid->Add(new wxStaticText(this, wxID_ANY, Tr("Interwał rejestracji:")), 0, wxALIGN_CENTER_VERTICAL);
+    m_interval = new CDurationCtrl(this, F::k_interval);
+    m_interval->SetName(Tr("Interwał rejestracji:"));
+    grid->Add(m_interval);
+    grid->Add(new wxStaticText(this, wxID_ANY, Tr("Grupa pomiaru:")), 0, wxALIGN_CENTER_VERTICAL);
+    auto *group = new wxChoice(this, F::k_group);
+    for (int g = 0; g < form.Groups(); ++g) group->Append(wxString::Format("%d", g));
+    group->SetName(Tr("Grupa pomiaru:"));
+    binder().BindChoice(F::k_group, group);
+    grid->Add(group);
+    column->Add(grid, row_flags());
+
+    for (const auto &[id, caption] : {std::pair{F::k_overwrite, "Nadpisywanie po zapełnieniu pamięci"},
+                                      std::pair{F::k_sound, "Sygnalizacja dźwiękowa rejestracji"}}) {
+        auto *box = new wxCheckBox(this, id, Tr(caption));
+        binder().BindCheck(id, box);
+        column->Add(box, row_flags());
+    }
+    if (!form.Table().quantities.empty()) {
+        auto *quantities = new wxFlexGridSizer(2, 4, 16);
+        for (const MeterLogQuantity &q : form.Table().quantities) {
+            auto *box = new wxCheckBox(this, q.id, Tr(q.caption));
+            binder().BindCheck(q.id, box);
+            quantities->Add(box);
+        }
+        column->Add(quantities, row_flags());
+    }
+    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 8);
+    SetSizerAndFit(column);
+    SetInitialField(F::k_logging);
+}
+
+bool CDialogMeterLogSettings::TransferDataToWindow() {
+    m_interval->SetSeconds(m_form.StoredInterval());
+    const bool done = CFormDialog::TransferDataToWindow();
+    ApplyEnabling();
+    return done;
+}
+
+bool CDialogMeterLogSettings::TransferDataFromWindow() {
+    // The picker is outside the binder: the form has its time before its steps.
+    m_form.SetPicked(0, m_interval->Hours()->GetValue(), m_interval->Minutes()->GetValue(),
+                     m_interval->Seconds()->GetValue());
+    return CFormDialog::TransferDataFromWindow();
+}
+
+void CDialogMeterLogSettings::ApplyEnabling() {
+    auto *logging = dynamic_cast<wxCheckBox *>(FindWindow(MeterLogForm::k_logging));
+    const bool on = logging != nullptr && logging->GetValue();
+    for (int id : {MeterLogForm::k_interval, MeterLogForm::k_group, MeterLogForm::k_overwrite, MeterLogForm::k_sound})
+        if (wxWindow *control = FindWindow(id)) control->Enable(on);
+    for (const MeterLogQuantity &q : m_form.Table().quantities)
+        if (wxWindow *box = FindWindow(q.id)) box->Enable(on && m_form.Present(q.channel));
+}
+
+namespace {
+
+bool program_dialog(const MeterLogTable &table, const wxString &device_name, std::vector<uint8_t> &record,
+                    const std::vector<bool> &present, int groups) {
+    MeterLogForm form(table, record, present, groups);
+    CDialogMeterLogSettings dialog(nullptr, device_name, form);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    record = form.Record();
+    return true;
+}
+
+MeterLogDialog g_dialog = program_dialog;
+
+// What the dialog gets of a model's status: which channels the meter
+// measures and how many groups it offers.
+struct LogSetup {
+    std::vector<bool> present;
+    int groups;
+};
+
+// The clock check, then read, edit and write the log settings record.
+template <typename Log, int (*MarshalLog)(bbuf_t *, marshal_mode_t, Log *), typename Status,
+          int (*MarshalStatus)(bbuf_t *, marshal_mode_t, Status *), LogSetup (*Setup)(const Status &),
+          const MeterLogTable &Table, uint32_t Read, uint32_t Write>
+bool edit_log(CDeviceMeter &device) {
+    if (!device.CheckCommunication() || !device.CheckClockBeforeLogSettings()) return false;
+    Log log{};
+    if (!device.ReceiveRecord(Read, 1846, log, MarshalLog)) return false;
+    const std::optional<Status> status = device.CopyStatusAs(MarshalStatus);
+    if (!status) return false;
+    const LogSetup setup = Setup(*status);
+    std::vector<uint8_t> record(sizeof log);
+    memcpy(record.data(), &log, sizeof log);
+    const wxString name = FromCp1250(device.GetName() != nullptr ? device.GetName() : "");
+    if (!g_dialog(Table, name, record, setup.present, setup.groups) || record.size() != sizeof log) return false;
+    memcpy(&log, record.data(), sizeof log);
+    return device.SendRecord(Write, 1846, log, MarshalLog);
+}
+
+// Old TQ-231 firmware has eight groups, newer seven.
+LogSetup tq231_setup(const tq231_status_t &s) { return {{}, Tq231OldFirmware(Tq231MeterStatus(s)) ? 8 : 7}; }
+LogSetup tq241_setup(const tq241_status_t &) { return {{}, 8}; }
+LogSetup tq251_setup(const tq251_status_t &) { return {{}, 8}; }
+template <typename Status>
+LogSetup channels_setup(const Status &s) {
+    const auto &measured = s.body.values.present;
+    std::vector<bool> present;
+    for (uint8_t p : measured) present.push_back(p != 0);
+    return {std::move(present), 8};
+}
+
+}  // namespace
+
+void SetMeterLogDialog(MeterLogDialog dialog) { g_dialog = dialog != nullptr ? dialog : program_dialog; }
+
+bool Tq231LogSettings(CDeviceMeter &device) {
+    return edit_log<tq231_log_settings_t, marshal_tq231_log_settings, tq231_status_t, marshal_tq231_status,
+                    tq231_setup, k_tq231_log_table, 11, 12>(device);
+}
+
+bool Tq241LogSettings(CDeviceMeter &device) {
+    return edit_log<tq241_log_settings_t, marshal_tq241_log_settings, tq241_status_t, marshal_tq241_status,
+                    tq241_setup, k_tq241_log_table, 11, 12>(device);
+}
+
+bool Tq251LogSettings(CDeviceMeter &device) {
+    return edit_log<tq251_log_settings_t, marshal_tq251_log_settings, tq251_status_t, marshal_tq251_status,
+                    tq251_setup, k_tq251_log_table, 10, 11>(device);
+}
+
+bool Tq246LogSettings(CDeviceMeter &device) {
+    return edit_log<tq246_log_settings_t, marshal_tq246_log_settings, tq246_status_t, marshal_tq246_status,
+                    channels_setup<tq246_status_t>, k_tq246_log_table, 10, 11>(device);
+}
+
+bool Tq251v2LogSettings(CDeviceMeter &device) {
+    return edit_log<tq251v2_log_settings_t, marshal_tq251v2_log_settings, tq251v2_status_t,
+                    marshal_tq251v2_status, channels_setup<tq251v2_status_t>, k_tq251v2_log_table, 10, 11>(device);
+}
