@@ -187,12 +187,14 @@ std::optional<FormError> MeterLogForm::Commit() {
     const long group = Value(k_group);
     const std::optional<uint32_t> interval = m_picked;
     if (std::optional<FormError> error = RecordForm::Commit()) return error;
-    if (on) {
-        // The steps have checked the interval.
-        if (interval) RecordSet(Record(), m_table.interval, RecordWidth::kU16, *interval);
-        // No selection keeps the group the meter holds.
-        if (group >= 0 && group < m_groups) RecordSet(Record(), m_table.group, RecordWidth::kU8, group);
-    }
+    // The steps have checked the interval.
+    if (on && interval) RecordSet(Record(), m_table.interval, RecordWidth::kU16, *interval);
+    // A group the list does not offer goes to the meter as group 0.
+    RecordSet(Record(), m_table.group, RecordWidth::kU8, group >= 0 && group < m_groups ? group : 0);
+    // A channel the meter does not measure is always logged as far as the
+    // meter is told.
+    for (const MeterLogQuantity &q : m_table.quantities)
+        if (m_table.by_presence && !Present(q.channel)) RecordSet(Record(), q.offset, RecordWidth::kU8, 1);
     Show();
     return std::nullopt;
 }

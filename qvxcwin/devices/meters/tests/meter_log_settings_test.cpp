@@ -106,12 +106,13 @@ TEST(MeterLogSettings, OkPerModel) {
          {true, false, false, 2, {0, 1, 40, 0}, {}}, k_short, {}},
         {"TQ-231 interval 0 with logging on", &k_tq231_log_table, 7, {}, {0, 0, true, false, false, {}},
          {true, false, false, 0, {0, 0, 0, 0}, {}}, k_short, {}},
-        // Logging off: nothing under the switch is checked or stored.
+        // Logging off: nothing under the switch is checked, and the boxes
+        // and the list, disabled, keep what they showed.
         {"TQ-231 interval 0 with logging off", &k_tq231_log_table, 7, {}, {0, 5, true, true, true, {}},
-         {false, false, false, 1, {0, 0, 0, 0}, {}}, nullptr, {0, 5, false, true, true, {}}},
-        // A group the list does not offer shows none and stays.
+         {false, false, false, 5, {0, 0, 0, 0}, {}}, nullptr, {0, 5, false, true, true, {}}},
+        // A group the list does not offer shows none and goes back as 0.
         {"TQ-231 group 7 of seven", &k_tq231_log_table, 7, {}, {60, 7, true, false, false, {}},
-         {true, false, false, -1, {0, 0, 1, 0}, {}}, nullptr, {60, 7, true, false, false, {}}},
+         {true, false, false, -1, {0, 0, 1, 0}, {}}, nullptr, {60, 0, true, false, false, {}}},
         {"TQ-231 group 7 of eight", &k_tq231_log_table, 8, {}, {60, 0, true, false, false, {}},
          {true, false, false, 7, {0, 0, 1, 0}, {}}, nullptr, {60, 7, true, false, false, {}}},
         // A day and 5 s would be 20741 in 16 bits; past 32 bits nothing wraps.
@@ -145,12 +146,12 @@ TEST(MeterLogSettings, OkPerModel) {
         {"TQ-246 WBGT without T1", &k_tq246_log_table, 8, all_present(15), {60, 0, true, false, false, {}},
          {true, false, false, 0, {0, 0, 1, 0}, {9, 7, 8}}, k_wbgt_t1, {}},
         // A ticked channel the meter lacks counts as not selected, and its
-        // flag goes back as it came.
+        // flag goes back as 1.
         {"TQ-246 T1 ticked but absent", &k_tq246_log_table, 8, present_but(15, {0, 14}),
          {60, 0, true, false, false, {}}, {true, false, false, 0, {0, 0, 1, 0}, {11, 1, 0, 14}}, k_t2t1, {}},
-        {"TQ-246 absent flags as they came", &k_tq246_log_table, 8, present_but(15, {2, 14}),
+        {"TQ-246 absent flags go back as 1", &k_tq246_log_table, 8, present_but(15, {2, 14}),
          {60, 0, true, false, false, {14}}, {true, false, false, 0, {0, 0, 2, 0}, {1, 2}}, nullptr,
-         {120, 0, true, false, false, {1, 14}}},
+         {120, 0, true, false, false, {1, 2, 14}}},
         {"TQ-251v2 dew point without humidity", &k_tq251v2_log_table, 8, all_present(11),
          {60, 0, true, false, false, {}}, {true, false, false, 0, {0, 0, 1, 0}, {5, 1}}, k_dp251v2, {}},
         {"TQ-251v2 dew point with both", &k_tq251v2_log_table, 8, all_present(11), {60, 0, true, false, false, {}},
