@@ -22,14 +22,6 @@ wxString Ok(MeterServiceForm &form) {
     return error ? error->Text() : wxString();
 }
 
-template <typename T>
-T RecordOf(const MeterServiceForm &form) {
-    T r{};
-    EXPECT_EQ(sizeof r, form.Record().size());
-    memcpy(&r, form.Record().data(), sizeof r);
-    return r;
-}
-
 tq241_service_settings_t tq241_settings() {
     return {.version = {.minor = 7, .major = 3, .variant = 'H', .vs = 12}, .date = {2015, 6}, .serial = 812,
             .clock_correction = -12};
