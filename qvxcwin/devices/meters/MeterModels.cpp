@@ -5,6 +5,7 @@
 #include "qvxcwin/devices/meters/MeterAlarms.h"
 #include "qvxcwin/devices/meters/MeterLogSettings.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
+#include "qvxcwin/devices/meters/MeterService.h"
 
 // Flags of the TQ-231 status by place.
 namespace {
@@ -154,12 +155,24 @@ constexpr std::array<CommandRule, 8> shared_rules(const SharedOffsets &o) {
     }};
 }
 
-constexpr auto k_tq231_rules = shared_rules(
-    {.logging = 16, .test_memory = 15, .erase = 9, .reset_min_max = 10, .test_request = 28});
-constexpr auto k_tq241_rules = shared_rules(
-    {.logging = 9, .test_memory = 16, .erase = 9, .reset_min_max = 10, .test_request = 24});
-constexpr auto k_tq251_rules = shared_rules(
-    {.logging = 16, .test_memory = 15, .erase = 8, .reset_min_max = 9, .test_request = 25});
+// A model's rules: the shared ones, then those of its own commands.
+template <size_t A, size_t B>
+constexpr std::array<CommandRule, A + B> join(const std::array<CommandRule, A> &a, const std::array<CommandRule, B> &b) {
+    std::array<CommandRule, A + B> rules{};
+    for (size_t i = 0; i < A; i++) rules[i] = a[i];
+    for (size_t i = 0; i < B; i++) rules[A + i] = b[i];
+    return rules;
+}
+
+constexpr auto k_tq231_rules =
+    join(shared_rules({.logging = 16, .test_memory = 15, .erase = 9, .reset_min_max = 10, .test_request = 28}),
+         k_tq231_service_rules);
+constexpr auto k_tq241_rules =
+    join(shared_rules({.logging = 9, .test_memory = 16, .erase = 9, .reset_min_max = 10, .test_request = 24}),
+         k_tq241_service_rules);
+constexpr auto k_tq251_rules =
+    join(shared_rules({.logging = 16, .test_memory = 15, .erase = 8, .reset_min_max = 9, .test_request = 25}),
+         k_tq251_service_rules);
 
 // The shared rules and the storing of the current settings as the
 // meter's defaults (request 9, no question).
@@ -168,9 +181,13 @@ constexpr std::array<CommandRule, 9> with_defaults(const std::array<CommandRule,
             CommandRule{.offset = offset, .states = StateBits({0}), .request = 9, .caption = 1111}};
 }
 constexpr auto k_tq246_rules =
-    with_defaults(shared_rules({.logging = 9, .test_memory = 16, .erase = 7, .reset_min_max = 8, .test_request = 23}), 18);
+    join(with_defaults(
+             shared_rules({.logging = 9, .test_memory = 16, .erase = 7, .reset_min_max = 8, .test_request = 23}), 18),
+         k_tq246_service_rules);
 constexpr auto k_tq251v2_rules =
-    with_defaults(shared_rules({.logging = 9, .test_memory = 14, .erase = 7, .reset_min_max = 8, .test_request = 23}), 16);
+    join(with_defaults(
+             shared_rules({.logging = 9, .test_memory = 14, .erase = 7, .reset_min_max = 8, .test_request = 23}), 16),
+         k_tq251v2_service_rules);
 
 using Rows0 = std::array<MeterRow, 0>;
 

@@ -1,4 +1,4 @@
-// Alarm records of the meter tests as bytes and back.
+// Records of the meter tests as bytes and back.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,8 @@ std::vector<uint8_t> RecordBytes(const T &r) {
 }
 
 // The form's record as the request would send it.
-template <typename T>
-T RecordOf(const MeterAlarmsForm &form) {
+template <typename T, typename Form>
+T RecordOf(const Form &form) {
     T r{};
     memcpy(&r, form.Record().data(), sizeof r);
     return r;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
+#include "qvxcwin/devices/meters/MeterService.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -208,10 +210,10 @@ TEST_F(Tq251v2Meter, TheStatusReadsIntoTheSharedFields) {
 // the alarm thresholds and the storing of the defaults; the panel charging or a change outstanding leaves "Status".
 TEST_F(Tq246Meter, CommandsOfTheTq246) {
     RecordingMeter meter(&context, k_tq246_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 9, 11, 12, 16, 18}), Enabled(meter, 24600));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 16, 18}), Enabled(meter, 24600));
     // A panel reached over Bluetooth holds only its mode switch.
     Edit([](tq246_status_t &s) { s.body.flags[16] = 1; });
-    EXPECT_EQ(10u, Enabled(meter, 24600).size());
+    EXPECT_EQ(11u, Enabled(meter, 24600).size());
     Edit([](tq246_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24600));
     Edit([](tq246_status_t &s) { s.panel_mode.on = 0; });
@@ -222,11 +224,11 @@ TEST_F(Tq246Meter, CommandsOfTheTq246) {
 
 TEST_F(Tq251v2Meter, CommandsOfTheTq251v2) {
     RecordingMeter meter(&context, k_tq251v2_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 9, 11, 12, 14, 16}), Enabled(meter, 25150));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 14, 16}), Enabled(meter, 25150));
     ASSERT_TRUE(meter.SetPanelMode(true));
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25150));
     Edit([](tq251v2_status_t &s) { s.panel_mode.counter = 1; });
-    EXPECT_EQ(10u, Enabled(meter, 25150).size());
+    EXPECT_EQ(11u, Enabled(meter, 25150).size());
 }
 
 TEST_F(Tq246Meter, RequestsOfTheTq246) {
@@ -393,11 +395,11 @@ TEST_F(Tq231Meter, TheStatusReadsIntoTheSharedFields) {
 
 // The built commands of each model: the alarms (3), the read-out (4), save-as (5), the
 // clock (7), erase (11), reset of min-max (12), the memory test and the
-// logging settings (16, 9 on the TQ-241); the
-// others of the block are not offered yet.
+// logging settings (16, 9 on the TQ-241) and the panel's service settings
+// (2); the others of the block are not offered yet.
 TEST_F(Tq231Meter, CommandsNeedTheLinkAndAPanelThatIsNotCharging) {
     RecordingMeter meter(&context, k_tq231_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 15, 16}), Enabled(meter, 23100));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 11, 12, 15, 16}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.on = 0; });
@@ -409,14 +411,14 @@ TEST_F(Tq231Meter, CommandsNeedTheLinkAndAPanelThatIsNotCharging) {
 
 TEST_F(Tq241Meter, CommandsOfTheTq241) {
     RecordingMeter meter(&context, k_tq241_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 9, 11, 12, 16}), Enabled(meter, 24100));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 16}), Enabled(meter, 24100));
     Edit([](tq241_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24100));
 }
 
 TEST_F(Tq251Meter, CommandsOfTheTq251) {
     RecordingMeter meter(&context, k_tq251_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 15, 16}), Enabled(meter, 25100));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 11, 12, 15, 16}), Enabled(meter, 25100));
     Link(3);
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25100));
 }
@@ -674,3 +676,158 @@ TEST_F(Tq251Meter, TheTq251ReadOutAsksRequest7) {
 }
 
 }  // namespace
+
+namespace {
+
+// The service dialogs' seam: what the command gave the dialog, and the
+// edit the user makes (none: Cancel).
+struct ServiceScript {
+    const MeterServiceTable *table = nullptr;
+    wxString title;
+    std::vector<uint8_t> record;
+    uint8_t revision = 0;
+    std::function<void(std::vector<uint8_t> &)> edit;
+
+    ServiceScript() {
+        current = this;
+        SetMeterServiceDialog([](const MeterServiceTable &t, const wxString &title, std::vector<uint8_t> &record,
+                                 uint8_t revision) {
+            current->table = &t;
+            current->title = title;
+            current->record = record;
+            current->revision = revision;
+            if (!current->edit) return false;
+            current->edit(record);
+            return true;
+        });
+    }
+    ~ServiceScript() { SetMeterServiceDialog(nullptr); }
+    static inline ServiceScript *current = nullptr;
+};
+
+}  // namespace
+
+// The probe service command of the TQ-231 needs an external-probe panel
+// with its probe connected and valid.
+TEST_F(Tq231Meter, TheProbeServiceNeedsAValidExternalProbe) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    const struct {
+        char panel;
+        uint8_t connected, valid;
+        bool enabled;
+    } cases[] = {{'E', 1, 1, true}, {'C', 1, 1, true}, {'D', 1, 1, true}, {'A', 1, 1, false},
+                 {'E', 0, 1, false}, {'E', 1, 0, false}};
+    for (const auto &c : cases) {
+        Edit([&c](tq231_status_t &s) {
+            s.version.variant = c.panel;
+            s.body.flags[6] = c.connected;
+            s.body.probe.present = c.valid;
+        });
+        EXPECT_EQ(c.enabled, meter.IsCommandEnabled(23110)) << c.panel << int{c.connected} << int{c.valid};
+    }
+}
+
+// The panel's service settings: the shift is read (request 15), the
+// dialog starts from it and the status, the edited record goes with 14.
+TEST_F(Tq231Meter, ThePanelServiceReadsTheShiftAndWritesTheRecord) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    Edit([](tq231_status_t &s) { s.date = {2019, 11}; });
+    ServiceScript script;
+    script.edit = [](std::vector<uint8_t> &record) {
+        MeterServiceForm form(k_tq231r20_panel_service, record);
+        form.SetText(2303, "4321");
+        form.SetValue(2418, 1);  // 'D'
+        ASSERT_FALSE(form.Validate());
+        ASSERT_FALSE(form.Commit());
+        record = form.Record();
+    };
+    EXPECT_TRUE(meter.OnCommand(23102));
+    EXPECT_EQ(&k_tq231r20_panel_service, script.table);
+    EXPECT_EQ(wxString::FromUTF8("miernik - Ustawienia serwisowe panelu"), script.title);
+    ASSERT_EQ(2u, meter.sent.size());
+    EXPECT_EQ(15u, meter.sent[0].code);
+    EXPECT_EQ(1110u, meter.sent[0].caption);
+    EXPECT_EQ(14u, meter.sent[1].code);
+    EXPECT_EQ(1111u, meter.sent[1].caption);
+    // The client's record: the firmware as 0, 'D', revision 20, the mark;
+    // the date month first (11, 2019); serial 4321 (0x10E1); the shift read (0).
+    const std::vector<uint8_t> wire = {0, 0, 'D', 20, 1, 11, 0xE3, 0x07, 0xE1, 0x10, 0, 0};
+    EXPECT_EQ(wire, meter.sent[1].input);
+
+    // Cancel: the shift was read, nothing is written.
+    meter.sent.clear();
+    script.edit = nullptr;
+    EXPECT_FALSE(meter.OnCommand(23102));
+    ASSERT_EQ(1u, meter.sent.size());
+    EXPECT_EQ(15u, meter.sent[0].code);
+
+    // Below revision 20 the letters are 'A', 'C' and 'E'.
+    Edit([](tq231_status_t &s) { s.version.vs = 19; });
+    EXPECT_FALSE(meter.OnCommand(23102));
+    EXPECT_EQ(&k_tq231_panel_service, script.table);
+}
+
+// The probe's service settings go from the status with request 22; nothing
+// is read first. The dialog learns the firmware revision.
+TEST_F(Tq231Meter, TheProbeServiceWritesTheStatusProbe) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    Edit([](tq231_status_t &s) {
+        s.version.vs = 9;
+        s.body.flags[6] = 1;
+        s.body.probe = {.version = 2, .year = 2022, .month = 3, .serial = 600, .present = 1};
+    });
+    ServiceScript script;
+    script.edit = [](std::vector<uint8_t> &) {};
+    EXPECT_TRUE(meter.OnCommand(23110));
+    EXPECT_EQ(&k_tq231_probe_service, script.table);
+    EXPECT_EQ(wxString::FromUTF8("miernik - Ustawienia serwisowe sondy"), script.title);
+    EXPECT_EQ(9, script.revision);
+    ASSERT_EQ(1u, meter.sent.size());
+    EXPECT_EQ(22u, meter.sent[0].code);
+    EXPECT_EQ(1111u, meter.sent[0].caption);
+    // The client's record: month, year (2022), serial (600 = 0x0258), type,
+    // valid, three zeros.
+    const std::vector<uint8_t> wire = {3, 0xE6, 0x07, 0x58, 0x02, 2, 1, 0, 0, 0};
+    EXPECT_EQ(wire, meter.sent[0].input);
+}
+
+// The TQ-246's probe commands follow each probe's own flags; T3 writes
+// with request 28 and says so in the caption.
+TEST_F(Tq246Meter, EachProbesServiceByItsOwnFlags) {
+    RecordingMeter meter(&context, k_tq246_meter);
+    Edit([](tq246_status_t &s) {
+        s.body.flags[10] = 1;  // T3 connected
+        s.body.probe2 = {.kind = 3, .serial = 12, .ntc = 5, .year = 2021, .month = 8, .present = 1};
+    });
+    EXPECT_FALSE(meter.IsCommandEnabled(24608));
+    EXPECT_TRUE(meter.IsCommandEnabled(24614));
+    ServiceScript script;
+    script.edit = [](std::vector<uint8_t> &) {};
+    EXPECT_TRUE(meter.OnCommand(24614));
+    EXPECT_EQ(wxString::FromUTF8("miernik - Ustawienia serwisowe sondy T3"), script.title);
+    ASSERT_EQ(1u, meter.sent.size());
+    EXPECT_EQ(28u, meter.sent[0].code);
+    EXPECT_EQ(1111u, meter.sent[0].caption);
+    EXPECT_EQ(3, script.record[0]);
+}
+
+TEST_F(Tq251v2Meter, ThePanelServiceUsesRequests14And13) {
+    RecordingMeter meter(&context, k_tq251v2_meter);
+    Edit([](tq251v2_status_t &s) { s.version.serial = 55; });
+    ServiceScript script;
+    script.edit = [](std::vector<uint8_t> &) {};
+    EXPECT_TRUE(meter.OnCommand(25152));
+    EXPECT_EQ(&k_tq251v2_panel_service, script.table);
+    ASSERT_EQ(2u, meter.sent.size());
+    EXPECT_EQ(14u, meter.sent[0].code);
+    EXPECT_EQ(13u, meter.sent[1].code);
+    ASSERT_GE(meter.sent[1].input.size(), 2u);
+    EXPECT_EQ(55, meter.sent[1].input[0]);
+    // The probe command waits for a connected, valid probe.
+    EXPECT_FALSE(meter.IsCommandEnabled(25158));
+    Edit([](tq251v2_status_t &s) {
+        s.body.flags.flag[TQ251V2_PROBE_CONNECTED] = 1;
+        s.body.probe.present = 1;
+    });
+    EXPECT_TRUE(meter.IsCommandEnabled(25158));
+}
