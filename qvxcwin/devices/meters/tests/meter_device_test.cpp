@@ -224,11 +224,12 @@ TEST_F(Tq246Meter, CommandsOfTheTq246) {
 
 TEST_F(Tq251v2Meter, CommandsOfTheTq251v2) {
     RecordingMeter meter(&context, k_tq251v2_meter);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 14, 16}), Enabled(meter, 25150));
+    const std::vector<int> all = Enabled(meter, 25150);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 14, 16}), all);
     ASSERT_TRUE(meter.SetPanelMode(true));
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25150));
     Edit([](tq251v2_status_t &s) { s.panel_mode.counter = 1; });
-    EXPECT_EQ(11u, Enabled(meter, 25150).size());
+    EXPECT_EQ(all, Enabled(meter, 25150));
 }
 
 TEST_F(Tq246Meter, RequestsOfTheTq246) {
@@ -578,6 +579,7 @@ TEST_F(Tq241Meter, ResetAndMemoryTestOfTheTq241) {
 
 TEST_F(Tq231Meter, APanelModeChangeHoldsTheCommandsUntilReported) {
     RecordingMeter meter(&context, k_tq231_meter);
+    const std::vector<int> all = Enabled(meter, 23100);
     ASSERT_TRUE(meter.SetPanelMode(true));
     ASSERT_EQ(1u, meter.sent.size());
     EXPECT_EQ(13u, meter.sent[0].code);
@@ -588,7 +590,7 @@ TEST_F(Tq231Meter, APanelModeChangeHoldsTheCommandsUntilReported) {
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.counter = 6; });
     EXPECT_FALSE(meter.IsPanelModePending());
-    EXPECT_EQ(9u, Enabled(meter, 23100).size());
+    EXPECT_EQ(all, Enabled(meter, 23100));
 }
 
 TEST_F(Tq231Meter, TheSequenceWrapsAround) {
@@ -608,6 +610,7 @@ TEST_F(Tq231Meter, TheSequenceWrapsAround) {
 
 TEST_F(Tq231Meter, AnUnreportedChangeEndsWithTheLinkOrItsTime) {
     RecordingMeter meter(&context, k_tq231_meter);
+    const std::vector<int> all = Enabled(meter, 23100);
     // The meter restarted its counter: it reports 0 from now on.
     ASSERT_TRUE(meter.SetPanelMode(true));
     Edit([](tq231_status_t &s) { s.panel_mode.counter = 0; });
@@ -616,7 +619,7 @@ TEST_F(Tq231Meter, AnUnreportedChangeEndsWithTheLinkOrItsTime) {
     EXPECT_TRUE(meter.IsPanelModePending());
     clock.Advance(1);
     EXPECT_FALSE(meter.IsPanelModePending());
-    EXPECT_EQ(9u, Enabled(meter, 23100).size());
+    EXPECT_EQ(all, Enabled(meter, 23100));
 
     ASSERT_TRUE(meter.SetPanelMode(false));
     EXPECT_TRUE(meter.IsPanelModePending());
