@@ -12,6 +12,7 @@
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
+#include "qvxcwin/devices/meters/MeterSettings.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -208,10 +209,10 @@ TEST_F(Tq251v2Meter, TheStatusReadsIntoTheSharedFields) {
 // and the storing of the defaults; the panel charging or a change outstanding leaves "Status".
 TEST_F(Tq246Meter, CommandsOfTheTq246) {
     RecordingMeter meter(&context, k_tq246_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 16, 18}), Enabled(meter, 24600));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 15, 16, 18}), Enabled(meter, 24600));
     // A panel reached over Bluetooth holds only its mode switch.
     Edit([](tq246_status_t &s) { s.body.flags[16] = 1; });
-    EXPECT_EQ(9u, Enabled(meter, 24600).size());
+    EXPECT_EQ(10u, Enabled(meter, 24600).size());
     Edit([](tq246_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24600));
     Edit([](tq246_status_t &s) { s.panel_mode.on = 0; });
@@ -222,11 +223,11 @@ TEST_F(Tq246Meter, CommandsOfTheTq246) {
 
 TEST_F(Tq251v2Meter, CommandsOfTheTq251v2) {
     RecordingMeter meter(&context, k_tq251v2_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 14, 16}), Enabled(meter, 25150));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 13, 14, 16}), Enabled(meter, 25150));
     ASSERT_TRUE(meter.SetPanelMode(true));
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25150));
     Edit([](tq251v2_status_t &s) { s.panel_mode.counter = 1; });
-    EXPECT_EQ(9u, Enabled(meter, 25150).size());
+    EXPECT_EQ(10u, Enabled(meter, 25150).size());
 }
 
 TEST_F(Tq246Meter, RequestsOfTheTq246) {
@@ -392,11 +393,11 @@ TEST_F(Tq231Meter, TheStatusReadsIntoTheSharedFields) {
 }
 
 // The built commands of each model: the alarms (3), the read-out (4), save-as (5), the
-// clock (7), erase (11), reset of min-max (12) and the memory test; the
-// others of the block are not offered yet.
+// clock (7), erase (11), reset of min-max (12), the memory test and the
+// user settings; the others of the block are not offered yet.
 TEST_F(Tq231Meter, CommandsNeedTheLinkAndAPanelThatIsNotCharging) {
     RecordingMeter meter(&context, k_tq231_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 15}), Enabled(meter, 23100));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 9, 11, 12, 15}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.on = 0; });
@@ -408,14 +409,14 @@ TEST_F(Tq231Meter, CommandsNeedTheLinkAndAPanelThatIsNotCharging) {
 
 TEST_F(Tq241Meter, CommandsOfTheTq241) {
     RecordingMeter meter(&context, k_tq241_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 16}), Enabled(meter, 24100));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 14, 15, 16}), Enabled(meter, 24100));
     Edit([](tq241_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24100));
 }
 
 TEST_F(Tq251Meter, CommandsOfTheTq251) {
     RecordingMeter meter(&context, k_tq251_meter);
-    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 11, 12, 15}), Enabled(meter, 25100));
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 5, 7, 9, 11, 12, 15}), Enabled(meter, 25100));
     Link(3);
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25100));
 }
@@ -585,7 +586,7 @@ TEST_F(Tq231Meter, APanelModeChangeHoldsTheCommandsUntilReported) {
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.counter = 6; });
     EXPECT_FALSE(meter.IsPanelModePending());
-    EXPECT_EQ(8u, Enabled(meter, 23100).size());
+    EXPECT_EQ(9u, Enabled(meter, 23100).size());
 }
 
 TEST_F(Tq231Meter, TheSequenceWrapsAround) {
@@ -613,7 +614,7 @@ TEST_F(Tq231Meter, AnUnreportedChangeEndsWithTheLinkOrItsTime) {
     EXPECT_TRUE(meter.IsPanelModePending());
     clock.Advance(1);
     EXPECT_FALSE(meter.IsPanelModePending());
-    EXPECT_EQ(8u, Enabled(meter, 23100).size());
+    EXPECT_EQ(9u, Enabled(meter, 23100).size());
 
     ASSERT_TRUE(meter.SetPanelMode(false));
     EXPECT_TRUE(meter.IsPanelModePending());
@@ -673,3 +674,143 @@ TEST_F(Tq251Meter, TheTq251ReadOutAsksRequest7) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings dialog's seam: the caption it got, and what "the user" does
+// to the form (nullptr: Cancel).
+wxString g_settings_caption;
+void (*g_settings_edit)(MeterSettingsForm &form) = nullptr;
+
+bool ScriptedSettings(const MeterSettingsTable &table, const wxString &caption, std::vector<uint8_t> &record) {
+    g_settings_caption = caption;
+    if (g_settings_edit == nullptr) return false;
+    MeterSettingsForm form(table, record);
+    g_settings_edit(form);
+    if (form.Commit()) return false;
+    record = form.Record();
+    return true;
+}
+
+struct ScriptedSettingsDialog {
+    explicit ScriptedSettingsDialog(void (*edit)(MeterSettingsForm &)) {
+        g_settings_edit = edit;
+        SetMeterSettingsDialog(ScriptedSettings);
+    }
+    ~ScriptedSettingsDialog() { SetMeterSettingsDialog(nullptr); }
+};
+
+std::vector<uint32_t> Codes(const RecordingMeter &meter) {
+    std::vector<uint32_t> codes;
+    for (const Sent &s : meter.sent) codes.push_back(s.code);
+    return codes;
+}
+
+}  // namespace
+
+// The TQ-231 offers its panel settings on firmware revision 20 on, the
+// power-off alone before it, and the psychrometer on an 'E' panel with the
+// TQ-233 probe.
+TEST_F(Tq231Meter, SettingsCommandsFollowTheFirmwareAndProbe) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    const struct {
+        uint8_t revision;
+        char panel;
+        uint8_t probe;
+        std::vector<int> offered;  // of 9, 13, 14
+    } cases[] = {
+        {20, 'E', 2, {9, 13}},
+        {19, 'E', 2, {13, 14}},
+        {20, 'C', 2, {9}},
+        {20, 'E', 3, {9}},
+    };
+    for (const auto &c : cases) {
+        Edit([&c](tq231_status_t &s) {
+            s.version.vs = c.revision;
+            s.version.variant = c.panel;
+            s.body.probe.version = c.probe;
+        });
+        std::vector<int> offered;
+        for (int offset : {9, 13, 14})
+            if (meter.IsCommandEnabled(23100 + offset)) offered.push_back(offset);
+        EXPECT_EQ(c.offered, offered) << int{c.revision} << c.panel << int{c.probe};
+    }
+}
+
+TEST_F(Tq231Meter, PanelSettingsSendOnlyWhatChanged) {
+    const struct {
+        void (*edit)(MeterSettingsForm &);
+        std::vector<uint32_t> codes;
+        bool result;
+        std::vector<uint8_t> written;
+    } cases[] = {
+        {[](MeterSettingsForm &) {}, {25}, true, {}},
+        {[](MeterSettingsForm &f) { f.SetValue(2486, 1); }, {25, 29}, true, {1}},
+        {[](MeterSettingsForm &f) {
+             f.SetValue(MeterSettingsForm::k_first_check, 1);
+             f.SetText(MeterSettingsForm::k_minutes, "15");
+         },
+         {25, 26}, true, {1, 15}},
+        {nullptr, {25}, false, {}},
+    };
+    for (const auto &c : cases) {
+        RecordingMeter meter(&context, k_tq231_meter);
+        ScriptedSettingsDialog dialog(c.edit);
+        EXPECT_EQ(c.result, meter.OnCommand(23109));
+        EXPECT_EQ(c.codes, Codes(meter));
+        EXPECT_EQ(wxString("miernik - Ustawienia"), g_settings_caption);
+        for (size_t i = 1; i < meter.sent.size(); ++i) EXPECT_EQ(1111u, meter.sent[i].caption);
+        EXPECT_EQ(c.written, meter.sent.size() > 1 ? meter.sent[1].input : std::vector<uint8_t>{});
+    }
+    // A failed read ends the command before its dialog.
+    RecordingMeter meter(&context, k_tq231_meter);
+    ScriptedSettingsDialog dialog([](MeterSettingsForm &f) { f.SetValue(2486, 1); });
+    g_settings_caption.clear();
+    meter.succeed = false;
+    EXPECT_FALSE(meter.OnCommand(23109));
+    EXPECT_EQ((std::vector<uint32_t>{25}), Codes(meter));
+    EXPECT_TRUE(g_settings_caption.empty());
+}
+
+TEST_F(Tq251Meter, SettingsSendEachChangedSettingInOrder) {
+    const struct {
+        void (*edit)(MeterSettingsForm &);
+        std::vector<uint32_t> codes;
+        std::vector<uint8_t> last_input;
+    } cases[] = {
+        {[](MeterSettingsForm &) {}, {22}, {}},
+        {[](MeterSettingsForm &f) {
+             f.SetValue(MeterSettingsForm::k_second_check, 1);
+             f.SetValue(MeterSettingsForm::k_auto_stop, 600);
+         },
+         {22, 28}, {0x58, 0x02}},
+        {[](MeterSettingsForm &f) {
+             f.SetValue(MeterSettingsForm::k_second_check, 1);
+             f.SetValue(MeterSettingsForm::k_auto_stop, 600);
+             f.SetValue(MeterSettingsForm::k_first_check, 1);
+             f.SetText(MeterSettingsForm::k_minutes, "5");
+             f.SetValue(2486, 1);
+         },
+         {22, 26, 23, 28}, {0x58, 0x02}},
+    };
+    for (const auto &c : cases) {
+        RecordingMeter meter(&context, k_tq251_meter);
+        ScriptedSettingsDialog dialog(c.edit);
+        EXPECT_TRUE(meter.OnCommand(25109));
+        EXPECT_EQ(c.codes, Codes(meter));
+        EXPECT_EQ(c.last_input, meter.sent.back().input);
+    }
+}
+
+// The single-record dialogs write back whatever OK gives, changed or not.
+TEST_F(Tq241Meter, TurnOffAndResolutionWriteBackUnchanged) {
+    for (const auto &[command, codes] : {std::pair{24114, std::vector<uint32_t>{19, 20}},
+                                         std::pair{24115, std::vector<uint32_t>{22, 23}}}) {
+        RecordingMeter meter(&context, k_tq241_meter);
+        ScriptedSettingsDialog dialog([](MeterSettingsForm &) {});
+        EXPECT_TRUE(meter.OnCommand(command));
+        EXPECT_EQ(codes, Codes(meter));
+        EXPECT_EQ(1110u, meter.sent[0].caption);
+        EXPECT_EQ(1111u, meter.sent[1].caption);
+    }
+}
