@@ -1,7 +1,7 @@
 // The meters' user settings dialogs as a user sees them: what the controls
 // show and which take input, a refusal that keeps the dialog open, and,
-// against the simulated TQ-246 and TQ-251v2, settings written with OK and
-// shown again when the dialog is opened anew.
+// against each simulated meter, settings written with OK and shown again
+// when the dialog is opened anew.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,6 +20,10 @@
 #include "qvxcwin/devices/meters/tests/meter_site_helper.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
+#include "server/drivers/tq231/tests/tq231_log_helper.h"
+#include "server/drivers/tq241/tests/tq241_log_helper.h"
+#include "sim/sim_tq231.h"
+#include "sim/sim_tq241.h"
 #include "sim/sim_tq246.h"
 #include "sim/sim_tq251.h"
 
@@ -202,4 +206,55 @@ TEST(MeterSettingsSite, Tq251v2PressureAndCrossSectionAreWrittenAndReadBack) {
     EXPECT_EQ(wxString("0,5000"), duct_after);
     EXPECT_TRUE(prompt.Messages().empty());
     site.Stop();
+}
+
+// The power-off of the TQ-231 ("Ustawienia"), TQ-241 ("Ustawienia
+// wyłączania") and TQ-251 ("Ustawienia"): 10 minutes in the meter, 25 sent.
+TEST(MeterSettingsSite, PowerOffIsWrittenAndReadBack) {
+    TestFormatOptions options(',');
+    constexpr uint32_t k_start = 1767225600;
+    SimTq231 sim231;
+    sim231.SetMemory(tq231_image_of({{1, false, false, false, 0, k_start, 60, {{2150, 0, 0}, {2160, 0, 0}}}}));
+    SimTq241 sim241;
+    sim241.SetMemory(tq241_image_of({{3, true, true, 0, k_start, 30, {{2150, 1890, 455}}}}));
+    SimTq251 sim251;
+    sim251.SetMemory(Tq251PressureImage());
+    const struct {
+        SimDevice &sim;
+        const char *type;
+        const MeterModel &model;
+        int32_t command;
+    } cases[] = {
+        {sim231, "TQ231", k_tq231_meter, 23109},
+        {sim241, "TQ241", k_tq241_meter, 24114},
+        {sim251, "TQ251", k_tq251_meter, 25109},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        ScriptedPrompt prompt;
+        MeterSimSite site;
+        ASSERT_NO_FATAL_FAILURE(site.Start(c.sim, c.type, c.model));
+        ASSERT_TRUE(site.device->IsCommandEnabled(c.command));
+        wxString before, after;
+        {
+            WhenShown first([&](CDialogMeterSettings *d) {
+                before = Edit(d, F::k_minutes)->GetValue();
+                Edit(d, F::k_minutes)->ChangeValue("25");
+                Click(d, wxID_OK);
+            });
+            EXPECT_TRUE(site.device->OnCommand(c.command))
+                << (prompt.Messages().empty() ? wxString() : prompt.Messages()[0]);
+        }
+        {
+            WhenShown second([&](CDialogMeterSettings *d) {
+                after = Edit(d, F::k_minutes)->GetValue();
+                d->EndModal(wxID_CANCEL);
+            });
+            EXPECT_FALSE(site.device->OnCommand(c.command));
+        }
+        EXPECT_EQ(wxString("10"), before);
+        EXPECT_EQ(wxString("25"), after);
+        EXPECT_TRUE(prompt.Messages().empty());
+        site.Stop();
+    }
 }
