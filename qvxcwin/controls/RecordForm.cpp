@@ -63,7 +63,8 @@ wxString RecordForm::NumberText(const RecordField &field, int64_t stored) {
 
 FormError RecordForm::RangeError(const RecordField &field) {
     FormError e;
-    e.message_id = field.message != 0 ? field.message : k_range_message;
+    if (field.text != nullptr) e.text = wxString::FromUTF8(field.text);
+    else e.message_id = field.message != 0 ? field.message : k_range_message;
     RecordField shown = field;
     if (field.message_decimals >= 0) shown.shown_decimals = field.message_decimals;
     e.args = {NumberText(shown, field.min), NumberText(shown, field.max)};
@@ -84,6 +85,7 @@ void RecordForm::ToFields() {
             break;
         case RecordField::kCheck: SetValue(f.field, (f.bits != 0 ? v & f.bits : v) != 0 ? 1 : 0); break;
         case RecordField::kChoice: SetValue(f.field, static_cast<long>(v - f.min)); break;
+        case RecordField::kValue: SetValue(f.field, static_cast<long>(v)); break;
         }
     }
 }
@@ -92,7 +94,10 @@ std::optional<FormError> RecordForm::Commit() {
     // A refusal leaves the record as it was.
     std::vector<uint8_t> next = m_record;
     for (const RecordField &f : m_fields) {
-        if (!IsEnabled(f)) continue;
+        if (!IsEnabled(f)) {
+            if (f.disabled_value) RecordSet(next, f.offset, f.width, *f.disabled_value);
+            continue;
+        }
         int64_t v = 0;
         switch (f.kind) {
         case RecordField::kCheck:
@@ -103,9 +108,15 @@ std::optional<FormError> RecordForm::Commit() {
             v = Value(f.field) + f.min;
             if (Value(f.field) < 0 || v > f.max) return RangeError(f);
             break;
+        case RecordField::kValue:
+            v = Value(f.field);
+            if (v < f.min || v > f.max) return RangeError(f);
+            break;
         case RecordField::kNumber: {
             wxString text = Text(f.field);
-            if (auto shown = m_shown.find(f.field); shown != m_shown.end() && text == shown->second) continue;
+            if (auto shown = m_shown.find(f.field);
+                !f.always_read && shown != m_shown.end() && text == shown->second)
+                continue;
             text.Trim(true).Trim(false);
             if (text.empty() && f.optional) {
                 v = f.empty_value;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,7 +24,9 @@ int64_t RecordGet(std::span<const uint8_t> record, size_t offset, RecordWidth wi
 void RecordSet(std::span<uint8_t> record, size_t offset, RecordWidth width, int64_t value);
 
 struct RecordField {
-    enum Kind : uint8_t { kNumber, kCheck, kChoice };
+    // kValue: a whole number a control gives as it is (a picker's
+    // seconds), refused outside min..max.
+    enum Kind : uint8_t { kNumber, kCheck, kChoice, kValue };
 
     int field;  // the form's field: the number of its control
     size_t offset;
@@ -49,6 +52,12 @@ struct RecordField {
     // shows whether any is set and sets or clears them all, keeping the
     // value's other bits.
     int64_t bits = 0;
+    const char *text = nullptr;  // a refusal's own text (UTF-8), in place of message
+    // What a disabled field stores (none: it keeps its value).
+    std::optional<int64_t> disabled_value{};
+    // An untouched text is read and checked too: a device may hold a value
+    // out of the range the field accepts.
+    bool always_read = false;
 };
 
 class RecordForm : public FormModel {

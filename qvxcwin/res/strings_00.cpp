@@ -168,6 +168,7 @@ const StringEntry k_strings[] = {
     {319, "\nTQ224Service\nTQ224Service\n\n\nTQ224Service.Document\nTQ224Service Document"},
     {320, "Resetowanie wartości min-max-śr"},
     {321, "Ustawienia psychrometru"},
+    {322, "Błąd ustawień psychrometru"},
     {329, "\nTQ231Data\nTQ231Data\n\n\nTQ231Data.Document\nTQ231Data Document"},
     {330, "\nTQ251Data\nTQ251Data\n\n\nTQ251Data.Document\nTQ251Data Document"},
     {339, "Ustawienia bluetooth"},

@@ -208,3 +208,60 @@ TEST(RecordFormMessage, TheRangesEndsWithTheirOwnDecimals) {
     EXPECT_EQ((std::vector<wxString>{"-40,00", "85,00"}), error->args);
     EXPECT_EQ(2, error->field);
 }
+
+namespace {
+
+enum DeviceField { kOn = 20, kMinutes = 21, kSeconds = 22 };
+
+bool switched_on(const FormModel &form) { return form.Value(kOn) != 0; }
+
+// Minutes only while switched on, stored as 0 while off, read even when
+// untouched; seconds from a picker; both refused with their own texts.
+constexpr RecordField k_device_fields[] = {
+    {.field = kOn, .offset = 0, .kind = RecordField::kCheck},
+    {.field = kMinutes, .offset = 1, .min = 1, .max = 30, .enabled = switched_on, .text = "Minuty: <1; 30>",
+     .disabled_value = 0, .always_read = true},
+    {.field = kSeconds, .offset = 2, .width = RecordWidth::kU16, .kind = RecordField::kValue, .min = 1,
+     .max = 64799, .text = "Sekundy: od 1 do 17:59:59"},
+};
+
+}  // namespace
+
+TEST(RecordFormDeviceRules, PickersOwnTextsDisabledValuesAndValuesReadWhenUntouched) {
+    TestFormatOptions options{','};
+    struct Case {
+        std::vector<uint8_t> record;  // as the device holds it
+        long on;
+        const char *minutes;  // nullptr: untouched
+        long seconds;
+        const char *refusal;  // nullptr: stored
+        std::vector<uint8_t> stored;
+    } cases[] = {
+        // An untouched minutes value the device holds out of range is refused.
+        {{1, 45, 10, 0}, 1, nullptr, 10, "Minuty: <1; 30>", {}},
+        {{1, 45, 10, 0}, 1, "30", 10, nullptr, {1, 30, 10, 0}},
+        // Switched off: the minutes go as 0 whatever the edit holds.
+        {{1, 45, 10, 0}, 0, "abc", 10, nullptr, {0, 0, 10, 0}},
+        {{0, 0, 1, 0}, 0, nullptr, 0, "Sekundy: od 1 do 17:59:59", {}},
+        {{0, 0, 1, 0}, 0, nullptr, 64800, "Sekundy: od 1 do 17:59:59", {}},
+        {{0, 0, 1, 0}, 0, nullptr, 64799, nullptr, {0, 0, 0x1F, 0xFD}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        RecordForm form(c.record, k_device_fields);
+        form.ToFields();
+        EXPECT_EQ(RecordGet(c.record, 2, RecordWidth::kU16), form.Value(kSeconds));
+        form.SetValue(kOn, c.on);
+        if (c.minutes != nullptr) form.SetText(kMinutes, c.minutes);
+        form.SetValue(kSeconds, c.seconds);
+        const std::optional<FormError> error = form.Commit();
+        if (c.refusal != nullptr) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(wxString::FromUTF8(c.refusal), error->Text());
+            EXPECT_EQ(c.record, form.Record());
+        } else {
+            ASSERT_FALSE(error.has_value()) << error->Text();
+            EXPECT_EQ(c.stored, form.Record());
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include "qvxcwin/devices/meters/MeterLogSettings.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
 #include "qvxcwin/devices/meters/MeterService.h"
+#include "qvxcwin/devices/meters/MeterSettings.h"
 
 // Flags of the TQ-231 status by place.
 namespace {
@@ -164,15 +165,35 @@ constexpr std::array<CommandRule, A + B> join(const std::array<CommandRule, A> &
     return rules;
 }
 
+// A rule's further test on the live status.
+template <bool (*Test)(const MeterStatus &), bool Want = true>
+bool status_allows(CDeviceModel &device) {
+    const std::optional<MeterStatus> s = static_cast<CDeviceMeter &>(device).Status();
+    return s && Test(*s) == Want;
+}
+
+// A model's own settings command.
+constexpr CommandRule settings_rule(int32_t offset, bool (*run)(CDeviceModel &),
+                                    bool (*enabled)(CDeviceModel &) = nullptr) {
+    return {.offset = offset, .states = StateBits({0}), .enabled = enabled, .run = run};
+}
+
+// The TQ-231 offers its panel settings on new firmware, the power-off
+// alone on old.
 constexpr auto k_tq231_rules =
-    join(shared_rules({.logging = 16, .test_memory = 15, .erase = 9, .reset_min_max = 10, .test_request = 28}),
-         k_tq231_service_rules);
+    join(join(shared_rules({.logging = 16, .test_memory = 15, .erase = 9, .reset_min_max = 10, .test_request = 28}),
+              k_tq231_service_rules),
+         std::array{settings_rule(9, Tq231PanelSettings, status_allows<Tq231OldFirmware, false>),
+                    settings_rule(14, Tq231TurnOff, status_allows<Tq231OldFirmware>),
+                    settings_rule(13, Tq231Psychro, status_allows<Tq231PsychroAllowed>)});
 constexpr auto k_tq241_rules =
-    join(shared_rules({.logging = 9, .test_memory = 16, .erase = 9, .reset_min_max = 10, .test_request = 24}),
-         k_tq241_service_rules);
+    join(join(shared_rules({.logging = 9, .test_memory = 16, .erase = 9, .reset_min_max = 10, .test_request = 24}),
+              k_tq241_service_rules),
+         std::array{settings_rule(14, Tq241TurnOff), settings_rule(15, Tq241Resolution)});
 constexpr auto k_tq251_rules =
-    join(shared_rules({.logging = 16, .test_memory = 15, .erase = 8, .reset_min_max = 9, .test_request = 25}),
-         k_tq251_service_rules);
+    join(join(shared_rules({.logging = 16, .test_memory = 15, .erase = 8, .reset_min_max = 9, .test_request = 25}),
+              k_tq251_service_rules),
+         std::array{settings_rule(9, Tq251Settings)});
 
 // The shared rules and the storing of the current settings as the
 // meter's defaults (request 9, no question).
@@ -181,13 +202,17 @@ constexpr std::array<CommandRule, 9> with_defaults(const std::array<CommandRule,
             CommandRule{.offset = offset, .states = StateBits({0}), .request = 9, .caption = 1111}};
 }
 constexpr auto k_tq246_rules =
-    join(with_defaults(
-             shared_rules({.logging = 9, .test_memory = 16, .erase = 7, .reset_min_max = 8, .test_request = 23}), 18),
-         k_tq246_service_rules);
+    join(join(with_defaults(shared_rules({.logging = 9, .test_memory = 16, .erase = 7, .reset_min_max = 8,
+                                          .test_request = 23}),
+                            18),
+              k_tq246_service_rules),
+         std::array{settings_rule(15, Tq246Settings)});
 constexpr auto k_tq251v2_rules =
-    join(with_defaults(
-             shared_rules({.logging = 9, .test_memory = 14, .erase = 7, .reset_min_max = 8, .test_request = 23}), 16),
-         k_tq251v2_service_rules);
+    join(join(with_defaults(shared_rules({.logging = 9, .test_memory = 14, .erase = 7, .reset_min_max = 8,
+                                          .test_request = 23}),
+                            16),
+              k_tq251v2_service_rules),
+         std::array{settings_rule(13, Tq251v2Settings)});
 
 using Rows0 = std::array<MeterRow, 0>;
 

@@ -210,10 +210,11 @@ TEST_F(Tq251v2Meter, TheStatusReadsIntoTheSharedFields) {
 // the alarm thresholds and the storing of the defaults; the panel charging or a change outstanding leaves "Status".
 TEST_F(Tq246Meter, CommandsOfTheTq246) {
     RecordingMeter meter(&context, k_tq246_meter);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 16, 18}), Enabled(meter, 24600));
+    const std::vector<int> all = Enabled(meter, 24600);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 15, 16, 18}), all);
     // A panel reached over Bluetooth holds only its mode switch.
     Edit([](tq246_status_t &s) { s.body.flags[16] = 1; });
-    EXPECT_EQ(11u, Enabled(meter, 24600).size());
+    EXPECT_EQ(all, Enabled(meter, 24600));
     Edit([](tq246_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24600));
     Edit([](tq246_status_t &s) { s.panel_mode.on = 0; });
@@ -225,7 +226,7 @@ TEST_F(Tq246Meter, CommandsOfTheTq246) {
 TEST_F(Tq251v2Meter, CommandsOfTheTq251v2) {
     RecordingMeter meter(&context, k_tq251v2_meter);
     const std::vector<int> all = Enabled(meter, 25150);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 14, 16}), all);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 13, 14, 16}), all);
     ASSERT_TRUE(meter.SetPanelMode(true));
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25150));
     Edit([](tq251v2_status_t &s) { s.panel_mode.counter = 1; });
@@ -400,7 +401,7 @@ TEST_F(Tq231Meter, TheStatusReadsIntoTheSharedFields) {
 // (2); the others of the block are not offered yet.
 TEST_F(Tq231Meter, CommandsNeedTheLinkAndAPanelThatIsNotCharging) {
     RecordingMeter meter(&context, k_tq231_meter);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 11, 12, 15, 16}), Enabled(meter, 23100));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 15, 16}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.on = 0; });
@@ -412,14 +413,14 @@ TEST_F(Tq231Meter, CommandsNeedTheLinkAndAPanelThatIsNotCharging) {
 
 TEST_F(Tq241Meter, CommandsOfTheTq241) {
     RecordingMeter meter(&context, k_tq241_meter);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 16}), Enabled(meter, 24100));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 14, 15, 16}), Enabled(meter, 24100));
     Edit([](tq241_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24100));
 }
 
 TEST_F(Tq251Meter, CommandsOfTheTq251) {
     RecordingMeter meter(&context, k_tq251_meter);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 11, 12, 15, 16}), Enabled(meter, 25100));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 15, 16}), Enabled(meter, 25100));
     Link(3);
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25100));
 }
