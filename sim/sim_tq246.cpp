@@ -65,6 +65,14 @@ std::vector<uint8_t> SimTq246::Calibration(int block) const {
     return calibration_[block % 3];
 }
 
+void SimTq246::SetCalibration(int block, const std::vector<uint8_t> &bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<uint8_t> &kept = calibration_[block % 3];
+    const size_t size = kept.size();
+    kept = bytes;
+    kept.resize(size, 0);
+}
+
 bool SimTq246::Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) {
     std::string &a = out->data;
     const bool fresh = NewFirmware();

@@ -34,6 +34,7 @@ public:
     std::string Identity() const;  // the "SR" answer
     // Calibration blocks by device address: 0 panel, 1 and 2 the probes.
     std::vector<uint8_t> Calibration(int block) const;
+    void SetCalibration(int block, const std::vector<uint8_t> &bytes);
 
 protected:
     bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override;

@@ -3,6 +3,7 @@
 
 #include "qvxcwin/app/DeviceFactory.h"
 #include "qvxcwin/devices/meters/MeterAlarms.h"
+#include "qvxcwin/devices/meters/MeterCalibration.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
 
 // Flags of the TQ-231 status by place.
@@ -152,9 +153,44 @@ constexpr std::array<CommandRule, 7> shared_rules(const SharedOffsets &o) {
     }};
 }
 
-constexpr auto k_tq231_rules = shared_rules({.test_memory = 15, .erase = 9, .reset_min_max = 10, .test_request = 28});
-constexpr auto k_tq241_rules = shared_rules({.test_memory = 16, .erase = 9, .reset_min_max = 10, .test_request = 24});
-constexpr auto k_tq251_rules = shared_rules({.test_memory = 15, .erase = 8, .reset_min_max = 9, .test_request = 25});
+// A model's rules: the shared ones, then its own.
+template <size_t A, size_t B>
+constexpr std::array<CommandRule, A + B> operator+(const std::array<CommandRule, A> &a,
+                                                   const std::array<CommandRule, B> &b) {
+    std::array<CommandRule, A + B> rules{};
+    for (size_t i = 0; i < A; ++i) rules[i] = a[i];
+    for (size_t i = 0; i < B; ++i) rules[A + i] = b[i];
+    return rules;
+}
+
+// The calibration dialogs; a probe's needs the probe connected and valid.
+constexpr CommandRule calibration(int32_t offset, bool (*run)(CDeviceModel &),
+                                  bool (*enabled)(CDeviceModel &) = nullptr) {
+    return {.offset = offset, .states = StateBits({0}), .enabled = enabled, .run = run};
+}
+constexpr std::array k_tq231_calibration{
+    calibration(6, OpenMeterCalibration<k_tq231_panel_calibration>),
+    calibration(8, OpenMeterCalibration<k_tq231_probe_calibration>, MeterStatusAllows<Tq231ProbeCommandsAllowed>)};
+constexpr std::array k_tq241_calibration{calibration(6, OpenMeterCalibration<k_tq241_panel_calibration>)};
+constexpr std::array k_tq251_calibration{
+    calibration(6, OpenMeterCalibration<k_tq251_panel_calibration>),
+    calibration(8, OpenMeterCalibration<k_tq251_probe_calibration>, MeterStatusAllows<Tq251ProbeCommandsAllowed>)};
+constexpr std::array k_tq246_calibration{
+    calibration(6, OpenMeterCalibration<k_tq246_panel_calibration>),
+    calibration(10, OpenMeterCalibration<k_tq246_probe_t2_calibration>, MeterStatusAllows<Tq251ProbeCommandsAllowed>),
+    calibration(13, OpenMeterCalibration<k_tq246_probe_t3_calibration>,
+                MeterStatusAllows<Tq246ProbeT3CommandsAllowed>)};
+constexpr std::array k_tq251v2_calibration{
+    calibration(6, OpenMeterCalibration<k_tq251v2_panel_calibration>),
+    calibration(10, OpenMeterCalibration<k_tq251v2_probe_calibration>,
+                MeterStatusAllows<Tq251ProbeCommandsAllowed>)};
+
+constexpr auto k_tq231_rules =
+    shared_rules({.test_memory = 15, .erase = 9, .reset_min_max = 10, .test_request = 28}) + k_tq231_calibration;
+constexpr auto k_tq241_rules =
+    shared_rules({.test_memory = 16, .erase = 9, .reset_min_max = 10, .test_request = 24}) + k_tq241_calibration;
+constexpr auto k_tq251_rules =
+    shared_rules({.test_memory = 15, .erase = 8, .reset_min_max = 9, .test_request = 25}) + k_tq251_calibration;
 
 // The shared rules and the storing of the current settings as the
 // meter's defaults (request 9, no question).
@@ -163,9 +199,11 @@ constexpr std::array<CommandRule, 8> with_defaults(const std::array<CommandRule,
             CommandRule{.offset = offset, .states = StateBits({0}), .request = 9, .caption = 1111}};
 }
 constexpr auto k_tq246_rules =
-    with_defaults(shared_rules({.test_memory = 16, .erase = 7, .reset_min_max = 8, .test_request = 23}), 18);
+    with_defaults(shared_rules({.test_memory = 16, .erase = 7, .reset_min_max = 8, .test_request = 23}), 18) +
+    k_tq246_calibration;
 constexpr auto k_tq251v2_rules =
-    with_defaults(shared_rules({.test_memory = 14, .erase = 7, .reset_min_max = 8, .test_request = 23}), 16);
+    with_defaults(shared_rules({.test_memory = 14, .erase = 7, .reset_min_max = 8, .test_request = 23}), 16) +
+    k_tq251v2_calibration;
 
 using Rows0 = std::array<MeterRow, 0>;
 
