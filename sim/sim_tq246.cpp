@@ -65,6 +65,15 @@ std::vector<uint8_t> SimTq246::Calibration(int block) const {
     return calibration_[block % 3];
 }
 
+// Writes go to address i with block byte N - 1 - i, so a read gives the
+// highest address first: what was written reads back as it was.
+std::string SimTq246::CalibrationDump(int block) const {
+    std::string text;
+    const std::vector<uint8_t> &bytes = calibration_[block % 3];
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) text += sim_ascii_hex(*it, 2);
+    return text;
+}
+
 void SimTq246::SetCalibration(int block, const std::vector<uint8_t> &bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<uint8_t> &kept = calibration_[block % 3];
@@ -135,7 +144,7 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "CR" && data.empty()) a = reg("C");
     else if (command == "BI" && data.empty()) a = reg("BI");
     else if ((command == "M0" || command == "M1" || command == "M6") && data.empty()) {
-        for (uint8_t b : calibration_[command == "M0" ? 0 : command == "M1" ? 1 : 2]) a += sim_ascii_hex(b, 2);
+        a = CalibrationDump(command == "M0" ? 0 : command == "M1" ? 1 : 2);
     } else if ((command == "M2" || command == "M3" || command == "M7") && data.size() == 4) {
         std::vector<uint8_t> &block = calibration_[command == "M2" ? 0 : command == "M3" ? 1 : 2];
         block[parse(data.substr(0, 2)) % block.size()] = static_cast<uint8_t>(parse(data.substr(2)));
