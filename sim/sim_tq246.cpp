@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/crc16.h"
+
 namespace {
 
 uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 16)); }
@@ -72,6 +74,17 @@ std::string SimTq246::CalibrationDump(int block) const {
     const std::vector<uint8_t> &bytes = calibration_[block % 3];
     for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) text += sim_ascii_hex(*it, 2);
     return text;
+}
+
+// The block's checksum over addresses 0 to N - 3 in that order, its high
+// byte at the highest address.
+void SimTq246::SealCalibration(int block) {
+    std::vector<uint8_t> &bytes = calibration_[block % 3];
+    uint16_t crc;
+    crc16_init(&crc, 0xFFFF);
+    for (size_t i = 0; i + 2 < bytes.size(); ++i) crc16_1wire_update(&crc, bytes[i]);
+    bytes[bytes.size() - 1] = static_cast<uint8_t>(crc >> 8);
+    bytes[bytes.size() - 2] = static_cast<uint8_t>(crc);
 }
 
 void SimTq246::SetCalibration(int block, const std::vector<uint8_t> &bytes) {
@@ -162,6 +175,7 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "MT" && data.empty()) a = std::string(1, memory_test_);
     else if ((command == "TZ" || command == "DF" || command == "SS" || command == "S3" || command == "S7") &&
              data.empty()) {
+        if (command != "TZ" && command != "DF") SealCalibration(command == "SS" ? 0 : command == "S3" ? 1 : 2);
         a.clear();
     } else {
         return false;

@@ -42,6 +42,7 @@ protected:
 private:
     bool NewFirmware() const { return firmware_ >= 20; }
     std::string CalibrationDump(int block) const;  // the "M0", "M1", "M6" answer
+    void SealCalibration(int block);               // "SS", "S3", "S7"
 
     SimTq246Faults faults_;
     uint16_t serial_ = 4321, model_ = 246, firmware_ = 12;

@@ -222,7 +222,8 @@ CDialogMeterCalibration::CDialogMeterCalibration(wxWindow *parent, const wxStrin
       m_form(form), m_link(link) {
     const CalibrationTable &table = form.Table();
     auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *grid = new wxFlexGridSizer(2, 4, 10);
+    // A long block (the TQ-251v2's probe) in two columns of fields.
+    auto *grid = new wxFlexGridSizer(table.fields.size() > 24 ? 4 : 2, 4, 10);
     for (const CalibrationField &f : table.fields) {
         const wxString caption = U(f.caption);
         grid->Add(new wxStaticText(this, f.caption_id, caption), 0, wxALIGN_CENTER_VERTICAL);
@@ -253,6 +254,7 @@ CDialogMeterCalibration::CDialogMeterCalibration(wxWindow *parent, const wxStrin
     column->Add(bottom, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);
     SetEscapeId(wxID_CANCEL);
+    SetInitialField(MeterCalibrationForm::k_header);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
         if (m_form.SetChecksum(m_link)) Refresh();
@@ -264,9 +266,11 @@ CDialogMeterCalibration::CDialogMeterCalibration(wxWindow *parent, const wxStrin
         if (m_form.LoadFromFile(this)) Refresh();
     }, MeterCalibrationForm::k_load);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { m_form.SaveToFile(this); }, MeterCalibrationForm::k_save);
-    // No OK button: Return still ends the dialog with OK.
+    // No OK button: Return still ends the dialog with OK, unless it
+    // presses the button that has the focus.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &event) {
-        if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) {
+        const bool on_button = dynamic_cast<wxButton *>(FindFocus()) != nullptr;
+        if (!on_button && (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER)) {
             wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
             OnOK(ok);
             return;

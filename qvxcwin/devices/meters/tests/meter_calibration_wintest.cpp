@@ -167,3 +167,59 @@ TEST(MeterCalibrationSite, Tq246PanelBlockSavedLoadedWrittenAndReadBack) {
     EXPECT_STREQ(files.path().c_str(), cfg_get(GetClientConfig().tree(), "options", "last_dir"));
     site.Stop();
 }
+
+// A probe T3 block with a wrong checksum: the meter recomputes it, the
+// dialog shows the mended block, and Escape closes it with nothing sent;
+// only probe T3's requests go out.
+TEST(MeterCalibrationSite, Tq246ProbeT3ChecksumSetByTheMeter) {
+    TestFormatOptions options(',');
+    ScriptedPrompt prompt;
+    SimTq246 sim;
+    sim.SetRegister("I", "003C0101001F0010");
+    std::vector<uint8_t> wrong(48, 0);
+    wrong[44] = 0x00;  // probe serial 77
+    wrong[45] = 0x4D;
+    sim.SetCalibration(2, ByAddress(wrong));
+
+    MeterSimSite site;
+    ASSERT_NO_FATAL_FAILURE(site.Start(sim, "TQ246", k_tq246_meter));
+    ASSERT_TRUE(site.device->IsCommandEnabled(24613));
+    sim.ClearRequests();
+
+    Seen opened, mended;
+    wxString write_label;
+    int closed_with = 0;
+    WhenShown act([&](CDialogMeterCalibration *d) {
+        opened = seen_in(d);
+        write_label = d->FindWindow(MeterCalibrationForm::k_write)->GetLabel();
+        Click(d, MeterCalibrationForm::k_set_checksum);
+        mended = seen_in(d);
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        d->GetEventHandler()->ProcessEvent(escape);
+        closed_with = d->GetReturnCode();
+        if (closed_with != wxID_CANCEL) d->EndModal(wxID_ABORT);
+    });
+    EXPECT_FALSE(site.device->OnCommand(24613));
+    EXPECT_EQ(wxID_CANCEL, closed_with);
+    EXPECT_TRUE(prompt.Messages().empty());
+
+    EXPECT_EQ(U("miernik - Dane kalibracyjne sondy T3"), opened.title);
+    EXPECT_EQ("77", opened.serial);
+    EXPECT_EQ(U("Błąd sumy kontrolnej"), opened.checksum);
+    EXPECT_EQ(U("Dane pochodzą z pamięci kalibracji sondy"), opened.origin);
+    EXPECT_EQ(U("Zapis danych do sondy"), write_label);
+    EXPECT_TRUE(opened.set_checksum);
+    EXPECT_FALSE(opened.save);
+    EXPECT_FALSE(opened.write);
+
+    EXPECT_EQ(U("Suma kontrolna jest prawidłowa"), mended.checksum);
+    EXPECT_FALSE(mended.set_checksum);
+    EXPECT_TRUE(mended.save);
+    EXPECT_EQ("77", mended.serial);
+
+    EXPECT_EQ(2u, sim.Count("M6"));
+    EXPECT_EQ(1u, sim.Count("S7"));
+    for (const char *other : {"M0", "M1", "M2", "M3", "M7", "SS", "S3"}) EXPECT_EQ(0u, sim.Count(other)) << other;
+    site.Stop();
+}
