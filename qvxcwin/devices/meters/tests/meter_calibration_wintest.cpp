@@ -223,3 +223,61 @@ TEST(MeterCalibrationSite, Tq246ProbeT3ChecksumSetByTheMeter) {
     for (const char *other : {"M0", "M1", "M2", "M3", "M7", "SS", "S3"}) EXPECT_EQ(0u, sim.Count(other)) << other;
     site.Stop();
 }
+
+namespace {
+
+// A device that is never asked: the dialogs below are only looked at.
+class QuietLink : public CalibrationLink {
+public:
+    bool CheckCommunication() override { return false; }
+    bool SetChecksum() override { return false; }
+    bool Read(std::vector<uint8_t> &) override { return false; }
+    bool Write(const std::vector<uint8_t> &) override { return false; }
+    std::optional<uint16_t> Revision() override { return std::nullopt; }
+};
+
+}  // namespace
+
+// Every kind's dialog: each field a read-only edit named by its caption,
+// the origin text of a panel or a probe, and the TQ-246 panel's layout by
+// the revision its block was read with.
+TEST(MeterCalibrationDialog, EveryKindsFieldsAndTheTq246Layouts) {
+    TestFormatOptions options(',');
+    QuietLink link;
+    for (const CalibrationTable *t :
+         {&k_tq231_panel_calibration, &k_tq231_probe_calibration, &k_tq241_panel_calibration,
+          &k_tq246_panel_calibration, &k_tq246_probe_t2_calibration, &k_tq246_probe_t3_calibration,
+          &k_tq251_panel_calibration, &k_tq251_probe_calibration, &k_tq251v2_panel_calibration,
+          &k_tq251v2_probe_calibration}) {
+        SCOPED_TRACE(t->caption);
+        MeterCalibrationForm form(*t, Sealed(std::vector<uint8_t>(t->size, 0)));
+        CDialogMeterCalibration dialog(nullptr, "miernik", form, link);
+        dialog.Show();
+        PumpEvents();
+        EXPECT_EQ(U("miernik - ") + U(t->caption) + t->suffix, dialog.GetTitle());
+        for (const CalibrationField &f : t->fields) {
+            auto *edit = dynamic_cast<wxTextCtrl *>(dialog.FindWindow(f.field));
+            ASSERT_NE(nullptr, edit) << f.caption;
+            EXPECT_FALSE(edit->IsEditable()) << f.caption;
+            EXPECT_EQ(U(f.caption), edit->GetName());
+        }
+        EXPECT_EQ(U(t->panel ? "Zapis danych do urządzenia" : "Zapis danych do sondy"),
+                  dialog.FindWindow(MeterCalibrationForm::k_write)->GetLabel());
+        EXPECT_FALSE(dialog.FindWindow(MeterCalibrationForm::k_write)->IsEnabled());
+        EXPECT_EQ(U("Zamknij"), dialog.FindWindow(wxID_CANCEL)->GetLabel());
+    }
+
+    for (const uint16_t revision : {29, 30}) {
+        MeterCalibrationForm form(k_tq246_panel_calibration, Sealed(std::vector<uint8_t>(64, 0)), revision);
+        CDialogMeterCalibration dialog(nullptr, "miernik", form, link);
+        dialog.Show();
+        PumpEvents();
+        const bool resistances = revision >= 30;
+        for (int id : {2314, 2315, 2666, 2667, 2900, 2901, 2902, 2903})
+            EXPECT_EQ(!resistances, dialog.FindWindow(id)->IsShown()) << revision << " " << id;
+        for (int id : {2321, 2322, 2323, 2324, 2668, 2669, 2670, 2671, 2892, 2895, 2899})
+            EXPECT_EQ(resistances, dialog.FindWindow(id)->IsShown()) << revision << " " << id;
+        EXPECT_EQ(resistances ? U("0 Ohm") : U("0.000"),
+                  dynamic_cast<wxTextCtrl *>(dialog.FindWindow(resistances ? 2669 : 2667))->GetValue());
+    }
+}
