@@ -227,8 +227,8 @@ CDialogMeterCalibration::CDialogMeterCalibration(wxWindow *parent, const wxStrin
     for (const CalibrationField &f : table.fields) {
         const wxString caption = U(f.caption);
         grid->Add(new wxStaticText(this, f.caption_id, caption), 0, wxALIGN_CENTER_VERTICAL);
-        auto *edit = new wxTextCtrl(this, f.field, wxString(), wxDefaultPosition, wxSize(f.text == CalText::kHeader ? 320 : 160, -1),
-                                    wxTE_READONLY);
+        const wxSize size(f.text == CalText::kHeader ? 320 : 160, -1);
+        auto *edit = new wxTextCtrl(this, f.field, wxString(), wxDefaultPosition, size, wxTE_READONLY);
         edit->SetName(caption);
         grid->Add(edit, 0, wxEXPAND);
         binder().BindText(f.field, edit);

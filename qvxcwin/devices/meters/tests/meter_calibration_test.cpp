@@ -46,7 +46,8 @@ std::vector<uint8_t> Sealed(std::vector<uint8_t> block) {
 
 std::vector<uint8_t> Block(size_t size, std::initializer_list<std::pair<size_t, std::vector<uint8_t>>> bytes) {
     std::vector<uint8_t> block(size, 0);
-    for (const auto &[at, values] : bytes) std::copy(values.begin(), values.end(), block.begin() + static_cast<long>(at));
+    for (const auto &[at, values] : bytes)
+        std::copy(values.begin(), values.end(), block.begin() + static_cast<long>(at));
     return block;
 }
 
