@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/crc16.h"
+
 namespace {
 
 uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 16)); }
@@ -63,6 +65,34 @@ std::string SimTq246::Identity() const {
 std::vector<uint8_t> SimTq246::Calibration(int block) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return calibration_[block % 3];
+}
+
+// Writes go to address i with block byte N - 1 - i, so a read gives the
+// highest address first: what was written reads back as it was.
+std::string SimTq246::CalibrationDump(int block) const {
+    std::string text;
+    const std::vector<uint8_t> &bytes = calibration_[block % 3];
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) text += sim_ascii_hex(*it, 2);
+    return text;
+}
+
+// The block's checksum over addresses 0 to N - 3 in that order, its high
+// byte at the highest address.
+void SimTq246::SealCalibration(int block) {
+    std::vector<uint8_t> &bytes = calibration_[block % 3];
+    uint16_t crc;
+    crc16_init(&crc, 0xFFFF);
+    for (size_t i = 0; i + 2 < bytes.size(); ++i) crc16_1wire_update(&crc, bytes[i]);
+    bytes[bytes.size() - 1] = static_cast<uint8_t>(crc >> 8);
+    bytes[bytes.size() - 2] = static_cast<uint8_t>(crc);
+}
+
+void SimTq246::SetCalibration(int block, const std::vector<uint8_t> &bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<uint8_t> &kept = calibration_[block % 3];
+    const size_t size = kept.size();
+    kept = bytes;
+    kept.resize(size, 0);
 }
 
 bool SimTq246::Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) {
@@ -127,7 +157,7 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "CR" && data.empty()) a = reg("C");
     else if (command == "BI" && data.empty()) a = reg("BI");
     else if ((command == "M0" || command == "M1" || command == "M6") && data.empty()) {
-        for (uint8_t b : calibration_[command == "M0" ? 0 : command == "M1" ? 1 : 2]) a += sim_ascii_hex(b, 2);
+        a = CalibrationDump(command == "M0" ? 0 : command == "M1" ? 1 : 2);
     } else if ((command == "M2" || command == "M3" || command == "M7") && data.size() == 4) {
         std::vector<uint8_t> &block = calibration_[command == "M2" ? 0 : command == "M3" ? 1 : 2];
         block[parse(data.substr(0, 2)) % block.size()] = static_cast<uint8_t>(parse(data.substr(2)));
@@ -145,6 +175,7 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "MT" && data.empty()) a = std::string(1, memory_test_);
     else if ((command == "TZ" || command == "DF" || command == "SS" || command == "S3" || command == "S7") &&
              data.empty()) {
+        if (command != "TZ" && command != "DF") SealCalibration(command == "SS" ? 0 : command == "S3" ? 1 : 2);
         a.clear();
     } else {
         return false;

@@ -34,12 +34,15 @@ public:
     std::string Identity() const;  // the "SR" answer
     // Calibration blocks by device address: 0 panel, 1 and 2 the probes.
     std::vector<uint8_t> Calibration(int block) const;
+    void SetCalibration(int block, const std::vector<uint8_t> &bytes);  // by device address
 
 protected:
     bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override;
 
 private:
     bool NewFirmware() const { return firmware_ >= 20; }
+    std::string CalibrationDump(int block) const;  // the "M0", "M1", "M6" answer
+    void SealCalibration(int block);               // "SS", "S3", "S7"
 
     SimTq246Faults faults_;
     uint16_t serial_ = 4321, model_ = 246, firmware_ = 12;

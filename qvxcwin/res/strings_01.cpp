@@ -558,6 +558,7 @@ const StringEntry k_strings[] = {
     {1881, "Alarm dolny"},
     {1882, "Alarm górny"},
     {1890, "Zmiana czasu jest możliwa tylko przy skasowanej pamięci rejestracji."},
+    {1892, "Pliki TQC (*.tqc)|*.tqc||"},
     {1906, "Bezpośredni odczyt z pamięci TQ-241 nr %u"},
     {1917, "Bezpośredni odczyt z pamięci TQ-251 nr %u"},
     {1918, "Bezpośredni odczyt z pamięci TQ-246 nr %u"},

@@ -128,6 +128,14 @@ CDeviceGeneric *MakeMeter(qvxc_device_t *context, CSite *site) {
 // in state 0.
 int MeterState(CDeviceModel &device);
 
+// A command rule's further test: a test of the meter's live status (false
+// without one), or its negation.
+template <bool (*Test)(const MeterStatus &), bool Want = true>
+bool MeterStatusAllows(CDeviceModel &device) {
+    const std::optional<MeterStatus> status = static_cast<CDeviceMeter &>(device).Status();
+    return status && Test(*status) == Want;
+}
+
 // A command row of a meter's own part of its table: an offset from the
 // model's base, its caption and icon.
 struct MeterRow {

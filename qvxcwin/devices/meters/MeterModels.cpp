@@ -3,6 +3,7 @@
 
 #include "qvxcwin/app/DeviceFactory.h"
 #include "qvxcwin/devices/meters/MeterAlarms.h"
+#include "qvxcwin/devices/meters/MeterCalibration.h"
 #include "qvxcwin/devices/meters/MeterLogSettings.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
 #include "qvxcwin/devices/meters/MeterService.h"
@@ -156,44 +157,56 @@ constexpr std::array<CommandRule, 8> shared_rules(const SharedOffsets &o) {
     }};
 }
 
-// A model's rules: the shared ones, then those of its own commands.
+// A model's rules: the shared ones, then its own.
 template <size_t A, size_t B>
-constexpr std::array<CommandRule, A + B> join(const std::array<CommandRule, A> &a, const std::array<CommandRule, B> &b) {
+constexpr std::array<CommandRule, A + B> operator+(const std::array<CommandRule, A> &a,
+                                                   const std::array<CommandRule, B> &b) {
     std::array<CommandRule, A + B> rules{};
-    for (size_t i = 0; i < A; i++) rules[i] = a[i];
-    for (size_t i = 0; i < B; i++) rules[A + i] = b[i];
+    for (size_t i = 0; i < A; ++i) rules[i] = a[i];
+    for (size_t i = 0; i < B; ++i) rules[A + i] = b[i];
     return rules;
 }
 
-// A rule's further test on the live status.
-template <bool (*Test)(const MeterStatus &), bool Want = true>
-bool status_allows(CDeviceModel &device) {
-    const std::optional<MeterStatus> s = static_cast<CDeviceMeter &>(device).Status();
-    return s && Test(*s) == Want;
-}
-
-// A model's own settings command.
-constexpr CommandRule settings_rule(int32_t offset, bool (*run)(CDeviceModel &),
-                                    bool (*enabled)(CDeviceModel &) = nullptr) {
+// A command of a model's own dialog, with its further test.
+constexpr CommandRule own_rule(int32_t offset, bool (*run)(CDeviceModel &),
+                               bool (*enabled)(CDeviceModel &) = nullptr) {
     return {.offset = offset, .states = StateBits({0}), .enabled = enabled, .run = run};
 }
 
-// The TQ-231 offers its panel settings on new firmware, the power-off
-// alone on old.
+// The calibration dialogs; a probe's needs the probe connected and valid.
+constexpr std::array k_tq231_calibration{
+    own_rule(6, OpenMeterCalibration<k_tq231_panel_calibration>),
+    own_rule(8, OpenMeterCalibration<k_tq231_probe_calibration>, MeterStatusAllows<Tq231ProbeCommandsAllowed>)};
+constexpr std::array k_tq241_calibration{own_rule(6, OpenMeterCalibration<k_tq241_panel_calibration>)};
+constexpr std::array k_tq251_calibration{
+    own_rule(6, OpenMeterCalibration<k_tq251_panel_calibration>),
+    own_rule(8, OpenMeterCalibration<k_tq251_probe_calibration>, MeterStatusAllows<Tq251ProbeCommandsAllowed>)};
+constexpr std::array k_tq246_calibration{
+    own_rule(6, OpenMeterCalibration<k_tq246_panel_calibration>),
+    own_rule(10, OpenMeterCalibration<k_tq246_probe_t2_calibration>, MeterStatusAllows<Tq251ProbeCommandsAllowed>),
+    own_rule(13, OpenMeterCalibration<k_tq246_probe_t3_calibration>, MeterStatusAllows<Tq246ProbeT3CommandsAllowed>)};
+constexpr std::array k_tq251v2_calibration{
+    own_rule(6, OpenMeterCalibration<k_tq251v2_panel_calibration>),
+    own_rule(10, OpenMeterCalibration<k_tq251v2_probe_calibration>, MeterStatusAllows<Tq251ProbeCommandsAllowed>)};
+
+// The user settings; the TQ-231 offers its panel settings on new firmware,
+// the power-off alone on old.
+constexpr std::array k_tq231_settings{
+    own_rule(9, Tq231PanelSettings, MeterStatusAllows<Tq231OldFirmware, false>),
+    own_rule(14, Tq231TurnOff, MeterStatusAllows<Tq231OldFirmware>),
+    own_rule(13, Tq231Psychro, MeterStatusAllows<Tq231PsychroAllowed>)};
+constexpr std::array k_tq241_settings{own_rule(14, Tq241TurnOff), own_rule(15, Tq241Resolution)};
+constexpr std::array k_tq251_settings{own_rule(9, Tq251Settings)};
+
 constexpr auto k_tq231_rules =
-    join(join(shared_rules({.logging = 16, .test_memory = 15, .erase = 9, .reset_min_max = 10, .test_request = 28}),
-              k_tq231_service_rules),
-         std::array{settings_rule(9, Tq231PanelSettings, status_allows<Tq231OldFirmware, false>),
-                    settings_rule(14, Tq231TurnOff, status_allows<Tq231OldFirmware>),
-                    settings_rule(13, Tq231Psychro, status_allows<Tq231PsychroAllowed>)});
+    shared_rules({.logging = 16, .test_memory = 15, .erase = 9, .reset_min_max = 10, .test_request = 28}) +
+    k_tq231_service_rules + k_tq231_settings + k_tq231_calibration;
 constexpr auto k_tq241_rules =
-    join(join(shared_rules({.logging = 9, .test_memory = 16, .erase = 9, .reset_min_max = 10, .test_request = 24}),
-              k_tq241_service_rules),
-         std::array{settings_rule(14, Tq241TurnOff), settings_rule(15, Tq241Resolution)});
+    shared_rules({.logging = 9, .test_memory = 16, .erase = 9, .reset_min_max = 10, .test_request = 24}) +
+    k_tq241_service_rules + k_tq241_settings + k_tq241_calibration;
 constexpr auto k_tq251_rules =
-    join(join(shared_rules({.logging = 16, .test_memory = 15, .erase = 8, .reset_min_max = 9, .test_request = 25}),
-              k_tq251_service_rules),
-         std::array{settings_rule(9, Tq251Settings)});
+    shared_rules({.logging = 16, .test_memory = 15, .erase = 8, .reset_min_max = 9, .test_request = 25}) +
+    k_tq251_service_rules + k_tq251_settings + k_tq251_calibration;
 
 // The shared rules and the storing of the current settings as the
 // meter's defaults (request 9, no question).
@@ -202,17 +215,13 @@ constexpr std::array<CommandRule, 9> with_defaults(const std::array<CommandRule,
             CommandRule{.offset = offset, .states = StateBits({0}), .request = 9, .caption = 1111}};
 }
 constexpr auto k_tq246_rules =
-    join(join(with_defaults(shared_rules({.logging = 9, .test_memory = 16, .erase = 7, .reset_min_max = 8,
-                                          .test_request = 23}),
-                            18),
-              k_tq246_service_rules),
-         std::array{settings_rule(15, Tq246Settings)});
+    with_defaults(shared_rules({.logging = 9, .test_memory = 16, .erase = 7, .reset_min_max = 8, .test_request = 23}),
+                  18) +
+    k_tq246_service_rules + std::array{own_rule(15, Tq246Settings)} + k_tq246_calibration;
 constexpr auto k_tq251v2_rules =
-    join(join(with_defaults(shared_rules({.logging = 9, .test_memory = 14, .erase = 7, .reset_min_max = 8,
-                                          .test_request = 23}),
-                            16),
-              k_tq251v2_service_rules),
-         std::array{settings_rule(13, Tq251v2Settings)});
+    with_defaults(shared_rules({.logging = 9, .test_memory = 14, .erase = 7, .reset_min_max = 8, .test_request = 23}),
+                  16) +
+    k_tq251v2_service_rules + std::array{own_rule(13, Tq251v2Settings)} + k_tq251v2_calibration;
 
 using Rows0 = std::array<MeterRow, 0>;
 

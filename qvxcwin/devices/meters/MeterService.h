@@ -144,13 +144,6 @@ bool Tq246ProbeT2Service(CDeviceModel &device);
 bool Tq246ProbeT3Service(CDeviceModel &device);
 bool Tq251v2ProbeService(CDeviceModel &device);
 
-// A rule's further test: a test of the meter's status.
-template <bool (*Test)(const MeterStatus &)>
-bool MeterStatusAllows(CDeviceModel &device) {
-    const std::optional<MeterStatus> status = static_cast<CDeviceMeter &>(device).Status();
-    return status && Test(*status);
-}
-
 // The service commands of each model's table, enabled as its other
 // commands are (and the probe's only with a connected, valid probe).
 inline constexpr std::array<CommandRule, 2> k_tq231_service_rules{{

@@ -211,7 +211,7 @@ TEST_F(Tq251v2Meter, TheStatusReadsIntoTheSharedFields) {
 TEST_F(Tq246Meter, CommandsOfTheTq246) {
     RecordingMeter meter(&context, k_tq246_meter);
     const std::vector<int> all = Enabled(meter, 24600);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 15, 16, 18}), all);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 15, 16, 18}), all);
     // A panel reached over Bluetooth holds only its mode switch.
     Edit([](tq246_status_t &s) { s.body.flags[16] = 1; });
     EXPECT_EQ(all, Enabled(meter, 24600));
@@ -226,7 +226,7 @@ TEST_F(Tq246Meter, CommandsOfTheTq246) {
 TEST_F(Tq251v2Meter, CommandsOfTheTq251v2) {
     RecordingMeter meter(&context, k_tq251v2_meter);
     const std::vector<int> all = Enabled(meter, 25150);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 13, 14, 16}), all);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 16}), all);
     ASSERT_TRUE(meter.SetPanelMode(true));
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25150));
     Edit([](tq251v2_status_t &s) { s.panel_mode.counter = 1; });
@@ -395,13 +395,14 @@ TEST_F(Tq231Meter, TheStatusReadsIntoTheSharedFields) {
     EXPECT_EQ(5, s->mode_sequence);
 }
 
-// The built commands of each model: the alarms (3), the read-out (4), save-as (5), the
-// clock (7), erase (11), reset of min-max (12), the memory test and the
-// logging settings (16, 9 on the TQ-241) and the panel's service settings
-// (2); the others of the block are not offered yet.
+// The built commands of each model: the panel's service settings (2), the
+// alarms (3), the read-out (4), save-as (5), the panel calibration (6), the
+// clock (7), erase (11), reset of min-max (12), the memory test, the
+// logging settings (16, 9 on the TQ-241) and the user settings; the others
+// of the block are not offered yet.
 TEST_F(Tq231Meter, CommandsNeedTheLinkAndAPanelThatIsNotCharging) {
     RecordingMeter meter(&context, k_tq231_meter);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 15, 16}), Enabled(meter, 23100));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 15, 16}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 23100));
     Edit([](tq231_status_t &s) { s.panel_mode.on = 0; });
@@ -413,14 +414,14 @@ TEST_F(Tq231Meter, CommandsNeedTheLinkAndAPanelThatIsNotCharging) {
 
 TEST_F(Tq241Meter, CommandsOfTheTq241) {
     RecordingMeter meter(&context, k_tq241_meter);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 14, 15, 16}), Enabled(meter, 24100));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 14, 15, 16}), Enabled(meter, 24100));
     Edit([](tq241_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24100));
 }
 
 TEST_F(Tq251Meter, CommandsOfTheTq251) {
     RecordingMeter meter(&context, k_tq251_meter);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 12, 15, 16}), Enabled(meter, 25100));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 15, 16}), Enabled(meter, 25100));
     Link(3);
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25100));
 }
@@ -834,4 +835,38 @@ TEST_F(Tq251v2Meter, ThePanelServiceUsesRequests14And13) {
         s.body.probe.present = 1;
     });
     EXPECT_TRUE(meter.IsCommandEnabled(25158));
+}
+
+// The calibration of a probe only with that probe connected and valid; the
+// TQ-231's only on a panel that takes a probe.
+TEST_F(Tq246Meter, ProbeCalibrationNeedsItsProbe) {
+    RecordingMeter meter(&context, k_tq246_meter);
+    EXPECT_FALSE(meter.IsCommandEnabled(24610));
+    EXPECT_FALSE(meter.IsCommandEnabled(24613));
+    Edit([](tq246_status_t &s) {
+        s.body.flags[9] = 1;
+        s.body.probe1.present = 1;
+    });
+    EXPECT_TRUE(meter.IsCommandEnabled(24610));
+    EXPECT_FALSE(meter.IsCommandEnabled(24613));
+    Edit([](tq246_status_t &s) {
+        s.body.flags[10] = 1;
+        s.body.probe2.present = 1;
+        s.body.probe1.present = 0;
+    });
+    EXPECT_FALSE(meter.IsCommandEnabled(24610));
+    EXPECT_TRUE(meter.IsCommandEnabled(24613));
+}
+
+TEST_F(Tq231Meter, ProbeCalibrationNeedsAProbePanelAndItsProbe) {
+    RecordingMeter meter(&context, k_tq231_meter);
+    EXPECT_FALSE(meter.IsCommandEnabled(23108));
+    Edit([](tq231_status_t &s) {
+        s.body.flags[6] = 1;
+        s.body.probe.present = 1;
+    });
+    EXPECT_TRUE(meter.IsCommandEnabled(23108));
+    Edit([](tq231_status_t &s) { s.version.variant = 'B'; });
+    EXPECT_FALSE(meter.IsCommandEnabled(23108));
+    EXPECT_TRUE(meter.IsCommandEnabled(23106));
 }

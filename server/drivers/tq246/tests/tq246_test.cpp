@@ -347,7 +347,8 @@ TEST_F(Tq246Test, CalibrationBlocksAndChecksums) {
     ASSERT_FALSE(progress.empty());
     tq246_probe_calibration_t back{};
     ASSERT_EQ(0, Call(TQ246_CMD_GET_PROBE1_CALIBRATION, nullptr, &back));
-    EXPECT_EQ(0xA0 + 47, back.bytes[0]);
+    // Read back as it was written.
+    EXPECT_EQ(0, memcmp(p.bytes, back.bytes, sizeof p.bytes));
     tq246_panel_calibration_t panel{};
     panel.bytes[0] = 0x11;
     ASSERT_EQ(0, Call(TQ246_CMD_SET_CALIBRATION, &panel, nullptr));

@@ -1,0 +1,352 @@
+#include "qvxcwin/devices/meters/MeterCalibration.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "common/conv.h"
+#include "common/crc16.h"
+#include "common/records/tq246_records.h"
+#include "common/cfg_tree.h"
+#include "qvxcwin/app/CApp.h"
+#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/controls/FormatOptions.h"
+#include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/logdata/LogDataExport.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+wxString U(const char *text) { return wxString::FromUTF8(text); }
+
+uint16_t u16_at(std::span<const uint8_t> b, size_t at) { return at + 1 < b.size() ? conv_get_u16_be(&b[at]) : 0; }
+
+wxString float_text(uint32_t word) {
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, conv_f32_decode(word), std::chars_format::fixed, 3);
+    return ec == std::errc() ? wxString(text, static_cast<size_t>(end - text)) : wxString();
+}
+
+// value / 10^decimals, the separator, the remainder with its zeros.
+wxString fixed_text(uint32_t value, int decimals, char separator) {
+    uint32_t scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    return wxString::Format("%u%c%0*u", value / scale, separator, decimals, value % scale);
+}
+
+wxString header_text(const CalibrationTable &table, uint8_t byte) {
+    const bool cleared = byte == table.cleared[0] || byte == table.cleared[1];
+    return wxString::Format(cleared ? U("0x%02X - dane kalibracyjne są wyzerowane")
+                                    : U("0x%02X - dane kalibracyjne nie są wyzerowane"),
+                            byte);
+}
+
+const char *const k_write_refused = "Błąd sumy kontrolnej - dane nie zostały zapisane do urządzenia";
+
+// The folder of the last file, for every file dialog of the program.
+wxString last_folder() {
+    const char *folder = cfg_get(GetClientConfig().tree(), "options", "last_dir");
+    return folder != nullptr ? wxString(folder, wxConvFile) : wxString();
+}
+
+void remember_folder(const std::string &path) {
+    ClientConfig &config = GetClientConfig();
+    cfg_set(config.tree(), "options", "last_dir", FolderOf(path).c_str());
+    config.Save();
+}
+
+FileRequest file_request() {
+    FileRequest request;
+    request.filter = LoadString(1892);
+    request.default_extension = "tqc";
+    request.folder = last_folder();
+    return request;
+}
+
+}  // namespace
+
+uint16_t CalibrationChecksum(std::span<const uint8_t> block) {
+    uint16_t crc;
+    crc16_init(&crc, 0xFFFF);
+    for (size_t i = block.size(); i > 2; --i) crc16_1wire_update(&crc, block[i - 1]);
+    return crc;
+}
+
+bool CalibrationValid(std::span<const uint8_t> block) {
+    if (block.size() < 3) return false;
+    const uint16_t crc = CalibrationChecksum(block);
+    return block[0] == (crc >> 8) && block[1] == (crc & 0xFF);
+}
+
+wxString CalibrationText(const CalibrationTable &table, const CalibrationField &f, const CalibrationBlock &block) {
+    const std::span<const uint8_t> b = block.bytes;
+    if (f.offset >= b.size() || (f.shown != nullptr && !f.shown(block))) return wxString();
+    const uint8_t byte = b[f.offset];
+    const uint16_t word = u16_at(b, f.offset);
+    const char separator = GetFormatOptions().DecimalSeparator();
+    switch (f.text) {
+    case CalText::kU8: return wxString::Format("%u", byte);
+    case CalText::kYear: return wxString::Format("%d", 2000 + byte);
+    case CalText::kU16: return wxString::Format("%u", word);
+    case CalText::kS16: return wxString::Format("%d", conv_nbits_to_int(word, 16));
+    case CalText::kHex8: return wxString::Format("0x%02X", byte);
+    case CalText::kHex16: return wxString::Format("0x%04X", word);
+    case CalText::kHex32:
+        return f.offset + 3 < b.size() ? wxString::Format("0x%04X", conv_get_u32_be(&b[f.offset])) : wxString();
+    case CalText::kFloat: return f.offset + 3 < b.size() ? float_text(conv_get_u32_be(&b[f.offset])) : wxString();
+    case CalText::kChar: return wxString(wxUniChar(byte));
+    case CalText::kOhm: return wxString::Format("%u Ohm", word);
+    case CalText::kFixed: return fixed_text(word, f.decimals, '.') + U(f.unit);
+    case CalText::kFixedSep: return fixed_text(word, f.decimals, separator) + U(f.unit);
+    case CalText::kSignedSep: {
+        const int32_t value = conv_nbits_to_int(word, 16);
+        return (value < 0 ? "-" : "") + fixed_text(static_cast<uint32_t>(std::abs(value)), f.decimals, separator) +
+               U(f.unit);
+    }
+    case CalText::kModel:
+        if (byte >= 1 && byte <= f.name_count) return U(f.names[byte - 1]);
+        return wxString::Format("%u", byte);
+    case CalText::kOptions246: {
+        wxString letters;
+        for (const auto &[bit, letter] : {std::pair{1, "T"}, std::pair{2, "H"}, std::pair{0, "P"}, std::pair{3, "B"}})
+            if (byte & 1u << bit) letters += letter;
+        return letters;
+    }
+    case CalText::kOptionsB: return (byte & 0x08) != 0 ? wxString("B") : wxString();
+    case CalText::kHeader: return header_text(table, byte);
+    case CalText::kHeaderPlain: return wxString::Format("0x%02X", byte);
+    }
+    return wxString();
+}
+
+CalibrationLink::~CalibrationLink() = default;
+
+MeterCalibrationForm::MeterCalibrationForm(const CalibrationTable &table, std::vector<uint8_t> block,
+                                           uint16_t revision)
+    : m_table(table), m_block(std::move(block)), m_revision(revision) {
+    m_block.resize(table.size);
+    Show(false);
+}
+
+bool MeterCalibrationForm::FieldHidden(const CalibrationField &field) const {
+    return field.hide && field.shown != nullptr && !field.shown({m_block, m_revision});
+}
+
+void MeterCalibrationForm::Show(bool from_file) {
+    m_fromFile = from_file;
+    const CalibrationBlock block{m_block, m_revision};
+    for (const CalibrationField &f : m_table.fields) SetText(f.field, CalibrationText(m_table, f, block));
+    SetText(k_checksum, Valid() ? U("Suma kontrolna jest prawidłowa") : U("Błąd sumy kontrolnej"));
+    const char *device_origin =
+        m_table.panel ? "Dane pochodzą z pamięci kalibracji panelu" : "Dane pochodzą z pamięci kalibracji sondy";
+    SetText(k_origin, from_file ? U("Dane pochodzą z pliku") : U(device_origin));
+}
+
+bool MeterCalibrationForm::TakeFromDevice(CalibrationLink &link) {
+    std::vector<uint8_t> answer;
+    // A failed read-back keeps what is shown.
+    if (!link.Read(answer) || answer.size() != m_table.size) return false;
+    m_block = std::move(answer);
+    if (m_table.revision)
+        if (const std::optional<uint16_t> revision = link.Revision()) m_revision = *revision;
+    m_fromDevice = true;
+    Show(false);
+    return true;
+}
+
+bool MeterCalibrationForm::SetChecksum(CalibrationLink &link) {
+    if (!link.CheckCommunication() || !link.SetChecksum()) return false;
+    return TakeFromDevice(link);
+}
+
+bool MeterCalibrationForm::WriteToDevice(CalibrationLink &link, wxWindow *parent) {
+    // A block the device would not accept as its calibration is never sent.
+    if (!Valid()) {
+        MessageBox(U(k_write_refused), wxOK | wxICON_ERROR, parent);
+        return false;
+    }
+    if (!link.CheckCommunication() || !link.Write(m_block)) return false;
+    return TakeFromDevice(link);
+}
+
+bool MeterCalibrationForm::LoadFromFile(wxWindow *parent) {
+    FileRequest request = file_request();
+    request.must_exist = true;
+    wxString chosen;
+    if (!GetPrompt().OpenFile(request, parent, chosen)) return false;
+    const std::string path(chosen.mb_str(wxConvFile));
+    std::vector<uint8_t> data;
+    switch (TqcLoad(m_table.kind, path, data)) {
+    case TqcResult::Ok: break;
+    case TqcResult::CannotOpen:
+    case TqcResult::CannotCreate:
+        MessageBox(U("Wystąpił błąd przy próbie dostępu do pliku"), wxOK, parent);
+        return false;
+    case TqcResult::WrongSize:
+        MessageBox(U("Wystąpił błąd przy odczycie pliku - nieprawidłowa wielkość pliku"), wxOK, parent);
+        return false;
+    case TqcResult::WrongData:
+        MessageBox(U("Nieprawidłowy plik - błędne dane"), wxOK, parent);
+        return false;
+    }
+    m_block = std::move(data);
+    m_fromDevice = false;
+    remember_folder(path);
+    Show(true);
+    return true;
+}
+
+void MeterCalibrationForm::SaveToFile(wxWindow *parent) {
+    FileRequest request = file_request();
+    request.must_exist = false;
+    wxString chosen;
+    if (!GetPrompt().SaveFile(request, parent, chosen)) return;
+    const std::string path = TqcPathWithExtension(std::string(chosen.mb_str(wxConvFile)));
+    if (TqcSave(m_table.kind, path, m_block) != TqcResult::Ok) {
+        MessageBox(U("Wystąpił błąd przy próbie zapisu danych do pliku"), wxOK, parent);
+        return;
+    }
+    remember_folder(path);
+}
+
+CDialogMeterCalibration::CDialogMeterCalibration(wxWindow *parent, const wxString &device_name,
+                                                 MeterCalibrationForm &form, CalibrationLink &link)
+    : CFormDialog(parent, DeviceCaption(device_name, U(form.Table().caption)) + form.Table().suffix, form),
+      m_form(form), m_link(link) {
+    const CalibrationTable &table = form.Table();
+    auto *column = new wxBoxSizer(wxVERTICAL);
+    // A long block (the TQ-251v2's probe) in two columns of fields.
+    auto *grid = new wxFlexGridSizer(table.fields.size() > 24 ? 4 : 2, 4, 10);
+    for (const CalibrationField &f : table.fields) {
+        const wxString caption = U(f.caption);
+        grid->Add(new wxStaticText(this, f.caption_id, caption), 0, wxALIGN_CENTER_VERTICAL);
+        const wxSize size(f.text == CalText::kHeader ? 320 : 160, -1);
+        auto *edit = new wxTextCtrl(this, f.field, wxString(), wxDefaultPosition, size, wxTE_READONLY);
+        edit->SetName(caption);
+        grid->Add(edit, 0, wxEXPAND);
+        binder().BindText(f.field, edit);
+    }
+    column->Add(grid, 0, wxALL, 10);
+    column->Add(new wxStaticText(this, MeterCalibrationForm::k_checksum, U("Suma kontrolna")), 0, wxLEFT | wxRIGHT, 10);
+    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
+    const auto button = [this, buttons](int id, const char *label) {
+        buttons->Add(new wxButton(this, id, U(label)), 0, wxRIGHT, 6);
+    };
+    button(MeterCalibrationForm::k_set_checksum, "Ustawienie sumy kontrolnej");
+    button(MeterCalibrationForm::k_save, "Zapis do pliku");
+    button(MeterCalibrationForm::k_load, "Odczyt z pliku");
+    column->Add(buttons, 0, wxALL, 10);
+    column->Add(new wxStaticText(this, MeterCalibrationForm::k_origin,
+                                 U(table.panel ? "Dane pochodzą z panelu" : "Dane pochodzą z sondy")),
+                0, wxLEFT | wxRIGHT, 10);
+    auto *bottom = new wxBoxSizer(wxHORIZONTAL);
+    bottom->Add(new wxButton(this, MeterCalibrationForm::k_write,
+                             U(table.panel ? "Zapis danych do urządzenia" : "Zapis danych do sondy")));
+    bottom->AddStretchSpacer();
+    bottom->Add(new wxButton(this, wxID_CANCEL, "Zamknij"));
+    column->Add(bottom, 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(column);
+    SetEscapeId(wxID_CANCEL);
+    SetInitialField(MeterCalibrationForm::k_header);
+
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
+        if (m_form.SetChecksum(m_link)) Refresh();
+    }, MeterCalibrationForm::k_set_checksum);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
+        if (m_form.WriteToDevice(m_link, this)) Refresh();
+    }, MeterCalibrationForm::k_write);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
+        if (m_form.LoadFromFile(this)) Refresh();
+    }, MeterCalibrationForm::k_load);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { m_form.SaveToFile(this); }, MeterCalibrationForm::k_save);
+    // No OK button: Return still ends the dialog with OK, unless it
+    // presses the button that has the focus.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &event) {
+        const bool on_button = dynamic_cast<wxButton *>(FindFocus()) != nullptr;
+        if (!on_button && (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER)) {
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            OnOK(ok);
+            return;
+        }
+        event.Skip();
+    });
+    Refresh();
+}
+
+void CDialogMeterCalibration::Refresh() {
+    TransferDataToWindow();
+    for (int id : {MeterCalibrationForm::k_checksum, MeterCalibrationForm::k_origin})
+        if (wxWindow *text = FindWindow(id)) text->SetLabel(m_form.Text(id));
+    const std::pair<int, bool> states[] = {{MeterCalibrationForm::k_set_checksum, m_form.CanSetChecksum()},
+                                           {MeterCalibrationForm::k_save, m_form.CanSave()},
+                                           {MeterCalibrationForm::k_write, m_form.CanWrite()}};
+    for (const auto &[id, on] : states)
+        if (wxWindow *button = FindWindow(id)) button->Enable(on);
+    bool relayout = false;
+    for (const CalibrationField &f : m_form.Table().fields) {
+        const bool show = !m_form.FieldHidden(f);
+        for (int id : {f.field, f.caption_id}) {
+            wxWindow *control = id >= 0 ? FindWindow(id) : nullptr;
+            if (control != nullptr && control->IsShown() != show) {
+                control->Show(show);
+                relayout = true;
+            }
+        }
+    }
+    if (relayout) Layout();
+}
+
+namespace {
+
+// The dialog's requests on the meter it was opened for.
+class DeviceLink : public CalibrationLink {
+public:
+    DeviceLink(CDeviceModel &device, const CalibrationTable &table) : m_device(device), m_table(table) {}
+    bool CheckCommunication() override { return m_device.CheckCommunication(); }
+    bool SetChecksum() override { return m_device.Send(m_table.set_checksum, 1111); }
+    bool Read(std::vector<uint8_t> &block) override {
+        std::vector<uint8_t> answer(m_table.size);
+        if (!m_device.Send(RequestArgs{.code = m_table.read, .caption = 1110, .answer = answer.data(),
+                                       .answer_size = static_cast<uint32_t>(answer.size()),
+                                       .unmarshal = m_table.marshal}))
+            return false;
+        block = std::move(answer);
+        return true;
+    }
+    bool Write(const std::vector<uint8_t> &block) override {
+        std::vector<uint8_t> input = block;
+        return m_device.Send(RequestArgs{m_table.write, 1111, input.data(), static_cast<uint32_t>(input.size()),
+                                         m_table.marshal});
+    }
+    // The last word of the TQ-246's status head.
+    std::optional<uint16_t> Revision() override {
+        const std::optional<tq246_status_t> status = m_device.CopyStatusAs(marshal_tq246_status);
+        if (!status) return std::nullopt;
+        return status->version.firmware;
+    }
+
+private:
+    CDeviceModel &m_device;
+    const CalibrationTable &m_table;
+};
+
+}  // namespace
+
+bool RunMeterCalibration(CDeviceModel &device, const CalibrationTable &table) {
+    if (!device.CheckCommunication()) return false;
+    DeviceLink link(device, table);
+    std::vector<uint8_t> block;
+    if (!link.Read(block)) return false;
+    const uint16_t revision = table.revision ? link.Revision().value_or(0) : 0;
+    const wxString name = FromCp1250(device.GetName() != nullptr ? device.GetName() : "");
+    MeterCalibrationForm form(table, std::move(block), revision);
+    CDialogMeterCalibration dialog(nullptr, name, form, link);
+    return dialog.ShowModal() == wxID_OK;
+}
