@@ -205,6 +205,7 @@ const StringEntry k_strings[] = {
     {1265, "Interwał rejestracji danych"},
     {1266, "Sposób postępowania rejestratora w razie zapełnienia pamięci rejestracji"},
     {1273, "Stopień zajętości pamięci historii pomiarów"},
+    {1424, "Wersja tego rejestratora TQ-217 nie jest poprawna dla tej wersji programu.\nNowsza wersja programu jest dostępna u producenta."},
     {1792, "Aktualna temperatura punktu rosy"},
     {1793, "Aktualna temperatura punktu rosy - BŁĄD POMIARU !"},
     {1794, "Aktualna masa wilgoci"},

@@ -308,4 +308,4 @@ std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
 }  // namespace
 
 const FormWindow k_tq217_status_window{.layout = k_layout, .cells = live_cells, .caption = 1209,
-                                       .alarm_text = 0xFF0000};
+                                       .incompatible_message = 1424, .alarm_text = 0xFF0000};
