@@ -86,6 +86,9 @@ TEST_F(Tq217Site, TheDeviceWindowShowsTheLiveDevice) {
     EXPECT_EQ(wxString("Piwnica"), Text(status, kTq217Name));
     EXPECT_EQ(wxString::FromUTF8("23,4 °C"), Text(status, kTq217Temperature));
     EXPECT_EQ(wxString::FromUTF8("rejestracja wyłączona"), Text(status, kTq217State));
+    // A temperature-only logger with a measuring period.
+    EXPECT_FALSE(status->Control(kTq217Humidity)->IsShown());
+    EXPECT_TRUE(status->Control(kTq217Period)->IsShown());
 }
 
 TEST_F(Tq217Site, TheLogIsReadIntoTheLogDataWindowAndSavedAsAFile) {
@@ -197,8 +200,12 @@ TEST_F(Tq217Site, ASilentLoggerLeavesTheWindowDisabled) {
     EXPECT_NE(wxString("Komunikacja: Ok"), status->GetStateBar()->GetStatusText(0));
     for (int id : {kTq217Serial, kTq217Version, kTq217State, kTq217Clock, kTq217Temperature, kTq217Interval})
         EXPECT_FALSE(status->Control(id)->IsEnabled()) << id;
-    // No version message for a logger that is only gone.
+    // No version message for a logger that is only gone; the period goes,
+    // the humidity rows come greyed.
     EXPECT_TRUE(prompt.Messages().empty());
+    EXPECT_FALSE(status->Control(kTq217Period)->IsShown());
+    EXPECT_TRUE(status->Control(kTq217Humidity)->IsShown());
+    EXPECT_FALSE(status->Control(kTq217Humidity)->IsEnabled());
     EXPECT_FALSE(device->IsCommandEnabled(21709));
     EXPECT_TRUE(device->IsCommandEnabled(21701));
 
@@ -207,6 +214,8 @@ TEST_F(Tq217Site, ASilentLoggerLeavesTheWindowDisabled) {
     status->OnUpdate(nullptr, nullptr);
     EXPECT_TRUE(status->Control(kTq217Serial)->IsEnabled());
     EXPECT_EQ(wxString("777"), Text(status, kTq217Serial));
+    EXPECT_TRUE(status->Control(kTq217Period)->IsShown());
+    EXPECT_FALSE(status->Control(kTq217Humidity)->IsShown());
 }
 
 TEST_F(Tq217Site, AFirmwareItDoesNotKnowIsToldOnce) {
