@@ -279,7 +279,6 @@ protected:
         Tq217Device::SetUp();
         dialogs.mission = [this](Tq217MissionForm &form) {
             setup = form.Setup();
-            shown_interval = form.Text(Tq217MissionForm::kInterval);
             if (!accept) return false;
             form.SetText(Tq217MissionForm::kDescription, wxString::FromUTF8("Chłodnia 2"));
             form.SetText(Tq217MissionForm::kInterval, "5");
@@ -306,7 +305,6 @@ protected:
 
     ManualClock clock{k_now * 1000};
     Tq217MissionSetup setup;
-    wxString shown_interval;
     bool accept = true;
 };
 
