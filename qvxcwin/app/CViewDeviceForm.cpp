@@ -216,6 +216,10 @@ void CViewDeviceForm::ShowCells(const std::vector<FormCell> &cells) {
         }
         wxWindow *control = Control(cell.id);
         if (control == nullptr) continue;
+        if (cell.shown >= 0 && control->IsShown() != (cell.shown != 0)) {
+            control->Show(cell.shown != 0);
+            relayout = true;
+        }
         if (auto *display = dynamic_cast<CStaticTextDisplay *>(control)) {
             if (!cell.keep_text) display->SetText(cell.text);
             display->SetEnabled(cell.enabled, !cell.enabled);

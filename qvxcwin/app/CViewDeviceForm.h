@@ -29,6 +29,7 @@ struct FormCell {
     wxString tooltip{};  // empty: the one it has
     int bold = -1;       // a label's or group's weight: 1 bold, 0 normal, -1 as it is
     bool keep_text = false;  // the control keeps the text it shows
+    int shown = -1;          // 1 shown, 0 hidden, -1 as it is
 };
 
 // The cell whose text is the window's alert text (red on the state line).

@@ -1,5 +1,8 @@
 #include "qvxcwin/devices/common/MissionTiming.h"
 
+#include <string>
+#include <string_view>
+
 #include <wx/dateevt.h>
 #include <wx/datetime.h>
 #include <wx/radiobut.h>
@@ -8,6 +11,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/cfg_tree.h"
+#include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/controls/CGroupBox.h"
 #include "qvxcwin/controls/CTimeMinutesCtrl.h"
@@ -25,6 +30,13 @@ std::optional<uint32_t> minutes(const wxString &text, int64_t least = 1, int64_t
     long v = 0;
     if (!ParseWhole(text, v) || v < least || static_cast<int64_t>(v) > most) return std::nullopt;
     return static_cast<uint32_t>(v);
+}
+
+FormError range_error(unsigned message, int field, int64_t least, int64_t most, bool with_range) {
+    FormError e = MakeFormError(message, field);
+    if (with_range) e.args = {wxString::Format("%lld", static_cast<long long>(least)),
+                              wxString::Format("%lld", static_cast<long long>(most))};
+    return e;
 }
 
 }  // namespace
@@ -64,7 +76,9 @@ std::optional<FormError> MissionTiming::Apply(FormModel &form, const MissionTimi
     if (m_startMode == 0) {
         delay = 0;
     } else if (m_startMode == 1) {
-        if (!typed_delay) return MakeFormError(rules.start_delay_message, fields.start_delay);
+        if (!typed_delay)
+            return range_error(rules.start_delay_message, fields.start_delay, rules.min_start_delay,
+                               rules.max_start_delay, rules.range_in_messages);
     } else if (m_startMode == 2) {
         if (m_startTime <= now) return MakeFormError(rules.start_past_message, 0);
         if (m_startTime > now + rules.max_start_wait) {
@@ -77,17 +91,26 @@ std::optional<FormError> MissionTiming::Apply(FormModel &form, const MissionTimi
     }
 
     // The end.
-    const std::optional<uint32_t> typed_duration = minutes(form.Text(fields.duration));
+    const std::optional<uint32_t> typed_duration =
+        minutes(form.Text(fields.duration), rules.min_duration, rules.max_duration);
     duration = typed_duration.value_or(0);
     if (m_stopMode == 0) {
         duration = 0;
     } else if (m_stopMode == 1) {
-        if (!typed_duration) return MakeFormError(rules.duration_message, fields.duration);
+        if (!typed_duration)
+            return range_error(rules.duration_message, fields.duration, rules.min_duration, rules.max_duration,
+                               rules.range_in_messages);
     } else if (m_stopMode == 2) {
         int64_t base = now;
         if (m_startMode == 1) base += static_cast<int64_t>(delay) * 60;
         if (m_startMode == 2) base = m_startTime;
         if (m_stopTime <= base) return MakeFormError(rules.stop_before_start_message, 0);
+        const int64_t length = m_stopTime - base;
+        if (rules.stop_late_message != 0 && (length < rules.min_duration * 60 || length > rules.max_duration * 60)) {
+            wxString latest;
+            FormatDateTimeMinutes(latest, base + rules.max_duration * 60);
+            return MakeFormError(wxString::Format(LoadString(rules.stop_late_message), latest), 0);
+        }
         duration = static_cast<uint32_t>((m_stopTime - base) / 60);
         form.SetText(fields.duration, wxString::Format("%u", duration));
     }
@@ -96,6 +119,24 @@ std::optional<FormError> MissionTiming::Apply(FormModel &form, const MissionTimi
 
 void MissionTiming::Remember(int64_t remembered, int64_t &moment) const {
     if (remembered > m_initialMoment) moment = remembered;
+}
+
+void MissionTiming::LoadMoments(const CConfigTree &config, const char *section) {
+    auto moment = [&](const char *key, int64_t &value) {
+        if (const char *text = config.GetStringAt(key, section, nullptr))
+            Remember(LeadingWhole(std::string_view(text)), value);
+    };
+    moment("start_time", m_startTime);
+    moment("stop_time", m_stopTime);
+}
+
+void MissionTiming::StoreMoments(CConfigTree &config, const char *section) const {
+    auto moment = [&](const char *key, int64_t value) {
+        const std::string text = std::to_string(static_cast<uint32_t>(value));
+        cfg_set(config.tree(), section, key, text.c_str());
+    };
+    if (m_startMode == 2) moment("start_time", m_startTime);
+    if (m_stopMode == 2) moment("stop_time", m_stopTime);
 }
 
 MissionTimingBox::MissionTimingBox(wxWindow *parent, FormBinder &binder, MissionTiming &timing,

@@ -14,6 +14,7 @@
 #include "qvxcwin/controls/FormModel.h"
 #include "qvxcwin/res/ProgramStrings.h"
 
+class CConfigTree;
 class FormBinder;
 class CDatePicker;
 class wxStaticBoxSizer;
@@ -38,6 +39,15 @@ struct MissionTimingRules {
     // The typed delay in minutes a device takes.
     int64_t min_start_delay = 1;
     int64_t max_start_delay = INT64_C(0xFFFFFFFF);
+    // The mission's length in minutes a device takes, typed or between the
+    // start and a set end.
+    int64_t min_duration = 1;
+    int64_t max_duration = INT64_C(0xFFFFFFFF);
+    // A set end outside those bounds (its "%s" the latest moment); 0: a set
+    // end is only checked against the start.
+    unsigned stop_late_message = 0;
+    // The delay and duration messages name their ranges ("%u-%u").
+    bool range_in_messages = false;
 };
 
 class MissionTiming {
@@ -69,6 +79,11 @@ public:
 
     // A remembered moment: taken only when it has not passed.
     void Remember(int64_t remembered, int64_t &moment) const;
+    // The moments a model's section of the client configuration remembers
+    // ("start_time", "stop_time": texts of seconds since 1970), each taken
+    // as Remember says; and back, each only while its mode is the set time.
+    void LoadMoments(const CConfigTree &config, const char *section);
+    void StoreMoments(CConfigTree &config, const char *section) const;
 
     int m_startMode = 0;  // 0 now, 1 after a delay, 2 at a set time
     int m_stopMode = 0;   // 0 none, 1 after a duration, 2 at a set time

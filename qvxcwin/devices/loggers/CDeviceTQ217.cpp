@@ -4,7 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CSite.h"
+#include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/DeviceFactory.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/ErrorMessage.h"
@@ -47,6 +49,7 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kSaveLog, .states = k_logger_with_data, .run = Call<&D::SaveLog>},
     {.offset = D::kName, .run = Call<&D::WriteName>},
     {.offset = D::kSetClock, .run = Call<&D::SynchronizeClock>},
+    {.offset = D::kStartMission, .states = k_logger_idle, .run = Call<&D::StartMission>},
     {.offset = D::kStopMission, .states = k_mission_on, .run = Call<&D::StopMission>},
     {.offset = D::kEraseMemory, .run = Call<&D::EraseMemory>},
     {.offset = D::kEraseName, .run = Call<&D::EraseName>},
@@ -62,6 +65,7 @@ const Tq217Dialogs k_program_dialogs{
     },
     .measure_rate = Tq217RunMeasureRateDialog,
     .restore = Tq217RunLogRestoreDialog,
+    .mission = Tq217RunMissionDialog,
 };
 const Tq217Dialogs *g_dialogs = &k_program_dialogs;
 
@@ -175,6 +179,44 @@ bool CDeviceTQ217::EraseName() {
     tq217_ident_t ident{};
     if (!Ask(5213, wxICON_WARNING)) return false;
     return SendRecord(101, 1102, ident, marshal_tq217_ident);
+}
+
+bool CDeviceTQ217::StartMission() {
+    if (!CheckCommunication()) return false;
+    std::optional<Tq217Status> s = CopyStatus();
+    if (!s) return false;
+    const int state = s->MemoryState();
+    if ((state != k_logger_empty && state != k_logger_kept) || s->r.block.logging != 0) return Tell(5207);
+    int64_t offset = ClockOffset(s->r.device_time);
+    if (!LoggerSyncClock(*this, offset, 5211, [this]() -> std::optional<int64_t> {
+            const std::optional<Tq217Status> now = CopyStatus();
+            if (!now) return std::nullopt;
+            return int64_t{now->r.device_time};
+        }))
+        return false;
+    if (std::optional<Tq217Status> now = CopyStatus()) s = now;
+
+    // The description has what the name leaves of the identifier.
+    const int capacity = s->IdentCapacity();
+    const int name = static_cast<int>(s->Name().size());
+    Tq217MissionForm form({.variant = s->Variant(),
+                           .high_resolution = s->HasHighResolution(),
+                           .serial = s->Serial(),
+                           .clock_offset = offset,
+                           .description_capacity = name == 0 ? capacity : std::max(0, capacity - name - 1)},
+                          ComputerTime());
+    form.LoadRemembered(GetClientConfig(), s->r.block);
+    if (!WithSite([&] { return g_dialogs->mission(form); })) return false;
+    form.StoreRemembered(GetClientConfig());
+
+    auto ident = std::make_unique<tq217_ident_t>();
+    const std::string kept = s->Name();
+    memcpy(ident->name, kept.data(), std::min(kept.size(), sizeof ident->name - 1));
+    memcpy(ident->description, form.m_description.data(),
+           std::min(form.m_description.size(), sizeof ident->description - 1));
+    if (!SendRecord(101, 1102, *ident, marshal_tq217_ident)) return false;
+    tq217_settings_t settings = form.Settings();
+    return SendRecord(12, 1106, settings, marshal_tq217_settings);
 }
 
 bool CDeviceTQ217::StopMission() {

@@ -1,6 +1,7 @@
 // The TQ-217 logger: its command table and rules over its memory states
 // (the family's three and its own two), and the commands that are its own
-// (read-out, save, clock, name, stop, memory and name erasing).
+// (read-out, save, clock, name, mission start and stop, memory and name
+// erasing).
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include "qvxcwin/app/CDeviceModel.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/loggers/Tq217LogRestore.h"
+#include "qvxcwin/devices/loggers/Tq217MissionForm.h"
 #include "qvxcwin/devices/loggers/Tq217Status.h"
 
 // The TQ-217's dialogs; tests put their own in their place.
@@ -20,6 +22,8 @@ struct Tq217Dialogs {
     std::function<bool(unsigned serial, uint32_t &period_s)> measure_rate;
     // The emergency read-out's values.
     std::function<bool(const wxString &device_name, Tq217RestoreValues &values)> restore;
+    // The mission start over its form.
+    std::function<bool(Tq217MissionForm &form)> mission;
 };
 
 class CDeviceTQ217 : public CDeviceModel {
@@ -43,6 +47,7 @@ public:
     bool SynchronizeClock();
     bool WriteName();
     bool EraseName();
+    bool StartMission();
     bool StopMission();
     bool EraseMemory();
     bool WriteMeasureRate();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/controls/FormatOptions.h"
 
 wxString LoggerTenths(int32_t tenths, const wxString &unit, const wxString &prefix) {
@@ -14,6 +15,16 @@ bool LoggerCheckClock(CDeviceModel &device, int64_t offset, unsigned question) {
     if (offset >= -k_logger_clock_limit_s && offset <= k_logger_clock_limit_s) return true;
     if (!device.Ask(question, wxICON_QUESTION)) return true;
     return device.SetClock();
+}
+
+bool LoggerSyncClock(CDeviceModel &device, int64_t &offset, unsigned question,
+                     const std::function<std::optional<int64_t>()> &device_clock) {
+    if (offset >= -k_logger_clock_limit_s && offset <= k_logger_clock_limit_s) return true;
+    if (!device.Ask(question, wxICON_QUESTION)) return true;
+    if (!device.SetClock()) return false;
+    GetClock().Sleep(2000);
+    if (const std::optional<int64_t> clock = device_clock()) offset = CDeviceModel::ClockOffset(*clock);
+    return true;
 }
 
 bool LoggerEraseThenWrite(CDeviceModel &device, bool memory_empty, const RequestArgs &erase,

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include <wx/string.h>
 
@@ -39,6 +41,11 @@ constexpr int64_t k_logger_clock_limit_s = 59;
 // computer's by more than the limit (offset: the computer's lead), the
 // question; Yes sets the clock. False only when that setting failed.
 bool LoggerCheckClock(CDeviceModel &device, int64_t offset, unsigned question);
+// The same for a model that then works with the lead: once the clock is
+// set, 2 s for the device to report it, and the lead again from the clock
+// it reports (device_clock; nothing keeps the old lead).
+bool LoggerSyncClock(CDeviceModel &device, int64_t &offset, unsigned question,
+                     const std::function<std::optional<int64_t>()> &device_clock);
 
 // A write that loses a kept registration: the erase first unless the
 // memory is empty, and the write only once it succeeded.

@@ -1,6 +1,8 @@
 #include "qvxcwin/devices/loggers/Tq217Window.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include <wx/colour.h>
 
@@ -127,8 +129,11 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
             cells.push_back({.id = id, .enabled = false});
         for (int id : k_timing) cells.push_back({.id = id, .enabled = false});
         for (int id : k_mission) cells.push_back({.id = id, .enabled = false});
-        for (int id : k_humidity) cells.push_back({.id = id, .enabled = false});
-        cells.push_back({.id = kTq217PeriodLabel, .enabled = false});
+        // The humidity rows stay in sight, greyed; the period goes.
+        for (int id : k_humidity) cells.push_back({.id = id, .enabled = false, .shown = 1});
+        for (FormCell &c : cells)
+            if (c.id == kTq217Period) c.shown = 0;
+        cells.push_back({.id = kTq217PeriodLabel, .enabled = false, .shown = 0});
         return cells;
     }
     const wxString name = FromCp1250(s.Name());
@@ -145,10 +150,11 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
     cells.push_back({.id = kTq217Clock, .text = date_time(s.r.device_time) + " ", .alarm = clock_error});
     cells.push_back({.id = kTq217Lifetime, .text = wxString::Format("%u ", b.mission_value)});
     const bool period = s.HasMeasureRate();
-    cells.push_back({.id = kTq217PeriodLabel, .enabled = period});
+    cells.push_back({.id = kTq217PeriodLabel, .enabled = period, .shown = period ? 1 : 0});
     cells.push_back({.id = kTq217Period, .text = period ? wxString::Format("%u sec ", static_cast<unsigned>(b.interval_s))
                                                          : wxString(),
-                     .enabled = period});
+                     .enabled = period,
+                     .shown = period ? 1 : 0});
 
     const int state = s.MemoryState();
     const bool current = state >= k_logger_recording;
@@ -200,8 +206,10 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
         cells.push_back(measured(kTq217Enthalpy, b.enthalpy, false, [](int32_t v) { return LoggerTenths(v, "kJ/kg"); }));
         for (int id : {kTq217HumidityLabel, kTq217DewPointLabel, kTq217MixingLabel, kTq217EnthalpyLabel})
             cells.push_back({.id = id});
+        for (FormCell &c : cells)
+            if (std::find(std::begin(k_humidity), std::end(k_humidity), c.id) != std::end(k_humidity)) c.shown = 1;
     } else if (s.Variant() >= 3 && s.Variant() <= 6) {
-        for (int id : k_humidity) cells.push_back({.id = id, .enabled = false});
+        for (int id : k_humidity) cells.push_back({.id = id, .enabled = false, .shown = 0});
     }
     const Tq217Variant &v = s.VariantRow();
     if (b.temperature == 32764)
@@ -308,4 +316,4 @@ std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
 }  // namespace
 
 const FormWindow k_tq217_status_window{.layout = k_layout, .cells = live_cells, .caption = 1209,
-                                       .alarm_text = 0xFF0000};
+                                       .incompatible_message = 1424, .alarm_text = 0xFF0000};

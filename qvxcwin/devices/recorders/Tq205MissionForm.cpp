@@ -111,25 +111,16 @@ void Tq205MissionForm::LoadRemembered(const CConfigTree &config) {
     byte(5, "acc_one_param", 1);
     byte(6, "signaling_when_enable", 0);
     // A remembered moment that has passed gives way to the next minute.
-    auto moment = [&](const char *key, int64_t &value) {
-        if (const char *text = config.GetStringAt(key, s, nullptr)) Remember(LeadingWhole(std::string_view(text)), value);
-    };
-    moment("start_time", m_startTime);
-    moment("stop_time", m_stopTime);
+    LoadMoments(config, s);
 }
 
 void Tq205MissionForm::StoreRemembered(CConfigTree &config) const {
     const char *s = Section();
-    auto moment = [&](const char *key, int64_t value) {
-        const std::string text = std::to_string(static_cast<uint32_t>(value));
-        cfg_set(config.tree(), s, key, text.c_str());
-    };
     config.SetInt(s, "rollover", Byte(3));
     config.SetInt(s, "sample_rate", Byte(23));
     if (m_startMode == 1) config.SetInt(s, "start_delay", static_cast<int32_t>(U32(28)));
-    if (m_startMode == 2) moment("start_time", m_startTime);
     if (m_stopMode == 1) config.SetInt(s, "stop_delay", static_cast<int32_t>(U32(32)));
-    if (m_stopMode == 2) moment("stop_time", m_stopTime);
+    StoreMoments(config, s);
     config.SetInt(s, "start_mode", m_startMode);
     config.SetInt(s, "start_key", Byte(1));
     config.SetInt(s, "stop_mode", m_stopMode);

@@ -33,7 +33,9 @@ constexpr FormItem k_layout[] = {
 };
 
 std::vector<FormCell> cells(CDeviceGeneric &, bool communicating) {
+    // The unit goes with the link; the note stays as it is.
     return {{.id = kValue, .text = "ALARM", .enabled = communicating, .alarm = true},
+            {.id = kUnit, .text = "V", .shown = communicating ? 1 : 0},
             {.id = kNote, .text = "a\nb\nc", .enabled = communicating}};
 }
 
@@ -168,4 +170,18 @@ TEST_F(FormWindowTest, PagesOfOneNotebookBetweenTwoGroups) {
     notebook->SetSelection(1);
     PumpEvents();
     EXPECT_TRUE(view->Control(kSecond)->IsShownOnScreen());
+}
+
+TEST_F(FormWindowTest, ACellHidesAndShowsItsControl) {
+    CViewDeviceForm *view = OpenForm();
+    ASSERT_NE(nullptr, view);
+    wxWindow *unit = view->Control(kUnit);
+    ASSERT_NE(nullptr, unit);
+    view->ShowCells(cells(device, true));
+    EXPECT_TRUE(unit->IsShown());
+    view->ShowCells(cells(device, false));
+    EXPECT_FALSE(unit->IsShown());
+    EXPECT_TRUE(view->Control(kNote)->IsShown());
+    view->ShowCells(cells(device, true));
+    EXPECT_TRUE(unit->IsShown());
 }

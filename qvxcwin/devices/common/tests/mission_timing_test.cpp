@@ -130,3 +130,61 @@ TEST(MissionTiming, AModelsDelayBoundsAreItsOwn) {
         }
     }
 }
+
+TEST(MissionTiming, AModelsDurationBoundsHoldForTypedAndSetEnds) {
+    // A device that counts 100 intervals of 10 minutes at most, and no
+    // mission shorter than one interval.
+    MissionTimingRules rules = k_rules;
+    rules.duration_message = 1204;
+    rules.min_duration = 10;
+    rules.max_duration = 1000;
+    rules.stop_late_message = 1206;
+    rules.range_in_messages = true;
+    const struct {
+        const char *name;
+        int start, stop;
+        const char *duration;
+        int64_t start_at, stop_at;  // from now
+        Outcome want;
+        const char *text;  // the refusal's text, when it names its range
+    } cases[] = {
+        {"shortest typed", 0, 1, "10", 0, 0, {.duration = 10}, ""},
+        {"longest typed", 0, 1, "1000", 0, 0, {.duration = 1000}, ""},
+        {"typed under one interval", 0, 1, "9", 0, 0, {.message = 1204, .field = kDuration}, "10-1000"},
+        {"typed 0", 0, 1, "0", 0, 0, {.message = 1204, .field = kDuration}, "10-1000"},
+        {"typed too long", 0, 1, "1001", 0, 0, {.message = 1204, .field = kDuration}, "10-1000"},
+        {"set end at the longest", 2, 2, "", 600, 600 + 60000, {.delay = 10, .duration = 1000}, ""},
+        {"set end a second later", 2, 2, "", 600, 600 + 60001, {.message = 1}, ""},
+        {"set end under one interval", 2, 2, "", 600, 600 + 599, {.message = 1}, ""},
+        {"set end at one interval", 0, 2, "", 0, 600, {.duration = 10}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MissionTiming timing(k_now);
+        FormModel form;
+        form.SetValue(kStart, c.start);
+        form.SetValue(kStop, c.stop);
+        form.SetText(kDuration, c.duration);
+        timing.ReadModes(form, k_fields, false);
+        timing.m_startTime = k_now + c.start_at;
+        timing.m_stopTime = k_now + c.stop_at;
+        uint32_t delay = 0, duration = 0;
+        const auto error = timing.Apply(form, k_fields, rules, k_now, delay, duration);
+        if (c.want.message == 0) {
+            ASSERT_FALSE(error.has_value()) << error->Text();
+            EXPECT_EQ(c.want.delay, delay);
+            EXPECT_EQ(c.want.duration, duration);
+            continue;
+        }
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(c.want.field, error->field);
+        if (c.want.message == 1) {
+            EXPECT_EQ(0u, error->message_id);
+            EXPECT_TRUE(error->text.StartsWith(wxString::FromUTF8("Czas zakończenia rejestracji jest poza")))
+                << error->text;
+        } else {
+            EXPECT_EQ(c.want.message, error->message_id);
+            EXPECT_NE(wxNOT_FOUND, error->Text().Find(c.text)) << error->Text();
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include "qvxcwin/devices/loggers/CDeviceTQ217.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/testing/ManualClock.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
 
@@ -32,7 +33,7 @@ public:
         sent.push_back(s);
         if (c.request->code == 100) *static_cast<tq217_ident_t *>(c.request->answer) = ident;
         if (c.request->code == 6) *static_cast<uint32_t *>(c.request->answer) = 120;
-        return true;
+        return c.request->code != fail_code;
     }
     std::vector<uint32_t> Codes() const {
         std::vector<uint32_t> codes;
@@ -41,6 +42,7 @@ public:
     }
     std::vector<Sent> sent;
     tq217_ident_t ident{};
+    uint32_t fail_code = 0;
 };
 
 // The status fields that decide the memory state.
@@ -257,4 +259,143 @@ TEST_F(Tq217Device, ACancelledEmergencyReadOutReadsNothing) {
     EXPECT_EQ("TQ217", given_name);
     EXPECT_TRUE(prompt.shown().empty());
     EXPECT_TRUE(device.sent.empty());
+}
+
+namespace {
+
+constexpr int64_t k_now = 1767261600;
+
+// Ten signed 32-bit values, low byte first: the mission record on the wire.
+std::vector<uint8_t> mission_bytes(std::initializer_list<int32_t> values) {
+    std::vector<uint8_t> bytes;
+    for (int32_t v : values)
+        for (int i = 0; i < 4; i++) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    return bytes;
+}
+
+class Tq217MissionStart : public Tq217Device {
+protected:
+    void SetUp() override {
+        Tq217Device::SetUp();
+        dialogs.mission = [this](Tq217MissionForm &form) {
+            setup = form.Setup();
+            if (!accept) return false;
+            form.SetText(Tq217MissionForm::kDescription, wxString::FromUTF8("Chłodnia 2"));
+            form.SetText(Tq217MissionForm::kInterval, "5");
+            form.SetValue(Tq217MissionForm::kStopMode, 1);
+            form.SetText(Tq217MissionForm::kDuration, "60");
+            form.OnModeChanged();
+            return !form.Commit().has_value();
+        };
+        CDeviceTQ217::SetDialogs(&dialogs);
+    }
+    // An idle variant-1 logger with its name and clock.
+    void Idle(const char *name, int64_t device_clock) {
+        Set({0, 1, 0, 0, 5});
+        qvxc_device_lock(&context);
+        auto *s = static_cast<tq217_status_t *>(context.status);
+        snprintf(s->ident.name, sizeof s->ident.name, "%s", name);
+        s->device_time = static_cast<uint32_t>(device_clock);
+        s->block.t_low = -50;
+        s->block.t_high = 300;
+        s->block.rh_low = 200;
+        s->block.rh_high = 800;
+        qvxc_device_unlock(&context);
+    }
+
+    ManualClock clock{k_now * 1000};
+    Tq217MissionSetup setup;
+    bool accept = true;
+};
+
+}  // namespace
+
+TEST_F(Tq217MissionStart, OfferedOnlyWithoutAMission) {
+    TestDevice device(&context);
+    const struct {
+        Fields fields;
+        bool offered;
+    } cases[] = {
+        {{0, 1, 0, 0, 0}, true}, {{0, 1, 0, 0, 5}, true}, {{1, 1, 0, 0, 5}, false},
+        {{1, 1, 0, 0, 0}, false}, {{0, 1, 1, 1, 0}, false},
+    };
+    for (const auto &c : cases) {
+        Set(c.fields);
+        EXPECT_EQ(c.offered, device.IsCommandEnabled(Id(D::kStartMission))) << c.fields.logging << c.fields.key;
+    }
+    // A mission that began since the menu was drawn is refused.
+    Set({1, 1, 0, 0, 5});
+    EXPECT_FALSE(device.StartMission());
+    EXPECT_EQ(LoadString(5207), prompt.Messages().back());
+    EXPECT_TRUE(device.sent.empty());
+}
+
+TEST_F(Tq217MissionStart, WritesTheDescriptionThenTheMissionAndRemembersIt) {
+    TestDevice device(&context);
+    Idle("Hala", k_now - 59);
+    ASSERT_TRUE(device.OnCommand(Id(D::kStartMission)));
+    // 59 s apart asks nothing.
+    EXPECT_TRUE(prompt.Messages().empty());
+    EXPECT_EQ(59, setup.clock_offset);
+    EXPECT_EQ(2170u, setup.serial);
+    EXPECT_EQ(1, setup.variant);
+    EXPECT_TRUE(setup.high_resolution);
+    EXPECT_EQ(256 - 4 - 1, setup.description_capacity);
+    ASSERT_EQ((std::vector<uint32_t>{101, 12}), device.Codes());
+    EXPECT_EQ(1106u, device.sent[1].caption);
+    tq217_ident_t written{};
+    {
+        bbuf_t stream;
+        bbuf_zero(&stream);
+        std::vector<uint8_t> &bytes = device.sent[0].input;
+        ASSERT_EQ(0, bbuf_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size())));
+        bbuf_rewind(&stream);
+        ASSERT_EQ(0, marshal_tq217_ident(&stream, MARSHAL_READ, &written));
+        bbuf_free(&stream);
+    }
+    EXPECT_STREQ("Hala", written.name);
+    EXPECT_STREQ("Ch\xB3odnia 2", written.description);
+    // Thresholds, delay, 12 samples of 5 minutes, overwrite, no key, interval, resolution.
+    EXPECT_EQ(mission_bytes({-50, 300, 200, 800, 0, 12, 1, 0, 5, 0}), device.sent[1].input);
+    EXPECT_EQ(5, GetClientConfig().GetInt("TQ-217", "sample_rate", 0));
+    EXPECT_EQ(12, GetClientConfig().GetInt("TQ-217", "stop_delay", 0));
+    EXPECT_EQ(1, GetClientConfig().GetInt("TQ-217", "stop_mode", 0));
+}
+
+TEST_F(Tq217MissionStart, AClockSetFirstGivesTheDialogTheNewDifference) {
+    TestDevice device(&context);
+    Idle("", k_now + 60);
+    prompt.AnswerMessage(wxID_YES);
+    ASSERT_TRUE(device.OnCommand(Id(D::kStartMission)));
+    EXPECT_EQ(LoadString(5211), prompt.Messages().back());
+    ASSERT_EQ((std::vector<uint32_t>{5, 101, 12}), device.Codes());
+    // The status has not moved in the 2 s waited for it.
+    EXPECT_EQ(-58, setup.clock_offset);
+    EXPECT_EQ(256, setup.description_capacity);
+
+    // A clock that could not be set ends the command.
+    device.sent.clear();
+    Idle("", k_now + 600);
+    device.fail_code = 5;
+    prompt.AnswerMessage(wxID_YES);
+    EXPECT_FALSE(device.OnCommand(Id(D::kStartMission)));
+    EXPECT_EQ((std::vector<uint32_t>{5}), device.Codes());
+}
+
+TEST_F(Tq217MissionStart, CancelOrAFailedIdentifierStartsNothing) {
+    TestDevice device(&context);
+    const std::string name(255, 'n');
+    Idle(name.c_str(), k_now);
+    accept = false;
+    GetClientConfig().SetInt("TQ-217", "sample_rate", 77);
+    EXPECT_FALSE(device.OnCommand(Id(D::kStartMission)));
+    EXPECT_EQ(0, setup.description_capacity);
+    EXPECT_TRUE(device.sent.empty());
+    EXPECT_EQ(77, GetClientConfig().GetInt("TQ-217", "sample_rate", -1));
+
+    accept = true;
+    dialogs.mission = [](Tq217MissionForm &form) { return !form.Commit().has_value(); };
+    device.fail_code = 101;
+    EXPECT_FALSE(device.OnCommand(Id(D::kStartMission)));
+    EXPECT_EQ((std::vector<uint32_t>{101}), device.Codes());
 }

@@ -1,11 +1,16 @@
 // The TQ-217 as a user meets it: the server library loaded in-process as
 // the program loads it, the logger simulated on a pseudo-terminal. Its
-// device window shows the live device; its log is read out into the
-// log-data window and saved as a ".qdm" file that reads back the same.
+// device window shows the live device, a mission started through its
+// dialog, a logger gone silent and one of a firmware it does not know; its
+// log is read out into the log-data window and saved as a ".qdm" file that
+// reads back the same.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
 
 #include "common/time_calendar.h"
 #include "qvxcwin/app/CChildFrame.h"
@@ -15,6 +20,7 @@
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/devices/loggers/CDeviceTQ217.h"
+#include "qvxcwin/devices/loggers/Tq217MissionForm.h"
 #include "qvxcwin/devices/loggers/Tq217Readout.h"
 #include "qvxcwin/devices/loggers/Tq217Window.h"
 #include "qvxcwin/devices/loggers/tests/logger_site_fixture.h"
@@ -57,6 +63,12 @@ protected:
     }
     void TearDown() override { CloseSite(); }
     CViewDeviceForm *OpenWindow() { return LoggerSite::OpenWindow("CViewTQ217Data"); }
+    bool WaitFor(const std::function<bool(const Tq217Status &)> &done) {
+        return PumpUntil([&] {
+            const std::optional<Tq217Status> s = device->CopyStatus();
+            return s && done(*s);
+        });
+    }
 
     SimTq217 sim;
 };
@@ -74,6 +86,9 @@ TEST_F(Tq217Site, TheDeviceWindowShowsTheLiveDevice) {
     EXPECT_EQ(wxString("Piwnica"), Text(status, kTq217Name));
     EXPECT_EQ(wxString::FromUTF8("23,4 °C"), Text(status, kTq217Temperature));
     EXPECT_EQ(wxString::FromUTF8("rejestracja wyłączona"), Text(status, kTq217State));
+    // A temperature-only logger with a measuring period.
+    EXPECT_FALSE(status->Control(kTq217Humidity)->IsShown());
+    EXPECT_TRUE(status->Control(kTq217Period)->IsShown());
 }
 
 TEST_F(Tq217Site, TheLogIsReadIntoTheLogDataWindowAndSavedAsAFile) {
@@ -113,4 +128,114 @@ TEST_F(Tq217Site, TheLogIsReadIntoTheLogDataWindowAndSavedAsAFile) {
     EXPECT_EQ((std::vector<uint32_t>{0xFFF6, 20, 35}), LogValues(file, "T"));
     EXPECT_EQ("777", LogTexts(file)["sn"]);
     file.Close();
+}
+
+TEST_F(Tq217Site, AMissionIsStartedThroughItsDialogAndReadBack) {
+    CViewDeviceForm *status = OpenWindow();
+    ASSERT_NE(nullptr, status);
+    ASSERT_TRUE(device->IsCommandEnabled(21709));
+    ASSERT_FALSE(device->IsCommandEnabled(21710));
+    WhenModal<CDialogTQ217Settings>([](CDialogTQ217Settings *dialog) {
+        EXPECT_EQ(wxString("TQ217 nr 777 - start rejestracji"), dialog->GetTitle());
+        // A temperature-only logger: no humidity thresholds.
+        EXPECT_FALSE(dialog->FindWindow(Tq217MissionForm::kHumLow)->IsShown());
+        auto edit = [dialog](int id, const char *text) {
+            auto *e = dynamic_cast<wxTextCtrl *>(dialog->FindWindow(id));
+            ASSERT_NE(nullptr, e);
+            e->ChangeValue(wxString::FromUTF8(text));
+        };
+        auto choose = [dialog](int id) {
+            auto *r = dynamic_cast<wxRadioButton *>(dialog->FindWindow(id));
+            ASSERT_NE(nullptr, r);
+            r->SetValue(true);
+            wxCommandEvent click(wxEVT_RADIOBUTTON, id);
+            click.SetEventObject(r);
+            r->GetEventHandler()->ProcessEvent(click);
+        };
+        edit(Tq217MissionForm::kDescription, "Chłodnia");
+        edit(Tq217MissionForm::kInterval, "2");
+        choose(1493);  // after a delay
+        edit(Tq217MissionForm::kStartDelay, "5");
+        choose(1507);  // after a duration
+        edit(Tq217MissionForm::kDuration, "20");
+        choose(1496);  // stop when full
+        edit(Tq217MissionForm::kTempLow, "-5");
+        edit(Tq217MissionForm::kTempHigh, "30,5");
+        Click(dialog, wxID_OK);
+    });
+    ASSERT_TRUE(device->OnCommand(21709));
+    EXPECT_TRUE(prompt.Messages().empty());
+    ASSERT_TRUE(WaitFor([](const Tq217Status &s) { return s.r.block.logging != 0 && s.r.block.rate_min == 2; }));
+    const Tq217Status s = *device->CopyStatus();
+    EXPECT_EQ(5, s.r.block.start_delay);
+    EXPECT_EQ(10, s.r.block.stop_delay);
+    EXPECT_EQ(0, s.r.block.rollover);
+    EXPECT_EQ(-50, s.r.block.t_low);
+    EXPECT_EQ(305, s.r.block.t_high);
+    EXPECT_EQ("Piwnica", s.Name());
+    EXPECT_EQ("Ch\xB3odnia", s.Description());
+
+    status->OnUpdate(nullptr, nullptr);
+    EXPECT_EQ(wxString("Aktualna rejestracja"),
+              dynamic_cast<wxWindow *>(status->Control(kTq217MissionGroup))->GetLabel());
+    EXPECT_TRUE(Text(status, kTq217State).StartsWith("start za ")) << Text(status, kTq217State);
+    EXPECT_EQ(wxString::FromUTF8("Chłodnia"), Text(status, kTq217Description));
+    EXPECT_EQ(wxString("2 min "), Text(status, kTq217Interval));
+    EXPECT_EQ(wxString("ZATRZYMANIE"), Text(status, kTq217FullMode));
+    EXPECT_EQ(wxString::FromUTF8("-5,0 °C"), Text(status, kTq217TLow));
+    EXPECT_EQ(wxString::FromUTF8("30,5 °C"), Text(status, kTq217THigh));
+    EXPECT_TRUE(device->IsCommandEnabled(21710));
+    EXPECT_FALSE(device->IsCommandEnabled(21709));
+}
+
+TEST_F(Tq217Site, ASilentLoggerLeavesTheWindowDisabled) {
+    CViewDeviceForm *status = OpenWindow();
+    ASSERT_NE(nullptr, status);
+    ASSERT_TRUE(status->Control(kTq217Serial)->IsEnabled());
+    SimFaults silent;
+    silent.silent = true;
+    line.SetFaults(silent);
+    ASSERT_TRUE(PumpUntil([&] { return !device->IsCommunicating(); }));
+    status->OnUpdate(nullptr, nullptr);
+    EXPECT_NE(wxString("Komunikacja: Ok"), status->GetStateBar()->GetStatusText(0));
+    for (int id : {kTq217Serial, kTq217Version, kTq217State, kTq217Clock, kTq217Temperature, kTq217Interval})
+        EXPECT_FALSE(status->Control(id)->IsEnabled()) << id;
+    // No version message for a logger that is only gone; the period goes,
+    // the humidity rows come greyed.
+    EXPECT_TRUE(prompt.Messages().empty());
+    EXPECT_FALSE(status->Control(kTq217Period)->IsShown());
+    EXPECT_TRUE(status->Control(kTq217Humidity)->IsShown());
+    EXPECT_FALSE(status->Control(kTq217Humidity)->IsEnabled());
+    EXPECT_FALSE(device->IsCommandEnabled(21709));
+    EXPECT_TRUE(device->IsCommandEnabled(21701));
+
+    line.SetFaults(SimFaults{});
+    ASSERT_TRUE(PumpUntil([&] { return device->IsCommunicating(); }));
+    status->OnUpdate(nullptr, nullptr);
+    EXPECT_TRUE(status->Control(kTq217Serial)->IsEnabled());
+    EXPECT_EQ(wxString("777"), Text(status, kTq217Serial));
+    EXPECT_TRUE(status->Control(kTq217Period)->IsShown());
+    EXPECT_FALSE(status->Control(kTq217Humidity)->IsShown());
+}
+
+TEST_F(Tq217Site, AFirmwareItDoesNotKnowIsToldOnce) {
+    CViewDeviceForm *status = OpenWindow();
+    ASSERT_NE(nullptr, status);
+    // Another firmware once the line comes back: the logger is asked again.
+    sim.SetFirmware(9, 9, 0);
+    SimFaults silent;
+    silent.silent = true;
+    line.SetFaults(silent);
+    ASSERT_TRUE(PumpUntil([&] { return !device->IsCommunicating(); }));
+    line.SetFaults(SimFaults{});
+    ASSERT_TRUE(PumpUntil([&] { return device->IsVersionIncompatible(); })) << device->GetLinkState();
+    for (int i = 0; i < 3; i++) {
+        status->OnUpdate(nullptr, nullptr);
+        PumpEvents();
+    }
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_EQ(LoadString(1424), prompt.Messages()[0]);
+    for (int id : {kTq217Serial, kTq217State, kTq217Temperature, kTq217Description})
+        EXPECT_FALSE(status->Control(id)->IsEnabled()) << id;
+    EXPECT_FALSE(device->IsCommandEnabled(21709));
 }

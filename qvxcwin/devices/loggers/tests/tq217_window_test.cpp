@@ -132,7 +132,17 @@ TEST(Tq217Window, MeasurementsByVariant) {
     EXPECT_EQ(LoggerTenths(5500, celsius(), "> "), Cell(cells, kTq217Temperature).text);
     EXPECT_TRUE(Cell(cells, kTq217Temperature).alarm);
     EXPECT_EQ("TQ217TE H3S2", Cell(cells, kTq217Version).text);
-    for (int id : {kTq217Humidity, kTq217HumidityLabel, kTq217Enthalpy}) EXPECT_FALSE(Cell(cells, id).enabled) << id;
+    for (int id : {kTq217Humidity, kTq217HumidityLabel, kTq217Enthalpy}) {
+        EXPECT_FALSE(Cell(cells, id).enabled) << id;
+        EXPECT_EQ(0, Cell(cells, id).shown) << id;
+    }
+    // A variant the program does not know leaves the rows as they are.
+    s.r.head.variant = 7;
+    for (const FormCell &c : Tq217StatusCells(s, true)) EXPECT_NE(kTq217Humidity, c.id);
+    s.r.head.variant = 1;
+    for (int id : {kTq217Humidity, kTq217HumidityLabel, kTq217Enthalpy})
+        EXPECT_EQ(1, Cell(Tq217StatusCells(s, true), id).shown) << id;
+    s.r.head.variant = 5;
     s.r.block.temperature = 32765;
     EXPECT_EQ(LoggerTenths(-2000, celsius(), "< "), Cell(Tq217StatusCells(s, true), kTq217Temperature).text);
 }
@@ -143,11 +153,21 @@ TEST(Tq217Window, TheMeasuringPeriodOnlyWhereTheDeviceHasIt) {
     s.r.head.hardware_version = 1;
     s.r.head.software_version = 6;
     EXPECT_EQ("120 sec ", Cell(Tq217StatusCells(s, true), kTq217Period).text);
+    EXPECT_EQ(1, Cell(Tq217StatusCells(s, true), kTq217Period).shown);
     s.r.head.software_version = 5;
-    EXPECT_FALSE(Cell(Tq217StatusCells(s, true), kTq217Period).enabled);
-    EXPECT_FALSE(Cell(Tq217StatusCells(s, true), kTq217PeriodLabel).enabled);
-    // Without the link nothing is live.
-    for (const FormCell &c : Tq217StatusCells(s, false)) EXPECT_FALSE(c.enabled) << c.id;
+    for (int id : {kTq217Period, kTq217PeriodLabel}) {
+        EXPECT_FALSE(Cell(Tq217StatusCells(s, true), id).enabled) << id;
+        EXPECT_EQ(0, Cell(Tq217StatusCells(s, true), id).shown) << id;
+    }
+    // Without the link nothing is live: the period hidden, the humidity
+    // rows in sight but greyed.
+    s.r.head.software_version = 6;
+    const auto offline = Tq217StatusCells(s, false);
+    for (const FormCell &c : offline) EXPECT_FALSE(c.enabled) << c.id;
+    EXPECT_EQ(0, Cell(offline, kTq217Period).shown);
+    EXPECT_EQ(0, Cell(offline, kTq217PeriodLabel).shown);
+    EXPECT_EQ(1, Cell(offline, kTq217Humidity).shown);
+    EXPECT_EQ(1, Cell(offline, kTq217EnthalpyLabel).shown);
 }
 
 TEST(Tq217MeasureRate, ThePeriodTakes30To2550Seconds) {
