@@ -3,7 +3,9 @@
 
 #include "qvxcwin/app/DeviceFactory.h"
 #include "qvxcwin/devices/meters/MeterAlarms.h"
+#include "qvxcwin/devices/meters/MeterBluetooth.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
+#include "qvxcwin/devices/meters/MeterServiceBluetooth.h"
 
 // Flags of the TQ-231 status by place.
 namespace {
@@ -162,10 +164,36 @@ constexpr std::array<CommandRule, 8> with_defaults(const std::array<CommandRule,
     return {shared[0], shared[1], shared[2], shared[3], shared[4], shared[5], shared[6],
             CommandRule{.offset = offset, .states = StateBits({0}), .request = 9, .caption = 1111}};
 }
-constexpr auto k_tq246_rules =
-    with_defaults(shared_rules({.test_memory = 16, .erase = 7, .reset_min_max = 8, .test_request = 23}), 18);
-constexpr auto k_tq251v2_rules =
-    with_defaults(shared_rules({.test_memory = 14, .erase = 7, .reset_min_max = 8, .test_request = 23}), 16);
+template <size_t A, size_t B>
+constexpr std::array<CommandRule, A + B> joined(const std::array<CommandRule, A> &a,
+                                                const std::array<CommandRule, B> &b) {
+    std::array<CommandRule, A + B> rules{};
+    for (size_t i = 0; i < A; ++i) rules[i] = a[i];
+    for (size_t i = 0; i < B; ++i) rules[A + i] = b[i];
+    return rules;
+}
+
+// The display, Bluetooth settings and Bluetooth service data at the
+// model's offsets.
+struct BluetoothCommands {
+    int32_t display, bluetooth, service;
+    bool (*run_display)(CDeviceModel &), (*run_bluetooth)(CDeviceModel &), (*run_service)(CDeviceModel &);
+};
+constexpr std::array<CommandRule, 3> bluetooth_rules(const BluetoothCommands &c) {
+    const uint32_t ready = StateBits({0});
+    return {{
+        {.offset = c.display, .states = ready, .run = c.run_display},
+        {.offset = c.bluetooth, .states = ready, .enabled = MeterBluetoothEnabled, .run = c.run_bluetooth},
+        {.offset = c.service, .states = ready, .enabled = MeterBluetoothServiceEnabled, .run = c.run_service},
+    }};
+}
+
+constexpr auto k_tq246_rules = joined(
+    with_defaults(shared_rules({.test_memory = 16, .erase = 7, .reset_min_max = 8, .test_request = 23}), 18),
+    bluetooth_rules({17, 19, 20, Tq246DisplayCommand, Tq246BluetoothCommand, Tq246ServiceBluetoothCommand}));
+constexpr auto k_tq251v2_rules = joined(
+    with_defaults(shared_rules({.test_memory = 14, .erase = 7, .reset_min_max = 8, .test_request = 23}), 16),
+    bluetooth_rules({15, 17, 18, Tq251v2DisplayCommand, Tq251v2BluetoothCommand, Tq251v2ServiceBluetoothCommand}));
 
 using Rows0 = std::array<MeterRow, 0>;
 
