@@ -185,8 +185,7 @@ TEST(MeterBluetoothForm, Tq251v2AlwaysHasThePrinterPin) {
     EXPECT_EQ(24u, form.Record().size());
 }
 
-// A switch byte other than 0 reads as on, and goes back as 1 only when
-// the switch is edited.
+// A switch byte other than 0 reads as on and goes back as 1.
 TEST(MeterBluetoothForm, AnyNonZeroSwitchReadsAsOn) {
     tq251v2_bluetooth_t in{};
     in.on = 7;
