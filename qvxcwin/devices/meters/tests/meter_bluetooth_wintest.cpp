@@ -285,3 +285,31 @@ TEST(MeterBluetoothSite, Tq251v2BluetoothIsWrittenAndReadBack) {
     EXPECT_TRUE(prompt.Messages().empty());
     site.Stop();
 }
+
+// "Ustawienia serwisowe Bluetooth" of a simulated TQ-251v2: the module's
+// data and the panel's serial number shown; Return ends the dialog with
+// OK, which the command reports.
+TEST(MeterBluetoothSite, Tq251v2ServiceDataAreShown) {
+    ScriptedPrompt prompt;
+    SimTq251v2 sim;
+    MeterSimSite site;
+    ASSERT_NO_FATAL_FAILURE(site.Start(sim, "TQ251v2", k_tq251v2_meter));
+    ASSERT_TRUE(site.device->IsCommandEnabled(25168));
+    wxString data, serial, title;
+    WhenShown<CDialogMeterServiceBluetooth> act([&](CDialogMeterServiceBluetooth *d) {
+        data = Edit(d, CDialogMeterServiceBluetooth::k_data)->GetValue();
+        serial = Edit(d, CDialogMeterServiceBluetooth::k_serial)->GetValue();
+        title = d->GetTitle();
+        Edit(d, CDialogMeterServiceBluetooth::k_data)->SetFocus();
+        wxKeyEvent enter(wxEVT_CHAR_HOOK);
+        enter.m_keyCode = WXK_RETURN;
+        enter.SetEventObject(d);
+        d->GetEventHandler()->ProcessEvent(enter);
+    });
+    EXPECT_TRUE(site.device->OnCommand(25168));
+    EXPECT_EQ(wxString(121, 'b'), data);
+    EXPECT_EQ("1234", serial);
+    EXPECT_EQ("miernik - Ustawienia serwisowe Bluetooth", title);
+    EXPECT_TRUE(prompt.Messages().empty());
+    site.Stop();
+}
