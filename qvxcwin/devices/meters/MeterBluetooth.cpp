@@ -129,18 +129,20 @@ wxTextCtrl *labelled_edit(wxWindow *parent, wxSizer *group, int id, const char *
     return edit;
 }
 
-// A group box of two radios; the first is the value 1.
-std::vector<wxRadioButton *> radio_pair(wxWindow *parent, wxSizer *column, const char *group, int on_id,
-                                        const char *on, int off_id, const char *off) {
+// A group box of two radios, the first being the value 1, bound to the
+// field; a hidden third is selected when the field holds neither.
+void radio_pair(FormBinder &binder, wxWindow *parent, wxSizer *column, const char *group, int on_id, const char *on,
+                int off_id, const char *off) {
     auto *box = new wxStaticBoxSizer(wxHORIZONTAL, parent, wxString::FromUTF8(group));
     auto *first = new wxRadioButton(box->GetStaticBox(), on_id, wxString::FromUTF8(on), wxDefaultPosition,
                                     wxDefaultSize, wxRB_GROUP);
     auto *second = new wxRadioButton(box->GetStaticBox(), off_id, wxString::FromUTF8(off));
+    auto *none = new wxRadioButton(box->GetStaticBox(), wxID_ANY, wxString());
+    none->Hide();
     box->Add(first, 0, wxALL, 4);
     box->Add(second, 0, wxALL, 4);
     column->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
-    // Bound by value: 0 off, 1 on.
-    return {second, first};
+    binder.BindRadios(on_id, {second, first}, none);
 }
 
 }  // namespace
@@ -148,10 +150,10 @@ std::vector<wxRadioButton *> radio_pair(wxWindow *parent, wxSizer *column, const
 CDialogMeterBluetooth::CDialogMeterBluetooth(wxWindow *parent, const wxString &device_name, MeterBluetoothForm &form)
     : CFormDialog(parent, DeviceCaption(device_name, "Bluetooth"), form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
-    binder().BindRadios(Form::k_module_on, radio_pair(this, column, "Stan włączenia modułu", Form::k_module_on,
-                                                      "właczony", Form::k_module_off, "wyłączony"));
-    binder().BindRadios(Form::k_active, radio_pair(this, column, "Stan aktywności Bluetooth po wyłączeniu zasilania",
-                                                   Form::k_active, "aktywny", Form::k_inactive, "nieaktywny"));
+    radio_pair(binder(), this, column, "Stan włączenia modułu", Form::k_module_on, "właczony", Form::k_module_off,
+               "wyłączony");
+    radio_pair(binder(), this, column, "Stan aktywności Bluetooth po wyłączeniu zasilania", Form::k_active, "aktywny",
+               Form::k_inactive, "nieaktywny");
     const struct {
         const char *group, *label;
         int id;

@@ -122,6 +122,29 @@ TEST(MeterBluetoothDialog, OverUsbARefusalKeepsTheDialogOpen) {
     EXPECT_EQ(1, form.Record()[4]);
 }
 
+// A pair that holds neither choice shows none and is refused on OK.
+TEST(MeterBluetoothDialog, APairWithoutAChoiceIsRefused) {
+    ScriptedPrompt prompt;
+    std::vector<uint8_t> record(24, 0);
+    record[4] = 1;
+    Form form(k_tq251v2_bluetooth_table, record, true);
+    form.SetValue(Form::k_active, -1);
+    CDialogMeterBluetooth dialog(nullptr, "miernik", form);
+    dialog.Show();
+    PumpEvents();
+    EXPECT_FALSE(Radio(&dialog, Form::k_active)->GetValue());
+    EXPECT_FALSE(Radio(&dialog, Form::k_inactive)->GetValue());
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    dialog.OnOK(ok);
+    ASSERT_EQ(1u, prompt.Messages().size());
+    EXPECT_EQ(wxString::FromUTF8("Należy wybrać stan aktywności Bluetooth po wyłączeniu zasilania"),
+              prompt.Messages()[0]);
+    EXPECT_EQ(record, form.Record());
+    Radio(&dialog, Form::k_inactive)->SetValue(true);
+    dialog.OnOK(ok);
+    EXPECT_EQ(wxID_OK, dialog.GetReturnCode());
+}
+
 // A code the list lacks shows no choice and is refused on OK.
 TEST(MeterDisplayDialog, ChoicesAndRefusal) {
     ScriptedPrompt prompt;
