@@ -1,6 +1,7 @@
 #include "qvxcwin/devices/meters/MeterBluetooth.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include <wx/choice.h>

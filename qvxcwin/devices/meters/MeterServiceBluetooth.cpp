@@ -1,5 +1,6 @@
 #include "qvxcwin/devices/meters/MeterServiceBluetooth.h"
 
+#include <cstddef>
 #include <cstring>
 #include <span>
 
