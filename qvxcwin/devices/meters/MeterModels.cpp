@@ -3,10 +3,12 @@
 
 #include "qvxcwin/app/DeviceFactory.h"
 #include "qvxcwin/devices/meters/MeterAlarms.h"
+#include "qvxcwin/devices/meters/MeterBluetooth.h"
 #include "qvxcwin/devices/meters/MeterCalibration.h"
 #include "qvxcwin/devices/meters/MeterLogSettings.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
 #include "qvxcwin/devices/meters/MeterService.h"
+#include "qvxcwin/devices/meters/MeterServiceBluetooth.h"
 #include "qvxcwin/devices/meters/MeterSettings.h"
 
 // Flags of the TQ-231 status by place.
@@ -214,14 +216,28 @@ constexpr std::array<CommandRule, 9> with_defaults(const std::array<CommandRule,
     return {shared[0], shared[1], shared[2], shared[3], shared[4], shared[5], shared[6], shared[7],
             CommandRule{.offset = offset, .states = StateBits({0}), .request = 9, .caption = 1111}};
 }
+// The display, Bluetooth settings and Bluetooth service data at the
+// model's offsets.
+struct BluetoothCommands {
+    int32_t display, bluetooth, service;
+    bool (*run_display)(CDeviceModel &), (*run_bluetooth)(CDeviceModel &), (*run_service)(CDeviceModel &);
+};
+constexpr std::array<CommandRule, 3> bluetooth_rules(const BluetoothCommands &c) {
+    return {own_rule(c.display, c.run_display),
+            own_rule(c.bluetooth, c.run_bluetooth, MeterStatusAllows<MeterBluetoothAllowed>),
+            own_rule(c.service, c.run_service, MeterStatusAllows<MeterBluetoothServiceAllowed>)};
+}
+
 constexpr auto k_tq246_rules =
     with_defaults(shared_rules({.logging = 9, .test_memory = 16, .erase = 7, .reset_min_max = 8, .test_request = 23}),
                   18) +
-    k_tq246_service_rules + std::array{own_rule(15, Tq246Settings)} + k_tq246_calibration;
+    k_tq246_service_rules + std::array{own_rule(15, Tq246Settings)} + k_tq246_calibration +
+    bluetooth_rules({17, 19, 20, Tq246DisplayCommand, Tq246BluetoothCommand, Tq246ServiceBluetoothCommand});
 constexpr auto k_tq251v2_rules =
     with_defaults(shared_rules({.logging = 9, .test_memory = 14, .erase = 7, .reset_min_max = 8, .test_request = 23}),
                   16) +
-    k_tq251v2_service_rules + std::array{own_rule(13, Tq251v2Settings)} + k_tq251v2_calibration;
+    k_tq251v2_service_rules + std::array{own_rule(13, Tq251v2Settings)} + k_tq251v2_calibration +
+    bluetooth_rules({15, 17, 18, Tq251v2DisplayCommand, Tq251v2BluetoothCommand, Tq251v2ServiceBluetoothCommand});
 
 using Rows0 = std::array<MeterRow, 0>;
 

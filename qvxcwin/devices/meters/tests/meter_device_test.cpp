@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "qvxcwin/app/CDialogConnectionProgress.h"
+#include "qvxcwin/devices/meters/MeterBluetooth.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
 #include "qvxcwin/devices/meters/MeterService.h"
+#include "qvxcwin/devices/meters/MeterServiceBluetooth.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -206,15 +208,19 @@ TEST_F(Tq251v2Meter, TheStatusReadsIntoTheSharedFields) {
     EXPECT_EQ("TQ-251B", MeterOptionTypeText("TQ-251", *s));
 }
 
-// The TQ-246 and TQ-251v2 offer the shared commands, the logging settings,
-// the alarm thresholds and the storing of the defaults; the panel charging or a change outstanding leaves "Status".
+// The TQ-246 and TQ-251v2 offer the shared commands, the logging and user
+// settings, the alarm thresholds, the calibration, the display and the
+// storing of the defaults; the Bluetooth settings with a module, its
+// service data only while the panel is not reached over Bluetooth; the
+// panel charging or a change outstanding leaves "Status".
 TEST_F(Tq246Meter, CommandsOfTheTq246) {
     RecordingMeter meter(&context, k_tq246_meter);
-    const std::vector<int> all = Enabled(meter, 24600);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 15, 16, 18}), all);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 15, 16, 17, 18}), Enabled(meter, 24600));
+    Edit([](tq246_status_t &s) { s.version.bluetooth = 1; });
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 15, 16, 17, 18, 19, 20}), Enabled(meter, 24600));
     // A panel reached over Bluetooth holds only its mode switch.
     Edit([](tq246_status_t &s) { s.body.flags[16] = 1; });
-    EXPECT_EQ(all, Enabled(meter, 24600));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 15, 16, 17, 18, 19}), Enabled(meter, 24600));
     Edit([](tq246_status_t &s) { s.panel_mode.on = 1; });
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 24600));
     Edit([](tq246_status_t &s) { s.panel_mode.on = 0; });
@@ -225,8 +231,12 @@ TEST_F(Tq246Meter, CommandsOfTheTq246) {
 
 TEST_F(Tq251v2Meter, CommandsOfTheTq251v2) {
     RecordingMeter meter(&context, k_tq251v2_meter);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 15, 16}), Enabled(meter, 25150));
+    Edit([](tq251v2_status_t &s) { s.version.bluetooth = 1; });
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 15, 16, 17, 18}), Enabled(meter, 25150));
+    Edit([](tq251v2_status_t &s) { s.body.flags.flag[TQ251V2_STATUS_BIT16] = 1; });
     const std::vector<int> all = Enabled(meter, 25150);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 16}), all);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 15, 16, 17}), all);
     ASSERT_TRUE(meter.SetPanelMode(true));
     EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25150));
     Edit([](tq251v2_status_t &s) { s.panel_mode.counter = 1; });
@@ -869,4 +879,109 @@ TEST_F(Tq231Meter, ProbeCalibrationNeedsAProbePanelAndItsProbe) {
     Edit([](tq231_status_t &s) { s.version.variant = 'B'; });
     EXPECT_FALSE(meter.IsCommandEnabled(23108));
     EXPECT_TRUE(meter.IsCommandEnabled(23106));
+}
+
+namespace {
+
+// What the Bluetooth, display and service data dialogs were given, and
+// their answer.
+struct SettingsSeams {
+    SettingsSeams() {
+        SetMeterBluetoothDialog([](const MeterBluetoothTable &, const wxString &, std::vector<uint8_t> &record,
+                                   bool usb) {
+            Get().usb = usb;
+            Get().shown.push_back(record.size());
+            record[4] = 42;  // the PIN's low byte
+            return Get().ok;
+        });
+        SetMeterDisplayDialog([](const MeterDisplayTable &table, const wxString &, std::vector<uint8_t> &record) {
+            Get().shown.push_back(record.size());
+            Get().codes = table.codes.size();
+            record[29] = 5;
+            return Get().ok;
+        });
+        SetMeterServiceBluetoothDialog([](TqcKind kind, const wxString &, const std::vector<uint8_t> &block) {
+            Get().shown.push_back(block.size());
+            Get().kind = kind;
+            return Get().ok;
+        });
+        Get() = {};
+    }
+    ~SettingsSeams() {
+        SetMeterBluetoothDialog(nullptr);
+        SetMeterDisplayDialog(nullptr);
+        SetMeterServiceBluetoothDialog(nullptr);
+    }
+    struct State {
+        bool ok = true, usb = false;
+        std::vector<size_t> shown;
+        size_t codes = 0;
+        TqcKind kind = TqcKind::Tq231Panel;
+    };
+    static State &Get() {
+        static State state;
+        return state;
+    }
+};
+
+std::vector<std::pair<uint32_t, unsigned>> Requests(const RecordingMeter &meter) {
+    std::vector<std::pair<uint32_t, unsigned>> out;
+    for (const Sent &s : meter.sent) out.emplace_back(s.code, s.caption);
+    return out;
+}
+
+}  // namespace
+
+// Each command reads its block, gives the dialog its bytes and, on OK,
+// writes the edited block back; the service data are only read.
+TEST_F(Tq246Meter, DisplayAndBluetoothRequestsOfTheTq246) {
+    SettingsSeams seams;
+    Edit([](tq246_status_t &s) { s.version.bluetooth = 1; });
+    RecordingMeter meter(&context, k_tq246_meter);
+    EXPECT_TRUE(meter.OnCommand(24617));
+    EXPECT_TRUE(meter.OnCommand(24619));
+    EXPECT_TRUE(meter.OnCommand(24620));
+    using R = std::vector<std::pair<uint32_t, unsigned>>;
+    EXPECT_EQ((R{{32, 1846}, {33, 1846}, {21, 1110}, {22, 1111}, {34, 1110}}), Requests(meter));
+    EXPECT_EQ((std::vector<size_t>{30, 28, 124}), SettingsSeams::Get().shown);
+    EXPECT_EQ(15u, SettingsSeams::Get().codes);
+    EXPECT_TRUE(SettingsSeams::Get().usb);
+    EXPECT_EQ(TqcKind::Tq246Bluetooth, SettingsSeams::Get().kind);
+    ASSERT_EQ(5u, meter.sent.size());
+    EXPECT_EQ(5, meter.sent[1].input.at(29));
+    EXPECT_EQ(42, meter.sent[3].input.at(4));
+
+    // Cancel writes nothing; over Bluetooth the dialog is told so.
+    meter.sent.clear();
+    SettingsSeams::Get().ok = false;
+    Edit([](tq246_status_t &s) { s.body.flags[16] = 1; });
+    EXPECT_FALSE(meter.OnCommand(24617));
+    EXPECT_FALSE(meter.OnCommand(24619));
+    EXPECT_EQ((R{{32, 1846}, {21, 1110}}), Requests(meter));
+    EXPECT_FALSE(meter.IsCommandEnabled(24620));
+    EXPECT_FALSE(SettingsSeams::Get().usb);
+    EXPECT_TRUE(prompt.shown().empty());
+}
+
+TEST_F(Tq251v2Meter, DisplayAndBluetoothRequestsOfTheTq251v2) {
+    SettingsSeams seams;
+    Edit([](tq251v2_status_t &s) { s.version.bluetooth = 1; });
+    RecordingMeter meter(&context, k_tq251v2_meter);
+    EXPECT_TRUE(meter.OnCommand(25165));
+    EXPECT_TRUE(meter.OnCommand(25167));
+    EXPECT_TRUE(meter.OnCommand(25168));
+    using R = std::vector<std::pair<uint32_t, unsigned>>;
+    EXPECT_EQ((R{{28, 1846}, {29, 1846}, {21, 1110}, {22, 1111}, {30, 1110}}), Requests(meter));
+    EXPECT_EQ((std::vector<size_t>{30, 24, 124}), SettingsSeams::Get().shown);
+    EXPECT_EQ(12u, SettingsSeams::Get().codes);
+    EXPECT_EQ(TqcKind::Tq251v2Bluetooth, SettingsSeams::Get().kind);
+    ASSERT_EQ(5u, meter.sent.size());
+    EXPECT_EQ(42, meter.sent[3].input.at(4));
+    // A failed read shows no dialog and writes nothing.
+    meter.sent.clear();
+    SettingsSeams::Get().shown.clear();
+    meter.succeed = false;
+    EXPECT_FALSE(meter.OnCommand(25167));
+    EXPECT_TRUE(SettingsSeams::Get().shown.empty());
+    EXPECT_EQ(1u, meter.sent.size());
 }

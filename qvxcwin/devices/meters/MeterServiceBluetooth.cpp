@@ -1,0 +1,214 @@
+#include "qvxcwin/devices/meters/MeterServiceBluetooth.h"
+
+#include <cstddef>
+#include <cstring>
+#include <span>
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "common/records/tq246_records.h"
+#include "common/records/tq251v2_records.h"
+#include "qvxcwin/app/CApp.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/controls/FormBinder.h"
+#include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/StringTable.h"
+
+static_assert(sizeof(tq246_service_bluetooth_t) == MeterServiceBluetooth::k_block_size &&
+              offsetof(tq246_service_bluetooth_t, serial) == MeterServiceBluetooth::k_serial_at);
+
+wxString TqcResultMessage(TqcResult result) {
+    switch (result) {
+    case TqcResult::Ok: break;
+    case TqcResult::CannotCreate: return wxString::FromUTF8("Wystąpił błąd przy próbie zapisu danych do pliku");
+    case TqcResult::CannotOpen: return wxString::FromUTF8("Wystąpił błąd przy próbie dostępu do pliku");
+    case TqcResult::WrongSize:
+        return wxString::FromUTF8("Wystąpił błąd przy odczycie pliku - nieprawidłowa wielkość pliku");
+    case TqcResult::WrongData: return wxString::FromUTF8("Nieprawidłowy plik - błędne dane");
+    }
+    return wxString();
+}
+
+MeterServiceBluetooth::MeterServiceBluetooth(TqcKind kind, std::vector<uint8_t> block)
+    : m_kind(kind), m_block(std::move(block)) {
+    m_block.resize(k_block_size);
+}
+
+wxString MeterServiceBluetooth::DataText() const {
+    const auto *text = reinterpret_cast<const char *>(m_block.data());
+    return FromCp1250(std::string(text, strnlen(text, kTqcBluetoothText)));
+}
+
+wxString MeterServiceBluetooth::SerialText() const {
+    return wxString::Format("%u", static_cast<unsigned>(m_block[k_serial_at] | m_block[k_serial_at + 1] << 8));
+}
+
+wxString MeterServiceBluetooth::SourceText() const {
+    return wxString::FromUTF8(m_fromFile ? "Dane pochodzą z pliku" : "Dane pochodzą z panelu");
+}
+
+wxString MeterServiceBluetooth::Load(const std::string &path) {
+    std::vector<uint8_t> data;
+    const TqcResult result = TqcLoad(m_kind, path, data);
+    if (result != TqcResult::Ok) return TqcResultMessage(result);
+    uint16_t serial = 0;
+    TqcBluetoothSplit(data, std::span<uint8_t, kTqcBluetoothText>(m_block.data(), kTqcBluetoothText), serial);
+    // The byte between text and serial number is not in the file: it stays.
+    m_block[k_serial_at] = static_cast<uint8_t>(serial);
+    m_block[k_serial_at + 1] = static_cast<uint8_t>(serial >> 8);
+    m_fromFile = true;
+    return wxString();
+}
+
+wxString MeterServiceBluetooth::Save(const std::string &path) const {
+    const uint16_t serial = static_cast<uint16_t>(m_block[k_serial_at] | m_block[k_serial_at + 1] << 8);
+    const std::vector<uint8_t> data =
+        TqcBluetoothData(std::span<const uint8_t, kTqcBluetoothText>(m_block.data(), kTqcBluetoothText), serial);
+    return TqcResultMessage(TqcSave(m_kind, path, data));
+}
+
+namespace {
+
+FileRequest tqc_request() {
+    FileRequest request;
+    request.filter = LoadString(1892);
+    request.default_extension = "tqc";
+    ClientConfig &config = GetClientConfig();
+    if (const char *folder = cfg_get(config.tree(), "options", "last_dir"))
+        request.folder = wxString(folder, wxConvFile);
+    return request;
+}
+
+// The folder of the file chosen is where the next file dialog opens.
+void remember_folder(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? path : path.substr(0, slash);
+    ClientConfig &config = GetClientConfig();
+    cfg_set(config.tree(), "options", "last_dir", folder.c_str());
+    config.Save();
+}
+
+void tell(const wxString &message, wxWindow *parent) { MessageBox(message, wxOK | wxICON_EXCLAMATION, parent); }
+
+}  // namespace
+
+CDialogMeterServiceBluetooth::CDialogMeterServiceBluetooth(wxWindow *parent, const wxString &device_name,
+                                                           MeterServiceBluetooth &model)
+    : wxDialog(parent, wxID_ANY,
+               CFormDialog::DeviceCaption(device_name, wxString::FromUTF8("Ustawienia serwisowe Bluetooth"))),
+      m_model(model) {
+    auto *column = new wxBoxSizer(wxVERTICAL);
+    auto *grid = new wxFlexGridSizer(2, 4, 8);
+    grid->AddGrowableCol(1);
+    const auto add_row = [this, grid](const char *label, int id, int width) {
+        const wxString text = wxString::FromUTF8(label);
+        grid->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
+        auto *edit = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(width, -1), wxTE_READONLY);
+        edit->SetName(text);
+        grid->Add(edit, 1, wxEXPAND);
+        return edit;
+    };
+    m_serial = add_row("Numer seryjny:", k_serial, 80);
+    m_data = add_row("Dane:", k_data, 600);
+    column->Add(grid, 0, wxEXPAND | wxALL, 10);
+    m_source = new wxStaticText(this, k_source, wxString::FromUTF8("Dane pochodzą z sondy"));
+    column->Add(m_source, 0, wxLEFT | wxRIGHT, 10);
+    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto *load = new wxButton(this, k_load, "Odczyt z pliku");
+    auto *save = new wxButton(this, k_save, "Zapis do pliku");
+    auto *close = new wxButton(this, wxID_CANCEL, "Zamknij");
+    for (wxButton *b : {load, save, close}) buttons->Add(b, 0, wxRIGHT, 8);
+    column->Add(buttons, 0, wxALL, 10);
+    SetSizerAndFit(column);
+    SetEscapeId(wxID_CANCEL);
+    load->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { OnLoadFromFile(); });
+    save->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { OnSaveToFile(); });
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { FinishDialog(*this, wxID_CANCEL); });
+    // Return, outside the buttons, ends the dialog with OK; there is no OK
+    // button, and nothing is sent either way.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &event) {
+        const int key = event.GetKeyCode();
+        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && dynamic_cast<wxButton *>(FindFocus()) == nullptr) {
+            FinishDialog(*this, wxID_OK);
+            return;
+        }
+        event.Skip();
+    });
+    ShowData();
+}
+
+void CDialogMeterServiceBluetooth::ShowData() {
+    m_data->ChangeValue(m_model.DataText());
+    m_serial->ChangeValue(m_model.SerialText());
+    m_source->SetLabel(m_model.SourceText());
+}
+
+void CDialogMeterServiceBluetooth::OnLoadFromFile() {
+    FileRequest request = tqc_request();
+    // The name may be of a file that is not there: opening it then fails.
+    request.must_exist = false;
+    wxString chosen;
+    if (!GetPrompt().OpenFile(request, this, chosen)) return;
+    const std::string path(chosen.mb_str(wxConvFile));
+    const wxString failure = m_model.Load(path);
+    if (!failure.empty()) {
+        tell(failure, this);
+        return;
+    }
+    remember_folder(path);
+    ShowData();
+}
+
+void CDialogMeterServiceBluetooth::OnSaveToFile() {
+    FileRequest request = tqc_request();
+    request.must_exist = false;
+    wxString chosen;
+    if (!GetPrompt().SaveFile(request, this, chosen)) return;
+    const std::string path = TqcPathWithExtension(std::string(chosen.mb_str(wxConvFile)));
+    const wxString failure = m_model.Save(path);
+    if (!failure.empty()) {
+        tell(failure, this);
+        return;
+    }
+    remember_folder(path);
+}
+
+namespace {
+
+bool program_dialog(TqcKind kind, const wxString &name, const std::vector<uint8_t> &block) {
+    MeterServiceBluetooth model(kind, block);
+    CDialogMeterServiceBluetooth dialog(nullptr, name, model);
+    return dialog.ShowModal() == wxID_OK;
+}
+
+MeterServiceBluetoothDialog g_dialog = program_dialog;
+
+template <typename T>
+bool show_service_data(CDeviceModel &device, TqcKind kind, int (*marshal)(bbuf_t *, marshal_mode_t, T *),
+                       uint32_t request) {
+    if (!device.CheckCommunication()) return false;
+    T block{};
+    if (!device.ReceiveRecord(request, 1110, block, marshal)) return false;
+    std::vector<uint8_t> bytes(sizeof block);
+    memcpy(bytes.data(), &block, sizeof block);
+    return g_dialog(kind, FromCp1250(device.GetName()), bytes);
+}
+
+}  // namespace
+
+void SetMeterServiceBluetoothDialog(MeterServiceBluetoothDialog dialog) {
+    g_dialog = dialog != nullptr ? dialog : program_dialog;
+}
+
+bool Tq246ServiceBluetoothCommand(CDeviceModel &device) {
+    return show_service_data(device, TqcKind::Tq246Bluetooth, marshal_tq246_service_bluetooth, 34);
+}
+
+bool Tq251v2ServiceBluetoothCommand(CDeviceModel &device) {
+    return show_service_data(device, TqcKind::Tq251v2Bluetooth, marshal_tq251v2_service_bluetooth, 30);
+}
