@@ -1,7 +1,10 @@
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 
 #include <cstdlib>
+#include <cstring>
 
+#include "qvxcwin/app/CDialogConnectionProgress.h"
+#include "qvxcwin/app/CSite.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/controls/FormatOptions.h"
 
@@ -30,4 +33,21 @@ bool LoggerSyncClock(CDeviceModel &device, int64_t &offset, unsigned question,
 bool LoggerEraseThenWrite(CDeviceModel &device, bool memory_empty, const RequestArgs &erase,
                           const RequestArgs &write) {
     return memory_empty ? device.Send(write) : device.EraseThenSend(erase, write);
+}
+
+bool LoggerWithSite(CDeviceGeneric &device, const std::function<bool()> &dialog) {
+    CSite *site = device.GetSite();
+    if (site != nullptr) site->Lock();
+    const bool ok = dialog();
+    if (site != nullptr) site->Unlock();
+    return ok;
+}
+
+bool LoggerReadoutProgress(CDialogConnectionProgress &dialog, int32_t value, uint32_t length, const void *data) {
+    if (value != 1 || data == nullptr || length < 4) return false;
+    int32_t percent = 0;
+    memcpy(&percent, data, sizeof percent);
+    const wxString state = dialog.GetState().state;
+    dialog.SetStatus(nullptr, &state, nullptr, percent);
+    return true;
 }
