@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "qvxcwin/app/CSite.h"
 #include "qvxcwin/controls/FormatOptions.h"
 
 wxString LoggerTenths(int32_t tenths, const wxString &unit, const wxString &prefix) {
@@ -19,4 +20,12 @@ bool LoggerCheckClock(CDeviceModel &device, int64_t offset, unsigned question) {
 bool LoggerEraseThenWrite(CDeviceModel &device, bool memory_empty, const RequestArgs &erase,
                           const RequestArgs &write) {
     return memory_empty ? device.Send(write) : device.EraseThenSend(erase, write);
+}
+
+bool LoggerWithSite(CDeviceGeneric &device, const std::function<bool()> &dialog) {
+    CSite *site = device.GetSite();
+    if (site != nullptr) site->Lock();
+    const bool ok = dialog();
+    if (site != nullptr) site->Unlock();
+    return ok;
 }

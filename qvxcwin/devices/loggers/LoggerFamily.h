@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <wx/string.h>
 
@@ -44,3 +45,7 @@ bool LoggerCheckClock(CDeviceModel &device, int64_t offset, unsigned question);
 // memory is empty, and the write only once it succeeded.
 bool LoggerEraseThenWrite(CDeviceModel &device, bool memory_empty, const RequestArgs &erase,
                           const RequestArgs &write);
+
+// Runs a dialog of a command with the device's site held, so that the
+// site's refresh waits until it is closed.
+bool LoggerWithSite(CDeviceGeneric &device, const std::function<bool()> &dialog);
