@@ -34,20 +34,31 @@ void ReadoutEpisodeTracker::Track(Alarm &alarm, bool beyond, int64_t time, bool 
     }
 }
 
-void ReadoutEpisodeTracker::Sample(int64_t time, int32_t value, bool bad) {
-    if (m_policy.no_value != nullptr && m_policy.no_value(value)) bad = true;
+void ReadoutEpisodeTracker::Step(int64_t time, bool bad, bool checked) {
     m_previousTime = time;
     m_previousBad = bad;
     m_sampled = true;
     if (m_interval > 0 && m_last > 0 && time - m_last >= m_policy.gap_factor * m_interval) {
         for (Alarm *alarm : {&m_low, &m_high}) {
-            if (!alarm->active) continue;
+            if (!checked || !alarm->active) continue;
             alarm->episodes.push_back(episode(alarm->start, alarm->last_in_alarm));
             alarm->active = false;
         }
         if (!bad) m_gaps.push_back(episode(m_last, time - m_policy.gap_end_offset * m_interval));
     }
     if (!bad || m_last == 0 || m_policy.last_valid_always) m_last = time;
+}
+
+void ReadoutEpisodeTracker::Judged(int64_t time, bool bad, bool below, bool above, bool checked) {
+    Step(time, bad, checked);
+    if (!checked) return;
+    Track(m_low, below, time, bad);
+    Track(m_high, above, time, bad);
+}
+
+void ReadoutEpisodeTracker::Sample(int64_t time, int32_t value, bool bad) {
+    if (m_policy.no_value != nullptr && m_policy.no_value(value)) bad = true;
+    Step(time, bad, true);
     const bool below = m_policy.inclusive ? value <= m_thresholds.low : value < m_thresholds.low;
     const bool above = m_policy.inclusive ? value >= m_thresholds.high : value > m_thresholds.high;
     if (m_thresholds.low_enabled) Track(m_low, below, time, bad);

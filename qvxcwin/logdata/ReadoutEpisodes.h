@@ -56,12 +56,21 @@ public:
 
     // One sample of the channel, in time order.
     void Sample(int64_t time, int32_t value, bool bad);
+    // One sample whose place against the limits the caller judged (an
+    // input's state, limits that change from sample to sample); with
+    // `checked` false (a kind without limits) it counts only for the gaps.
+    void Judged(int64_t time, bool bad, bool below, bool above, bool checked = true);
     // Closes what is still open after the last sample.
     void Finish();
 
     const std::vector<ReadoutEpisode> &Low() const { return m_low.episodes; }
     const std::vector<ReadoutEpisode> &High() const { return m_high.episodes; }
     const std::vector<ReadoutEpisode> &Gaps() const { return m_gaps; }
+    // The last good sample's time (0 before any sample), the last
+    // sample's time and whether it had no value (until Finish).
+    int64_t LastValid() const { return m_last; }
+    int64_t LastTime() const { return m_previousTime; }
+    bool LastBad() const { return m_previousBad; }
 
 private:
     struct Alarm {
@@ -71,6 +80,8 @@ private:
         std::vector<ReadoutEpisode> episodes;
     };
     void Track(Alarm &alarm, bool beyond, int64_t time, bool bad);
+    // The gap rule and the last good sample.
+    void Step(int64_t time, bool bad, bool checked);
 
     int64_t m_interval;
     ReadoutThresholds m_thresholds;
