@@ -10,6 +10,7 @@
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/devices/loggers/LoggerName.h"
+#include "qvxcwin/devices/loggers/Tq421aReadout.h"
 #include "qvxcwin/res/Cp1250.h"
 
 namespace {
@@ -217,7 +218,11 @@ bool CDeviceTQ421A::EraseName() {
 }
 
 ReadoutMaker CDeviceTQ421A::Readouts() {
-    return []() -> std::unique_ptr<LogReadout> { return nullptr; };
+    return [this]() -> std::unique_ptr<LogReadout> {
+        const std::optional<Tq421aStatus> s = CopyStatus();
+        if (!s) return nullptr;
+        return std::make_unique<Tq421aReadout>(*s, ReadoutSiteName(*this), GetName(), ComputerTime());
+    };
 }
 
 bool CDeviceTQ421A::ReadLog() { return ReadLogToDocument(*this, Readouts(), false); }
