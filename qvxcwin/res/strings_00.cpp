@@ -62,6 +62,8 @@ const StringEntry k_strings[] = {
     {198, "TQ408 DP"},
     {199, "TQ408 WM"},
     {200, "TQ408 ENT"},
+    // The ZO-421V's window.
+    {210, "numer"},
     {282, "Wysoka rozdzielczoć rejestracji temperatury"},
     {14, "Ustawienia panelu"},
     {15, "misja zatrzymana automatycznie"},

@@ -7,10 +7,12 @@
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/DeviceFactory.h"
+#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/devices/loggers/LoggerName.h"
 #include "qvxcwin/devices/loggers/Tq421aReadout.h"
+#include "qvxcwin/devices/loggers/Tq421aWindow.h"
 #include "qvxcwin/res/Cp1250.h"
 
 namespace {
@@ -232,5 +234,10 @@ bool CDeviceTQ421A::SaveLog() { return SaveLogToFile(*this, Readouts()); }
 namespace {
 
 const DeviceClassRegistrar k_classes({{8, "CDeviceTQ421A", MakeModel<k_tq421a_device, CDeviceTQ421A>}});
+
+// The status window is a form window of the layer.
+const struct Registration {
+    Registration() { SetViewFactories("CViewTQ421AData", nullptr, MakeFormView<k_tq421a_status_window>); }
+} k_registration;
 
 }  // namespace
