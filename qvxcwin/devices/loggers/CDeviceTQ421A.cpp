@@ -11,6 +11,7 @@
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/devices/loggers/LoggerName.h"
+#include "qvxcwin/devices/loggers/Tq421aAlarms.h"
 #include "qvxcwin/devices/loggers/Tq421aReadout.h"
 #include "qvxcwin/devices/loggers/Tq421aWindow.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -62,7 +63,7 @@ int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemo
 const Tq421aDialogs k_program_dialogs{
     .mission = nullptr,
     .settings = nullptr,
-    .alarms = nullptr,
+    .alarms = Tq421aRunAlarmsDialog,
     .name = [](unsigned serial, std::string &name) {
         return RunLoggerNameDialog(k_tq421a_name, "TQ421A", static_cast<int>(serial), D::k_name_capacity, name);
     },
