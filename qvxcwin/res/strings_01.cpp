@@ -6,6 +6,8 @@ namespace {
 const StringEntry k_strings[] = {
     {1000, "Brak komunikacji !"},
     {1001, "Komunikacja: Ok"},
+    // The ZO-421V's settings.
+    {1002, "Ustawienia"},
     {1003, "Otwórz"},
     {1004, "Zapisz"},
     {1005, "Drukuj"},

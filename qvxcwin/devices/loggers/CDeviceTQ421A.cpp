@@ -12,6 +12,7 @@
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/devices/loggers/LoggerName.h"
 #include "qvxcwin/devices/loggers/Tq421aAlarms.h"
+#include "qvxcwin/devices/loggers/Tq421aDialogs.h"
 #include "qvxcwin/devices/loggers/Tq421aReadout.h"
 #include "qvxcwin/devices/loggers/Tq421aWindow.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -59,10 +60,9 @@ constexpr CommandRule k_rules[] = {
 
 int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemoryState(); }
 
-// Without a program dialog of its own a command ends as cancelled.
 const Tq421aDialogs k_program_dialogs{
-    .mission = nullptr,
-    .settings = nullptr,
+    .mission = Tq421aRunMissionDialog,
+    .settings = Tq421aRunSettingsDialog,
     .alarms = Tq421aRunAlarmsDialog,
     .name = [](unsigned serial, std::string &name) {
         return RunLoggerNameDialog(k_tq421a_name, "TQ421A", static_cast<int>(serial), D::k_name_capacity, name);
