@@ -125,7 +125,6 @@ CDialogTQ421AMissionStart::CDialogTQ421AMissionStart(wxWindow *parent, unsigned 
     auto *mission = LoggerBoldGroup(this, "Opis misji");
     auto *description = new wxTextCtrl(mission->GetStaticBox(), F::kDescription, wxString(), wxDefaultPosition,
                                        wxSize(400, 80), wxTE_MULTILINE);
-    if (form.Capacity() > 0) description->SetMaxLength(static_cast<unsigned long>(form.Capacity()));
     mission->Add(description, 1, wxEXPAND | wxALL, 4);
     auto *counter = new wxStaticText(mission->GetStaticBox(), F::kCounter, wxString());
     counter->Enable(form.Capacity() > 0);
@@ -144,6 +143,13 @@ CDialogTQ421AMissionStart::CDialogTQ421AMissionStart(wxWindow *parent, unsigned 
 
 void CDialogTQ421AMissionStart::UpdateCounter() {
     auto *description = dynamic_cast<wxTextCtrl *>(FindWindow(Tq421aMissionForm::kDescription));
+    // The edit takes no more than the room (the toolkit limits only
+    // single-line edits); one character is one byte on the device.
+    const auto room = static_cast<size_t>(m_form.Capacity());
+    if (description != nullptr && room > 0 && description->GetValue().length() > room) {
+        description->ChangeValue(description->GetValue().Left(room));
+        description->SetInsertionPointEnd();
+    }
     if (auto *counter = dynamic_cast<wxStaticText *>(FindWindow(Tq421aMissionForm::kCounter)))
         counter->SetLabel(m_form.CounterText(description != nullptr ? description->GetValue() : wxString()));
 }
