@@ -140,3 +140,51 @@ TEST_F(Tq421aSite, TheLogIsReadIntoTheLogDataWindowAndSavedAsAFile) {
     EXPECT_EQ("lab - TQ421A", LogTexts(file)["domain"]);
     file.Close();
 }
+
+TEST_F(Tq421aSite, ThresholdsAndSettingsAreWrittenAndReadBack) {
+    sim.SetState(0x04, 0, 384, 0);  // an empty memory: nothing to erase
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::optional<Tq421aStatus> s = device->CopyStatus();
+        return s && s->MemoryState() == 1;
+    }));
+    Tq421aDialogs dialogs;
+    dialogs.alarms = [](tq421a_alarms_t &s) {
+        s.alarm_low_a[0] = -125;
+        s.alarm_high_b[2] = 10500;
+        return true;
+    };
+    dialogs.settings = [](const wxString &, tq421a_alarms_t &s, bool &) {
+        s.flags[kTq421aBuzzerOn] = 1;
+        return true;
+    };
+    CDeviceTQ421A::SetDialogs(&dialogs);
+    const bool alarms = device->OnCommand(42102);
+    // The settings are written over the setup the poll brings back.
+    const bool polled = PumpUntil([&] {
+        const std::optional<Tq421aStatus> s = device->CopyStatus();
+        return s && s->Config().alarm_low_a[0] == -125;
+    });
+    const bool settings = polled && device->OnCommand(42108);
+    CDeviceTQ421A::SetDialogs(nullptr);
+    ASSERT_TRUE(alarms);
+    ASSERT_TRUE(polled);
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(prompt.Messages().empty());
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::optional<Tq421aStatus> s = device->CopyStatus();
+        return s && s->Config().alarm_low_a[0] == -125 && s->Option(kTq421aBuzzerOn);
+    }));
+    // The panel's configuration memory: flags, then the low thresholds of
+    // A from address 7 and the high ones of B from 55.
+    const std::vector<uint8_t> memory = sim.Memory(0, 128);
+    EXPECT_EQ(0x04, memory[2] & 0x04);
+    EXPECT_EQ(0x83, memory[7]);
+    EXPECT_EQ(0xFF, memory[8]);
+    EXPECT_EQ(0x04, memory[59]);
+    EXPECT_EQ(0x29, memory[60]);
+    // What the dialogs did not touch stays: the types, input 1's alarm.
+    EXPECT_EQ(9, memory[5]);
+    EXPECT_EQ(0x28, memory[6]);
+    EXPECT_EQ(0x10, memory[15]);
+    EXPECT_EQ(0x10, memory[16]);
+}
