@@ -188,3 +188,32 @@ TEST_F(Tq421aSite, ThresholdsAndSettingsAreWrittenAndReadBack) {
     EXPECT_EQ(0x10, memory[15]);
     EXPECT_EQ(0x10, memory[16]);
 }
+
+TEST_F(Tq421aSite, AMissionStartsWithItsDescription) {
+    sim.SetState(0x04, 0, 384, 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::optional<Tq421aStatus> s = device->CopyStatus();
+        return s && s->MemoryState() == 1;
+    }));
+    Tq421aDialogs dialogs;
+    dialogs.mission = [](unsigned serial, int capacity, Tq421aMissionChoice &m) {
+        EXPECT_EQ(421u, serial);
+        EXPECT_EQ(256, capacity);
+        m.interval = 15;
+        m.description = "Komora 2";
+        m.rollover = true;
+        return true;
+    };
+    CDeviceTQ421A::SetDialogs(&dialogs);
+    const bool started = device->OnCommand(42109);
+    CDeviceTQ421A::SetDialogs(nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(sim.Logging());
+    const std::vector<uint8_t> memory = sim.Memory(0, 8);
+    EXPECT_EQ(15, memory[4]);
+    EXPECT_EQ(0x01, memory[2] & 0x01);
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::optional<Tq421aStatus> s = device->CopyStatus();
+        return s && s->Description() == "Komora 2";
+    }));
+}
