@@ -1,7 +1,9 @@
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 
 #include <cstdlib>
+#include <cstring>
 
+#include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/controls/FormatOptions.h"
 
@@ -35,4 +37,13 @@ bool LoggerWithSite(CDeviceGeneric &device, const std::function<bool()> &dialog)
     const bool ok = dialog();
     if (site != nullptr) site->Unlock();
     return ok;
+}
+
+bool LoggerReadoutProgress(CDialogConnectionProgress &dialog, int32_t value, uint32_t length, const void *data) {
+    if (value != 1 || data == nullptr || length < 4) return false;
+    int32_t percent = 0;
+    memcpy(&percent, data, sizeof percent);
+    const wxString state = dialog.GetState().state;
+    dialog.SetStatus(nullptr, &state, nullptr, percent);
+    return true;
 }

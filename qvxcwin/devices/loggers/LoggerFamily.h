@@ -12,6 +12,8 @@
 
 #include "qvxcwin/app/CDeviceModel.h"
 
+class CDialogConnectionProgress;
+
 // Memory states: 1 an empty memory, 2 data kept from a finished or pending
 // registration, 3 a running registration.
 enum LoggerMemoryState : int { k_logger_empty = 1, k_logger_kept = 2, k_logger_recording = 3 };
@@ -48,6 +50,11 @@ bool LoggerCheckClock(CDeviceModel &device, int64_t offset, unsigned question);
 bool LoggerEraseThenWrite(CDeviceModel &device, bool memory_empty, const RequestArgs &erase,
                           const RequestArgs &write);
 
-// Runs a dialog of a command with the device's site held, so that the
-// site's refresh waits until it is closed.
+// Runs a dialog with the device's site held, so that the site's refresh
+// waits for it.
 bool LoggerWithSite(CDeviceGeneric &device, const std::function<bool()> &dialog);
+
+// The read-out's progress: report 1 with a data block sets the bar to the
+// block's first 32-bit number under the dialog's state text; true when
+// handled, false leaves every other report to the dialog.
+bool LoggerReadoutProgress(CDialogConnectionProgress &dialog, int32_t value, uint32_t length, const void *data);

@@ -4,7 +4,6 @@
 #include <map>
 #include <optional>
 
-#include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/devices/loggers/LoggerEpisodes.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/devices/loggers/Tq421aKinds.h"
@@ -183,11 +182,5 @@ void Tq421aReadout::WriteRecords(CLogData &log) {
 void Tq421aReadout::WriteHeader(CLogData &log) { Tq421aWriteHeader(log, m_status, m_site, m_device); }
 
 bool Tq421aReadout::OnProgress(CDialogConnectionProgress &dialog, int32_t value, uint32_t length, const void *data) {
-    // Progress 1 with a block carries the percent of the memory read.
-    if (value != 1 || data == nullptr || length < sizeof(int32_t)) return false;
-    int32_t percent = 0;
-    memcpy(&percent, data, sizeof percent);
-    const wxString wait = ConnectionProgressTexts::Load().wait;
-    dialog.SetStatus(nullptr, &wait, nullptr, percent);
-    return true;
+    return LoggerReadoutProgress(dialog, value, length, data);
 }
