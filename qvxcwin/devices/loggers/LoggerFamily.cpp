@@ -14,6 +14,13 @@ wxString LoggerTenths(int32_t tenths, const wxString &unit, const wxString &pref
                             GetFormatOptions().DecimalSeparator(), static_cast<unsigned>(magnitude % 10), unit);
 }
 
+wxString LoggerHundredths(int32_t hundredths, const wxString &unit, const wxString &prefix) {
+    const int64_t magnitude = std::llabs(static_cast<int64_t>(hundredths));
+    return wxString::Format("%s%s%u%c%02u %s", prefix, hundredths < 0 ? "-" : "",
+                            static_cast<unsigned>(magnitude / 100), GetFormatOptions().DecimalSeparator(),
+                            static_cast<unsigned>(magnitude % 100), unit);
+}
+
 bool LoggerCheckClock(CDeviceModel &device, int64_t offset, unsigned question) {
     if (offset >= -k_logger_clock_limit_s && offset <= k_logger_clock_limit_s) return true;
     if (!device.Ask(question, wxICON_QUESTION)) return true;

@@ -34,6 +34,8 @@ constexpr int LoggerState(bool recording, bool holds_data) {
 // when negative, the whole part, the options' decimal separator, the tenths
 // digit, one blank and the unit ("-12,5 °C").
 wxString LoggerTenths(int32_t tenths, const wxString &unit, const wxString &prefix = wxString());
+// The same for a value in hundredths, with two digits ("21,05 °C").
+wxString LoggerHundredths(int32_t hundredths, const wxString &unit, const wxString &prefix = wxString());
 
 // The largest difference between the device's clock and the computer's
 // that a mission start takes without asking.

@@ -10,8 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "qvxcwin/controls/CWndAttr.h"
 #include "qvxcwin/controls/NumberText.h"
+#include "qvxcwin/devices/loggers/LoggerControls.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -142,28 +142,6 @@ std::optional<FormError> Tq224SettingsForm::Commit() {
 }
 
 // ---- The dialogs ----
-namespace {
-
-wxStaticBoxSizer *bold_group(wxWindow *parent, const char *caption) {
-    auto *group = new wxStaticBoxSizer(wxVERTICAL, parent, u(caption));
-    CWndAttr bold;
-    bold.AttachTo(group->GetStaticBox());
-    bold.SetBold(true);
-    return group;
-}
-
-std::vector<wxRadioButton *> radio_pair(wxWindow *parent, wxSizer *into, int first, const char *a, const char *b,
-                                        int flags = wxVERTICAL) {
-    auto *one = new wxRadioButton(parent, first, u(a), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    auto *two = new wxRadioButton(parent, first + 1, u(b));
-    auto *sizer = new wxBoxSizer(flags);
-    sizer->Add(one, 0, wxALL, 2);
-    sizer->Add(two, 0, wxALL, 2);
-    into->Add(sizer, 0, wxALL, 2);
-    return {one, two};
-}
-
-}  // namespace
 
 CDialogTQ224Alarms::CDialogTQ224Alarms(wxWindow *parent, unsigned serial, Tq224AlarmsForm &form)
     : CFormDialog(parent, wxString::Format(LoadString(5254), static_cast<int>(serial)), form) {
@@ -251,15 +229,15 @@ CDialogTQ224Settings::CDialogTQ224Settings(wxWindow *parent, const wxString &dev
     auto *sync = new wxCheckBox(this, F::kSync, u("Synchronizacja startu rejestracji"));
     column->Add(sync, 0, wxLEFT | wxRIGHT, 8);
     binder().BindCheck(F::kSync, sync);
-    binder().BindRadios(F::kOverwrite, radio_pair(this, column, 1991, "Rejestracja bez nadpisywania pamięci",
+    binder().BindRadios(F::kOverwrite, LoggerRadioPair(this, column, 1991, "Rejestracja bez nadpisywania pamięci",
                                                   "Rejestracja z nadpisywaniem pamięci"));
-    binder().BindRadios(F::kBuzzer, radio_pair(this, column, 1995, "Dźwiękowa sygnalizacja alarmu włączona",
+    binder().BindRadios(F::kBuzzer, LoggerRadioPair(this, column, 1995, "Dźwiękowa sygnalizacja alarmu włączona",
                                                "Dźwiękowa sygnalizacja alarmu zablokowana"));
-    auto *keypad = bold_group(this, "Dostęp do menu nastawy z klawiatury");
-    binder().BindRadios(F::kKeypad, radio_pair(keypad->GetStaticBox(), keypad, 1997, "Dostęp odblokowany",
+    auto *keypad = LoggerBoldGroup(this, "Dostęp do menu nastawy z klawiatury");
+    binder().BindRadios(F::kKeypad, LoggerRadioPair(keypad->GetStaticBox(), keypad, 1997, "Dostęp odblokowany",
                                                "Dostęp zablokowany", wxHORIZONTAL));
     column->Add(keypad, 0, wxEXPAND | wxALL, 8);
-    auto *printer = bold_group(this, "Drukarka");
+    auto *printer = LoggerBoldGroup(this, "Drukarka");
     const char *reports[] = {"Do raportu będzie dołączany opis misji",
                              "W raporcie będzie zawarta informacja o czasach przebywania wejść cyfrowych w stanach "
                              "aktywnych",
@@ -273,7 +251,7 @@ CDialogTQ224Settings::CDialogTQ224Settings(wxWindow *parent, const wxString &dev
         binder().BindCheck(F::kReport1 + k, box);
     }
     column->Add(printer, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    auto *measures = bold_group(this, "Pomiary");
+    auto *measures = LoggerBoldGroup(this, "Pomiary");
     wxWindow *box_parent = measures->GetStaticBox();
     auto *grid = new wxFlexGridSizer(3, 4, 8);
     for (int i = 0; i < 4; i++) {
@@ -281,7 +259,7 @@ CDialogTQ224Settings::CDialogTQ224Settings(wxWindow *parent, const wxString &dev
         auto *in = new wxCheckBox(box_parent, F::k_input[i], u("Wejście ") + wxString::Format("%d", i + 1));
         grid->Add(t, 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(in, 0, wxALIGN_CENTER_VERTICAL);
-        binder().BindRadios(F::Polarity(i), radio_pair(box_parent, grid, F::Polarity(i), "Aktywne przy zwarciu",
+        binder().BindRadios(F::Polarity(i), LoggerRadioPair(box_parent, grid, F::Polarity(i), "Aktywne przy zwarciu",
                                                        "Aktywne przy rozwarciu", wxHORIZONTAL));
         binder().BindCheck(F::k_temperature[i], t);
         binder().BindCheck(F::k_input[i], in);

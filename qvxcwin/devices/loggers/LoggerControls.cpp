@@ -1,0 +1,26 @@
+#include "qvxcwin/devices/loggers/LoggerControls.h"
+
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include "qvxcwin/controls/CWndAttr.h"
+
+wxStaticBoxSizer *LoggerBoldGroup(wxWindow *parent, const char *caption) {
+    auto *group = new wxStaticBoxSizer(wxVERTICAL, parent, wxString::FromUTF8(caption));
+    CWndAttr bold;
+    bold.AttachTo(group->GetStaticBox());
+    bold.SetBold(true);
+    return group;
+}
+
+std::vector<wxRadioButton *> LoggerRadioPair(wxWindow *parent, wxSizer *into, int first, const char *a,
+                                             const char *b, int orient) {
+    auto *one = new wxRadioButton(parent, first, wxString::FromUTF8(a), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    auto *two = new wxRadioButton(parent, first + 1, wxString::FromUTF8(b));
+    auto *sizer = new wxBoxSizer(orient);
+    sizer->Add(one, 0, wxALL, 2);
+    sizer->Add(two, 0, wxALL, 2);
+    into->Add(sizer, 0, wxALL, 2);
+    return {one, two};
+}

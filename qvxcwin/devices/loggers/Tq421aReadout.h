@@ -1,0 +1,45 @@
+// The ZO-421V's log read-out: request 8, its samples into one series per
+// channel and kind, the below-limit, above-limit, switch and no-data
+// episodes of its 16 alarm slots, and the header texts.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/records/tq421a_records.h"
+#include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/loggers/Tq421aStatus.h"
+
+// The samples the read-out takes at most; an answer announcing more is
+// refused whole.
+constexpr uint32_t k_tq421a_log_capacity = 101800;
+
+// The samples of an answer into the log: series, then the episodes slot
+// by slot.
+void Tq421aWriteLog(CLogData &log, const tq421a_log_records_t &answer);
+// The header texts of a read-out.
+void Tq421aWriteHeader(CLogData &log, const Tq421aStatus &status, const std::string &site_name,
+                       const std::string &device_name);
+
+class Tq421aReadout : public LogReadout {
+public:
+    // The file's default name takes the moment given (the save's).
+    Tq421aReadout(const Tq421aStatus &status, std::string site_name, std::string device_name, int64_t now);
+    unsigned EmptyMessage() const override;
+    std::string DocumentName() const override;
+    std::string FileName() const override;
+    DeviceRequest Request(bool emergency) override;
+    void WriteRecords(CLogData &log) override;
+    void WriteHeader(CLogData &log) override;
+    ReadoutRun Run(bool) const override { return ReadoutRun::kProgressCancellable; }
+    bool OnProgress(CDialogConnectionProgress &dialog, int32_t value, uint32_t length, const void *data) override;
+
+private:
+    Tq421aStatus m_status;
+    std::string m_site;
+    std::string m_device;
+    int64_t m_now;
+    std::unique_ptr<tq421a_log_records_t> m_answer;
+    std::vector<tq421a_log_record_t> m_samples;
+};

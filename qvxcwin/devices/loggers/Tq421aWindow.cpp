@@ -1,0 +1,346 @@
+#include "qvxcwin/devices/loggers/Tq421aWindow.h"
+
+#include <array>
+
+#include <wx/colour.h>
+
+#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/app/CViewDeviceData.h"
+#include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/devices/loggers/Tq421aKinds.h"
+#include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/StringTable.h"
+
+namespace {
+
+const wxColour k_red(255, 0, 0);
+const wxColour k_green(0, 128, 0);
+const wxColour k_black(0, 0, 0);
+
+// How a value or threshold of a row is written.
+enum Form : uint8_t { kInteger, kTenths, kHundredths };
+
+// One measurement row of a device type: its caption (a counter formats
+// "Temperatura%d" and "Włącznik%d"), unit, value form, and whether it
+// shows its thresholds (and in which form) or is a two-state input.
+struct Row {
+    bool used = false;
+    unsigned caption = 0;
+    int counter = 0;
+    const char *unit = "";
+    Form value = kTenths;
+    bool thresholds = false;
+    Form threshold = kTenths;
+    bool is_switch = false;
+};
+using Rows = std::array<Row, 8>;
+
+constexpr const char *k_celsius = "\u00B0C";
+
+Rows rows_of(int type) {
+    Rows r{};
+    auto temperatures = [&](int count) {
+        for (int i = 0; i < count; i++) r[static_cast<size_t>(i)] = {true, 5239, i + 1, k_celsius, kTenths, true, kTenths};
+    };
+    auto switches = [&](int first, int count) {
+        for (int i = 0; i < count; i++)
+            r[static_cast<size_t>(first + i)] = {true, 5240, i + 1, k_celsius, kTenths, true, kTenths, true};
+    };
+    auto plain = [&](size_t i, unsigned caption, const char *unit, Form value, bool thresholds, Form threshold = kTenths) {
+        r[i] = {true, caption, 0, unit, value, thresholds, threshold};
+    };
+    if ((type >= 0 && type <= 7) || (type >= 32 && type <= 39)) {
+        temperatures(type % 32 + 1);
+    } else if (type == 8) {
+        temperatures(2);
+        switches(2, 2);
+    } else if (type == 9) {
+        temperatures(4);
+        switches(4, 4);
+    } else if (type == 16 || type == 144) {
+        const bool hi = type == 144;
+        plain(0, 5235, "%", kTenths, true);
+        plain(1, 5277, k_celsius, hi ? kHundredths : kTenths, true, hi ? kHundredths : kTenths);
+        plain(2, 5281, k_celsius, kTenths, false);
+        plain(3, 5278, "kJ/kg", kTenths, false);
+        plain(4, 5280, "g/kg", kHundredths, false);
+    } else if (type == 17) {
+        plain(0, 5277, k_celsius, kTenths, true);
+    } else if (type == 18) {
+        plain(0, 5237, "\u00B0", kInteger, true, kInteger);
+        plain(1, 5238, "m/s", kTenths, true);
+    } else if (type == 19) {
+        plain(0, 5242, "umol/sm2", kInteger, true, kInteger);
+    } else if (type == 20) {
+        plain(0, 5271, "W/m2", kTenths, true);
+    } else if (type == 21) {
+        plain(0, 5275, "klx", kTenths, true);
+    } else if (type == 40) {
+        plain(0, 5235, "%", kTenths, true);
+        plain(1, 5277, k_celsius, kTenths, true);
+        plain(2, 5272, "hPa", kTenths, true);
+        plain(3, 5281, k_celsius, kTenths, false);
+        plain(4, 5278, "kJ/kg", kTenths, false);
+        plain(5, 5280, "g/kg", kHundredths, false);
+    } else if (type >= 44 && type <= 47) {
+        const bool hpa = type == 44 || type == 46;
+        plain(0, 5272, hpa ? "hPa" : "Pa", type <= 45 ? kTenths : kInteger, true, type <= 45 ? kTenths : kInteger);
+    }
+    return r;
+}
+
+wxString format_value(int32_t value, const char *unit, Form form) {
+    const wxString u = wxString::FromUTF8(unit);
+    switch (form) {
+    case kInteger:
+        return wxString::Format("%d %s", value, u);
+    case kTenths:
+        return LoggerTenths(value, u);
+    case kHundredths:
+        return LoggerHundredths(value, u);
+    }
+    return wxString();
+}
+
+// The device attached to a channel: its model and serial number.
+wxString device_text(int type, unsigned serial) {
+    const char *model = nullptr;
+    if (type >= 0 && type <= 9) model = "TQ-404";
+    else if (type >= 32 && type <= 39) model = "TQ-404E";
+    else if (type == 16) model = "TQ-403";
+    else if (type == 144) model = "TQ-403HI";
+    else if (type == 17) model = "TQ-403T";
+    else if (type == 18) model = "TQ-417";
+    else if (type == 19) model = "TQ-604 PAR LITE";
+    else if (type == 20 || type == 21) model = "TQ-603";
+    else if (type == 40) model = "TQ-408";
+    else if (type >= 44 && type <= 47) model = "TQ-409";
+    if (model != nullptr) return wxString::Format("%s %s %u", model, LoadString(210), serial);
+    return type == k_tq421a_no_device ? LoadString(1555) : wxString();
+}
+
+// The text's CR LF pairs as three blanks, for a one-line tooltip.
+wxString one_line(wxString text) {
+    text.Replace("\r\n", "   ");
+    return text;
+}
+
+void row_cells(std::vector<FormCell> &cells, int channel, int type, const Tq421aStatus &s) {
+    const tq421a_config_t &c = s.Config();
+    const Rows rows = rows_of(type);
+    for (int i = 0; i < 8; i++) {
+        const Tq421aRowIds ids = Tq421aRowControls(channel, i);
+        const Row &row = rows[static_cast<size_t>(i)];
+        if (!row.used) {
+            cells.push_back({.id = ids.caption, .enabled = false});
+            for (int id : {ids.value, ids.lower, ids.upper}) cells.push_back({.id = id, .enabled = false});
+            continue;
+        }
+        const wxString caption = row.counter != 0 ? wxString::Format(LoadString(row.caption), row.counter)
+                                                  : LoadString(row.caption);
+        cells.push_back({.id = ids.caption, .text = caption});
+        const int32_t value = channel == 0 ? c.value_a[i] : c.value_b[i];
+        const int16_t low = channel == 0 ? c.alarm_low_a[i] : c.alarm_low_b[i];
+        const int16_t high = channel == 0 ? c.alarm_high_a[i] : c.alarm_high_b[i];
+        const bool alarm_on = (channel == 0 ? c.alarm_flag_a[i] : c.alarm_flag_b[i]) != 0;
+        // Every marker is no reading: a switch never shows one as a contact.
+        const bool marker = Tq421aIsMarker(value);
+        if (row.is_switch) {
+            cells.push_back({.id = ids.value, .text = marker ? wxString() : LoadString(value > 0 ? 1543 : 1544)});
+            cells.push_back({.id = ids.lower, .text = LoadString(low > 0 ? 1543 : 1544), .enabled = alarm_on,
+                             .alarm = !marker && (value > 0) == (low > 0)});
+            cells.push_back({.id = ids.upper, .enabled = false});
+            continue;
+        }
+        FormCell v{.id = ids.value};
+        if (value == k_tq421a_no_data) {
+        } else if (value == k_tq421a_measure_error || value == k_tq421a_measure_error2) {
+            v.text = LoadString(1444);
+            v.alarm = true;
+        } else if (value == k_tq421a_calibration_error) {
+            v.text = LoadString(1445);
+            v.alarm = true;
+        } else {
+            v.text = format_value(value, row.unit, row.value);
+        }
+        cells.push_back(v);
+        if (!row.thresholds) {
+            cells.push_back({.id = ids.lower, .enabled = false});
+            cells.push_back({.id = ids.upper, .enabled = false});
+            continue;
+        }
+        cells.push_back({.id = ids.lower, .text = format_value(low, row.unit, row.threshold),
+                         .alarm = !marker && value < int32_t{low}});
+        cells.push_back({.id = ids.upper, .text = format_value(high, row.unit, row.threshold),
+                         .alarm = !marker && value > int32_t{high}});
+    }
+}
+
+constexpr int k_mission_displays[] = {kTq421aDescription, kTq421aFullMode, kTq421aInterval, kTq421aFill};
+constexpr int k_mission_labels[] = {kTq421aDescriptionLabel, kTq421aFullLabel, kTq421aIntervalLabel,
+                                    kTq421aIntervalUnit, kTq421aFillLabel, kTq421aFillUnit};
+
+}  // namespace
+
+Tq421aRowIds Tq421aRowControls(int channel, int row) {
+    static constexpr Tq421aRowIds k_a[8] = {{2040, 1966, 1967, 1968}, {2041, 1901, 1902, 1903},
+                                            {2042, 1948, 1949, 1950}, {2043, 1951, 1952, 1953},
+                                            {2045, 1954, 1955, 1956}, {2046, 1957, 1958, 1959},
+                                            {2047, 1960, 1961, 1962}, {2048, 1963, 1964, 1965}};
+    static constexpr Tq421aRowIds k_b[8] = {{2049, 1987, 1988, 1989}, {2050, 1904, 1905, 1906},
+                                            {2051, 1969, 1970, 1971}, {2052, 1972, 1973, 1974},
+                                            {2053, 1975, 1976, 1977}, {2054, 1978, 1979, 1980},
+                                            {2055, 1981, 1982, 1983}, {2056, 1984, 1985, 1986}};
+    return (channel == 0 ? k_a : k_b)[row & 7];
+}
+
+std::vector<FormCell> Tq421aStatusCells(const Tq421aStatus &s, bool usable) {
+    const tq421a_config_t &c = s.Config();
+    std::vector<FormCell> cells;
+    for (int id : {kTq421aVersion, kTq421aSerial, kTq421aName, kTq421aBattery, kTq421aState, kTq421aClock,
+                   kTq421aDeviceA, kTq421aDeviceB})
+        cells.push_back({.id = id, .enabled = usable});
+    if (!usable) {
+        for (int id : k_mission_displays) cells.push_back({.id = id, .enabled = false});
+        row_cells(cells, 0, -1, s);
+        row_cells(cells, 1, -1, s);
+        return cells;
+    }
+    // The device's faults in place of the connection text; a weak battery
+    // is shown by its own display.
+    wxString faults;
+    const Tq421aStateFlag fault_flags[] = {kTq421aRtcWriteError, kTq421aRtcReadError, kTq421aRtcPowerError,
+                                           kTq421aEepromWriteError, kTq421aEepromReadError, kTq421aCpuTestError,
+                                           kTq421aIicError};
+    const unsigned fault_texts[] = {1546, 1547, 1548, 1549, 1550, 1551, 1552};
+    for (size_t i = 0; i < std::size(fault_flags); i++)
+        if (s.State(fault_flags[i])) faults += LoadString(fault_texts[i]) + " ";
+    cells.push_back({.id = k_form_alert, .text = faults});
+
+    auto cell = [&](int id) -> FormCell & {
+        for (FormCell &f : cells)
+            if (f.id == id) return f;
+        return cells.emplace_back(FormCell{.id = id});
+    };
+    const wxString name = FromCp1250(s.Name());
+    cell(kTq421aName).text = CViewDeviceData::WrapText(name, k_tq421a_text_line);
+    cell(kTq421aName).tooltip = wxString::Format(LoadString(1448), one_line(name));
+    cell(kTq421aSerial).text = wxString::Format("%u", s.Serial());
+    const uint8_t *v = s.r.head.version;
+    cell(kTq421aVersion).text = wxString::Format("%s %d.%d.%d", "TQ421A", v[2], v[1], v[0]);
+    const bool weak = s.State(kTq421aBatteryLow);
+    cell(kTq421aBattery).text = LoadString(weak ? 1164 : 1163);
+    cell(kTq421aBattery).alarm = weak;
+    cell(kTq421aBattery).colour = k_green;
+    wxString clock;
+    FormatDateTime(clock, s.r.device_time, true);
+    cell(kTq421aClock).text = clock + " ";
+    cell(kTq421aClock).alarm =
+        s.State(kTq421aRtcWriteError) || s.State(kTq421aRtcReadError) || s.State(kTq421aRtcPowerError);
+
+    const int state = s.MemoryState();
+    const bool recording = state == k_logger_recording;
+    cells.push_back({.id = kTq421aMissionGroup, .text = LoadString(recording ? 1167 : 1165)});
+    cell(kTq421aState).text = LoadString(recording ? 1168 : 1166);
+    cell(kTq421aState).colour = recording ? k_green : k_red;
+    const bool mission = state == k_logger_kept || recording;
+    for (int id : k_mission_labels) cells.push_back({.id = id, .enabled = mission, .keep_text = true});
+    if (mission) {
+        const wxString description = FromCp1250(s.Description());
+        cells.push_back({.id = kTq421aDescription, .text = CViewDeviceData::WrapText(description, k_tq421a_text_line),
+                         .tooltip = wxString::Format(LoadString(1176), one_line(description))});
+        cells.push_back({.id = kTq421aFullMode,
+                         .text = LoadString(s.Option(kTq421aRollover) ? 1174 : 1175) + " "});
+        cells.push_back({.id = kTq421aInterval, .text = wxString::Format("%d", c.interval_min)});
+        cells.push_back({.id = kTq421aFill, .text = wxString::Format("%d", s.r.memory_percent)});
+    } else {
+        for (int id : k_mission_displays) cells.push_back({.id = id, .enabled = false});
+    }
+    cell(kTq421aDeviceA).text = device_text(c.type_a, c.word1);
+    cell(kTq421aDeviceB).text = device_text(c.type_b, c.word2);
+    row_cells(cells, 0, c.type_a, s);
+    row_cells(cells, 1, c.type_b, s);
+    return cells;
+}
+
+namespace {
+
+using I = FormItem;
+
+// The measurement grid: per channel a caption and three displays a row.
+#define TQ421A_ROW(a_caption, a_value, a_lower, a_upper, b_caption, b_value, b_lower, b_upper)                  \
+    {.kind = I::kLabel, .id = a_caption, .text = "                "},                                            \
+    {.kind = I::kDisplay, .id = a_value, .align = 2, .tooltip = 1496, .alarm_tooltip = 1497},                     \
+    {.kind = I::kDisplay, .id = a_lower, .align = 2, .tooltip = 1500, .alarm_tooltip = 1501},                     \
+    {.kind = I::kDisplay, .id = a_upper, .align = 2, .tooltip = 1502, .alarm_tooltip = 1503},                     \
+    {.kind = I::kLabel, .id = b_caption, .text = "                "},                                            \
+    {.kind = I::kDisplay, .id = b_value, .align = 2, .tooltip = 1496, .alarm_tooltip = 1497},                     \
+    {.kind = I::kDisplay, .id = b_lower, .align = 2, .tooltip = 1500, .alarm_tooltip = 1501},                     \
+    {.kind = I::kDisplay, .id = b_upper, .align = 2, .tooltip = 1502, .alarm_tooltip = 1503}
+
+constexpr FormItem k_layout[] = {
+    {.kind = I::kGroup, .id = kTq421aGroupLogger, .text = "Rejestrator ZO-421V"},
+    {.kind = I::kLabel, .text = "Nazwa:"},
+    {.kind = I::kDisplay, .id = kTq421aName, .width = k_tq421a_text_line, .lines = 2, .tooltip = 1487},
+    {.kind = I::kLabel, .text = "Wersja:"},
+    {.kind = I::kDisplay, .id = kTq421aVersion, .width = k_tq421a_text_line, .tooltip = 1489},
+    {.kind = I::kLabel, .text = "Nr seryjny:"},
+    {.kind = I::kDisplay, .id = kTq421aSerial, .width = k_tq421a_text_line, .tooltip = 1488},
+    {.kind = I::kGroup, .id = kTq421aGroupStatus, .text = "Status"},
+    {.kind = I::kLabel, .text = "Bateria:"},
+    {.kind = I::kDisplay, .id = kTq421aBattery, .width = k_tq421a_text_line, .tooltip = 1490},
+    {.kind = I::kLabel, .text = "Aktualny stan:"},
+    {.kind = I::kDisplay, .id = kTq421aState, .width = k_tq421a_text_line, .tooltip = 1491},
+    {.kind = I::kLabel, .text = "Data i czas:"},
+    {.kind = I::kDisplay, .id = kTq421aClock, .width = k_tq421a_text_line, .tooltip = 1492, .alarm_tooltip = 1493},
+    {.kind = I::kLabel, .text = "Kanał A:"},
+    {.kind = I::kDisplay, .id = kTq421aDeviceA, .width = k_tq421a_text_line},
+    {.kind = I::kLabel, .text = "Kanał B:"},
+    {.kind = I::kDisplay, .id = kTq421aDeviceB, .width = k_tq421a_text_line},
+    {.kind = I::kGroup, .id = kTq421aMissionGroup, .text = "Aktualna rejestracja", .columns = 3, .beside = true},
+    {.kind = I::kLabel, .id = kTq421aDescriptionLabel, .text = "Opis:"},
+    {.kind = I::kDisplay, .id = kTq421aDescription, .width = k_tq421a_text_line, .lines = 2, .tooltip = 1508},
+    {.kind = I::kSpace},
+    {.kind = I::kLabel, .id = kTq421aFullLabel, .text = "Po zapełnieniu pamięci:"},
+    {.kind = I::kDisplay, .id = kTq421aFullMode, .width = k_tq421a_text_line, .tooltip = 1514},
+    {.kind = I::kSpace},
+    {.kind = I::kLabel, .id = kTq421aIntervalLabel, .text = "Interwał rejestracji pomiarów:"},
+    {.kind = I::kDisplay, .id = kTq421aInterval, .width = k_tq421a_text_line, .align = 2, .tooltip = 1545},
+    {.kind = I::kLabel, .id = kTq421aIntervalUnit, .text = "min"},
+    {.kind = I::kLabel, .id = kTq421aFillLabel, .text = "Zapełnienie pamięci:"},
+    {.kind = I::kDisplay, .id = kTq421aFill, .width = k_tq421a_text_line, .align = 2, .tooltip = 1595},
+    {.kind = I::kLabel, .id = kTq421aFillUnit, .text = "%"},
+    {.kind = I::kGroup, .id = kTq421aGroupMeasures, .text = "Pomiary", .columns = 8},
+    {.kind = I::kLabel, .text = "Kanał A:"},
+    {.kind = I::kLabel, .text = "wynik"},
+    {.kind = I::kLabel, .text = "alarm dolny"},
+    {.kind = I::kLabel, .text = "alarm górny"},
+    {.kind = I::kLabel, .text = "Kanał B:"},
+    {.kind = I::kLabel, .text = "wynik"},
+    {.kind = I::kLabel, .text = "alarm dolny"},
+    {.kind = I::kLabel, .text = "alarm górny"},
+    TQ421A_ROW(2040, 1966, 1967, 1968, 2049, 1987, 1988, 1989),
+    TQ421A_ROW(2041, 1901, 1902, 1903, 2050, 1904, 1905, 1906),
+    TQ421A_ROW(2042, 1948, 1949, 1950, 2051, 1969, 1970, 1971),
+    TQ421A_ROW(2043, 1951, 1952, 1953, 2052, 1972, 1973, 1974),
+    TQ421A_ROW(2045, 1954, 1955, 1956, 2053, 1975, 1976, 1977),
+    TQ421A_ROW(2046, 1957, 1958, 1959, 2054, 1978, 1979, 1980),
+    TQ421A_ROW(2047, 1960, 1961, 1962, 2055, 1981, 1982, 1983),
+    TQ421A_ROW(2048, 1963, 1964, 1965, 2056, 1984, 1985, 1986),
+};
+
+#undef TQ421A_ROW
+
+std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
+    device.CheckKindChange();
+    const bool usable = communicating && !device.IsVersionIncompatible();
+    auto *model = dynamic_cast<CDeviceModel *>(&device);
+    const std::optional<Tq421aStatus> s = model != nullptr ? Tq421aCopyStatus(*model) : std::nullopt;
+    return Tq421aStatusCells(s ? *s : Tq421aStatus{}, usable && s.has_value());
+}
+
+}  // namespace
+
+const FormWindow k_tq421a_status_window{.layout = k_layout, .cells = live_cells, .caption = 1475,
+                                        .incompatible_message = 1530, .alarm_text = 0xFF0000};

@@ -1,0 +1,60 @@
+// A ZO-421V over a readout context of its own, for tests without a display:
+// its status record is set directly and its requests are recorded instead
+// of run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "qvxcwin/app/CDialogConnectionProgress.h"
+#include "qvxcwin/devices/loggers/CDeviceTQ421A.h"
+
+struct Tq421aSent {
+    uint32_t code;
+    unsigned caption;
+    std::vector<uint8_t> input;  // as marshalled, or as filled at sending
+};
+
+class Tq421aTestDevice : public CDeviceTQ421A {
+public:
+    explicit Tq421aTestDevice(qvxc_device_t *context) : CDeviceTQ421A(context, nullptr, k_tq421a_device) {}
+    bool RunRequest(const CommandRequest &c) override {
+        Tq421aSent s{c.request->code, c.caption, {}};
+        EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
+        if (c.input_at_send) c.input_at_send(s.input);
+        sent.push_back(s);
+        const bool ok = answers.empty() || answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return ok;
+    }
+    std::vector<uint32_t> Codes() const {
+        std::vector<uint32_t> codes;
+        for (const Tq421aSent &s : sent) codes.push_back(s.code);
+        return codes;
+    }
+    std::vector<Tq421aSent> sent;
+    std::vector<bool> answers;  // per request; true when none left
+};
+
+// A record in a memory state: 1 empty, 2 data kept, 3 recording.
+inline Tq421aStatus Tq421aRecord(int state, uint32_t clock) {
+    Tq421aStatus s;
+    s.r.head.version[0] = 3;
+    s.r.head.version[2] = 1;
+    s.r.device_time = clock;
+    s.r.config.serial = 421;
+    s.r.config.interval_min = 5;
+    s.r.config.type_a = 9;
+    s.r.config.type_b = 40;
+    s.r.config.state[kTq421aRecording] = state == 3;
+    s.r.config.state[kTq421aMemoryEmpty] = state == 1;
+    return s;
+}
+
+inline void SetTq421aRecord(qvxc_device_t &context, const Tq421aStatus &s) {
+    qvxc_device_lock(&context);
+    *static_cast<tq421a_status_t *>(context.status) = s.r;
+    qvxc_device_unlock(&context);
+}
