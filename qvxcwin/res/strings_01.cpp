@@ -654,7 +654,6 @@ const StringEntry k_strings[] = {
     {1124, "Odczyt danych ..."},
     {1878, "Kasowanie pamięci ..."},
     {1846, "Zapisywanie ustawień ..."},
-    {1892, "Pliki TQC (*.tqc)|*.tqc||"},
     {1879, "Bezpośredni odczyt z pamięci TQ-231 nr %u"},
     {1881, "Alarm dolny"},
     {1882, "Alarm górny"},
