@@ -69,6 +69,14 @@ protected:
         docs.clear();
         PumpEvents();
     }
+    // The GUI loop until the device's copy of its status satisfies done.
+    template <typename Done>
+    bool WaitFor(const Done &done) {
+        return PumpUntil([&] {
+            const auto s = device->CopyStatus();
+            return s && done(*s);
+        });
+    }
     wxString Text(CViewDeviceForm *view, int id) {
         auto *display = dynamic_cast<CStaticTextDisplay *>(view->Control(id));
         return display != nullptr ? display->GetText() : wxString("<none>");

@@ -63,12 +63,6 @@ protected:
     }
     void TearDown() override { CloseSite(); }
     CViewDeviceForm *OpenWindow() { return LoggerSite::OpenWindow("CViewTQ217Data"); }
-    bool WaitFor(const std::function<bool(const Tq217Status &)> &done) {
-        return PumpUntil([&] {
-            const std::optional<Tq217Status> s = device->CopyStatus();
-            return s && done(*s);
-        });
-    }
 
     SimTq217 sim;
 };

@@ -85,12 +85,6 @@ protected:
         });
     }
     void TearDown() override { CloseSite(); }
-    bool WaitFor(const std::function<bool(const Tq224Status &)> &done) {
-        return PumpUntil([&] {
-            const std::optional<Tq224Status> s = device->CopyStatus();
-            return s && done(*s);
-        });
-    }
 
     SimTq224 sim;
 };

@@ -9,34 +9,14 @@
 #include <functional>
 #include <vector>
 
-#include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/devices/loggers/CDeviceTQ224.h"
+#include "qvxcwin/devices/loggers/tests/recording_logger.h"
 
-struct Tq224Sent {
-    uint32_t code;
-    unsigned caption;
-    std::vector<uint8_t> input;  // as marshalled, or as filled at sending
-};
+using Tq224Sent = LoggerSent;
 
-class Tq224TestDevice : public CDeviceTQ224 {
+class Tq224TestDevice : public RecordingLogger<CDeviceTQ224> {
 public:
-    explicit Tq224TestDevice(qvxc_device_t *context) : CDeviceTQ224(context, nullptr, k_tq224_device) {}
-    bool RunRequest(const CommandRequest &c) override {
-        Tq224Sent s{c.request->code, c.caption, {}};
-        EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
-        if (c.input_at_send) c.input_at_send(s.input);
-        sent.push_back(s);
-        const bool ok = answers.empty() || answers.front();
-        if (!answers.empty()) answers.erase(answers.begin());
-        return ok;
-    }
-    std::vector<uint32_t> Codes() const {
-        std::vector<uint32_t> codes;
-        for (const Tq224Sent &s : sent) codes.push_back(s.code);
-        return codes;
-    }
-    std::vector<Tq224Sent> sent;
-    std::vector<bool> answers;  // per request; true when none left
+    explicit Tq224TestDevice(qvxc_device_t *context) : RecordingLogger(context, nullptr, k_tq224_device) {}
 };
 
 // A record in a memory state: 1 empty, 2 data kept, 3 recording.

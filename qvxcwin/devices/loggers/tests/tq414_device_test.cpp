@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "qvxcwin/app/CApp.h"
-#include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/loggers/CDeviceTQ414.h"
+#include "qvxcwin/devices/loggers/tests/recording_logger.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -21,32 +21,11 @@ namespace {
 constexpr int64_t k_now = 1767225600;  // 2026-01-01 00:00 UTC
 using D = CDeviceTQ414;
 
-struct Sent {
-    uint32_t code;
-    unsigned caption;
-    std::vector<uint8_t> input;
-};
+using Sent = LoggerSent;
 
-// Its requests are recorded instead of run.
-class TestDevice : public CDeviceTQ414 {
+class TestDevice : public RecordingLogger<CDeviceTQ414> {
 public:
-    explicit TestDevice(qvxc_device_t *context) : CDeviceTQ414(context, nullptr, k_tq414_device) {}
-    bool RunRequest(const CommandRequest &c) override {
-        Sent s{c.request->code, c.caption, {}};
-        EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
-        if (c.input_at_send) c.input_at_send(s.input);
-        sent.push_back(s);
-        const bool ok = answers.empty() || answers.front();
-        if (!answers.empty()) answers.erase(answers.begin());
-        return ok;
-    }
-    std::vector<uint32_t> Codes() const {
-        std::vector<uint32_t> codes;
-        for (const Sent &s : sent) codes.push_back(s.code);
-        return codes;
-    }
-    std::vector<Sent> sent;
-    std::vector<bool> answers;  // per request; true when none left
+    explicit TestDevice(qvxc_device_t *context) : RecordingLogger(context, nullptr, k_tq414_device) {}
 };
 
 // A record in a memory state: 1 empty, 2 data kept, 3 recording.

@@ -89,12 +89,6 @@ protected:
         });
     }
     void TearDown() override { CloseSite(); }
-    bool WaitFor(const std::function<bool(const Tq414Status &)> &done) {
-        return PumpUntil([&] {
-            const std::optional<Tq414Status> s = device->CopyStatus();
-            return s && done(*s);
-        });
-    }
 
     SimTq414 sim;
 };

@@ -8,34 +8,14 @@
 #include <cstring>
 #include <vector>
 
-#include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/devices/loggers/CDeviceTQ421A.h"
+#include "qvxcwin/devices/loggers/tests/recording_logger.h"
 
-struct Tq421aSent {
-    uint32_t code;
-    unsigned caption;
-    std::vector<uint8_t> input;  // as marshalled, or as filled at sending
-};
+using Tq421aSent = LoggerSent;
 
-class Tq421aTestDevice : public CDeviceTQ421A {
+class Tq421aTestDevice : public RecordingLogger<CDeviceTQ421A> {
 public:
-    explicit Tq421aTestDevice(qvxc_device_t *context) : CDeviceTQ421A(context, nullptr, k_tq421a_device) {}
-    bool RunRequest(const CommandRequest &c) override {
-        Tq421aSent s{c.request->code, c.caption, {}};
-        EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
-        if (c.input_at_send) c.input_at_send(s.input);
-        sent.push_back(s);
-        const bool ok = answers.empty() || answers.front();
-        if (!answers.empty()) answers.erase(answers.begin());
-        return ok;
-    }
-    std::vector<uint32_t> Codes() const {
-        std::vector<uint32_t> codes;
-        for (const Tq421aSent &s : sent) codes.push_back(s.code);
-        return codes;
-    }
-    std::vector<Tq421aSent> sent;
-    std::vector<bool> answers;  // per request; true when none left
+    explicit Tq421aTestDevice(qvxc_device_t *context) : RecordingLogger(context, nullptr, k_tq421a_device) {}
 };
 
 // A record in a memory state: 1 empty, 2 data kept, 3 recording.
