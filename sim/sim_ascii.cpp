@@ -18,6 +18,12 @@ std::string sim_ascii_hex(uint32_t v, int digits) {
     return std::string(text).substr(0, static_cast<size_t>(digits));
 }
 
+std::string sim_ascii_calibration_dump(const std::vector<uint8_t> &by_address) {
+    std::string text;
+    for (auto it = by_address.rbegin(); it != by_address.rend(); ++it) text += sim_ascii_hex(*it, 2);
+    return text;
+}
+
 uint8_t sim_ascii_crc8(const std::string &bytes) {
     // Bitwise, apart from the host's table.
     uint8_t crc = 0xFF;

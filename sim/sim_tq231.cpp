@@ -86,7 +86,7 @@ bool SimTq231::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "PS" && data.size() == 4) a = registers_["P1"] = data;
     else if (command == "PA" && data.size() == 2) a = registers_["P3"] = data;
     else if (command == "M1" && data.empty()) {
-        for (uint8_t b : probe_calibration_) a += sim_ascii_hex(b, 2);
+        a = sim_ascii_calibration_dump(probe_calibration_);
     } else if (command == "M3" && data.size() == 4) {
         probe_calibration_[parse(data.substr(0, 2)) % 48] = static_cast<uint8_t>(parse(data.substr(2)));
         a = data;

@@ -126,7 +126,7 @@ bool SimTq241::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "MT" && data.empty()) a = std::string(1, memory_test_);
     else if (command == "SS" && data.empty()) a.clear();
     else if (command == "M0" && data.empty()) {
-        for (uint8_t b : calibration_) a += sim_ascii_hex(b, 2);
+        a = sim_ascii_calibration_dump(calibration_);
     } else if (command == "M2" && data.size() == 4) {
         calibration_[parse(data.substr(0, 2)) & 63] = static_cast<uint8_t>(parse(data.substr(2)));
         a = data;

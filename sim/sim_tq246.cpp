@@ -70,10 +70,7 @@ std::vector<uint8_t> SimTq246::Calibration(int block) const {
 // Writes go to address i with block byte N - 1 - i, so a read gives the
 // highest address first: what was written reads back as it was.
 std::string SimTq246::CalibrationDump(int block) const {
-    std::string text;
-    const std::vector<uint8_t> &bytes = calibration_[block % 3];
-    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) text += sim_ascii_hex(*it, 2);
-    return text;
+    return sim_ascii_calibration_dump(calibration_[block % 3]);
 }
 
 // The block's checksum over addresses 0 to N - 3 in that order, its high

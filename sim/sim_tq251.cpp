@@ -67,7 +67,7 @@ bool SimTq251Base::Common(const std::string &command, const std::string &data, s
         Reg("S1") = put(Reg("S1"), 0, data);
         *a = data;
     } else if ((command == "M0" || command == "M1") && data.empty()) {
-        for (uint8_t b : calibration_[command == "M0" ? 0 : 1]) *a += hex(b, 2);
+        *a = sim_ascii_calibration_dump(calibration_[command == "M0" ? 0 : 1]);
     } else if ((command == "M2" || command == "M3") && data.size() == 4) {
         std::vector<uint8_t> &block = calibration_[command == "M2" ? 0 : 1];
         block[parse(data.substr(0, 2)) % block.size()] = static_cast<uint8_t>(parse(data.substr(2)));

@@ -420,7 +420,8 @@ TEST_F(Tq231Test, CalibrationBlocksGoOutInReverse) {
     EXPECT_EQ("M200DF:", writes.front());
     tq231_panel_calibration_t panel_back{};
     ASSERT_EQ(0, Call(TQ231_CMD_GET_CALIBRATION, nullptr, &panel_back));
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(panel.bytes[63 - i], panel_back.bytes[i]);
+    // The meter reads its highest address first: the block comes back as written.
+    EXPECT_EQ(0, memcmp(panel.bytes, panel_back.bytes, 64));
 
     tq231_version_t v{};
     ASSERT_EQ(0, Call(TQ231_CMD_GET_VERSION, nullptr, &v));
@@ -440,7 +441,7 @@ TEST_F(Tq231Test, CalibrationBlocksGoOutInReverse) {
     EXPECT_EQ((47 * 1000 / 48 + 5) / 10, values.back());
     tq231_probe_calibration_t back{};
     ASSERT_EQ(0, Call(TQ231_CMD_GET_PROBE_CALIBRATION, nullptr, &back));
-    for (int i = 0; i < 48; ++i) EXPECT_EQ(device[i], back.bytes[i]);
+    EXPECT_EQ(0, memcmp(probe.bytes, back.bytes, 48));
     // A completed writing dropped the version.
     ASSERT_EQ(0, Call(TQ231_CMD_GET_VERSION, nullptr, &v));
     EXPECT_EQ(2u, sim_.Count("VR"));

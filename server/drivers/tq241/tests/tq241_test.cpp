@@ -397,7 +397,8 @@ TEST_F(Tq241Test, CalibrationBlockGoesOutInReverse) {
     EXPECT_EQ(64u, progress_.Values().size());
     tq241_calibration_t back{};
     ASSERT_EQ(0, Call(TQ241_CMD_GET_CALIBRATION, nullptr, &back));
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(device[i], back.bytes[i]);
+    // The meter reads its highest address first: the block comes back as written.
+    EXPECT_EQ(0, memcmp(block.bytes, back.bytes, 64));
 }
 
 TEST_F(Tq241Test, TraceLinesFollowTheDriversLevel) {

@@ -430,10 +430,11 @@ TEST_F(Tq251Test, CalibrationBlocksAndServiceCommands) {
     EXPECT_EQ(98, values.back());
     tq251_calibration_t back{};
     ASSERT_EQ(0, Call(TQ251_CMD_GET_PROBE_CALIBRATION, nullptr, &back));
-    EXPECT_EQ(0x40 + 63, back.bytes[0]);
+    // The meter reads its highest address first: the block comes back as written.
+    EXPECT_EQ(0, memcmp(block.bytes, back.bytes, 64));
     ASSERT_EQ(0, Call(TQ251_CMD_SET_PANEL_CALIBRATION, &block, nullptr));
     ASSERT_EQ(0, Call(TQ251_CMD_GET_PANEL_CALIBRATION, nullptr, &back));
-    EXPECT_EQ(0x40, back.bytes[63]);
+    EXPECT_EQ(0, memcmp(block.bytes, back.bytes, 64));
     for (uint32_t cmd : {TQ251_CMD_STORE_CHECKSUM, TQ251_CMD_STORE_PROBE_CHECKSUM, TQ251_CMD_RESET_STATISTICS,
                          TQ251_CMD_CLEAR_MEMORY})
         EXPECT_EQ(0, Call(cmd, nullptr, nullptr)) << cmd;

@@ -395,14 +395,15 @@ TEST_F(Tq251v2Test, CalibrationBlocksAndServiceCommands) {
     EXPECT_EQ(0, c_.alarms_valid);
     tq251v2_probe_calibration_t back{};
     ASSERT_EQ(0, Call(TQ251V2_CMD_GET_PROBE_CALIBRATION, nullptr, &back));
-    EXPECT_EQ(127, back.bytes[0]);
+    // The meter reads its highest address first: the block comes back as written.
+    EXPECT_EQ(0, memcmp(probe.bytes, back.bytes, 128));
     tq251v2_panel_calibration_t panel{};
     panel.bytes[0] = 0x99;
     ASSERT_EQ(0, Call(TQ251V2_CMD_SET_PANEL_CALIBRATION, &panel, nullptr));
     EXPECT_EQ(0x99, sim_.Calibration(0)[63]);
     tq251v2_panel_calibration_t pb{};
     ASSERT_EQ(0, Call(TQ251V2_CMD_GET_PANEL_CALIBRATION, nullptr, &pb));
-    EXPECT_EQ(0x99, pb.bytes[63]);
+    EXPECT_EQ(0, memcmp(panel.bytes, pb.bytes, sizeof pb.bytes));
     for (uint32_t cmd : {TQ251V2_CMD_STORE_CHECKSUM, TQ251V2_CMD_STORE_PROBE_CHECKSUM, TQ251V2_CMD_SET_DEFAULTS,
                          TQ251V2_CMD_RESET_STATISTICS, TQ251V2_CMD_CLEAR_MEMORY, TQ251V2_CMD_CLEAR_CACHES})
         EXPECT_EQ(0, Call(cmd, nullptr, nullptr)) << cmd;
