@@ -32,7 +32,7 @@ constexpr uint64_t kShortLife = 30;
 // Empty pages in a row before the read jumps to the next group, and before it ends.
 constexpr uint32_t kEmptyJump = 3;
 constexpr uint32_t kEmptyEnd = 6;
-constexpr uint8_t kProbeKindWet = 2;  // kinds: 0 thermometer, 1 black globe, 2 wet
+constexpr uint8_t kProbeKindMax = 99;  // "%02d" on the line
 constexpr ascii_binary_memory_t kMemory = {TQ246_PAGES, TQ246_PAGE_SIZE, TQ246_GROUP_PAGES, TQ246_PAGE_TRIES,
                                            kEmptyJump, kEmptyEnd, true};
 
@@ -401,10 +401,10 @@ int h_store_checksum(void *base, void *, void *) {
 }
 
 // Probe service settings: kind and NTC number, then the serial number. A
-// kind the probes do not have is refused, never sent as another one.
+// kind its two decimal digits cannot hold is refused, never sent as three.
 int set_probe(tq246_comm_t *c, int n, const void *input) {
     auto *in = static_cast<const tq246_probe_settings_t *>(input);
-    if (in == nullptr || in->kind > kProbeKindWet) return ERR_INVALID_PARAMETER;
+    if (in == nullptr || in->kind > kProbeKindMax) return ERR_INVALID_PARAMETER;
     Data d;
     snprintf(d, sizeof d, "%02d%02X", in->kind, static_cast<unsigned>(in->ntc));
     int rc = query(c, n == 0 ? "S2" : "S6", d, 4, 4);

@@ -278,9 +278,13 @@ TEST_F(Tq246Test, SettingWrites) {
     ASSERT_EQ(0, Call(TQ246_CMD_SET_PROBE2, &p, nullptr));
     EXPECT_EQ("S6021A:", Of("S6")[0]);
     EXPECT_EQ("S40BCD:", Of("S4")[0]);
-    // A kind the probes do not have never reaches the meter as another one.
+    // The probe service dialog's third kind goes out as it is; a kind of
+    // three digits never reaches the meter cut to two.
+    p.kind = 3;
+    ASSERT_EQ(0, Call(TQ246_CMD_SET_PROBE1, &p, nullptr));
+    EXPECT_EQ("S2031A", Of("S2").back().substr(0, 6));
     sim_.ClearRequests();
-    for (uint8_t kind : {3, 102}) {
+    for (uint8_t kind : {100, 102}) {
         p.kind = kind;
         EXPECT_EQ(ERR_INVALID_PARAMETER, Call(TQ246_CMD_SET_PROBE1, &p, nullptr)) << int(kind);
         EXPECT_EQ(ERR_INVALID_PARAMETER, Call(TQ246_CMD_SET_PROBE2, &p, nullptr)) << int(kind);
