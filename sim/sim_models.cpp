@@ -132,6 +132,180 @@ std::vector<uint8_t> binary_meter_log(uint32_t now, bool wide_temperature) {
     return image.Image();
 }
 
+// The TQ224 family's and the ZO-421V's fields of a local time: second,
+// minute, hour, day, month, year - 2000, as their clocks keep them.
+struct tm local_fields(time_t t) {
+    struct tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+void put_le16(std::vector<uint8_t> &out, size_t at, int v) {
+    out[at] = static_cast<uint8_t>(v & 0xFF);
+    out[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+
+// A log block header of the TQ224 family and the ZO-421V: the local
+// minute it began at; bit 7 of the month marks a mission's first block.
+std::vector<uint8_t> block_head(time_t at, bool first) {
+    const struct tm f = local_fields(at);
+    std::vector<uint8_t> b(128, 0);
+    b[0] = static_cast<uint8_t>(0x80 | (f.tm_year - 100));
+    b[1] = static_cast<uint8_t>((f.tm_mon + 1) | (first ? 0x80 : 0));
+    b[2] = static_cast<uint8_t>(f.tm_mday);
+    b[3] = static_cast<uint8_t>(f.tm_hour);
+    b[4] = static_cast<uint8_t>(f.tm_min);
+    return b;
+}
+
+void block_count(std::vector<uint8_t> &b, uint8_t samples) { b[125] = b[126] = b[127] = samples; }
+
+// Two values in three bytes, each raised by 2010 (12 bits each).
+void put_packed(uint8_t *p, int first, int second) {
+    const int a = first + 2010, b = second + 2010;
+    p[0] = static_cast<uint8_t>(a & 0xFF);
+    p[1] = static_cast<uint8_t>(((a >> 8) & 0x0F) | ((b >> 8) & 0x0F) << 4);
+    p[2] = static_cast<uint8_t>(b & 0xFF);
+}
+
+// A TQ224 or TQ414 just switched on: its clock with the computer's, its
+// name (a single line of plain letters reads the same in the device's code
+// page) and configuration, in non-volatile memory and in the copy the
+// working memory keeps of it.
+void tq224_family_state(SimTq224 *d, const char *name, const std::vector<uint8_t> &config) {
+    const struct tm f = local_fields(time(nullptr));
+    d->SetRam(1030, {static_cast<uint8_t>(f.tm_sec), static_cast<uint8_t>(f.tm_min), static_cast<uint8_t>(f.tm_hour),
+                     static_cast<uint8_t>(f.tm_mday), static_cast<uint8_t>(f.tm_mon + 1),
+                     static_cast<uint8_t>(f.tm_year - 100)});
+    d->FollowClock(computer_seconds);
+    d->SetNv(256, std::vector<uint8_t>(name, name + strlen(name)));
+    d->SetNv(0, config);
+    d->SetRam(1152, config);
+}
+
+// The log's end: the block being filled and its samples.
+void tq224_log_end(SimTq224 *d, uint32_t last_block, uint8_t samples) {
+    const uint32_t address = 512 + 128 * last_block;
+    d->SetRam(1038, {static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(address >> 8), samples});
+}
+
+// A TQ224 with T1, T2 and input 1 a minute apart, alarms of T1 and T2
+// between 15.0 and 30.0 °C, a 23.0 V supply, and a stopped mission of the
+// last two hours (30 samples a block: two packed temperatures, the input).
+void tq224_seed(SimTq224 *d) {
+    d->SetSerial(224);
+    std::vector<uint8_t> config(26, 0);
+    config[0] = 1;
+    config[3] = 0x13;
+    config[5] = 0x03;
+    for (size_t i = 0; i < 2; ++i) {
+        put_le16(config, 10 + 4 * i, 150);
+        put_le16(config, 12 + 4 * i, 300);
+    }
+    tq224_family_state(d, "Hala 1", config);
+    std::vector<uint8_t> live(4);
+    put_le16(live, 0, 215);
+    put_le16(live, 2, 218);
+    d->SetRam(904, live);
+    d->SetRam(912, {230, 0});
+    const time_t start = time(nullptr) / 60 * 60 - 60 * kMeterSamples;
+    constexpr int kPerBlock = 30;
+    for (int k = 0; k < kMeterSamples / kPerBlock; ++k) {
+        std::vector<uint8_t> b = block_head(start + 60 * kPerBlock * k, k == 0);
+        for (int s = 0; s < kPerBlock; ++s) {
+            const int i = kPerBlock * k + s;
+            put_packed(b.data() + 5 + 4 * s, swing(i, 215, 30), swing(i, 218, 20));
+            b[5 + 4 * s + 3] = static_cast<uint8_t>(i % 40 < 5 ? 1 : 0);
+        }
+        block_count(b, kPerBlock);
+        d->SetNv(512 + 128 * static_cast<uint32_t>(k), b);
+    }
+    tq224_log_end(d, kMeterSamples / kPerBlock - 1, kPerBlock);
+}
+
+// A TQ414 with alarms at 30.0-70.0 % and 15.0-30.0 °C, the dehumidifier
+// off below 50.0 % and on above 60.0 %, and the hourly log of the last day
+// (its only interval; one block, after the hour counter at its start).
+void tq414_seed(SimTq414 *d) {
+    d->SetSerial(414);
+    std::vector<uint8_t> config(26, 0);
+    int at = 10;
+    for (int v : {300, 700, 150, 300, 500, 600}) {
+        put_le16(config, static_cast<size_t>(at), v);
+        at += 2;
+    }
+    tq224_family_state(d, "Magazyn 2", config);
+    std::vector<uint8_t> live(4);
+    put_le16(live, 0, 455);
+    put_le16(live, 2, 215);
+    d->SetRam(904, live);
+    constexpr uint32_t kHours = 1250;
+    d->SetRam(912, {kHours & 0xFF, kHours >> 8 & 0xFF, 0});
+    constexpr int kSamples = 24;
+    std::vector<uint8_t> b = block_head(time(nullptr) / 3600 * 3600 - 3600 * (kSamples - 1), true);
+    b[5] = static_cast<uint8_t>((kHours - kSamples) & 0xFF);
+    b[6] = static_cast<uint8_t>((kHours - kSamples) >> 8);
+    for (int s = 0; s < kSamples; ++s) {
+        uint8_t *p = b.data() + 8 + 3 * s;
+        const int h = swing(s * 5, 455, 50), t = swing(s * 5, 215, 30) + 2010;
+        p[0] = static_cast<uint8_t>(h & 0xFF);
+        p[1] = static_cast<uint8_t>(((h >> 8) & 0x07) | ((t >> 8) << 4));
+        p[2] = static_cast<uint8_t>(t & 0xFF);
+    }
+    block_count(b, kSamples);
+    d->SetNv(512, b);
+    tq224_log_end(d, 0, kSamples);
+}
+
+// A ZO-421V with a TQ-404 (four probes, four inputs) on channel A and a
+// TQ-408 (RH, T, pressure) on B, a sample a minute, alarms of the probes
+// at 15.0-30.0 °C, of RH at 30.0-70.0 %, and a stopped mission of the
+// last two hours (10 records of 12 bytes a block).
+void tq421a_seed(SimTq421a *d) {
+    std::vector<uint8_t> config(128, 0);
+    put_le16(config, 0, 421);
+    config[4] = 1;
+    config[5] = 9;
+    config[6] = 40;
+    for (size_t k = 0; k < 4; ++k) {
+        put_le16(config, 7 + 2 * k, 150);
+        put_le16(config, 39 + 2 * k, 300);
+    }
+    put_le16(config, 23, 300);
+    put_le16(config, 55, 700);
+    put_le16(config, 25, 150);
+    put_le16(config, 57, 300);
+    d->SetMemory(0, config);
+    // Name, then its description after a 0 (CP1250: "Chłodnia A").
+    d->SetMemory(128, {'C', 'h', 0xB3, 'o', 'd', 'n', 'i', 'a', ' ', 'A', 0, 0});
+    d->SetClock(time(nullptr));
+    d->FollowClock(computer_seconds);
+    const int16_t a[8] = {215, 218, 212, 220, 0, 0, 0, 0};
+    const int16_t b[8] = {455, 215, 10132, 0, 0, 0, 0, 0};
+    d->SetValues(a, b);
+    const time_t start = time(nullptr) / 60 * 60 - 60 * kMeterSamples;
+    constexpr int kPerBlock = 10;
+    constexpr uint32_t kBlocks = kMeterSamples / kPerBlock;
+    for (uint32_t k = 0; k < kBlocks; ++k) {
+        const struct tm f = local_fields(start + 60 * kPerBlock * static_cast<time_t>(k));
+        std::vector<uint8_t> records(120, 0);
+        for (int s = 0; s < kPerBlock; ++s) {
+            const int i = kPerBlock * static_cast<int>(k) + s;
+            uint8_t *r = records.data() + 12 * s;
+            put_packed(r, swing(i, 215, 30), swing(i, 218, 20));
+            put_packed(r + 3, swing(i, 212, 25), swing(i, 220, 15));
+            r[6] = static_cast<uint8_t>(i % 40 < 5 ? 0x10 : 0);
+            put_packed(r + 7, swing(i, 455, 50), swing(i, 215, 30));
+            const int pressure = swing(i, 10132, 20);
+            r[10] = static_cast<uint8_t>(pressure & 0xFF);
+            r[11] = static_cast<uint8_t>(pressure >> 8);
+        }
+        d->SetLogBlock(k, f.tm_year + 1900, f.tm_mon + 1, f.tm_mday, f.tm_hour, f.tm_min, records, kPerBlock,
+                       kPerBlock, kPerBlock);
+    }
+    d->SetState(0, 0, static_cast<uint16_t>(384 + 128 * (kBlocks - 1)), kPerBlock);
+}
+
 // A stopped mission of the last two hours, a sample a minute: T (0.1 °C)
 // swinging below its low alarm at 10.0 now and then, and RH.
 SimTq205 *tq205_family(SimBench &b, uint16_t model) {
@@ -248,7 +422,7 @@ const std::vector<SimModel> &sim_models() {
     {"tq224", nullptr,
      [](SimBench &b) {
          auto *d = b.Add<SimTq224>();
-         d->SetSerial(224);
+         tq224_seed(d);
          b.device = d;
      }},
     {"tq226", "QELTRO TQ-226", [](SimBench &b) { b.device = tq205_family(b, 226); }},
@@ -310,13 +484,13 @@ const std::vector<SimModel> &sim_models() {
     {"tq414", nullptr,
      [](SimBench &b) {
          auto *d = b.Add<SimTq414>();
-         d->SetSerial(414);
+         tq414_seed(d);
          b.device = d;
      }},
     {"tq421a", nullptr,
      [](SimBench &b) {
          auto *d = b.Add<SimTq421a>();
-         d->SetClock(time(nullptr));
+         tq421a_seed(d);
          b.device = d;
      }},
     {"tq423", "QELTRO TQ-423",

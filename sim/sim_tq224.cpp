@@ -80,6 +80,28 @@ void SimTq224::SetStopAnswerSize(uint32_t size) {
     stop_answer_size_ = size;
 }
 
+void SimTq224::FollowClock(std::function<int64_t()> clock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ticks_.Follow(std::move(clock));
+}
+
+void SimTq224::Tick() {
+    const int64_t elapsed = ticks_.Elapsed();
+    if (elapsed == 0) return;
+    // second, minute, hour, day, month, year - 2000; fields that are no
+    // date stand still.
+    uint8_t *c = ram_.data() + 1030;
+    const int64_t t = sim_calendar(2000 + c[5], c[4], c[3], c[2], c[1], c[0]);
+    if (t < 0) return;
+    const struct tm f = sim_fields(t + elapsed);
+    c[0] = static_cast<uint8_t>(f.tm_sec);
+    c[1] = static_cast<uint8_t>(f.tm_min);
+    c[2] = static_cast<uint8_t>(f.tm_hour);
+    c[3] = static_cast<uint8_t>(f.tm_mday);
+    c[4] = static_cast<uint8_t>(f.tm_mon + 1);
+    c[5] = static_cast<uint8_t>(f.tm_year - 100);
+}
+
 bool SimTq224::Running() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return (ram_[948] & 0x02) != 0;
@@ -135,6 +157,7 @@ void SimTq224::Answer(SimLine &line, uint8_t type, const std::vector<uint8_t> &d
 
 void SimTq224::Frame(SimLine &line, uint8_t type, const uint8_t *data, size_t size) {
     ++type_count_[type];
+    Tick();
     if (sim_take(faults_.silent)) return;
     const uint32_t address = size >= 2 ? static_cast<uint32_t>(data[0] | data[1] << 8) : 0;
     const uint32_t count = size >= 3 ? data[2] : 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/sim_line.h"
+#include "sim/sim_mission_chip.h"
 
 // Faults of the next answers (each counts down per answer; -1 for every
 // answer).
@@ -38,6 +39,9 @@ public:
     void SetNv(uint32_t address, const std::vector<uint8_t> &bytes);
     std::vector<uint8_t> Nv(uint32_t address, uint32_t count) const;
     void SetSerial(uint16_t serial);
+    // The clock of working memory 1030-1035 runs with this clock (seconds
+    // since 1970) from now on; without it the clock stands.
+    void FollowClock(std::function<int64_t()> clock);
     bool Running() const;  // mission bit of working memory 948
     uint32_t FramesOfType(uint8_t type) const;
 
@@ -51,6 +55,7 @@ protected:
 private:
     void Frame(SimLine &line, uint8_t type, const uint8_t *data, size_t size);
     void Answer(SimLine &line, uint8_t type, const std::vector<uint8_t> &data);
+    void Tick();
 
     mutable std::mutex mutex_;
     SimTq224Faults faults_;
@@ -61,4 +66,5 @@ private:
     uint32_t stop_answer_size_ = 0;
     uint32_t type_count_[256] = {};
     std::vector<uint8_t> frame_;
+    SimTicks ticks_;
 };

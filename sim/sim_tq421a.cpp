@@ -27,6 +27,11 @@ int64_t SimTq421a::Clock() const {
     return clock_;
 }
 
+void SimTq421a::FollowClock(std::function<int64_t()> clock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ticks_.Follow(std::move(clock));
+}
+
 void SimTq421a::SetValues(const int16_t a[8], const int16_t b[8]) {
     std::lock_guard<std::mutex> lock(mutex_);
     memcpy(values_, a, 16);
@@ -140,6 +145,7 @@ void SimTq421a::Answer(SimLine &line, uint8_t type, std::vector<uint8_t> data) {
 
 void SimTq421a::Frame(SimLine &line, uint8_t type, const std::vector<uint8_t> &d) {
     ++type_count_[type];
+    clock_ += ticks_.Elapsed();
     std::vector<uint8_t> a;
     const uint8_t ok = sim_take(faults_.refuse) ? 1 : 0;
     switch (type) {

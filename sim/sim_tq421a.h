@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/sim_line.h"
+#include "sim/sim_mission_chip.h"
 
 struct SimTq421aFaults {
     int stray_bytes = 0;   // bytes sent before each answer
@@ -27,6 +28,9 @@ public:
     void SetVersion(uint8_t a, uint8_t b, uint8_t c);
     void SetClock(int64_t t);  // calendar seconds; the device keeps local fields
     int64_t Clock() const;
+    // The clock runs with this clock (seconds since 1970) from now on;
+    // without it the clock stands.
+    void FollowClock(std::function<int64_t()> clock);
     // Live values of frame 69 (8 of A, 8 of B) and the state bytes of 68.
     void SetValues(const int16_t a[8], const int16_t b[8]);
     void SetState(uint8_t byte0, uint8_t byte2, uint16_t log_address, uint8_t byte5);
@@ -56,4 +60,5 @@ private:
     std::vector<uint8_t> frame_;
     bool in_frame_ = false;
     bool expect_type_ = false;
+    SimTicks ticks_;
 };
