@@ -11,6 +11,7 @@
 
 #include "common/comm/comm.h"
 #include "common/comm/comm_serial.h"
+#include "common/time_calendar.h"
 #include "sim/sim_tq224.h"
 #include "sim/sim_tq421a.h"
 #include "sim/tests/pty_program.h"
@@ -71,19 +72,6 @@ std::vector<uint8_t> tq421a_data(const std::vector<uint8_t> &in) {
     return out;
 }
 
-// Seconds since 1970 of local fields, -1 when they are none.
-int64_t local_time(int year, int month, int day, int hour, int minute, int second) {
-    struct tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return mktime(&tm);
-}
-
 std::string text_of(const std::vector<uint8_t> &bytes, uint8_t end) {
     std::string out;
     for (uint8_t b : bytes) {
@@ -126,7 +114,7 @@ TEST_P(SimSeededModel, AnswersWithTheComputersTimeAndItsName) {
     if (model == "tq421a") {
         const std::vector<uint8_t> t = tq421a_data(exchange(&channel, tq421a_frame('A', {}), 16));
         ASSERT_EQ(6u, t.size());
-        clock = local_time(2000 + t[0], t[1], t[2], t[3], t[4], t[5]);
+        clock = time_make_local(2000 + t[0], t[1], t[2], t[3], t[4], t[5]);
         // User memory from 128: name, 0, description.
         const std::vector<uint8_t> m = tq421a_data(exchange(&channel, tq421a_frame('R', {0x80, 0x00, 0x80}), 268));
         ASSERT_EQ(132u, m.size());
@@ -140,7 +128,7 @@ TEST_P(SimSeededModel, AnswersWithTheComputersTimeAndItsName) {
         if (echo) ask.insert(ask.begin(), 0x46);
         const std::vector<uint8_t> t = tq224_data(exchange(&channel, ask, 14 + extra), 6);
         ASSERT_EQ(6u, t.size());
-        clock = local_time(2000 + t[5], t[4], t[3], t[2], t[1], t[0]);
+        clock = time_make_local(2000 + t[5], t[4], t[3], t[2], t[1], t[0]);
         // The user text of non-volatile memory from 256.
         const std::vector<uint8_t> n = tq224_data(exchange(&channel, tq224_frame(6, {0x00, 0x01, 24}), 32 + extra), 24);
         name = text_of(n, 0xFF);
