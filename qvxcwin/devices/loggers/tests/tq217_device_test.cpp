@@ -10,6 +10,7 @@
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/loggers/CDeviceTQ217.h"
+#include "qvxcwin/devices/loggers/tests/recording_logger.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -51,13 +52,10 @@ struct Fields {
     uint32_t count;
 };
 
-class Tq217Device : public ::testing::Test {
+class Tq217Device : public LoggerDeviceTest<CDeviceTQ217> {
 protected:
     void SetUp() override {
-        GetClientConfig().Load(folder.path());
-        memset(&context, 0, sizeof context);
-        ASSERT_EQ(0, qvxc_device_open(&context, 1, "TQ217", "TQ217", "1"));
-        Link(0);
+        Open("TQ217");
         dialogs.name = [this](unsigned serial, int capacity, std::string &name) {
             given_serial = serial;
             given_capacity = capacity;
@@ -76,15 +74,6 @@ protected:
         };
         CDeviceTQ217::SetDialogs(&dialogs);
     }
-    void TearDown() override {
-        CDeviceTQ217::SetDialogs(nullptr);
-        qvxc_device_close(&context);
-    }
-    void Link(int32_t state) {
-        qvxc_device_lock(&context);
-        context.link_state = state;
-        qvxc_device_unlock(&context);
-    }
     void Set(const Fields &f, int32_t variant = 1, uint32_t hardware = 3, uint32_t software = 2) {
         tq217_status_t s{};
         s.head = {variant, hardware, software};
@@ -100,9 +89,6 @@ protected:
     }
     int32_t Id(int offset) { return 21700 + offset; }
 
-    TempFolder folder;
-    qvxc_device_t context;
-    ScriptedPrompt prompt;
     Tq217Dialogs dialogs;
     unsigned given_serial = 0;
     int given_capacity = 0;

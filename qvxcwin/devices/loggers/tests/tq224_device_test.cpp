@@ -16,13 +16,10 @@ namespace {
 
 constexpr int64_t k_now = 1767225600;  // 2026-01-01 00:00 UTC
 
-class Tq224Device : public ::testing::Test {
+class Tq224Device : public LoggerDeviceTest<CDeviceTQ224> {
 protected:
     void SetUp() override {
-        GetClientConfig().Load(folder.path());
-        memset(&context, 0, sizeof context);
-        ASSERT_EQ(0, qvxc_device_open(&context, 1, "TQ224", "TQ224", "1"));
-        Link(0);
+        Open("TQ224");
         dialogs.mission = [this](const wxString &name, tq224_mission_start_t &m) {
             dialog_name = name;
             given = m;
@@ -50,21 +47,9 @@ protected:
         };
         CDeviceTQ224::SetDialogs(&dialogs);
     }
-    void TearDown() override {
-        CDeviceTQ224::SetDialogs(nullptr);
-        qvxc_device_close(&context);
-    }
-    void Link(int32_t state) {
-        qvxc_device_lock(&context);
-        context.link_state = state;
-        qvxc_device_unlock(&context);
-    }
     void Set(const Tq224Status &s) { SetTq224Record(context, s); }
     int32_t Id(int offset) { return 22400 + offset; }
 
-    TempFolder folder;
-    qvxc_device_t context;
-    ScriptedPrompt prompt;
     ManualClock clock{k_now * 1000};
     bool dialog_ok = true;
     wxString dialog_name;

@@ -40,13 +40,10 @@ Tq414Status record(int state, uint32_t clock) {
     return s;
 }
 
-class Tq414Device : public ::testing::Test {
+class Tq414Device : public LoggerDeviceTest<CDeviceTQ414> {
 protected:
     void SetUp() override {
-        GetClientConfig().Load(folder.path());
-        memset(&context, 0, sizeof context);
-        ASSERT_EQ(0, qvxc_device_open(&context, 1, "TQ414", "TQ414", "1"));
-        Link(0);
+        Open("TQ414");
         dialogs.alarms = [this](unsigned serial, tq414_alarms_t &a) {
             given_serial = serial;
             given_alarms = a;
@@ -59,15 +56,6 @@ protected:
         };
         CDeviceTQ414::SetDialogs(&dialogs);
     }
-    void TearDown() override {
-        CDeviceTQ414::SetDialogs(nullptr);
-        qvxc_device_close(&context);
-    }
-    void Link(int32_t state) {
-        qvxc_device_lock(&context);
-        context.link_state = state;
-        qvxc_device_unlock(&context);
-    }
     void Set(const Tq414Status &s) {
         qvxc_device_lock(&context);
         *static_cast<tq414_status_t *>(context.status) = s.r;
@@ -75,9 +63,6 @@ protected:
     }
     int32_t Id(int offset) { return 41400 + offset; }
 
-    TempFolder folder;
-    qvxc_device_t context;
-    ScriptedPrompt prompt;
     ManualClock clock{k_now * 1000};
     bool dialog_ok = true;
     unsigned given_serial = 0;

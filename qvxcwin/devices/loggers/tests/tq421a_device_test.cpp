@@ -18,13 +18,10 @@ using D = CDeviceTQ421A;
 
 std::vector<uint8_t> Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 
-class Tq421aDevice : public ::testing::Test {
+class Tq421aDevice : public LoggerDeviceTest<CDeviceTQ421A> {
 protected:
     void SetUp() override {
-        GetClientConfig().Load(folder.path());
-        memset(&context, 0, sizeof context);
-        ASSERT_EQ(0, qvxc_device_open(&context, 1, "TQ421A", "TQ421A", "1"));
-        Link(0);
+        Open("TQ421A");
         dialogs.mission = [this](unsigned serial, int capacity, Tq421aMissionChoice &m) {
             given_serial = serial;
             given_capacity = capacity;
@@ -56,21 +53,9 @@ protected:
         };
         CDeviceTQ421A::SetDialogs(&dialogs);
     }
-    void TearDown() override {
-        CDeviceTQ421A::SetDialogs(nullptr);
-        qvxc_device_close(&context);
-    }
-    void Link(int32_t state) {
-        qvxc_device_lock(&context);
-        context.link_state = state;
-        qvxc_device_unlock(&context);
-    }
     void Set(const Tq421aStatus &s) { SetTq421aRecord(context, s); }
     static int32_t Id(int offset) { return 42100 + offset; }
 
-    TempFolder folder;
-    qvxc_device_t context;
-    ScriptedPrompt prompt;
     ManualClock clock{k_now * 1000};
     bool dialog_ok = true;
     bool change_types = false;
