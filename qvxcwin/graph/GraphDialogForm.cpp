@@ -20,11 +20,6 @@ constexpr long kMaxMinutes = 10L * 366 * 24 * 60;
 
 char separator() { return GetGraphEnvironment().Options().data.decimal_separator; }
 
-std::string cp1250(const wxString &text) {
-    std::string out;
-    return ToCp1250(text, out, nullptr) ? out : std::string();
-}
-
 int64_t now() { return GetClock().WallMs() / 1000; }
 
 // A time as the dialogs hand it back: its low 32 bits, signed.
@@ -32,7 +27,7 @@ int64_t low32(int64_t t) { return static_cast<int32_t>(static_cast<uint32_t>(t))
 
 std::optional<FormError> parse_step(const FormModel &m, int field, const AxisRangeForm &form) {
     int32_t v = 0;
-    if (ParseFixedPoint(cp1250(m.Text(field)), form.m_decimals, separator(), &v)) return std::nullopt;
+    if (ParseFixedPoint(Cp1250Bytes(m.Text(field)), form.m_decimals, separator(), &v)) return std::nullopt;
     return FormError{5117, {}, field, wxICON_ERROR};
 }
 
@@ -43,8 +38,8 @@ AxisRangeForm::AxisRangeForm() {
     AddStep(-1, [this](const FormModel &m) { return parse_step(m, kMax, *this); });
     AddStep(-1, [this](const FormModel &m) -> std::optional<FormError> {
         int32_t lo = 0, hi = 0;
-        ParseFixedPoint(cp1250(m.Text(kMin)), m_decimals, separator(), &lo);
-        ParseFixedPoint(cp1250(m.Text(kMax)), m_decimals, separator(), &hi);
+        ParseFixedPoint(Cp1250Bytes(m.Text(kMin)), m_decimals, separator(), &lo);
+        ParseFixedPoint(Cp1250Bytes(m.Text(kMax)), m_decimals, separator(), &hi);
         if (m.Value(kAuto) == 0 && lo >= hi) return FormError{5116, {}, kMin, wxICON_ERROR};
         return std::nullopt;
     });
@@ -58,8 +53,8 @@ void AxisRangeForm::Load() {
 
 void AxisRangeForm::Store() {
     m_auto = Value(kAuto) != 0 ? 1 : 0;
-    ParseFixedPoint(cp1250(Text(kMin)), m_decimals, separator(), &m_min);
-    ParseFixedPoint(cp1250(Text(kMax)), m_decimals, separator(), &m_max);
+    ParseFixedPoint(Cp1250Bytes(Text(kMin)), m_decimals, separator(), &m_min);
+    ParseFixedPoint(Cp1250Bytes(Text(kMax)), m_decimals, separator(), &m_max);
 }
 
 GraphDialogForm::GraphDialogForm() {

@@ -64,3 +64,9 @@ bool ToCp1250(const wxString &text, std::string &out, wxString *error) {
     if (error != nullptr) *error = wxString::FromUTF8("Tekstu nie można zapisać w kodowaniu Windows-1250.");
     return false;
 }
+
+std::string Cp1250Bytes(const wxString &text) {
+    std::string bytes;
+    ToCp1250(text, bytes, nullptr);
+    return bytes;
+}

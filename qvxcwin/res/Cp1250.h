@@ -17,3 +17,6 @@ wxString FromCp1250(const char *text);  // NUL-terminated; nullptr gives ""
 // result is false, out is left empty and *error (when given) names the
 // character; nothing is dropped or replaced silently.
 bool ToCp1250(const wxString &text, std::string &out, wxString *error);
+// The program's own texts (string table, formatted numbers and names) in
+// CP1250; empty for a text that CP1250 cannot hold.
+std::string Cp1250Bytes(const wxString &text);

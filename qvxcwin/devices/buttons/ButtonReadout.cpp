@@ -17,12 +17,6 @@
 
 namespace {
 
-std::string cp1250(const wxString &text) {
-    std::string bytes;
-    ToCp1250(text, bytes, nullptr);
-    return bytes;
-}
-
 // Bounds are inclusive and a sample of the no-value marker opens, ends and
 // extends nothing.
 bool no_value(int32_t value) { return value == k_button_no_value; }
@@ -38,9 +32,9 @@ void write_quantity(CLogData &log, const ButtonQuantityNames &names, const Butto
     setup.descriptor = series.hi_res && names.hi_descriptor != nullptr ? names.hi_descriptor : names.descriptor;
     setup.line_descriptor = names.descriptor;
     setup.thresholds = {series.low_enabled, status.low * scale, series.high_enabled, status.high * scale};
-    setup.low_name = cp1250(LoadString(names.low_name));
-    setup.high_name = cp1250(LoadString(names.high_name));
-    setup.gap_name = cp1250(LoadString(names.gap_name));
+    setup.low_name = Cp1250Bytes(LoadString(names.low_name));
+    setup.high_name = Cp1250Bytes(LoadString(names.high_name));
+    setup.gap_name = Cp1250Bytes(LoadString(names.gap_name));
     setup.low_text = ButtonThresholdText("", true, status.low, "");
     setup.high_text = ButtonThresholdText("", false, status.high, "");
     setup.lines = true;
@@ -174,7 +168,7 @@ void WriteButtonAlarms(CLogData &log, const ButtonModel &model, const ButtonStat
     } lists[] = {{status.periods.low, model.alarm_low_name, true, status.t.low},
                  {status.periods.high, model.alarm_high_name, false, status.t.high}};
     for (const auto &l : lists) {
-        const std::string name = cp1250(LoadString(l.name));
+        const std::string name = Cp1250Bytes(LoadString(l.name));
         const std::string text = ButtonThresholdText("t ", l.low, l.threshold, " \xB0" "C");
         qdm_alarm_t alarm{};
         snprintf(alarm.text, sizeof alarm.text, "%s", text.c_str());
@@ -225,7 +219,7 @@ std::unique_ptr<ButtonReadout> ButtonReadout::Make(Part part, const ButtonModel 
 }
 
 std::string ButtonReadout::DocumentName() const {
-    return cp1250(wxString::Format(LoadString(m_model.title), FromCp1250(m_status.name)));
+    return Cp1250Bytes(wxString::Format(LoadString(m_model.title), FromCp1250(m_status.name)));
 }
 
 std::string ButtonReadout::FileName() const { return ButtonFileName(m_model, m_status); }

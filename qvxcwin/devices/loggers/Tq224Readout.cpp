@@ -19,12 +19,6 @@ constexpr const char *k_input_descriptor = "b3| |888|12|4|00|64|ff|7";
 // the first sample back inside.
 constexpr ReadoutPolicy k_policy{.gap_factor = 2, .close_offset = 0, .gap_end_offset = 1};
 
-std::string cp1250(const wxString &text) {
-    std::string bytes;
-    ToCp1250(text, bytes, nullptr);
-    return bytes;
-}
-
 // "< -12.5": the threshold in tenths with a point, whatever the options.
 std::string threshold_text(char sign, int16_t threshold) {
     const int magnitude = std::abs(static_cast<int>(threshold));
@@ -37,13 +31,13 @@ std::string threshold_text(char sign, int16_t threshold) {
 }  // namespace
 
 void Tq224WriteLog(CLogData &log, const tq224_log_t &answer) {
-    const std::string low = cp1250(LoadString(1622)), high = cp1250(LoadString(1623)), gap = cp1250(LoadString(1624));
+    const std::string low = Cp1250Bytes(LoadString(1622)), high = Cp1250Bytes(LoadString(1623)), gap = Cp1250Bytes(LoadString(1624));
     const int64_t interval = int64_t{answer.interval} * 60;
     std::vector<ReadoutChannel> channels;
     channels.reserve(k_channels);
     for (int c = 0; c < k_channels; c++) {
         ReadoutChannelSetup setup;
-        setup.series = cp1250(LoadString(154 + static_cast<unsigned>(c)));
+        setup.series = Cp1250Bytes(LoadString(154 + static_cast<unsigned>(c)));
         const bool temperature = c < k_temperatures;
         setup.descriptor = temperature ? k_temperature_descriptor : k_input_descriptor;
         if (temperature) {
@@ -100,7 +94,7 @@ unsigned Tq224Readout::EmptyMessage() const {
 }
 
 std::string Tq224Readout::DocumentName() const {
-    return cp1250(wxString::Format(LoadString(1627), m_status.Serial()));
+    return Cp1250Bytes(wxString::Format(LoadString(1627), m_status.Serial()));
 }
 
 std::string Tq224Readout::FileName() const { return ReadoutFileName("QELTRO TQ224", m_status.Serial(), m_now); }

@@ -17,23 +17,17 @@ constexpr const char *k_temperature_descriptor = "x3.1|\xB0" "C|888.8|6|4|f830|1
 // The counter's no-value marker is the device's own 0x7FFFFFFF.
 constexpr const char *k_counter_descriptor = "s3|h|8888|15|4|00000000|0000270f|7fffffff|7";
 
-std::string cp1250(const wxString &text) {
-    std::string bytes;
-    ToCp1250(text, bytes, nullptr);
-    return bytes;
-}
-
 // One measured channel: its series and its episodes against its limits.
 struct Channel {
     Channel(unsigned name, const char *descriptor, int16_t low, int16_t high)
-        : series(cp1250(LoadString(name))), descriptor(descriptor), low(low), high(high), episodes(k_interval_s) {
-        labels.below_name = series + " " + cp1250(LoadString(1686));
+        : series(Cp1250Bytes(LoadString(name))), descriptor(descriptor), low(low), high(high), episodes(k_interval_s) {
+        labels.below_name = series + " " + Cp1250Bytes(LoadString(1686));
         labels.below_text = LoggerLimitText('<', low);
         labels.below_value = low;
-        labels.above_name = series + " " + cp1250(LoadString(1687));
+        labels.above_name = series + " " + Cp1250Bytes(LoadString(1687));
         labels.above_text = LoggerLimitText('>', high);
         labels.above_value = high;
-        labels.no_data_text = cp1250(LoadString(1688));
+        labels.no_data_text = Cp1250Bytes(LoadString(1688));
         labels.no_data_name = series + " " + labels.no_data_text;
     }
     void Sample(CLogData &log, uint32_t time, int16_t value) {
@@ -55,7 +49,7 @@ struct Channel {
 void Tq414WriteLog(CLogData &log, const tq414_log_t &answer) {
     Channel humidity(168, k_humidity_descriptor, answer.a[2], answer.a[3]);
     Channel temperature(167, k_temperature_descriptor, answer.a[0], answer.a[1]);
-    const std::string counter = cp1250(LoadString(169));
+    const std::string counter = Cp1250Bytes(LoadString(169));
     qdb_entry_t *counter_entry = nullptr;
     // The unmarshalling refuses a longer answer; the record holds no more.
     const uint32_t count = std::min<uint32_t>(answer.count, TQ414_LOG_MAX);
@@ -83,7 +77,7 @@ Tq414Readout::Tq414Readout(const Tq414Status &status, std::string site_name, std
 unsigned Tq414Readout::EmptyMessage() const { return m_status.MemoryState() == k_logger_empty ? 5257 : 0; }
 
 std::string Tq414Readout::DocumentName() const {
-    return cp1250(wxString::Format(LoadString(1691), m_status.Serial()));
+    return Cp1250Bytes(wxString::Format(LoadString(1691), m_status.Serial()));
 }
 
 std::string Tq414Readout::FileName() const { return ReadoutFileName("QELTRO TQ414", m_status.Serial(), m_now); }

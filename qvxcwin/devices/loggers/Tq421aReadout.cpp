@@ -14,12 +14,6 @@ namespace {
 
 using V = Tq421aValueClass;
 
-std::string cp1250(const wxString &text) {
-    std::string bytes;
-    ToCp1250(text, bytes, nullptr);
-    return bytes;
-}
-
 // A raw sample in its kind's class: the stored cell, the value compared
 // with the limits, and whether it is no measurement. Every marker of the
 // device (no data, measurement and calibration errors) is no value.
@@ -56,15 +50,15 @@ struct Words {
 
 Words load_words() {
     Words w;
-    w.prefix[0] = cp1250(LoadString(1498)) + " ";
-    w.prefix[1] = cp1250(LoadString(1499)) + " ";
-    w.below = cp1250(LoadString(1472));
-    w.above = cp1250(LoadString(1494));
-    w.no_data = cp1250(LoadString(1495));
-    w.open = cp1250(LoadString(1469));
-    w.closed = cp1250(LoadString(1471));
+    w.prefix[0] = Cp1250Bytes(LoadString(1498)) + " ";
+    w.prefix[1] = Cp1250Bytes(LoadString(1499)) + " ";
+    w.below = Cp1250Bytes(LoadString(1472));
+    w.above = Cp1250Bytes(LoadString(1494));
+    w.no_data = Cp1250Bytes(LoadString(1495));
+    w.open = Cp1250Bytes(LoadString(1469));
+    w.closed = Cp1250Bytes(LoadString(1471));
     for (int code = 0; code < k_tq421a_kind_count; code++)
-        w.names.push_back(cp1250(LoadString(Tq421aFindKind(code)->name)));
+        w.names.push_back(Cp1250Bytes(LoadString(Tq421aFindKind(code)->name)));
     return w;
 }
 
@@ -155,7 +149,7 @@ Tq421aReadout::Tq421aReadout(const Tq421aStatus &status, std::string site_name, 
 unsigned Tq421aReadout::EmptyMessage() const { return m_status.MemoryState() == k_logger_empty ? 5231 : 0; }
 
 std::string Tq421aReadout::DocumentName() const {
-    return cp1250(wxString::Format(LoadString(1485), m_status.Serial()));
+    return Cp1250Bytes(wxString::Format(LoadString(1485), m_status.Serial()));
 }
 
 std::string Tq421aReadout::FileName() const { return ReadoutFileName("QELTRO TQ421A", m_status.Serial(), m_now); }

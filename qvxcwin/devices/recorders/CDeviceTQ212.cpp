@@ -86,12 +86,6 @@ constexpr DeviceWindowRow k_windows[] = {
 
 int state_of(CDeviceModel &device) { return static_cast<D &>(device).GetState(); }
 
-std::string cp1250(const wxString &text) {
-    std::string bytes;
-    ToCp1250(text, bytes, nullptr);
-    return bytes;
-}
-
 }  // namespace
 
 const DeviceModelInfo k_tq212_device{.command_base = k_base,
@@ -229,7 +223,7 @@ bool CDeviceTQ212::StartMission() {
     // The old mission's data go first; its result does not decide.
     if (!IsMemoryErased()) EraseMemory(true);
     tq212_ident_t ident = status->Record().ident;
-    std::string description = cp1250(form.m_description);
+    std::string description = Cp1250Bytes(form.m_description);
     memset(ident.text2, 0, sizeof ident.text2);
     memcpy(ident.text2, description.data(), std::min(description.size(), sizeof ident.text2 - 1));
     if (!SendRecord(101, 1817, ident, marshal_tq212_ident)) return false;
@@ -283,7 +277,7 @@ bool CDeviceTQ212::SetName() {
     tq212_ident_t ident = status->Record().ident;
     wxString name = status->DeviceName();
     if (!AskName(name, 246)) return false;
-    const std::string bytes = cp1250(name);
+    const std::string bytes = Cp1250Bytes(name);
     memset(ident.text1, 0, sizeof ident.text1);
     memcpy(ident.text1, bytes.data(), std::min(bytes.size(), sizeof ident.text1 - 1));
     return SendRecord(101, 1817, ident, marshal_tq212_ident);

@@ -16,12 +16,6 @@ constexpr size_t k_description = offsetof(tq205_settings_t, w64);
 constexpr size_t k_first_time = offsetof(tq205_status_t, memory) + offsetof(tq205_memory_summary_t, first_time);
 constexpr size_t k_last_time = offsetof(tq205_status_t, memory) + offsetof(tq205_memory_summary_t, last_time);
 
-std::string cp1250(const wxString &text) {
-    std::string bytes;
-    ToCp1250(text, bytes, nullptr);
-    return bytes;
-}
-
 const ChannelKind &tq205_kind(uint8_t kind) {
     static const ChannelKind none{};
     const ChannelKind *k = k_tq205_kinds.Find(kind);
@@ -31,7 +25,7 @@ const ChannelKind &tq205_kind(uint8_t kind) {
 }  // namespace
 
 Tq205EventNames Tq205EventNames::Load() {
-    return {" - " + cp1250(LoadString(85)), " - " + cp1250(LoadString(86)), " - " + cp1250(LoadString(84))};
+    return {" - " + Cp1250Bytes(LoadString(85)), " - " + Cp1250Bytes(LoadString(86)), " - " + Cp1250Bytes(LoadString(84))};
 }
 
 const char *Tq205ChannelDescriptor(const Tq205Model &model, uint8_t kind) {
@@ -64,7 +58,7 @@ void Tq205WriteSamples(CLogData &log, const Tq205Status &status, const tq205_log
             return KindLevel(*kind, static_cast<int16_t>(status.U16(k_tq205_settings_offset + base + 2 * c)));
         };
         ReadoutChannelSetup setup;
-        setup.series = cp1250(status.GetChannelName(static_cast<int>(c), true, false));
+        setup.series = Cp1250Bytes(status.GetChannelName(static_cast<int>(c), true, false));
         setup.descriptor = kind->descriptor;
         setup.thresholds.low_enabled = status.Setting(7 + c) != 0;
         setup.thresholds.low = threshold(offsetof(tq205_settings_t, channel_w14));
@@ -129,7 +123,7 @@ unsigned Tq205Readout::EmptyMessage() const {
 }
 
 std::string Tq205Readout::DocumentName() const {
-    return cp1250(wxString::Format(LoadString(m_status.Model().log_name), unsigned{m_status.SerialNumber()}));
+    return Cp1250Bytes(wxString::Format(LoadString(m_status.Model().log_name), unsigned{m_status.SerialNumber()}));
 }
 
 std::string Tq205Readout::FileName() const {

@@ -35,12 +35,6 @@ constexpr int16_t k_no_value = 0x7FFF;
 constexpr uint16_t k_no_counter = 0xFFFF;
 constexpr uint32_t k_no_derived = 0x0000FFFF;
 
-std::string cp1250(const wxString &text) {
-    std::string bytes;
-    ToCp1250(text, bytes, nullptr);
-    return bytes;
-}
-
 uint32_t cell16(int32_t value) { return static_cast<uint16_t>(value); }
 
 // A measured channel: its series, thresholds and episodes.
@@ -85,15 +79,15 @@ const char *Tq212Descriptor(int series, bool ac_signed) {
 
 Tq212LogNames Tq212LogNames::Load() {
     Tq212LogNames names;
-    for (int s = 0; s < k_tq212_series_count; s++) names.series[s] = cp1250(LoadString(k_series_names[s]));
-    names.low[0] = cp1250(LoadString(1184));
-    names.high[0] = cp1250(LoadString(1185));
-    names.low[1] = cp1250(LoadString(1187));
-    names.high[1] = cp1250(LoadString(1188));
-    names.gap[0] = cp1250(LoadString(1558));
-    names.gap[1] = cp1250(LoadString(1559));
+    for (int s = 0; s < k_tq212_series_count; s++) names.series[s] = Cp1250Bytes(LoadString(k_series_names[s]));
+    names.low[0] = Cp1250Bytes(LoadString(1184));
+    names.high[0] = Cp1250Bytes(LoadString(1185));
+    names.low[1] = Cp1250Bytes(LoadString(1187));
+    names.high[1] = Cp1250Bytes(LoadString(1188));
+    names.gap[0] = Cp1250Bytes(LoadString(1558));
+    names.gap[1] = Cp1250Bytes(LoadString(1559));
     // The derived values' gaps are named like those of T and RH.
-    const std::string no_data = " - " + cp1250(LoadString(84));
+    const std::string no_data = " - " + Cp1250Bytes(LoadString(84));
     names.gap[2] = names.series[k_tq212_dp] + no_data;
     names.gap[3] = names.series[k_tq212_wm] + no_data;
     names.gap[4] = names.series[k_tq212_ent] + no_data;
@@ -202,7 +196,7 @@ Tq212Readout::Tq212Readout(const Tq212Status &status, std::string site_name, std
 
 Tq212Readout::~Tq212Readout() = default;
 
-std::string Tq212Readout::DocumentName() const { return cp1250(LoadString(5178)); }
+std::string Tq212Readout::DocumentName() const { return Cp1250Bytes(LoadString(5178)); }
 
 std::string Tq212Readout::FileName() const { return Tq212DefaultFileName(m_status); }
 

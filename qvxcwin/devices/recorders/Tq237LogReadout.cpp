@@ -15,12 +15,6 @@ namespace {
 
 constexpr const char *k_group_descriptor = "w1||8|0|4|0000|00ff|ffff|7";
 
-std::string cp1250(const wxString &text) {
-    std::string bytes;
-    ToCp1250(text, bytes, nullptr);
-    return bytes;
-}
-
 // The kind of a channel's code in a record; null: the channel is not read
 // out.
 const ChannelKind *record_kind(const Tq237Model &model, const Tq237LogRecord &record, int channel) {
@@ -98,15 +92,15 @@ std::string Tq237LogChannelName(const Tq237Model &model, const Tq237LogRecord &r
     const int input = channel / k_tq423_input_channels;
     const uint32_t type = record.types[input], code = record.codes[static_cast<size_t>(channel)];
     const int j = channel % k_tq423_input_channels;
-    if (!with_devices) return cp1250(Tq423ChannelName(type, code, input, j, true, false, true, hi));
-    return cp1250(wxString::Format("%s %s", Tq423InputCaption(record.types, record.serials, input, true, true),
+    if (!with_devices) return Cp1250Bytes(Tq423ChannelName(type, code, input, j, true, false, true, hi));
+    return Cp1250Bytes(wxString::Format("%s %s", Tq423InputCaption(record.types, record.serials, input, true, true),
                                    Tq423ChannelName(type, code, input, j, false, false, false, hi)));
 }
 
 Tq237LogNames Tq237NameRecords(const Tq237Model &model, const std::vector<Tq237LogRecord> &records,
                                bool with_devices) {
     Tq237LogNames result;
-    result.group = cp1250(LoadString(602));
+    result.group = Cp1250Bytes(LoadString(602));
     // First pass: a plain name met with two descriptors is a conflict.
     std::map<std::string, std::string> descriptors;
     std::set<std::string> conflicts;
@@ -194,7 +188,7 @@ unsigned Tq237Readout::EmptyMessage() const {
 }
 
 std::string Tq237Readout::DocumentName() const {
-    return cp1250(wxString::Format(LoadString(m_status.Model().log_name), unsigned{m_status.SerialNumber()}));
+    return Cp1250Bytes(wxString::Format(LoadString(m_status.Model().log_name), unsigned{m_status.SerialNumber()}));
 }
 
 std::string Tq237Readout::FileName() const {
