@@ -86,18 +86,14 @@ void Tq224WriteHeader(CLogData &log, const Tq224Status &status, const std::strin
     log.WriteText("sample_rate", "%u min", unsigned{status.Config().interval});
 }
 
+namespace {
+
+const LoggerReadoutTexts k_texts{.empty_message = 5243, .document_name = 1627, .file_type = "QELTRO TQ224"};
+
+}  // namespace
+
 Tq224Readout::Tq224Readout(const Tq224Status &status, std::string site_name, std::string device_name, int64_t now)
-    : m_status(status), m_site(std::move(site_name)), m_device(std::move(device_name)), m_now(now) {}
-
-unsigned Tq224Readout::EmptyMessage() const {
-    return m_status.MemoryState() == k_logger_empty ? 5243 : 0;
-}
-
-std::string Tq224Readout::DocumentName() const {
-    return Cp1250Bytes(wxString::Format(LoadString(1627), m_status.Serial()));
-}
-
-std::string Tq224Readout::FileName() const { return ReadoutFileName("QELTRO TQ224", m_status.Serial(), m_now); }
+    : LoggerReadout(k_texts, status, std::move(site_name), std::move(device_name), now) {}
 
 DeviceRequest Tq224Readout::Request(bool) {
     // A request that is run again starts from an empty answer.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/records/tq224_records.h"
-#include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/loggers/LoggerReadout.h"
 #include "qvxcwin/devices/loggers/Tq224Status.h"
 
 // The events of an answer into the log: series, episodes and "log_alarm".
@@ -16,22 +16,14 @@ void Tq224WriteLog(CLogData &log, const tq224_log_t &answer);
 void Tq224WriteHeader(CLogData &log, const Tq224Status &status, const std::string &site_name,
                       const std::string &device_name);
 
-class Tq224Readout : public LogReadout {
+class Tq224Readout : public LoggerReadout<Tq224Status> {
 public:
     // The file's default name takes the moment given (the save's).
     Tq224Readout(const Tq224Status &status, std::string site_name, std::string device_name, int64_t now);
-    unsigned EmptyMessage() const override;
-    std::string DocumentName() const override;
-    std::string FileName() const override;
     DeviceRequest Request(bool emergency) override;
     void WriteRecords(CLogData &log) override;
     void WriteHeader(CLogData &log) override;
-    ReadoutRun Run(bool) const override { return ReadoutRun::kProgressCancellable; }
 
 private:
-    Tq224Status m_status;
-    std::string m_site;
-    std::string m_device;
-    int64_t m_now;
     std::unique_ptr<tq224_log_t> m_answer;
 };

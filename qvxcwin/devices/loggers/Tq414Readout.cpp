@@ -71,16 +71,14 @@ void Tq414WriteHeader(CLogData &log, const Tq414Status &status, const std::strin
     log.WriteText("name", "%s", status.Name().c_str());
 }
 
+namespace {
+
+const LoggerReadoutTexts k_texts{.empty_message = 5257, .document_name = 1691, .file_type = "QELTRO TQ414"};
+
+}  // namespace
+
 Tq414Readout::Tq414Readout(const Tq414Status &status, std::string site_name, std::string device_name, int64_t now)
-    : m_status(status), m_site(std::move(site_name)), m_device(std::move(device_name)), m_now(now) {}
-
-unsigned Tq414Readout::EmptyMessage() const { return m_status.MemoryState() == k_logger_empty ? 5257 : 0; }
-
-std::string Tq414Readout::DocumentName() const {
-    return Cp1250Bytes(wxString::Format(LoadString(1691), m_status.Serial()));
-}
-
-std::string Tq414Readout::FileName() const { return ReadoutFileName("QELTRO TQ414", m_status.Serial(), m_now); }
+    : LoggerReadout(k_texts, status, std::move(site_name), std::move(device_name), now) {}
 
 DeviceRequest Tq414Readout::Request(bool) {
     // A request that is run again starts from an empty answer.

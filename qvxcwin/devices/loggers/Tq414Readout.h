@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/records/tq414_records.h"
-#include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/loggers/LoggerReadout.h"
 #include "qvxcwin/devices/loggers/Tq414Status.h"
 
 // The samples of an answer into the log: series, then episodes.
@@ -17,23 +17,15 @@ void Tq414WriteLog(CLogData &log, const tq414_log_t &answer);
 void Tq414WriteHeader(CLogData &log, const Tq414Status &status, const std::string &site_name,
                       const std::string &device_name);
 
-class Tq414Readout : public LogReadout {
+class Tq414Readout : public LoggerReadout<Tq414Status> {
 public:
     // The file's default name takes the moment given (the save's).
     Tq414Readout(const Tq414Status &status, std::string site_name, std::string device_name, int64_t now);
-    unsigned EmptyMessage() const override;
-    std::string DocumentName() const override;
-    std::string FileName() const override;
     DeviceRequest Request(bool emergency) override;
     void WriteRecords(CLogData &log) override;
     void WriteHeader(CLogData &log) override;
-    ReadoutRun Run(bool) const override { return ReadoutRun::kProgressCancellable; }
     bool OnProgress(CDialogConnectionProgress &dialog, int32_t value, uint32_t length, const void *data) override;
 
 private:
-    Tq414Status m_status;
-    std::string m_site;
-    std::string m_device;
-    int64_t m_now;
     std::unique_ptr<tq414_log_t> m_answer;
 };

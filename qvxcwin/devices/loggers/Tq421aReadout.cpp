@@ -143,16 +143,14 @@ void Tq421aWriteHeader(CLogData &log, const Tq421aStatus &status, const std::str
     log.WriteText("description", "%s", status.Description().c_str());
 }
 
+namespace {
+
+const LoggerReadoutTexts k_texts{.empty_message = 5231, .document_name = 1485, .file_type = "QELTRO TQ421A"};
+
+}  // namespace
+
 Tq421aReadout::Tq421aReadout(const Tq421aStatus &status, std::string site_name, std::string device_name, int64_t now)
-    : m_status(status), m_site(std::move(site_name)), m_device(std::move(device_name)), m_now(now) {}
-
-unsigned Tq421aReadout::EmptyMessage() const { return m_status.MemoryState() == k_logger_empty ? 5231 : 0; }
-
-std::string Tq421aReadout::DocumentName() const {
-    return Cp1250Bytes(wxString::Format(LoadString(1485), m_status.Serial()));
-}
-
-std::string Tq421aReadout::FileName() const { return ReadoutFileName("QELTRO TQ421A", m_status.Serial(), m_now); }
+    : LoggerReadout(k_texts, status, std::move(site_name), std::move(device_name), now) {}
 
 DeviceRequest Tq421aReadout::Request(bool) {
     // A request that is run again starts from an empty answer; the

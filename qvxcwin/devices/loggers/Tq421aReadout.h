@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/records/tq421a_records.h"
-#include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/loggers/LoggerReadout.h"
 #include "qvxcwin/devices/loggers/Tq421aStatus.h"
 
 // The samples the read-out takes at most; an answer announcing more is
@@ -22,24 +22,16 @@ void Tq421aWriteLog(CLogData &log, const tq421a_log_records_t &answer);
 void Tq421aWriteHeader(CLogData &log, const Tq421aStatus &status, const std::string &site_name,
                        const std::string &device_name);
 
-class Tq421aReadout : public LogReadout {
+class Tq421aReadout : public LoggerReadout<Tq421aStatus> {
 public:
     // The file's default name takes the moment given (the save's).
     Tq421aReadout(const Tq421aStatus &status, std::string site_name, std::string device_name, int64_t now);
-    unsigned EmptyMessage() const override;
-    std::string DocumentName() const override;
-    std::string FileName() const override;
     DeviceRequest Request(bool emergency) override;
     void WriteRecords(CLogData &log) override;
     void WriteHeader(CLogData &log) override;
-    ReadoutRun Run(bool) const override { return ReadoutRun::kProgressCancellable; }
     bool OnProgress(CDialogConnectionProgress &dialog, int32_t value, uint32_t length, const void *data) override;
 
 private:
-    Tq421aStatus m_status;
-    std::string m_site;
-    std::string m_device;
-    int64_t m_now;
     std::unique_ptr<tq421a_log_records_t> m_answer;
     std::vector<tq421a_log_record_t> m_samples;
 };
