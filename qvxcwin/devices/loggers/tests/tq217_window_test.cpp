@@ -3,6 +3,7 @@
 // and the measurements by variant.
 #include <gtest/gtest.h>
 
+#include "qvxcwin/devices/common/tests/form_cells.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "common/time_calendar.h"
 #include "qvxcwin/devices/loggers/Tq217LogRestore.h"
@@ -28,11 +29,9 @@ Tq217Status Record() {
 }
 
 FormCell Cell(const std::vector<FormCell> &cells, int id) {
-    FormCell found{.id = -100};
-    for (const FormCell &c : cells)
-        if (c.id == id) found = c;
-    EXPECT_NE(-100, found.id) << id;
-    return found;
+    const FormCell *found = ShownCell(cells, id);
+    EXPECT_NE(nullptr, found) << id;
+    return found != nullptr ? *found : FormCell{.id = -100};
 }
 
 wxString celsius() { return wxString::FromUTF8("\u00B0C"); }

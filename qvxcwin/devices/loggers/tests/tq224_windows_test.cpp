@@ -6,6 +6,7 @@
 
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/FormatOptions.h"
+#include "qvxcwin/devices/common/tests/form_cells.h"
 #include "qvxcwin/devices/loggers/Tq224MissionForm.h"
 #include "qvxcwin/devices/loggers/tests/tq224_test_util.h"
 #include "qvxcwin/res/StringTable.h"
@@ -31,11 +32,7 @@ protected:
     void TearDown() override { SetFormatOptions(nullptr); }
     const FormCell *Find(int id) {
         cells = Tq224StatusCells(s, usable);
-        const FormCell *found = nullptr;
-        // The last cell of an id is what the control shows.
-        for (const FormCell &cell : cells)
-            if (cell.id == id) found = &cell;
-        return found;
+        return ShownCell(cells, id);
     }
     wxString TextOf(int id) {
         const FormCell *cell = Find(id);

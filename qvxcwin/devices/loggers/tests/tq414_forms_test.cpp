@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "qvxcwin/controls/FormatOptions.h"
+#include "qvxcwin/devices/common/tests/form_cells.h"
 #include "qvxcwin/devices/loggers/Tq414Alarms.h"
 #include "qvxcwin/devices/loggers/Tq414Status.h"
 #include "qvxcwin/res/StringTable.h"
@@ -34,10 +35,7 @@ protected:
     void TearDown() override { SetFormatOptions(nullptr); }
     const FormCell *Find(int id) {
         cells = Tq414StatusCells(s, usable);
-        const FormCell *found = nullptr;
-        for (const FormCell &cell : cells)
-            if (cell.id == id) found = &cell;
-        return found;
+        return ShownCell(cells, id);
     }
     wxString TextOf(int id) {
         const FormCell *cell = Find(id);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "qvxcwin/controls/FormatOptions.h"
+#include "qvxcwin/devices/common/tests/form_cells.h"
 #include "qvxcwin/devices/loggers/Tq421aWindow.h"
 #include "qvxcwin/devices/loggers/tests/tq421a_test_util.h"
 #include "qvxcwin/res/StringTable.h"
@@ -20,8 +21,7 @@ protected:
     void SetUp() override { SetFormatOptions(&options); }
     void TearDown() override { SetFormatOptions(nullptr); }
     const FormCell &Cell(int id) {
-        for (const FormCell &c : cells)
-            if (c.id == id) return c;
+        if (const FormCell *shown = ShownCell(cells, id)) return *shown;
         ADD_FAILURE() << "no cell " << id;
         static const FormCell none{.id = 0};
         return none;
