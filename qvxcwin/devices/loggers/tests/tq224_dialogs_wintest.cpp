@@ -9,31 +9,12 @@
 
 #include <cstring>
 
+#include "qvxcwin/devices/common/tests/dialog_test_util.h"
 #include "qvxcwin/devices/loggers/LoggerName.h"
 #include "qvxcwin/devices/loggers/Tq224Forms.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
-
-namespace {
-
-template <typename T>
-T *Control(wxWindow *dialog, int id) {
-    auto *control = dynamic_cast<T *>(dialog->FindWindow(id));
-    EXPECT_NE(nullptr, control) << id;
-    return control;
-}
-
-void Check(wxWindow *dialog, int id, bool on) {
-    auto *box = Control<wxCheckBox>(dialog, id);
-    box->SetValue(on);
-    wxCommandEvent click(wxEVT_CHECKBOX, id);
-    click.SetEventObject(box);
-    click.SetInt(on ? 1 : 0);
-    box->GetEventHandler()->ProcessEvent(click);
-}
-
-}  // namespace
 
 TEST(Tq224Dialogs, AlarmThresholds) {
     tq224_alarms_t alarms{};
@@ -49,7 +30,7 @@ TEST(Tq224Dialogs, AlarmThresholds) {
     // The edits follow their channel's box.
     EXPECT_TRUE(Control<wxTextCtrl>(&dialog, Tq224AlarmsForm::k_upper[0])->IsEnabled());
     EXPECT_FALSE(Control<wxTextCtrl>(&dialog, Tq224AlarmsForm::k_upper[1])->IsEnabled());
-    Check(&dialog, Tq224AlarmsForm::k_temperature[1], true);
+    ClickCheckBox(&dialog, Tq224AlarmsForm::k_temperature[1], true);
     EXPECT_TRUE(Control<wxTextCtrl>(&dialog, Tq224AlarmsForm::k_upper[1])->IsEnabled());
     // 550.1 is refused with its message, the dialog stays.
     ScriptedPrompt prompt;
@@ -79,12 +60,12 @@ TEST(Tq224Dialogs, SettingsChainRule) {
     EXPECT_EQ(wxString("10"), Control<wxTextCtrl>(&dialog, Tq224SettingsForm::kPeriod)->GetValue());
     EXPECT_TRUE(Control<wxCheckBox>(&dialog, Tq224SettingsForm::k_temperature[3])->IsEnabled());
     // Clearing "Temperatura 2" clears and disables 3 and 4.
-    Check(&dialog, Tq224SettingsForm::k_temperature[1], false);
+    ClickCheckBox(&dialog, Tq224SettingsForm::k_temperature[1], false);
     EXPECT_FALSE(Control<wxCheckBox>(&dialog, Tq224SettingsForm::k_temperature[2])->GetValue());
     EXPECT_FALSE(Control<wxCheckBox>(&dialog, Tq224SettingsForm::k_temperature[2])->IsEnabled());
     EXPECT_FALSE(Control<wxCheckBox>(&dialog, Tq224SettingsForm::k_temperature[3])->IsEnabled());
     // Setting it again enables "Temperatura 3" only.
-    Check(&dialog, Tq224SettingsForm::k_temperature[1], true);
+    ClickCheckBox(&dialog, Tq224SettingsForm::k_temperature[1], true);
     EXPECT_TRUE(Control<wxCheckBox>(&dialog, Tq224SettingsForm::k_temperature[2])->IsEnabled());
     EXPECT_FALSE(Control<wxCheckBox>(&dialog, Tq224SettingsForm::k_temperature[3])->IsEnabled());
     ScriptedPrompt prompt;

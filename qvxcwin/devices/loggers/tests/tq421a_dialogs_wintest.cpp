@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "qvxcwin/devices/common/tests/dialog_test_util.h"
 #include "qvxcwin/devices/loggers/Tq421aAlarms.h"
 #include "qvxcwin/devices/loggers/Tq421aDialogs.h"
 #include "qvxcwin/res/StringTable.h"
@@ -16,22 +17,6 @@
 #include "qvxcwin/testing/WindowTest.h"
 
 namespace {
-
-template <typename T>
-T *Control(wxWindow *dialog, int id) {
-    auto *control = dynamic_cast<T *>(dialog->FindWindow(id));
-    EXPECT_NE(nullptr, control) << id;
-    return control;
-}
-
-void Check(wxWindow *dialog, int id, bool on) {
-    auto *box = Control<wxCheckBox>(dialog, id);
-    box->SetValue(on);
-    wxCommandEvent click(wxEVT_CHECKBOX, id);
-    click.SetEventObject(box);
-    click.SetInt(on ? 1 : 0);
-    box->GetEventHandler()->ProcessEvent(click);
-}
 
 using A = Tq421aAlarmsForm;
 
@@ -63,9 +48,9 @@ TEST(Tq421aDialogs, AlarmThresholdsFollowTheDeviceTypes) {
     EXPECT_TRUE(Control<wxRadioButton>(&dialog, A::Ids(0, 4).open)->GetValue());
     EXPECT_TRUE(Control<wxRadioButton>(&dialog, A::Ids(0, 4).open)->IsEnabled());
     EXPECT_FALSE(Control<wxRadioButton>(&dialog, A::Ids(0, 5).open)->IsEnabled());
-    Check(&dialog, A::Ids(0, 5).check, true);
+    ClickCheckBox(&dialog, A::Ids(0, 5).check, true);
     EXPECT_TRUE(Control<wxRadioButton>(&dialog, A::Ids(0, 5).open + 1)->IsEnabled());
-    Check(&dialog, A::Ids(0, 4).check, false);
+    ClickCheckBox(&dialog, A::Ids(0, 4).check, false);
     EXPECT_FALSE(Control<wxRadioButton>(&dialog, A::Ids(0, 4).open)->IsEnabled());
     // 100.1 % is refused with its message, the dialog stays.
     ScriptedPrompt prompt;

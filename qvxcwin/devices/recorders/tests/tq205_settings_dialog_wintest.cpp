@@ -12,7 +12,7 @@
 #include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
-#include "qvxcwin/devices/recorders/tests/dialog_test_util.h"
+#include "qvxcwin/devices/common/tests/dialog_test_util.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
 

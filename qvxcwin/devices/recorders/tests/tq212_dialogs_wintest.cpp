@@ -12,7 +12,7 @@
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/recorders/CDialogTQ212Service.h"
 #include "qvxcwin/devices/recorders/CDialogTQ212Settings.h"
-#include "qvxcwin/devices/recorders/tests/dialog_test_util.h"
+#include "qvxcwin/devices/common/tests/dialog_test_util.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/checkbox.h>
 #include <wx/event.h>
 #include <wx/window.h>
 
@@ -20,4 +21,14 @@ inline void SendControlEvent(wxWindow *control, wxEventType type) {
     wxCommandEvent event(type, control->GetId());
     event.SetEventObject(control);
     control->GetEventHandler()->ProcessEvent(event);
+}
+
+// A check box ticked or cleared as a click on it does it.
+inline void ClickCheckBox(wxWindow *dialog, int id, bool on) {
+    auto *box = Control<wxCheckBox>(dialog, id);
+    box->SetValue(on);
+    wxCommandEvent click(wxEVT_CHECKBOX, id);
+    click.SetEventObject(box);
+    click.SetInt(on ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(click);
 }
