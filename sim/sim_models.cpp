@@ -173,10 +173,7 @@ void put_packed(uint8_t *p, int first, int second) {
 // page) and configuration, in non-volatile memory and in the copy the
 // working memory keeps of it.
 void tq224_family_state(SimTq224 *d, const char *name, const std::vector<uint8_t> &config) {
-    const struct tm f = local_fields(time(nullptr));
-    d->SetRam(1030, {static_cast<uint8_t>(f.tm_sec), static_cast<uint8_t>(f.tm_min), static_cast<uint8_t>(f.tm_hour),
-                     static_cast<uint8_t>(f.tm_mday), static_cast<uint8_t>(f.tm_mon + 1),
-                     static_cast<uint8_t>(f.tm_year - 100)});
+    d->SetLocalClock(time(nullptr));
     d->FollowClock(computer_seconds);
     d->SetNv(256, std::vector<uint8_t>(name, name + strlen(name)));
     d->SetNv(0, config);

@@ -1,6 +1,7 @@
 #include "sim/sim_tq224.h"
 
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -78,6 +79,15 @@ void SimTq224::SetSerial(uint16_t serial) {
 void SimTq224::SetStopAnswerSize(uint32_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_answer_size_ = size;
+}
+
+void SimTq224::SetLocalClock(int64_t t) {
+    const time_t tt = static_cast<time_t>(t);
+    struct tm f = {};
+    localtime_r(&tt, &f);
+    SetRam(1030, {static_cast<uint8_t>(f.tm_sec), static_cast<uint8_t>(f.tm_min), static_cast<uint8_t>(f.tm_hour),
+                  static_cast<uint8_t>(f.tm_mday), static_cast<uint8_t>(f.tm_mon + 1),
+                  static_cast<uint8_t>(f.tm_year - 100)});
 }
 
 void SimTq224::FollowClock(std::function<int64_t()> clock) {

@@ -39,6 +39,9 @@ public:
     void SetNv(uint32_t address, const std::vector<uint8_t> &bytes);
     std::vector<uint8_t> Nv(uint32_t address, uint32_t count) const;
     void SetSerial(uint16_t serial);
+    // The clock of working memory 1030-1035 (second, minute, hour, day,
+    // month, year - 2000) set to the local time of t.
+    void SetLocalClock(int64_t t);
     // The clock of working memory 1030-1035 runs with this clock (seconds
     // since 1970) from now on; without it the clock stands.
     void FollowClock(std::function<int64_t()> clock);

@@ -31,16 +31,6 @@
 
 namespace {
 
-// The device's clock bytes (second, minute, hour, day, month, year - 2000)
-// of a local time.
-std::vector<uint8_t> clock_bytes(time_t t) {
-    struct tm tm{};
-    localtime_r(&t, &tm);
-    return {static_cast<uint8_t>(tm.tm_sec), static_cast<uint8_t>(tm.tm_min), static_cast<uint8_t>(tm.tm_hour),
-            static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_mon + 1),
-            static_cast<uint8_t>(tm.tm_year - 100)};
-}
-
 // A log block of the device's memory begun at a local time: samples of
 // temperatures 1-2 (raw a, raw b) and input 1.
 std::vector<uint8_t> block(const struct tm &at, bool new_mission, const std::vector<std::array<int, 3>> &samples) {
@@ -78,7 +68,7 @@ protected:
         config[13] = 0x03;
         sim.SetRam(1152, config);
         sim.SetRam(912, {230, 0});
-        sim.SetRam(1030, clock_bytes(time(nullptr)));
+        sim.SetLocalClock(time(nullptr));
         OpenSite(sim, "TQ224", k_tq224_device, [](CDeviceTQ224 &d) {
             const std::optional<Tq224Status> s = d.CopyStatus();
             return s && s->Serial() == 224;

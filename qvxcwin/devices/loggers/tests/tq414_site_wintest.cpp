@@ -26,16 +26,6 @@ namespace {
 
 using D = CDeviceTQ414;
 
-// The device's clock bytes (second, minute, hour, day, month, year - 2000)
-// of a local time.
-std::vector<uint8_t> clock_bytes(time_t t) {
-    struct tm tm{};
-    localtime_r(&t, &tm);
-    return {static_cast<uint8_t>(tm.tm_sec), static_cast<uint8_t>(tm.tm_min), static_cast<uint8_t>(tm.tm_hour),
-            static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_mon + 1),
-            static_cast<uint8_t>(tm.tm_year - 100)};
-}
-
 std::vector<uint8_t> le16(int v) { return {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF)}; }
 
 // A log block of the device's memory begun at a local time: hourly samples
@@ -75,7 +65,7 @@ protected:
         sim.SetRam(904, values);
         sim.SetRam(911, {0x04});
         sim.SetRam(948, {0x00});
-        sim.SetRam(1030, clock_bytes(time(nullptr)));
+        sim.SetLocalClock(time(nullptr));
         // Thresholds: humidity 40.0 and 80.0 %, temperature -10.0 and 30.0 °C.
         std::vector<uint8_t> limits;
         for (int v : {400, 800, -100, 300}) {
