@@ -10,7 +10,7 @@
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/loggers/CDeviceTQ217.h"
-#include "qvxcwin/devices/loggers/tests/recording_logger.h"
+#include "qvxcwin/devices/loggers/tests/logger_device_fixture.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ManualClock.h"

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "qvxcwin/devices/loggers/CDeviceTQ224.h"
-#include "qvxcwin/devices/loggers/tests/recording_logger.h"
+#include "qvxcwin/devices/loggers/tests/logger_device_fixture.h"
 
-using Tq224Sent = LoggerSent;
+using Tq224Sent = SentRequest;
 
-class Tq224TestDevice : public RecordingLogger<CDeviceTQ224> {
+class Tq224TestDevice : public RecordingDevice<CDeviceTQ224> {
 public:
-    explicit Tq224TestDevice(qvxc_device_t *context) : RecordingLogger(context, nullptr, k_tq224_device) {}
+    explicit Tq224TestDevice(qvxc_device_t *context) : RecordingDevice(context, nullptr, k_tq224_device) {}
 };
 
 // A record in a memory state: 1 empty, 2 data kept, 3 recording.

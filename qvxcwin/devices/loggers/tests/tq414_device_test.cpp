@@ -9,7 +9,7 @@
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/loggers/CDeviceTQ414.h"
-#include "qvxcwin/devices/loggers/tests/recording_logger.h"
+#include "qvxcwin/devices/loggers/tests/logger_device_fixture.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -21,11 +21,11 @@ namespace {
 constexpr int64_t k_now = 1767225600;  // 2026-01-01 00:00 UTC
 using D = CDeviceTQ414;
 
-using Sent = LoggerSent;
+using Sent = SentRequest;
 
-class TestDevice : public RecordingLogger<CDeviceTQ414> {
+class TestDevice : public RecordingDevice<CDeviceTQ414> {
 public:
-    explicit TestDevice(qvxc_device_t *context) : RecordingLogger(context, nullptr, k_tq414_device) {}
+    explicit TestDevice(qvxc_device_t *context) : RecordingDevice(context, nullptr, k_tq414_device) {}
 };
 
 // A record in a memory state: 1 empty, 2 data kept, 3 recording.

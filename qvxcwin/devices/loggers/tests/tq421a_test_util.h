@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "qvxcwin/devices/loggers/CDeviceTQ421A.h"
-#include "qvxcwin/devices/loggers/tests/recording_logger.h"
+#include "qvxcwin/devices/loggers/tests/logger_device_fixture.h"
 
-using Tq421aSent = LoggerSent;
+using Tq421aSent = SentRequest;
 
-class Tq421aTestDevice : public RecordingLogger<CDeviceTQ421A> {
+class Tq421aTestDevice : public RecordingDevice<CDeviceTQ421A> {
 public:
-    explicit Tq421aTestDevice(qvxc_device_t *context) : RecordingLogger(context, nullptr, k_tq421a_device) {}
+    explicit Tq421aTestDevice(qvxc_device_t *context) : RecordingDevice(context, nullptr, k_tq421a_device) {}
 };
 
 // A record in a memory state: 1 empty, 2 data kept, 3 recording.

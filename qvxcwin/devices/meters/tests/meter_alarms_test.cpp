@@ -9,6 +9,7 @@
 
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
+#include "qvxcwin/devices/common/tests/recording_device.h"
 #include "qvxcwin/devices/meters/MeterAlarms.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/devices/meters/tests/meter_alarms_test_util.h"
@@ -152,22 +153,11 @@ bool scripted(const MeterAlarmTable &table, const wxString &name, std::vector<ui
     return true;
 }
 
-struct Sent {
-    uint32_t code;
-    unsigned caption;
-    std::vector<uint8_t> input;
-};
+using Sent = SentRequest;
 
-class RecordingMeter : public CDeviceMeter {
+class RecordingMeter : public RecordingDevice<CDeviceMeter> {
 public:
-    RecordingMeter(qvxc_device_t *context, const MeterModel &model) : CDeviceMeter(context, nullptr, model) {}
-    bool RunRequest(const CommandRequest &c) override {
-        Sent s{c.request->code, c.caption, {}};
-        EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
-        sent.push_back(s);
-        return true;
-    }
-    std::vector<Sent> sent;
+    RecordingMeter(qvxc_device_t *context, const MeterModel &model) : RecordingDevice(context, nullptr, model) {}
 };
 
 class Tq246AlarmsCommand : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qvxcwin/app/CDialogConnectionProgress.h"
+#include "qvxcwin/devices/common/tests/recording_device.h"
 #include "qvxcwin/devices/meters/MeterBluetooth.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
@@ -44,23 +45,11 @@ const wxString k_erase_logging = wxString::FromUTF8(
     "skasować pamięć rejestratora ?");
 const wxString k_empty = wxString::FromUTF8("Pamięć rejestratora jest pusta!");
 
-struct Sent {
-    uint32_t code;
-    unsigned caption;
-    std::vector<uint8_t> input;
-};
+using Sent = SentRequest;
 
-class RecordingMeter : public CDeviceMeter {
+class RecordingMeter : public RecordingDevice<CDeviceMeter> {
 public:
-    RecordingMeter(qvxc_device_t *context, const MeterModel &model) : CDeviceMeter(context, nullptr, model) {}
-    bool RunRequest(const CommandRequest &c) override {
-        Sent s{c.request->code, c.caption, {}};
-        EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
-        sent.push_back(s);
-        return succeed;
-    }
-    std::vector<Sent> sent;
-    bool succeed = true;
+    RecordingMeter(qvxc_device_t *context, const MeterModel &model) : RecordingDevice(context, nullptr, model) {}
 };
 
 // A meter of one model with its status record in the client's device

@@ -1,0 +1,43 @@
+// A logger over a readout context of its own whose requests are recorded
+// instead of run, and the fixture that holds such a context with the client
+// settings in a private folder and scripted prompts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "qvxcwin/app/CApp.h"
+#include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/devices/common/tests/recording_device.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
+#include "qvxcwin/testing/TempFolder.h"
+
+// The model's dialogs go through Device::SetDialogs; they are taken back
+// when the test ends.
+template <typename Device>
+class LoggerDeviceTest : public ::testing::Test {
+protected:
+    // The context of a device of the server's kind name, its link up.
+    void Open(const char *kind) {
+        GetClientConfig().Load(folder.path());
+        memset(&context, 0, sizeof context);
+        ASSERT_EQ(0, qvxc_device_open(&context, 1, kind, kind, "1"));
+        Link(0);
+    }
+    void TearDown() override {
+        Device::SetDialogs(nullptr);
+        qvxc_device_close(&context);
+    }
+    void Link(int32_t state) {
+        qvxc_device_lock(&context);
+        context.link_state = state;
+        qvxc_device_unlock(&context);
+    }
+
+    TempFolder folder;
+    qvxc_device_t context;
+    ScriptedPrompt prompt;
+};
