@@ -414,6 +414,7 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq217>();
          d->SetClock(static_cast<uint32_t>(time(nullptr)));
+         d->FollowClock(computer_seconds);
          b.device = d;
      }},
     {"tq224", nullptr,

@@ -51,6 +51,11 @@ void SimTq217::SetClock(uint32_t t) {
     clock_ = t;
 }
 
+void SimTq217::FollowClock(std::function<int64_t()> clock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ticks_.Follow(std::move(clock));
+}
+
 uint32_t SimTq217::Clock() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return clock_;
@@ -213,6 +218,7 @@ void SimTq217::Answer(SimLine &line, uint8_t type, const std::vector<uint8_t> &d
 void SimTq217::Frame(SimLine &line, uint8_t type, const uint8_t *d, size_t n) {
     ++type_count_[type & 0x7F];
     const bool v1 = hardware_ == 1 && software_ <= 3;
+    clock_ += static_cast<uint32_t>(ticks_.Elapsed());
     std::vector<uint8_t> a;
     struct tm tm;
     time_t now = clock_;

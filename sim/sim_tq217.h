@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 #include "sim/sim_line.h"
+#include "sim/sim_mission_chip.h"
 
 // Faults of the next answers (each counts down per answered frame; -1 for
 // every answer).
@@ -37,6 +39,9 @@ public:
     // State, safe from any thread.
     void SetClock(uint32_t t);        // calendar seconds (UTC fields)
     uint32_t Clock() const;
+    // The clock runs with this one (the computer's, for trying by hand and
+    // for window tests that outlast a minute); else it stands still.
+    void FollowClock(std::function<int64_t()> clock);
     void SetMeasurement(uint16_t raw_temperature, uint16_t raw_humidity);
     void SetSerial(uint16_t serial);
     void SetStatusBytes(uint8_t s1, uint8_t s3);
@@ -70,6 +75,7 @@ private:
     SimTq217Faults faults_;
     uint8_t hardware_ = 3, software_ = 1, status2_ = 0;
     uint32_t clock_ = 0;
+    SimTicks ticks_;
     uint16_t raw_t_ = 410 + 215, raw_h_ = 455;
     uint16_t serial_ = 1234;
     uint8_t s1_ = 1, s3_ = 0;

@@ -51,6 +51,7 @@ protected:
         sim.SetEcho(true);
         sim.SetFirmware(3, 1, 0);
         sim.SetClock(static_cast<uint32_t>(time(nullptr)));
+        sim.FollowClock([] { return static_cast<int64_t>(time(nullptr)); });
         sim.SetMeasurement(2010 + 234, 0);
         sim.SetSerial(777);
         sim.SetConfigByte(12, 12);
