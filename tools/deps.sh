@@ -11,7 +11,7 @@ packages=(
   libmodbus-dev
   owserver ow-shell
   srecord
-  qpdf poppler-utils libfontconfig-dev
+  qpdf poppler-utils libfontconfig-dev libfreetype-dev
   libwxgtk3.2-dev libgtk-3-dev libx11-dev libxtst-dev xvfb xauth fonts-dejavu-core
   wx3.2-i18n gettext
   tzdata

@@ -2,24 +2,22 @@
 // than tables (CSheetPdfTables.cpp).
 #include "qvxcwin/report/CSheetPdf.h"
 
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <wx/image.h>
 #include <wx/mstream.h>
 
 #include "common/err.h"
-#include "common/file.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/logdata/LocalCalendar.h"
-#include "qvxcwin/report/PdfPageDeflate.h"
 #include "qvxcwin/report/ReportEnvironment.h"
 #include "qvxcwin/report/ReportGraphRenderer.h"
 #include "qvxcwin/report/ReportSheet.h"
@@ -35,9 +33,6 @@ constexpr int kGraphHeight = 400;
 constexpr float kGraphBox = 515;
 constexpr float kLogoBox = 100;
 constexpr float kTitleSize = 16;
-
-// Every libharu result that matters is looked at where it is made.
-void IgnoreError(HPDF_STATUS, HPDF_STATUS, void *) {}
 
 std::string FontFile(const char *pattern, const char *debian_path) {
     std::string file;
@@ -71,9 +66,9 @@ bool EndsWithJpg(const std::string &path) {
 }
 
 // The size of a picture fitted into a square box, in points.
-PdfRect FitPicture(HPDF_Image image, float box) {
-    float w = static_cast<float>(HPDF_Image_GetWidth(image));
-    float h = static_cast<float>(HPDF_Image_GetHeight(image));
+PdfRect FitPicture(const PdfImage &image, float box) {
+    float w = static_cast<float>(image.width);
+    float h = static_cast<float>(image.height);
     if (w <= 0 || h <= 0) return {};
     float scale = std::min(w > box ? box / w : 1.0f, h > box ? box / h : 1.0f);
     return {0, 0, w * scale, h * scale};
@@ -159,25 +154,24 @@ void CSheetPdf::LoadSettings(cfg_node_t *sheet) {
     m_alarmsList = cfg_node_get_int(sheet, "alarms_list", 0) != 0;
 }
 
-bool CSheetPdf::BeginDocument() {
+bool CSheetPdf::BeginDocument(const char *path) {
+    EndDocument();
     m_start = GetClock().MonotonicMs() / 1000;
-    m_doc = HPDF_New(IgnoreError, this);
-    if (m_doc == nullptr) return false;
-    HPDF_SetCompressionMode(m_doc, HPDF_COMP_ALL);
-    auto load = [this](const std::string &file, const char *base) -> HPDF_Font {
-        if (!file.empty()) {
-            const char *name = HPDF_LoadTTFontFromFile(m_doc, file.c_str(), HPDF_TRUE);
-            HPDF_Font font = name != nullptr ? HPDF_GetFont(m_doc, name, "CP1250") : nullptr;
-            if (font != nullptr) return font;
-            HPDF_ResetError(m_doc);
-        }
-        HPDF_Font font = HPDF_GetFont(m_doc, base, "CP1250");
-        if (font == nullptr) HPDF_ResetError(m_doc);
-        return font;
+    // Pages go straight into the file beside path: a long report is never
+    // held whole in memory.
+    m_beginError = file_atomic_begin(&m_file, path, 0);
+    if (m_beginError != 0) return false;
+    m_pdf = std::make_unique<PdfWriter>(kPageWidth, kPageHeight);
+    auto load = [this](const std::string &file, const char *base) {
+        const int font = file.empty() ? -1 : m_pdf->LoadTrueType(file);
+        return font >= 0 ? font : m_pdf->StandardFont(base);
     };
-    m_regular = load(m_fontFiles.regular, "Helvetica");
-    m_bold = load(m_fontFiles.bold, "Helvetica-Bold");
-    if (m_regular == nullptr || m_bold == nullptr || !AddPage()) {
+    if (m_pdf->Begin(m_file.fd)) {
+        m_regular = load(m_fontFiles.regular, "Helvetica");
+        m_bold = load(m_fontFiles.bold, "Helvetica-Bold");
+    }
+    if (m_regular < 0 || m_bold < 0 || !AddPage()) {
+        m_beginError = m_pdf->Error() != 0 ? m_pdf->Error() : ERR_INTERNAL;
         EndDocument();
         return false;
     }
@@ -186,15 +180,14 @@ bool CSheetPdf::BeginDocument() {
 }
 
 void CSheetPdf::EndDocument() {
-    if (m_doc != nullptr) HPDF_Free(m_doc);
-    m_doc = nullptr;
-    m_page = nullptr;
-    m_regular = m_bold = nullptr;
-    m_logo = nullptr;
+    file_atomic_abort(&m_file);
+    m_pdf.reset();
+    m_regular = m_bold = -1;
+    m_logo.reset();
 }
 
 int CSheetPdf::Generate(const char *path) {
-    if (!BeginDocument()) return ERR_INTERNAL;
+    if (!BeginDocument(path)) return m_beginError;
     if (m_alarmsEnable) {
         CollectAlarmPeriods();
         SumAlarmDurations();
@@ -212,7 +205,7 @@ int CSheetPdf::Generate(const char *path) {
     if (!IsOverBudget()) DrawMeasurements();
     if (!IsOverBudget()) DrawFooterNotes();
     if (IsOverBudget()) DrawBudgetExceeded();
-    int rc = SaveDocument(path);
+    int rc = SaveDocument();
     EndDocument();
     return rc;
 }
@@ -220,15 +213,8 @@ int CSheetPdf::Generate(const char *path) {
 bool CSheetPdf::IsOverBudget() const { return GetClock().MonotonicMs() / 1000 - m_start > kBudgetSeconds; }
 
 bool CSheetPdf::AddPage() {
-    // Nothing draws on a page once the next one is begun.
-    if (m_page != nullptr) PdfDeflateFinishedPage(m_page);
-    HPDF_Page page = HPDF_AddPage(m_doc);
-    if (page == nullptr || HPDF_Page_SetWidth(page, kPageWidth) != HPDF_OK ||
-        HPDF_Page_SetHeight(page, kPageHeight) != HPDF_OK) {
-        HPDF_ResetError(m_doc);
-        return false;
-    }
-    m_page = page;
+    // A write that failed ends the report: nothing more would reach the file.
+    if (!m_pdf->NewPage()) return false;
     m_pages++;
     m_y = kTop;
     return true;
@@ -237,15 +223,16 @@ bool CSheetPdf::AddPage() {
 void CSheetPdf::SetFont(bool bold, float size) {
     m_fontBold = bold;
     m_fontSize = size;
-    HPDF_Page_SetFontAndSize(m_page, bold ? m_bold : m_regular, size);
+    m_pdf->SetFont(bold ? m_bold : m_regular, size);
 }
 
-float CSheetPdf::TextWidth(const std::string &text) { return HPDF_Page_TextWidth(m_page, text.c_str()); }
+float CSheetPdf::TextWidth(const std::string &text) {
+    return m_pdf->TextWidth(m_fontBold ? m_bold : m_regular, m_fontSize, text);
+}
 
 void CSheetPdf::FillRect(float x, float y, float width, float height, float r, float g, float b) {
-    HPDF_Page_SetRGBFill(m_page, r, g, b);
-    HPDF_Page_Rectangle(m_page, x, y, width, height);
-    HPDF_Page_Fill(m_page);
+    m_pdf->SetFillRgb(r, g, b);
+    m_pdf->FillRect(x, y, width, height);
 }
 
 void CSheetPdf::DrawTextLines(float left, float right, float size, bool centred, const std::string &text) {
@@ -261,9 +248,9 @@ void CSheetPdf::DrawTextLines(float left, float right, float size, bool centred,
         // Notes longer than the page go on on the next one.
         if (!centred && m_y < kBottom && AddPage()) SetFont(m_fontBold, m_fontSize);
         m_y -= size;
-        HPDF_Page_BeginText(m_page);
-        HPDF_Page_TextOut(m_page, x, m_y, line.c_str());
-        HPDF_Page_EndText(m_page);
+        m_pdf->BeginText();
+        m_pdf->TextOut(x, m_y, line);
+        m_pdf->EndText();
         m_y -= size / 3;
         m_lastText = line;
     }
@@ -282,22 +269,22 @@ void CSheetPdf::MeasureLogo() {
     const wxString local = wxString(m_logoFile->c_str(), wxCSConv("CP1250"));
     const std::string file = m_imagesFolder + "/" + std::string(local.utf8_str());
     if (!EndsWithJpg(path) || access(file.c_str(), R_OK) != 0) return;
-    m_logo = HPDF_LoadJpegImageFromFile(m_doc, file.c_str());
-    if (m_logo == nullptr) {
-        HPDF_ResetError(m_doc);
-        return;
-    }
-    PdfRect size = FitPicture(m_logo, kLogoBox);
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.eof() && in.fail()) return;
+    m_logo = m_pdf->AddJpeg(bytes);
+    if (!m_logo) return;
+    PdfRect size = FitPicture(*m_logo, kLogoBox);
     m_logoWidth = size.width;
     m_logoHeight = size.height;
 }
 
 void CSheetPdf::DrawLogo() {
     const float h = std::max(m_logoHeight, m_titleHeight);
-    if (m_logoEnable && m_logo != nullptr && m_logoWidth > 0 && m_logoHeight > 0) {
+    if (m_logoEnable && m_logo && m_logoWidth > 0 && m_logoHeight > 0) {
         m_y = kTop - h / 2 + m_logoHeight / 2;
         m_logoRect = {kLeft, m_y - m_logoHeight, m_logoWidth, m_logoHeight};
-        HPDF_Page_DrawImage(m_page, m_logo, m_logoRect.x, m_logoRect.y, m_logoRect.width, m_logoRect.height);
+        m_pdf->DrawImage(*m_logo, m_logoRect.x, m_logoRect.y, m_logoRect.width, m_logoRect.height);
         m_y -= m_logoHeight;
     }
     m_belowLogo = m_y;
@@ -309,7 +296,7 @@ void CSheetPdf::DrawTitle() {
     const float left = m_logoWidth > 0 ? kLeft + m_logoWidth + 5 : kLeft;
     m_titleBand = {left, kTop - h, kRight - left, h};
     FillRect(m_titleBand.x, m_titleBand.y, m_titleBand.width, m_titleBand.height, kGrey, kGrey, kGrey);
-    HPDF_Page_SetRGBFill(m_page, 0, 0, 0);
+    m_pdf->SetFillRgb(0, 0, 0);
     m_y = kTop - h / 2 + m_titleHeight / 2;
     SetFont(true, kTitleSize);
     DrawTextLines(left, kRight, kTitleSize, true, *m_title);
@@ -322,9 +309,9 @@ void CSheetPdf::DrawBasicInfo() {
     auto line = [this](const std::string &text) {
         m_y -= 10;
         SetFont(false, 10);
-        HPDF_Page_BeginText(m_page);
-        HPDF_Page_TextOut(m_page, kLeft, m_y, text.c_str());
-        HPDF_Page_EndText(m_page);
+        m_pdf->BeginText();
+        m_pdf->TextOut(kLeft, m_y, text);
+        m_pdf->EndText();
         m_lastText = text;
     };
     if (!IsOverBudget()) {
@@ -354,9 +341,9 @@ void CSheetPdf::DrawBasicInfo() {
             // Lines of a merged data set can run past the page: they go on
             // on a new one rather than below its edge.
             if (m_y < kBottom && AddPage()) SetFont(false, 10);
-            HPDF_Page_BeginText(m_page);
-            HPDF_Page_TextOut(m_page, kLeft, m_y, (name + " " + value).c_str());
-            HPDF_Page_EndText(m_page);
+            m_pdf->BeginText();
+            m_pdf->TextOut(kLeft, m_y, name + " " + value);
+            m_pdf->EndText();
             m_lastText = name + " " + value;
             m_y -= 13;
         }
@@ -396,16 +383,13 @@ void CSheetPdf::DrawGraph(const ReportGraph &graph) {
     picture.SetOption(wxIMAGE_OPTION_QUALITY, 100);
     wxMemoryOutputStream jpeg;
     if (!picture.SaveFile(jpeg, wxBITMAP_TYPE_JPEG)) return;
-    std::vector<HPDF_BYTE> bytes(jpeg.GetSize());
+    std::string bytes(jpeg.GetSize(), '\0');
     jpeg.CopyTo(bytes.data(), bytes.size());
-    HPDF_Image image = HPDF_LoadJpegImageFromMem(m_doc, bytes.data(), static_cast<HPDF_UINT>(bytes.size()));
-    if (image == nullptr) {
-        HPDF_ResetError(m_doc);
-        return;
-    }
-    PdfRect size = FitPicture(image, kGraphBox);
+    const std::optional<PdfImage> image = m_pdf->AddJpeg(bytes);
+    if (!image) return;
+    PdfRect size = FitPicture(*image, kGraphBox);
     PdfRect placed{kLeft, m_y - size.height, size.width, size.height};
-    HPDF_Page_DrawImage(m_page, image, placed.x, placed.y, placed.width, placed.height);
+    m_pdf->DrawImage(*image, placed.x, placed.y, placed.width, placed.height);
     m_graphRects.push_back(placed);
     m_y -= size.height;
 }
@@ -420,7 +404,7 @@ void CSheetPdf::DrawFooterNotes() {
 void CSheetPdf::DrawBudgetExceeded() {
     if (m_y < 60 && !AddPage()) return;
     m_y -= 10;
-    HPDF_Page_SetRGBFill(m_page, 1, 0, 0);
+    m_pdf->SetFillRgb(1, 0, 0);
     SetFont(false, 10);
     DrawTextLines(kLeft, kRight, 10, false, ReportText(488));
     // Where the measurements table stopped: the times its rows cover.
@@ -429,33 +413,15 @@ void CSheetPdf::DrawBudgetExceeded() {
                       ReportText(487) + " " +
                           FillText(ReportText(491), {FormatReportTime(m_measurementsFirst),
                                                      FormatReportTime(m_measurementsLast)}));
-    HPDF_Page_SetRGBFill(m_page, 1, 1, 1);
+    m_pdf->SetFillRgb(1, 1, 1);
 }
 
-int CSheetPdf::SaveDocument(const char *path) {
-    if (m_page != nullptr) PdfDeflateFinishedPage(m_page);
-    file_atomic_t file;
-    int rc = file_atomic_begin(&file, path, 0);
-    if (rc != 0) return rc;
-    // Written by the library straight into the temporary file: a copy of
-    // the whole document in memory first would double what a long report
-    // holds.
-    if (HPDF_SaveToFile(m_doc, file.temp.c_str()) != HPDF_OK) {
-        HPDF_ResetError(m_doc);
-        file_atomic_abort(&file);
-        return ERR_DISK_FULL;
+int CSheetPdf::SaveDocument() {
+    if (m_pdf == nullptr) return ERR_INTERNAL;
+    const int rc = m_pdf->Finish();
+    if (rc != 0) {
+        file_atomic_abort(&m_file);
+        return rc;
     }
-    // The library does not look at its last flush when it closes the file:
-    // a document that does not end as every one it writes ends was cut short.
-    static constexpr char kEnd[] = "%%EOF\n";
-    constexpr size_t kEndSize = sizeof kEnd - 1;
-    char tail[kEndSize] = {};
-    struct stat st;
-    if (fstat(file.fd, &st) != 0 || st.st_size < static_cast<off_t>(kEndSize) ||
-        pread(file.fd, tail, kEndSize, st.st_size - static_cast<off_t>(kEndSize)) != static_cast<ssize_t>(kEndSize) ||
-        memcmp(tail, kEnd, kEndSize) != 0) {
-        file_atomic_abort(&file);
-        return ERR_DISK_FULL;
-    }
-    return file_atomic_commit(&file);
+    return file_atomic_commit(&m_file);
 }

@@ -1,5 +1,5 @@
-// The PDF report of one report sheet over one data set, written with
-// libharu: A4 pages of 595 x 841 points; a title band with the logo, the
+// The PDF report of one report sheet over one data set, written page by
+// page as it is drawn: A4 pages of 595 x 841 points; a title band with the logo, the
 // basic information, the graphs, the alarm tables, the statistics table,
 // the table of recorded measurements and the footer notes. The whole
 // generation is bounded by a budget of 10 seconds of the program's clock;
@@ -9,18 +9,19 @@
 // The steps and their state are open, so that tests can check the layout.
 #pragma once
 
-#include <hpdf.h>
-
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/cfg_tree.h"
+#include "common/file.h"
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/logdata/LogDataOptions.h"
 #include "qvxcwin/logdata/LogDataStatistics.h"
 #include "qvxcwin/report/PdfMeasurementRows.h"
+#include "qvxcwin/report/PdfWriter.h"
 
 class ReportGraphRenderer;
 
@@ -107,8 +108,10 @@ public:
     void CollectReportSeries(cfg_node_t *sheet);
     void CollectGraphs(cfg_node_t *sheet);
     void CollectAlarmSeries();
-    // Document, fonts and first page; false when one cannot be made.
-    bool BeginDocument();
+    // Document, fonts and first page, written into a file beside path;
+    // false when one cannot be made (m_beginError says why).
+    bool BeginDocument(const char *path);
+    // Drops what was begun; the file at path stays as it was.
     void EndDocument();
     void CollectAlarmPeriods();
     void SumAlarmDurations();
@@ -127,8 +130,8 @@ public:
     void DrawMeasurements();
     void DrawFooterNotes();
     void DrawBudgetExceeded();
-    // The document's bytes into a file beside path, renamed over it.
-    int SaveDocument(const char *path);
+    // The document finished and renamed over the path it was begun for.
+    int SaveDocument();
 
     // Page and text primitives.
     bool AddPage();
@@ -162,10 +165,11 @@ public:
     ReportFontFiles m_fontFiles;
 
     // State of the generation.
-    HPDF_Doc m_doc = nullptr;
-    HPDF_Page m_page = nullptr;
-    HPDF_Font m_regular = nullptr;
-    HPDF_Font m_bold = nullptr;
+    std::unique_ptr<PdfWriter> m_pdf;
+    file_atomic_t m_file;
+    int m_beginError = 0;
+    int m_regular = -1;
+    int m_bold = -1;
     bool m_fontBold = false;
     float m_fontSize = 10;
     int m_pages = 0;
@@ -196,7 +200,7 @@ public:
     int64_t m_measurementsFirst = 0;
     int64_t m_measurementsLast = 0;
     // What was placed, for the layout's tests.
-    HPDF_Image m_logo = nullptr;
+    std::optional<PdfImage> m_logo;
     PdfRect m_logoRect;
     PdfRect m_titleBand;
     std::vector<PdfRect> m_graphRects;

@@ -272,25 +272,25 @@ void CSheetPdf::DrawTableHeader(const std::vector<std::string> &titles, const st
     }
     const float height = 10.0f * static_cast<float>(lines);
     FillRect(kLeft, m_y - height, total, height, kHeaderRed, kHeaderGreen, kHeaderBlue);
-    HPDF_Page_SetRGBFill(m_page, 1, 1, 1);
-    HPDF_Page_BeginText(m_page);
+    m_pdf->SetFillRgb(1, 1, 1);
+    m_pdf->BeginText();
     float x = kLeft;
     for (size_t i : shown) {
         const std::vector<std::string> parts = TitleLines(titles[i]);
         for (size_t k = 0; k < parts.size(); k++)
-            HPDF_Page_TextOut(m_page, x + 1, m_y + 2 - 10.0f * static_cast<float>(k) - 10, parts[k].c_str());
+            m_pdf->TextOut(x + 1, m_y + 2 - 10.0f * static_cast<float>(k) - 10, parts[k]);
         x += static_cast<float>(widths[i]);
     }
-    HPDF_Page_EndText(m_page);
+    m_pdf->EndText();
     m_y -= height - 2;
-    HPDF_Page_SetRGBFill(m_page, 0, 0, 0);
+    m_pdf->SetFillRgb(0, 0, 0);
 }
 
 bool CSheetPdf::DrawTableRow(const std::vector<ReportCell> &cells, const std::vector<int> &widths, size_t first,
                              size_t count, size_t row, bool *drawn) {
     if (cells.size() > widths.size()) return false;
     SetFont(false, 8);
-    HPDF_Page_SetRGBFill(m_page, 0, 0, 0);
+    m_pdf->SetFillRgb(0, 0, 0);
     *drawn = false;
     const bool odd = row % 2 == 1;
     float x = kLeft + static_cast<float>(widths[0]);
@@ -319,10 +319,10 @@ bool CSheetPdf::DrawTableRow(const std::vector<ReportCell> &cells, const std::ve
         *drawn = true;
     }
     if (!begun) return true;
-    HPDF_Page_SetRGBFill(m_page, 0, 0, 0);
-    HPDF_Page_BeginText(m_page);
-    for (const Text &t : texts) HPDF_Page_TextOut(m_page, t.x, m_y, t.text->c_str());
-    HPDF_Page_EndText(m_page);
+    m_pdf->SetFillRgb(0, 0, 0);
+    m_pdf->BeginText();
+    for (const Text &t : texts) m_pdf->TextOut(t.x, m_y, *t.text);
+    m_pdf->EndText();
     m_lastText = *texts.back().text;
     return true;
 }

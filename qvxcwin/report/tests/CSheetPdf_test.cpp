@@ -307,14 +307,14 @@ TEST_F(PdfTest, AWriteCutShortKeepsTheOldFile) {
 
 class LayoutTest : public PdfTest {
 protected:
-    void Begin() {
+    void Begin(const std::string &file = "layout.pdf") {
         // The writer was made before the fixture set its folder and renderer.
         pdf.m_imagesFolder = folder.path();
         pdf.m_renderer = &renderer;
         pdf.m_data = log.get();
         pdf.m_tree = sheet.get();
         pdf.LoadSettings(GetSheetNode(sheet.get()));
-        ASSERT_TRUE(pdf.BeginDocument());
+        ASSERT_TRUE(pdf.BeginDocument((folder / file).c_str()));
     }
     void WriteLogo(const std::string &name, int w, int h) {
         wxImage image(w, h);
@@ -397,7 +397,7 @@ TEST_F(LayoutTest, AGraphOutsideTheRangeOnlyMovesDown) {
 }
 
 TEST_F(LayoutTest, OddRowsCarryAGreyBand) {
-    Begin();
+    Begin("rows.pdf");
     pdf.m_y = 700;
     const std::vector<int> widths{60, 200, 60};
     pdf.DrawTableHeader({"Nazwa", "A", "B"}, widths, 0, 5);
@@ -413,7 +413,7 @@ TEST_F(LayoutTest, OddRowsCarryAGreyBand) {
     EXPECT_FALSE(drawn);
     EXPECT_FLOAT_EQ(672, pdf.m_y);
     const std::string file = folder / "rows.pdf";
-    ASSERT_EQ(0, pdf.SaveDocument(file.c_str()));
+    ASSERT_EQ(0, pdf.SaveDocument());
     PageImage page;
     ASSERT_TRUE(page.Load(file, 1, folder / "rows"));
     // Row 0 at y 682 (page row 159 .. 150), row 1 at 672 (169 .. 160).

@@ -1,0 +1,214 @@
+#include "qvxcwin/report/PdfTrueType.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr uint32_t Tag(const char (&t)[5]) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(t[0])) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(t[1])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(t[2])) << 8 | static_cast<uint32_t>(static_cast<uint8_t>(t[3]));
+}
+
+// Big-endian reads that fail softly: a read past the end gives 0 and marks
+// the font unreadable.
+class Bytes {
+public:
+    explicit Bytes(const std::string &data) : m_data(data) {}
+    uint16_t U16(size_t at) {
+        if (at > m_data.size() || m_data.size() - at < 2) return Fail();
+        return static_cast<uint16_t>(Byte(at) << 8 | Byte(at + 1));
+    }
+    uint32_t U32(size_t at) { return static_cast<uint32_t>(U16(at)) << 16 | U16(at + 2); }
+    bool ok() const { return m_ok; }
+    size_t size() const { return m_data.size(); }
+
+private:
+    uint16_t Fail() {
+        m_ok = false;
+        return 0;
+    }
+    unsigned Byte(size_t at) const { return static_cast<uint8_t>(m_data[at]); }
+    const std::string &m_data;
+    bool m_ok = true;
+};
+
+void Put16(std::string &out, uint32_t v) {
+    out.push_back(static_cast<char>(v >> 8 & 0xFF));
+    out.push_back(static_cast<char>(v & 0xFF));
+}
+
+void Put32(std::string &out, uint32_t v) {
+    Put16(out, v >> 16);
+    Put16(out, v & 0xFFFF);
+}
+
+void Set32(std::string &out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) out[at + static_cast<size_t>(i)] = static_cast<char>(v >> (24 - 8 * i) & 0xFF);
+}
+
+uint32_t CheckSum(const std::string &data, size_t from, size_t length) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < length; i += 4) {
+        uint32_t word = 0;
+        for (size_t k = 0; k < 4; k++)
+            word = word << 8 | (i + k < length ? static_cast<uint8_t>(data[from + i + k]) : 0u);
+        sum += word;
+    }
+    return sum;
+}
+
+struct Span {
+    size_t offset = 0;
+    size_t length = 0;
+};
+
+// The glyph of a character through a format 4 character map, 0 for none.
+uint16_t MapFormat4(Bytes &f, size_t sub, uint32_t c) {
+    if (c > 0xFFFF) return 0;
+    const size_t seg2 = f.U16(sub + 6);
+    const size_t ends = sub + 14;
+    const size_t starts = ends + seg2 + 2;
+    const size_t deltas = starts + seg2;
+    const size_t ranges = deltas + seg2;
+    for (size_t i = 0; i < seg2 && f.ok(); i += 2) {
+        const uint32_t end = f.U16(ends + i);
+        if (c > end) continue;
+        const uint32_t start = f.U16(starts + i);
+        if (c < start) return 0;
+        const uint32_t delta = f.U16(deltas + i);
+        const uint32_t range = f.U16(ranges + i);
+        if (range == 0) return static_cast<uint16_t>((c + delta) & 0xFFFF);
+        const uint32_t g = f.U16(ranges + i + range + 2 * (c - start));
+        return g == 0 ? 0 : static_cast<uint16_t>((g + delta) & 0xFFFF);
+    }
+    return 0;
+}
+
+// The Unicode (platform 0, or Windows BMP) format 4 subtable.
+std::optional<size_t> Format4Map(Bytes &f, const Span &cmap) {
+    const uint32_t count = f.U16(cmap.offset + 2);
+    for (uint32_t i = 0; i < count && f.ok(); i++) {
+        const size_t record = cmap.offset + 4 + 8 * i;
+        const uint16_t platform = f.U16(record);
+        const uint16_t encoding = f.U16(record + 2);
+        const size_t sub = cmap.offset + f.U32(record + 4);
+        if (((platform == 3 && encoding == 1) || platform == 0) && f.U16(sub) == 4) return sub;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> TrueTypeSubset(const std::string &font, const std::vector<uint32_t> &characters) {
+    Bytes f(font);
+    const uint32_t version = f.U32(0);
+    if (version != 0x00010000 && version != Tag("true")) return std::nullopt;
+    const uint32_t table_count = f.U16(4);
+    std::map<uint32_t, Span> tables;
+    for (uint32_t i = 0; i < table_count; i++) {
+        const size_t record = 12 + 16 * size_t{i};
+        const Span span{f.U32(record + 8), f.U32(record + 12)};
+        if (!f.ok() || span.offset > font.size() || font.size() - span.offset < span.length) return std::nullopt;
+        tables[f.U32(record)] = span;
+    }
+    for (const uint32_t need : {Tag("head"), Tag("maxp"), Tag("loca"), Tag("glyf"), Tag("cmap"), Tag("hhea"), Tag("hmtx")})
+        if (tables.count(need) == 0) return std::nullopt;
+    const Span head = tables[Tag("head")];
+    const Span glyf = tables[Tag("glyf")];
+    const Span loca = tables[Tag("loca")];
+    if (head.length < 54) return std::nullopt;
+    const bool long_offsets = f.U16(head.offset + 50) != 0;
+    const uint32_t glyph_count = f.U16(tables[Tag("maxp")].offset + 4);
+    if (glyph_count == 0 || loca.length < (size_t{glyph_count} + 1) * (long_offsets ? 4 : 2)) return std::nullopt;
+    std::vector<uint32_t> offsets(size_t{glyph_count} + 1);
+    for (size_t g = 0; g <= glyph_count; g++) {
+        offsets[g] = long_offsets ? f.U32(loca.offset + 4 * g) : 2u * f.U16(loca.offset + 2 * g);
+        if (offsets[g] > glyf.length || (g > 0 && offsets[g] < offsets[g - 1])) return std::nullopt;
+    }
+    const std::optional<size_t> map = Format4Map(f, tables[Tag("cmap")]);
+    if (!map || !f.ok()) return std::nullopt;
+
+    // The glyphs shown and, for composite glyphs, the glyphs they are made of.
+    std::vector<bool> used(glyph_count, false);
+    std::vector<uint32_t> pending{0};
+    for (uint32_t c : characters) pending.push_back(MapFormat4(f, *map, c));
+    while (!pending.empty() && f.ok()) {
+        const uint32_t g = pending.back();
+        pending.pop_back();
+        if (g >= glyph_count || used[g]) continue;
+        used[g] = true;
+        const size_t start = glyf.offset + offsets[g];
+        const size_t end = glyf.offset + offsets[g + 1];
+        if (end - start < 10 || static_cast<int16_t>(f.U16(start)) >= 0) continue;
+        size_t at = start + 10;
+        for (;;) {
+            if (end - at < 4) return std::nullopt;
+            const uint16_t flags = f.U16(at);
+            pending.push_back(f.U16(at + 2));
+            at += 4 + ((flags & 0x0001) ? 4 : 2);
+            if (flags & 0x0008)
+                at += 2;
+            else if (flags & 0x0040)
+                at += 4;
+            else if (flags & 0x0080)
+                at += 8;
+            if (!(flags & 0x0020)) break;
+        }
+    }
+    if (!f.ok()) return std::nullopt;
+
+    std::string new_glyf;
+    std::string new_loca;
+    for (size_t g = 0; g <= glyph_count; g++) {
+        const uint32_t at = static_cast<uint32_t>(new_glyf.size());
+        if (long_offsets)
+            Put32(new_loca, at);
+        else
+            Put16(new_loca, at / 2);
+        if (g < glyph_count && used[g])
+            new_glyf.append(font, glyf.offset + offsets[g], offsets[g + 1] - offsets[g]);
+    }
+
+    // Tables a viewer needs to draw the glyphs; the glyph names go (a post
+    // table of format 3), layout and device tables are left out.
+    std::map<uint32_t, std::string> out;
+    for (const uint32_t keep : {Tag("head"), Tag("hhea"), Tag("maxp"), Tag("hmtx"), Tag("cmap"), Tag("cvt "),
+                                Tag("fpgm"), Tag("prep"), Tag("OS/2"), Tag("name")})
+        if (auto t = tables.find(keep); t != tables.end()) out[keep] = font.substr(t->second.offset, t->second.length);
+    if (auto post = tables.find(Tag("post")); post != tables.end() && post->second.length >= 32) {
+        std::string p = font.substr(post->second.offset, 32);
+        Set32(p, 0, 0x00030000);
+        out[Tag("post")] = p;
+    }
+    out[Tag("glyf")] = std::move(new_glyf);
+    out[Tag("loca")] = std::move(new_loca);
+    Set32(out[Tag("head")], 8, 0);
+
+    const uint32_t n = static_cast<uint32_t>(out.size());
+    uint32_t selector = 0;
+    while ((2u << selector) <= n) selector++;
+    const uint32_t range = 16u << selector;
+    std::string file;
+    Put32(file, 0x00010000);
+    Put16(file, n);
+    Put16(file, range);
+    Put16(file, selector);
+    Put16(file, n * 16 - range);
+    size_t data = 12 + 16 * size_t{n};
+    size_t head_at = 0;
+    for (const auto &[tag, bytes] : out) {
+        Put32(file, tag);
+        Put32(file, CheckSum(bytes, 0, bytes.size()));
+        Put32(file, static_cast<uint32_t>(data));
+        Put32(file, static_cast<uint32_t>(bytes.size()));
+        if (tag == Tag("head")) head_at = data;
+        data += (bytes.size() + 3) & ~size_t{3};
+    }
+    for (const auto &[tag, bytes] : out) {
+        file += bytes;
+        file.append((4 - bytes.size() % 4) % 4, '\0');
+    }
+    Set32(file, head_at + 8, 0xB1B0AFBAu - CheckSum(file, 0, file.size()));
+    return file;
+}
