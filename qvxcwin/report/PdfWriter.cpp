@@ -130,6 +130,14 @@ std::string Differences() {
 struct PdfWriter::Font {
     uint32_t object = 0;
     uint16_t widths[256] = {};
+
+    // Each code's advance as libharu counts it, in thousandths.
+    void Measure(HPDF_Font font) {
+        for (unsigned code = 0; code < 256; code++) {
+            const HPDF_BYTE b = static_cast<HPDF_BYTE>(code);
+            widths[code] = static_cast<uint16_t>(HPDF_Font_TextWidth(font, &b, 1).width);
+        }
+    }
 };
 
 std::optional<JpegHeader> ReadJpegHeader(const std::string &bytes) {
@@ -229,10 +237,7 @@ int PdfWriter::LoadTrueType(const std::string &file) {
     HPDF_Font f = name != nullptr ? HPDF_GetFont(metrics, name, "CP1250") : nullptr;
     if (f != nullptr) {
         base = name;
-        for (unsigned code = 0; code < 256; code++) {
-            const HPDF_BYTE b = static_cast<HPDF_BYTE>(code);
-            font.widths[code] = static_cast<uint16_t>(HPDF_Font_TextWidth(f, &b, 1).width);
-        }
+        font.Measure(f);
         box = HPDF_Font_GetBBox(f);
         ascent = HPDF_Font_GetAscent(f);
         descent = HPDF_Font_GetDescent(f);
@@ -264,19 +269,8 @@ int PdfWriter::LoadTrueType(const std::string &file) {
     Out("<</Type/FontDescriptor/FontName" + Name(tagged) + descriptor);
     std::string widths;
     for (unsigned code = 32; code < 256; code++) widths += std::to_string(font.widths[code]) + (code % 16 == 15 ? "\n" : " ");
-    const uint32_t encoding = NewObject();
-    StartObject(encoding);
-    Out(Differences() + "\nendobj\n");
-    const uint32_t to_unicode = NewObject();
-    WriteStream(to_unicode, "", ToUnicodeCMap(), true);
-    font.object = NewObject();
-    StartObject(font.object);
-    Out("<</Type/Font/Subtype/TrueType/BaseFont" + Name(tagged) + "/FirstChar 32/LastChar 255/Widths[" + widths +
-        "]/FontDescriptor " + Ref(descriptor_object) + "/Encoding " + Ref(encoding) + "/ToUnicode " +
-        Ref(to_unicode) + ">>\nendobj\n");
-    if (m_error != 0) return -1;
-    m_fonts.push_back(font);
-    return static_cast<int>(m_fonts.size() - 1);
+    return AddFont(font, "/Subtype/TrueType/BaseFont" + Name(tagged) + "/FirstChar 32/LastChar 255/Widths[" + widths +
+                             "]/FontDescriptor " + Ref(descriptor_object));
 }
 
 int PdfWriter::StandardFont(const char *name) {
@@ -284,14 +278,13 @@ int PdfWriter::StandardFont(const char *name) {
     if (metrics == nullptr) return -1;
     Font font;
     HPDF_Font f = HPDF_GetFont(metrics, name, "CP1250");
-    if (f != nullptr) {
-        for (unsigned code = 0; code < 256; code++) {
-            const HPDF_BYTE b = static_cast<HPDF_BYTE>(code);
-            font.widths[code] = static_cast<uint16_t>(HPDF_Font_TextWidth(f, &b, 1).width);
-        }
-    }
+    if (f != nullptr) font.Measure(f);
     HPDF_Free(metrics);
     if (f == nullptr) return -1;
+    return AddFont(font, "/Subtype/Type1/BaseFont" + Name(name));
+}
+
+int PdfWriter::AddFont(Font font, const std::string &description) {
     const uint32_t encoding = NewObject();
     StartObject(encoding);
     Out(Differences() + "\nendobj\n");
@@ -299,8 +292,8 @@ int PdfWriter::StandardFont(const char *name) {
     WriteStream(to_unicode, "", ToUnicodeCMap(), true);
     font.object = NewObject();
     StartObject(font.object);
-    Out("<</Type/Font/Subtype/Type1/BaseFont" + Name(name) + "/Encoding " + Ref(encoding) + "/ToUnicode " +
-        Ref(to_unicode) + ">>\nendobj\n");
+    Out("<</Type/Font" + description + "/Encoding " + Ref(encoding) + "/ToUnicode " + Ref(to_unicode) +
+        ">>\nendobj\n");
     if (m_error != 0) return -1;
     m_fonts.push_back(font);
     return static_cast<int>(m_fonts.size() - 1);

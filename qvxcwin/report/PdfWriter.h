@@ -73,7 +73,8 @@ private:
     void WriteStream(uint32_t id, const std::string &dict, const std::string &data, bool deflate,
                      const std::string &extra = {});
     void EndPage();
-    void WriteFont(const Font &font);
+    // The font's dictionary with the shared CP1250 encoding and text map.
+    int AddFont(Font font, const std::string &description);
     void Out(const std::string &bytes);
     void Out(const char *bytes, size_t size);
     void Flush();
