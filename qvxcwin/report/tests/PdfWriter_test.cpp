@@ -222,3 +222,29 @@ TEST(PdfWriter, AFailedWriteIsReportedAndStopsThePages) {
     EXPECT_NE(0, pdf.Finish());
     close(fd);
 }
+
+// A page tree longer than the writer's output buffer, as a long
+// measurements table makes.
+TEST(PdfWriter, ThousandsOfPagesInOneTree) {
+    TempFolder folder;
+    const std::string path = folder / "long.pdf";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    PdfWriter pdf(595, 841);
+    ASSERT_TRUE(pdf.Begin(fd));
+    const int font = pdf.StandardFont("Helvetica");
+    for (int i = 1; i <= 6000; i++) {
+        ASSERT_TRUE(pdf.NewPage());
+        pdf.SetFont(font, 8);
+        pdf.BeginText();
+        pdf.TextOut(40, 800, "Strona " + std::to_string(i));
+        pdf.EndText();
+    }
+    ASSERT_EQ(0, pdf.Finish());
+    close(fd);
+    int status = -1;
+    RunTool("qpdf --check '" + path + "'", &status);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("6000\n", RunTool("qpdf --show-npages '" + path + "'"));
+    EXPECT_EQ("Strona 5999\n", RunTool("pdftotext -f 5999 -l 5999 -raw '" + path + "' -").substr(0, 12));
+}
