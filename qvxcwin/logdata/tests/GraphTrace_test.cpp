@@ -397,7 +397,7 @@ TEST_F(Trace, OnePointIsASquareAndAFlatAxisDrawsNothing) {
 // breaks a column's run (invalid and NaN values, pauses, values beyond the
 // plot, the window's edges), with the value ranges guessed from the
 // statistics counted over the window or not at all.
-TEST(TracedRecords, APictureDrawsWhatTheWholeSeriesDraws) {
+TEST(GraphPicture, APictureDrawsWhatTheWholeSeriesDraws) {
     enum Guess { kCounted, kNone };
     const struct {
         const char *what;
@@ -507,7 +507,7 @@ TEST(TracedRecords, APictureDrawsWhatTheWholeSeriesDraws) {
 
 // Times that do not rise from record to record are not read for a picture:
 // the series is loaded whole (Refresh).
-TEST(TracedRecords, TimesThatDoNotRiseAreLoadedWhole) {
+TEST(GraphPicture, TimesThatDoNotRiseAreLoadedWhole) {
     auto log = MemoryLog();
     std::vector<std::pair<uint32_t, uint32_t>> records;
     for (uint32_t i = 0; i < 5000; i++) records.push_back({kT0 + i - (i == 3000 ? 1 : 0), 200 + i % 50});
