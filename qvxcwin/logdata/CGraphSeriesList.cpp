@@ -212,6 +212,42 @@ void CGraphSeriesList::LoadPoints(CLogData &log, int64_t start_time) {
     }
 }
 
+void CGraphSeriesList::LoadPoints(CLogData &log, int64_t start_time, GraphSeries &s,
+                                  const std::vector<qdm_cell_t> &cells, double value_lo, double value_hi,
+                                  int64_t latest) {
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.points.Clear();
+    s.loaded = true;
+    s.start_time = start_time > 1 ? start_time : 1;
+    s.last_time = 0;
+    s.value_lo = 0;
+    s.value_hi = -1;
+    s.in_order = true;
+    s.order_size = 0;
+    qdb_entry_t *entry = log.FindEntry(QDM_RECORDS, s.name.c_str());
+    if (entry == nullptr || !GraphSeriesHasValues(s.descriptor)) return;
+    GraphPoints &points = s.points;
+    try {
+        with_raw_decoder(s.descriptor.type, [&](auto decode) {
+            const SeriesValues<decltype(decode)> rule(s.descriptor, decode);
+            points.Reserve(cells.size(), GraphPoints::WidthFor(static_cast<int>(entry->elem_size) - 4), &rule);
+            for (size_t k = 0; k < cells.size(); k += UINT32_MAX) {
+                const size_t n = std::min<size_t>(cells.size() - k, UINT32_MAX);
+                points.AppendRun(QdmCellRun{cells.data() + k, static_cast<uint32_t>(n)});
+            }
+            points.Finish();
+        });
+    } catch (const std::bad_alloc &) {
+        points.Clear();
+        log.Check(ERR_NOT_ENOUGH_MEMORY);
+    }
+    s.value_lo = value_lo;
+    s.value_hi = value_hi;
+    s.last_time = latest;
+    s.in_order = points.InOrder();
+    s.order_size = points.size();
+}
+
 void CGraphSeriesList::AttachAxis(GraphSeries *s) {
     const qdm_descriptor_t &d = s->descriptor;
     if (d.type[0] == '\0') return;

@@ -128,6 +128,10 @@ public:
     void CopyFrom(const CGraphSeriesList &other);
     // Loads every record of every series (whatever the start time).
     void LoadPoints(CLogData &log, int64_t start_time);
+    // Loads one series from records already read (all or some of its own,
+    // in rising time), with the value range and latest time of all of them.
+    void LoadPoints(CLogData &log, int64_t start_time, GraphSeries &series, const std::vector<qdm_cell_t> &cells,
+                    double value_lo, double value_hi, int64_t latest);
     void AttachAxis(GraphSeries *series);
 
     std::vector<std::unique_ptr<GraphAxis>> axes;

@@ -9,6 +9,7 @@
 
 #include "common/sys.h"
 #include "common/time_calendar.h"
+#include "qvxcwin/logdata/GraphTrace.h"
 #include "qvxcwin/logdata/LogDataStatistics.h"
 #include "qvxcwin/logdata/qdm_decode.h"
 
@@ -152,6 +153,48 @@ void GraphModel::ReloadData() {
     if (m_logData != nullptr) m_seriesList.LoadPoints(*m_logData, m_timeFrom);
     ComputeAxisRanges();
     ComputeSeriesStatistics();
+}
+
+bool GraphModel::LoadForPicture(GraphTextMeasure &measure, const GraphRect &page) {
+    if (m_logData == nullptr) return false;
+    std::lock_guard<std::mutex> hold(m_lock);
+    // The statistics' least and greatest value over the same range are
+    // the values' range when the range holds all the records.
+    for (auto &s : m_seriesList.series) {
+        s->value_lo = 0;
+        s->value_hi = -1;
+        if (s->kind != QDM_RECORDS || !GraphSeriesHasValues(s->descriptor)) continue;
+        for (const CountedSeriesStatistics &c : m_countedStatistics) {
+            if (c.name != s->name || c.from != m_timeFrom || c.to != m_timeTo || !c.counted) continue;
+            with_raw_decoder(s->descriptor.type, [&](auto decode) {
+                s->value_lo = decode(c.figures.minimum);
+                s->value_hi = decode(c.figures.maximum);
+            });
+        }
+    }
+    TraceFrame loaded;
+    for (int round = 0; round < 3; round++) {
+        ComputeAxisRanges();
+        ComputeSeriesStatistics();
+        EnsureMinimumSpan();
+        BuildTitle();
+        CalcLayout(measure, page);
+        UpdateScrollBar();
+        const TraceFrame frame = CurrentTraceFrame(*this);
+        if (round > 0 && frame == loaded) return true;
+        // The guess was wrong: the ranges are known now, a second pass
+        // loads for the final layout.
+        if (round == 2) return false;
+        loaded = frame;
+        for (auto &s : m_seriesList.series) {
+            if (s->kind != QDM_RECORDS) continue;
+            TracedRecords records;
+            if (!CollectTracedRecords(*m_logData, *this, *s, &records)) return false;
+            m_seriesList.LoadPoints(*m_logData, m_timeFrom, *s, records.cells, records.value_lo, records.value_hi,
+                                    records.latest);
+        }
+    }
+    return false;
 }
 
 void GraphModel::ComputeAxisRanges() {

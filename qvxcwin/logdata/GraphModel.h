@@ -226,6 +226,13 @@ public:
     void SetWaitingForData(bool on);
 
     void ReloadData();
+    // For a picture drawn once on a known page (a report's graph), instead
+    // of Refresh: each series keeps only the records its trace draws from
+    // on that page (CollectTracedRecords), found in one pass over the log
+    // with the layout the measure gives; the value ranges are first taken
+    // from m_countedStatistics and the layout checked after the pass.
+    // False when a series cannot be loaded so; then Refresh.
+    bool LoadForPicture(GraphTextMeasure &measure, const GraphRect &page);
     void ComputeAxisRanges();
     void ComputeSeriesStatistics();
     static void ComputeSeriesFlags(GraphSeries &series, const qdm_descriptor_t &descriptor);

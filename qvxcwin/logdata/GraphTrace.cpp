@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "qvxcwin/logdata/qdm_decode.h"
+#include "qvxcwin/logdata/qdm_scan.h"
 
 namespace {
 
@@ -109,6 +110,19 @@ struct InsideRun {
     }
 };
 
+// The pixel row of a value (scaled to the axis's decimals) on the plot.
+struct Rows {
+    double data_min, range;
+    int height, bottom;
+    // Far outside the plot (and NaN) ends at a bound, so that no cast overflows.
+    int Y(double v) const {
+        double h = (v - data_min) * height / range;
+        if (!(h > -1e9)) h = -1e9;
+        if (h > 1e9) h = 1e9;
+        return bottom - static_cast<int>(h);
+    }
+};
+
 struct Segment {
     bool valid1 = false, valid2 = false;
     int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
@@ -189,13 +203,8 @@ SeriesTraceEnd trace(const GraphModel &m, const GraphSeries &series, GraphCanvas
     }
     const QdmValues values(series.descriptor);
     const SegmentStyle style{l.plot_top, l.plot_height, series.axis_mode, m.m_penWidth, m.m_lineWidthMult};
-    // Far outside the plot (and NaN) ends at a bound, so that no cast overflows.
-    auto y_of = [&](double v) {
-        double h = (v - data_min) * l.plot_height / S;
-        if (!(h > -1e9)) h = -1e9;
-        if (h > 1e9) h = 1e9;
-        return l.plot_bottom - static_cast<int>(h);
-    };
+    const Rows rows{data_min, S, l.plot_height, l.plot_bottom};
+    auto y_of = [&](double v) { return rows.Y(v); };
 
     // A flat axis draws nothing at all.
     if (S < 1) return end;
@@ -470,4 +479,297 @@ SeriesTraceEnd TraceSeries(const GraphModel &model, const GraphSeries &series, G
         end = trace(model, series, canvas, shortcuts, decode);
     });
     return end;
+}
+
+TraceFrame CurrentTraceFrame(const GraphModel &m) {
+    const GraphLayout &l = m.m_layout;
+    TraceFrame f{m.m_scrollPos,  l.span,          l.plot_left, l.plot_width, l.plot_top, l.plot_bottom,
+                 l.plot_height, int64_t{m.Options().draw_point} * 60, {}};
+    for (const auto &a : m.m_seriesList.axes) f.axes.emplace_back(a->data_min, a->data_max);
+    return f;
+}
+
+namespace {
+
+// The pass of CollectTracedRecords over one series: what it keeps, as
+// ranges of records to read again and the cells kept of each group.
+template <class Decode>
+class TracedPass {
+public:
+    struct Piece {
+        uint32_t first = 0, count = 0;  // records kept whole
+        size_t cells = 0, kept = 0;     // else the group's cells kept
+    };
+
+    TracedPass(const GraphModel &m, const GraphSeries &s, Decode decode, TracedRecords *out)
+        : decode_(decode), values_(s.descriptor), out_(*out),
+          columns_(m.m_scrollPos, m.m_layout.span, m.m_layout.plot_left, m.m_layout.plot_width) {
+        const GraphLayout &l = m.m_layout;
+        const GraphAxis &a = *s.axis;
+        const double range = static_cast<double>(int64_t{a.data_max} - a.data_min);
+        rows_ = {static_cast<double>(a.data_min), range, l.plot_height, l.plot_bottom};
+        for (int d = GraphSeriesScaleDecimals(s.descriptor); d < a.decimals; d++) factor_ *= 10;
+        pos_ = m.m_scrollPos;
+        end_ = m.m_scrollPos + l.span;
+        top_ = l.plot_top;
+        bottom_ = l.plot_bottom;
+        gap_ = int64_t{m.Options().draw_point} * 60;
+        // A flat axis draws nothing; an empty plot has no columns.
+        reduce_ = range >= 1 && l.span > 0 && l.plot_width > 0;
+    }
+
+    // Records [index, index + run.size()); false on a time not later than
+    // the one before.
+    template <class Run>
+    bool AddRun(const Run &run, uint32_t index) {
+        const uint32_t n = run.size();
+        for (uint32_t i = 0; i < n; i++) {
+            if (open_) {
+                i = Skim(run, i, index);
+                if (i == n) break;
+            }
+            if (!Add(run.time(i), run.value(i), index + i)) return false;
+        }
+        return true;
+    }
+
+    void Finish() {
+        Close(false);
+        Flush();
+        if (lo_ <= hi_) {
+            out_.value_lo = lo_;
+            out_.value_hi = hi_;
+        }
+    }
+
+    std::vector<Piece> pieces;
+    std::vector<qdm_cell_t> cells;
+
+private:
+    struct Kept {
+        qdm_cell_t cell;
+        uint32_t index;
+    };
+
+    // From run[i] on, the plain points that stay in the open group's
+    // column: the group's last point, and its extremes where they widen
+    // it, in locals (the compiler keeps them in registers). Returns the
+    // first point that does not stay.
+    template <class Run>
+    uint32_t Skim(const Run &run, uint32_t i, uint32_t index) {
+        const uint32_t n = run.size();
+        const int64_t last_time = std::min(columns_.High(), end_), gap = gap_;
+        const QdmValues valid = values_;
+        const Rows rows = rows_;
+        const double factor = factor_;
+        const int top = top_, bottom = bottom_;
+        double lo = group_lo_, hi = group_hi_;
+        int y_top = y_top_, y_bottom = y_bottom_;
+        uint32_t highest = UINT32_MAX, lowest = UINT32_MAX;
+        int64_t before = before_;
+        uint32_t k = i;
+        for (; k < n; k++) {
+            const int64_t t = qdm_time(run.time(k));
+            const uint32_t raw = run.value(k);
+            if (!(t > before && t - before <= gap && t <= last_time && valid.Valid(raw))) break;
+            const double v = decode_(raw);
+            if (!(v >= lo && v <= hi)) {
+                // Beyond the values seen (or NaN): its row, which may be
+                // the group's highest or lowest.
+                const int y = rows.Y(v * factor);
+                if (y < top || y > bottom) break;
+                if (v < lo) {
+                    lo = v;
+                    if (y > y_bottom) y_bottom = y, lowest = k;
+                } else {
+                    hi = v;
+                    if (y < y_top) y_top = y, highest = k;
+                }
+            }
+            before = t;
+        }
+        if (k > i) {
+            auto kept = [&](uint32_t j) { return Kept{{run.time(j), run.value(j)}, index + j}; };
+            if (!paired_) second_ = kept(i);
+            paired_ = true;
+            last_ = kept(k - 1);
+            if (highest != UINT32_MAX) highest_ = kept(highest);
+            if (lowest != UINT32_MAX) lowest_ = kept(lowest);
+            group_lo_ = lo;
+            group_hi_ = hi;
+            lo_ = std::min(lo_, lo);
+            hi_ = std::max(hi_, hi);
+            y_top_ = y_top;
+            y_bottom_ = y_bottom;
+            before_ = before;
+            out_.latest = std::max(out_.latest, before);
+        }
+        return k;
+    }
+
+    bool Add(uint32_t raw_time, uint32_t raw, uint32_t index) {
+        const int64_t t = qdm_time(raw_time);
+        if (have_ && t <= before_) return false;
+        out_.latest = std::max(out_.latest, t);
+        const bool valid = values_.Valid(raw);
+        double v = 0;
+        if (valid) {
+            v = decode_(raw);
+            if (v < lo_) lo_ = v;
+            if (v > hi_) hi_ = v;
+        }
+        const bool inside = reduce_ && t >= pos_ && t <= end_;
+        bool plain = false;
+        int x = 0, y = 0;
+        if (inside) {
+            x = columns_.X(t);
+            if (valid && v == v && have_ && t - before_ <= gap_) {
+                y = rows_.Y(v * factor_);
+                plain = y >= top_ && y <= bottom_;
+            }
+        }
+        // What may stand beside a group: a plain point of another column
+        // or an invalid one (each starts a new run of the trace).
+        const bool bounds = inside && (plain ? !open_ || x != column_x_ : !valid);
+        if (open_ && (!plain || x != column_x_)) Close(bounds);
+        const Kept here{{raw_time, raw}, index};
+        if (plain) {
+            if (!open_) {
+                open_ = true;
+                column_x_ = x;
+                first_ = second_ = highest_ = lowest_ = here;
+                paired_ = false;
+                y_top_ = y_bottom_ = y;
+                group_lo_ = group_hi_ = v;
+                follows_bound_ = before_bounds_;
+            } else {
+                if (!paired_) second_ = here;
+                paired_ = true;
+                if (y < y_top_) y_top_ = y, highest_ = here;
+                if (y > y_bottom_) y_bottom_ = y, lowest_ = here;
+                group_lo_ = std::min(group_lo_, v);
+                group_hi_ = std::max(group_hi_, v);
+            }
+            last_ = here;
+        } else if (t < pos_) {
+            // A trace walks from the point before the point before its
+            // window to the first point after it.
+            if (!whole_) whole_first_ = index;
+            whole_ = true;
+            whole_first_ = std::max(whole_first_, index > 0 ? index - 1 : 0);
+            whole_end_ = index + 1;
+        } else if (t <= end_ || after_++ < 2) {
+            Keep(index, index + 1);
+        }
+        before_bounds_ = inside && (plain || !valid);
+        before_ = t;
+        have_ = true;
+        return true;
+    }
+
+    // Records [first, end) kept whole, after those kept so far.
+    void Keep(uint32_t first, uint32_t end) {
+        if (whole_ && whole_end_ == first) {
+            whole_end_ = end;
+            return;
+        }
+        Flush();
+        whole_ = true;
+        whole_first_ = first;
+        whole_end_ = end;
+    }
+
+    void Flush() {
+        if (whole_) pieces.push_back({whole_first_, whole_end_ - whole_first_, 0, 0});
+        whole_ = false;
+    }
+
+    // The group ends; next_bounds: the point after it may stand beside it.
+    void Close(bool next_bounds) {
+        if (!open_) return;
+        open_ = false;
+        if (!follows_bound_ || !next_bounds) {
+            Keep(first_.index, last_.index + 1);
+            return;
+        }
+        Flush();
+        Kept keep[5] = {first_, second_, highest_, lowest_, last_};
+        std::sort(keep, keep + 5, [](const Kept &a, const Kept &b) { return a.index < b.index; });
+        Piece piece{0, 0, cells.size(), 0};
+        for (int k = 0; k < 5; k++)
+            if (k == 0 || keep[k].index != keep[k - 1].index) cells.push_back(keep[k].cell);
+        piece.kept = cells.size() - piece.cells;
+        pieces.push_back(piece);
+    }
+
+    Decode decode_;
+    QdmValues values_;
+    TracedRecords &out_;
+    Columns columns_;
+    Rows rows_{};
+    double factor_ = 1;
+    int64_t pos_ = 0, end_ = 0, gap_ = 0;
+    int top_ = 0, bottom_ = 0;
+    bool reduce_ = false;
+    double lo_ = INFINITY, hi_ = -INFINITY;
+    bool have_ = false;
+    int64_t before_ = 0;
+    // Whether a group may follow the point before.
+    bool before_bounds_ = false;
+    int after_ = 0;  // points kept after the window
+    // Records kept whole, not yet a piece.
+    bool whole_ = false;
+    uint32_t whole_first_ = 0, whole_end_ = 0;
+    // The open group: plain points of one column in a row, the first two
+    // (its first line), the first at their highest and lowest rows and the
+    // last, the range of
+    // their values, and whether the point before them may stand beside them.
+    bool open_ = false;
+    int column_x_ = 0;
+    Kept first_{}, second_{}, highest_{}, lowest_{}, last_{};
+    bool paired_ = false;  // second_ is set
+    int y_top_ = 0, y_bottom_ = 0;
+    double group_lo_ = 0, group_hi_ = 0;
+    bool follows_bound_ = false;
+};
+
+}  // namespace
+
+bool CollectTracedRecords(CLogData &log, const GraphModel &m, const GraphSeries &s, TracedRecords *out) {
+    *out = TracedRecords{};
+    const qdm_descriptor_t &d = s.descriptor;
+    // Only a measured line's runs are columns: a threshold's dashes and a
+    // step series' corners need every point.
+    if (s.kind != QDM_RECORDS || s.axis == nullptr || s.style == 1 || s.axis_mode == 5 || s.axis_mode == 6 ||
+        !GraphSeriesHasValues(d))
+        return false;
+    qdb_entry_t *entry = log.FindEntry(QDM_RECORDS, s.name.c_str());
+    if (entry == nullptr) return false;
+    bool rising = true;
+    with_raw_decoder(d.type, [&](auto decode) {
+        TracedPass<decltype(decode)> pass(m, s, decode, out);
+        uint32_t index = 0;
+        const int rc = qdm_scan_runs(&log, entry, 0, entry->count, [&](const auto &run) {
+            if (!pass.AddRun(run, index)) {
+                rising = false;
+                return 1;
+            }
+            index += run.size();
+            return 0;
+        });
+        if (!rising) return;
+        log.Check(rc);
+        pass.Finish();
+        size_t total = 0;
+        for (const auto &p : pass.pieces) total += p.count + p.kept;
+        out->cells.resize(total);
+        qdm_cell_t *at = out->cells.data();
+        for (const auto &p : pass.pieces) {
+            if (p.count > 0) log.Check(qdm_record_read_cells(&log, entry, p.first, p.count, at));
+            std::copy_n(pass.cells.data() + p.cells, p.kept, at + p.count);
+            at += p.count + p.kept;
+        }
+    });
+    if (!rising) *out = TracedRecords{};
+    return rising;
 }

@@ -3,6 +3,8 @@
 // pixel-column runs that make a long series cost about one line per column.
 #pragma once
 
+#include <vector>
+
 #include "qvxcwin/logdata/GraphModel.h"
 
 // Where a series is drawn, in its own colour and pen.
@@ -35,3 +37,32 @@ struct TraceShortcuts {
 // scroll position and options.
 SeriesTraceEnd TraceSeries(const GraphModel &model, const GraphSeries &series, GraphCanvas &canvas,
                            TraceShortcuts shortcuts = {});
+
+// What a trace reads besides the points: the plot, the scroll position and
+// visible span, the axes' ranges and the pause that breaks a line.
+struct TraceFrame {
+    int64_t pos = 0, span = 0;
+    int left = 0, width = 0, top = 0, bottom = 0, height = 0;
+    int64_t gap_limit = 0;
+    std::vector<std::pair<int, int>> axes;  // data_min, data_max
+    bool operator==(const TraceFrame &) const = default;
+};
+TraceFrame CurrentTraceFrame(const GraphModel &model);
+
+// The records of a series from which its trace in the model's current frame
+// draws the same picture, read in one pass over the log. A pixel column
+// whose points, and the points on either side of it, are all valid, within
+// the window and the plot and no pause apart keeps its first two and its
+// last point and the first that reaches its highest and its lowest pixel
+// row; every other record is kept. A picture drawn once (a report's) thus
+// never holds a long series' points.
+struct TracedRecords {
+    std::vector<qdm_cell_t> cells;
+    // The least and greatest decoded valid value of all the records, as
+    // GraphPoints finds them (lo > hi: none).
+    double value_lo = 0, value_hi = -1;
+    int64_t latest = 0;
+};
+// False when the times do not rise from record to record (such a series
+// is loaded whole), or the series is not a measured one with an axis.
+bool CollectTracedRecords(CLogData &log, const GraphModel &model, const GraphSeries &series, TracedRecords *out);

@@ -25,11 +25,17 @@ wxImage PainterGraphRenderer::Render(CLogData &log, const std::vector<std::strin
     for (const std::string &name : series)
         m.m_seriesList.AddSeries(log, 0, name.c_str(), PickGraphColor(nullptr, &m.m_seriesList));
     if (m.m_seriesList.series.empty() || size.x <= 0 || size.y <= 0) return wxImage();
-    m.Refresh();
-    m.EnsureMinimumSpan();
     wxBitmap bitmap(size, 24);
     {
         wxMemoryDC dc(bitmap);
+        // The picture is drawn once: its series are read for its own
+        // layout, in the painter's font, not loaded whole.
+        dc.SetFont(GraphFont());
+        DcTextMeasure measure(dc);
+        if (!m.LoadForPicture(measure, {0, 0, size.x, size.y})) {
+            m.Refresh();
+            m.EnsureMinimumSpan();
+        }
         DrawGraph(m, dc, {wxRect(size), false, 96});
     }
     return bitmap.ConvertToImage();

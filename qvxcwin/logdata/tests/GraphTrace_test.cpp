@@ -390,3 +390,136 @@ TEST_F(Trace, OnePointIsASquareAndAFlatAxisDrawsNothing) {
     EXPECT_TRUE(r.squares.empty());
     EXPECT_EQ(-1, end.x);
 }
+
+// A picture drawn once (a report's graph) loads of each series only the
+// records its trace on that page draws from, in one pass over the log: the
+// very lines, squares and line ends of the series loaded whole, whatever
+// breaks a column's run (invalid and NaN values, pauses, values beyond the
+// plot, the window's edges), with the value ranges guessed from the
+// statistics counted over the window or not at all.
+TEST(GraphPicture, APictureDrawsWhatTheWholeSeriesDraws) {
+    enum Guess { kCounted, kNone };
+    const struct {
+        const char *what;
+        const char *descriptor;
+        std::function<uint32_t(uint32_t i, std::mt19937 &r)> value;
+        std::function<uint32_t(uint32_t i)> time;
+        uint32_t count;
+        Guess guess;
+        int64_t from, to;  // the window within the records; 0: all of them
+        bool few;          // many points a column, on the plot: few kept
+    } cases[] = {
+        {"a slow wave, an invalid value now and then", kX31,
+         [](uint32_t i, std::mt19937 &) {
+             return i % 5000 == 4999 ? 0x7fffu : static_cast<uint32_t>(200 + 80 * std::sin(i / 700.0));
+         },
+         [](uint32_t i) { return kT0 + 10 * i; }, 200000, kCounted, 0, 0, true},
+        {"random, invalid runs, pauses", kX31,
+         [](uint32_t i, std::mt19937 &r) { return i % 3001 < 3 ? 0x7fffu : 300 + r() % 400; },
+         [](uint32_t i) { return kT0 + 5 * i + (i > 70000 ? 7200 : 0) + (i > 90000 ? 4000 : 0); }, 150000, kNone,
+         0, 0, true},
+        {"beyond the descriptor's limits (off the plot)", kX31,
+         [](uint32_t i, std::mt19937 &r) {
+             return static_cast<uint32_t>(static_cast<uint16_t>(
+                 static_cast<int>(3000 + 4000 * std::sin(i / 1900.0)) + static_cast<int>(r() % 300)));
+         },
+         [](uint32_t i) { return kT0 + 3 * i; }, 120000, kCounted, kT0 + 60000, kT0 + 300000, false},
+        {"floats with NaN, a zoomed window", "f3.1|\xb0" "C|888.8|6|4|||7fffffff|4",
+         [](uint32_t i, std::mt19937 &r) {
+             return i % 9000 == 1 ? 0x7fc00000u : qdm_float_bits(static_cast<float>(30 + r() % 40) + 0.5f);
+         },
+         [](uint32_t i) { return kT0 + 2 * i; }, 100000, kCounted, kT0 + 50000, kT0 + 120000, true},
+        {"flat stretches, a few points a column", kX31, [](uint32_t i, std::mt19937 &) { return 400u + (i / 300) * 7; },
+         [](uint32_t i) { return kT0 + 60 * i; }, 3000, kCounted, 0, 0, false},
+    };
+    const GraphRect page{0, 0, 1030, 400};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto log = MemoryLog();
+        std::mt19937 random(11);
+        for (const char *name : {"a", "b"}) {
+            std::vector<std::pair<uint32_t, uint32_t>> records;
+            for (uint32_t i = 0; i < c.count; i++) records.push_back({c.time(i), c.value(i + (*name - 'a') * 977, random)});
+            AddRecords(*log, name, c.descriptor, records);
+        }
+        GraphModel whole, picture;
+        for (GraphModel *m : {&whole, &picture}) {
+            m->m_logData = log.get();
+            m->m_timeFrom = c.from != 0 ? c.from : kT0;
+            m->m_timeTo = c.to != 0 ? c.to : c.time(c.count - 1);
+            m->m_seriesList.AddSeries(*log, 0, "a", 0xff);
+            m->m_seriesList.AddSeries(*log, 0, "b", 0xff00);
+        }
+        for (const char *name : {"a", "b"}) {
+            if (c.guess == kNone) break;
+            const qdb_entry_t *e = log->FindEntry(QDM_RECORDS, name);
+            qdm_descriptor_t d;
+            ASSERT_EQ(0, qdm_descriptor_parse(&d, e->text));
+            CountedSeriesStatistics counted;
+            counted.name = name;
+            counted.from = picture.m_timeFrom;
+            counted.to = picture.m_timeTo;
+            counted.energy = picture.Options().data.mkt_activation_energy;
+            counted.gas = picture.Options().data.mkt_gas_constant;
+            counted.with_mkt = true;
+            counted.counted = ComputeSeriesStatistics(*log, e, d, counted.from, counted.to, &counted.figures, true,
+                                                      picture.Options().data);
+            picture.m_countedStatistics.push_back(counted);
+        }
+        whole.Refresh();
+        whole.EnsureMinimumSpan();
+        CellMeasure measure;
+        ASSERT_TRUE(picture.LoadForPicture(measure, page));
+        ASSERT_EQ(GraphDrawCase::Plot, whole.BeginDraw(measure, page, false, 96));
+        ASSERT_EQ(GraphDrawCase::Plot, picture.BeginDraw(measure, page, false, 96));
+        EXPECT_EQ(CurrentTraceFrame(whole), CurrentTraceFrame(picture));
+        for (size_t k = 0; k < 2; k++) {
+            const GraphSeries &w = *whole.m_seriesList.series[k], &p = *picture.m_seriesList.series[k];
+            EXPECT_EQ(w.value_lo, p.value_lo);
+            EXPECT_EQ(w.value_hi, p.value_hi);
+            EXPECT_EQ(w.last_time, p.last_time);
+            EXPECT_EQ(w.stat_min, p.stat_min);
+            EXPECT_EQ(w.stat_max, p.stat_max);
+            RecordingCanvas a, b;
+            const SeriesTraceEnd whole_end = TraceSeries(whole, w, a);
+            const SeriesTraceEnd picture_end = TraceSeries(picture, p, b);
+            ASSERT_EQ(a.out.lines.size(), b.out.lines.size());
+            for (size_t i = 0; i < a.out.lines.size(); i++) {
+                const auto &l = a.out.lines[i], &m = b.out.lines[i];
+                ASSERT_TRUE(l.x1 == m.x1 && l.y1 == m.y1 && l.x2 == m.x2 && l.y2 == m.y2) << "line " << i;
+            }
+            ASSERT_EQ(a.out.squares.size(), b.out.squares.size());
+            for (size_t i = 0; i < a.out.squares.size(); i++) {
+                const auto &q = a.out.squares[i], &r = b.out.squares[i];
+                ASSERT_TRUE(q.left == r.left && q.top == r.top && q.side == r.side) << "square " << i;
+            }
+            EXPECT_EQ(whole_end.x, picture_end.x);
+            EXPECT_EQ(whole_end.y, picture_end.y);
+            // A column of many points keeps a few.
+            if (c.few) {
+                EXPECT_LT(p.points.size(), w.points.size() / 10);
+            }
+        }
+        picture.EndDraw();
+        whole.EndDraw();
+    }
+}
+
+// Times that do not rise from record to record are not read for a picture:
+// the series is loaded whole (Refresh).
+TEST(GraphPicture, TimesThatDoNotRiseAreLoadedWhole) {
+    auto log = MemoryLog();
+    std::vector<std::pair<uint32_t, uint32_t>> records;
+    for (uint32_t i = 0; i < 5000; i++) records.push_back({kT0 + i - (i == 3000 ? 1 : 0), 200 + i % 50});
+    AddRecords(*log, "a", kX31, records);
+    GraphModel m;
+    m.m_logData = log.get();
+    m.m_timeFrom = kT0;
+    m.m_timeTo = kT0 + 5000;
+    m.m_seriesList.AddSeries(*log, 0, "a", 0xff);
+    CellMeasure measure;
+    EXPECT_FALSE(m.LoadForPicture(measure, {0, 0, 600, 300}));
+    TracedRecords out;
+    EXPECT_FALSE(CollectTracedRecords(*log, m, *m.m_seriesList.series[0], &out));
+    EXPECT_TRUE(out.cells.empty());
+}

@@ -15,7 +15,16 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include <wx/dcmemory.h>
+
+#include <cmath>
+#include <random>
+
 #include "common/time_calendar.h"
+#include "qvxcwin/graph/GraphEnvironment.h"
+#include "qvxcwin/graph/GraphPainter.h"
+#include "qvxcwin/graph/PickGraphColor.h"
+#include "qvxcwin/logdata/GraphModel.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/logdata/CLogData.h"
 #include "qvxcwin/report/CDialogLogDataVars.h"
@@ -253,6 +262,84 @@ TEST_F(SheetWindows, ReportGraphsAreDrawnByThePainter) {
     ASSERT_EQ(4u, pdf.m_graphRects.size());
     const std::string images = RunTool("pdfimages -list '" + file + "'");
     EXPECT_NE(std::string::npos, images.find("1030   400  rgb     3   8  jpeg")) << images;
+}
+
+// A report's graph reads only what its picture shows of each series: the
+// very pixels of the same graph with every point loaded, as the graph
+// window loads them, for long series with invalid values and a pause, with
+// and without statistics counted by the report.
+TEST_F(SheetWindows, AReportGraphHasThePixelsOfTheGraphWithEveryPoint) {
+    CLogDataNoFile big;
+    big.OpenNoFile();
+    const uint32_t start = Local(2024, 3, 1, 0, 0);
+    const int64_t to = start + 10 * 199999 + 7200;
+    std::vector<CountedSeriesStatistics> counted;
+    const GraphOptions options = GetGraphEnvironment().Options();
+    for (const char *name : {"a", "b"}) {
+        qdb_entry_t *cache = nullptr;
+        std::mt19937 noise(*name);
+        for (uint32_t i = 0; i < 200000; i++) {
+            const int wave = static_cast<int>(200 + 90 * std::sin(i / (*name == 'a' ? 700.0 : 3100.0)));
+            const int v = i % 4001 < 2 ? 0x7fff : wave + static_cast<int>(noise() % 41) - 20;
+            big.AppendRecord(&cache, name, "x3.1|\xb0" "C|888.8|6|4|f830|157c|7fff|7",
+                             {start + 10 * i + (i > 120000 ? 7200u : 0u), static_cast<uint32_t>(static_cast<uint16_t>(v))});
+        }
+        const qdb_entry_t *e = big.FindEntry(QDM_RECORDS, name);
+        qdm_descriptor_t d;
+        ASSERT_EQ(0, qdm_descriptor_parse(&d, e->text));
+        CountedSeriesStatistics c;
+        c.name = name;
+        c.from = start;
+        c.to = to;
+        c.with_mkt = true;
+        c.energy = options.data.mkt_activation_energy;
+        c.gas = options.data.mkt_gas_constant;
+        c.counted = ComputeSeriesStatistics(big, e, d, start, to, &c.figures, true, options.data);
+        counted.push_back(c);
+    }
+    const wxSize size(1030, 400);
+    // The graph as the renderer sets it up, every point loaded.
+    GraphModel m;
+    m.SetOptionsSource([] { return GetGraphEnvironment().Options(); });
+    m.m_suspendPaint = true;
+    m.m_useOptionColours = false;
+    m.m_fgColour = 0x664F37;
+    m.m_bkColour = 0xFFFFFF;
+    m.m_showInfo = false;
+    m.m_fixedLineWidth = true;
+    m.m_logData = &big;
+    m.m_timeFrom = start;
+    m.m_timeTo = to;
+    for (const char *name : {"a", "b"}) m.m_seriesList.AddSeries(big, 0, name, PickGraphColor(nullptr, &m.m_seriesList));
+    m.Refresh();
+    m.EnsureMinimumSpan();
+    wxBitmap bitmap(size, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        DrawGraph(m, dc, {wxRect(size), false, 96});
+    }
+    const wxImage whole = bitmap.ConvertToImage();
+    PainterGraphRenderer painter;
+    for (bool with_counted : {true, false}) {
+        SCOPED_TRACE(with_counted ? "statistics counted" : "none counted");
+        const wxImage picture =
+            painter.Render(big, {"a", "b"}, start, to, size, with_counted ? counted : std::vector<CountedSeriesStatistics>{});
+        ASSERT_TRUE(picture.IsOk());
+        ASSERT_EQ(whole.GetSize(), picture.GetSize());
+        int differ = 0;
+        for (int y = 0; y < size.y; y++)
+            for (int x = 0; x < size.x; x++)
+                if (whole.GetRed(x, y) != picture.GetRed(x, y) || whole.GetGreen(x, y) != picture.GetGreen(x, y) ||
+                    whole.GetBlue(x, y) != picture.GetBlue(x, y))
+                    differ++;
+        EXPECT_EQ(0, differ);
+    }
+    // Both series drawn: each colour covers many pixels.
+    for (size_t k = 0; k < 2; k++) {
+        const wxColour colour(m.m_seriesList.series[k]->colour & 0xFF, (m.m_seriesList.series[k]->colour >> 8) & 0xFF,
+                              (m.m_seriesList.series[k]->colour >> 16) & 0xFF);
+        EXPECT_GT(CountPixels(whole, wxRect(size), colour), 1000) << k;
+    }
 }
 
 // "Utwórz PDF" onto a symbolic link: the report goes to the file the link
