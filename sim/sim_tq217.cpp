@@ -231,7 +231,9 @@ void SimTq217::Frame(SimLine &line, uint8_t type, const uint8_t *d, size_t n) {
         break;
     case 50:
         if (n != 0) return;
-        put8(a, static_cast<uint8_t>((60 - tm.tm_sec) / 10));
+        // The seconds count down in tens from 6 to 1, as the clock setting
+        // writes them: never 0, which would read as second 60.
+        put8(a, static_cast<uint8_t>(6 - tm.tm_sec / 10));
         put8(a, static_cast<uint8_t>(tm.tm_min));
         put8(a, static_cast<uint8_t>(tm.tm_hour));
         put8(a, static_cast<uint8_t>(tm.tm_mday));

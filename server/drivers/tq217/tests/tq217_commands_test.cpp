@@ -71,6 +71,13 @@ TEST_F(Tq217Commands, ClockAndMeasureRate) {
     uint32_t got = 0;
     ASSERT_EQ(0, Call(TQ217_CMD_GET_TIME, nullptr, &got));
     EXPECT_EQ(time_make_utc(2025, 12, 31, 23, 59, 10), got);
+    // The clock tells its seconds in tens: every second of a minute reads
+    // as a valid time, the last ones of the minute included.
+    for (int second : {0, 9, 10, 49, 50, 55, 59}) {
+        dev_.SetClock(time_make_utc(2025, 12, 31, 23, 59, second));
+        ASSERT_EQ(0, Call(TQ217_CMD_GET_TIME, nullptr, &got));
+        EXPECT_EQ(time_make_utc(2025, 12, 31, 23, 59, second / 10 * 10), got) << second;
+    }
 
     struct {
         int32_t in;
