@@ -71,6 +71,24 @@ const ReportFontFiles &Fonts() {
     return fonts;
 }
 
+// A writer over a new file in a private folder.
+class PdfWriterTest : public ::testing::Test {
+protected:
+    void Open(const char *name, int flags = O_WRONLY | O_CREAT | O_TRUNC) {
+        path = folder / name;
+        fd = open(path.c_str(), flags, 0600);
+        ASSERT_GE(fd, 0);
+    }
+    void TearDown() override {
+        if (fd >= 0) close(fd);
+    }
+
+    TempFolder folder;
+    std::string path;
+    int fd = -1;
+    PdfWriter pdf{595, 841};
+};
+
 }  // namespace
 
 TEST(TrueTypeSubset, KeepsTheChosenGlyphsAndWhatTheyAreBuiltOf) {
@@ -119,11 +137,8 @@ TEST(JpegHeader, SizeAndComponentsOrNothing) {
 }
 
 // The widths the writer lays out with are libharu's, to the bit.
-TEST(PdfWriter, TextWidthsAreLibharusWidths) {
-    TempFolder folder;
-    const int fd = open((folder / "w.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    PdfWriter pdf(595, 841);
+TEST_F(PdfWriterTest, TextWidthsAreLibharusWidths) {
+    Open("w.pdf");
     ASSERT_TRUE(pdf.Begin(fd));
     const int tt = pdf.LoadTrueType(Fonts().bold);
     const int helvetica = pdf.StandardFont("Helvetica");
@@ -143,17 +158,12 @@ TEST(PdfWriter, TextWidthsAreLibharusWidths) {
     }
     HPDF_Free(doc);
     EXPECT_EQ(0, pdf.Finish());
-    close(fd);
 }
 
 // Pages, texts with the characters PDF strings escape, Polish letters in
 // both kinds of font, filled bands and pictures, read by qpdf and poppler.
-TEST(PdfWriter, ADocumentTheIndependentReadersAccept) {
-    TempFolder folder;
-    const std::string path = folder / "doc.pdf";
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    PdfWriter pdf(595, 841);
+TEST_F(PdfWriterTest, ADocumentTheIndependentReadersAccept) {
+    Open("doc.pdf");
     ASSERT_TRUE(pdf.Begin(fd));
     const int tt = pdf.LoadTrueType(Fonts().regular);
     const int helvetica = pdf.StandardFont("Helvetica-Bold");
@@ -179,7 +189,6 @@ TEST(PdfWriter, ADocumentTheIndependentReadersAccept) {
     pdf.DrawImage(*grey, 300, 600, 10, 10);
     EXPECT_EQ(3, pdf.Pages());
     ASSERT_EQ(0, pdf.Finish());
-    close(fd);
 
     int status = -1;
     const std::string check = RunTool("qpdf --check '" + path + "'", &status);
@@ -204,11 +213,8 @@ TEST(PdfWriter, ADocumentTheIndependentReadersAccept) {
     EXPECT_LT(mid.r, 200);
 }
 
-TEST(PdfWriter, AFailedWriteIsReportedAndStopsThePages) {
-    TempFolder folder;
-    const int fd = open((folder / "r.pdf").c_str(), O_RDONLY | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    PdfWriter pdf(595, 841);
+TEST_F(PdfWriterTest, AFailedWriteIsReportedAndStopsThePages) {
+    Open("r.pdf", O_RDONLY | O_CREAT);
     pdf.Begin(fd);
     // The header waits in the buffer; the fonts' bytes push it out.
     pdf.LoadTrueType(Fonts().regular);
@@ -220,17 +226,12 @@ TEST(PdfWriter, AFailedWriteIsReportedAndStopsThePages) {
     EXPECT_NE(0, pdf.Error());
     EXPECT_FALSE(pdf.NewPage());
     EXPECT_NE(0, pdf.Finish());
-    close(fd);
 }
 
 // A page tree longer than the writer's output buffer, as a long
 // measurements table makes.
-TEST(PdfWriter, ThousandsOfPagesInOneTree) {
-    TempFolder folder;
-    const std::string path = folder / "long.pdf";
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    PdfWriter pdf(595, 841);
+TEST_F(PdfWriterTest, ThousandsOfPagesInOneTree) {
+    Open("long.pdf");
     ASSERT_TRUE(pdf.Begin(fd));
     const int font = pdf.StandardFont("Helvetica");
     for (int i = 1; i <= 6000; i++) {
@@ -241,7 +242,6 @@ TEST(PdfWriter, ThousandsOfPagesInOneTree) {
         pdf.EndText();
     }
     ASSERT_EQ(0, pdf.Finish());
-    close(fd);
     int status = -1;
     RunTool("qpdf --check '" + path + "'", &status);
     EXPECT_EQ(0, status);
