@@ -226,12 +226,14 @@ ReportSaveResult SaveReportFile(const std::string &path, ReportRows &rows, Repor
 }
 
 std::string ReportClipboardText(ReportRows &rows) {
+    // Lines go straight into the text, not through a buffer copied again.
     std::string out;
-    OutBuffer buffer([&out](const char *data, size_t size) { out.append(data, size); });
-    auto line = [&buffer](const auto &cells) {
+    auto line = [&out](const auto &cells) {
         size_t room = 2;
         for (const auto &cell : cells) room += std::min(std::string_view(cell).size(), kCellMax) + 1;
-        char *p = buffer.Room(room);
+        const size_t at = out.size();
+        out.resize(at + room);
+        char *p = out.data() + at;
         for (size_t i = 0; i < cells.size(); i++) {
             if (i > 0) *p++ = ';';
             const std::string_view text = std::string_view(cells[i]).substr(0, kCellMax);
@@ -240,10 +242,9 @@ std::string ReportClipboardText(ReportRows &rows) {
         }
         *p++ = '\r';
         *p++ = '\n';
-        buffer.Wrote(p);
+        out.resize(static_cast<size_t>(p - out.data()));
     };
     line(rows.Headings());
     rows.ForEachRowCells(line);
-    buffer.Flush();
     return out;
 }
