@@ -170,52 +170,13 @@ void CGraphSeriesList::CopyFrom(const CGraphSeriesList &other) {
     }
 }
 
-void CGraphSeriesList::LoadPoints(CLogData &log, int64_t start_time) {
-    for (auto &s : series) {
-        if (s->kind != QDM_RECORDS) continue;
-        std::lock_guard<std::mutex> hold(s->lock);
-        s->points.Clear();
-        s->loaded = true;
-        s->start_time = start_time > 1 ? start_time : 1;
-        s->last_time = 0;
-        s->value_lo = 0;
-        s->value_hi = -1;
-        s->in_order = true;
-        s->order_size = 0;
-        qdb_entry_t *entry = log.FindEntry(QDM_RECORDS, s->name.c_str());
-        if (entry == nullptr || !GraphSeriesHasValues(s->descriptor)) continue;
-        // One pass over the data set into the compact form; its pages find
-        // the latest time, the order and the range of the valid values.
-        GraphPoints &points = s->points;
-        try {
-            with_raw_decoder(s->descriptor.type, [&](auto decode) {
-                const SeriesValues<decltype(decode)> rule(s->descriptor, decode);
-                points.Reserve(entry->count, GraphPoints::WidthFor(static_cast<int>(entry->elem_size) - 4), &rule);
-                log.Check(qdm_scan_runs(&log, entry, 0, entry->count, [&](const auto &run) {
-                    points.AppendRun(run);
-                    return 0;
-                }));
-                points.Finish();
-            });
-        } catch (const std::bad_alloc &) {
-            points.Clear();
-            log.Check(ERR_NOT_ENOUGH_MEMORY);
-        } catch (...) {
-            points.Clear();
-            throw;
-        }
-        s->value_lo = points.ValueLow();
-        s->value_hi = points.ValueHigh();
-        s->last_time = points.LatestTime();
-        s->in_order = points.InOrder();
-        s->order_size = points.size();
-    }
-}
+namespace {
 
-void CGraphSeriesList::LoadPoints(CLogData &log, int64_t start_time, GraphSeries &s,
-                                  const std::vector<qdm_cell_t> &cells, double value_lo, double value_hi,
-                                  int64_t latest) {
-    std::lock_guard<std::mutex> hold(s.lock);
+// Empties a series' points and, when the data set holds it with values,
+// fills them in one pass from fill(entry, points, rule) into the compact
+// form; false when it holds none. The caller holds the series' lock.
+template <typename Fill>
+bool RefillPoints(CLogData &log, int64_t start_time, GraphSeries &s, Fill fill) {
     s.points.Clear();
     s.loaded = true;
     s.start_time = start_time > 1 ? start_time : 1;
@@ -225,27 +186,63 @@ void CGraphSeriesList::LoadPoints(CLogData &log, int64_t start_time, GraphSeries
     s.in_order = true;
     s.order_size = 0;
     qdb_entry_t *entry = log.FindEntry(QDM_RECORDS, s.name.c_str());
-    if (entry == nullptr || !GraphSeriesHasValues(s.descriptor)) return;
+    if (entry == nullptr || !GraphSeriesHasValues(s.descriptor)) return false;
     GraphPoints &points = s.points;
     try {
         with_raw_decoder(s.descriptor.type, [&](auto decode) {
             const SeriesValues<decltype(decode)> rule(s.descriptor, decode);
-            points.Reserve(cells.size(), GraphPoints::WidthFor(static_cast<int>(entry->elem_size) - 4), &rule);
-            for (size_t k = 0; k < cells.size(); k += UINT32_MAX) {
-                const size_t n = std::min<size_t>(cells.size() - k, UINT32_MAX);
-                points.AppendRun(QdmCellRun{cells.data() + k, static_cast<uint32_t>(n)});
-            }
+            fill(*entry, points, &rule);
             points.Finish();
         });
     } catch (const std::bad_alloc &) {
         points.Clear();
         log.Check(ERR_NOT_ENOUGH_MEMORY);
+    } catch (...) {
+        points.Clear();
+        throw;
     }
+    s.in_order = points.InOrder();
+    s.order_size = points.size();
+    return true;
+}
+
+}  // namespace
+
+void CGraphSeriesList::LoadPoints(CLogData &log, int64_t start_time) {
+    for (auto &s : series) {
+        if (s->kind != QDM_RECORDS) continue;
+        std::lock_guard<std::mutex> hold(s->lock);
+        // The pages find the latest time, the order and the range of the
+        // valid values.
+        const bool filled = RefillPoints(log, start_time, *s, [&](qdb_entry_t &entry, GraphPoints &points, auto *rule) {
+            points.Reserve(entry.count, GraphPoints::WidthFor(static_cast<int>(entry.elem_size) - 4), rule);
+            log.Check(qdm_scan_runs(&log, &entry, 0, entry.count, [&](const auto &run) {
+                points.AppendRun(run);
+                return 0;
+            }));
+        });
+        if (!filled) continue;
+        s->value_lo = s->points.ValueLow();
+        s->value_hi = s->points.ValueHigh();
+        s->last_time = s->points.LatestTime();
+    }
+}
+
+void CGraphSeriesList::LoadPoints(CLogData &log, int64_t start_time, GraphSeries &s,
+                                  const std::vector<qdm_cell_t> &cells, double value_lo, double value_hi,
+                                  int64_t latest) {
+    std::lock_guard<std::mutex> hold(s.lock);
+    const bool filled = RefillPoints(log, start_time, s, [&](qdb_entry_t &entry, GraphPoints &points, auto *rule) {
+        points.Reserve(cells.size(), GraphPoints::WidthFor(static_cast<int>(entry.elem_size) - 4), rule);
+        for (size_t k = 0; k < cells.size(); k += UINT32_MAX) {
+            const size_t n = std::min<size_t>(cells.size() - k, UINT32_MAX);
+            points.AppendRun(QdmCellRun{cells.data() + k, static_cast<uint32_t>(n)});
+        }
+    });
+    if (!filled) return;
     s.value_lo = value_lo;
     s.value_hi = value_hi;
     s.last_time = latest;
-    s.in_order = points.InOrder();
-    s.order_size = points.size();
 }
 
 void CGraphSeriesList::AttachAxis(GraphSeries *s) {
