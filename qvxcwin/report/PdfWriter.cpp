@@ -285,14 +285,17 @@ int PdfWriter::StandardFont(const char *name) {
 }
 
 int PdfWriter::AddFont(Font font, const std::string &description) {
-    const uint32_t encoding = NewObject();
-    StartObject(encoding);
-    Out(Differences() + "\nendobj\n");
-    const uint32_t to_unicode = NewObject();
-    WriteStream(to_unicode, "", ToUnicodeCMap(), true);
+    // Every font shares one encoding and one text map: all are CP1250.
+    if (m_encoding == 0) {
+        m_encoding = NewObject();
+        StartObject(m_encoding);
+        Out(Differences() + "\nendobj\n");
+        m_toUnicode = NewObject();
+        WriteStream(m_toUnicode, "", ToUnicodeCMap(), true);
+    }
     font.object = NewObject();
     StartObject(font.object);
-    Out("<</Type/Font" + description + "/Encoding " + Ref(encoding) + "/ToUnicode " + Ref(to_unicode) +
+    Out("<</Type/Font" + description + "/Encoding " + Ref(m_encoding) + "/ToUnicode " + Ref(m_toUnicode) +
         ">>\nendobj\n");
     if (m_error != 0) return -1;
     m_fonts.push_back(font);

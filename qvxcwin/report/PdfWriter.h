@@ -94,6 +94,8 @@ private:
     uint32_t m_catalog = 0;
     uint32_t m_pageTree = 0;
     uint32_t m_resources = 0;
+    uint32_t m_encoding = 0;   // shared by every font
+    uint32_t m_toUnicode = 0;
     std::string m_content;  // of the page being drawn
     bool m_pageOpen = false;
     int m_font = -1;
