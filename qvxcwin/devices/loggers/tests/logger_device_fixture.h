@@ -37,6 +37,20 @@ protected:
         qvxc_device_unlock(&context);
     }
 
+    // A command that would lose kept data: No sends nothing, and a Yes
+    // whose erase (request code erase) fails sends no write.
+    template <typename Recorder>
+    void ExpectNoAndAFailedEraseWriteNothing(Recorder &device, int command, uint32_t erase) {
+        device.sent.clear();
+        prompt.AnswerMessage(wxID_NO);
+        EXPECT_FALSE(device.OnCommand(command));
+        EXPECT_TRUE(device.sent.empty());
+        prompt.AnswerMessage(wxID_YES);
+        device.answers = {false};
+        EXPECT_FALSE(device.OnCommand(command));
+        EXPECT_EQ((std::vector<uint32_t>{erase}), device.Codes());
+    }
+
     TempFolder folder;
     qvxc_device_t context;
     ScriptedPrompt prompt;

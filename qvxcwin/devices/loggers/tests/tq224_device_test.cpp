@@ -235,16 +235,7 @@ TEST_F(Tq224Device, WritesOfAKeptRegistrationAskEraseThenWrite) {
         EXPECT_EQ(LoadString(c.question), prompt.Messages()[0]);
         EXPECT_EQ((std::vector<uint32_t>{11, c.request}), device.Codes());
         EXPECT_EQ(c.caption, device.sent[1].caption);
-        // No keeps everything.
-        device.sent.clear();
-        prompt.AnswerMessage(wxID_NO);
-        EXPECT_FALSE(device.OnCommand(Id(c.command)));
-        EXPECT_TRUE(device.sent.empty());
-        // A failed erase sends no write.
-        prompt.AnswerMessage(wxID_YES);
-        device.answers = {false};
-        EXPECT_FALSE(device.OnCommand(Id(c.command)));
-        EXPECT_EQ((std::vector<uint32_t>{11}), device.Codes());
+        ExpectNoAndAFailedEraseWriteNothing(device, Id(c.command), 11);
         // A pending mission with an empty memory: asked, but no erase.
         device.sent.clear();
         Tq224Status pending = Tq224Record(1, k_now);

@@ -229,15 +229,7 @@ TEST_F(Tq421aDevice, SetupWritesAskEraseThenWriteTheWholeRecord) {
             EXPECT_EQ(1, w[1]);
             EXPECT_EQ(wxString("TQ421A"), given_name);
         }
-        // No keeps everything; a failed erase sends no write.
-        device.sent.clear();
-        prompt.AnswerMessage(wxID_NO);
-        EXPECT_FALSE(device.OnCommand(Id(c.command)));
-        EXPECT_TRUE(device.sent.empty());
-        prompt.AnswerMessage(wxID_YES);
-        device.answers = {false};
-        EXPECT_FALSE(device.OnCommand(Id(c.command)));
-        EXPECT_EQ((std::vector<uint32_t>{9}), device.Codes());
+        ExpectNoAndAFailedEraseWriteNothing(device, Id(c.command), 9);
         // An empty memory: no question, no erase.
         device.sent.clear();
         Set(Tq421aRecord(1, k_now));
