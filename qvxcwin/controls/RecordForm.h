@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <span>
@@ -22,6 +23,14 @@ enum class RecordWidth : uint8_t { kU8, kS8, kU16, kS16, kU32, kS32 };
 // beyond it do nothing.
 int64_t RecordGet(std::span<const uint8_t> record, size_t offset, RecordWidth width);
 void RecordSet(std::span<uint8_t> record, size_t offset, RecordWidth width, int64_t value);
+
+// The bytes of a plain record, as a form over it takes them.
+template <typename T>
+std::vector<uint8_t> RecordBytes(const T &record) {
+    std::vector<uint8_t> bytes(sizeof record);
+    std::memcpy(bytes.data(), &record, sizeof record);
+    return bytes;
+}
 
 struct RecordField {
     // kValue: a whole number a control gives as it is (a picker's

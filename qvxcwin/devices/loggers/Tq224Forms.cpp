@@ -19,12 +19,6 @@ namespace {
 
 wxString u(const char *text) { return wxString::FromUTF8(text); }
 
-std::vector<uint8_t> bytes_of(const tq224_alarms_t &alarms) {
-    std::vector<uint8_t> record(sizeof alarms);
-    memcpy(record.data(), &alarms, sizeof alarms);
-    return record;
-}
-
 // ---- Alarm thresholds: the record's fields, channel by channel ----
 using A = Tq224AlarmsForm;
 constexpr RecordField threshold(int field, size_t offset) {
@@ -58,7 +52,7 @@ wxString field_text(const char *field, size_t size) { return FromCp1250(std::str
 }  // namespace
 
 // ---- Alarm thresholds ----
-Tq224AlarmsForm::Tq224AlarmsForm(const tq224_alarms_t &alarms) : RecordForm(bytes_of(alarms), k_alarm_fields) {
+Tq224AlarmsForm::Tq224AlarmsForm(const tq224_alarms_t &alarms) : RecordForm(RecordBytes(alarms), k_alarm_fields) {
     ToFields();
 }
 

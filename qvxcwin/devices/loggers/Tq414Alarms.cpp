@@ -16,12 +16,6 @@ namespace {
 
 using A = Tq414AlarmsForm;
 
-std::vector<uint8_t> bytes_of(const tq414_alarms_t &alarms) {
-    std::vector<uint8_t> record(sizeof alarms);
-    memcpy(record.data(), &alarms, sizeof alarms);
-    return record;
-}
-
 // A value in tenths, truncated toward zero, checked before it is narrowed
 // to the record's 16 bits; an empty edit is 0.
 constexpr RecordField tenths(int field, int index, int64_t min, int64_t max) {
@@ -45,7 +39,7 @@ wxString u(const char *text) { return wxString::FromUTF8(text); }
 
 }  // namespace
 
-Tq414AlarmsForm::Tq414AlarmsForm(const tq414_alarms_t &alarms) : RecordForm(bytes_of(alarms), k_fields) { ToFields(); }
+Tq414AlarmsForm::Tq414AlarmsForm(const tq414_alarms_t &alarms) : RecordForm(RecordBytes(alarms), k_fields) { ToFields(); }
 
 tq414_alarms_t Tq414AlarmsForm::Alarms() const {
     tq414_alarms_t alarms{};

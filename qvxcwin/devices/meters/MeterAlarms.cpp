@@ -138,13 +138,6 @@ std::span<const RecordField> fields_of(const MeterAlarmTable &t) {
     return fields;
 }
 
-template <typename T>
-std::vector<uint8_t> bytes_of(const T &record) {
-    std::vector<uint8_t> bytes(sizeof record);
-    memcpy(bytes.data(), &record, sizeof record);
-    return bytes;
-}
-
 bool program_dialog(const MeterAlarmTable &table, const wxString &title, std::vector<uint8_t> &record,
                     const std::vector<bool> &present) {
     MeterAlarmsForm form(table, record, present);
@@ -174,7 +167,7 @@ bool edit_alarms(CDeviceMeter &device) {
     const std::optional<Status> status = device.CopyStatusAs(MarshalStatus);
     if (!status) return false;
     const AlarmsSetup setup = Setup(*status);
-    std::vector<uint8_t> record = bytes_of(alarms);
+    std::vector<uint8_t> record = RecordBytes(alarms);
     const wxString name = FromCp1250(device.GetName() != nullptr ? device.GetName() : "");
     const wxString title = MeterAlarmsTitle(setup.table, name, setup.serial);
     CSite *site = device.GetSite();

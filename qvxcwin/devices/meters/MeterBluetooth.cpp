@@ -304,8 +304,7 @@ bool edit_block(CDeviceModel &device, int (*marshal)(bbuf_t *, marshal_mode_t, T
     if (!device.CheckCommunication()) return false;
     T block{};
     if (!device.ReceiveRecord(read, read_caption, block, marshal)) return false;
-    std::vector<uint8_t> bytes(sizeof block);
-    memcpy(bytes.data(), &block, sizeof block);
+    std::vector<uint8_t> bytes = RecordBytes(block);
     if (!dialog(bytes) || bytes.size() != sizeof block) return false;
     memcpy(&block, bytes.data(), sizeof block);
     return device.SendRecord(write, write_caption, block, marshal);

@@ -298,8 +298,7 @@ bool edit_log(CDeviceMeter &device) {
     const std::optional<Status> status = device.CopyStatusAs(MarshalStatus);
     if (!status) return false;
     const LogSetup setup = Setup(*status);
-    std::vector<uint8_t> record(sizeof log);
-    memcpy(record.data(), &log, sizeof log);
+    std::vector<uint8_t> record = RecordBytes(log);
     const wxString name = FromCp1250(device.GetName() != nullptr ? device.GetName() : "");
     if (!g_dialog(Table, name, record, setup.present, setup.groups) || record.size() != sizeof log) return false;
     memcpy(&log, record.data(), sizeof log);

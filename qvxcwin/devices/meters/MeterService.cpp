@@ -393,20 +393,13 @@ bool program_dialog(const MeterServiceTable &table, const wxString &title, std::
 
 MeterServiceDialog g_dialog = program_dialog;
 
-template <typename T>
-std::vector<uint8_t> bytes_of(const T &record) {
-    std::vector<uint8_t> bytes(sizeof record);
-    memcpy(bytes.data(), &record, sizeof record);
-    return bytes;
-}
-
 wxString name_of(CDeviceModel &device) { return FromCp1250(device.GetName() != nullptr ? device.GetName() : ""); }
 
 // The dialog over the record; on OK the record holds what it gave.
 template <typename T>
 bool run_dialog(CDeviceModel &device, const MeterServiceTable &table, T &record, uint8_t fw_revision,
                 const char *suffix = "") {
-    std::vector<uint8_t> bytes = bytes_of(record);
+    std::vector<uint8_t> bytes = RecordBytes(record);
     if (!g_dialog(table, MeterServiceTitle(table, name_of(device), suffix), bytes, fw_revision)) return false;
     if (bytes.size() != sizeof record) return false;
     memcpy(&record, bytes.data(), sizeof record);

@@ -16,6 +16,7 @@
 #include "qvxcwin/app/CDeviceModel.h"
 #include "qvxcwin/controls/FormBinder.h"
 #include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/controls/RecordForm.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -194,8 +195,7 @@ bool show_service_data(CDeviceModel &device, TqcKind kind, int (*marshal)(bbuf_t
     if (!device.CheckCommunication()) return false;
     T block{};
     if (!device.ReceiveRecord(request, 1110, block, marshal)) return false;
-    std::vector<uint8_t> bytes(sizeof block);
-    memcpy(bytes.data(), &block, sizeof block);
+    std::vector<uint8_t> bytes = RecordBytes(block);
     return g_dialog(kind, FromCp1250(device.GetName()), bytes);
 }
 

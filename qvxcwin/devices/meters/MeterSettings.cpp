@@ -320,18 +320,11 @@ bool program_dialog(const MeterSettingsTable &table, const wxString &caption, st
 
 MeterSettingsDialog g_dialog = program_dialog;
 
-template <typename T>
-std::vector<uint8_t> bytes_of(const T &record) {
-    std::vector<uint8_t> bytes(sizeof record);
-    memcpy(bytes.data(), &record, sizeof record);
-    return bytes;
-}
-
 // Runs the dialog over the record (with the site held for the dialogs that
 // want it); false on Cancel.
 template <typename T>
 bool edit(CDeviceMeter &device, const MeterSettingsTable &table, T &record, bool hold_site = false) {
-    std::vector<uint8_t> bytes = bytes_of(record);
+    std::vector<uint8_t> bytes = RecordBytes(record);
     const wxString name = FromCp1250(device.GetName() != nullptr ? device.GetName() : "");
     CSite *site = hold_site ? device.GetSite() : nullptr;
     if (site != nullptr) site->Lock();

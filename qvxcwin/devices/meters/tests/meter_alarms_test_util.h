@@ -1,4 +1,5 @@
-// Records of the meter tests as bytes and back.
+// Records of the meter tests back from their forms' bytes (RecordBytes
+// gives the bytes).
 #pragma once
 
 #include <cstdint>
@@ -6,13 +7,6 @@
 #include <vector>
 
 #include "qvxcwin/devices/meters/MeterAlarms.h"
-
-template <typename T>
-std::vector<uint8_t> RecordBytes(const T &r) {
-    std::vector<uint8_t> b(sizeof r);
-    memcpy(b.data(), &r, sizeof r);
-    return b;
-}
 
 // The form's record as the request would send it.
 template <typename T, typename Form>
