@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include <wx/dc.h>
 #include <wx/graphics.h>
@@ -110,14 +111,29 @@ void draw_message(wxDC &dc, GraphDrawCase c, const wxRect &page) {
 // Grid dashes along a horizontal or vertical line: pen-wide dots every
 // eight pen widths from the start on, each drawn as its own short line so
 // that they keep their size on every device (a printer does not scale a
-// pen's dash pattern).
+// pen's dash pattern). Where the device draws through a graphics context
+// the dots go out as one stroke: thousands of strokes of their own were
+// most of a zoomed redraw.
 void grid_line(wxDC &dc, int x1, int y1, int x2, int y2, int pw) {
     const int step = 8 * pw;
+    std::vector<wxPoint2DDouble> from, to;
     if (y1 == y2) {
-        for (int x = x1; x < x2; x += step) dc.DrawLine(x, y1, std::min(x + pw, x2), y1);
+        for (int x = x1; x < x2; x += step) {
+            from.emplace_back(x, y1);
+            to.emplace_back(std::min(x + pw, x2), y1);
+        }
     } else {
-        for (int y = y1; y < y2; y += step) dc.DrawLine(x1, y, x1, std::min(y + pw, y2));
+        for (int y = y1; y < y2; y += step) {
+            from.emplace_back(x1, y);
+            to.emplace_back(x1, std::min(y + pw, y2));
+        }
     }
+    if (wxGraphicsContext *gc = dc.GetGraphicsContext()) {
+        gc->StrokeLines(from.size(), from.data(), to.data());
+        return;
+    }
+    for (size_t i = 0; i < from.size(); i++)
+        dc.DrawLine(wxRound(from[i].m_x), wxRound(from[i].m_y), wxRound(to[i].m_x), wxRound(to[i].m_y));
 }
 
 void draw_title(const GraphModel &m, wxDC &dc, const Pens &pens) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -180,6 +181,50 @@ TEST_F(GraphWindow, TheSamePictureFromOneLineAColumn) {
     EXPECT_EQ(0, red);   // and every merged pixel is covered by the plain
     EXPECT_GT(CountPixels(plain, wxRect(l.plot_left, l.plot_top, l.plot_width, l.plot_height), wxColour(0, 0, 255)),
               l.plot_width);
+}
+
+TEST_F(GraphWindow, TheGridIsAGreyDotEveryEightPixels) {
+    wxImage image = Render();
+    GraphModel &m = M();
+    const GraphLayout &l = m.m_layout;
+    ASSERT_EQ(1, m.m_penWidth);
+    const wxColour grey(128, 128, 128);
+    std::vector<int> rows, columns;
+    for (const ValueTick &t : m.ValueTicks(*m.m_seriesList.axes[0]))
+        if (t.y > l.plot_top && t.y < l.plot_bottom) rows.push_back(t.y);
+    std::vector<TimeTick> times = m.TimeTicks();
+    for (const TimeTick &t : times)
+        if (t.x != l.plot_left && t.x != l.plot_right) columns.push_back(t.x);
+    ASSERT_GT(rows.size(), 1u);
+    ASSERT_GT(columns.size(), 1u);
+    auto crossing = [](const std::vector<int> &lines, int at) {
+        return std::find(lines.begin(), lines.end(), at) != lines.end();
+    };
+    // Along a line no series crosses: grey on every eighth pixel from its
+    // start and nowhere between, but where another grid line or the frame
+    // crosses it.
+    auto check = [&](wxPoint start, wxPoint step, int length, const std::vector<int> &across) {
+        int dots = 0, on = 0, between = 0;
+        for (int i = 0; i < length; i++) {
+            const wxPoint p(start.x + i * step.x, start.y + i * step.y);
+            if (p.x == l.plot_left || p.y == l.plot_top) continue;
+            const bool is_grey = PixelAt(image, p.x, p.y) == grey;
+            if (i % 8 == 0) {
+                dots++;
+                on += is_grey;
+            } else if (!crossing(across, step.x != 0 ? p.x : p.y)) {
+                between += is_grey;
+            }
+        }
+        EXPECT_GT(dots, 40);
+        EXPECT_EQ(dots, on);
+        EXPECT_EQ(0, between);
+    };
+    const int grid_x = m.GridStartX();
+    check(wxPoint(grid_x, rows.back()), wxPoint(1, 0), l.plot_right - grid_x, columns);  // below every series
+    const auto eight = std::find_if(times.begin(), times.end(), [](const TimeTick &t) { return t.time == At(8, 0); });
+    ASSERT_NE(times.end(), eight);  // in the gap of both series
+    check(wxPoint(eight->x, l.plot_top), wxPoint(0, 1), l.plot_bottom - l.plot_top, rows);
 }
 
 TEST_F(GraphWindow, ZoomByKeysAndMouse) {
