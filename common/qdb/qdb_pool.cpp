@@ -10,10 +10,13 @@ constexpr uint32_t kMinBuckets = 1024;  // 1 << kMinBits
 
 constexpr uint32_t kMinBits = 10;
 
-// Offsets are multiples of the block size: a multiplicative hash spreads
-// them over every bucket without a division.
+// Offsets are multiples of the block size: the block's number is its
+// bucket, so the blocks of an in-order read (the most common lookups) lie
+// side by side in the table instead of a cache miss apart, and any run of
+// as many blocks as there are buckets fills each bucket once.
 uint32_t bucket_of(const qdb_pool_t *pool, uint32_t offset) {
-    return (offset * 0x9E3779B1u) >> (32 - pool->bits);
+    const uint32_t block = pool->block_shift != 0 ? offset >> pool->block_shift : offset / pool->block_size;
+    return block & pool->mask;
 }
 
 void unlink_age(qdb_pool_t *pool, qdb_pool_el_t *el) {
@@ -92,6 +95,9 @@ int qdb_pool_init(qdb_pool_t *pool, const qdb_io_t *io, uint32_t block_size, uin
     qdb_pool_free(pool);
     pool->io = io;
     pool->block_size = block_size;
+    pool->block_shift = 0;
+    if (block_size > 1 && (block_size & (block_size - 1)) == 0)
+        while ((1u << pool->block_shift) < block_size) pool->block_shift++;
     pool->chunk = chunk;
     pool->limit = limit;
     pool->stride = (sizeof(qdb_pool_el_t) + block_size + 7) / 8 * 8;

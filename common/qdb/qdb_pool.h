@@ -36,6 +36,7 @@ struct qdb_pool_el_t {
 struct qdb_pool_t {
     const qdb_io_t *io = nullptr;
     uint32_t block_size = 0;
+    uint32_t block_shift = 0;      // log2 of a power-of-two block size, else 0
     uint32_t chunk = 0;            // bytes per chunk
     uint32_t limit = 0;            // 0: no limit
     uint64_t allocated = 0;        // bytes of all chunks
