@@ -604,9 +604,14 @@ int setup_buffers(qdb_t *db, const qdb_params_t *p, bool in_memory) {
     im->pool.spill = spill;
     im->pool.spill_context = db;
     im->align_mask = (s & (s - 1)) == 0 ? s - 1 : 0;
-    im->read_ahead = std::max<uint32_t>(1, 0x2000 / s);
+    // In-order reads double their size up to 64 KiB (a quarter of a small
+    // pool): a long read pays few system calls, a scattered one does not
+    // fill the pool with blocks nobody asked for.
+    const uint32_t most = in_memory || p->pool_limit == 0 ? 0x10000 : std::min<uint32_t>(0x10000, p->pool_limit / 4);
+    im->read_ahead = im->read_ahead_now = std::max<uint32_t>(1, 0x2000 / s);
+    im->read_ahead_max = std::max<uint32_t>(im->read_ahead, most / s);
     im->write_blocks = std::clamp<uint32_t>(0x10000 / s, 1, QDB_WRITE_RUN_MAX);
-    im->read_buf = static_cast<uint8_t *>(qdb_io_alloc(im->io, size_t{im->read_ahead} * s));
+    im->read_buf = static_cast<uint8_t *>(qdb_io_alloc(im->io, size_t{im->read_ahead_max} * s));
     im->write_buf = static_cast<uint8_t *>(qdb_io_alloc(im->io, size_t{im->write_blocks} * s));
     im->header_io = static_cast<uint8_t *>(qdb_io_alloc(im->io, im->g.header));
     im->header_plain = static_cast<uint8_t *>(qdb_io_alloc(im->io, QDB_BODY_V2));

@@ -34,8 +34,11 @@ int load(qdb_t *db, uint32_t base, qdb_pool_el_t **out) {
     const uint32_t s = im->g.block;
     uint64_t count = 1;
     if (base == im->next_in_order && db->end > base) {
-        count = std::min<uint64_t>(im->read_ahead, (db->end - base) / s);
+        count = std::min<uint64_t>(im->read_ahead_now, (db->end - base) / s);
         if (count == 0) count = 1;
+        im->read_ahead_now = std::min(im->read_ahead_now * 2, im->read_ahead_max);
+    } else {
+        im->read_ahead_now = im->read_ahead;
     }
     size_t got = 0;
     int rc = qdb_io_read(im->io, im->fd, base, im->read_buf, static_cast<size_t>(count) * s, &got);

@@ -43,7 +43,9 @@ struct qdb_impl {
     qdb_slot_t *dirty_entries = nullptr;
     qdb_pool_t pool;
     uint8_t *read_buf = nullptr;   // blocks on their way from the file
-    uint32_t read_ahead = 1;       // blocks read at once when reading in order
+    uint32_t read_ahead = 1;       // blocks read at once when reading in order, at first
+    uint32_t read_ahead_max = 1;   // ... and after a run of in-order reads
+    uint32_t read_ahead_now = 1;   // what the next in-order read takes
     uint32_t next_in_order = 0;    // the block after the last one read from the file
     uint8_t *write_buf = nullptr;  // enciphered blocks on their way to the file
     uint32_t write_blocks = 1;     // blocks written at once, at most QDB_WRITE_RUN_MAX

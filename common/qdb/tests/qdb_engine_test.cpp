@@ -19,6 +19,7 @@
 #include "common/err.h"
 #include "common/qdb/qdb_format.h"
 #include "common/qdb/tests/qdb_openssl_helper.h"
+#include "common/qdb/tests/qdb_test_io.h"
 #include "common/qdb/tests/qdb_test_util.h"
 
 namespace {
@@ -500,6 +501,48 @@ TEST(QdbEngine, PoolLimitRereadsBlocksFromTheFile) {
     ASSERT_EQ(qdb_entry_open(db.get(), &e, 1, "x", nullptr, 0, 0), 0);
     ASSERT_EQ(qdb_write(db.get(), e, 0, 600000, data.data()), 0);
     for (int round = 0; round < 2; round++) EXPECT_EQ(read_all(db.get(), e), data);
+}
+
+// A long read in order takes ever larger reads of the file, up to 64 KiB;
+// reads here and there stay at 8 KiB, so that they do not fill the pool
+// with blocks nobody asked for.
+TEST(QdbEngine, InOrderReadsGrowAndScatteredOnesStaySmall) {
+    TempDir dir;
+    const std::string path = dir.file("o.qdm");
+    qdb_params_t p = params(0, 0);
+    const uint32_t size = 4 << 20;
+    std::vector<uint8_t> data = pattern_bytes(size, 5);
+    {
+        Db db;
+        ASSERT_EQ(qdb_open(db.get(), path.c_str(), 6, &p), 0);
+        qdb_entry_t *e = nullptr;
+        ASSERT_EQ(qdb_entry_open(db.get(), &e, 1, "x", nullptr, 0, 0), 0);
+        ASSERT_EQ(qdb_write(db.get(), e, 0, size, data.data()), 0);
+    }
+    TestIo io;
+    io.install();
+    p.pool_limit = 1 << 20;
+    Db db;
+    ASSERT_EQ(qdb_open(db.get(), path.c_str(), QDB_OPEN_READ, &p), 0);
+    qdb_entry_t *e = qdb_entry_find(db.get(), 1, "x");
+    ASSERT_NE(e, nullptr);
+
+    io.arm(TestIo::Mode::count, 0);
+    std::vector<uint8_t> got(size);
+    for (uint32_t at = 0; at < size; at += 0x10000) ASSERT_EQ(qdb_read(db.get(), e, at, 0x10000, got.data() + at), 0);
+    EXPECT_TRUE(got == data);
+    ASSERT_FALSE(io.read_sizes.empty());
+    EXPECT_EQ(*std::max_element(io.read_sizes.begin(), io.read_sizes.end()), 0x10000u);
+    EXPECT_LT(io.read_sizes.size(), size / 0x10000 + 40);  // 8 KiB reads: 512 and more
+
+    io.arm(TestIo::Mode::count, 0);
+    for (uint32_t at = 1000; at < size; at += 300001) {
+        uint8_t one[24];
+        ASSERT_EQ(qdb_read(db.get(), e, at, sizeof one, one), 0);
+        EXPECT_EQ(0, std::memcmp(one, data.data() + at, sizeof one)) << at;
+    }
+    ASSERT_FALSE(io.read_sizes.empty());
+    EXPECT_LE(*std::max_element(io.read_sizes.begin(), io.read_sizes.end()), 0x2000u);
 }
 
 // Levels beyond double indirection, and the end of addressable data, with

@@ -25,6 +25,7 @@ struct TestIo {
     uint64_t tick = 0;          // the lock-retry clock, moved only by sleeps
     uint32_t sleeps = 0;
     std::vector<char> kinds;    // of each point met while counting: r, w, s or a
+    std::vector<size_t> read_sizes;  // bytes asked of each read while counting
 
     TestIo();
     // Becomes the table that new handles use; the real one again when

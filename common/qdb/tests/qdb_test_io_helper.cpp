@@ -12,6 +12,7 @@ TestIo *self(void *context) { return static_cast<TestIo *>(context); }
 int io_read(void *context, int fd, uint64_t offset, void *dst, size_t size, size_t *got) {
     *got = 0;
     if (self(context)->fails('r', size, nullptr)) return ERR_IO_DEVICE;
+    if (self(context)->mode == TestIo::Mode::count) self(context)->read_sizes.push_back(size);
     return qdb_io_system()->read(nullptr, fd, offset, dst, size, got);
 }
 
@@ -60,7 +61,10 @@ void TestIo::arm(Mode m, uint64_t at, double torn) {
     fail_at = at;
     torn_fraction = torn;
     fired = false;
-    if (m == Mode::count) kinds.clear();
+    if (m == Mode::count) {
+        kinds.clear();
+        read_sizes.clear();
+    }
 }
 
 bool TestIo::fails(char kind, size_t size, size_t *keep) {
