@@ -3,7 +3,10 @@
 // clipboard.
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/clipbrd.h>
+#include <wx/time.h>
+#include <wx/utils.h>
 
 #include "qvxcwin/controls/CFHDropWnd.h"
 #include "qvxcwin/controls/CReportComboCtrl.h"
@@ -71,6 +74,37 @@ TEST_F(ReportWindow, ClicksKeysAndTheWheelSelectAndScroll) {
     // Outside the rows a click clears the selection.
     f->Mouse(wxEVT_LEFT_DOWN, wxPoint(300, r->GetRowsArea().y + 5));
     EXPECT_TRUE(r->GetSelectedRows().empty());
+}
+
+// A click repaints the rows it changed, and then the control rests: no
+// paint while nothing changes.
+TEST_F(ReportWindow, AfterAClickTheControlRests) {
+    ReportFrame* f = Make(0);
+    f->AddColumns({"A", "B"});
+    CReportCtrl* r = f->report;
+    Fill(r, 40);
+    int paints = 0;
+    r->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& e) {
+        paints++;
+        e.Skip();
+    });
+    auto run_for = [](int ms) {
+        const wxLongLong until = wxGetLocalTimeMillis() + ms;
+        while (wxGetLocalTimeMillis() < until) {
+            wxTheApp->Yield(true);
+            PumpEvents();
+            wxMilliSleep(10);
+        }
+    };
+    run_for(300);  // shown
+    const int shown = paints;
+    f->Click(2);
+    ASSERT_EQ(r->GetSelectedRows(), (std::vector<int>{2}));
+    run_for(300);
+    const int after_click = paints;
+    EXPECT_GT(after_click, shown);  // the click was painted
+    run_for(1000);
+    EXPECT_EQ(after_click, paints);
 }
 
 TEST_F(ReportWindow, TreeButtonsAndDoubleClicksToggle) {
