@@ -224,6 +224,19 @@ bool ComputeSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_
         with_mkt, options);
 }
 
+CountedSeriesStatistics CountSeriesStatistics(CLogData &log, const qdb_entry_t *entry, const qdm_descriptor_t &d,
+                                              int64_t from, int64_t to, bool with_mkt, const LogDataOptions &options) {
+    CountedSeriesStatistics c;
+    if (entry != nullptr) c.name = entry->name;
+    c.from = from;
+    c.to = to;
+    c.with_mkt = with_mkt;
+    c.energy = options.mkt_activation_energy;
+    c.gas = options.mkt_gas_constant;
+    c.counted = ComputeSeriesStatistics(log, entry, d, from, to, &c.figures, with_mkt, options);
+    return c;
+}
+
 bool ComputeSeriesStatistics(const SeriesCellChunks &chunks, const qdm_descriptor_t &d, int64_t from, int64_t to,
                              SeriesStatistics *out, bool with_mkt, const LogDataOptions &options) {
     return series_statistics(

@@ -42,6 +42,11 @@ struct CountedSeriesStatistics {
     bool counted = false;  // false: no valid record in the range
     SeriesStatistics figures;
 };
+// Counts them over an entry of the data set, kept with its name, the range
+// and the constants.
+CountedSeriesStatistics CountSeriesStatistics(CLogData &log, const qdb_entry_t *entry,
+                                              const qdm_descriptor_t &descriptor, int64_t from, int64_t to,
+                                              bool with_mkt, const LogDataOptions &options);
 
 // "Min:%s Maks:%s Śr:%s MKT:%s %s" (string 206) with MKT, else string 19.
 std::string FormatSeriesStatistics(const char *type, const char *unit, const SeriesStatistics &stats, bool with_mkt,

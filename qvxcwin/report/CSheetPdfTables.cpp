@@ -214,25 +214,17 @@ void CSheetPdf::ComputeAllStatistics() {
         qdb_entry_t *e = m_data->FindEntry(s.type, s.name.c_str());
         if (e == nullptr) continue;
         s.mkt_present = s.descriptor.quantity == 6;
-        SeriesStatistics stats;
+        CountedSeriesStatistics counted;
         try {
-            s.statistics = ComputeSeriesStatistics(*m_data, e, s.descriptor, m_from, m_to, &stats, s.mkt_present,
-                                                   options);
+            counted = CountSeriesStatistics(*m_data, e, s.descriptor, m_from, m_to, s.mkt_present, options);
         } catch (const CLogDataException &) {
             s.statistics = false;
             s.mkt_present = false;
             continue;
         }
+        s.statistics = counted.counted;
+        const SeriesStatistics stats = counted.figures;
         // The graphs of the same range take them.
-        CountedSeriesStatistics counted;
-        counted.name = s.name;
-        counted.from = m_from;
-        counted.to = m_to;
-        counted.with_mkt = s.mkt_present;
-        counted.energy = options.mkt_activation_energy;
-        counted.gas = options.mkt_gas_constant;
-        counted.counted = s.statistics;
-        counted.figures = stats;
         m_counted.push_back(std::move(counted));
         if (!s.statistics) {
             s.mkt_present = false;

@@ -455,16 +455,8 @@ TEST(GraphPicture, APictureDrawsWhatTheWholeSeriesDraws) {
             const qdb_entry_t *e = log->FindEntry(QDM_RECORDS, name);
             qdm_descriptor_t d;
             ASSERT_EQ(0, qdm_descriptor_parse(&d, e->text));
-            CountedSeriesStatistics counted;
-            counted.name = name;
-            counted.from = picture.m_timeFrom;
-            counted.to = picture.m_timeTo;
-            counted.energy = picture.Options().data.mkt_activation_energy;
-            counted.gas = picture.Options().data.mkt_gas_constant;
-            counted.with_mkt = true;
-            counted.counted = ComputeSeriesStatistics(*log, e, d, counted.from, counted.to, &counted.figures, true,
-                                                      picture.Options().data);
-            picture.m_countedStatistics.push_back(counted);
+            picture.m_countedStatistics.push_back(
+                CountSeriesStatistics(*log, e, d, picture.m_timeFrom, picture.m_timeTo, true, picture.Options().data));
         }
         whole.Refresh();
         whole.EnsureMinimumSpan();
