@@ -8,9 +8,7 @@
 #include "qvxcwin/graph/PickGraphColor.h"
 #include "qvxcwin/logdata/GraphModel.h"
 
-wxImage PainterGraphRenderer::Render(CLogData &log, const std::vector<std::string> &series, int64_t from, int64_t to,
-                                     const wxSize &size, const std::vector<CountedSeriesStatistics> &counted) {
-    GraphModel m;
+void SetUpReportGraph(GraphModel &m, CLogData &log, const std::vector<std::string> &series, int64_t from, int64_t to) {
     m.SetOptionsSource([] { return GetGraphEnvironment().Options(); });
     m.m_suspendPaint = true;
     m.m_useOptionColours = false;
@@ -21,9 +19,15 @@ wxImage PainterGraphRenderer::Render(CLogData &log, const std::vector<std::strin
     m.m_logData = &log;
     m.m_timeFrom = from;
     m.m_timeTo = to;
-    m.m_countedStatistics = counted;
     for (const std::string &name : series)
         m.m_seriesList.AddSeries(log, 0, name.c_str(), PickGraphColor(nullptr, &m.m_seriesList));
+}
+
+wxImage PainterGraphRenderer::Render(CLogData &log, const std::vector<std::string> &series, int64_t from, int64_t to,
+                                     const wxSize &size, const std::vector<CountedSeriesStatistics> &counted) {
+    GraphModel m;
+    SetUpReportGraph(m, log, series, from, to);
+    m.m_countedStatistics = counted;
     if (m.m_seriesList.series.empty() || size.x <= 0 || size.y <= 0) return wxImage();
     wxBitmap bitmap(size, 24);
     {

@@ -5,6 +5,12 @@
 
 #include "qvxcwin/report/ReportGraphRenderer.h"
 
+class GraphModel;
+
+// A graph model as the report sets one up (colours, no title block, line
+// width, the series and their colours), with nothing loaded yet.
+void SetUpReportGraph(GraphModel &m, CLogData &log, const std::vector<std::string> &series, int64_t from, int64_t to);
+
 class PainterGraphRenderer : public ReportGraphRenderer {
 public:
     wxImage Render(CLogData &log, const std::vector<std::string> &series, int64_t from, int64_t to,

@@ -23,7 +23,6 @@
 #include "common/time_calendar.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
 #include "qvxcwin/graph/GraphPainter.h"
-#include "qvxcwin/graph/PickGraphColor.h"
 #include "qvxcwin/logdata/GraphModel.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/logdata/CLogData.h"
@@ -287,30 +286,12 @@ TEST_F(SheetWindows, AReportGraphHasThePixelsOfTheGraphWithEveryPoint) {
         const qdb_entry_t *e = big.FindEntry(QDM_RECORDS, name);
         qdm_descriptor_t d;
         ASSERT_EQ(0, qdm_descriptor_parse(&d, e->text));
-        CountedSeriesStatistics c;
-        c.name = name;
-        c.from = start;
-        c.to = to;
-        c.with_mkt = true;
-        c.energy = options.data.mkt_activation_energy;
-        c.gas = options.data.mkt_gas_constant;
-        c.counted = ComputeSeriesStatistics(big, e, d, start, to, &c.figures, true, options.data);
-        counted.push_back(c);
+        counted.push_back(CountSeriesStatistics(big, e, d, start, to, true, options.data));
     }
     const wxSize size(1030, 400);
     // The graph as the renderer sets it up, every point loaded.
     GraphModel m;
-    m.SetOptionsSource([] { return GetGraphEnvironment().Options(); });
-    m.m_suspendPaint = true;
-    m.m_useOptionColours = false;
-    m.m_fgColour = 0x664F37;
-    m.m_bkColour = 0xFFFFFF;
-    m.m_showInfo = false;
-    m.m_fixedLineWidth = true;
-    m.m_logData = &big;
-    m.m_timeFrom = start;
-    m.m_timeTo = to;
-    for (const char *name : {"a", "b"}) m.m_seriesList.AddSeries(big, 0, name, PickGraphColor(nullptr, &m.m_seriesList));
+    SetUpReportGraph(m, big, {"a", "b"}, start, to);
     m.Refresh();
     m.EnsureMinimumSpan();
     wxBitmap bitmap(size, 24);
