@@ -288,6 +288,25 @@ int file_write_all(int fd, const void *data, size_t size) {
     return 0;
 }
 
+int file_read_all(const char *path, std::string *bytes) {
+    if (path == nullptr || bytes == nullptr) return ERR_INVALID_PARAMETER;
+    bytes->clear();
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return sys_error();
+    int rc = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) rc = sys_error();
+        if (n <= 0) break;
+        bytes->append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    if (rc != 0) bytes->clear();
+    return rc;
+}
+
 int file_resolve_link(const char *path, std::string *target) {
     if (path == nullptr || *path == 0 || target == nullptr) return ERR_INVALID_PARAMETER;
     std::string current = path;

@@ -266,6 +266,25 @@ TEST_F(FileTest, AtomicWriteGoesThroughSymbolicLinksToTheirTarget) {
     EXPECT_TRUE(S_ISLNK(mode_of(path("loop-a"))));
 }
 
+TEST_F(FileTest, ReadAllGivesEveryByteOrAnError) {
+    std::string big(200000, '\0');
+    for (size_t i = 0; i < big.size(); i++) big[i] = static_cast<char>(i * 7 % 251);
+    write("big", big);
+    write("empty", "");
+    std::string got = "stale";
+    EXPECT_EQ(file_read_all(path("big").c_str(), &got), 0);
+    EXPECT_TRUE(got == big);
+    EXPECT_EQ(file_read_all(path("empty").c_str(), &got), 0);
+    EXPECT_TRUE(got.empty());
+    got = "stale";
+    EXPECT_EQ(file_read_all(path("missing").c_str(), &got), ERR_FILE_NOT_FOUND);
+    EXPECT_TRUE(got.empty());
+    ASSERT_EQ(mkdir(path("folder").c_str(), 0700), 0);
+    got = "stale";
+    EXPECT_NE(file_read_all(path("folder").c_str(), &got), 0);
+    EXPECT_TRUE(got.empty());
+}
+
 TEST_F(FileTest, AtomicWriteThatFailsOrIsAbortedKeepsTheOldFile) {
     write("kept", "old");
     file_atomic_t f;

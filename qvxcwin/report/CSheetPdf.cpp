@@ -9,13 +9,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <wx/image.h>
 #include <wx/mstream.h>
 
 #include "common/err.h"
+#include "common/file.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/logdata/LocalCalendar.h"
 #include "qvxcwin/report/ReportEnvironment.h"
@@ -269,9 +268,8 @@ void CSheetPdf::MeasureLogo() {
     const wxString local = wxString(m_logoFile->c_str(), wxCSConv("CP1250"));
     const std::string file = m_imagesFolder + "/" + std::string(local.utf8_str());
     if (!EndsWithJpg(path) || access(file.c_str(), R_OK) != 0) return;
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.eof() && in.fail()) return;
+    std::string bytes;
+    if (file_read_all(file.c_str(), &bytes) != 0) return;
     m_logo = m_pdf->AddJpeg(bytes);
     if (!m_logo) return;
     PdfRect size = FitPicture(*m_logo, kLogoBox);

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "common/err.h"
 #include "common/file.h"
@@ -246,13 +244,13 @@ int PdfWriter::LoadTrueType(const std::string &file) {
     HPDF_Free(metrics);
     if (f == nullptr) return -1;
 
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    if (file_read_all(file.c_str(), &bytes) != 0) return -1;
     std::vector<uint32_t> characters;
     for (unsigned code = 0; code < 256; code++)
         if (const uint16_t u = Unicode(code)) characters.push_back(u);
     const std::optional<std::string> subset = TrueTypeSubset(bytes, characters);
-    if (!in || !subset) return -1;
+    if (!subset) return -1;
 
     // A subset's name carries a tag of six capitals.
     const std::string tagged = std::string("QVXRP") + static_cast<char>('A' + m_fonts.size() % 26) + "+" + base;

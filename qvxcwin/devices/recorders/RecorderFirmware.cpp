@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <string>
 #include <iterator>
 #include <vector>
 
@@ -116,10 +116,9 @@ FirmwareImage RecorderFirmwareImage(const char *kind) {
     }
     if (file.path != path || file.size != st.st_size || file.changed.tv_sec != st.st_mtim.tv_sec ||
         file.changed.tv_nsec != st.st_mtim.tv_nsec) {
-        std::ifstream in(path, std::ios::binary);
+        std::string bytes;
         file = InstalledFile();
-        file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) file.bytes.clear();
+        if (file_read_all(path.c_str(), &bytes) == 0) file.bytes.assign(bytes.begin(), bytes.end());
         file.path = path;
         file.size = st.st_size;
         file.changed = st.st_mtim;
