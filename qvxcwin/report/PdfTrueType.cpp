@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "common/conv.h"
+
 namespace {
 
 constexpr uint32_t Tag(const char (&t)[5]) {
@@ -17,7 +19,7 @@ public:
     explicit Bytes(const std::string &data) : m_data(data) {}
     uint16_t U16(size_t at) {
         if (at > m_data.size() || m_data.size() - at < 2) return Fail();
-        return static_cast<uint16_t>(Byte(at) << 8 | Byte(at + 1));
+        return conv_get_u16_be(reinterpret_cast<const uint8_t *>(m_data.data()) + at);
     }
     uint32_t U32(size_t at) { return static_cast<uint32_t>(U16(at)) << 16 | U16(at + 2); }
     bool ok() const { return m_ok; }
@@ -28,24 +30,23 @@ private:
         m_ok = false;
         return 0;
     }
-    unsigned Byte(size_t at) const { return static_cast<uint8_t>(m_data[at]); }
     const std::string &m_data;
     bool m_ok = true;
 };
 
 void Put16(std::string &out, uint32_t v) {
-    out.push_back(static_cast<char>(v >> 8 & 0xFF));
-    out.push_back(static_cast<char>(v & 0xFF));
+    uint8_t b[2];
+    conv_put_u16_be(b, static_cast<uint16_t>(v));
+    out.append(reinterpret_cast<const char *>(b), sizeof b);
 }
 
 void Put32(std::string &out, uint32_t v) {
-    Put16(out, v >> 16);
-    Put16(out, v & 0xFFFF);
+    uint8_t b[4];
+    conv_put_u32_be(b, v);
+    out.append(reinterpret_cast<const char *>(b), sizeof b);
 }
 
-void Set32(std::string &out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) out[at + static_cast<size_t>(i)] = static_cast<char>(v >> (24 - 8 * i) & 0xFF);
-}
+void Set32(std::string &out, size_t at, uint32_t v) { conv_put_u32_be(reinterpret_cast<uint8_t *>(&out[at]), v); }
 
 uint32_t CheckSum(const std::string &data, size_t from, size_t length) {
     uint32_t sum = 0;
