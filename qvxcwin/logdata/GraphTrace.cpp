@@ -566,12 +566,18 @@ private:
         double lo = group_lo_, hi = group_hi_;
         int y_top = y_top_, y_bottom = y_bottom_;
         uint32_t highest = UINT32_MAX, lowest = UINT32_MAX;
-        int64_t before = before_;
+        int64_t before = before_, anchor = anchor_;
         uint32_t k = i;
         for (; k < n; k++) {
             const int64_t t = qdm_time(run.time(k));
             const uint32_t raw = run.value(k);
             if (!(t > before && t - before <= gap && t <= last_time && valid.Valid(raw))) break;
+            if (t - anchor > gap) {
+                // The point before stays, so that no pause opens between
+                // the points kept.
+                chain_.push_back(k > i ? Kept{{run.time(k - 1), run.value(k - 1)}, index + k - 1} : last_);
+                anchor = before;
+            }
             const double v = decode_(raw);
             if (!(v >= lo && v <= hi)) {
                 // Beyond the values seen (or NaN): its row, which may be
@@ -602,6 +608,7 @@ private:
             y_top_ = y_top;
             y_bottom_ = y_bottom;
             before_ = before;
+            anchor_ = anchor;
             out_.latest = std::max(out_.latest, before);
         }
         return k;
@@ -639,10 +646,16 @@ private:
                 column_x_ = x;
                 first_ = second_ = highest_ = lowest_ = here;
                 paired_ = false;
+                chain_.clear();
+                anchor_ = t;
                 y_top_ = y_bottom_ = y;
                 group_lo_ = group_hi_ = v;
                 follows_bound_ = before_bounds_;
             } else {
+                if (t - anchor_ > gap_) {
+                    chain_.push_back(last_);
+                    anchor_ = before_;
+                }
                 if (!paired_) second_ = here;
                 paired_ = true;
                 if (y < y_top_) y_top_ = y, highest_ = here;
@@ -693,11 +706,11 @@ private:
             return;
         }
         Flush();
-        Kept keep[5] = {first_, second_, highest_, lowest_, last_};
-        std::sort(keep, keep + 5, [](const Kept &a, const Kept &b) { return a.index < b.index; });
+        chain_.insert(chain_.end(), {first_, second_, highest_, lowest_, last_});
+        std::sort(chain_.begin(), chain_.end(), [](const Kept &a, const Kept &b) { return a.index < b.index; });
         Piece piece{0, 0, cells.size(), 0};
-        for (int k = 0; k < 5; k++)
-            if (k == 0 || keep[k].index != keep[k - 1].index) cells.push_back(keep[k].cell);
+        for (size_t k = 0; k < chain_.size(); k++)
+            if (k == 0 || chain_[k].index != chain_[k - 1].index) cells.push_back(chain_[k].cell);
         piece.kept = cells.size() - piece.cells;
         pieces.push_back(piece);
     }
@@ -731,6 +744,10 @@ private:
     int y_top_ = 0, y_bottom_ = 0;
     double group_lo_ = 0, group_hi_ = 0;
     bool follows_bound_ = false;
+    // Points kept besides those five: one at least every pause's length
+    // (the trace breaks a line at a longer step), and the time of the last.
+    std::vector<Kept> chain_;
+    int64_t anchor_ = 0;
 };
 
 }  // namespace

@@ -53,8 +53,9 @@ TraceFrame CurrentTraceFrame(const GraphModel &model);
 // draws the same picture, read in one pass over the log. A pixel column
 // whose points, and the points on either side of it, are all valid, within
 // the window and the plot and no pause apart keeps its first two and its
-// last point and the first that reaches its highest and its lowest pixel
-// row; every other record is kept. A picture drawn once (a report's) thus
+// last point, the first that reaches its highest and its lowest pixel row,
+// and where its points span more than a pause, enough of them that no two
+// kept are a pause apart; every other record is kept. A picture drawn once (a report's) thus
 // never holds a long series' points.
 struct TracedRecords {
     std::vector<qdm_cell_t> cells;

@@ -395,8 +395,8 @@ TEST_F(Trace, OnePointIsASquareAndAFlatAxisDrawsNothing) {
 // records its trace on that page draws from, in one pass over the log: the
 // very lines, squares and line ends of the series loaded whole, whatever
 // breaks a column's run (invalid and NaN values, pauses, values beyond the
-// plot, the window's edges), with the value ranges guessed from the
-// statistics counted over the window or not at all.
+// plot, the window's edges, columns longer than a pause), with the value
+// ranges guessed from the statistics counted over the window or not at all.
 TEST(GraphPicture, APictureDrawsWhatTheWholeSeriesDraws) {
     enum Guess { kCounted, kNone };
     const struct {
@@ -429,6 +429,11 @@ TEST(GraphPicture, APictureDrawsWhatTheWholeSeriesDraws) {
              return i % 9000 == 1 ? 0x7fc00000u : qdm_float_bits(static_cast<float>(30 + r() % 40) + 0.5f);
          },
          [](uint32_t i) { return kT0 + 2 * i; }, 100000, kCounted, kT0 + 50000, kT0 + 120000, true},
+        {"a minute apart: a column spans more than the pause that breaks a line", kX31,
+         [](uint32_t i, std::mt19937 &) {
+             return i % 1000 == 999 ? 0x7fffu : static_cast<uint32_t>(200 + 80 * std::sin(i / 700.0));
+         },
+         [](uint32_t i) { return kT0 + 60 * i; }, 200000, kCounted, 0, 0, true},
         {"flat stretches, a few points a column", kX31, [](uint32_t i, std::mt19937 &) { return 400u + (i / 300) * 7; },
          [](uint32_t i) { return kT0 + 60 * i; }, 3000, kCounted, 0, 0, false},
     };
