@@ -106,13 +106,15 @@ TEST_P(Replug, PortGoneAtOnceAndTheLineBroughtUpAgain) {
     ASSERT_TRUE(eventually([] { return site_only_state(1) == QVXS_STATE_OK; }));
 
     // Unplugged: the port's state follows within one poll, and nothing
-    // else comes first.
+    // else comes first. The watcher may sample only after the poll has
+    // already noticed, so "Ok" before "no port" is allowed, not required.
     controls_.CountPolls();
     line_.Unplug();
     std::vector<int64_t> seen;
     ASSERT_TRUE(WatchStates(&seen, [](int64_t s) { return s == QVXS_STATE_NO_PORT; }));
     EXPECT_LE(controls_.Polls(1), 1u);
-    EXPECT_EQ((std::vector<int64_t>{QVXS_STATE_OK, QVXS_STATE_NO_PORT}), seen);
+    if (!seen.empty() && seen.front() == QVXS_STATE_OK) seen.erase(seen.begin());
+    EXPECT_EQ((std::vector<int64_t>{QVXS_STATE_NO_PORT}), seen);
 
     // Plugged in again, switched on: communicating within two polls.
     controls_.CountPolls();
