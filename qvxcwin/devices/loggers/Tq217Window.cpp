@@ -65,6 +65,15 @@ constexpr int k_mission[] = {kTq217Description, kTq217Interval, kTq217FullMode, 
 constexpr int k_humidity[] = {kTq217HumidityLabel, kTq217Humidity, kTq217RhLow, kTq217RhHigh,
                               kTq217DewPointLabel, kTq217DewPoint, kTq217MixingLabel, kTq217MixingRatio,
                               kTq217EnthalpyLabel, kTq217Enthalpy};
+constexpr int k_humidity_captions[] = {kTq217HumidityLabel, kTq217DewPointLabel, kTq217MixingLabel,
+                                       kTq217EnthalpyLabel};
+
+// A row greyed, shown or hidden keeps its caption's text.
+FormCell humidity_cell(int id, bool enabled, int shown) {
+    const bool caption = std::find(std::begin(k_humidity_captions), std::end(k_humidity_captions), id) !=
+                         std::end(k_humidity_captions);
+    return {.id = id, .enabled = enabled, .keep_text = caption, .shown = shown};
+}
 
 void timing_cells(const Tq217Status &s, std::vector<FormCell> &cells) {
     const tq217_status_block_t &b = s.r.block;
@@ -130,10 +139,10 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
         for (int id : k_timing) cells.push_back({.id = id, .enabled = false});
         for (int id : k_mission) cells.push_back({.id = id, .enabled = false});
         // The humidity rows stay in sight, greyed; the period goes.
-        for (int id : k_humidity) cells.push_back({.id = id, .enabled = false, .shown = 1});
+        for (int id : k_humidity) cells.push_back(humidity_cell(id, false, 1));
         for (FormCell &c : cells)
             if (c.id == kTq217Period) c.shown = 0;
-        cells.push_back({.id = kTq217PeriodLabel, .enabled = false, .shown = 0});
+        cells.push_back({.id = kTq217PeriodLabel, .enabled = false, .keep_text = true, .shown = 0});
         return cells;
     }
     const wxString name = FromCp1250(s.Name());
@@ -150,7 +159,7 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
     cells.push_back({.id = kTq217Clock, .text = date_time(s.r.device_time) + " ", .alarm = clock_error});
     cells.push_back({.id = kTq217Lifetime, .text = wxString::Format("%u ", b.mission_value)});
     const bool period = s.HasMeasureRate();
-    cells.push_back({.id = kTq217PeriodLabel, .enabled = period, .shown = period ? 1 : 0});
+    cells.push_back({.id = kTq217PeriodLabel, .enabled = period, .keep_text = true, .shown = period ? 1 : 0});
     cells.push_back({.id = kTq217Period, .text = period ? wxString::Format("%u sec ", static_cast<unsigned>(b.interval_s))
                                                          : wxString(),
                      .enabled = period,
@@ -204,12 +213,11 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
         cells.push_back(measured(kTq217DewPoint, b.dew_point, false, [](int32_t v) { return LoggerTenths(v, celsius()); }));
         cells.push_back(measured(kTq217MixingRatio, b.mixing_ratio, false, [](int32_t v) { return hundredths(v, "g/kg"); }));
         cells.push_back(measured(kTq217Enthalpy, b.enthalpy, false, [](int32_t v) { return LoggerTenths(v, "kJ/kg"); }));
-        for (int id : {kTq217HumidityLabel, kTq217DewPointLabel, kTq217MixingLabel, kTq217EnthalpyLabel})
-            cells.push_back({.id = id});
+        for (int id : k_humidity_captions) cells.push_back({.id = id, .keep_text = true});
         for (FormCell &c : cells)
             if (std::find(std::begin(k_humidity), std::end(k_humidity), c.id) != std::end(k_humidity)) c.shown = 1;
     } else if (s.Variant() >= 3 && s.Variant() <= 6) {
-        for (int id : k_humidity) cells.push_back({.id = id, .enabled = false, .shown = 0});
+        for (int id : k_humidity) cells.push_back(humidity_cell(id, false, 0));
     }
     const Tq217Variant &v = s.VariantRow();
     if (b.temperature == 32764)

@@ -18,7 +18,7 @@ const wxColour k_green(0, 128, 0);
 // the two thresholds, marked only while the value is a measurement.
 void add_row(std::vector<FormCell> &cells, int first, int caption, int16_t value, bool error, bool record_error,
              bool no_data, int16_t low, int16_t high, const wxString &unit) {
-    cells.push_back({.id = caption});
+    cells.push_back({.id = caption, .keep_text = true});
     unsigned fault = 0;
     if (error)
         fault = 1684;

@@ -8,6 +8,7 @@
 #include "common/time_calendar.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/buttons/ButtonView.h"
+#include "qvxcwin/devices/common/tests/form_cells.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -237,3 +238,16 @@ TEST(ButtonView, ResolutionLoggingAndSwitchedThresholds) {
 }
 
 }  // namespace
+
+// Greying or hiding a row never blanks its caption.
+TEST(ButtonView, CaptionsKeepTheirText) {
+    const struct {
+        const ButtonModel &model;
+        const FormWindow &form;
+    } models[] = {{k_tq211_model, k_tq211_form}, {k_ds1921_model, k_ds1921_form},
+                  {k_ds1922_model, k_ds1922_form}, {k_ds1923_model, k_ds1923_form}};
+    for (const auto &m : models)
+        for (bool communicating : {true, false})
+            for (const ButtonStatus &s : {ended(5, 1, false), ended(3000, 10, true), ButtonStatus{}})
+                ExpectCaptionsKept(m.form.layout, ButtonViewCells(m.model, s, communicating, 40));
+}

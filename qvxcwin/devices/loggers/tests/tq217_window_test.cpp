@@ -146,6 +146,24 @@ TEST(Tq217Window, MeasurementsByVariant) {
     EXPECT_EQ(LoggerTenths(-2000, celsius(), "< "), Cell(Tq217StatusCells(s, true), kTq217Temperature).text);
 }
 
+// Greying, showing or hiding a row never blanks its caption ("Okres
+// pomiaru:", the humidity rows').
+TEST(Tq217Window, CaptionsKeepTheirText) {
+    const struct {
+        uint8_t variant, software;
+        bool usable;
+    } cases[] = {{1, 6, true}, {1, 5, true}, {5, 6, true}, {1, 6, false}, {7, 6, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.variant) << "/" << int(c.software) << "/" << c.usable);
+        Tq217Status s = Record();
+        s.r.block.interval_s = 120;
+        s.r.head.hardware_version = 1;
+        s.r.head.variant = c.variant;
+        s.r.head.software_version = c.software;
+        ExpectCaptionsKept(k_tq217_status_window.layout, Tq217StatusCells(s, c.usable));
+    }
+}
+
 TEST(Tq217Window, TheMeasuringPeriodOnlyWhereTheDeviceHasIt) {
     Tq217Status s = Record();
     s.r.block.interval_s = 120;

@@ -230,3 +230,11 @@ TEST(Tq224MissionFormTest, RememberedChoicesAsBytes) {
     config.SetInt("TQ-224", "buzer_on", 7);
     EXPECT_EQ(0, Tq224MissionForm(Tq224LoadMission(config)).Value(Tq224MissionForm::kBuzzer));
 }
+
+// Greying or hiding a row never blanks its caption.
+TEST(Tq224Windows, CaptionsKeepTheirText) {
+    for (bool usable : {true, false}) {
+        ExpectCaptionsKept(k_tq224_status_window.layout, Tq224StatusCells(Tq224Status{}, usable));
+        ExpectCaptionsKept(k_tq224_info_window.layout, Tq224InfoCells(Tq224Status{}, usable));
+    }
+}

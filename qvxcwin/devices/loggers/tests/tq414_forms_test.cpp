@@ -210,3 +210,11 @@ TEST(Tq414AlarmsForm, TheOrderOfTheValuesIsNotChecked) {
     EXPECT_EQ(200, form.Alarms().a[4]);
     EXPECT_EQ(600, form.Alarms().a[5]);
 }
+
+TEST_F(Tq414Cells, RowCaptionsKeepTheirText) {
+    for (bool u : {true, false}) {
+        usable = u;
+        Find(kTq414Temperature);
+        ExpectCaptionsKept(k_tq414_status_window.layout, cells);
+    }
+}

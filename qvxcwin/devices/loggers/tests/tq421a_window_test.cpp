@@ -210,3 +210,9 @@ TEST_F(Tq421aWindowTest, FormsOfTheOtherTypes) {
         EXPECT_EQ(U(c.low_text), Row(1, c.row, 2).text);
     }
 }
+
+// Greying or hiding a row never blanks its caption.
+TEST(Tq421aWindow, CaptionsKeepTheirText) {
+    for (bool usable : {true, false})
+        ExpectCaptionsKept(k_tq421a_status_window.layout, Tq421aStatusCells(Tq421aStatus{}, usable));
+}

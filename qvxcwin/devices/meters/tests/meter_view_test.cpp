@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qvxcwin/controls/tests/format_options_helper.h"
+#include "qvxcwin/devices/common/tests/form_cells.h"
 #include "qvxcwin/devices/meters/MeterViews.h"
 
 namespace {
@@ -749,3 +750,16 @@ TEST(Tq251v2View, ProbesAndTheAlarmHistory) {
 }
 
 }  // namespace
+
+// Greying or hiding a row never blanks its caption.
+TEST(MeterViews, CaptionsKeepTheirText) {
+    const MeterViewState states[] = {k_live, {}, {.communicating = true, .pending = true},
+                                     {.communicating = true, .incompatible = true}};
+    for (const MeterViewState &state : states) {
+        ExpectCaptionsKept(k_tq231_view.layout, Tq231ViewCells(tq231(), state));
+        ExpectCaptionsKept(k_tq241_view.layout, Tq241ViewCells(tq241_status_t{}, state));
+        ExpectCaptionsKept(k_tq251_view.layout, Tq251ViewCells(tq251_status_t{}, state));
+        ExpectCaptionsKept(k_tq246_view.layout, Tq246ViewCells(tq246_status_t{}, state));
+        ExpectCaptionsKept(k_tq251v2_view.layout, Tq251v2ViewCells(tq251v2_status_t{}, state));
+    }
+}
