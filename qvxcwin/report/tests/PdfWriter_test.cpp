@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -211,6 +213,36 @@ TEST_F(PdfWriterTest, DamagedFontsAreRefused) {
     RunTool("qpdf --check '" + path + "'", &status);
     EXPECT_EQ(0, status);
     EXPECT_EQ("Strona 1\n", PdfText(path).substr(0, 9));
+}
+
+// The committed seeds of the font fuzz target: a small sound font, and the
+// damages that crashed libharu made to it, refused. To write the damaged
+// ones again:
+//   QVX_WRITE_FUZZ_SEEDS=1 build/test/qvxcwin/report/report_tests --gtest_filter='FontFuzzSeeds.*'
+TEST(FontFuzzSeeds, TheSoundSeedIsTakenAndTheDamagedOnesRefused) {
+    // The source folder's corpus, beside the tests' data folder.
+    std::string corpus = QVX_TEST_DATA_DIR;
+    corpus = corpus.substr(0, corpus.rfind("/report/tests/data")) + "/fuzz/corpus/report_font_fuzz/";
+    std::string font;
+    ASSERT_EQ(0, file_read_all((corpus + "seed-font.ttf").c_str(), &font));
+    // FreeType finds its outlines: 'H' drawn, 'A' made of it.
+    FreeTypeFace face(font);
+    ASSERT_TRUE(face.ok());
+    EXPECT_EQ(4, face.Points('H'));
+    EXPECT_EQ(4, face.Points('A'));
+    PdfWriter pdf(595, 841);
+    EXPECT_EQ(0, pdf.AddTrueType(font));
+    for (const auto &[damage, bytes] : DamagedFonts(font)) {
+        std::string name = "crash-" + damage + ".ttf";
+        std::replace(name.begin(), name.end(), ' ', '-');
+        if (std::getenv("QVX_WRITE_FUZZ_SEEDS") != nullptr) {
+            ASSERT_EQ(0, file_write_atomic((corpus + name).c_str(), bytes.data(), bytes.size(), 0));
+        }
+        std::string committed;
+        ASSERT_EQ(0, file_read_all((corpus + name).c_str(), &committed)) << name;
+        EXPECT_TRUE(committed == bytes) << name;
+        EXPECT_EQ(-1, pdf.AddTrueType(committed)) << name;
+    }
 }
 
 // A font file is read up to its bound only.
