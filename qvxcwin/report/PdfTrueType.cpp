@@ -202,13 +202,12 @@ std::optional<TrueTypeMetrics> ReadTrueTypeMetrics(const std::string &font, cons
         std::erase(style, ' ');
         m.name += "," + style;
     }
-    for (int i = 0; i < 4; i++)
-        m.bbox[i] = Thousandths((f.U16(head.offset + 36 + 2 * size_t(i))), units);
-    m.ascent = Thousandths((f.U16(hhea.offset + 4)), units);
-    m.descent = Thousandths((f.U16(hhea.offset + 6)), units);
+    for (size_t i = 0; i < 4; i++) m.bbox[i] = Thousandths(f.U16(head.offset + 36 + 2 * i), units);
+    m.ascent = Thousandths(f.U16(hhea.offset + 4), units);
+    m.descent = Thousandths(f.U16(hhea.offset + 6), units);
     if (auto os2 = face->tables.find(Tag("OS/2")); m.ascent == 0 && os2 != face->tables.end() && os2->second.length >= 72) {
-        m.ascent = Thousandths((f.U16(os2->second.offset + 68)), units);
-        m.descent = Thousandths((f.U16(os2->second.offset + 70)), units);
+        m.ascent = Thousandths(f.U16(os2->second.offset + 68), units);
+        m.descent = Thousandths(f.U16(os2->second.offset + 70), units);
     }
     if (m.descent > 0) m.descent = -m.descent;
 
@@ -226,7 +225,7 @@ std::optional<TrueTypeMetrics> ReadTrueTypeMetrics(const std::string &font, cons
     if (const uint32_t h = MapFormat4(f, face->map, 'H'); h != 0 && h < face->glyph_count) {
         const size_t at = face->glyf.offset + face->offsets[h];
         if (face->offsets[h + 1] - face->offsets[h] >= 10)
-            m.cap_height = Thousandths((f.U16(at + 8)), units);
+            m.cap_height = Thousandths(f.U16(at + 8), units);
     }
     if (!f.ok()) return std::nullopt;
     return m;
