@@ -288,7 +288,7 @@ int file_write_all(int fd, const void *data, size_t size) {
     return 0;
 }
 
-int file_read_all(const char *path, std::string *bytes) {
+int file_read_all(const char *path, std::string *bytes, size_t limit) {
     if (path == nullptr || bytes == nullptr) return ERR_INVALID_PARAMETER;
     bytes->clear();
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -300,6 +300,10 @@ int file_read_all(const char *path, std::string *bytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) rc = sys_error();
         if (n <= 0) break;
+        if (static_cast<size_t>(n) > limit - bytes->size()) {
+            rc = ERR_FILE_TOO_LARGE;
+            break;
+        }
         bytes->append(buffer, static_cast<size_t>(n));
     }
     close(fd);

@@ -70,8 +70,10 @@ void file_atomic_abort(file_atomic_t *f);
 int file_write_atomic(const char *path, const void *data, size_t size, unsigned flags);
 // Writes all bytes, retrying short writes and interruptions.
 int file_write_all(int fd, const void *data, size_t size);
-// Every byte of a file; on failure the error and *bytes empty.
-int file_read_all(const char *path, std::string *bytes);
+// Every byte of a file; on failure the error and *bytes empty. A file of
+// more than limit bytes is refused (223) as soon as the excess is read, so a
+// huge file or an endless one such as a device costs no more than the limit.
+int file_read_all(const char *path, std::string *bytes, size_t limit = SIZE_MAX);
 // The file a path stands for once symbolic links in its last part are
 // followed (the path itself when it is no link); a missing target is fine.
 int file_resolve_link(const char *path, std::string *target);

@@ -285,6 +285,22 @@ TEST_F(FileTest, ReadAllGivesEveryByteOrAnError) {
     EXPECT_TRUE(got.empty());
 }
 
+TEST_F(FileTest, ReadAllRefusesWhatIsLongerThanItsLimit) {
+    const std::string bytes(200000, 'q');
+    write("big", bytes);
+    std::string got;
+    EXPECT_EQ(file_read_all(path("big").c_str(), &got, bytes.size()), 0);
+    EXPECT_TRUE(got == bytes);
+    for (size_t limit : {bytes.size() - 1, size_t{0}}) {
+        got = "stale";
+        EXPECT_EQ(file_read_all(path("big").c_str(), &got, limit), ERR_FILE_TOO_LARGE) << limit;
+        EXPECT_TRUE(got.empty());
+    }
+    // A file without end stops at the limit.
+    EXPECT_EQ(file_read_all("/dev/zero", &got, 1 << 20), ERR_FILE_TOO_LARGE);
+    EXPECT_TRUE(got.empty());
+}
+
 TEST_F(FileTest, AtomicWriteThatFailsOrIsAbortedKeepsTheOldFile) {
     write("kept", "old");
     file_atomic_t f;

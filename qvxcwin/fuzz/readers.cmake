@@ -1,6 +1,7 @@
 # The fuzz targets of the program's readers that need wxWidgets' strings,
 # profiles and forms but no window: the report sheets, graph profiles and
-# client options of "qvxc.cfg" and the profile "logger.conf". Included from
+# client options of "qvxc.cfg" and the profile "logger.conf"; and the PDF
+# writer's readers of the report's fonts and logo (libharu, zlib). Included from
 # qvxcwin/CMakeLists.txt in the fuzz configuration, where the desktop
 # program itself is not built: the targets take only the files that read.
 find_package(wxWidgets 3.2 COMPONENTS core base)
@@ -14,6 +15,7 @@ set(_sources
   controls/Clock.cpp controls/FormModel.cpp controls/FormatOptions.cpp controls/NumberText.cpp
   controls/Prompt.cpp controls/Secret.cpp controls/TextFormat.cpp
   graph/GraphDialogForm.cpp graph/GraphEnvironment.cpp graph/PickGraphColor.cpp graph/ProfileChoice.cpp
+  report/PdfTrueType.cpp report/PdfWriter.cpp
   report/ReportEnvironment.cpp report/ReportSheet.cpp report/ReportText.cpp report/SeriesChooser.cpp
   report/SheetEditorModel.cpp
   res/Cp1250.cpp res/MoFile.cpp res/StringTable.cpp res/Translation.cpp)
@@ -25,6 +27,11 @@ target_include_directories(qvxfuzzreaders PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(qvxfuzzreaders SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(qvxfuzzreaders PUBLIC ${wxWidgets_DEFINITIONS})
 target_compile_options(qvxfuzzreaders PUBLIC ${wxWidgets_CXX_FLAGS})
-target_link_libraries(qvxfuzzreaders PUBLIC qvxlogdata qvxclient qvxcommon ${wxWidgets_LIBRARIES})
+find_library(HPDF_LIBRARY hpdf REQUIRED)
+find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
+find_package(ZLIB REQUIRED)
+target_include_directories(qvxfuzzreaders SYSTEM PRIVATE ${HPDF_INCLUDE_DIR})
+target_link_libraries(qvxfuzzreaders PUBLIC qvxlogdata qvxclient qvxcommon ${wxWidgets_LIBRARIES} ${HPDF_LIBRARY}
+  ZLIB::ZLIB)
 
 qvx_add_fuzzers(LIBS qvxfuzzreaders)

@@ -163,7 +163,13 @@ bool CSheetPdf::BeginDocument(const char *path) {
     m_pdf = std::make_unique<PdfWriter>(kPageWidth, kPageHeight);
     auto load = [this](const std::string &file, const char *base) {
         const int font = file.empty() ? -1 : m_pdf->LoadTrueType(file);
-        return font >= 0 ? font : m_pdf->StandardFont(base);
+        if (font >= 0) return font;
+        // A damaged font in the user's folder is what fontconfig offers
+        // under DejaVu's name: the report goes on as without DejaVu.
+        if (!file.empty() && m_pdf->Error() == 0)
+            fprintf(stderr, "logger: the report font %s cannot be read or is damaged: %s takes its place\n",
+                    file.c_str(), base);
+        return m_pdf->StandardFont(base);
     };
     if (m_pdf->Begin(m_file.fd)) {
         m_regular = load(m_fontFiles.regular, "Helvetica");
@@ -269,9 +275,20 @@ void CSheetPdf::MeasureLogo() {
     const std::string file = m_imagesFolder + "/" + std::string(local.utf8_str());
     if (!EndsWithJpg(path) || access(file.c_str(), R_OK) != 0) return;
     std::string bytes;
-    if (file_read_all(file.c_str(), &bytes) != 0) return;
+    const int rc = file_read_all(file.c_str(), &bytes, kMaxJpegFileBytes);
+    if (rc == ERR_FILE_TOO_LARGE) {
+        fprintf(stderr, "logger: the logo %s is larger than %zu MB: the report is made without it\n", file.c_str(),
+                kMaxJpegFileBytes >> 20);
+        return;
+    }
+    if (rc != 0) return;
     m_logo = m_pdf->AddJpeg(bytes);
-    if (!m_logo) return;
+    if (!m_logo) {
+        if (m_pdf->Error() != 0) return;
+        fprintf(stderr, "logger: the logo %s is no JPEG picture or is damaged: the report is made without it\n",
+                file.c_str());
+        return;
+    }
     PdfRect size = FitPicture(*m_logo, kLogoBox);
     m_logoWidth = size.width;
     m_logoHeight = size.height;

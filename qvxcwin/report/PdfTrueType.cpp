@@ -22,6 +22,10 @@ public:
         return conv_get_u16_be(reinterpret_cast<const uint8_t *>(m_data.data()) + at);
     }
     uint32_t U32(size_t at) { return static_cast<uint32_t>(U16(at)) << 16 | U16(at + 2); }
+    uint8_t U8(size_t at) {
+        if (at >= m_data.size()) return static_cast<uint8_t>(Fail());
+        return static_cast<uint8_t>(m_data[at]);
+    }
     bool ok() const { return m_ok; }
     size_t size() const { return m_data.size(); }
 
@@ -99,41 +103,149 @@ std::optional<size_t> Format4Map(Bytes &f, const Span &cmap) {
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> TrueTypeSubset(const std::string &font, const std::vector<uint32_t> &characters) {
-    Bytes f(font);
-    const uint32_t version = f.U32(0);
-    if (version != 0x00010000 && version != Tag("true")) return std::nullopt;
-    const uint32_t table_count = f.U16(4);
+// The tables every reader of a face needs, checked against the file: the
+// glyph locations and the Unicode character map.
+struct Face {
     std::map<uint32_t, Span> tables;
+    Span glyf;
+    bool long_offsets = false;
+    uint32_t glyph_count = 0;
+    std::vector<uint32_t> offsets;  // of each glyph in glyf, and its end
+    size_t map = 0;                 // the format 4 subtable
+};
+
+std::optional<Face> ReadFace(Bytes &f) {
+    const uint32_t version = f.U32(0);
+    if (!f.ok() || (version != 0x00010000 && version != Tag("true"))) return std::nullopt;
+    Face face;
+    const uint32_t table_count = f.U16(4);
     for (uint32_t i = 0; i < table_count; i++) {
         const size_t record = 12 + 16 * size_t{i};
         const Span span{f.U32(record + 8), f.U32(record + 12)};
-        if (!f.ok() || span.offset > font.size() || font.size() - span.offset < span.length) return std::nullopt;
-        tables[f.U32(record)] = span;
+        if (!f.ok() || span.offset > f.size() || f.size() - span.offset < span.length) return std::nullopt;
+        face.tables[f.U32(record)] = span;
     }
     for (const uint32_t need : {Tag("head"), Tag("maxp"), Tag("loca"), Tag("glyf"), Tag("cmap"), Tag("hhea"), Tag("hmtx")})
-        if (tables.count(need) == 0) return std::nullopt;
-    const Span head = tables[Tag("head")];
-    const Span glyf = tables[Tag("glyf")];
-    const Span loca = tables[Tag("loca")];
-    if (head.length < 54) return std::nullopt;
-    const bool long_offsets = f.U16(head.offset + 50) != 0;
-    const uint32_t glyph_count = f.U16(tables[Tag("maxp")].offset + 4);
-    if (glyph_count == 0 || loca.length < (size_t{glyph_count} + 1) * (long_offsets ? 4 : 2)) return std::nullopt;
-    std::vector<uint32_t> offsets(size_t{glyph_count} + 1);
-    for (size_t g = 0; g <= glyph_count; g++) {
-        offsets[g] = long_offsets ? f.U32(loca.offset + 4 * g) : 2u * f.U16(loca.offset + 2 * g);
-        if (offsets[g] > glyf.length || (g > 0 && offsets[g] < offsets[g - 1])) return std::nullopt;
+        if (face.tables.count(need) == 0) return std::nullopt;
+    const Span head = face.tables[Tag("head")];
+    const Span loca = face.tables[Tag("loca")];
+    face.glyf = face.tables[Tag("glyf")];
+    if (head.length < 54 || face.tables[Tag("maxp")].length < 6) return std::nullopt;
+    face.long_offsets = f.U16(head.offset + 50) != 0;
+    face.glyph_count = f.U16(face.tables[Tag("maxp")].offset + 4);
+    if (face.glyph_count == 0 || loca.length < (size_t{face.glyph_count} + 1) * (face.long_offsets ? 4 : 2))
+        return std::nullopt;
+    face.offsets.resize(size_t{face.glyph_count} + 1);
+    for (size_t g = 0; g <= face.glyph_count; g++) {
+        face.offsets[g] = face.long_offsets ? f.U32(loca.offset + 4 * g) : 2u * f.U16(loca.offset + 2 * g);
+        if (face.offsets[g] > face.glyf.length || (g > 0 && face.offsets[g] < face.offsets[g - 1])) return std::nullopt;
     }
-    const std::optional<size_t> map = Format4Map(f, tables[Tag("cmap")]);
+    const std::optional<size_t> map = Format4Map(f, face.tables[Tag("cmap")]);
     if (!map || !f.ok()) return std::nullopt;
+    face.map = *map;
+    return face;
+}
+
+// A name record's text as single bytes (a Windows name's UTF-16 keeps its
+// low bytes), up to a NUL and at most 63 bytes; empty when there is none.
+std::string NameText(Bytes &f, const Span &name, uint16_t id) {
+    const uint32_t count = f.U16(name.offset + 2);
+    const size_t strings = name.offset + f.U16(name.offset + 4);
+    for (uint32_t i = 0; i < count && f.ok(); i++) {
+        const size_t record = name.offset + 6 + 12 * size_t{i};
+        const uint16_t platform = f.U16(record);
+        const uint16_t encoding = f.U16(record + 2);
+        const bool mac = platform == 1 && encoding == 0;
+        const bool windows = platform == 3 && encoding == 1 && f.U16(record + 4) == 0x0409;
+        if (f.U16(record + 6) != id || !(mac || windows)) continue;
+        const size_t length = f.U16(record + 8);
+        const size_t at = strings + f.U16(record + 10);
+        std::string text;
+        for (size_t k = windows ? 1 : 0; k < length && text.size() < 63; k += windows ? 2 : 1) {
+            const char c = static_cast<char>(f.U8(at + k));
+            if (c == 0) break;
+            text.push_back(c);
+        }
+        if (f.ok()) return text;
+    }
+    return {};
+}
+
+// Signed font units in thousandths of the em, truncated toward zero as
+// the PDF library does.
+int Thousandths(uint16_t value, uint32_t units) {
+    return static_cast<int16_t>(value) * 1000 / static_cast<int>(units);
+}
+
+}  // namespace
+
+std::optional<TrueTypeMetrics> ReadTrueTypeMetrics(const std::string &font, const std::vector<uint32_t> &characters) {
+    Bytes f(font);
+    const std::optional<Face> face = ReadFace(f);
+    if (!face) return std::nullopt;
+    const Span head = face->tables.at(Tag("head"));
+    const Span hhea = face->tables.at(Tag("hhea"));
+    const Span hmtx = face->tables.at(Tag("hmtx"));
+    const auto name = face->tables.find(Tag("name"));
+    const uint32_t units = f.U16(head.offset + 18);
+    const uint32_t long_metrics = f.U16(hhea.offset + 34);
+    if (units == 0 || hhea.length < 36 || long_metrics == 0 || hmtx.length / 4 < long_metrics ||
+        name == face->tables.end())
+        return std::nullopt;
+
+    TrueTypeMetrics m;
+    // The PostScript name, with the style unless it is the regular one.
+    m.name = NameText(f, name->second, 6);
+    std::string style = NameText(f, name->second, 2);
+    if (m.name.empty()) return std::nullopt;
+    if (style.compare(0, 7, "Regular") != 0) {
+        std::erase(style, ' ');
+        m.name += "," + style;
+    }
+    for (size_t i = 0; i < 4; i++) m.bbox[i] = Thousandths(f.U16(head.offset + 36 + 2 * i), units);
+    m.ascent = Thousandths(f.U16(hhea.offset + 4), units);
+    m.descent = Thousandths(f.U16(hhea.offset + 6), units);
+    if (auto os2 = face->tables.find(Tag("OS/2")); m.ascent == 0 && os2 != face->tables.end() && os2->second.length >= 72) {
+        m.ascent = Thousandths(f.U16(os2->second.offset + 68), units);
+        m.descent = Thousandths(f.U16(os2->second.offset + 70), units);
+    }
+    if (m.descent > 0) m.descent = -m.descent;
+
+    // Glyphs past the long metrics share the last advance; a glyph the font
+    // lacks has the width of glyph 0.
+    auto advance = [&](uint32_t g) {
+        const uint32_t width = f.U16(hmtx.offset + 4 * size_t{std::min(g, long_metrics - 1)});
+        return static_cast<uint16_t>(std::min<uint32_t>(width * 1000 / units, 0xFFFF));
+    };
+    for (uint32_t c : characters) {
+        const uint32_t g = MapFormat4(f, face->map, c);
+        m.widths.push_back(advance(g < face->glyph_count ? g : 0));
+    }
+    // The cap height is the top of the outline of 'H'.
+    if (const uint32_t h = MapFormat4(f, face->map, 'H'); h != 0 && h < face->glyph_count) {
+        const size_t at = face->glyf.offset + face->offsets[h];
+        if (face->offsets[h + 1] - face->offsets[h] >= 10)
+            m.cap_height = Thousandths(f.U16(at + 8), units);
+    }
+    if (!f.ok()) return std::nullopt;
+    return m;
+}
+
+std::optional<std::string> TrueTypeSubset(const std::string &font, const std::vector<uint32_t> &characters) {
+    Bytes f(font);
+    const std::optional<Face> face = ReadFace(f);
+    if (!face) return std::nullopt;
+    const std::map<uint32_t, Span> &tables = face->tables;
+    const Span glyf = face->glyf;
+    const bool long_offsets = face->long_offsets;
+    const uint32_t glyph_count = face->glyph_count;
+    const std::vector<uint32_t> &offsets = face->offsets;
+    const size_t map = face->map;
 
     // The glyphs shown and, for composite glyphs, the glyphs they are made of.
     std::vector<bool> used(glyph_count, false);
     std::vector<uint32_t> pending{0};
-    for (uint32_t c : characters) pending.push_back(MapFormat4(f, *map, c));
+    for (uint32_t c : characters) pending.push_back(MapFormat4(f, map, c));
     while (!pending.empty() && f.ok()) {
         const uint32_t g = pending.back();
         pending.pop_back();
@@ -144,7 +256,7 @@ std::optional<std::string> TrueTypeSubset(const std::string &font, const std::ve
         if (end - start < 10 || static_cast<int16_t>(f.U16(start)) >= 0) continue;
         size_t at = start + 10;
         for (;;) {
-            if (end - at < 4) return std::nullopt;
+            if (at > end || end - at < 4) return std::nullopt;
             const uint16_t flags = f.U16(at);
             pending.push_back(f.U16(at + 2));
             at += 4 + ((flags & 0x0001) ? 4 : 2);

@@ -3,6 +3,7 @@
 #include <hpdf.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -225,43 +226,35 @@ void PdfWriter::Flush() {
 }
 
 int PdfWriter::LoadTrueType(const std::string &file) {
-    HPDF_Doc metrics = HPDF_New(IgnoreError, nullptr);
-    if (metrics == nullptr) return -1;
-    Font font;
-    std::string base;
-    HPDF_Box box{};
-    int ascent = 0, descent = 0, cap = 0;
-    const char *name = HPDF_LoadTTFontFromFile(metrics, file.c_str(), HPDF_FALSE);
-    HPDF_Font f = name != nullptr ? HPDF_GetFont(metrics, name, "CP1250") : nullptr;
-    if (f != nullptr) {
-        base = name;
-        font.Measure(f);
-        box = HPDF_Font_GetBBox(f);
-        ascent = HPDF_Font_GetAscent(f);
-        descent = HPDF_Font_GetDescent(f);
-        cap = HPDF_Font_GetCapHeight(f);
-    }
-    HPDF_Free(metrics);
-    if (f == nullptr) return -1;
-
     std::string bytes;
-    if (file_read_all(file.c_str(), &bytes) != 0) return -1;
+    if (file_read_all(file.c_str(), &bytes, kMaxFontFileBytes) != 0) return -1;
+    return AddTrueType(bytes);
+}
+
+int PdfWriter::AddTrueType(const std::string &bytes) {
+    // Every code's character (0 where CP1250 has none) for the widths; the
+    // characters themselves for the glyphs embedded.
+    std::vector<uint32_t> codes(256);
     std::vector<uint32_t> characters;
     for (unsigned code = 0; code < 256; code++)
-        if (const uint16_t u = Unicode(code)) characters.push_back(u);
+        if ((codes[code] = Unicode(code)) != 0) characters.push_back(codes[code]);
+    const std::optional<TrueTypeMetrics> metrics = ReadTrueTypeMetrics(bytes, codes);
+    if (!metrics) return -1;
     const std::optional<std::string> subset = TrueTypeSubset(bytes, characters);
     if (!subset) return -1;
+    Font font;
+    std::copy(metrics->widths.begin(), metrics->widths.end(), font.widths);
 
     // A subset's name carries a tag of six capitals.
-    const std::string tagged = std::string("QVXRP") + static_cast<char>('A' + m_fonts.size() % 26) + "+" + base;
+    const std::string tagged = std::string("QVXRP") + static_cast<char>('A' + m_fonts.size() % 26) + "+" + metrics->name;
     const uint32_t file_object = NewObject();
     WriteStream(file_object, "/Length1 " + std::to_string(subset->size()), *subset, true);
     char descriptor[256];
     std::snprintf(descriptor, sizeof descriptor,
                   "/Flags 32/FontBBox[%d %d %d %d]/ItalicAngle 0/Ascent %d/Descent %d/CapHeight %d/StemV 80"
                   "/FontFile2 %u 0 R>>\nendobj\n",
-                  static_cast<int>(box.left), static_cast<int>(box.bottom), static_cast<int>(box.right),
-                  static_cast<int>(box.top), ascent, descent, cap, file_object);
+                  metrics->bbox[0], metrics->bbox[1], metrics->bbox[2], metrics->bbox[3], metrics->ascent,
+                  metrics->descent, metrics->cap_height, file_object);
     const uint32_t descriptor_object = NewObject();
     StartObject(descriptor_object);
     Out("<</Type/FontDescriptor/FontName" + Name(tagged) + descriptor);

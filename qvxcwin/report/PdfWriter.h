@@ -3,14 +3,21 @@
 // page in memory, not all of them. Texts are CP1250 bytes in one of the
 // report's fonts: an embedded TrueType face (the glyphs CP1250 can show) or
 // a standard one; pictures are JPEG files, written once and placed on any
-// page. Fonts are measured as libharu measures them, so layouts made with
-// either agree to the point.
+// page. A TrueType font is read by the program's own reader only; the
+// standard faces are measured by libharu. Widths are libharu's either way,
+// so layouts agree to the point with what libharu would lay out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Files larger than these are refused unread: the report's fonts (DejaVu
+// Sans is under a megabyte) and the pictures placed on it.
+inline constexpr size_t kMaxFontFileBytes = size_t{32} << 20;
+inline constexpr size_t kMaxJpegFileBytes = size_t{16} << 20;
 
 struct PdfImage {
     int id = 0;  // its number among the document's pictures, from 1
@@ -38,8 +45,10 @@ public:
     bool Begin(int fd);
 
     // A font to draw with, or -1. A TrueType file is embedded; a standard
-    // face ("Helvetica", "Helvetica-Bold") is named only.
+    // face ("Helvetica", "Helvetica-Bold") is named only. A file that cannot
+    // be read, or is too large, damaged or no TrueType font, gives -1.
     int LoadTrueType(const std::string &file);
+    int AddTrueType(const std::string &bytes);
     int StandardFont(const char *name);
     // The advance of a text at a size, in points.
     float TextWidth(int font, float size, const std::string &text) const;

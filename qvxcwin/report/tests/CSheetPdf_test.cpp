@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -15,6 +16,7 @@
 #include "qvxcwin/logdata/tests/logdata_test_util.h"
 #include "qvxcwin/report/CSheetPdf.h"
 #include "qvxcwin/report/ReportSheet.h"
+#include "qvxcwin/report/tests/damaged_fonts.h"
 #include "qvxcwin/report/tests/pdf_tools.h"
 #include "qvxcwin/report/tests/report_test_util.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -155,6 +157,30 @@ TEST_F(PdfTest, FontsFallBackToHelvetica) {
     EXPECT_NE(std::string::npos, fonts.find("Helvetica ")) << fonts;
     EXPECT_NE(std::string::npos, fonts.find("Helvetica-Bold")) << fonts;
     EXPECT_NE(std::string::npos, PdfText(pdf).find("Przekroczenia progów alarmowych:"));
+}
+
+// A damaged font under DejaVu's name is refused with a message before any
+// library parses it; the report is made in Helvetica.
+TEST_F(PdfTest, DamagedFontsFallBackToHelveticaWithAMessage) {
+    std::string font;
+    ASSERT_EQ(0, file_read_all(FindReportFonts().regular.c_str(), &font)) << "DejaVu Sans is not installed";
+    for (const auto &[damage, bytes] : DamagedFonts(font)) {
+        folder.Write("DejaVuSans.ttf", bytes);
+        const std::string pdf = folder / "damaged.pdf";
+        CSheetPdf writer;
+        writer.m_fontFiles = {folder / "DejaVuSans.ttf", folder / "DejaVuSans.ttf"};
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(0, Write(pdf, &writer)) << damage;
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, messages.find("logger: the report font " + (folder / "DejaVuSans.ttf") +
+                                                   " cannot be read or is damaged: Helvetica takes its place"))
+            << damage << messages;
+        EXPECT_NE(std::string::npos, messages.find("Helvetica-Bold takes its place")) << damage;
+        const std::string fonts = RunTool("pdffonts '" + pdf + "'");
+        EXPECT_NE(std::string::npos, fonts.find("Helvetica ")) << damage << fonts;
+        EXPECT_EQ(std::string::npos, fonts.find("DejaVu")) << damage << fonts;
+        EXPECT_NE(std::string::npos, PdfText(pdf).find("Przekroczenia progów alarmowych:")) << damage;
+    }
 }
 
 TEST_F(PdfTest, ABudgetSpentAtOnceLeavesTheRedMessageLast) {
@@ -368,6 +394,49 @@ TEST_F(LayoutTest, OnlyJpegLogosAreUsed) {
     Heading();
     EXPECT_FLOAT_EQ(0, pdf.m_logoWidth);
     EXPECT_FLOAT_EQ(40, pdf.m_titleBand.x);
+}
+
+// A logo past its bound or damaged is left out, as a missing one is, with a
+// message.
+TEST_F(LayoutTest, LogosTooLargeOrDamagedAreLeftOutWithAMessage) {
+    WriteLogo("LOGO.JPG", 200, 100);
+    const std::string jpeg = folder.Read("LOGO.JPG");
+    struct Case {
+        const char *name;
+        std::string bytes;
+        off_t size;  // the file is lengthened to it, 0 not
+        const char *message;
+    };
+    const Case cases[] = {
+        {"large.jpg", jpeg, static_cast<off_t>(kMaxJpegFileBytes) + 1, "is larger than 16 MB"},
+        {"cut.jpg", jpeg.substr(0, 20), 0, "is no JPEG picture or is damaged"},
+        {"empty.jpg", "", 0, "is no JPEG picture or is damaged"},
+    };
+    for (const Case &c : cases) {
+        folder.Write(c.name, c.bytes);
+        if (c.size > 0) {
+            ASSERT_EQ(0, truncate((folder / c.name).c_str(), c.size));
+        }
+        Set("logo_enable", "1");
+        Set("logo_file_name", c.name);
+        Set("title", "Raport");
+        Begin(std::string(c.name) + ".pdf");
+        testing::internal::CaptureStderr();
+        Heading();
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_FLOAT_EQ(0, pdf.m_logoWidth) << c.name;
+        EXPECT_FALSE(pdf.m_logo) << c.name;
+        EXPECT_FLOAT_EQ(40, pdf.m_titleBand.x) << c.name;
+        EXPECT_NE(std::string::npos, messages.find("logger: the logo " + (folder / c.name) + " " + c.message +
+                                                   ": the report is made without it"))
+            << c.name << messages;
+    }
+    // Within the bound the picture is used.
+    ASSERT_EQ(0, truncate((folder / "LOGO.JPG").c_str(), static_cast<off_t>(kMaxJpegFileBytes)));
+    Set("logo_file_name", "LOGO.JPG");
+    Begin("within.pdf");
+    Heading();
+    EXPECT_FLOAT_EQ(100, pdf.m_logoWidth);
 }
 
 TEST_F(LayoutTest, AGraphBelow240StartsANewPage) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -16,6 +18,7 @@
 #include "qvxcwin/report/CSheetPdf.h"
 #include "qvxcwin/report/PdfTrueType.h"
 #include "qvxcwin/report/PdfWriter.h"
+#include "qvxcwin/report/tests/damaged_fonts.h"
 #include "qvxcwin/report/tests/pdf_tools.h"
 #include "qvxcwin/testing/TempFolder.h"
 
@@ -136,7 +139,8 @@ TEST(JpegHeader, SizeAndComponentsOrNothing) {
         EXPECT_FALSE(ReadJpegHeader(bytes)) << bytes.size();
 }
 
-// The widths the writer lays out with are libharu's, to the bit.
+// The widths the writer lays out with are libharu's, to the bit, though
+// libharu never sees the font file.
 TEST_F(PdfWriterTest, TextWidthsAreLibharusWidths) {
     Open("w.pdf");
     ASSERT_TRUE(pdf.Begin(fd));
@@ -148,16 +152,109 @@ TEST_F(PdfWriterTest, TextWidthsAreLibharusWidths) {
     HPDF_Page page = HPDF_AddPage(doc);
     const HPDF_Font lib_tt = HPDF_GetFont(doc, HPDF_LoadTTFontFromFile(doc, Fonts().bold.c_str(), HPDF_FALSE), "CP1250");
     const HPDF_Font lib_helvetica = HPDF_GetFont(doc, "Helvetica", "CP1250");
-    for (const char *text : {"Dane statystyczne:", "Ch\xB3odnia \xA3\xF3" "d\xBC 25,0\xB0" "C", "", "999,99xC"}) {
+    std::vector<std::string> texts{"Dane statystyczne:", "Ch\xB3odnia \xA3\xF3" "d\xBC 25,0\xB0" "C", "", "999,99xC"};
+    for (unsigned code = 1; code < 256; code++) texts.push_back(std::string(1, static_cast<char>(code)));
+    for (const std::string &text : texts) {
         for (float size : {8.0f, 10.0f, 16.0f}) {
             HPDF_Page_SetFontAndSize(page, lib_tt, size);
-            EXPECT_EQ(HPDF_Page_TextWidth(page, text), pdf.TextWidth(tt, size, text)) << text;
+            EXPECT_EQ(HPDF_Page_TextWidth(page, text.c_str()), pdf.TextWidth(tt, size, text)) << text;
             HPDF_Page_SetFontAndSize(page, lib_helvetica, size);
-            EXPECT_EQ(HPDF_Page_TextWidth(page, text), pdf.TextWidth(helvetica, size, text)) << text;
+            EXPECT_EQ(HPDF_Page_TextWidth(page, text.c_str()), pdf.TextWidth(helvetica, size, text)) << text;
         }
     }
     HPDF_Free(doc);
     EXPECT_EQ(0, pdf.Finish());
+}
+
+// The font descriptor's figures are libharu's too, for both faces.
+TEST(TrueTypeMetrics, AsLibharuReadsThem) {
+    for (const std::string &file : {Fonts().regular, Fonts().bold}) {
+        ASSERT_FALSE(file.empty()) << "DejaVu Sans is not installed";
+        const std::optional<TrueTypeMetrics> m = ReadTrueTypeMetrics(ReadAll(file), {'A', 0x0142, 0x2030, 0});
+        ASSERT_TRUE(m);
+        HPDF_Doc doc = HPDF_New(IgnoreError, nullptr);
+        const char *name = HPDF_LoadTTFontFromFile(doc, file.c_str(), HPDF_FALSE);
+        ASSERT_NE(nullptr, name);
+        const HPDF_Font f = HPDF_GetFont(doc, name, "CP1250");
+        EXPECT_EQ(name, m->name);
+        const HPDF_Box box = HPDF_Font_GetBBox(f);
+        EXPECT_EQ((std::vector<int>{static_cast<int>(box.left), static_cast<int>(box.bottom), static_cast<int>(box.right),
+                                    static_cast<int>(box.top)}),
+                  std::vector<int>(m->bbox, m->bbox + 4));
+        EXPECT_EQ(HPDF_Font_GetAscent(f), m->ascent);
+        EXPECT_EQ(HPDF_Font_GetDescent(f), m->descent);
+        EXPECT_EQ(static_cast<int>(HPDF_Font_GetCapHeight(f)), m->cap_height);
+        const HPDF_BYTE codes[] = {'A', 0xB3, 0x89};
+        for (size_t i = 0; i < 3; i++) EXPECT_EQ(HPDF_Font_TextWidth(f, &codes[i], 1).width, m->widths[i]) << i;
+        // A character the font lacks has the width of glyph 0.
+        EXPECT_EQ(m->widths[3], ReadTrueTypeMetrics(ReadAll(file), {0xFFFF})->widths[0]);
+        HPDF_Free(doc);
+    }
+}
+
+// Fonts damaged in ways that crashed the PDF library are refused by the
+// program's own reader; the document is whole without them.
+TEST_F(PdfWriterTest, DamagedFontsAreRefused) {
+    Open("damaged.pdf");
+    ASSERT_TRUE(pdf.Begin(fd));
+    for (const auto &[damage, bytes] : DamagedFonts(ReadAll(Fonts().regular))) {
+        folder.Write("damaged.ttf", bytes);
+        EXPECT_EQ(-1, pdf.LoadTrueType(folder / "damaged.ttf")) << damage;
+        EXPECT_FALSE(ReadTrueTypeMetrics(bytes, {'A'})) << damage;
+    }
+    const int helvetica = pdf.StandardFont("Helvetica");
+    ASSERT_TRUE(pdf.NewPage());
+    pdf.SetFont(helvetica, 10);
+    pdf.BeginText();
+    pdf.TextOut(40, 800, "Strona 1");
+    pdf.EndText();
+    ASSERT_EQ(0, pdf.Finish());
+    int status = -1;
+    RunTool("qpdf --check '" + path + "'", &status);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("Strona 1\n", PdfText(path).substr(0, 9));
+}
+
+// The committed seeds of the font fuzz target: a small sound font, and the
+// damages that crashed libharu made to it, refused. To write the damaged
+// ones again:
+//   QVX_WRITE_FUZZ_SEEDS=1 build/test/qvxcwin/report/report_tests --gtest_filter='FontFuzzSeeds.*'
+TEST(FontFuzzSeeds, TheSoundSeedIsTakenAndTheDamagedOnesRefused) {
+    // The source folder's corpus, beside the tests' data folder.
+    std::string corpus = QVX_TEST_DATA_DIR;
+    corpus = corpus.substr(0, corpus.rfind("/report/tests/data")) + "/fuzz/corpus/report_font_fuzz/";
+    std::string font;
+    ASSERT_EQ(0, file_read_all((corpus + "seed-font.ttf").c_str(), &font));
+    // FreeType finds its outlines: 'H' drawn, 'A' made of it.
+    FreeTypeFace face(font);
+    ASSERT_TRUE(face.ok());
+    EXPECT_EQ(4, face.Points('H'));
+    EXPECT_EQ(4, face.Points('A'));
+    PdfWriter pdf(595, 841);
+    EXPECT_EQ(0, pdf.AddTrueType(font));
+    for (const auto &[damage, bytes] : DamagedFonts(font)) {
+        std::string name = "crash-" + damage + ".ttf";
+        std::replace(name.begin(), name.end(), ' ', '-');
+        if (std::getenv("QVX_WRITE_FUZZ_SEEDS") != nullptr) {
+            ASSERT_EQ(0, file_write_atomic((corpus + name).c_str(), bytes.data(), bytes.size(), 0));
+        }
+        std::string committed;
+        ASSERT_EQ(0, file_read_all((corpus + name).c_str(), &committed)) << name;
+        EXPECT_TRUE(committed == bytes) << name;
+        EXPECT_EQ(-1, pdf.AddTrueType(committed)) << name;
+    }
+}
+
+// A font file is read up to its bound only.
+TEST_F(PdfWriterTest, AFontFileTooLargeIsRefusedUnread) {
+    Open("large.pdf");
+    ASSERT_TRUE(pdf.Begin(fd));
+    const std::string font = ReadAll(Fonts().regular);
+    folder.Write("large.ttf", font);
+    ASSERT_EQ(0, truncate((folder / "large.ttf").c_str(), static_cast<off_t>(kMaxFontFileBytes) + 1));
+    EXPECT_EQ(-1, pdf.LoadTrueType(folder / "large.ttf"));
+    EXPECT_EQ(0, pdf.AddTrueType(font));
+    EXPECT_EQ(-1, pdf.LoadTrueType("/dev/zero"));
 }
 
 // Pages, texts with the characters PDF strings escape, Polish letters in
