@@ -232,6 +232,10 @@ int64_t data_deadline(const qvxs_client_t *client, uint32_t length) {
     return earlier(now_ms() + int64_t(ms), login_deadline(client));
 }
 
+// The line or frame being read has come whole (or ended): the session may
+// give way again.
+void unit_whole(qvxs_client_t *client) { client->in_unit.store(false, std::memory_order_relaxed); }
+
 // Exactly length bytes before the deadline (-1: none).
 int read_by(qvxs_client_t *client, void *buffer, uint32_t length, int64_t deadline) {
     if (length == 0) return 0;
@@ -247,7 +251,7 @@ int read_by(qvxs_client_t *client, void *buffer, uint32_t length, int64_t deadli
         rc = comm_read(client->connection, &done, buffer, timeout);
         if (rc == 0 && done != length) rc = ERR_INTERNAL;
         // Every read is of a line or frame; the code that has it whole says so.
-        if (done > 0) client->in_unit = true;
+        if (done > 0) client->in_unit.store(true, std::memory_order_relaxed);
         if (done > 0 && client->rights == 0) client->idle_since.store(now_ns(), std::memory_order_relaxed);
     }
     if (rc != 0) return qvxs_report_error(QVXS_ERR_SYSTEM, rc, "cannot read from client");
@@ -442,7 +446,7 @@ int binary_frame(qvxs_client_t *client, uint8_t command, int64_t started) {
     rc = read_by(client, client->input.start, length, deadline);
     if (rc != 0) return rc;
     client->input.length = length;
-    client->in_unit = false;
+    unit_whole(client);
     bbuf_rewind(&client->input);
     bbuf_alloc(&client->answer, 0);
     qvxs_request_t request = {command, device,          argument, &client->input, &client->answer,
@@ -551,7 +555,7 @@ int text_line(qvxs_client_t *client, uint8_t first, int64_t started) {
     uint64_t data_length = 0;
     int rc = read_line(client, first, unit_deadline(client, started), &data_length);
     if (rc != 0) return rc;
-    if (data_length == 0) client->in_unit = false;
+    if (data_length == 0) unit_whole(client);
     uint32_t most = client->rights != 0 ? QVXS_CLIENT_MAX_INPUT : client->limits.login_input;
     if (data_length > most)
         return qvxs_report_error(QVXS_ERR_COMMAND, ERR_INVALID_DATA,
@@ -571,7 +575,7 @@ int text_line(qvxs_client_t *client, uint8_t first, int64_t started) {
         rc = read_by(client, client->input.start, length, deadline);
         if (rc != 0) return rc;
         client->input.length = length;
-        client->in_unit = false;
+        unit_whole(client);
     }
     const char *word = "Ok";
     rc = run_command(client, &word);
@@ -591,7 +595,7 @@ int serve_requests(qvxs_client_t *client) {
         if (rc != 0) break;
         int64_t started = now_ms();
         rc = (first & 0x80) ? binary_frame(client, first, started) : text_line(client, first, started);
-        client->in_unit = false;
+        unit_whole(client);
         give_input_back(client);
         if (client->answer.capacity > kKeepCapacity) bbuf_free(&client->answer);
     }
