@@ -12,8 +12,16 @@
 // 1.5), and the share of newcomers from another address that log in and
 // are answered on their first connection while the hostile ones go on
 // (goal 90 % or more; the share within three connections, the client
-// library's retries, is printed beside it). Last, the round trip over the
-// echo's at each size (goal 1.15 or less).
+// library's retries, is printed beside it). Then a reconnecting flood of
+// 200 connections, all idle or all dribbling a line, from 127.0.0.2 and
+// then from fifty addresses 127.0.0.2 to 127.0.0.51, while 100 users from
+// 127.0.0.1 log in one after another, trying again 50 ms and 100 ms later
+// as the client library does: of their first attempts 99 or more must be
+// served with the flood from one address, 95 or more from fifty, and all
+// within the retries; the process's threads and resident memory are
+// printed beside. Last, the round trip over the echo's at each size (goal
+// 1.15 or less). With the argument "flood" only the reconnecting flood
+// runs.
 //
 // A lone session's thread runs on a CPU of its own and everything else on
 // the others (bench_cpus.h); many sessions average the placement out.
@@ -151,17 +159,20 @@ void requests(int fd, size_t expected, std::vector<double> *latencies, std::atom
     }
 }
 
-// 500 hostile connections on one thread: a quarter each idle, dribbling a
-// text line a byte every 100 ms, announcing 1 MiB of input without a login
-// and sending it, and reconnecting as soon as the server greets or refuses
-// them. A connection the server closes comes back at once. They come from
-// 127.0.0.1, or spread over that many addresses from 127.0.1.1 on.
+// Hostile connections on one thread: idle, dribbling a text line a byte
+// every 100 ms, announcing 1 MiB of input without a login and sending it,
+// or reconnecting as soon as the server greets or refuses them; of one of
+// these kinds, or a quarter of each. A connection the server closes comes
+// back at once. They come from first_host, or spread over that many
+// addresses from it on.
 class Hostiles {
 public:
-    Hostiles(int port, int count, int addresses) : port_(port), slots_(size_t(count)) {
+    enum { IDLE, DRIBBLE, ANNOUNCE, RECONNECT, MIXED };
+    Hostiles(int port, int count, uint32_t first_host, int addresses, int kind = MIXED)
+        : port_(port), slots_(size_t(count)) {
         for (size_t i = 0; i < slots_.size(); ++i) {
-            slots_[i].kind = int(i % 4);
-            slots_[i].host = addresses <= 1 ? INADDR_LOOPBACK : 0x7f000101u + uint32_t(i % size_t(addresses));
+            slots_[i].kind = kind == MIXED ? int(i % 4) : kind;
+            slots_[i].host = first_host + (addresses <= 1 ? 0 : uint32_t(i % size_t(addresses)));
         }
         thread_ = std::thread([this] { run(); });
     }
@@ -175,7 +186,6 @@ public:
     long connections() const { return connections_.load(); }
 
 private:
-    enum { IDLE, DRIBBLE, ANNOUNCE, RECONNECT };
     struct slot_t {
         int fd = -1;
         int kind = IDLE;
@@ -268,10 +278,10 @@ round_trip_t run_sessions(const std::vector<int> &fds, size_t answer) {
             failed.load(), 0, 0, 0, 0};
 }
 
-// One connection of a newcomer from 127.0.0.2: the greeting, a login and
-// one request 133, each answer whole and as expected.
-bool newcomer_served(int port, const std::string &greeting, size_t answer) {
-    int fd = socket_from(0x7f000002u, 0);
+// One connection of a newcomer from host: the greeting, a login and one
+// request 133, each answer whole and as expected.
+bool newcomer_served(int port, const std::string &greeting, size_t answer, uint32_t host = 0x7f000002u) {
+    int fd = socket_from(host, 0);
     if (fd < 0) return false;
     timeval limit = {10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -317,7 +327,8 @@ round_trip_t well_behaved(int port, const std::string &greeting, size_t answer, 
     for (int i = 0; i < kSessions; ++i) fds.push_back(logged_in(port, banner));
     std::unique_ptr<Hostiles> hostiles;
     if (hostile > 0) {
-        hostiles = std::make_unique<Hostiles>(port, hostile, addresses);
+        hostiles = std::make_unique<Hostiles>(port, hostile, addresses <= 1 ? INADDR_LOOPBACK : 0x7f000101u,
+                                              addresses);
         while (hostiles->connections() < hostile) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         // Let the first wave reach the server before measuring.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -415,6 +426,56 @@ size_t site_answer_length() {
     return length;
 }
 
+// Threads of this process (the server's among them) and its resident KiB.
+void process_size(long *threads, long *resident_kib) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "Threads:" && status >> value) *threads = value;
+        else if (key == "VmRSS:" && status >> value) *resident_kib = value;
+        else status.ignore(4096, '\n');
+    }
+}
+
+// 100 users from 127.0.0.1 one after another next to a reconnecting flood
+// of 200 connections of one kind from addresses addresses from 127.0.0.2
+// on; true when the goal is met.
+bool reconnecting_flood(int port, const std::string &greeting, size_t answer, int kind, int addresses) {
+    constexpr int kFlood = 200;
+    constexpr int kUsers = 100;
+    Hostiles flood(port, kFlood, 0x7f000002u, addresses, kind);
+    while (flood.connections() < kFlood) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long before = flood.connections();
+    int first = 0, three = 0;
+    long threads = 0, resident = 0;
+    for (int i = 0; i < kUsers; ++i) {
+        long t = 0, r = 0;
+        process_size(&t, &r);
+        threads = std::max(threads, t);
+        resident = std::max(resident, r);
+        // The client library's two retries, 50 ms and 100 ms after.
+        int attempt = 1;
+        while (attempt <= 3 && !newcomer_served(port, greeting, answer, INADDR_LOOPBACK)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+            ++attempt;
+        }
+        first += attempt == 1;
+        three += attempt <= 3;
+    }
+    const bool met = addresses <= 1 ? first >= 99 : first >= 95 && three == kUsers;
+    printf("reconnecting flood of %d %s connections from %d address%s (%ld reconnections meanwhile): users "
+           "served on the first attempt %d of %d, within the retries %d; at most %ld threads, %.1f MiB "
+           "resident; goal %s: %s\n",
+           kFlood, kind == Hostiles::IDLE ? "idle" : "dribbling", addresses, addresses == 1 ? "" : "es",
+           flood.connections() - before, first, kUsers, three, threads, double(resident) / 1024,
+           addresses <= 1 ? "99 or more first" : "95 or more first, all within the retries",
+           met ? "met" : "MISSED");
+    fflush(stdout);
+    return met;
+}
+
 double median_of(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -422,7 +483,8 @@ double median_of(std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    const bool flood_only = argc > 1 && strcmp(argv[1], "flood") == 0;
     char name[] = "/tmp/qvxs_client_bench_XXXXXX";
     if (mkdtemp(name) == nullptr) return 1;
     std::string dir = name;
@@ -461,6 +523,17 @@ int main() {
     if (answer <= 16) {
         fprintf(stderr, "the simulated logger was not read\n");
         return 1;
+    }
+
+    bool flood_met = true;
+    for (int kind : {Hostiles::IDLE, Hostiles::DRIBBLE})
+        for (int addresses : {1, 50})
+            flood_met = reconnecting_flood(port, greeting, answer, kind, addresses) && flood_met;
+    if (flood_only) {
+        qvxs_close();
+        line.Stop();
+        std::filesystem::remove_all(dir);
+        return flood_met ? 0 : 2;
     }
 
     figures_t local = in_process();
@@ -531,5 +604,5 @@ int main() {
     }
     printf(" goal 1.15 or less: %s\n", met ? "met" : "MISSED");
     if (result != 0) return result;
-    return met && hostile_met ? 0 : 2;
+    return met && hostile_met && flood_met ? 0 : 2;
 }

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <atomic>
 #include <mutex>
+#include <signal.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -337,6 +338,74 @@ int file_resolve_link(const char *path, std::string *target) {
     return sys_error();
 }
 
+namespace {
+
+// The decimal number of text[begin, end), without a sign or a leading
+// zero; false when that is not what it holds or it exceeds most.
+bool plain_number(const std::string &text, size_t begin, size_t end, unsigned long long most,
+                  unsigned long long *value) {
+    if (begin >= end || end - begin > 19 || (text[begin] == '0' && end - begin > 1)) return false;
+    unsigned long long n = 0;
+    for (size_t i = begin; i < end; i++) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        n = n * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    if (n > most) return false;
+    *value = n;
+    return true;
+}
+
+// The process of a temporary file named ".NAME.PID.N.tmp" (0 for any other
+// name), and in *target its NAME.
+pid_t temp_owner(const std::string &entry, std::string *target) {
+    constexpr size_t kTail = 4;  // ".tmp"
+    if (entry.size() < 1 + 1 + 2 + 2 + kTail || entry[0] != '.' ||
+        entry.compare(entry.size() - kTail, kTail, ".tmp") != 0)
+        return 0;
+    const size_t counter_end = entry.size() - kTail;
+    const size_t counter_dot = entry.rfind('.', counter_end - 1);
+    if (counter_dot == std::string::npos || counter_dot == 0) return 0;
+    const size_t pid_dot = entry.rfind('.', counter_dot - 1);
+    if (pid_dot == std::string::npos || pid_dot <= 1) return 0;
+    unsigned long long counter = 0, pid = 0;
+    if (!plain_number(entry, counter_dot + 1, counter_end, UINT_MAX, &counter) ||
+        !plain_number(entry, pid_dot + 1, counter_dot, INT_MAX, &pid) || pid == 0)
+        return 0;
+    *target = entry.substr(1, pid_dot - 1);
+    return static_cast<pid_t>(pid);
+}
+
+// A process that exists, ours or another user's.
+bool process_alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+
+// The temporary files of dead processes in folder ("" for the current
+// one), for the target named only (empty: any).
+void sweep_temps(const std::string &folder, const std::string &only) {
+    ErrnoKeeper keep;
+    DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return;
+    const int fd = dirfd(dir);
+    std::string target;
+    while (const struct dirent *e = readdir(dir)) {
+        const std::string entry = e->d_name;
+        const pid_t pid = temp_owner(entry, &target);
+        if (pid == 0 || (!only.empty() && target != only)) continue;
+        // A link or anything but a plain file of ours is someone else's.
+        struct stat st;
+        if (fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        if (!process_alive(pid)) unlinkat(fd, entry.c_str(), 0);
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
+void file_atomic_sweep(const char *folder) {
+    if (folder != nullptr && *folder != 0) sweep_temps(folder, std::string());
+}
+
 int file_atomic_begin(file_atomic_t *f, const char *path, unsigned flags) {
     if (f == nullptr) return ERR_INVALID_PARAMETER;
     f->fd = -1;
@@ -352,6 +421,9 @@ int file_atomic_begin(file_atomic_t *f, const char *path, unsigned flags) {
     const size_t slash = f->target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : f->target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? f->target : f->target.substr(slash + 1);
+    // An earlier save of this file that was killed midway left its
+    // temporary file; nothing else would ever remove it.
+    if (!name.empty()) sweep_temps(folder, name);
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; attempt++) {
         char suffix[48];

@@ -68,6 +68,12 @@ int file_atomic_commit(file_atomic_t *f);
 // Drops the temporary file; the target is untouched. Safe to call twice.
 void file_atomic_abort(file_atomic_t *f);
 int file_write_atomic(const char *path, const void *data, size_t size, unsigned flags);
+// Removes what saves killed midway left in a folder: temporary files of
+// the naming above (".NAME.PID.N.tmp") whose process has ended. Only this
+// user's regular files of exactly that naming go; one whose process runs
+// (or whose number a new process holds now) is kept. file_atomic_begin
+// does this for its own target.
+void file_atomic_sweep(const char *folder);
 // Writes all bytes, retrying short writes and interruptions.
 int file_write_all(int fd, const void *data, size_t size);
 // Every byte of a file; on failure the error and *bytes empty. A file of

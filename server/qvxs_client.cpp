@@ -70,8 +70,10 @@ struct qvxs_client_t {
     // Under the manager's lock: counted with the logged-in sessions.
     bool logged_in;
     // Read by other sessions making room: the last input while not logged
-    // in (or the accept; steady ns), and whether one of them closed this one.
+    // in (or the accept; steady ns), whether a line or frame has begun and
+    // is not whole yet, and whether one of them closed this one.
     std::atomic<int64_t> idle_since{0};
+    std::atomic<bool> in_unit{false};
     std::atomic<bool> dropped{false};
 };
 
@@ -132,11 +134,14 @@ void report_turned_away(const std::vector<qvxs_turned_away_t> &reports) {
 bool waits_for_login(const qvxs_client_t *client) { return !client->logged_in && !client->dropped.load(); }
 
 // Of the sessions waiting for their login (from address; null: any), but
-// keep, the one idle longest.
+// keep, the one idle longest. One in the middle of a line or frame (a
+// login on its way) is never taken: it has been idle for no time, and a
+// flood of newcomers must not cut a user's login in half.
 qvxs_client_t *idle_longest(qvxs_client_manager_t *manager, const qvxs_client_t *keep, const char *address) {
     qvxs_client_t *found = nullptr;
     for (qvxs_client_t *c : manager->clients)
-        if (c != keep && waits_for_login(c) && (address == nullptr || strcmp(c->peer, address) == 0) &&
+        if (c != keep && waits_for_login(c) && !c->in_unit.load() &&
+            (address == nullptr || strcmp(c->peer, address) == 0) &&
             (found == nullptr || c->idle_since.load() < found->idle_since.load()))
             found = c;
     return found;
@@ -157,7 +162,8 @@ void drop(qvxs_client_manager_t *manager, qvxs_client_t *victim, std::vector<qvx
 // Under the manager's lock, for a session that has just begun to wait for
 // its login: over the cap of its address or of all, the one idle longest
 // gives way, so that a client that logs in at once gets through while
-// connections that only hold a place cycle.
+// connections that only hold a place cycle. When every other one is in the
+// middle of its line, the newcomer itself gives way.
 void make_room(qvxs_client_manager_t *manager, qvxs_client_t *client,
                std::vector<qvxs_turned_away_t> *reports) {
     uint32_t all = 0, same = 0;
@@ -167,13 +173,15 @@ void make_room(qvxs_client_manager_t *manager, qvxs_client_t *client,
             if (strcmp(c->peer, client->peer) == 0) ++same;
         }
     if (same > manager->limits.unauthenticated_per_address) {
-        if (qvxs_client_t *victim = idle_longest(manager, client, client->peer)) {
-            drop(manager, victim, reports);
-            --all;
-        }
+        qvxs_client_t *victim = idle_longest(manager, client, client->peer);
+        drop(manager, victim != nullptr ? victim : client, reports);
+        if (victim == nullptr) return;
+        --all;
     }
-    if (all > manager->limits.unauthenticated)
-        if (qvxs_client_t *victim = idle_longest(manager, client, nullptr)) drop(manager, victim, reports);
+    if (all > manager->limits.unauthenticated) {
+        qvxs_client_t *victim = idle_longest(manager, client, nullptr);
+        drop(manager, victim != nullptr ? victim : client, reports);
+    }
 }
 
 // Moves a session between those waiting for their login and the logged-in
@@ -224,6 +232,10 @@ int64_t data_deadline(const qvxs_client_t *client, uint32_t length) {
     return earlier(now_ms() + int64_t(ms), login_deadline(client));
 }
 
+// The line or frame being read has come whole (or ended): the session may
+// give way again.
+void unit_whole(qvxs_client_t *client) { client->in_unit.store(false, std::memory_order_relaxed); }
+
 // Exactly length bytes before the deadline (-1: none).
 int read_by(qvxs_client_t *client, void *buffer, uint32_t length, int64_t deadline) {
     if (length == 0) return 0;
@@ -238,6 +250,8 @@ int read_by(qvxs_client_t *client, void *buffer, uint32_t length, int64_t deadli
         uint32_t done = length;
         rc = comm_read(client->connection, &done, buffer, timeout);
         if (rc == 0 && done != length) rc = ERR_INTERNAL;
+        // Every read is of a line or frame; the code that has it whole says so.
+        if (done > 0) client->in_unit.store(true, std::memory_order_relaxed);
         if (done > 0 && client->rights == 0) client->idle_since.store(now_ns(), std::memory_order_relaxed);
     }
     if (rc != 0) return qvxs_report_error(QVXS_ERR_SYSTEM, rc, "cannot read from client");
@@ -432,6 +446,7 @@ int binary_frame(qvxs_client_t *client, uint8_t command, int64_t started) {
     rc = read_by(client, client->input.start, length, deadline);
     if (rc != 0) return rc;
     client->input.length = length;
+    unit_whole(client);
     bbuf_rewind(&client->input);
     bbuf_alloc(&client->answer, 0);
     qvxs_request_t request = {command, device,          argument, &client->input, &client->answer,
@@ -540,6 +555,7 @@ int text_line(qvxs_client_t *client, uint8_t first, int64_t started) {
     uint64_t data_length = 0;
     int rc = read_line(client, first, unit_deadline(client, started), &data_length);
     if (rc != 0) return rc;
+    if (data_length == 0) unit_whole(client);
     uint32_t most = client->rights != 0 ? QVXS_CLIENT_MAX_INPUT : client->limits.login_input;
     if (data_length > most)
         return qvxs_report_error(QVXS_ERR_COMMAND, ERR_INVALID_DATA,
@@ -559,6 +575,7 @@ int text_line(qvxs_client_t *client, uint8_t first, int64_t started) {
         rc = read_by(client, client->input.start, length, deadline);
         if (rc != 0) return rc;
         client->input.length = length;
+        unit_whole(client);
     }
     const char *word = "Ok";
     rc = run_command(client, &word);
@@ -578,6 +595,7 @@ int serve_requests(qvxs_client_t *client) {
         if (rc != 0) break;
         int64_t started = now_ms();
         rc = (first & 0x80) ? binary_frame(client, first, started) : text_line(client, first, started);
+        unit_whole(client);
         give_input_back(client);
         if (client->answer.capacity > kKeepCapacity) bbuf_free(&client->answer);
     }
@@ -708,9 +726,11 @@ uint32_t access_point_server(void *argument) {
     lock_enter(&point->guard);
     int rc = point->stopping ? ERR_OPERATION_ABORTED : comm_create(&point->channel, point->path);
     // The threads of all sessions stay bounded: the logged-in ones, those
-    // waiting for their login, and as many again ending after a drop.
+    // waiting for their login, and a quarter more (one at least) for
+    // newcomers making room and the ones they drop, which end at once.
     const qvxs_client_limits_t &limits = point->manager->limits;
-    uint64_t threads = uint64_t(limits.sessions) + 2 * uint64_t(limits.unauthenticated);
+    uint64_t threads = uint64_t(limits.sessions) + uint64_t(limits.unauthenticated) +
+                       uint64_t(limits.unauthenticated) / 4 + 1;
     if (rc == 0)
         rc = comm_set_client_limit(&point->channel, uint32_t(threads < UINT32_MAX ? threads : UINT32_MAX),
                                    admit, refuse);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr qvxs_client_limits_t kBuiltIn = {
     64,            // sessions
-    16,            // unauthenticated
+    256,           // unauthenticated: more than the addresses of a flood usually hold at 4 each
     4,             // unauthenticated_per_address
     10000,         // login_ms
     10000,         // unit_ms

@@ -13,7 +13,8 @@
 struct qvxs_client_limits_t {
     uint32_t sessions;            // logged-in sessions served at once by one access point
     // Connections not logged in, held at once, and of them from one address;
-    // a newcomer over either makes the one idle longest give way.
+    // a newcomer over either makes the one idle longest give way, never one
+    // in the middle of a line or frame (the newcomer goes when all are).
     uint32_t unauthenticated;
     uint32_t unauthenticated_per_address;
     uint32_t login_ms;            // a session without rights is closed after this

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/err.h"
@@ -321,6 +323,70 @@ TEST_F(FileTest, AtomicWriteThatFailsOrIsAbortedKeepsTheOldFile) {
     EXPECT_EQ(file_write_atomic(path("folder").c_str(), "new", 3, 0), ERR_ACCESS_DENIED);
     EXPECT_NE(file_write_atomic(path("missing/file").c_str(), "new", 3, 0), 0);
 
+}
+
+// The number of a process that has ended (and been waited for).
+pid_t ended_process() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+// What killed saves leave goes with the next save of their file, or with a
+// sweep of the folder; nothing else does.
+TEST_F(FileTest, SavesRemoveTemporaryFilesOfEndedProcessesOnly) {
+    const std::string dead = std::to_string(ended_process());
+    ASSERT_NE(kill(std::stoi(dead), 0), 0) << "the process number was taken again at once";
+    const std::string live = std::to_string(getpid());
+    write("data.qdm", "old");
+    write("victim", "kept");
+    struct {
+        std::string name;
+        bool by_save;    // removed by the next save of data.qdm
+        bool by_sweep;   // removed by a sweep of the folder
+    } cases[] = {
+        {".data.qdm." + dead + ".0.tmp", true, true},
+        {".data.qdm." + dead + ".4294967295.tmp", true, true},
+        {".data.qdm." + live + ".0.tmp", false, false},
+        {".data.qdm.1.0.tmp", false, false},  // init runs
+        {".other.qdm." + dead + ".3.tmp", false, true},
+        {".data.qdm.7." + dead + ".3.tmp", false, true},  // of a target "data.qdm.7"
+        {".data.qdm." + dead + ".tmp", false, false},
+        {"data.qdm." + dead + ".0.tmp", false, false},
+        {".data.qdm." + dead + ".0.tmp.bak", false, false},
+        {".data.qdm." + dead + ".0.TMP", false, false},
+        {".data.qdm.0" + dead + ".0.tmp", false, false},
+        {".data.qdm.+" + dead + ".0.tmp", false, false},
+        {".data.qdm." + dead + ".x.tmp", false, false},
+        {".data.qdm." + dead + ".4294967296.tmp", false, false},
+        {".data.qdm.0.0.tmp", false, false},
+        {".." + dead + ".0.tmp", false, false},
+    };
+    for (const auto &c : cases) write(c.name, "x");
+    // A link and a folder of the naming are never taken for a file of ours.
+    const std::string link = ".data.qdm." + dead + ".1.tmp";
+    const std::string folder = ".data.qdm." + dead + ".2.tmp";
+    ASSERT_EQ(symlink(path("victim").c_str(), path(link).c_str()), 0);
+    ASSERT_EQ(mkdir(path(folder).c_str(), 0700), 0);
+    auto kept = [&](const std::string &name) {
+        struct stat st;
+        return lstat(path(name).c_str(), &st) == 0;
+    };
+
+    ASSERT_EQ(file_write_atomic(path("data.qdm").c_str(), "new", 3, 0), 0);
+    EXPECT_EQ(read("data.qdm"), "new");
+    for (const auto &c : cases) EXPECT_EQ(kept(c.name), !c.by_save) << c.name;
+    EXPECT_TRUE(S_ISLNK(mode_of(path(link))));
+    EXPECT_TRUE(S_ISDIR(mode_of(path(folder))));
+
+    file_atomic_sweep(dir.c_str());
+    for (const auto &c : cases) EXPECT_EQ(kept(c.name), !c.by_sweep) << c.name;
+    EXPECT_TRUE(S_ISLNK(mode_of(path(link))));
+    EXPECT_TRUE(S_ISDIR(mode_of(path(folder))));
+    EXPECT_EQ(read("victim"), "kept");
+    EXPECT_EQ(read("data.qdm"), "new");
 }
 
 }  // namespace

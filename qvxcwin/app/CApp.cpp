@@ -164,6 +164,10 @@ bool CApp::Start() {
         }
     }
 
+    // Saves of the settings killed midway (by this user's earlier runs)
+    // left their temporary files here; nothing else removes them.
+    file_atomic_sweep(m_user_folder.c_str());
+
     CSplashScreen::Enable(true);
     // Dates follow the user's locale; numbers never follow the process's.
     setlocale(LC_TIME, "");

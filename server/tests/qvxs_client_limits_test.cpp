@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -46,6 +47,27 @@ long resident_kib() {
     long size = 0, resident = 0;
     statm >> size >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// True once the access point on port has read every byte the peer sent:
+// the server's end of their connection holds none unread.
+bool server_read_all(int port, const Peer &peer) {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    getsockname(peer.fd(), reinterpret_cast<sockaddr *>(&address), &size);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        unsigned local_host = 0, local_port = 0, remote_host = 0, remote_port = 0, state = 0;
+        unsigned long sending = 0, unread = 0;
+        if (sscanf(line.c_str(), " %*u: %x:%x %x:%x %x %lx:%lx", &local_host, &local_port, &remote_host,
+                   &remote_port, &state, &sending, &unread) == 7 &&
+            local_port == unsigned(port) && remote_host == address.sin_addr.s_addr &&
+            remote_port == ntohs(address.sin_port))
+            return unread == 0;
+    }
+    return false;
 }
 
 std::string id_reply(const std::string &banner) {
@@ -117,7 +139,7 @@ TEST_F(LimitsTest, TheCapsAreSettings) {
     qvxs_client_limits_t defaults, read;
     qvxs_client_limits_default(&defaults);
     EXPECT_EQ(64u, defaults.sessions);
-    EXPECT_EQ(16u, defaults.unauthenticated);
+    EXPECT_EQ(256u, defaults.unauthenticated);
     EXPECT_EQ(4u, defaults.unauthenticated_per_address);
     EXPECT_EQ(10000u, defaults.login_ms);
     const char *keys[] = {"sessions", "unauthenticated", "unauthenticated_per_address", "login_timeout",
@@ -180,6 +202,44 @@ TEST_F(LimitsTest, IdleConnectionsGiveWayIdleLongestFirst) {
         peer->send_text("id\n");
         EXPECT_EQ(id_reply(banner), peer->receive(id_reply(banner).size()));
     }
+}
+
+// A login on its way is never cut off to make room: a flood of newcomers
+// from other addresses makes the idle ones give way instead, and when
+// every other connection is in the middle of its line the newcomer itself
+// goes, before its greeting.
+TEST_F(LimitsTest, ALoginOnItsWaySurvivesAFloodOfNewcomers) {
+    limit([](qvxs_client_limits_t *l) {
+        l->unauthenticated = 3;
+        l->unauthenticated_per_address = 2;
+    });
+    auto typing = greeted("127.0.0.2");
+    typing->send_text("login ri");
+    ASSERT_TRUE(eventually([&] { return server_read_all(port, *typing); }));
+    std::vector<std::unique_ptr<Peer>> flood;
+    for (int i = 0; i < 12; ++i) flood.push_back(greeted(("127.0.0." + std::to_string(10 + i)).c_str()));
+    for (size_t i = 0; i + 2 < flood.size(); ++i) EXPECT_TRUE(flood[i]->ended()) << i;
+    typing->send_text("ta\n");
+    EXPECT_EQ("0 0 Ok\r\n", typing->receive(8));
+
+    // Halves of a text login and of a login frame, from one address.
+    const std::string login_frame = frame(130, 0, 0, std::string("rita\0\0", 6));
+    std::vector<std::unique_ptr<Peer>> halves;
+    for (int i = 0; i < 2; ++i) {
+        halves.push_back(greeted("127.0.0.3"));
+        halves.back()->send_text(i == 0 ? "login ri" : login_frame.substr(0, 15));
+        ASSERT_TRUE(eventually([&] { return server_read_all(port, *halves.back()); }));
+    }
+    Peer late(port, 0, "127.0.0.3");
+    ASSERT_TRUE(late.connected());
+    EXPECT_EQ("", late.receive(1));
+    halves[0]->send_text("ta\n");
+    EXPECT_EQ("0 0 Ok\r\n", halves[0]->receive(8));
+    halves[1]->send_text(login_frame.substr(15));
+    uint32_t status = 99;
+    std::string answer;
+    halves[1]->answer(&status, &answer);
+    EXPECT_EQ(0u, status);
 }
 
 // Each byte comes well within the unit's time, the whole line or frame

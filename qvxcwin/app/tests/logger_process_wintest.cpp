@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -289,4 +291,30 @@ TEST_F(LoggerProcess, AProfileBehindALinkStaysALink) {
     ASSERT_EQ(0, lstat(profile.c_str(), &st));
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_NE(std::string::npos, folder.Read("home/real.conf").find("[Frame]")) << folder.Read("home/real.conf");
+}
+
+// Saves killed midway by an earlier run left their temporary files in the
+// settings folder: the start removes those of ended processes, and no
+// other file.
+TEST_F(LoggerProcess, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
+    ChooseLanguage();
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended);
+    const std::string settings = "home/.config/QELTRO/logger/";
+    const std::string stale[] = {".qvxc.cfg." + dead + ".0.tmp", ".qvx.qdm." + dead + ".3.tmp"};
+    const std::string kept[] = {".qvxc.cfg." + std::to_string(getpid()) + ".0.tmp",
+                                ".qvxc.cfg." + dead + ".0.tmp.old", "qvxc.cfg." + dead + ".0.tmp"};
+    for (const std::string &name : stale) folder.Write(settings + name, "half");
+    for (const std::string &name : kept) folder.Write(settings + name, "mine");
+    ChildProcess logger;
+    ASSERT_TRUE(logger.Start(QVX_LOGGER, {}, Environment()));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    for (const std::string &name : stale) EXPECT_FALSE(Exists(ConfigFolder() + "/" + name)) << name;
+    for (const std::string &name : kept) EXPECT_EQ("mine", folder.Read(settings + name)) << name;
+    CloseDeviceConfiguration(logger);
+    EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
+    EXPECT_EQ(0, logger.Wait(30000));
 }
