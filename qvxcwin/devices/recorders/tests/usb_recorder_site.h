@@ -1,7 +1,7 @@
 // A USB recorder of the local site, end to end: the real server library,
 // the recorder simulated behind the libusb simulator and its USB boot
 // loader for a firmware update. The server's settings name the recorder as
-// the README adds one.
+// docs/simulators.md adds one.
 #pragma once
 
 #include <gtest/gtest.h>
