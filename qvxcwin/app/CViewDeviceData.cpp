@@ -43,7 +43,7 @@ bool CViewDeviceData::OnCreate(wxDocument *doc, long flags) {
     m_pFrame = new CChildFrame(doc, this, parent,
                                m_pDevice != nullptr ? FromCp1250(m_pDevice->GetName()) : doc->GetDocumentName());
     SetFrame(m_pFrame);
-    m_pForm = new wxPanel(m_pFrame);
+    m_pForm = CreateForm(m_pFrame);
     OnInitialUpdate();
     m_pFrame->Show();
     return true;
@@ -59,6 +59,8 @@ void CViewDeviceData::OnInitialUpdate() {
     m_bReady = true;
     OnUpdate(nullptr, nullptr);
 }
+
+wxPanel *CViewDeviceData::CreateForm(wxWindow *parent) { return new wxPanel(parent); }
 
 void CViewDeviceData::UpdateData() {
     if (m_pForm != nullptr) m_pForm->TransferDataToWindow();

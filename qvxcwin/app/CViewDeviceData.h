@@ -66,6 +66,8 @@ protected:
     virtual void OnInitialUpdate();
     // After each refresh: the form's values to its controls.
     virtual void UpdateData();
+    // The window the view's controls go on, in the frame.
+    virtual wxPanel *CreateForm(wxWindow *parent);
 
     wxString m_strAlert;
     wxString m_strNote;

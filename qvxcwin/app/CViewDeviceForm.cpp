@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -45,13 +46,30 @@ void CViewDeviceForm::OnInitialUpdate() {
     Build();
     CViewDeviceData::OnInitialUpdate();
     // The frame fits the form, with its bars around it.
-    const wxSize best = m_pForm->GetBestSize();
+    // The whole form, not the scrolled window's own small best size.
+    const wxSize best = m_pForm->GetSizer() != nullptr ? m_pForm->GetSizer()->GetMinSize() : m_pForm->GetBestSize();
     const wxSize client = m_pFrame->GetClientSize();
     const wxRect view = m_pFrame->GetViewRect();
-    m_pFrame->SetClientSize(best.x + client.x - view.width, best.y + client.y - view.height);
+    wxSize want(best.x + client.x - view.width, best.y + client.y - view.height);
+    // Never beyond the main window's room (a tab's page starts below the
+    // tabs): the form scrolls there instead.
+    if (const wxWindow *room = m_pFrame->GetParent(); room != nullptr) {
+        const wxSize area = room->GetClientSize();
+        const wxPoint at = m_pFrame->GetPosition();
+        const wxSize frame = m_pFrame->GetSize() - m_pFrame->GetClientSize();
+        if (area.x > at.x + frame.x) want.x = std::min(want.x, area.x - at.x - frame.x);
+        if (area.y > at.y + frame.y) want.y = std::min(want.y, area.y - at.y - frame.y);
+    }
+    m_pFrame->SetClientSize(want);
     m_pFrame->RecalcLayout();
     if (m_window.caption != 0 && m_pDevice != nullptr)
         m_pFrame->SetTitle(wxString::Format(LoadString(m_window.caption), FromCp1250(m_pDevice->GetName())));
+}
+
+wxPanel *CViewDeviceForm::CreateForm(wxWindow *parent) {
+    auto *form = new wxScrolledWindow(parent);
+    form->SetScrollRate(8, 8);
+    return form;
 }
 
 void CViewDeviceForm::Build() {
@@ -172,6 +190,7 @@ void CViewDeviceForm::Build() {
     }
     m_pForm->SetSizer(columns);
     columns->Layout();
+    m_pForm->FitInside();
 }
 
 wxWindow *CViewDeviceForm::Control(int id) const {
@@ -245,7 +264,10 @@ void CViewDeviceForm::ShowCells(const std::vector<FormCell> &cells) {
         control->Enable(cell.enabled);
         if (cell.colour.IsOk()) control->SetForegroundColour(cell.colour);
     }
-    if (relayout) m_pForm->Layout();
+    if (relayout) {
+        m_pForm->Layout();
+        m_pForm->FitInside();
+    }
 }
 
 void CViewDeviceForm::ShowMessageOnce(const wxString &text) {

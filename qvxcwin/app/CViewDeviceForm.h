@@ -102,6 +102,8 @@ public:
 
 protected:
     void OnInitialUpdate() override;
+    // A form taller or wider than its frame scrolls.
+    wxPanel *CreateForm(wxWindow *parent) override;
 
 private:
     void Build();

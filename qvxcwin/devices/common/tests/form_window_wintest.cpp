@@ -4,7 +4,10 @@
 // told once in the window's life.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <wx/notebook.h>
+#include <wx/scrolwin.h>
 #include <wx/settings.h>
 
 #include "qvxcwin/app/CApp.h"
@@ -62,6 +65,20 @@ std::vector<FormCell> paged_cells(CDeviceGeneric &, bool) {
             {.id = kBottom, .text = "komunikacja"}};
 }
 const FormWindow k_paged{.layout = k_paged_layout, .cells = paged_cells};
+
+// More rows than the program's first size shows.
+enum { kLastRow = 99 };
+constexpr auto k_tall_layout = [] {
+    std::array<FormItem, 121> items{};
+    items[0] = {.kind = FormItem::kGroup, .text = "Pomiary", .columns = 2};
+    for (size_t i = 1; i + 1 < items.size(); i += 2) {
+        items[i] = {.kind = FormItem::kLabel, .text = "Temperatura:"};
+        items[i + 1] = {.kind = FormItem::kDisplay};
+    }
+    items.back() = {.kind = FormItem::kLabel, .id = kLastRow, .text = "Zmień"};
+    return items;
+}();
+const FormWindow k_tall{.layout = k_tall_layout};
 
 // Message 1000 stands for the model's own text.
 const FormWindow k_window{.layout = k_layout, .cells = cells, .incompatible_message = 1000, .alarm_text = 0xFF0000};
@@ -184,4 +201,32 @@ TEST_F(FormWindowTest, ACellHidesAndShowsItsControl) {
     EXPECT_TRUE(view->Control(kNote)->IsShown());
     view->ShowCells(cells(device, true));
     EXPECT_TRUE(unit->IsShown());
+}
+
+// At the program's first size a form longer than its frame scrolls, and
+// its last row can be brought into sight.
+TEST_F(FormWindowTest, ALongFormScrollsToItsLastRow) {
+    SetViewFactories("CViewTQ224Data", nullptr, MakeFormView<k_tall>);
+    frame->SetSize(1024, 700);
+    wxDocument *doc = CDocDevice::Open(FindDocTemplate("CViewTQ224Data"), &device);
+    auto *view = doc != nullptr ? dynamic_cast<CViewDeviceForm *>(doc->GetFirstView()) : nullptr;
+    ASSERT_NE(nullptr, view);
+    // Laid out once the tab gave it the main window's room.
+    PumpUntil([&] { return view->GetForm()->GetSize().y > 200; });
+    auto *form = dynamic_cast<wxScrolledWindow *>(view->GetForm());
+    ASSERT_NE(nullptr, form);
+    wxWindow *last = view->Control(kLastRow);
+    ASSERT_NE(nullptr, last);
+    const wxRect client(form->GetClientSize());
+    EXPECT_LE(view->GetChildFrame()->GetSize().y, frame->GetClientSize().y);
+    ASSERT_GT(form->GetVirtualSize().y, client.height);
+    EXPECT_FALSE(client.Contains(form->ScreenToClient(last->GetScreenPosition())));
+
+    int ux = 0, uy = 0;
+    form->GetScrollPixelsPerUnit(&ux, &uy);
+    ASSERT_GT(uy, 0);
+    form->Scroll(0, form->GetVirtualSize().y / uy);
+    PumpUntil([&] { return client.Contains(form->ScreenToClient(last->GetScreenPosition())); });
+    const wxPoint at = form->ScreenToClient(last->GetScreenPosition());
+    EXPECT_TRUE(client.Contains(wxRect(at, last->GetSize()))) << at.x << "," << at.y;
 }
