@@ -1,9 +1,12 @@
 #include "qvxcwin/devices/loggers/Tq421aAlarms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <wx/checkbox.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -13,6 +16,7 @@
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/devices/loggers/LoggerControls.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -191,16 +195,22 @@ CDialogTQ421AAlarms::CDialogTQ421AAlarms(wxWindow *parent, Tq421aAlarmsForm &for
     : CFormDialog(parent, wxString::Format(LoadString(5232), static_cast<int>(form.Setup().serial)), form),
       m_form(form) {
     using F = Tq421aAlarmsForm;
-    auto *columns = new wxBoxSizer(wxHORIZONTAL);
+    // A page per channel: side by side the two were wider than a 1024
+    // pixel screen.
+    auto *channels = new wxNotebook(this, wxID_ANY);
     for (int c = 0; c < 2; c++) {
-        auto *group = LoggerBoldGroup(this, c == 0 ? "Kanał A" : "Kanał B");
-        wxWindow *box = group->GetStaticBox();
+        auto *box = new wxPanel(channels, wxID_ANY);
+        channels->AddPage(box, Tr(c == 0 ? "Kanał A" : "Kanał B"));
         auto *grid = new wxFlexGridSizer(5, 4, 8);
-        grid->AddSpacer(1);
-        for (const char *head : {"alarm dolny", "alarm górny", "Ustawienia dla TQ-404 ON/OFF"})
-            grid->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(head)));
-        grid->AddSpacer(1);
         const Tq421aAlarmRows rows = Tq421aAlarmRowsOf(form.Type(c));
+        // The switch columns are headed only where the channel's device
+        // has switch inputs.
+        const bool switches =
+            std::any_of(rows.begin(), rows.end(), [](const Tq421aAlarmRow &row) { return row.used && row.is_switch; });
+        grid->AddSpacer(1);
+        for (const char *head : {"alarm dolny", "alarm górny"}) grid->Add(new wxStaticText(box, wxID_ANY, Tr(head)));
+        grid->Add(new wxStaticText(box, wxID_ANY, switches ? Tr("Ustawienia dla TQ-404 ON/OFF") : wxString()));
+        grid->AddSpacer(1);
         for (int i = 0; i < 8; i++) {
             const F::RowIds ids = F::Ids(c, i);
             const Tq421aAlarmRow &row = rows[static_cast<size_t>(i)];
@@ -239,11 +249,12 @@ CDialogTQ421AAlarms::CDialogTQ421AAlarms(wxWindow *parent, Tq421aAlarmsForm &for
             grid->Add(pair);
             binder().BindRadios(ids.open, {open, closed}, none);
         }
-        group->Add(grid, 0, wxALL, 6);
-        columns->Add(group, 0, wxEXPAND | wxALL, 6);
+        auto *page = new wxBoxSizer(wxVERTICAL);
+        page->Add(grid, 0, wxALL, 10);
+        box->SetSizer(page);
     }
     auto *column = new wxBoxSizer(wxVERTICAL);
-    column->Add(columns);
+    column->Add(channels, 1, wxEXPAND | wxALL, 6);
     column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);
     SetInitialField(F::Ids(0, 0).low);

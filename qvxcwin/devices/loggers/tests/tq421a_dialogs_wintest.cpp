@@ -20,6 +20,16 @@ namespace {
 
 using A = Tq421aAlarmsForm;
 
+// How many static texts under window read text.
+int CountLabels(wxWindow *window, const wxString &text) {
+    int n = 0;
+    for (wxWindow *child : window->GetChildren()) {
+        if (auto *label = dynamic_cast<wxStaticText *>(child); label != nullptr && label->GetLabel() == text) n++;
+        n += CountLabels(child, text);
+    }
+    return n;
+}
+
 }  // namespace
 
 TEST(Tq421aDialogs, AlarmThresholdsFollowTheDeviceTypes) {
@@ -35,6 +45,12 @@ TEST(Tq421aDialogs, AlarmThresholdsFollowTheDeviceTypes) {
     dialog.Show();
     PumpEvents();
     EXPECT_EQ(wxString("TQ421A nr 421 - alarmy"), dialog.GetTitle());
+    // It fits a 1024 x 768 screen.
+    EXPECT_LE(dialog.GetSize().x, 1024);
+    EXPECT_LE(dialog.GetSize().y, 768);
+    // Type 9 has switch inputs, type 16 none: only channel A's switch
+    // columns are headed.
+    EXPECT_EQ(1, CountLabels(&dialog, "Ustawienia dla TQ-404 ON/OFF"));
     EXPECT_EQ(wxString("Temperatura1"), Control<wxStaticText>(&dialog, A::Ids(0, 0).caption)->GetLabel());
     EXPECT_EQ(wxString::FromUTF8("Włącznik1"), Control<wxStaticText>(&dialog, A::Ids(0, 4).caption)->GetLabel());
     EXPECT_EQ(wxString::FromUTF8("Wilgotność"), Control<wxStaticText>(&dialog, A::Ids(1, 0).caption)->GetLabel());
