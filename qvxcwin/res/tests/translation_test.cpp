@@ -75,11 +75,12 @@ TEST_F(LanguageTest, WithoutAnEnglishCatalogueEverythingStaysPolish) {
     struct Case {
         const char *name;
         long language;
-        enum { kNone, kGood, kForeign, kCutShort } catalogue;
+        enum { kNone, kGood, kForeign, kCutShort, kHeaderPastTheEnd } catalogue;
     } cases[] = {
         {"English chosen, no catalogue", 1, Case::kNone},
         {"English chosen, catalogue of another format", 1, Case::kForeign},
         {"English chosen, catalogue cut short", 1, Case::kCutShort},
+        {"English chosen, count 0 and the header past the end", 1, Case::kHeaderPastTheEnd},
         {"Polish chosen, English catalogue there", 0, Case::kGood},
         {"not chosen yet", -1, Case::kGood},
         {"a value with no language code", 2, Case::kGood},
@@ -93,7 +94,26 @@ TEST_F(LanguageTest, WithoutAnEnglishCatalogueEverythingStaysPolish) {
         const std::string made = program.Read("lang/en/logger.mo");
         if (c.catalogue == Case::kForeign) program.Write("lang/en/logger.mo", "\x95\x04\x12\xde not a catalogue");
         if (c.catalogue == Case::kCutShort) program.Write("lang/en/logger.mo", made.substr(0, made.size() / 2));
+        if (c.catalogue == Case::kHeaderPastTheEnd) {
+            // The count at 8; the header's translated string's offset in
+            // the first entry of the translations' table, whose offset is
+            // at 16: the toolkit would search that string for its header
+            // lines.
+            std::string bytes = made;
+            const auto put = [&bytes](size_t at, uint32_t value) {
+                for (int i = 0; i < 4; i++) bytes[at + i] = static_cast<char>(value >> (8 * i));
+            };
+            put(8, 0);
+            put(static_cast<unsigned char>(made[16]) + 4u, 0x7FFFFFF0);
+            program.Write("lang/en/logger.mo", bytes);
+        }
         const LanguageSetUp setup = InstallLanguage(c.language, wxString::FromUTF8(program.path()));
+        const bool damaged = c.language == 1 && c.catalogue != Case::kNone;
+        const wxString path = wxString::FromUTF8(program.path()) + "/lang/en/logger.mo";
+        // A catalogue refused is named; none there, or not asked for, is not.
+        EXPECT_EQ(damaged ? path : wxString(), setup.refused);
+        EXPECT_EQ(damaged, LanguageSetUpMessage(setup).Contains(path));
+        EXPECT_EQ(damaged, LanguageSetUpMessage(setup).Contains(Polish("w języku polskim")));
         EXPECT_FALSE(setup.program);
         EXPECT_EQ(wxString("pl"), setup.toolkit_language);
         EXPECT_EQ(Polish("Zbiór danych"), LoadString(1800));
