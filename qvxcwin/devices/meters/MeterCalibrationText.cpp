@@ -7,6 +7,7 @@
 #include "common/crc16.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/devices/meters/MeterCalibration.h"
+#include "qvxcwin/res/Cp1250.h"
 
 namespace {
 
@@ -65,7 +66,12 @@ wxString CalibrationText(const CalibrationTable &table, const CalibrationField &
     case CalText::kHex32:
         return f.offset + 3 < b.size() ? wxString::Format("0x%04X", conv_get_u32_be(&b[f.offset])) : wxString();
     case CalText::kFloat: return f.offset + 3 < b.size() ? float_text(conv_get_u32_be(&b[f.offset])) : wxString();
-    case CalText::kChar: return wxString(wxUniChar(byte));
+    case CalText::kChar: {
+        // A byte of the device's code page, as "%c" printed it: 0 ends the
+        // text at once.
+        const char letter = static_cast<char>(byte);
+        return letter != 0 ? FromCp1250(&letter, 1) : wxString();
+    }
     case CalText::kOhm: return wxString::Format("%u Ohm", word);
     case CalText::kFixed: return fixed_text(word, f.decimals, '.') + U(f.unit);
     case CalText::kFixedSep: return fixed_text(word, f.decimals, separator) + U(f.unit);
