@@ -176,13 +176,13 @@ CDialogMeterCalibration::CDialogMeterCalibration(wxWindow *parent, const wxStrin
     SetInitialField(MeterCalibrationForm::k_header);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
-        if (m_form.SetChecksum(m_link)) Refresh();
+        if (m_form.SetChecksum(m_link)) ShowForm();
     }, MeterCalibrationForm::k_set_checksum);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
-        if (m_form.WriteToDevice(m_link, this)) Refresh();
+        if (m_form.WriteToDevice(m_link, this)) ShowForm();
     }, MeterCalibrationForm::k_write);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
-        if (m_form.LoadFromFile(this)) Refresh();
+        if (m_form.LoadFromFile(this)) ShowForm();
     }, MeterCalibrationForm::k_load);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { m_form.SaveToFile(this); }, MeterCalibrationForm::k_save);
     // No OK button: Return still ends the dialog with OK, unless it
@@ -196,10 +196,10 @@ CDialogMeterCalibration::CDialogMeterCalibration(wxWindow *parent, const wxStrin
         }
         event.Skip();
     });
-    Refresh();
+    ShowForm();
 }
 
-void CDialogMeterCalibration::Refresh() {
+void CDialogMeterCalibration::ShowForm() {
     TransferDataToWindow();
     for (int id : {MeterCalibrationForm::k_checksum, MeterCalibrationForm::k_origin})
         if (wxWindow *text = FindWindow(id)) text->SetLabel(m_form.Text(id));
