@@ -18,6 +18,7 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
+#include "common/conv.h"
 #include "qvxcwin/fuzz/fuzz_readers.h"
 #include "qvxcwin/res/MoFile.h"
 
@@ -47,10 +48,7 @@ private:
     size_t m_length;
 };
 
-uint32_t read32(const uint8_t *p, bool big_endian) {
-    return big_endian ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
-                      : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
-}
+uint32_t read32(const uint8_t *p, bool big_endian) { return big_endian ? conv_get_u32_be(p) : conv_get_u32_le(p); }
 
 // The toolkit's loader over the guarded copy; the catalogue it makes is
 // owned by the translations that asked for it.

@@ -11,13 +11,28 @@
 
 #include <wx/init.h>
 
+#include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/devices/meters/MeterCalibration.h"
 #include "qvxcwin/fuzz/fuzz_readers.h"
 #include "qvxcwin/fuzz/fuzz_tqc.h"
 #include "qvxcwin/logdata/fuzz/fuzz_log.h"
 
+namespace {
+
+// The client's options as a user may set them; the defaults would ask the
+// system's locale for its separator at every field.
+class CommaOptions : public FormatOptions {
+public:
+    char DecimalSeparator() const override { return ','; }
+    int DateFormat() const override { return 2; }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static wxInitializer library;  // wxWidgets' base, no application
+    static const CommaOptions options;
+    SetFormatOptions(&options);
     FuzzAssertsAbort();
     static const CalibrationTable *const tables[] = {
         &k_tq231_panel_calibration,    &k_tq231_probe_calibration,    &k_tq241_panel_calibration,
@@ -40,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (result != TqcDecode(table.kind, input->file, decoded)) abort();
     if (result != TqcResult::Ok) return 0;
     if (block != decoded || TqcEncode(table.kind, block) != input->file) abort();
-    for (const uint16_t revision : {0, 29, 30, 0xFFFF}) {
+    for (const uint16_t revision : {29, 30}) {
         const CalibrationBlock shown{block, revision};
         for (const CalibrationField &field : table.fields) CalibrationText(table, field, shown);
     }

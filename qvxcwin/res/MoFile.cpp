@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/conv.h"
+
 namespace {
 
 constexpr uint32_t k_magic = 0x950412de;
@@ -14,8 +16,7 @@ constexpr size_t k_header = 28;
 constexpr int k_deepest_formula = 64;
 
 uint32_t read32(const unsigned char *p, bool big_endian) {
-    return big_endian ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
-                      : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+    return big_endian ? conv_get_u32_be(p) : conv_get_u32_le(p);
 }
 
 struct Catalogue {

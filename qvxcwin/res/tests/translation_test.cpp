@@ -17,6 +17,7 @@
 #include <wx/stockitem.h>
 #include <wx/translation.h>
 
+#include "common/conv.h"
 #include "qvxcwin/res/Menus.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -100,11 +101,9 @@ TEST_F(LanguageTest, WithoutAnEnglishCatalogueEverythingStaysPolish) {
             // at 16: the toolkit would search that string for its header
             // lines.
             std::string bytes = made;
-            const auto put = [&bytes](size_t at, uint32_t value) {
-                for (int i = 0; i < 4; i++) bytes[at + i] = static_cast<char>(value >> (8 * i));
-            };
-            put(8, 0);
-            put(static_cast<unsigned char>(made[16]) + 4u, 0x7FFFFFF0);
+            auto *at = reinterpret_cast<uint8_t *>(bytes.data());
+            conv_put_u32_le(at + 8, 0);
+            conv_put_u32_le(at + conv_get_u32_le(at + 16) + 4, 0x7FFFFFF0);
             program.Write("lang/en/logger.mo", bytes);
         }
         const LanguageSetUp setup = InstallLanguage(c.language, wxString::FromUTF8(program.path()));
