@@ -202,9 +202,12 @@ bool CApp::Start() {
     }
     m_help_file = m_program_folder + (m_language == 1 ? "/doc/logger_en.chm" : "/doc/logger_pl.chm");
     // Every text from here on is in the chosen language; without its
-    // catalogue the built-in Polish texts stay, without a message.
+    // catalogue the built-in Polish texts stay. A damaged catalogue is
+    // named to the user, who would otherwise not know why.
     const LanguageSetUp texts = InstallLanguage(m_language, m_program_folder);
-    if (m_language == 1 && !texts.program)
+    if (const wxString refused = LanguageSetUpMessage(texts); !refused.empty())
+        MessageBox(refused, wxOK | wxICON_WARNING);
+    else if (m_language == 1 && !texts.program)
         fprintf(stderr, "logger: %s/lang/en/%s.mo cannot be read: the texts stay Polish\n",
                 m_program_folder.utf8_str().data(), k_text_domain);
 

@@ -5,13 +5,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <wx/debug.h>
 
 #include "common/cfg_tree.h"
 #include "qvxcwin/logdata/CLogData.h"
 
 inline constexpr int64_t kFuzzNow = 1730000000;  // 2024-10-27, a day that falls back
+
+// A toolkit assertion is a fault: it ends the run as a crash would, so
+// that the input is kept (the toolkit would only print it and go on).
+inline void FuzzAssertsAbort() {
+    wxSetAssertHandler([](const wxString &, int, const wxString &, const wxString &, const wxString &) { abort(); });
+}
 
 // The input up to its first NUL.
 inline std::string FuzzText(const uint8_t *data, size_t size) {

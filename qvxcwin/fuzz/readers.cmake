@@ -1,9 +1,11 @@
 # The fuzz targets of the program's readers that need wxWidgets' strings,
 # profiles and forms but no window: the report sheets, graph profiles and
-# client options of "qvxc.cfg" and the profile "logger.conf"; and the PDF
-# writer's readers of the report's fonts and logo (libharu, zlib). Included from
-# qvxcwin/CMakeLists.txt in the fuzz configuration, where the desktop
-# program itself is not built: the targets take only the files that read.
+# client options of "qvxc.cfg", the profile "logger.conf", the catalogue of
+# the program's texts, the meters' calibration and Bluetooth service files
+# (".tqc"), and the PDF writer's readers of the report's fonts and logo
+# (libharu, zlib). Included from qvxcwin/CMakeLists.txt in the fuzz
+# configuration, where the desktop program itself is not built: the targets
+# take only the files that read.
 find_package(wxWidgets 3.2 COMPONENTS core base)
 if(NOT wxWidgets_FOUND)
   message(WARNING "wxWidgets not found: the desktop program's readers are not fuzzed")
@@ -18,7 +20,9 @@ set(_sources
   report/PdfTrueType.cpp report/PdfWriter.cpp
   report/ReportEnvironment.cpp report/ReportSheet.cpp report/ReportText.cpp report/SeriesChooser.cpp
   report/SheetEditorModel.cpp
-  res/Cp1250.cpp res/MoFile.cpp res/StringTable.cpp res/Translation.cpp)
+  res/Cp1250.cpp res/MoFile.cpp res/StringTable.cpp res/Translation.cpp
+  devices/meters/MeterCalibrationTables.cpp devices/meters/MeterCalibrationText.cpp
+  devices/meters/MeterServiceBluetoothData.cpp devices/meters/TqcFile.cpp)
 list(TRANSFORM _sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 # The string table's ranges register themselves: every object is linked.
 file(GLOB _strings CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/strings_*.cpp)

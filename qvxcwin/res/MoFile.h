@@ -5,6 +5,11 @@
 
 #include <cstddef>
 
-// True when the bytes are a catalogue whose every table and string lies
-// inside them, each string closed by its NUL, in either byte order.
+// True when the toolkit can read the bytes safely: a catalogue, in either
+// byte order, longer than its header, whose tables lie inside it on 4-byte
+// boundaries and hold at least entry 0 whatever the count (the toolkit
+// reads the header entry regardless), every string of them inside the file
+// and closed by its NUL, entry 0 the header (an empty original), and a
+// "Plural-Forms:" line in the header, if any, one the toolkit parses into a
+// formula of bounded depth with numbers that fit its int.
 bool IsSoundMoFile(const unsigned char *data, size_t size);

@@ -14,9 +14,12 @@ namespace {
 constexpr wxFileOffset k_largest_catalogue = 16 * 1024 * 1024;
 
 // The catalogue in a file, read once and checked before the toolkit takes
-// its tables; nullptr when it is missing, too large or not sound.
-wxMsgCatalog *ReadCatalogue(const wxString &path, const wxString &domain) {
+// its tables; nullptr when it is missing, too large or not sound, with
+// refused set to true for a file that is there.
+wxMsgCatalog *ReadCatalogue(const wxString &path, const wxString &domain, bool &refused) {
+    refused = false;
     if (!wxFileName::FileExists(path)) return nullptr;
+    refused = true;
     wxFFile file(path, "rb");
     const wxFileOffset length = file.IsOpened() ? file.Length() : -1;
     if (length <= 0 || length > k_largest_catalogue) return nullptr;
@@ -24,7 +27,9 @@ wxMsgCatalog *ReadCatalogue(const wxString &path, const wxString &domain) {
     if (file.Read(bytes.data(), static_cast<size_t>(length)) != static_cast<size_t>(length)) return nullptr;
     if (!IsSoundMoFile(reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<size_t>(length)))
         return nullptr;
-    return wxMsgCatalog::CreateFromData(bytes, domain);
+    wxMsgCatalog *catalogue = wxMsgCatalog::CreateFromData(bytes, domain);
+    refused = catalogue == nullptr;
+    return catalogue;
 }
 
 // The program's catalogue comes only from the program's own folder, never
@@ -36,8 +41,15 @@ public:
     wxMsgCatalog *LoadCatalog(const wxString &domain, const wxString &lang) override {
         if (domain != k_text_domain) return m_toolkit.LoadCatalog(domain, lang);
         const wxString path = CataloguePath(lang);
-        return path.empty() ? nullptr : ReadCatalogue(path, domain);
+        if (path.empty()) return nullptr;
+        bool refused = false;
+        wxMsgCatalog *catalogue = ReadCatalogue(path, domain, refused);
+        if (refused) m_refused = path;
+        return catalogue;
     }
+
+    // The last catalogue of the program's that was there but not taken.
+    const wxString &Refused() const { return m_refused; }
 
     wxArrayString GetAvailableTranslations(const wxString &domain) const override {
         if (domain != k_text_domain) return m_toolkit.GetAvailableTranslations(domain);
@@ -58,6 +70,7 @@ private:
     }
 
     wxString m_folder;
+    wxString m_refused;
     wxFileTranslationsLoader m_toolkit;
 };
 
@@ -76,16 +89,19 @@ wxString Tr(const char *utf8) { return Tr(wxString::FromUTF8(utf8)); }
 wxString LanguageCode(long language) { return language == 1 ? "en" : ""; }
 
 LanguageSetUp InstallLanguage(long language, const wxString &program_folder) {
-    // A catalogue that cannot be read is the same as none: no message.
+    // The toolkit's warnings are not for the user: a refused catalogue is
+    // told by the caller, once.
     wxLogNull quiet;
     LanguageSetUp result;
     const wxString code = LanguageCode(language);
     auto *translations = new wxTranslations;
-    translations->SetLoader(new CatalogueLoader(program_folder + "/lang"));
+    auto *loader = new CatalogueLoader(program_folder + "/lang");
+    translations->SetLoader(loader);
     if (!code.empty()) {
         translations->SetLanguage(code);
         translations->AddCatalog(k_text_domain, wxLANGUAGE_POLISH);
         result.program = translations->IsLoaded(k_text_domain);
+        if (!result.program) result.refused = loader->Refused();
     }
     result.toolkit_language = result.program ? code : wxString("pl");
     translations->SetLanguage(result.toolkit_language);
@@ -94,6 +110,13 @@ LanguageSetUp InstallLanguage(long language, const wxString &program_folder) {
                      translations->IsLoaded("wxstd");
     wxTranslations::Set(translations);
     return result;
+}
+
+wxString LanguageSetUpMessage(const LanguageSetUp &setup) {
+    if (setup.refused.empty()) return wxString();
+    return wxString::Format(Tr("Plik tłumaczenia %s jest uszkodzony i nie został wczytany. "
+                               "Program wyświetla teksty w języku polskim."),
+                            setup.refused);
 }
 
 void RemoveLanguage() { wxTranslations::Set(nullptr); }

@@ -30,12 +30,19 @@ struct LanguageSetUp {
     bool toolkit = false;
     // The toolkit's language: "pl" or "en".
     wxString toolkit_language;
+    // The path of a catalogue that is there but was refused (damaged,
+    // unreadable or too large); empty when none was.
+    wxString refused;
 };
 
 // Puts a language in force for the rest of the process: language 1 takes
-// <program_folder>/lang/en/logger.mo. Without that catalogue (missing or
-// unreadable: no message) and for every other value the built-in Polish
-// texts stay, and the toolkit speaks Polish with them.
+// <program_folder>/lang/en/logger.mo. Without that catalogue (missing, or
+// refused by the check before the toolkit reads it) and for every other
+// value the built-in Polish texts stay, and the toolkit speaks Polish with
+// them.
 LanguageSetUp InstallLanguage(long language, const wxString &program_folder);
+// What start-up tells the user about the set-up: a refused catalogue by
+// its path; empty when there is nothing to tell.
+wxString LanguageSetUpMessage(const LanguageSetUp &setup);
 // Back to the built-in texts and the toolkit's English.
 void RemoveLanguage();

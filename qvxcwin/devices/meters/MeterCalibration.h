@@ -152,7 +152,7 @@ public:
                             CalibrationLink &link);
 
     // The form's state into the window.
-    void Refresh();
+    void ShowForm();
 
 private:
     MeterCalibrationForm &m_form;

@@ -17,6 +17,7 @@
 #include <wx/stockitem.h>
 #include <wx/translation.h>
 
+#include "common/conv.h"
 #include "qvxcwin/res/Menus.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -75,11 +76,12 @@ TEST_F(LanguageTest, WithoutAnEnglishCatalogueEverythingStaysPolish) {
     struct Case {
         const char *name;
         long language;
-        enum { kNone, kGood, kForeign, kCutShort } catalogue;
+        enum { kNone, kGood, kForeign, kCutShort, kHeaderPastTheEnd } catalogue;
     } cases[] = {
         {"English chosen, no catalogue", 1, Case::kNone},
         {"English chosen, catalogue of another format", 1, Case::kForeign},
         {"English chosen, catalogue cut short", 1, Case::kCutShort},
+        {"English chosen, count 0 and the header past the end", 1, Case::kHeaderPastTheEnd},
         {"Polish chosen, English catalogue there", 0, Case::kGood},
         {"not chosen yet", -1, Case::kGood},
         {"a value with no language code", 2, Case::kGood},
@@ -93,7 +95,24 @@ TEST_F(LanguageTest, WithoutAnEnglishCatalogueEverythingStaysPolish) {
         const std::string made = program.Read("lang/en/logger.mo");
         if (c.catalogue == Case::kForeign) program.Write("lang/en/logger.mo", "\x95\x04\x12\xde not a catalogue");
         if (c.catalogue == Case::kCutShort) program.Write("lang/en/logger.mo", made.substr(0, made.size() / 2));
+        if (c.catalogue == Case::kHeaderPastTheEnd) {
+            // The count at 8; the header's translated string's offset in
+            // the first entry of the translations' table, whose offset is
+            // at 16: the toolkit would search that string for its header
+            // lines.
+            std::string bytes = made;
+            auto *at = reinterpret_cast<uint8_t *>(bytes.data());
+            conv_put_u32_le(at + 8, 0);
+            conv_put_u32_le(at + conv_get_u32_le(at + 16) + 4, 0x7FFFFFF0);
+            program.Write("lang/en/logger.mo", bytes);
+        }
         const LanguageSetUp setup = InstallLanguage(c.language, wxString::FromUTF8(program.path()));
+        const bool damaged = c.language == 1 && c.catalogue != Case::kNone;
+        const wxString path = wxString::FromUTF8(program.path()) + "/lang/en/logger.mo";
+        // A catalogue refused is named; none there, or not asked for, is not.
+        EXPECT_EQ(damaged ? path : wxString(), setup.refused);
+        EXPECT_EQ(damaged, LanguageSetUpMessage(setup).Contains(path));
+        EXPECT_EQ(damaged, LanguageSetUpMessage(setup).Contains(Polish("w języku polskim")));
         EXPECT_FALSE(setup.program);
         EXPECT_EQ(wxString("pl"), setup.toolkit_language);
         EXPECT_EQ(Polish("Zbiór danych"), LoadString(1800));

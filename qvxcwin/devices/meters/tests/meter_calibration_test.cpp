@@ -192,6 +192,11 @@ TEST(CalibrationTexts, Tq231Blocks) {
         {"DeltaTime", panel, Block(64, {{58, {0xFF, 0xFE}}}), 2308, "-2"},
         {"VbatRatio", panel, Block(64, {{60, {0xFF, 0xFE}}}), 2307, "65534"},
         {"version letter", panel, Block(64, {{62, {'E'}}}), 2306, "E"},
+        // The device's bytes are code page 1250; a byte it leaves
+        // undefined is shown as such, and 0 shows nothing.
+        {"version letter beyond ASCII", panel, Block(64, {{62, {0xA3}}}), 2306, "Ł"},
+        {"version byte code page 1250 leaves undefined", panel, Block(64, {{62, {0x81}}}), 2306, "\uFFFD"},
+        {"no version letter", panel, Block(64, {{62, {0}}}), 2306, ""},
         {"cleared", panel, Block(64, {{63, {0x55}}}), 2425, "0x55 - dane kalibracyjne są wyzerowane"},
         {"not cleared", panel, Block(64, {{63, {0xFF}}}), 2425, "0xFF - dane kalibracyjne nie są wyzerowane"},
         {"probe constant", probe, Block(48, {{20, {0x01, 0x00}}}), 2437, "256"},
