@@ -53,6 +53,20 @@ CReportTableList::CReportTableList(wxWindow *parent, wxWindowID id)
     wxItemAttr bold;
     bold.SetFont(GetFont().Bold());
     SetHeaderAttr(bold);
+    // Ctrl+A selects every row, as the toolkit's other lists do; the list
+    // hands its keys on to this window first.
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent &event) {
+        if (event.GetKeyCode() == 'A' && event.GetModifiers() == wxMOD_CONTROL) {
+            SelectAll();
+            return;
+        }
+        event.Skip();
+    });
+}
+
+void CReportTableList::SelectAll() {
+    if (GetItemCount() == 0) return;
+    SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
 
 int CReportTableList::ColumnWidth(const ReportColumn &column) const {
