@@ -71,8 +71,10 @@ void Walk(wxWindow *top, wxWindow *window, std::vector<wxString> &out) {
 
 }  // namespace
 
-std::vector<wxString> CutLabels(wxWindow *top) {
-    std::vector<wxString> out;
-    Walk(top, top, out);
+std::vector<std::string> CutLabels(wxWindow *top) {
+    std::vector<wxString> found;
+    Walk(top, top, found);
+    std::vector<std::string> out;
+    for (const wxString &f : found) out.push_back(f.utf8_string());
     return out;
 }

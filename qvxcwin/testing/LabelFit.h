@@ -3,12 +3,11 @@
 // wide as its column text needs.
 #pragma once
 
+#include <string>
 #include <vector>
-
-#include <wx/string.h>
 
 class wxWindow;
 
 // One line per label or list cell of the window and its children that is
-// cut or reaches past the window's client area; empty when all fit.
-std::vector<wxString> CutLabels(wxWindow *top);
+// cut or reaches past the window's client area (UTF-8); empty when all fit.
+std::vector<std::string> CutLabels(wxWindow *top);

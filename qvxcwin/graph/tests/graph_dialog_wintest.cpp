@@ -237,7 +237,7 @@ namespace {
 // minutes beside the time-axis fields too.
 TEST_F(GraphDialogWindow, EveryLabelIsWholeAndInsideTheDialog) {
     Open();
-    EXPECT_EQ(std::vector<wxString>{}, CutLabels(dialog));
+    EXPECT_EQ(std::vector<std::string>{}, CutLabels(dialog));
 }
 
 class GraphDocument : public wxDocument, public LogDataGraphDocument {
