@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/tokenzr.h>
 
@@ -12,6 +13,8 @@ namespace {
 
 // A list draws its cell texts this far in from the column's edges.
 constexpr int kListCellMargin = 8;
+// A label in a static box keeps this far from the box's frame.
+constexpr int kFrameMargin = 3;
 
 wxSize TextExtent(const wxWindow *window, const wxString &text, const wxFont &font) {
     wxSize total;
@@ -59,7 +62,14 @@ void Walk(wxWindow *top, wxWindow *window, std::vector<wxString> &out) {
         if (size.x < extent.x || size.y < extent.y)
             out.push_back(Where(window, text) + wxString::Format(" is %dx%d, its text %dx%d", size.x, size.y,
                                                                   extent.x, extent.y));
-        const wxRect inside(top->ClientToScreen(wxPoint(0, 0)), top->GetClientSize());
+        wxRect inside(top->ClientToScreen(wxPoint(0, 0)), top->GetClientSize());
+        for (wxWindow *up = window->GetParent(); up != nullptr && up != top; up = up->GetParent()) {
+            if (dynamic_cast<wxStaticBox *>(up) == nullptr) continue;
+            // Its frame on the left, right and bottom; its caption on top.
+            const wxRect box(up->GetScreenPosition(), up->GetSize());
+            inside = wxRect(box.x + kFrameMargin, box.y, box.width - 2 * kFrameMargin, box.height - kFrameMargin);
+            break;
+        }
         const wxRect at(window->GetScreenPosition(), size);
         if (!inside.Contains(at))
             out.push_back(Where(window, text) + wxString::Format(" at %d,%d %dx%d is outside %d,%d %dx%d", at.x, at.y,
