@@ -181,7 +181,9 @@ void CReportViewWindow::Build(CLogData *log, const ReportTableRequest &request) 
         return;
     }
     ShowMessages();
-    m_fullTitle = log->m_fullTitle;
+    // A merged data set has no title of its own: the table names the
+    // devices of its columns.
+    m_fullTitle = log->m_merged ? log->SourceTitle(request.series) : log->m_fullTitle;
     std::replace(m_fullTitle.begin(), m_fullTitle.end(), '\t', ' ');
     m_list->Show(m_table.get());
 }

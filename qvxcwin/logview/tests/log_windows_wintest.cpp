@@ -243,6 +243,27 @@ TEST_F(LogDataWindow, TheReportCommandOpensATableOfTheRecords) {
     EXPECT_EQ((std::vector<wxString>{"2024.01.02 10:02:00", "20,2"}), Row(list, 2));
 }
 
+// In a data set of two devices the table's title names the device of its
+// columns, not the other one.
+TEST_F(LogDataWindow, TheReportOfASecondDevicesSeriesNamesThatDevice) {
+    OpenFile(First());
+    OpenFile(Second());
+    CViewLogData *view = DataView();
+    view->SelectPage(1);
+    ScriptedDialogs dialogs;
+    dialogs.report = [](ReportDialogValues &v) {
+        v.series = {"2/t"};
+        return true;
+    };
+    view->DoCommand(kCmdLogReport);
+    PumpEvents();
+    std::vector<CViewLogDataReport *> reports = Views<CViewLogDataReport>();
+    ASSERT_EQ(1u, reports.size());
+    const std::string title = reports[0]->Window()->FullTitle();
+    EXPECT_NE(std::string::npos, title.find("sn 200")) << title;
+    EXPECT_EQ(std::string::npos, title.find("sn 100")) << title;
+}
+
 // Ctrl+A in the table selects every row, as the toolkit's lists do, and
 // "Kopiuj" then takes them all.
 TEST_F(LogDataWindow, CtrlASelectsEveryRowOfTheReportAndCopyTakesThemAll) {
