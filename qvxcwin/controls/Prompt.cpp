@@ -10,6 +10,7 @@
 // After the base class it derives from.
 #include <wx/generic/msgdlgg.h>
 #include <wx/print.h>
+#include <wx/sizer.h>
 #include <wx/stockitem.h>
 #include <wx/tokenzr.h>
 
@@ -20,6 +21,24 @@ wxString display_text(const wxString &text) {
     wxString out(text);
     out.Replace("\r\n", "\n");
     return out;
+}
+
+// The toolkit's box keeps its text 10 pixels from the right edge, half the
+// gap between icon and text, so that a long message runs into the edge:
+// the text gets that gap on its right, and the box grows by it.
+void widen_message_margins(wxDialog &dialog) {
+    constexpr int kMargin = 20;
+    wxSizer *top = dialog.GetSizer();
+    wxSizerItem *body = top != nullptr && top->GetItemCount() > 0 ? top->GetItem(size_t{0}) : nullptr;
+    if (body == nullptr || !body->IsSizer() || body->GetBorder() >= kMargin) return;
+    const int grown = 2 * (kMargin - body->GetBorder());
+    const wxSize before = dialog.GetSize();
+    body->SetBorder(kMargin);
+    top->SetSizeHints(&dialog);
+    const wxSize fitted = dialog.GetSize();
+    dialog.SetSize(wxSize(std::max(fitted.x, before.x + grown), fitted.y));
+    dialog.Layout();
+    dialog.Centre(wxBOTH | wxCENTER_FRAME);
 }
 
 long file_style(const FileRequest &r, bool save) {
@@ -35,6 +54,11 @@ public:
         // the process locale, whatever language the program speaks.
         wxGenericMessageDialog dialog(parent, display_text(text), MessageCaption(), style);
         SetMessageButtonLabels(dialog, style);
+        // The box makes its contents when it is shown.
+        dialog.Bind(wxEVT_INIT_DIALOG, [&dialog](wxInitDialogEvent &event) {
+            widen_message_margins(dialog);
+            event.Skip();
+        });
         return dialog.ShowModal();
     }
     bool OpenFile(const FileRequest &r, wxWindow *parent, wxString &path) override {

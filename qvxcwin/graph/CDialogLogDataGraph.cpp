@@ -95,10 +95,14 @@ CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form
 
     // Time range and time axis.
     auto *bottom = new wxBoxSizer(wxHORIZONTAL);
+    // Each box's contents keep a margin from its frame: GTK draws the frame
+    // where the sizer puts the box's edge.
     auto *range = new wxStaticBoxSizer(wxVERTICAL, this, U("Przedział czasu"));
+    auto *in_range = new wxBoxSizer(wxVERTICAL);
+    range->Add(in_range, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     m_preset = new wxChoice(range->GetStaticBox(), kGraphPreset);
     for (int i = 0; i < kPresetCount; i++) m_preset->Append(LoadString(TimeRangePresetText(i)));
-    range->Add(m_preset, 0, wxEXPAND | wxBOTTOM, 5);
+    in_range->Add(m_preset, 0, wxEXPAND | wxBOTTOM, 5);
     auto *grid = new wxFlexGridSizer(3, 5, 5);
     auto picker_row = [&](const char *label, int date_id, int time_id, CDatePicker **date, wxTimePickerCtrl **time) {
         grid->Add(new wxStaticText(range->GetStaticBox(), wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL);
@@ -109,16 +113,18 @@ CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form
     };
     picker_row("Od:", kGraphFromDate, kGraphFromTime, &m_fromDate, &m_fromTime);
     picker_row("Do:", kGraphToDate, kGraphToTime, &m_toDate, &m_toTime);
-    range->Add(grid);
-    range->Add(new wxStaticText(range->GetStaticBox(), wxID_ANY, U("Dostępny przedział czasu:")), 0, wxTOP, 5);
+    in_range->Add(grid);
+    in_range->Add(new wxStaticText(range->GetStaticBox(), wxID_ANY, U("Dostępny przedział czasu:")), 0, wxTOP, 5);
     m_availableFrom = new wxStaticText(range->GetStaticBox(), kGraphAvailableFrom, "XXXX.XX.XX XX:XX:XX");
     m_availableTo = new wxStaticText(range->GetStaticBox(), kGraphAvailableTo, "XXXX.XX.XX XX:XX:XX");
-    range->Add(m_availableFrom);
-    range->Add(m_availableTo);
+    in_range->Add(m_availableFrom);
+    in_range->Add(m_availableTo);
     bottom->Add(range, 1, wxEXPAND | wxRIGHT, 5);
 
     auto *xaxis = new wxStaticBoxSizer(wxVERTICAL, this, U("Oś X"));
     wxWindow *box = xaxis->GetStaticBox();
+    auto *in_xaxis = new wxBoxSizer(wxVERTICAL);
+    xaxis->Add(in_xaxis, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     auto *whole = new wxRadioButton(box, 1426, U("Cały zakres czasu na osi  X"), wxDefaultPosition, wxDefaultSize,
                                     wxRB_GROUP);
     auto *length = new wxRadioButton(box, 1427, U("Oś X o zadanej długości"));
@@ -126,19 +132,19 @@ CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form
     wxTextValidator digits(wxFILTER_DIGITS);
     m_length = new wxTextCtrl(box, kGraphXAxisLength, wxEmptyString, wxDefaultPosition, wxSize(80, -1), 0, digits);
     m_step = new wxTextCtrl(box, kGraphXAxisStep, wxEmptyString, wxDefaultPosition, wxSize(80, -1), 0, digits);
-    xaxis->Add(whole);
-    xaxis->Add(length, 0, wxTOP, 5);
+    in_xaxis->Add(whole);
+    in_xaxis->Add(length, 0, wxTOP, 5);
     auto *length_row = new wxBoxSizer(wxHORIZONTAL);
     length_row->Add(new wxStaticText(box, wxID_ANY, U("Długość osi X:")), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
     length_row->Add(m_length);
     length_row->Add(new wxStaticText(box, wxID_ANY, "min"), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 5);
-    xaxis->Add(length_row, 0, wxLEFT, 20);
-    xaxis->Add(step, 0, wxTOP, 5);
+    in_xaxis->Add(length_row, 0, wxLEFT, 20);
+    in_xaxis->Add(step, 0, wxTOP, 5);
     auto *step_row = new wxBoxSizer(wxHORIZONTAL);
     step_row->Add(new wxStaticText(box, wxID_ANY, "Krok osi X:"), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
     step_row->Add(m_step);
     step_row->Add(new wxStaticText(box, wxID_ANY, "min"), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 5);
-    xaxis->Add(step_row, 0, wxLEFT, 20);
+    in_xaxis->Add(step_row, 0, wxLEFT, 20);
     bottom->Add(xaxis, 0, wxEXPAND);
     top->Add(bottom, 0, wxEXPAND | wxALL, 8);
 

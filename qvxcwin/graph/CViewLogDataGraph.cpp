@@ -149,8 +149,10 @@ void CGraphViewWindow::SaveJpeg() {
     request.filter = "JPEG (*.jpg)|*.jpg||";
     request.default_extension = "jpg";
     request.must_exist = false;
-    const std::string now = environment.Options().data.DateTime(GetClock().WallMs() / 1000);
-    request.name = wxString(SafeFileName("logger_" + now + ".jpg").c_str(), wxConvFile);
+    // The fixed form of the read-outs' file names, not the user's date form:
+    // names that sort by time and read the same everywhere.
+    const std::string now = qdm_format_time(GetClock().WallMs() / 1000);
+    request.name = wxString(DefaultExportName(now, ".jpg").c_str(), wxConvFile);
     if (const char *folder = cfg_get(environment.ConfigTree(), "options", "last_dir"))
         request.folder = wxString(folder, wxConvFile);
     wxString chosen;

@@ -6,6 +6,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,8 +83,13 @@ public:
     void WriteHistogram(const char *name, const CLogDataHistogram &histogram);
 
     // Titles and default captions from the header texts of a single
-    // device's log; a merged data set gets empty titles.
+    // device's log; a merged data set gets empty titles and a title per
+    // device instead.
     void ReadHeader(const LogDataOptions &options);
+    // What names the source of these entries: a single device's log's short
+    // title; in a merged data set the titles of the devices the entries
+    // belong to, in device order, one after another.
+    std::string SourceTitle(const std::vector<std::string> &entry_names) const;
     // One display line of a header text: the key's keyword becomes its
     // heading and the value its display form. False when the line is hidden.
     static bool FormatHeaderLine(std::string *key, std::string *value, const LogDataOptions &options);
@@ -115,6 +121,8 @@ public:
     std::array<std::string, kCaptions> m_captions;
     std::string m_fullTitle;
     std::string m_shortTitle;
+    bool m_merged = false;
+    std::map<int, std::string> m_deviceTitles;
 };
 
 class CLogDataNoFile;

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <set>
 
 #include "common/err.h"
 #include "common/sys.h"
@@ -72,8 +74,41 @@ int midnight_of(int64_t t, int64_t *out) {
 
 }  // namespace
 
-void CLogData::ReadHeader(const LogDataOptions &options) {
+namespace {
+
+// The header texts of one device.
+struct DeviceTexts {
     std::string domain, name, type, sn, description, time_start, time_stop;
+
+    std::string *Slot(std::string_view base) {
+        return base == "domain"        ? &domain
+               : base == "name"        ? &name
+               : base == "type"        ? &type
+               : base == "sn"          ? &sn
+               : base == "description" ? &description
+               : base == "time_start"  ? &time_start
+               : base == "time_stop"   ? &time_stop
+                                       : nullptr;
+    }
+
+    // The source, name and description lines.
+    std::string Lines(const LogDataOptions &options) const {
+        std::string source;
+        if (!type.empty() && !sn.empty()) {
+            source = FillText(options.Text(1054), {type, sn});
+        } else if (!type.empty()) {
+            source = FillText(options.Text(1055), {type});
+        } else if (!sn.empty()) {
+            source = FillText(options.Text(1056), {sn});
+        }
+        return source + heading_line(options.Text(1128), name) + heading_line(options.Text(1129), description);
+    }
+};
+
+}  // namespace
+
+void CLogData::ReadHeader(const LogDataOptions &options) {
+    std::map<int, DeviceTexts> devices;
     bool single = true;
     qdb_entry_t *cursor = GetFirstEntry();
     while (qdb_entry_t *e = GetNextEntry(&cursor)) {
@@ -81,42 +116,38 @@ void CLogData::ReadHeader(const LogDataOptions &options) {
         std::string_view base;
         SplitDeviceName(e->name, &device, &base);
         if (device != 1) single = false;
-        if (e->type != QDM_TEXT || device != 1) continue;
-        std::string key, value;
-        ReadText(e, &key, &value);
-        std::string *slot = base == "domain"        ? &domain
-                            : base == "name"        ? &name
-                            : base == "type"        ? &type
-                            : base == "sn"          ? &sn
-                            : base == "description" ? &description
-                            : base == "time_start"  ? &time_start
-                            : base == "time_stop"   ? &time_stop
-                                                    : nullptr;
-        if (slot != nullptr) *slot = value;
+        if (e->type != QDM_TEXT) continue;
+        std::string *slot = devices[device].Slot(base);
+        if (slot == nullptr) continue;
+        std::string key;
+        ReadText(e, &key, slot);
     }
     m_captionsFromProducer = false;
     m_fullTitle.clear();
     m_shortTitle.clear();
-    if (!single) return;
-
-    std::string source;
-    if (!type.empty() && !sn.empty()) {
-        source = FillText(options.Text(1054), {type, sn});
-    } else if (!type.empty()) {
-        source = FillText(options.Text(1055), {type});
-    } else if (!sn.empty()) {
-        source = FillText(options.Text(1056), {sn});
+    m_deviceTitles.clear();
+    m_merged = !single;
+    if (!single) {
+        // Each device of a merged data set keeps the title of its own
+        // texts, for whatever shows its series.
+        for (const auto &[device, texts] : devices) {
+            std::string title = trim_right(texts.Lines(options));
+            if (!title.empty()) m_deviceTitles[device] = std::move(title);
+        }
+        return;
     }
-    std::string lines = source + heading_line(options.Text(1128), name) +
-                        heading_line(options.Text(1129), description);
+
+    const DeviceTexts &texts = devices[1];
+    std::string lines = texts.Lines(options);
     std::string data;
-    if (!time_start.empty() && !time_stop.empty()) {
-        data = FillText(options.Text(1057), {options.DateTime(std::atol(time_start.c_str())),
-                                             options.DateTime(std::atol(time_stop.c_str()))});
+    if (!texts.time_start.empty() && !texts.time_stop.empty()) {
+        data = FillText(options.Text(1057), {options.DateTime(std::atol(texts.time_start.c_str())),
+                                             options.DateTime(std::atol(texts.time_stop.c_str()))});
     }
     m_fullTitle = trim_right(lines + data);
     m_shortTitle = trim_right(lines);
 
+    const std::string &type = texts.type;
     if (type.empty()) return;
     for (const Captions &c : kDefaultCaptions) {
         for (const char *const *t = c.types; *t != nullptr; t++) {
@@ -125,6 +156,25 @@ void CLogData::ReadHeader(const LogDataOptions &options) {
             return;
         }
     }
+}
+
+std::string CLogData::SourceTitle(const std::vector<std::string> &entry_names) const {
+    if (!m_merged) return m_shortTitle;
+    std::set<int> devices;
+    for (const std::string &name : entry_names) {
+        int device = 1;
+        std::string_view base;
+        SplitDeviceName(name, &device, &base);
+        devices.insert(device);
+    }
+    std::string title;
+    for (int device : devices) {
+        auto it = m_deviceTitles.find(device);
+        if (it == m_deviceTitles.end()) continue;
+        if (!title.empty()) title += "\n";
+        title += it->second;
+    }
+    return title;
 }
 
 bool CLogData::FormatHeaderLine(std::string *key, std::string *value, const LogDataOptions &options) {

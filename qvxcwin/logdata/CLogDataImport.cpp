@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,19 +109,27 @@ public:
         Identity set_identity = IdentityOf(set_, nullptr);
         Identity source_identity = IdentityOf(source_, &entries_);
         std::vector<SetEntry> set_entries = SetEntries();
-        int most = 1;
-        for (const SetEntry &d : set_entries) most = std::max(most, d.device);
+        std::set<int> set_devices, source_devices;
+        for (const auto &[device, texts] : set_identity) set_devices.insert(device);
+        for (const SetEntry &d : set_entries) set_devices.insert(d.device);
+        for (const SourceEntry &s : entries_) source_devices.insert(s.device);
+        const int most = set_devices.empty() ? 1 : std::max(1, *set_devices.rbegin());
         for (int k = 0; k < most; k++) {
+            // Another device never takes a device's number, even when no
+            // series name is shared: its header texts would replace the
+            // other's, and its series would be shown as the other's.
             bool clash = false;
-            for (const SetEntry &d : set_entries) {
-                const SourceEntry *s = FirstSource(d.base, d.device - k);
-                if (s == nullptr) continue;
-                if (!SameDevice(set_identity[d.device], source_identity[s->device])) {
+            for (int device : set_devices) {
+                if (source_devices.count(device - k) == 0) continue;
+                if (!SameDevice(set_identity[device], source_identity[device - k])) {
                     clash = true;
-                } else if (s->type == d.entry->type) {
-                    clash = !Continues(*s, d);
+                    break;
                 }
+            }
+            for (const SetEntry &d : set_entries) {
                 if (clash) break;
+                const SourceEntry *s = FirstSource(d.base, d.device - k);
+                if (s != nullptr && s->type == d.entry->type) clash = !Continues(*s, d);
             }
             if (!clash) return k;
         }

@@ -462,7 +462,11 @@ void GraphModel::RecalcLayout() {
 void GraphModel::BuildTitle() {
     const GraphOptions options = Options();
     std::string title;
-    if (m_logData != nullptr) title = m_logData->m_shortTitle + "\n";
+    if (m_logData != nullptr) {
+        std::vector<std::string> names;
+        for (const auto &s : m_seriesList.series) names.push_back(s->name);
+        title = m_logData->SourceTitle(names) + "\n";
+    }
     title += FillText(options.data.Text(1057), {options.data.DateTime(m_timeFrom), options.data.DateTime(m_timeTo)});
     m_title = trim(title);
 }

@@ -129,7 +129,7 @@ void HistogramModel::Load(CLogData *log, const HistogramRequest &request) {
     m_histogram = CLogDataHistogram();
     m_mktEnabled = m_statsEnabled = false;
     m_caption = FillText(m_options.Text(1143), {m_entryName});
-    m_logTitle = log != nullptr ? log->m_shortTitle : std::string();
+    m_logTitle = log != nullptr ? log->SourceTitle({m_entryName}) : std::string();
     m_histogram.m_header.start = static_cast<uint32_t>(request.from);
     m_histogram.m_header.stop = static_cast<uint32_t>(request.to);
 

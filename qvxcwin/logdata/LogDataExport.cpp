@@ -111,7 +111,9 @@ std::string SafeFileName(std::string name) {
     return name;
 }
 
-std::string DefaultExportName(const std::string &date_time) { return SafeFileName("logger_" + date_time + ".qdm"); }
+std::string DefaultExportName(const std::string &date_time, const char *extension) {
+    return SafeFileName("logger_" + date_time + extension);
+}
 
 std::string FolderOf(const std::string &path) {
     size_t slash = path.rfind('/');

@@ -31,8 +31,9 @@ ExportBounds ExportBoundsOf(int preset, int64_t from, int64_t to);
 // locale's date may hold more than these) "_".
 std::string SafeFileName(std::string name);
 
-// "logger_%s.qdm" with the date and time text, made safe.
-std::string DefaultExportName(const std::string &date_time);
+// "logger_%s.qdm" (or another extension) with the date and time text,
+// made safe.
+std::string DefaultExportName(const std::string &date_time, const char *extension = ".qdm");
 
 // The folder of a chosen file (the path up to its last "/"), "" without one.
 std::string FolderOf(const std::string &path);

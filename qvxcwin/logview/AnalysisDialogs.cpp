@@ -60,9 +60,13 @@ TimeRangeControls::TimeRangeControls(wxWindow *parent, wxSizer *sizer, const Tim
                                      const wxString &chosen_label) {
     auto *box = new wxStaticBoxSizer(wxVERTICAL, parent, chosen_label);
     wxWindow *inside = box->GetStaticBox();
+    // The contents keep a margin from the frame: GTK draws the frame where
+    // the sizer puts the box's edge.
+    auto *items = new wxBoxSizer(wxVERTICAL);
+    box->Add(items, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     preset = new wxChoice(inside, ids.preset);
     for (int i = 0; i < kPresetCount; i++) preset->Append(LoadString(TimeRangePresetText(i)));
-    box->Add(preset, 0, wxEXPAND | wxBOTTOM, 5);
+    items->Add(preset, 0, wxEXPAND | wxBOTTOM, 5);
     auto *grid = new wxFlexGridSizer(3, 5, 5);
     auto row = [&](const char *label, int date_id, int time_id, CDatePicker **date, wxTimePickerCtrl **time) {
         grid->Add(new wxStaticText(inside, wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL);
@@ -73,12 +77,12 @@ TimeRangeControls::TimeRangeControls(wxWindow *parent, wxSizer *sizer, const Tim
     };
     row("Od:", ids.from_date, ids.from_time, &from_date, &from_time);
     row("Do:", ids.to_date, ids.to_time, &to_date, &to_time);
-    box->Add(grid);
-    box->Add(new wxStaticText(inside, wxID_ANY, U("Dostępny przedział czasu:")), 0, wxTOP, 8);
+    items->Add(grid);
+    items->Add(new wxStaticText(inside, wxID_ANY, U("Dostępny przedział czasu:")), 0, wxTOP, 8);
     available_from = new wxStaticText(inside, ids.available_from, "XXXX.XX.XX XX:XX:XX");
     available_to = new wxStaticText(inside, ids.available_to, "XXXX.XX.XX XX:XX:XX");
-    box->Add(available_from);
-    box->Add(available_to);
+    items->Add(available_from);
+    items->Add(available_to);
     sizer->Add(box, 0, wxEXPAND | wxALL, 8);
 }
 

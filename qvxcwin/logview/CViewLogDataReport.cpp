@@ -53,6 +53,20 @@ CReportTableList::CReportTableList(wxWindow *parent, wxWindowID id)
     wxItemAttr bold;
     bold.SetFont(GetFont().Bold());
     SetHeaderAttr(bold);
+    // Ctrl+A selects every row, as the toolkit's other lists do; the list
+    // hands its keys on to this window first.
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent &event) {
+        if (event.GetKeyCode() == 'A' && event.GetModifiers() == wxMOD_CONTROL) {
+            SelectAll();
+            return;
+        }
+        event.Skip();
+    });
+}
+
+void CReportTableList::SelectAll() {
+    if (GetItemCount() == 0) return;
+    SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
 
 int CReportTableList::ColumnWidth(const ReportColumn &column) const {
@@ -167,7 +181,9 @@ void CReportViewWindow::Build(CLogData *log, const ReportTableRequest &request) 
         return;
     }
     ShowMessages();
-    m_fullTitle = log->m_fullTitle;
+    // A merged data set has no title of its own: the table names the
+    // devices of its columns.
+    m_fullTitle = log->m_merged ? log->SourceTitle(request.series) : log->m_fullTitle;
     std::replace(m_fullTitle.begin(), m_fullTitle.end(), '\t', ' ');
     m_list->Show(m_table.get());
 }

@@ -30,6 +30,8 @@ public:
     // Columns from the table (widths as the list measures its texts) and
     // its row count.
     void Show(ReportTable *table);
+    // Selects every row (Ctrl+A).
+    void SelectAll();
     // The selected rows in list order.
     std::vector<size_t> SelectedRows() const;
     // A column's width: the wider of heading and sample, x 12 / 10 + 15.

@@ -3,6 +3,7 @@
 #include "qvxcwin/report/CDialogSiteSheetConfig.h"
 
 #include <algorithm>
+#include <array>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -11,6 +12,7 @@
 #include <wx/dateevt.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timectrl.h>
@@ -36,17 +38,51 @@ wxListCtrl *RowList(wxWindow *parent, int id, bool values) {
     return list;
 }
 
+// Widens the columns to their widest text (they keep at least the width
+// they were made with: a row's text is never cut) and the list to its
+// columns, growing the dialog when it no longer holds the list.
+void FitColumns(wxListCtrl *list, const std::vector<std::array<wxString, 2>> &texts,
+                const std::vector<bool> &bold) {
+    // The list draws a cell's text this far in from the column's edges.
+    constexpr int kCellMargin = 16;
+    const wxFont plain = list->GetFont();
+    const wxFont strong = plain.Bold();
+    int total = 0;
+    for (int c = 0; c < list->GetColumnCount(); c++) {
+        int width = list->GetColumnWidth(c);
+        for (size_t i = 0; i < texts.size(); i++) {
+            if (texts[i][c].empty()) continue;
+            int w = 0, h = 0;
+            list->GetTextExtent(texts[i][c], &w, &h, nullptr, nullptr, bold[i] ? &strong : &plain);
+            width = std::max(width, w + kCellMargin);
+        }
+        if (width != list->GetColumnWidth(c)) list->SetColumnWidth(c, width);
+        total += width;
+    }
+    const int needed = total + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list) + 4;
+    if (needed <= list->GetMinSize().x) return;
+    list->SetMinSize(wxSize(needed, list->GetMinSize().y));
+    list->InvalidateBestSize();
+    wxWindow *top = wxGetTopLevelParent(list);
+    if (top == nullptr || top->GetSizer() == nullptr) return;
+    const wxSize best = top->GetBestSize();
+    const wxSize size = top->GetSize();
+    if (best.x > size.x) top->SetSize(wxSize(best.x, size.y));
+    top->Layout();
+}
+
 void FillRows(wxListCtrl *list, const std::vector<SheetRow> &rows) {
     list->DeleteAllItems();
+    std::vector<std::array<wxString, 2>> texts;
+    std::vector<bool> bold;
     for (size_t i = 0; i < rows.size(); i++) {
-        const long item = list->InsertItem(static_cast<long>(i), wxString(' ', 4 * rows[i].depth) + rows[i].text);
+        texts.push_back({wxString(' ', 4 * rows[i].depth) + rows[i].text, rows[i].value});
+        bold.push_back(rows[i].group);
+        const long item = list->InsertItem(static_cast<long>(i), texts.back()[0]);
         if (list->GetColumnCount() > 1) list->SetItem(item, 1, rows[i].value);
-        if (rows[i].group) {
-            wxFont font = list->GetFont();
-            font.SetWeight(wxFONTWEIGHT_BOLD);
-            list->SetItemFont(item, font);
-        }
+        if (rows[i].group) list->SetItemFont(item, list->GetFont().Bold());
     }
+    FitColumns(list, texts, bold);
 }
 
 std::optional<size_t> FirstSelected(wxListCtrl *list) {

@@ -9,11 +9,15 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/msgdlg.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 // After the base class it derives from.
 #include <wx/generic/msgdlgg.h>
 
 #include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/testing/LabelFit.h"
 #include "qvxcwin/testing/WindowTest.h"
 
 namespace {
@@ -71,5 +75,41 @@ TEST(MessageBox, TheProgramsCaptionAndButtonsInItsLanguage) {
         for (const char *label : c.labels) expected.push_back(wxString::FromUTF8(label));
         EXPECT_EQ(expected, seen.buttons);
     }
+    RemoveLanguage();
+}
+
+// A long message (the one after a change of language) keeps off the box's
+// right edge as far as it keeps off the icon, and is whole.
+TEST(MessageBox, ALongMessageKeepsOffTheEdge) {
+    InstallLanguage(0, "/nonexistent");
+    SetPrompt(nullptr);
+    std::vector<std::string> cut;
+    wxRect icon, text;
+    int right = 0;
+    std::function<void()> look = [&] {
+        for (wxWindow *w : wxTopLevelWindows) {
+            auto *box = dynamic_cast<wxGenericMessageDialog *>(w);
+            if (box == nullptr || !box->IsModal()) continue;
+            right = box->ClientToScreen(wxPoint(0, 0)).x + box->GetClientSize().x;
+            for (wxWindow *child : box->GetChildren()) {
+                const wxRect at(child->GetScreenPosition(), child->GetSize());
+                if (dynamic_cast<wxStaticBitmap *>(child) != nullptr) icon = at;
+                if (dynamic_cast<wxStaticText *>(child) != nullptr) text = at;
+            }
+            cut = CutLabels(box);
+            wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+            click.SetEventObject(box->FindWindow(wxID_OK));
+            box->GetEventHandler()->ProcessEvent(click);
+            return;
+        }
+        wxTheApp->CallAfter(look);
+    };
+    wxTheApp->CallAfter(look);
+    EXPECT_EQ(wxID_OK, GetPrompt().Message(LoadString(5216), wxOK | wxICON_INFORMATION, nullptr));
+    EXPECT_EQ(std::vector<std::string>{}, cut);
+    ASSERT_FALSE(icon.IsEmpty());
+    ASSERT_FALSE(text.IsEmpty());
+    const int gap = text.x - icon.GetRight() - 1;
+    EXPECT_GE(right - text.GetRight() - 1, gap) << "the text's margin on the right, its gap from the icon";
     RemoveLanguage();
 }

@@ -20,6 +20,7 @@
 #include "qvxcwin/graph/CViewLogDataGraph.h"
 #include "qvxcwin/graph/GraphEnvironment.h"
 #include "qvxcwin/graph/tests/graph_fixture.h"
+#include "qvxcwin/testing/LabelFit.h"
 #include "qvxcwin/testing/ManualClock.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -232,6 +233,13 @@ TEST_F(GraphDialogWindow, AProfileNeedsANameCp1250CanHold) {
 
 namespace {
 
+// At its first size every label is whole and inside the dialog, the
+// minutes beside the time-axis fields too.
+TEST_F(GraphDialogWindow, EveryLabelIsWholeAndInsideTheDialog) {
+    Open();
+    EXPECT_EQ(std::vector<std::string>{}, CutLabels(dialog));
+}
+
 class GraphDocument : public wxDocument, public LogDataGraphDocument {
 public:
     CLogData *GetGraphLogData() override { return log; }
@@ -348,10 +356,22 @@ TEST_F(GraphView, SaveWritesTheGraphAsAJpegOfTheWindowsSize) {
     TempFolder folder;
     ScriptedPrompt prompt;
     prompt.AnswerFile(wxString(folder / "wykres.jpg"));
+    // The offered name has the fixed, sortable date form whatever form the
+    // user chose for dates on screen.
+    ManualClock clock{At(12, 3) * 1000 + 250};
+    struct ShortDates : GraphEnvironment {
+        ShortDates() { SetGraphEnvironment(this); }
+        ~ShortDates() override { SetGraphEnvironment(nullptr); }
+        GraphOptions Options() const override {
+            GraphOptions o = GraphEnvironment::Options();
+            o.data.date_time_text = [](int64_t) { return std::string("12/18/26 02:38:46"); };
+            return o;
+        }
+    } short_dates;
     view->Window()->OnTool(CGraphViewWindow::kSave);
     ASSERT_EQ(1u, prompt.shown().size());
     EXPECT_EQ("jpg", prompt.shown()[0].file.default_extension);
-    EXPECT_TRUE(prompt.shown()[0].file.name.EndsWith(".jpg"));
+    EXPECT_EQ(wxString("logger_2024.05.01_12-03-00.jpg"), prompt.shown()[0].file.name);
     wxImage image;
     ASSERT_TRUE(image.LoadFile(folder / "wykres.jpg", wxBITMAP_TYPE_JPEG));
     EXPECT_EQ(graph.GetClientSize(), image.GetSize());

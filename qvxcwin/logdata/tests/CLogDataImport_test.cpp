@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "common/qdb/tests/qdb_test_util.h"
 #include "qvxcwin/logdata/CLogData.h"
+#include "qvxcwin/logdata/GraphModel.h"
 #include "qvxcwin/logdata/LogDataExport.h"
+#include "qvxcwin/logdata/tests/graph_test_util.h"
 #include "qvxcwin/logdata/tests/logdata_test_util.h"
 
 namespace {
@@ -348,6 +351,77 @@ TEST_F(Import, ATextChannelOfItsOwnWidthIsTaken) {
     ASSERT_NE(nullptr, taken);
     EXPECT_EQ(9u, taken->elem_size);
     EXPECT_EQ(1u, taken->count);
+}
+
+// A TQ-414 log, then a TQ-205 one: their series share no name, yet the
+// second is another device and must not take over the first one's header.
+TEST_F(Import, AnotherDeviceWithOtherSeriesNamesKeepsItsOwnHeader) {
+    auto tq414 = MemoryLog();
+    AddIdentity(*tq414, "QELTRO TQ414", "", "Magazyn 2", "site - magazyn");
+    AddRecords(*tq414, "TQ-414 T", kX31, {{1000, 200}, {1060, 201}});
+    AddRecords(*tq414, "TQ-414 RH", kX31, {{1000, 500}, {1060, 501}});
+    Merge(std::move(tq414));
+    auto tq205 = MemoryLog();
+    AddIdentity(*tq205, "QELTRO TQ205", "12345", "Rejestrator");
+    tq205->WriteText("description", "%s", "hala");
+    AddRecords(*tq205, "T", kX31, {{1000, 210}});
+    AddRecords(*tq205, "RH", kX31, {{1000, 510}});
+    Merge(std::move(tq205));
+
+    EXPECT_EQ("QELTRO TQ414", Text(*set, "type"));
+    EXPECT_EQ("Magazyn 2", Text(*set, "name"));
+    EXPECT_EQ("", Text(*set, "description"));
+    EXPECT_EQ("QELTRO TQ205", Text(*set, "2/type"));
+    EXPECT_EQ("12345", Text(*set, "2/sn"));
+    EXPECT_EQ("hala", Text(*set, "2/description"));
+    EXPECT_EQ(2u, Records(*set, "TQ-414 RH").size());
+    EXPECT_EQ(1u, Records(*set, "2/RH").size());
+
+    const std::string tq414_title = "\x8fr\xf3" "d\xb3o:\tQELTRO TQ414\nNazwa:\tMagazyn 2";
+    const std::string tq205_title = "\x8fr\xf3" "d\xb3o:\tQELTRO TQ205 sn 12345\nNazwa:\tRejestrator\nOpis:\thala";
+    auto check_titles = [&](CLogData &log) {
+        log.ReadHeader(options);
+        EXPECT_EQ(tq414_title, log.SourceTitle({"TQ-414 RH"}));
+        EXPECT_EQ(tq205_title, log.SourceTitle({"2/RH", "2/T"}));
+        EXPECT_EQ(tq414_title + "\n" + tq205_title, log.SourceTitle({"2/T", "TQ-414 T"}));
+        // What a graph of the first device's series is labelled with.
+        GraphModel graph;
+        graph.m_logData = &log;
+        ASSERT_NE(nullptr, graph.m_seriesList.AddSeries(log, 0, "TQ-414 RH", 0xff));
+        graph.m_timeFrom = 1000;
+        graph.m_timeTo = 1060;
+        CellMeasure measure;
+        graph.BeginDraw(measure, {0, 0, 800, 600}, false, 96);
+        graph.EndDraw();
+        EXPECT_EQ(0u, graph.m_title.find(tq414_title + "\nDane:")) << graph.m_title;
+    };
+    check_titles(*set);
+
+    // Saved and opened again, each series keeps its device.
+    TempDir dir;
+    const std::string path = dir.file("merged.qdm");
+    {
+        CLogData file;
+        file.Open(path.c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, nullptr);
+        ExportLogRange(*set, file, -1, -1);
+        file.Close();
+    }
+    std::unique_ptr<CLogData> reopened;
+    ASSERT_EQ(std::nullopt, CLogData::ImportIntoGlobal(reopened, path.c_str(), nullptr, options));
+    EXPECT_EQ(EntryNames(*set), EntryNames(*reopened));
+    check_titles(*reopened);
+}
+
+// A device that writes no identity texts is another device as well.
+TEST_F(Import, ALogWithoutIdentityIsAnotherDevice) {
+    Merge(ReadOut("100", 1000, 3));
+    auto bare = MemoryLog();
+    bare->WriteText("description", "%s", "bez nazwy");
+    AddRecords(*bare, "u", kX31, {{1000, 1}});
+    Merge(std::move(bare));
+    EXPECT_EQ("bez nazwy", Text(*set, "2/description"));
+    EXPECT_EQ(1u, Records(*set, "2/u").size());
+    EXPECT_EQ(nullptr, set->FindEntry(QDM_TEXT, "description"));
 }
 
 TEST_F(Import, NoArgument) {

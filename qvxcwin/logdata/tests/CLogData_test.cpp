@@ -305,6 +305,8 @@ TEST_F(Header, TitlesAndCaptionsOfASingleDevice) {
               "Dane:\tod 2023.11.14 23:13:20 do 2023.11.15 00:13:20",
               log->m_fullTitle);
     EXPECT_EQ("\x8fr\xf3" "d\xb3o:\tQELTRO TQ237 sn 1234\nNazwa:\tLab\n\tsecond\nOpis:\topis", log->m_shortTitle);
+    // Whatever series it is asked for, a single device's log names itself.
+    EXPECT_EQ(log->m_shortTitle, log->SourceTitle({"t", "rh"}));
     EXPECT_FALSE(log->m_captionsFromProducer);
     const char *expected[] = {"T1", "T1 HI", "T2", "T2 HI", "RH", "P", ""};
     for (int i = 0; i < 7; i++) EXPECT_EQ(expected[i], log->m_captions[i]);

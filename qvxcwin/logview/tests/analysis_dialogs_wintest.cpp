@@ -5,6 +5,7 @@
 #include <wx/choice.h>
 #include <wx/datectrl.h>
 
+#include "qvxcwin/testing/LabelFit.h"
 #include "qvxcwin/controls/CDatePicker.h"
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
@@ -219,6 +220,25 @@ TEST_F(AnalysisDialogs, ReportProfileIsSavedAndLoadedAgain) {
     };
     EXPECT_FALSE(RunReportDialog(nullptr, values));
     EXPECT_EQ(U("Czy na pewno chcesz usunąć profil dzienny ?"), prompt.Messages().back());
+}
+
+// Shown at its first size, the report dialog's labels are whole and keep
+// off the frame of their box.
+TEST_F(AnalysisDialogs, TheReportDialogsLabelsAreWholeAndInside) {
+    ReportDialogValues values;
+    values.log = log.get();
+    values.from = Local(2024, 1, 2, 10);
+    values.to = Local(2024, 1, 2, 12);
+    std::vector<std::string> cut{"not shown"};
+    modal.answer = [&](wxDialog *d) -> int {
+        d->Show();
+        PumpEvents();
+        cut = CutLabels(d);
+        d->Hide();
+        return wxID_CANCEL;
+    };
+    EXPECT_FALSE(RunReportDialog(nullptr, values));
+    EXPECT_EQ(std::vector<std::string>{}, cut);
 }
 
 TEST_F(AnalysisDialogs, HistogramSettingsRefuseMinimumNotBelowMaximum) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
@@ -240,6 +241,63 @@ TEST_F(LogDataWindow, TheReportCommandOpensATableOfTheRecords) {
     ASSERT_EQ(1u, Views<CViewLogDataReport>().size());
     EXPECT_EQ(3, list->GetItemCount());
     EXPECT_EQ((std::vector<wxString>{"2024.01.02 10:02:00", "20,2"}), Row(list, 2));
+}
+
+// In a data set of two devices the table's title names the device of its
+// columns, not the other one.
+TEST_F(LogDataWindow, TheReportOfASecondDevicesSeriesNamesThatDevice) {
+    OpenFile(First());
+    OpenFile(Second());
+    CViewLogData *view = DataView();
+    view->SelectPage(1);
+    ScriptedDialogs dialogs;
+    dialogs.report = [](ReportDialogValues &v) {
+        v.series = {"2/t"};
+        return true;
+    };
+    view->DoCommand(kCmdLogReport);
+    PumpEvents();
+    std::vector<CViewLogDataReport *> reports = Views<CViewLogDataReport>();
+    ASSERT_EQ(1u, reports.size());
+    const std::string title = reports[0]->Window()->FullTitle();
+    EXPECT_NE(std::string::npos, title.find("sn 200")) << title;
+    EXPECT_EQ(std::string::npos, title.find("sn 100")) << title;
+}
+
+// Ctrl+A in the table selects every row, as the toolkit's lists do, and
+// "Kopiuj" then takes them all.
+TEST_F(LogDataWindow, CtrlASelectsEveryRowOfTheReportAndCopyTakesThemAll) {
+    ShowReportOfFirst();
+    std::vector<CViewLogDataReport *> reports = Views<CViewLogDataReport>();
+    ASSERT_EQ(1u, reports.size());
+    wxDynamicCast(reports[0]->GetFrame(), wxMDIChildFrame)->Activate();
+    PumpEvents();
+    CReportViewWindow *window = reports[0]->Window();
+    CReportTableList *list = window->List();
+    ASSERT_EQ(3, list->GetItemCount());
+    list->SetItemState(1, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    list->SetFocus();
+    PumpEvents();
+    ASSERT_EQ(std::vector<size_t>{1}, list->SelectedRows());
+    PressKey(list, 'A', wxMOD_CONTROL);
+    EXPECT_EQ((std::vector<size_t>{0, 1, 2}), list->SelectedRows());
+
+    window->OnTool(CReportViewWindow::kCopy);
+    wxString copied;
+    {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        wxTextDataObject text;
+        ASSERT_TRUE(wxTheClipboard->GetData(text));
+        copied = text.GetText();
+    }
+    for (const char *time : {"2024.01.02 10:00:00", "2024.01.02 10:01:00", "2024.01.02 10:02:00"})
+        EXPECT_TRUE(copied.Contains(time)) << time << " in " << copied;
+
+    // Ctrl+A on an empty table selects nothing and asks nothing.
+    list->SetItemCount(0);
+    PressKey(list, 'A', wxMOD_CONTROL);
+    EXPECT_TRUE(list->SelectedRows().empty());
 }
 
 // The report saved as CSV onto a symbolic link: the rows go to the file the

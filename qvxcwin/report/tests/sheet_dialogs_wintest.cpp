@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <wx/stattext.h>
@@ -34,6 +35,7 @@
 #include "qvxcwin/report/tests/pdf_tools.h"
 #include "qvxcwin/report/ReportSheet.h"
 #include "qvxcwin/report/tests/report_test_util.h"
+#include "qvxcwin/testing/LabelFit.h"
 #include "qvxcwin/testing/ManualClock.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -150,6 +152,22 @@ TEST_F(SheetWindows, TheLogoHintNamesTheImagesFolder) {
         if (t.Contains(wxString(folder.path())) && t.Contains("jpg")) named = true;
     }
     EXPECT_TRUE(named);
+}
+
+// At its first size the summary's rows are whole (the missing logo's long
+// row too) and every label lies inside the dialog.
+TEST_F(SheetWindows, TheSummaryAndLabelsAreWholeAtTheFirstSize) {
+    CDialogSheet dialog(nullptr, *log);
+    dialog.Show();
+    PumpEvents();
+    auto *summary = dynamic_cast<wxListCtrl *>(dialog.editor()->FindWindow(CDialogSiteSheetConfig::kSummary));
+    ASSERT_NE(nullptr, summary);
+    const std::vector<wxString> rows = Items(summary);
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), U("brak pliku logo - raport będzie bez logo")));
+    EXPECT_EQ(std::vector<std::string>{}, CutLabels(&dialog));
+    const wxRect inside(dialog.ClientToScreen(wxPoint(0, 0)), dialog.GetClientSize());
+    EXPECT_TRUE(inside.Contains(wxRect(summary->GetScreenPosition(), summary->GetSize())));
+    dialog.Hide();
 }
 
 TEST_F(SheetWindows, DialogShowsTheDefaultSheetAndFollowsChanges) {
