@@ -399,3 +399,11 @@ void FormatTimeOfDay(TextBuf &buf, int64_t time) {
     }
     put(buf, printf_text("%02d:%02d:%02d", f.tm_hour, f.tm_min, f.tm_sec));
 }
+
+wxString FormatWithName(const wxString &format, const wxString &name) {
+    if (!name.empty()) return wxString::Format(format, name);
+    wxString text = format;
+    for (const char *with : {" (%s)", "(%s) ", " - %s", "%s - ", "%s"})
+        if (text.Replace(with, wxString(), false) != 0) break;
+    return text;
+}

@@ -44,6 +44,10 @@ void FormatUnknown(wxString &out);
 
 // printf into the buffer; the length, or -1 when the text was cut.
 int FormatText(TextBuf &buf, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// A caption's format with one "%s" for a device's name; an empty name
+// takes its brackets or its " - " with it ("TQ211 - start rejestracji", not
+// "TQ211 () - start rejestracji").
+wxString FormatWithName(const wxString &format, const wxString &name);
 // The string-table text as the format (CP1250); what FormatText returns.
 int FormatResString(TextBuf &buf, unsigned id, ...);
 // cstr_format_fixed into the buffer, with the options' decimal separator.

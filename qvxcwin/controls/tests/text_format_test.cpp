@@ -350,3 +350,19 @@ TEST(TextFormat, BufferFormsCutAt255Characters) {
     EXPECT_EQ(8, FormatFixedPoint(buf, -1234, 2, "V", 0));
     EXPECT_STREQ("-12.34 V", buf);
 }
+
+TEST(FormatWithName, AnEmptyNameTakesItsBracketsAndDashWithIt) {
+    const struct {
+        const char *format, *name, *expected;
+    } cases[] = {
+        {"TQ211 (%s) - start rejestracji", "Magazyn", "TQ211 (Magazyn) - start rejestracji"},
+        {"TQ211 (%s) - start rejestracji", "", "TQ211 - start rejestracji"},
+        {"Kapsel (%s) - start rejestracji", "", "Kapsel - start rejestracji"},
+        {"Bezpośredni odczyt z pamięci TQ211 - %s", "", "Bezpośredni odczyt z pamięci TQ211"},
+        {"Bezpośredni odczyt z pamięci TQ211 - %s", "A", "Bezpośredni odczyt z pamięci TQ211 - A"},
+        {"%s - status rejestratora", "", "status rejestratora"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wxString::FromUTF8(c.expected), FormatWithName(wxString::FromUTF8(c.format), wxString::FromUTF8(c.name)))
+            << c.format << " / " << c.name;
+}

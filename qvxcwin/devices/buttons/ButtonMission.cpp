@@ -14,6 +14,7 @@
 #include "qvxcwin/controls/CWndAttr.h"
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
@@ -329,7 +330,7 @@ wxStaticBoxSizer *bold_group(wxWindow *parent, const wxString &caption) {
 
 CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &form)
     : CFormDialog(parent,
-                  wxString::Format(LoadString(message(form.Model(), 5154, 5168)), form.m_loggerName), form),
+                  FormatWithName(LoadString(message(form.Model(), 5154, 5168)), form.m_loggerName), form),
       m_form(form), m_timingIds(timing_ids(ids_of(form.Model()))) {
     const MissionIds &ids = ids_of(form.Model());
     FormBinder &binder = this->binder();

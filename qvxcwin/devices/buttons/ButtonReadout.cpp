@@ -11,6 +11,7 @@
 #include "common/records/kapsel_ds1922_records.h"
 #include "common/records/kapsel_ds1923_records.h"
 #include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/logdata/ReadoutEpisodes.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
@@ -219,7 +220,7 @@ std::unique_ptr<ButtonReadout> ButtonReadout::Make(Part part, const ButtonModel 
 }
 
 std::string ButtonReadout::DocumentName() const {
-    return Cp1250Bytes(wxString::Format(LoadString(m_model.title), FromCp1250(m_status.name)));
+    return Cp1250Bytes(FormatWithName(LoadString(m_model.title), FromCp1250(m_status.name)));
 }
 
 std::string ButtonReadout::FileName() const { return ButtonFileName(m_model, m_status); }
