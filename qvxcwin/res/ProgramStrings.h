@@ -115,4 +115,5 @@ enum : unsigned {
     // The window tiling command's number: the TQ-212's text of that
     // number lives here, so that the command's prompt is not this text.
     k_string_no_stop_chosen = 90214,
+    k_string_update_memory_held = 90215,
 };

@@ -116,6 +116,9 @@ const StringEntry k_strings[] = {
     {k_string_tq212_start_group, "Rozpoczęcie rejestracji po starcie:"},
     {k_string_tq212_stop_group, "Moment zakończenia rejestracji:"},
     {k_string_no_stop_chosen, "Nie podano czasu automatycznego końca rejestracji"},
+    {k_string_update_memory_held,
+     "Aktualizacja firmware w rejestratorze przy zapisanej pamięci rejestracji nie jest możliwa.\n"
+     "W celu aktualizacji firmware najpierw skasuj pamięć rejestracji."},
 };
 
 const StringRange k_range(k_strings);

@@ -187,7 +187,7 @@ bool LoadRecorderFirmware(CDeviceModel &device, const FirmwareUpdate &update,
     const bool linked = device.CheckCommunication();
     if (current()) return device.Tell(500);
     if (linked) {
-        if (busy()) return device.Tell(5298);
+        if (busy()) return device.Tell(update.busy);
     } else {
         // Without a link nobody knows whether it records: the user decides.
         if (MessageBox(LoadString(k_string_update_unlinked), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) !=

@@ -9,6 +9,7 @@
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/recorders/Tq237LogReadout.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -141,7 +142,8 @@ const Tq237Model k_tq237_model = {
     .firmware_current = 200,
     .alarm_firmware_old = -1,
     .firmware_update = {.kind = "TQ237", .size = 326825, .file = "tq237_current", .question = 5299, .request = 13,
-                        .marshal_path = Marshaller(marshal_tq237_firmware_path)},
+                        .marshal_path = Marshaller(marshal_tq237_firmware_path),
+                        .busy = k_string_update_memory_held},
     .firmware_done = 684,
     .firmware_clears_alarms = false,
     .inputs = 0, .input_flags = 0, .input_types = 0, .input_serials = 0,
@@ -196,7 +198,8 @@ const Tq237Model k_tq423_model = {
     .firmware_current = 2010,
     .alarm_firmware_old = 1890,
     .firmware_update = {.kind = "TQ423", .size = 497730, .file = "tq423_current", .question = 5305, .request = 13,
-                        .marshal_path = Marshaller(marshal_tq423_firmware_path)},
+                        .marshal_path = Marshaller(marshal_tq423_firmware_path),
+                        .busy = k_string_update_memory_held},
     .firmware_done = 0,
     .firmware_clears_alarms = true,
     .inputs = k_tq423_inputs, .input_flags = 495, .input_types = 504, .input_serials = 516,

@@ -22,6 +22,7 @@
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
 #include "qvxcwin/devices/recorders/tests/tq237_test_util.h"
+#include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -215,12 +216,13 @@ TEST_P(Tq237Firmware, Refusals) {
     EXPECT_FALSE(device.UpdateFirmware());
     ASSERT_EQ(1u, prompt.Messages().size());
     EXPECT_EQ(LoadString(500), prompt.Messages()[0]);
-    // Records in the memory of a device with a link.
+    // Records in the memory of a device with a link: the refusal names the
+    // memory, not a recording.
     SetRecord(T().old_version, 5);
     prompt.Clear();
     EXPECT_FALSE(device.UpdateFirmware());
     ASSERT_EQ(1u, prompt.Messages().size());
-    EXPECT_EQ(LoadString(5298), prompt.Messages()[0]);
+    EXPECT_EQ(LoadString(k_string_update_memory_held), prompt.Messages()[0]);
     // Without a link the memory cannot be checked: the user is asked, and
     // then warned.
     Link(3);
