@@ -534,6 +534,9 @@ private:
 
     std::vector<structSUBITEM> m_columns;
     FrontRoomVector<structITEM> m_items;
+    // Whether a stored item was ever given a preview: until then every
+    // stored row is one row high.
+    bool m_storedPreview = false;
     int m_virtualCount = 0;
     ReportTreeNode m_root;
     // Nodes come from chunks, so that building or deleting a large tree is

@@ -59,6 +59,7 @@ CReportCtrlModel::structITEM* CReportCtrlModel::GetItemStruct(int item, int colu
 void CReportCtrlModel::SetItemStruct(int item, const structITEM& record) {
     if (GetStyle() & RCS_VIRTUAL) return;
     StoredItem(item) = record;
+    if (record.preview != 0) m_storedPreview = true;
 }
 
 bool CReportCtrlModel::GetItem(ReportItemInfo* info) {
@@ -114,7 +115,10 @@ bool CReportCtrlModel::SetItem(const ReportItemInfo* info) {
         if (m & RCIF_BKCOLOR) cell.bkColor = info->bkColor;
         if (m & RCIF_OVERLAY) cell.overlay = info->overlay;
     }
-    if (m & RCIF_PREVIEW) record.preview = info->preview;
+    if (m & RCIF_PREVIEW) {
+        record.preview = info->preview;
+        if (info->preview != 0) m_storedPreview = true;
+    }
     if (m & RCIF_INDENT) record.indent = info->indent;
     if (m & RCIF_STATE) {
         const uint32_t kept = RCIS_FOCUSED | RCIS_SELECTED | RCIS_COLLAPSED | RCIS_EXPANDED;

@@ -45,33 +45,43 @@ void StableSort(T* data, size_t n, Before before) {
     if (from != data) std::copy(from, from + n, data);
 }
 
+// Texts that begin with one of these sort after all others.
+const char* const kLastPrefixes[] = {"alarm/", nullptr};
+
+int CompareTextBytes(const char* a, const char* b) { return cstr_compare_natural(a, b, kLastPrefixes); }
+
 // What the comparison of two cells looks at: the text in the program's
 // 8-bit charset (none when empty: an empty text would otherwise equal two
 // cells that differ by their check or image, and the order would not be
-// consistent), else the check or the image.
+// consistent) and whether it sorts last, else the check or the image.
 struct CellKey {
     std::string bytes;
     bool text = false;
+    bool last = false;
     int check = -1;
     int image = -1;
 };
 
 void MakeCellKey(const ReportCell& cell, CellKey& key) {
     key.text = cell.text && !cell.text->empty();
-    if (key.text) CReportCtrlCharset::ToBytes(*cell.text, key.bytes);
-    else key.bytes.clear();
+    key.last = false;
+    if (key.text) {
+        CReportCtrlCharset::ToBytes(*cell.text, key.bytes);
+        for (const char* const* prefix = kLastPrefixes; *prefix != nullptr; ++prefix)
+            key.last = key.last || key.bytes.starts_with(*prefix);
+    } else {
+        key.bytes.clear();
+    }
     key.check = cell.check;
     key.image = cell.image;
 }
 
-int CompareTextBytes(const char* a, const char* b) {
-    static const char* const kPrefixes[] = {"alarm/", nullptr};
-    return cstr_compare_natural(a, b, kPrefixes);
-}
-
+// As CompareTextBytes, with the prefixes looked at once per key instead of
+// in every comparison.
 int CompareCellKeys(const CellKey& a, const CellKey& b) {
     if (a.text || b.text) {
-        const int r = CompareTextBytes(a.bytes.c_str(), b.bytes.c_str());
+        if (a.last != b.last) return a.last ? 1 : -1;
+        const int r = cstr_compare_natural(a.bytes.c_str(), b.bytes.c_str(), nullptr);
         return (r > 0) - (r < 0);
     }
     const bool check = a.check >= 0 || b.check >= 0;
@@ -174,9 +184,11 @@ int CReportCtrlModel::CountPageRows(bool wholeOnly, int& top, int& last, bool up
     const int rows = GetRowCount();
     int budget = m_rowsArea.height;
     int count = 0;
-    auto cost = [this](int row) {
+    // Stored rows without a preview are all one height: none is read.
+    const bool previews = m_previewOn && (m_storedPreview || (GetStyle() & RCS_VIRTUAL));
+    auto cost = [this, previews](int row) {
         int h = m_rowHeight;
-        if (m_previewOn) {
+        if (previews) {
             const int item = GetItemFromRow(row);
             if (IsValidItem(item)) h += GetItemStruct(item, -1, RCIF_PREVIEW)->preview;
         }

@@ -122,6 +122,24 @@ TEST(ReportItems, InsertsAtTheTopSelectAndScrollAsTheirRows) {
     EXPECT_EQ(f.r.bars[1].maximum, 104);
 }
 
+TEST(ReportItems, APreviewGivenLaterShrinksThePage) {
+    ReportFixture f;
+    f.Fill(100);
+    const int page = f.r.GetCountPerPage(true);
+    ASSERT_GT(page, 3);
+    EXPECT_EQ(f.r.bars[1].page, page);
+    ReportItemInfo w;
+    w.item = 1;
+    w.mask = RCIF_PREVIEW;
+    w.preview = f.r.GetRowsArea().height / 2;
+    ASSERT_TRUE(f.r.SetItem(&w));
+    EXPECT_LT(f.r.GetCountPerPage(true), page);
+    EXPECT_EQ(f.r.bars[1].page, f.r.GetCountPerPage(true));
+    // Without previews shown every row is one high again.
+    f.r.SetProperty(RCP_PREVIEW, 0u);
+    EXPECT_EQ(f.r.GetCountPerPage(true), page);
+}
+
 TEST(ReportItems, GetAndSetItemFields) {
     ReportFixture f(0, 2);
     f.Fill(1);
@@ -462,7 +480,7 @@ TEST(ReportRects, OnlyRowsOnThePage) {
     f.r.SetItem(&w);
     ASSERT_TRUE(f.r.GetItemRect(1, 0, r, RCIR_BOUNDS));
     EXPECT_EQ(r.y, f.r.GetRowsArea().y + 35);
-    f.r.SetProperty(RCP_PREVIEW, 0);
+    f.r.SetProperty(RCP_PREVIEW, 0u);
     ASSERT_TRUE(f.r.GetItemRect(1, 0, r, RCIR_BOUNDS));
     EXPECT_EQ(r.y, f.r.GetRowsArea().y + 20);
 }
