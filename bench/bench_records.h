@@ -20,6 +20,31 @@ void for_each_record(CLogData &log, const qdb_entry_t *entry, Fn fn) {
     }
 }
 
+// The bytes of records as a series of 6-byte records stores them: the
+// time (32 bits) and the value (16 bits), little-endian.
+inline std::vector<uint8_t> stored_bytes(const std::vector<qdm_cell_t> &cells) {
+    std::vector<uint8_t> raw(cells.size() * 6);
+    for (size_t i = 0; i < cells.size(); i++) {
+        uint8_t *p = raw.data() + i * 6;
+        for (int b = 0; b < 4; b++) p[b] = static_cast<uint8_t>(cells[i].time >> (8 * b));
+        p[4] = static_cast<uint8_t>(cells[i].value);
+        p[5] = static_cast<uint8_t>(cells[i].value >> 8);
+    }
+    return raw;
+}
+
+// One record of such bytes decoded by hand.
+inline qdm_cell_t stored_record(const uint8_t *p) {
+    return {p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24, static_cast<uint32_t>(p[4] | p[5] << 8)};
+}
+
+// Calls fn(cell) for every record of such bytes: a baseline that reads
+// through the data set's own reader hides its cost.
+template <class Fn>
+void for_each_stored(const std::vector<uint8_t> &raw, Fn fn) {
+    for (size_t at = 0; at + 6 <= raw.size(); at += 6) fn(stored_record(raw.data() + at));
+}
+
 // What a pass over an x3.1 series keeps for its statistics: sum, count,
 // minimum, maximum and how often each raw value occurs, so that the MKT's
 // exponential is taken once per distinct value.

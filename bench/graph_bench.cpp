@@ -4,7 +4,8 @@
 // into a 1920 x 1080 bitmap (title, axes, grid, legend and the series).
 //
 // The baseline does the same work and no more, in the same run: one pass
-// over the same records read from the set (decode, validity, sum, minimum,
+// over the same records from their stored bytes in memory, not through the
+// set's reader (decode, validity, sum, minimum,
 // maximum, the MKT's exponential once per distinct value, and the pixel
 // column of each point: its first, last, lowest and highest value), then
 // per column a line from the previous column and a line down its range,
@@ -110,15 +111,15 @@ void add_point(std::vector<Column> &columns, const Plot &p, int64_t t, int v) {
     }
 }
 
-// The baseline of opening: one pass over the records of the set.
-size_t open_baseline(CLogData &log, const std::vector<std::string> &names, const Plot &p, wxBitmap &bitmap, int pen,
+// The baseline of opening: one pass over the stored bytes of the records.
+size_t open_baseline(const std::vector<std::vector<uint8_t>> &stored, const Plot &p, wxBitmap &bitmap, int pen,
                      double *sink) {
     std::vector<std::vector<Column>> columns;
     int lo = INT32_MAX, hi = INT32_MIN;
-    for (const std::string &name : names) {
+    for (const std::vector<uint8_t> &raw : stored) {
         columns.emplace_back(static_cast<size_t>(p.width) + 1);
         RecordStats stats;
-        for_each_record(log, log.FindEntry(QDM_RECORDS, name.c_str()), [&](const qdm_cell_t &c) {
+        for_each_stored(raw, [&](const qdm_cell_t &c) {
             const int v = static_cast<int16_t>(c.value);
             if (v == 0x7fff) return;
             stats.Add(c.value, v);
@@ -176,6 +177,7 @@ Figures measure(size_t n, int reps) {
     auto log = std::make_unique<CLogDataNoFile>();
     log->OpenNoFile();
     std::vector<std::string> names;
+    std::vector<std::vector<uint8_t>> stored;
     std::mt19937 random(11);
     for (int i = 0; i < kSeries; i++) {
         std::string name = "t";
@@ -191,6 +193,7 @@ Figures measure(size_t n, int reps) {
         qdb_entry_t *e = nullptr;
         log->Check(qdb_entry_open(log.get(), &e, QDM_RECORDS, names.back().c_str(), kDescriptor, 1, 6));
         log->Check(qdm_record_append_cells(log.get(), e, cells.data(), cells.size()));
+        stored.push_back(stored_bytes(cells));
     }
     f.data_mib = static_cast<double>(n) * kSeries * 6 / 1048576.0;
 
@@ -220,7 +223,7 @@ Figures measure(size_t n, int reps) {
            m.m_layout.span};
     double sink = 0;
     const Compared opened = compare_each(
-        [&] { f.base_lines = open_baseline(*log, names, p, bitmap, m.m_lineWidthMult, &sink); }, open, reps);
+        [&] { f.base_lines = open_baseline(stored, p, bitmap, m.m_lineWidthMult, &sink); }, open, reps);
     f.base = opened.base;
     f.open = opened.time;
     f.open_ratio = opened.ratio;

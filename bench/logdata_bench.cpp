@@ -2,12 +2,16 @@
 // range statistics (with MKT) and hourly period statistics, each against a
 // baseline doing the same work and no more, measured in the same run:
 // - opening: reading the file's bytes and decoding its records into cells;
+// - opening the SHA-1 checked, Blowfish enciphered file: opening the plain
+//   one plus OpenSSL's Blowfish (CFB64, restarted for every block as the
+//   format does) over the enciphered file's bytes, its key set up once;
 // - range statistics: the stored records decoded, validity, sum, minimum,
 //   maximum and the MKT's exponential once per distinct raw value;
 // - hourly statistics: the stored records decoded, validity, the local hour
 //   (the zone's offset looked up once per hour) and the minimum, maximum
 //   and sum of each hour.
-// Goals: open within 3x, each statistics pass within 2x, at 100k, 1M and 4M
+// Goals: open within 3x, the enciphered open within 1.5x, each statistics
+// pass within 2x, at 100k, 1M and 4M
 // records per series; the growth 100k -> 1M -> 4M is printed (linear: 10,
 // 4). Exits 1 when a goal is missed.
 //
@@ -19,6 +23,10 @@
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
+
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/blowfish.h>
+#include <openssl/md5.h>
 
 #include <algorithm>
 #include <chrono>
@@ -181,6 +189,34 @@ void write_file(const std::string &path, const std::vector<std::vector<uint8_t>>
     log.Close();
 }
 
+// OpenSSL's own time for the file's cipher: every block of the file
+// deciphered on its own, with one key schedule.
+class Decipher {
+public:
+    explicit Decipher(const std::string &path) : m_bytes(std::filesystem::file_size(path)), m_out(m_bytes.size()) {
+        FILE *in = fopen(path.c_str(), "rb");
+        if (in == nullptr || fread(m_bytes.data(), 1, m_bytes.size(), in) != m_bytes.size()) exit(1);
+        fclose(in);
+        uint8_t digest[MD5_DIGEST_LENGTH];
+        MD5(reinterpret_cast<const uint8_t *>("bench"), 5, digest);
+        BF_set_key(&m_key, MD5_DIGEST_LENGTH, digest);
+    }
+    uint8_t Run() {
+        for (size_t at = 0; at < m_bytes.size(); at += kBlock) {
+            uint8_t iv[8] = {};
+            int num = 0;
+            BF_cfb64_encrypt(m_bytes.data() + at, m_out.data() + at,
+                             static_cast<long>(std::min(kBlock, m_bytes.size() - at)), &m_key, iv, &num, BF_DECRYPT);
+        }
+        return m_out[m_out.size() / 2];
+    }
+
+private:
+    static constexpr size_t kBlock = 512;  // the files' block size
+    std::vector<uint8_t> m_bytes, m_out;
+    BF_KEY m_key;
+};
+
 class Password : public LogDataPrompt {
 public:
     bool AskPassword(const std::string &, std::string *password) override {
@@ -197,6 +233,7 @@ struct Figures {
     Measure open;
     Measure fresh_memory;
     Measure open_protected;
+    double cipher = 0;  // OpenSSL's Blowfish over the enciphered file
     Measure range;
     Measure hourly;
 };
@@ -246,7 +283,15 @@ Figures measure(const std::string &dir, uint32_t n, int reps) {
             exit(1);
         }
     };
-    f.open_protected = compare(read, [&] { open(protected_path); }, reps);
+    Decipher decipher(protected_path);
+    std::vector<double> cipher_times;
+    f.open_protected = compare(
+        [&] {
+            open(plain);
+            cipher_times.push_back(seconds([&] { sink = sink + decipher.Run(); }));
+        },
+        [&] { open(protected_path); }, reps);
+    f.cipher = median(cipher_times);
     f.open = compare(read, [&] { open(plain); }, reps);
     // As many fresh bytes as the set's series hold, in the set's chunks.
     f.fresh_memory = compare(read,
@@ -313,7 +358,8 @@ int main() {
         printf("  %-38s %8.1f ms\n", "baseline of range statistics", f.range_base * 1000);
         line("open into the global set", f.open, 3, "read+decode");
         line("  the set's bytes of fresh memory alone", f.fresh_memory, 0, "read+decode");
-        line("open, SHA-1 checked and Blowfish", f.open_protected, 0, "read+decode");
+        printf("  %-38s %8.1f ms\n", "OpenSSL Blowfish over the file alone", f.cipher * 1000);
+        line("open, SHA-1 checked and Blowfish", f.open_protected, 1.5, "open+cipher");
         line("range statistics with MKT", f.range, 2, "baseline");
         line("hourly period statistics", f.hourly, 2, "baseline");
     }

@@ -4,17 +4,18 @@
 // form), at 100k, 1M and 4M rows.
 //
 // Baselines, measured in the same run right before each export:
-// - the plain loop: the same bytes written from the times and values held
-//   in arrays, the date made once per day and the time of day once per
-//   second of the day through the same date-form helpers (no table, no
-//   merge, no cells), buffered writes, the same atomic commit (fsync and
-//   rename);
+// - the tight loop: the same bytes written from the times and values held
+//   in arrays straight into one buffer (no table, no merge, no cells, no
+//   strings per row): the date and the time of day made through the same
+//   date-form helpers once an hour, only the minute's and the second's
+//   digits written for each row, the values' digits written in place;
+//   writes of 1 MiB, the same atomic commit (fsync and rename);
 // - the floor: the finished bytes from memory, written, fsynced and renamed
 //   the same way;
 // - for the clipboard, the plain loop's text built in memory.
-// Goals: the export within 1.5x the plain loop and within 3x the floor, the
+// Goals: the export within 1.5x the tight loop and within 3x the floor, the
 // clipboard within 1.5x its loop, in every form; the table's memory under
-// 64 MiB. The files are compared byte for byte with the plain loop's, so
+// 64 MiB. The files are compared byte for byte with the tight loop's, so
 // that the loop is a fair baseline. Exits 1 when a goal is missed.
 #include <stdlib.h>
 #include <time.h>
@@ -22,6 +23,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -148,27 +150,136 @@ std::string heading_line(char separator) {
     return line;
 }
 
-// The CSV of the export from the arrays.
+// The date and time text of the hour a time is in, with where its minute's
+// and second's two digits are, made once an hour; a form whose minutes and
+// seconds are not two digits each is made for every row.
+class HourText {
+public:
+    // The text of t; only its digits change within the hour.
+    const char *Text(time_t t, size_t *size) {
+        if (t < m_hour || t >= m_hour + 3600) Start(t);
+        const int in = static_cast<int>(t - m_hour);
+        if (m_minute == std::string::npos) {
+            struct tm f = m_fields;
+            f.tm_min = in / 60;
+            f.tm_sec = in % 60;
+            m_text.resize(m_dateSize);
+            std::string time;
+            FormatTimeHalf(f, &time);
+            m_text += time;
+        } else {
+            char *p = m_text.data();
+            p[m_minute] = static_cast<char>('0' + in / 600);
+            p[m_minute + 1] = static_cast<char>('0' + in / 60 % 10);
+            p[m_second] = static_cast<char>('0' + in % 60 / 10);
+            p[m_second + 1] = static_cast<char>('0' + in % 10);
+        }
+        *size = m_text.size();
+        return m_text.data();
+    }
+
+private:
+    std::string At(int minute, int second) const {
+        struct tm f = m_fields;
+        f.tm_min = minute;
+        f.tm_sec = second;
+        std::string time;
+        FormatTimeHalf(f, &time);
+        return m_text.substr(0, m_dateSize) + time;
+    }
+    // Where two texts differ.
+    static std::vector<size_t> Diff(const std::string &a, const std::string &b) {
+        std::vector<size_t> at;
+        if (a.size() != b.size()) return {std::string::npos};
+        for (size_t i = 0; i < a.size(); i++)
+            if (a[i] != b[i]) at.push_back(i);
+        return at;
+    }
+    // The place of two digits that go from 00 to 59 and whose first is the
+    // tens, or npos.
+    size_t Digits(const std::string &zero, const std::string &nine, const std::string &ten) const {
+        const std::vector<size_t> both = Diff(zero, nine);
+        if (both.size() != 2 || both[1] != both[0] + 1 || Diff(zero, ten) != std::vector<size_t>{both[0]})
+            return std::string::npos;
+        return both[0];
+    }
+    void Start(time_t t) {
+        localtime_r(&t, &m_fields);
+        m_hour = t - m_fields.tm_min * 60 - m_fields.tm_sec;
+        if (m_fields.tm_yday != m_day) {
+            m_day = m_fields.tm_yday;
+            std::string date;
+            FormatDateHalf(m_fields, &date);
+            if (!date.empty()) date += ' ';
+            m_text = date;
+            m_dateSize = date.size();
+        }
+        const std::string zero = At(0, 0);
+        m_minute = Digits(zero, At(59, 0), At(10, 0));
+        m_second = Digits(zero, At(0, 59), At(0, 10));
+        if (m_minute == std::string::npos || m_second == std::string::npos) m_minute = m_second = std::string::npos;
+        m_text = zero;
+    }
+
+    time_t m_hour = -1;
+    struct tm m_fields = {};
+    int m_day = -1;
+    size_t m_dateSize = 0;
+    std::string m_text;
+    size_t m_minute = std::string::npos, m_second = std::string::npos;
+};
+
+// A value's text written in place: "-" when invalid, else one decimal
+// with a comma.
+char *put_value(char *p, int v) {
+    if (v == 0x7fff) {
+        *p++ = '-';
+        return p;
+    }
+    if (v < 0) *p++ = '-';
+    const int a = std::abs(v);
+    char digits[8];
+    int n = 0;
+    for (int whole = a / 10; n == 0 || whole > 0; whole /= 10) digits[n++] = static_cast<char>('0' + whole % 10);
+    while (n > 0) *p++ = digits[--n];
+    *p++ = ',';
+    *p++ = static_cast<char>('0' + a % 10);
+    return p;
+}
+
+// The CSV of the export from the arrays: the tight loop.
 void plain_loop(const Fixture &f, const std::string &path) {
     file_atomic_t file;
     if (file_atomic_begin(&file, path.c_str(), 0) != 0) exit(1);
-    std::string buf = heading_line(';');
-    buf.reserve(kFlush + 4096);
-    PlainTimes times;
-    for (size_t i = 0; i < f.times.size(); i++) {
-        buf += times.Text(f.times[i]);
+    static std::vector<char> buffer(kFlush + 4096);
+    char *const start = buffer.data();
+    const std::string heading = heading_line(';');
+    std::memcpy(start, heading.data(), heading.size());
+    char *p = start + heading.size();
+    HourText times;
+    const size_t n = f.times.size();
+    const int16_t *values[kSeries];
+    for (int k = 0; k < kSeries; k++) values[k] = f.values[k].data();
+    for (size_t i = 0; i < n; i++) {
+        size_t size = 0;
+        const char *text = times.Text(f.times[i], &size);
+        std::memcpy(p, text, size);
+        p += size;
         for (int k = 0; k < kSeries; k++) {
-            buf += ";\"";
-            append_value(buf, f.values[k][i]);
-            buf += '"';
+            *p++ = ';';
+            *p++ = '"';
+            p = put_value(p, values[k][i]);
+            *p++ = '"';
         }
-        buf += "\r\n";
-        if (buf.size() >= kFlush) {
-            if (file_write_all(file.fd, buf.data(), buf.size()) != 0) exit(1);
-            buf.clear();
+        *p++ = '\r';
+        *p++ = '\n';
+        if (static_cast<size_t>(p - start) >= kFlush) {
+            if (file_write_all(file.fd, start, static_cast<size_t>(p - start)) != 0) exit(1);
+            p = start;
         }
     }
-    if (file_write_all(file.fd, buf.data(), buf.size()) != 0 || file_atomic_commit(&file) != 0) exit(1);
+    if (file_write_all(file.fd, start, static_cast<size_t>(p - start)) != 0 || file_atomic_commit(&file) != 0)
+        exit(1);
 }
 
 // The clipboard's text from the arrays.

@@ -3,11 +3,15 @@
 // 1. The default sheet (basic information, the graph of the series, the
 //    statistics table) over 4 series of N records, N = 100k, 1M and 4M,
 //    against a baseline doing the same work and no more in the same run:
-//    one pass over the records read from the data set (decode, validity,
-//    sum, minimum, maximum, the MKT's exponential once per distinct value
-//    and the graph's pixel columns), the columns drawn into a 1030 x 400
-//    bitmap and encoded as JPEG, and a bare libharu document with that
-//    picture and the statistics rows, saved and synced the same way.
+//    one pass over the records' stored bytes in memory, not through the
+//    data set's reader (decode, validity, sum, minimum, maximum, the MKT's
+//    exponential once per distinct value and the graph's pixel columns),
+//    the columns drawn into a 1030 x 400 bitmap and encoded as JPEG, and a
+//    bare libharu document with that picture and the statistics rows,
+//    saved and synced the same way. Its fonts are cut by HarfBuzz to the
+//    characters it writes before libharu embeds them, as the report embeds
+//    subsets: libharu reading and embedding whole fonts would make the
+//    baseline slower than the report and its ratio say little.
 //    Goals: within 2x the baseline; the peak memory the report adds at
 //    most the opened data's bytes plus a page (kPageMiB: its graph bitmap,
 //    the JPEG and the embedded fonts).
@@ -15,10 +19,11 @@
 //    budget or says where it stopped (the peak memory it adds is printed);
 //    the table of 2 series against a bare
 //    libharu loop writing the same cells on the same pages at 10k and 100k
-//    rows, its time per row flat.
+//    rows (its fonts cut the same way), its time per row flat.
 // The growth 100k -> 1M -> 4M is printed (linear: 10, 4). Exits 1 when a
 // goal is missed. Needs a display (run under xvfb-run).
 #include <fcntl.h>
+#include <harfbuzz/hb-subset.h>
 #include <hpdf.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -35,6 +40,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/strconv.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -87,7 +93,47 @@ void save_synced(HPDF_Doc doc, const std::string &path) {
     if (file_write_atomic(path.c_str(), bytes.data(), size, 0) != 0) exit(1);
 }
 
+// A font cut to the glyphs of the given 8-bit (CP1250) texts, written to
+// out and embedded by libharu; its name in the document.
+const char *subset_font(HPDF_Doc doc, const std::string &font, const std::string &texts, const std::string &out) {
+    hb_blob_t *blob = hb_blob_create_from_file_or_fail(font.c_str());
+    if (blob == nullptr) exit(1);
+    hb_face_t *face = hb_face_create(blob, 0);
+    hb_subset_input_t *input = hb_subset_input_create_or_fail();
+    hb_set_t *unicodes = hb_subset_input_unicode_set(input);
+    const wxString wide(texts.data(), wxCSConv(wxFONTENCODING_CP1250), texts.size());
+    for (wxUniChar c : wide) hb_set_add(unicodes, c.GetValue());
+    hb_face_t *cut = hb_subset_or_fail(face, input);
+    if (cut == nullptr) exit(1);
+    hb_blob_t *bytes = hb_face_reference_blob(cut);
+    unsigned size = 0;
+    const char *data = hb_blob_get_data(bytes, &size);
+    std::ofstream(out, std::ios::binary).write(data, size);
+    hb_blob_destroy(bytes);
+    hb_face_destroy(cut);
+    hb_subset_input_destroy(input);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    const char *name = HPDF_LoadTTFontFromFile(doc, out.c_str(), HPDF_TRUE);
+    if (name == nullptr) {
+        std::fprintf(stderr, "libharu cannot load the cut %s\n", font.c_str());
+        exit(1);
+    }
+    return name;
+}
+
+// The regular and bold fonts cut to the texts, in the document.
+std::pair<HPDF_Font, HPDF_Font> subset_fonts(HPDF_Doc doc, const ReportFontFiles &fonts, const std::string &regular,
+                                             const std::string &bold, const std::string &folder) {
+    return {HPDF_GetFont(doc, subset_font(doc, fonts.regular, regular, folder + "/regular.ttf"), "CP1250"),
+            HPDF_GetFont(doc, subset_font(doc, fonts.bold, bold, folder + "/bold.ttf"), "CP1250")};
+}
+
+// Each series' records as stored, kept beside the data set.
+std::vector<std::vector<uint8_t>> g_stored;
+
 std::unique_ptr<CLogDataNoFile> make_log(size_t n, int series, uint32_t start, uint32_t step) {
+    g_stored.clear();
     auto log = std::make_unique<CLogDataNoFile>();
     log->OpenNoFile();
     log->WriteText("type", "%s", "QELTRO TQ205");
@@ -102,23 +148,27 @@ std::unique_ptr<CLogDataNoFile> make_log(size_t n, int series, uint32_t start, u
         const std::string name = std::string("t") + static_cast<char>('1' + k);
         log->Check(qdb_entry_open(log.get(), &e, QDM_RECORDS, name.c_str(), kDescriptor, 1, 6));
         log->Check(qdm_record_append_cells(log.get(), e, cells.data(), cells.size()));
+        g_stored.push_back(stored_bytes(cells));
     }
     return log;
 }
 
 // The default sheet's work done by hand.
-void default_baseline(CLogData &log, const ReportFontFiles &fonts, const std::string &path, double *sink) {
+void default_baseline(const std::vector<std::vector<uint8_t>> &stored, const ReportFontFiles &fonts,
+                      const std::string &folder, const std::string &path, double *sink) {
     const wxSize size(1030, 400);
     std::vector<std::vector<int>> lo(kSeries, std::vector<int>(size.x, INT32_MAX)), hi = lo;
     std::vector<std::string> rows;
     int64_t first = -1, last = -1;
     for (int k = 0; k < kSeries; k++) {
         const std::string name = std::string("t") + static_cast<char>('1' + k);
-        const qdb_entry_t *e = log.FindEntry(QDM_RECORDS, name.c_str());
-        if (qdm_first_time(&log, e, &first) != 0 || qdm_last_time(&log, e, &last) != 0) exit(1);
+        const std::vector<uint8_t> &raw = stored[static_cast<size_t>(k)];
+        if (raw.size() < 6) exit(1);
+        first = qdm_time(stored_record(raw.data()).time);
+        last = qdm_time(stored_record(raw.data() + raw.size() - 6).time);
         const int64_t span = std::max<int64_t>(1, last - first);
         RecordStats stats;
-        for_each_record(log, e, [&](const qdm_cell_t &c) {
+        for_each_stored(raw, [&](const qdm_cell_t &c) {
             const int v = static_cast<int16_t>(c.value);
             if (v == 0x7fff) return;
             stats.Add(c.value, v);
@@ -160,8 +210,9 @@ void default_baseline(CLogData &log, const ReportFontFiles &fonts, const std::st
 
     HPDF_Doc doc = HPDF_New(NoError, nullptr);
     HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
-    HPDF_Font regular = HPDF_GetFont(doc, HPDF_LoadTTFontFromFile(doc, fonts.regular.c_str(), HPDF_TRUE), "CP1250");
-    HPDF_Font bold = HPDF_GetFont(doc, HPDF_LoadTTFontFromFile(doc, fonts.bold.c_str(), HPDF_TRUE), "CP1250");
+    std::string used;
+    for (const std::string &row : rows) used += row;
+    const auto [regular, bold] = subset_fonts(doc, fonts, used, "Raport", folder);
     HPDF_Page page = HPDF_AddPage(doc);
     HPDF_Page_SetWidth(page, 595);
     HPDF_Page_SetHeight(page, 841);
@@ -186,11 +237,10 @@ void default_baseline(CLogData &log, const ReportFontFiles &fonts, const std::st
 // The measurements table's cells by hand: header band, a row per instant
 // with its grey band on odd rows, a new page below 40 points.
 void table_baseline(const std::vector<uint32_t> &times, const std::vector<int> &a, const std::vector<int> &b,
-                    const ReportFontFiles &fonts, const std::string &path) {
+                    const ReportFontFiles &fonts, const std::string &folder, const std::string &path) {
     HPDF_Doc doc = HPDF_New(NoError, nullptr);
     HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
-    HPDF_Font regular = HPDF_GetFont(doc, HPDF_LoadTTFontFromFile(doc, fonts.regular.c_str(), HPDF_TRUE), "CP1250");
-    HPDF_Font bold = HPDF_GetFont(doc, HPDF_LoadTTFontFromFile(doc, fonts.bold.c_str(), HPDF_TRUE), "CP1250");
+    const auto [regular, bold] = subset_fonts(doc, fonts, "0123456789-:, \xb0" "C", "Czasab", folder);
     HPDF_Page page = nullptr;
     float y = 0;
     auto header = [&] {
@@ -295,7 +345,7 @@ int main(int argc, char **argv) {
         std::vector<double> own, base, ratios, peaks;
         double sink = 0;
         for (int r = 0; r < reps; r++) {
-            const double b = seconds([&] { default_baseline(*log, fonts, folder + "/base.pdf", &sink); });
+            const double b = seconds([&] { default_baseline(g_stored, fonts, folder, folder + "/base.pdf", &sink); });
             reset_peak();
             const long rss = status_kib("VmRSS:");
             const double o = seconds([&] {
@@ -387,7 +437,7 @@ int main(int argc, char **argv) {
         const int reps = n <= 10000 ? 5 : 3;
         std::vector<double> report, bare, ratios;
         for (int r = 0; r < reps; r++) {
-            const double base = seconds([&] { table_baseline(times, a, b, fonts, folder + "/bare.pdf"); });
+            const double base = seconds([&] { table_baseline(times, a, b, fonts, folder, folder + "/bare.pdf"); });
             const double own = seconds([&] {
                 CSheetPdf pdf;
                 pdf.m_data = &log;

@@ -1,11 +1,14 @@
 // The report control's model at 10,000 and 100,000 rows and tree nodes:
 // append, insert at the top, sort by a text column, select all, expand all
-// and delete all, each against plain std::vector code doing the same data
-// work (the same cells, row order, selection list, links and rows, the same
-// comparison of texts, one call per deleted item). Prints the time ratios
-// and how each step grows from 10k to 100k; exits 1 when a ratio reaches 5
-// (3 for selecting all rows of a list at 100k) or a step grows much faster
-// than its work.
+// and delete all, each against plain standard-container code doing the
+// same data work (the same cells, row order, selection list, links and
+// rows, one call per deleted item) its own way: items inserted at the top
+// go to the front of a deque and the rows are made once after them; a sort
+// is std::stable_sort of the texts' 8-bit keys, made before it is timed,
+// with the same natural comparison. Prints the time ratios and how each
+// step grows from 10k to 100k; exits 1 when a ratio reaches 5 (3 for
+// selecting all rows of a list at 100k; for a list at 100k, 1.5 for
+// appending and 2 for sorting) or a step grows much faster than its work.
 //
 // With a display (DISPLAY set, e.g. under xvfb-run) it also paints the
 // control into a memory bitmap at 1,000 and 100,000 rows: the first paint
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,7 +32,9 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 
+#include "common/cstr.h"
 #include "qvxcwin/controls/CReportCtrl.h"
+#include "qvxcwin/controls/CReportCtrlCharset.h"
 #include "qvxcwin/controls/CReportCtrlModel.h"
 
 namespace {
@@ -106,9 +112,17 @@ struct PlainNode {
     bool expanded = false;
 };
 
+// The natural order of 8-bit texts, as the control sorts them.
+bool KeyBefore(const std::string& a, const std::string& b) {
+    static const char* const kPrefixes[] = {"alarm/", nullptr};
+    return cstr_compare_natural(a.c_str(), b.c_str(), kPrefixes) < 0;
+}
+
 struct Plain {
-    std::vector<PlainItem> items;
+    std::deque<PlainItem> items;
     std::vector<int> rows;
+    std::vector<std::string> keys;  // by item: the first cell's 8-bit text
+    int topInserts = 0;  // items at the front not yet in the rows
     std::vector<int> selected;
     std::vector<PlainNode> nodes;  // 0 is the root
     long deleted = 0;
@@ -126,14 +140,24 @@ struct Plain {
         rows.push_back(static_cast<int>(items.size()) - 1);
     }
     void InsertTop(const wxString& text, int i) {
-        items.insert(items.begin(), NewItem(text, i));
-        for (int& row : rows) ++row;
-        rows.insert(rows.begin(), 0);
+        items.push_front(NewItem(text, i));
+        ++topInserts;
+    }
+    // The items inserted at the top come first, in item order; the others
+    // keep their rows, renumbered.
+    void PlaceTopInserts() {
+        std::vector<int> placed(rows.size() + static_cast<size_t>(topInserts));
+        for (int k = 0; k < topInserts; ++k) placed[k] = k;
+        for (size_t r = 0; r < rows.size(); ++r) placed[topInserts + r] = rows[r] + topInserts;
+        rows.swap(placed);
+        topInserts = 0;
+    }
+    void MakeKeys() {
+        keys.resize(items.size());
+        for (size_t i = 0; i < items.size(); ++i) CReportCtrlCharset::ToBytes(*items[i].cells[0].text, keys[i]);
     }
     void Sort() {
-        std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
-            return CReportCtrlModel::CompareTexts(*items[a].cells[0].text, *items[b].cells[0].text) < 0;
-        });
+        std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) { return KeyBefore(keys[a], keys[b]); });
     }
     void ClearSelection() {
         for (int item : selected) items[item].state &= ~RCIS_SELECTED;
@@ -223,8 +247,7 @@ struct Plain {
             children.clear();
             for (int c = parent.first; c >= 0; c = nodes[c].next) children.push_back(c);
             std::stable_sort(children.begin(), children.end(), [this](int a, int b) {
-                return CReportCtrlModel::CompareTexts(*items[nodes[a].item].cells[0].text,
-                                                      *items[nodes[b].item].cells[0].text) < 0;
+                return KeyBefore(keys[nodes[a].item], keys[nodes[b].item]);
             });
             parent.first = children.front();
             for (size_t i = 0; i + 1 < children.size(); ++i) nodes[children[i]].next = children[i + 1];
@@ -277,12 +300,16 @@ void RunList(int n, int size, std::vector<Step>& steps) {
          Seconds([&] {
              for (int i = 0; i < n; ++i) p.Append(texts[i], i);
          }));
+    // Both sides end with their rows complete.
     Keep(steps[1], size, Seconds([&] {
              for (int i = 0; i < kTopInserts; ++i) addRow(0, n + i);
+             r.GetRowCount();
          }),
          Seconds([&] {
              for (int i = 0; i < kTopInserts; ++i) p.InsertTop(texts[n + i], n + i);
+             p.PlaceTopInserts();
          }));
+    p.MakeKeys();
     Keep(steps[2], size, Seconds([&] { r.SortItems(0, true); }), Seconds([&] { p.Sort(); }));
     Keep(steps[3], size, Seconds([&] { SelectAllRepeatedly(r); }), Seconds([&] { SelectAllRepeatedly(p); }));
     Keep(steps[5], size, Seconds([&] { r.DeleteAllItems(); }), Seconds([&] { p.DeleteAll(false); }));
@@ -327,6 +354,7 @@ void RunTree(int n, int size, std::vector<Step>& steps) {
              for (int i = 0; i < kTopInserts; ++i) p.AddNode(0, texts[n + i], n + i, true);
              p.RebuildRows();
          }));
+    p.MakeKeys();
     Keep(steps[2], size, Seconds([&] { r.SortItems(0, true); }), Seconds([&] { p.SortTree(); }));
     // Expanded first, so that selecting all reaches every node's row.
     Keep(steps[4], size, Seconds([&] {
@@ -346,12 +374,17 @@ void RunTree(int n, int size, std::vector<Step>& steps) {
     if (r.deleted != n + kTopInserts) std::fprintf(stderr, "tree: %ld deletions\n", r.deleted);
 }
 
-// A list's select all at 100k rows has a goal of its own: within 3x.
-bool Report(const char* title, const std::vector<Step>& steps, double select_limit) {
+// The goal of a step at 100k rows: 5x unless given here.
+struct Goal {
+    const char* step;
+    double ratio;
+};
+
+bool Report(const char* title, const std::vector<Step>& steps, const std::vector<Goal>& goals) {
     bool ok = true;
     std::printf("%s\n", title);
-    std::printf("  %-14s %9s %9s %7s %10s %10s %7s %8s %8s\n", "step", "10k ms", "plain ms", "ratio", "100k ms",
-                "plain ms", "ratio", "growth", "plain");
+    std::printf("  %-14s %9s %9s %7s %10s %10s %7s %8s %8s %6s\n", "step", "10k ms", "plain ms", "ratio", "100k ms",
+                "plain ms", "ratio", "growth", "plain", "goal");
     for (const Step& s : steps) {
         if (s.control[0] >= 1e9) continue;
         const double r10 = s.control[0] / s.plain[0];
@@ -361,11 +394,13 @@ bool Report(const char* title, const std::vector<Step>& steps, double select_lim
         // Linear means growing as the same work done plainly does (ten
         // times the rows; a sort adds its logarithm, both sides alike);
         // twice that growth is a miss.
-        const double limit = std::string(s.name) == "select all" ? select_limit : 5;
+        double limit = 5;
+        for (const Goal& g : goals)
+            if (std::string(s.name) == g.step) limit = g.ratio;
         const bool miss = r10 >= 5 || r100 >= limit || growth > 2 * plainGrowth;
         ok = ok && !miss;
-        std::printf("  %-14s %9.2f %9.2f %7.2f %10.2f %10.2f %7.2f %8.1f %8.1f%s\n", s.name, s.control[0] * 1e3,
-                    s.plain[0] * 1e3, r10, s.control[1] * 1e3, s.plain[1] * 1e3, r100, growth, plainGrowth,
+        std::printf("  %-14s %9.2f %9.2f %7.2f %10.2f %10.2f %7.2f %8.1f %8.1f %5.1fx%s\n", s.name, s.control[0] * 1e3,
+                    s.plain[0] * 1e3, r10, s.control[1] * 1e3, s.plain[1] * 1e3, r100, growth, plainGrowth, limit,
                     miss ? "  MISS" : "");
     }
     return ok;
@@ -498,7 +533,8 @@ int main(int argc, char** argv) {
     std::printf("Report control model time / plain std::vector time (best of %d runs; %d inserts at the top;\n"
                 "select all and expand all %d times; tree: top-level nodes of %d children each):\n",
                 kRuns, kTopInserts, kRepeats, kChildren);
-    bool ok = Report("rows", list, 3) & Report("tree", tree, 5);
+    bool ok = Report("rows", list, {{"append", 1.5}, {"sort by text", 2}, {"select all", 3}}) &
+              Report("tree", tree, {});
     if (gui) {
         ok = ReportPaint() && ok;
         wxEntryCleanup();

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ ccache pkg-config
-  libssl-dev openssl libusb-1.0-0-dev libhpdf-dev zlib1g-dev libsqlite3-dev
+  libssl-dev openssl libusb-1.0-0-dev libhpdf-dev libharfbuzz-dev zlib1g-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libmodbus-dev

@@ -15,13 +15,15 @@
 #include "qvxcwin/controls/CFlatHeaderCtrlModel.h"
 #include "qvxcwin/controls/CReportCtrlSelection.h"
 #include "qvxcwin/controls/CReportCtrlTypes.h"
+#include "qvxcwin/controls/FrontRoomVector.h"
 
 class wxConfigBase;
 class wxImageList;
 
 class CReportCtrlModel : protected CFlatHeaderCtrlModel::Listener {
 public:
-    // One item; held by value in item order.
+    // One item; held by value in item order, with room in front: an item
+    // inserted at the top moves none of the others.
     struct structITEM {
         std::vector<ReportCell> cells;  // one per defined column
         int preview = 0;
@@ -311,6 +313,9 @@ public:
     wxString GetSelectionText();
 
     // -- Sorting -------------------------------------------------------------------
+    // Without a compare function, stored items are sorted by keys made from
+    // their cells once per sort, as this compares them: a subclass that
+    // changes CompareItems changes SortRange and SortTreeLevel as well.
     virtual int CompareItems(int item1, int column1, int item2, int column2);
     virtual int CompareSubItemValues(const ReportItemInfo& a, const ReportItemInfo& b);
     bool SortItems(int column, bool ascending);
@@ -443,9 +448,10 @@ private:
     static ReportItemInfo NewItemInfo(const wxString& text, bool withText, int image, int check, int textColor,
                                       int bkColor);
     bool StoreCellText(int item, int column, const wxString& text);
-    void ItemChanged(int item);
+    void ItemChanged(int item, bool rowHeight);
     void RemoveItems(std::vector<int> items);
     void EnsureRows();
+    void PlacePendingInserts();
     void RebuildRowMap();
     void MarkRowsDirty() { m_rowMapDirty = true; }
     void MarkTreeDirty();
@@ -481,6 +487,9 @@ private:
     uint64_t SelectionGeneration() const { return m_selection.Generation() + m_stateGeneration; }
     void RefreshTreeItem(int item);
     const ReportCell* StoredCell(int item, int column) const;
+    // A stored cell, or an empty one for an invalid item or column.
+    const ReportCell& StoredCellOrEmpty(int item, int column) const;
+    bool SortsByStoredKeys() const { return m_compare == nullptr && !(GetStyle() & RCS_VIRTUAL); }
     void SetStoredState(int item, uint32_t state, uint32_t mask);
 
     bool m_initialized = false;
@@ -524,7 +533,10 @@ private:
     int m_hPos = 0;
 
     std::vector<structSUBITEM> m_columns;
-    std::vector<structITEM> m_items;
+    FrontRoomVector<structITEM> m_items;
+    // Whether a stored item was ever given a preview: until then every
+    // stored row is one row high.
+    bool m_storedPreview = false;
     int m_virtualCount = 0;
     ReportTreeNode m_root;
     // Nodes come from chunks, so that building or deleting a large tree is
@@ -557,6 +569,10 @@ private:
 
     std::vector<int> m_rowOrder;
     std::vector<int> m_rowOfItem;
+    // Item numbers given to list items inserted before others, in order,
+    // not yet placed in m_rowOrder: each such insert renumbers every item
+    // after it, so the rows take them all in one pass when next needed.
+    std::vector<int> m_pendingInserts;
     bool m_rowMapDirty = true;
     int m_rowCount = 0;
     // Tree rows are rebuilt when next needed; the focus then goes to the

@@ -485,10 +485,10 @@ void CReportCtrlModel::UpdateScrollBar(int bar, int position) {
 
 void CReportCtrlModel::UpdateScrollBars() {
     UpdateScrollBar(0, m_hPos);
-    // A tree whose rows wait to be rebuilt gets its bar when they are
-    // (EnsureRows): rebuilding them on every change of a filling tree
-    // would cost the whole tree each time.
-    if (!m_treeDirty) UpdateScrollBar(1, m_vPos);
+    // Rows that wait to be rebuilt or to take inserted items get their bar
+    // when they do (EnsureRows): making them on every change of a filling
+    // table would cost the whole table each time.
+    if (!m_treeDirty && m_pendingInserts.empty()) UpdateScrollBar(1, m_vPos);
 }
 
 int CReportCtrlModel::GetScrollPos(int bar, bool track) const {

@@ -59,6 +59,7 @@ CReportCtrlModel::structITEM* CReportCtrlModel::GetItemStruct(int item, int colu
 void CReportCtrlModel::SetItemStruct(int item, const structITEM& record) {
     if (GetStyle() & RCS_VIRTUAL) return;
     StoredItem(item) = record;
+    if (record.preview != 0) m_storedPreview = true;
 }
 
 bool CReportCtrlModel::GetItem(ReportItemInfo* info) {
@@ -114,19 +115,23 @@ bool CReportCtrlModel::SetItem(const ReportItemInfo* info) {
         if (m & RCIF_BKCOLOR) cell.bkColor = info->bkColor;
         if (m & RCIF_OVERLAY) cell.overlay = info->overlay;
     }
-    if (m & RCIF_PREVIEW) record.preview = info->preview;
+    if (m & RCIF_PREVIEW) {
+        record.preview = info->preview;
+        if (info->preview != 0) m_storedPreview = true;
+    }
     if (m & RCIF_INDENT) record.indent = info->indent;
     if (m & RCIF_STATE) {
         const uint32_t kept = RCIS_FOCUSED | RCIS_SELECTED | RCIS_COLLAPSED | RCIS_EXPANDED;
         record.state = (info->state & ~kept) | (record.state & kept);
     }
     if (m & RCIF_PARAM) record.data = info->data;
-    ItemChanged(info->item);
+    ItemChanged(info->item, (m & (RCIF_PREVIEW | RCIF_STATE)) != 0);
     return true;
 }
 
-void CReportCtrlModel::ItemChanged(int item) {
-    UpdateScrollBars();
+void CReportCtrlModel::ItemChanged(int item, bool rowHeight) {
+    // Only a row's height moves the bars: texts, images and checks do not.
+    if (rowHeight) UpdateScrollBars();
     if (!m_redrawOnChange) return;
     if (item == -1) InvalidateArea(&m_newItemRect);
     else if (m_rowMapDirty || m_treeDirty || item >= static_cast<int>(m_rowOfItem.size())) InvalidateArea(nullptr);
@@ -179,32 +184,26 @@ int CReportCtrlModel::InsertItem(const ReportItemInfo* info) {
     const int count = GetItemCount();
     const int index = info->item;
     if (index < 0 || index > count) return -2;
-    EnsureRows();
     const bool listMode = !IsTreeStyle();
-    const bool appended = index == count;
-    // An append keeps the row map valid; anything else renumbers.
-    const bool mapClean = !m_rowMapDirty && appended && listMode;
-    if (!mapClean) m_rowMapDirty = true;
+    if (!listMode) EnsureRows();
+    // An append behind rows that are all placed goes straight to the end
+    // of the rows; any other insert waits in m_pendingInserts.
+    const bool direct = listMode && index == count && m_pendingInserts.empty();
+    const bool mapClean = !m_rowMapDirty && direct;
     if (InsertItemRecord(*info) < 0) return -2;
     if (listMode) {
         try {
-            if (!appended) {
-                for (int& item : m_rowOrder)
-                    if (item >= index) ++item;
-            }
-            m_rowOrder.insert(m_rowOrder.begin() + std::min<size_t>(index, m_rowOrder.size()), index);
+            if (direct) m_rowOrder.push_back(index);
+            else m_pendingInserts.push_back(index);
             if (mapClean) m_rowOfItem.push_back(index);
         } catch (const std::bad_alloc&) {
-            if (!appended) {
-                for (int& item : m_rowOrder)
-                    if (item > index) --item;
-            }
+            if (direct && m_rowOrder.size() > static_cast<size_t>(count)) m_rowOrder.pop_back();
             m_items.erase(m_items.begin() + index);
             m_rowMapDirty = true;
             return -2;
         }
         ++m_rowCount;
-    } else if (!appended) {
+    } else if (index != count) {
         for (size_t i = index + 1; i < m_items.size(); ++i)
             if (m_items[i].node) m_items[i].node->item = static_cast<int>(i);
     }
@@ -213,6 +212,75 @@ int CReportCtrlModel::InsertItem(const ReportItemInfo* info) {
     if (listMode && m_focusRow >= index) ++m_focusRow;
     UpdateScrollBars();
     return index;
+}
+
+namespace {
+
+// Free places of a sequence, counted with a Fenwick tree: the n-th free
+// one found and taken in logarithmic time.
+class FreePlaces {
+public:
+    explicit FreePlaces(size_t size) : m_tree(size + 1) {
+        for (size_t i = 1; i <= size; ++i) m_tree[i] = static_cast<int>(i & (~i + 1));
+        m_top = 1;
+        while (m_top * 2 <= size) m_top *= 2;
+    }
+    // Takes the free place with n free places before it.
+    size_t Take(size_t n) {
+        size_t at = 0;
+        int left = static_cast<int>(n);
+        for (size_t step = m_top; step > 0; step /= 2) {
+            if (at + step < m_tree.size() && m_tree[at + step] <= left) {
+                at += step;
+                left -= m_tree[at];
+            }
+        }
+        for (size_t i = at + 1; i < m_tree.size(); i += i & (~i + 1)) --m_tree[i];
+        return at;
+    }
+
+private:
+    std::vector<int> m_tree;
+    size_t m_top = 1;
+};
+
+}  // namespace
+
+// The rows take the items inserted since they were last complete. Every
+// such insert put its item at its number in the rows as well (a list has
+// a row per item), so an item ends where the later inserts left it in
+// both: the last one at its number, each earlier one at the place its
+// number counts among those the later ones left free. The rows there
+// before keep their order in the places left and have their items
+// renumbered likewise.
+void CReportCtrlModel::PlacePendingInserts() {
+    if (m_pendingInserts.empty()) return;
+    std::vector<int> inserts;
+    inserts.swap(m_pendingInserts);
+    m_rowMapDirty = true;
+    const size_t total = m_items.size();
+    if (m_rowOrder.size() + inserts.size() != total) {
+        // Rows and items out of step: each insert replayed.
+        for (int index : inserts) {
+            for (int& item : m_rowOrder)
+                if (item >= index) ++item;
+            m_rowOrder.insert(m_rowOrder.begin() + std::min<size_t>(index, m_rowOrder.size()), index);
+        }
+    } else {
+        std::vector<char> inserted(total, 0);
+        FreePlaces places(total);
+        for (size_t k = inserts.size(); k-- > 0;) inserted[places.Take(static_cast<size_t>(inserts[k]))] = 1;
+        std::vector<int> newIndex(total - inserts.size());
+        for (size_t place = 0, old = 0; place < total; ++place)
+            if (!inserted[place]) newIndex[old++] = static_cast<int>(place);
+        std::vector<int> rows(total);
+        for (size_t place = 0, old = 0; place < total; ++place)
+            rows[place] = inserted[place] ? static_cast<int>(place) : newIndex[m_rowOrder[old++]];
+        m_rowOrder.swap(rows);
+    }
+    // The bar waited for the rows (UpdateScrollBars).
+    UpdateScrollBars();
+    InvalidateArea(nullptr);
 }
 
 int CReportCtrlModel::InsertItem(int index, const wxString& text, int image, int check, int textColor,
@@ -261,6 +329,7 @@ int CReportCtrlModel::AddItem(const wxString& text, int image, int check, int te
 // Deleting
 
 void CReportCtrlModel::RemoveItems(std::vector<int> items) {
+    PlacePendingInserts();
     // Every deletion is announced with the numbers the items have now, then
     // they all leave at once: removing one item renumbers all after it, so
     // one at a time would be quadratic.
@@ -326,6 +395,7 @@ bool CReportCtrlModel::DeleteAllItems() {
     m_root.firstChild = m_root.lastChild = nullptr;
     m_rowOrder.clear();
     m_rowOfItem.clear();
+    m_pendingInserts.clear();
     m_selection.Clear();
     ++m_stateGeneration;
     m_rowCount = 0;
@@ -381,7 +451,7 @@ bool CReportCtrlModel::StoreCellText(int item, int column, const wxString& text)
     HideTip();
     if (length < text.length()) cell.text = text.Left(length);
     else cell.text = text;
-    ItemChanged(item);
+    ItemChanged(item, false);
     return true;
 }
 
@@ -471,6 +541,7 @@ uint32_t CReportCtrlModel::GetRowState(int row) {
 // Rows
 
 void CReportCtrlModel::RebuildRowMap() {
+    PlacePendingInserts();
     if (!m_rowMapDirty) return;
     m_rowOfItem.assign(m_items.size(), -2);
     for (size_t row = 0; row < m_rowOrder.size(); ++row) {

@@ -45,6 +45,68 @@ void StableSort(T* data, size_t n, Before before) {
     if (from != data) std::copy(from, from + n, data);
 }
 
+// Texts that begin with one of these sort after all others.
+const char* const kLastPrefixes[] = {"alarm/", nullptr};
+
+int CompareTextBytes(const char* a, const char* b) { return cstr_compare_natural(a, b, kLastPrefixes); }
+
+// What the comparison of two cells looks at: the text in the program's
+// 8-bit charset (none when empty: an empty text would otherwise equal two
+// cells that differ by their check or image, and the order would not be
+// consistent) and whether it sorts last, else the check or the image.
+struct CellKey {
+    std::string bytes;
+    bool text = false;
+    bool last = false;
+    int check = -1;
+    int image = -1;
+};
+
+void MakeCellKey(const ReportCell& cell, CellKey& key) {
+    key.text = cell.text && !cell.text->empty();
+    key.last = false;
+    if (key.text) {
+        CReportCtrlCharset::ToBytes(*cell.text, key.bytes);
+        for (const char* const* prefix = kLastPrefixes; *prefix != nullptr; ++prefix)
+            key.last = key.last || key.bytes.starts_with(*prefix);
+    } else {
+        key.bytes.clear();
+    }
+    key.check = cell.check;
+    key.image = cell.image;
+}
+
+// As CompareTextBytes, with the prefixes looked at once per key instead of
+// in every comparison.
+int CompareCellKeys(const CellKey& a, const CellKey& b) {
+    if (a.text || b.text) {
+        if (a.last != b.last) return a.last ? 1 : -1;
+        const int r = cstr_compare_natural(a.bytes.c_str(), b.bytes.c_str(), nullptr);
+        return (r > 0) - (r < 0);
+    }
+    const bool check = a.check >= 0 || b.check >= 0;
+    const int va = check ? a.check : a.image;
+    const int vb = check ? b.check : b.image;
+    return (va > vb) - (va < vb);
+}
+
+// Sorts n elements by their cells' keys, made once per element instead of
+// twice per comparison; cellOf gives an element's cell (never null).
+template <class T, class CellOf>
+void SortByKeys(T* data, size_t n, CellOf cellOf, bool ascending) {
+    if (n < 2) return;
+    std::vector<CellKey> keys(n);
+    for (size_t i = 0; i < n; ++i) MakeCellKey(cellOf(data[i]), keys[i]);
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    StableSort(order.data(), n, [&](uint32_t a, uint32_t b) {
+        const int r = CompareCellKeys(keys[a], keys[b]);
+        return ascending ? r < 0 : r > 0;
+    });
+    const std::vector<T> before(data, data + n);
+    for (size_t i = 0; i < n; ++i) data[i] = before[order[i]];
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -122,9 +184,11 @@ int CReportCtrlModel::CountPageRows(bool wholeOnly, int& top, int& last, bool up
     const int rows = GetRowCount();
     int budget = m_rowsArea.height;
     int count = 0;
-    auto cost = [this](int row) {
+    // Stored rows without a preview are all one height: none is read.
+    const bool previews = m_previewOn && (m_storedPreview || (GetStyle() & RCS_VIRTUAL));
+    auto cost = [this, previews](int row) {
         int h = m_rowHeight;
-        if (m_previewOn) {
+        if (previews) {
             const int item = GetItemFromRow(row);
             if (IsValidItem(item)) h += GetItemStruct(item, -1, RCIF_PREVIEW)->preview;
         }
@@ -316,13 +380,19 @@ const ReportCell* CReportCtrlModel::StoredCell(int item, int column) const {
     return column < static_cast<int>(record.cells.size()) ? &record.cells[column] : nullptr;
 }
 
+const ReportCell& CReportCtrlModel::StoredCellOrEmpty(int item, int column) const {
+    static const ReportCell kEmpty;
+    if (!IsValidItem(item) || column < 0 || column >= GetDefinedColumnCount()) return kEmpty;
+    const ReportCell* cell = StoredCell(item, column);
+    return cell != nullptr ? *cell : kEmpty;
+}
+
 int CReportCtrlModel::CompareTexts(const wxString& a, const wxString& b) {
-    static const char* const kPrefixes[] = {"alarm/", nullptr};
     thread_local std::string first;
     thread_local std::string second;
     CReportCtrlCharset::ToBytes(a, first);
     CReportCtrlCharset::ToBytes(b, second);
-    return cstr_compare_natural(first.c_str(), second.c_str(), kPrefixes);
+    return CompareTextBytes(first.c_str(), second.c_str());
 }
 
 int CReportCtrlModel::CompareSubItemValues(const ReportItemInfo& a, const ReportItemInfo& b) {
@@ -340,37 +410,26 @@ int CReportCtrlModel::CompareSubItemValues(const ReportItemInfo& a, const Report
 
 int CReportCtrlModel::CompareItems(int item1, int column1, int item2, int column2) {
     if (m_compare != nullptr) return m_compare(item1, column1, item2, column2, m_compareData);
+    thread_local CellKey first;
+    thread_local CellKey second;
+    if (!(GetStyle() & RCS_VIRTUAL)) {
+        MakeCellKey(StoredCellOrEmpty(item1, column1), first);
+        MakeCellKey(StoredCellOrEmpty(item2, column2), second);
+        return CompareCellKeys(first, second);
+    }
     auto cellOf = [this](int item, int column) -> const ReportCell* {
         if (!IsValidItem(item) || column < 0 || column >= GetDefinedColumnCount()) return nullptr;
-        if (!(GetStyle() & RCS_VIRTUAL)) return StoredCell(item, column);
         const structITEM* record = GetItemStruct(item, column, RCIF_TEXT);
         return column < static_cast<int>(record->cells.size()) ? &record->cells[column] : nullptr;
     };
-    // In virtual mode two items may share one cache entry: keep a copy of
-    // the first.
-    ReportCell copy;
-    const ReportCell* a = cellOf(item1, column1);
-    if (a != nullptr && (GetStyle() & RCS_VIRTUAL)) {
-        copy = *a;
-        a = &copy;
-    }
-    const ReportCell* b = cellOf(item2, column2);
+    // Two items may share one cache entry: the first key is made before
+    // the second item is read.
     static const ReportCell kEmpty;
-    if (a == nullptr) a = &kEmpty;
-    if (b == nullptr) b = &kEmpty;
-    // An empty text counts as none, as in a text buffer: otherwise an empty
-    // text would equal two cells that differ by their check or image, and
-    // the order would not be consistent.
-    const bool textA = a->text && !a->text->empty();
-    const bool textB = b->text && !b->text->empty();
-    if (textA || textB) {
-        const int r = CompareTexts(textA ? *a->text : wxString(), textB ? *b->text : wxString());
-        return (r > 0) - (r < 0);
-    }
-    const bool check = a->check >= 0 || b->check >= 0;
-    const int va = check ? a->check : a->image;
-    const int vb = check ? b->check : b->image;
-    return (va > vb) - (va < vb);
+    const ReportCell* a = cellOf(item1, column1);
+    MakeCellKey(a != nullptr ? *a : kEmpty, first);
+    const ReportCell* b = cellOf(item2, column2);
+    MakeCellKey(b != nullptr ? *b : kEmpty, second);
+    return CompareCellKeys(first, second);
 }
 
 void CReportCtrlModel::SetCompareFunction(ReportCompareFunction function, uintptr_t data) {
@@ -437,7 +496,13 @@ void CReportCtrlModel::SortRange(int column, int low, int high, bool ascending) 
     low = std::max(low, 0);
     high = std::min(high, static_cast<int>(m_rowOrder.size()) - 1);
     if (low >= high) return;
-    StableSort(m_rowOrder.data() + low, static_cast<size_t>(high - low + 1), [&](int a, int b) {
+    int* rows = m_rowOrder.data() + low;
+    const size_t n = static_cast<size_t>(high - low + 1);
+    if (SortsByStoredKeys()) {
+        SortByKeys(rows, n, [&](int item) -> const ReportCell& { return StoredCellOrEmpty(item, column); }, ascending);
+        return;
+    }
+    StableSort(rows, n, [&](int a, int b) {
         const int r = CompareItems(a, column, b, column);
         return ascending ? r < 0 : r > 0;
     });
@@ -465,11 +530,20 @@ ReportTreeNode* CReportCtrlModel::SortTreeLevel(int column, ReportTreeNode* node
         for (ReportTreeNode* c = parent->firstChild; c; c = c->nextSibling) children.push_back(c);
         // Stable: equal siblings keep their order, so sorting again changes
         // nothing.
-        StableSort(children.data(), children.size(), [&](ReportTreeNode* a, ReportTreeNode* b) {
-            const int r = CompareItems(a->item, a->span >= 0 ? a->span : column, b->item,
-                                       b->span >= 0 ? b->span : column);
-            return ascending ? r < 0 : r > 0;
-        });
+        if (SortsByStoredKeys()) {
+            SortByKeys(
+                children.data(), children.size(),
+                [&](ReportTreeNode* c) -> const ReportCell& {
+                    return StoredCellOrEmpty(c->item, c->span >= 0 ? c->span : column);
+                },
+                ascending);
+        } else {
+            StableSort(children.data(), children.size(), [&](ReportTreeNode* a, ReportTreeNode* b) {
+                const int r = CompareItems(a->item, a->span >= 0 ? a->span : column, b->item,
+                                           b->span >= 0 ? b->span : column);
+                return ascending ? r < 0 : r > 0;
+            });
+        }
         parent->firstChild = children.front();
         for (size_t i = 0; i + 1 < children.size(); ++i) children[i]->nextSibling = children[i + 1];
         children.back()->nextSibling = nullptr;

@@ -19,6 +19,7 @@ void CReportCtrlModel::MarkTreeDirty() {
 }
 
 void CReportCtrlModel::EnsureRows() {
+    PlacePendingInserts();
     if (!m_treeDirty) return;
     m_treeDirty = false;
     m_rowOrder.clear();

@@ -95,7 +95,12 @@ void CReportCtrlSelection::Rebuild(const std::vector<int>& items) {
 }
 
 void CReportCtrlSelection::Inserted(int at, int countBefore) {
-    if (m_dense && at >= 0 && static_cast<size_t>(at) < m_posOf.size()) m_posOf.insert(m_posOf.begin() + at, 0);
+    if (m_dense && at >= 0 && static_cast<size_t>(at) < m_posOf.size()) {
+        // Without a selection every place is 0: one more at the end is the
+        // same table, and an insert at the top moves nothing.
+        if (m_size == 0) m_posOf.push_back(0);
+        else m_posOf.insert(m_posOf.begin() + at, 0);
+    }
     // Nothing is numbered from here on yet when the item went to the end.
     if (at >= countBefore || m_size == 0) return;
     std::vector<int> items = Items();

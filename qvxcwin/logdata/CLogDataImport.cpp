@@ -37,7 +37,7 @@ constexpr uint32_t kChunkBytes = 0x10000;
 // Of a source whose blocks are costly to read again (enciphered, or checked
 // by a digest), the records are kept from the check to the merge up to
 // this many bytes; the rest are read again.
-constexpr uint64_t kKeepBytes = 64 << 20;
+constexpr uint64_t kKeepBytes = 128 << 20;
 
 // One entry of the source.
 struct SourceEntry {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "qvxcwin/controls/tests/report_fixture.h"
 
 namespace {
@@ -31,6 +33,111 @@ TEST(ReportItems, InsertingIntoASortedRowOrder) {
     EXPECT_FALSE(f.r.SetRowOrder({0, 1, 2})) << "wrong size";
     EXPECT_FALSE(f.r.SetRowOrder({0, 1, 1, 2})) << "an item twice";
     EXPECT_FALSE(f.r.SetRowOrder({0, 1, 2, 9}));
+}
+
+// The rows after inserts at the given numbers into a table of `before`
+// items whose rows were `rows`, made one insert at a time: the items from
+// the number on move up by one, the new item's row goes to its number.
+std::vector<int> RowsAfterInserts(std::vector<int> rows, const std::vector<int>& inserts) {
+    for (int index : inserts) {
+        for (int& item : rows)
+            if (item >= index) ++item;
+        rows.insert(rows.begin() + std::min<size_t>(index, rows.size()), index);
+    }
+    return rows;
+}
+
+TEST(ReportItems, InsertsBeforeOthersReachTheRowsAsOneAtATime) {
+    const struct {
+        const char* name;
+        std::vector<int> inserts;
+    } cases[] = {
+        {"at the top", {0, 0, 0, 0}},
+        {"in the middle", {3, 1, 5, 2}},
+        {"at the end between others", {0, 7, 0, 9, 3}},
+        {"past the last row each time", {6, 7, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportFixture f;
+        f.Fill(6);
+        // A row order that is not the item order.
+        const std::vector<int> sorted = {4, 1, 5, 0, 3, 2};
+        ASSERT_TRUE(f.r.SetRowOrder(sorted));
+        std::vector<wxString> texts;
+        for (int i = 0; i < 6; ++i) texts.push_back(wxString::Format("%d", i));
+        for (size_t k = 0; k < c.inserts.size(); ++k) {
+            const wxString text = wxString::Format("new%zu", k);
+            ASSERT_EQ(f.r.InsertItem(c.inserts[k], text), c.inserts[k]);
+            texts.insert(texts.begin() + c.inserts[k], text);
+        }
+        EXPECT_EQ(f.r.GetRowCount(), static_cast<int>(texts.size()));
+        EXPECT_EQ(f.Rows(), RowsAfterInserts(sorted, c.inserts));
+        for (int item = 0; item < static_cast<int>(texts.size()); ++item) {
+            EXPECT_EQ(f.r.GetItemText(item, 0), texts[item]);
+            EXPECT_EQ(f.r.GetItemFromRow(f.r.GetRowFromItem(item)), item);
+        }
+    }
+}
+
+TEST(ReportItems, EveryReadBetweenInsertsSeesTheRowsSoFar) {
+    ReportFixture f;
+    f.Fill(3);
+    std::vector<int> rows = f.Rows();
+    for (int index : {0, 2, 0, 5, 1}) {
+        ASSERT_EQ(f.r.InsertItem(index, "x"), index);
+        rows = RowsAfterInserts(rows, {index});
+        EXPECT_EQ(f.r.GetItemFromRow(0), rows[0]);
+        EXPECT_EQ(f.r.GetRowFromItem(index), std::find(rows.begin(), rows.end(), index) - rows.begin());
+    }
+    EXPECT_EQ(f.Rows(), rows);
+    // An append after inserts not yet placed goes behind them.
+    ASSERT_EQ(f.r.InsertItem(0, "top"), 0);
+    ASSERT_EQ(f.r.AddItem("end"), 9);
+    EXPECT_EQ(f.Rows(), RowsAfterInserts(rows, {0, 9}));
+    // Deleting places them first.
+    ASSERT_EQ(f.r.InsertItem(0, "gone"), 0);
+    ASSERT_EQ(f.r.DeleteItem(1), 1);
+    EXPECT_EQ(f.r.GetItemText(0, 0), "gone");
+    EXPECT_EQ(f.r.GetItemText(1, 0), "x");
+    EXPECT_EQ(f.r.GetItemText(4, 0), "0");
+    EXPECT_EQ(f.r.GetRowCount(), 10);
+    EXPECT_EQ(f.r.GetItemFromRow(0), 0);
+}
+
+TEST(ReportItems, InsertsAtTheTopSelectAndScrollAsTheirRows) {
+    ReportFixture f;
+    f.Fill(5);
+    for (int i = 0; i < 100; ++i) f.r.InsertItem(0, wxString::Format("t%d", i));
+    // Nothing was selected while they came: selecting the top rows now
+    // selects those items.
+    f.r.SelectItems(0, 1, true, false, false, false);
+    EXPECT_EQ(f.r.GetSelectedRows(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(f.r.GetFirstSelectedItem(), 0);
+    EXPECT_EQ(f.r.GetNextSelectedItem(0), 1);
+    EXPECT_EQ(f.r.GetNextSelectedItem(1), -2);
+    EXPECT_EQ(f.r.GetItemText(0, 0), "t99");
+    EXPECT_EQ(f.r.GetItemText(104, 0), "4");
+    // The bar counts every row once they are placed.
+    EXPECT_EQ(f.r.bars[1].maximum, 104);
+}
+
+TEST(ReportItems, APreviewGivenLaterShrinksThePage) {
+    ReportFixture f;
+    f.Fill(100);
+    const int page = f.r.GetCountPerPage(true);
+    ASSERT_GT(page, 3);
+    EXPECT_EQ(f.r.bars[1].page, page);
+    ReportItemInfo w;
+    w.item = 1;
+    w.mask = RCIF_PREVIEW;
+    w.preview = f.r.GetRowsArea().height / 2;
+    ASSERT_TRUE(f.r.SetItem(&w));
+    EXPECT_LT(f.r.GetCountPerPage(true), page);
+    EXPECT_EQ(f.r.bars[1].page, f.r.GetCountPerPage(true));
+    // Without previews shown every row is one high again.
+    f.r.SetProperty(RCP_PREVIEW, 0u);
+    EXPECT_EQ(f.r.GetCountPerPage(true), page);
 }
 
 TEST(ReportItems, GetAndSetItemFields) {
@@ -373,7 +480,7 @@ TEST(ReportRects, OnlyRowsOnThePage) {
     f.r.SetItem(&w);
     ASSERT_TRUE(f.r.GetItemRect(1, 0, r, RCIR_BOUNDS));
     EXPECT_EQ(r.y, f.r.GetRowsArea().y + 35);
-    f.r.SetProperty(RCP_PREVIEW, 0);
+    f.r.SetProperty(RCP_PREVIEW, 0u);
     ASSERT_TRUE(f.r.GetItemRect(1, 0, r, RCIR_BOUNDS));
     EXPECT_EQ(r.y, f.r.GetRowsArea().y + 20);
 }
