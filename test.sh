@@ -12,6 +12,13 @@ export TZ=Europe/Warsaw
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVX_SANITIZE=ON -DQVX_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
 
+# The window tests' display. -noreset: the display stays as it is when its
+# last client leaves, instead of starting over while the next window test
+# connects. FONTCONFIG_FILE: they see DejaVu alone, whatever else the
+# machine has installed (the configuration is made when the build is
+# configured).
+xvfb=(xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp -noreset")
+
 # ThreadSanitizer over the threaded tests only (the server library's and
 # the channel layer's).
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVX_TSAN=ON -DQVX_WERROR=ON -DQVX_DESKTOP=OFF >/dev/null
@@ -26,7 +33,5 @@ if compgen -G "*/fuzz/*_fuzz.cpp" >/dev/null || compgen -G "*/*/fuzz/*_fuzz.cpp"
   ctest --test-dir build/fuzz -j "$jobs" --output-on-failure
 fi
 
-# -noreset: the display stays as it is when its last client leaves, instead
-# of starting over while the next window test connects.
-xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp -noreset" \
+FONTCONFIG_FILE="$PWD/build/test/fonts.conf" "${xvfb[@]}" \
   ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300
