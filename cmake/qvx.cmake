@@ -31,8 +31,15 @@ function(_qvx_add_test_binary name pattern main libs environment)
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest ${main} GTest::gmock)
   target_compile_definitions(${name} PRIVATE QVX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  # The environment is set once the discovered tests exist: passed through
-  # discovery, a list value would be split into its first element only.
+  qvx_test_environment(${name} "${environment}")
+endfunction()
+
+# qvx_test_environment(<name> <VAR=value...>): the environment of every
+# test discovered in the test binary <name>, beside the time zone and the
+# locale all tests run in. The environment is set once the discovered
+# tests exist: passed through discovery, a list value would be split into
+# its first element only.
+function(qvx_test_environment name environment)
   set(_env "TZ=Europe/Warsaw;LC_ALL=C.UTF-8" ${environment})
   list(FILTER _env EXCLUDE REGEX "^$")
   set(_env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)

@@ -297,8 +297,14 @@ HistogramPicture HistogramModel::Draw(const HistogramMeasure &measure, int width
                          bracketed(m_percent ? "%" : header.amount_unit),
                          kHistCenter | kHistSingleLine | kHistVCenter});
 
-    // X axis: a text at every multiple of the step.
-    auto x_at = [&](int64_t v) { return static_cast<int>(xl + (v - x_min) * (xr - xl) / (x_max - x_min)); };
+    // X axis: a text at every multiple of the step. A value is clipped to
+    // the axis before it is placed: a damaged file's bins may lie anywhere
+    // in 32 bits, and their span times the plot's width needs more than 64
+    // bits.
+    auto x_at = [&](int64_t v) {
+        const __int128 offset = std::clamp(v, x_min, x_max) - x_min;
+        return static_cast<int>(xl + offset * (xr - xl) / (x_max - x_min));
+    };
     int64_t v = x_min - ((x_min % x_step) + x_step) % x_step;
     if (v < x_min) v += x_step;
     for (; v <= x_max; v += x_step) {
@@ -317,9 +323,12 @@ HistogramPicture HistogramModel::Draw(const HistogramMeasure &measure, int width
     const int64_t d = m_yUnlimited ? total : m_percent ? MulDiv(y_top, total, 1000) : y_top;
     if (d <= 0) return pic;
     for (const qdm_bin_t &b : m_histogram.m_bins) {
-        if (b.amount == 0 || b.width <= 0) continue;
+        const int64_t end = int64_t{b.lower} + b.width;
+        // Bins off the axis (out of order in a damaged file, or outside
+        // the header's range) are not drawn.
+        if (b.amount == 0 || b.width <= 0 || end <= x_min || b.lower >= x_max) continue;
         const int x1 = x_at(b.lower);
-        const int x2 = x_at(int64_t{b.lower} + b.width);
+        const int x2 = x_at(end);
         const int y = yb + static_cast<int>(MulDiv(yt - yb, b.amount, d));
         pic.bars.push_back({x1 - px / 2, y + py / 2, x2 + px / 2, yb - py / 2});
         if (m_barText && (x2 - x1 >= 3 * ch / 4 || b.amount == total)) {
@@ -329,7 +338,7 @@ HistogramPicture HistogramModel::Draw(const HistogramMeasure &measure, int width
             std::string amount = FormatAmount(b.amount, total);
             const int length = measure.Size(amount).first;
             const int start = y - yb >= length + cw ? y - cw / 2 : y + cw / 2 + length;
-            pic.rotated.push_back({(x1 + x2) / 2, start, std::move(amount)});
+            pic.rotated.push_back({x1 + (x2 - x1) / 2, start, std::move(amount)});
         }
     }
     return pic;

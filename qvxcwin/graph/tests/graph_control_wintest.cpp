@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <wx/time.h>
 #include <wx/utils.h>
@@ -401,12 +403,38 @@ TEST_F(GraphWindow, APrintoutIsOnePageBlackOnWhite) {
     EXPECT_EQ(2, M().m_penWidth);
 }
 
+// The printout, keeping what the graph laid out on the page it printed:
+// the ticks of both axes and where the ends of t (07:30, 22,5) and t2
+// (10:00, 24,5) lie.
+namespace {
+class KeptPrintout : public CGraphPrintout {
+public:
+    explicit KeptPrintout(CGraphCtrl &graph) : CGraphPrintout(graph), m_graph(graph) {}
+    bool OnPrintPage(int page) override {
+        const bool ok = CGraphPrintout::OnPrintPage(page);
+        const GraphModel &m = m_graph.model();
+        time_ticks = m.TimeTicks();
+        if (!m.m_seriesList.axes.empty()) value_ticks = m.ValueTicks(*m.m_seriesList.axes[0]);
+        ends = {Point(m, At(7, 30), 225), Point(m, At(10), 245)};
+        return ok;
+    }
+
+    std::vector<TimeTick> time_ticks;
+    std::vector<ValueTick> value_ticks;
+    std::vector<wxPoint> ends;
+
+private:
+    CGraphCtrl &m_graph;
+};
+}  // namespace
+
 // What the printer gets: one page, every text on it at a readable size,
 // the axis values beside their ticks and each series' number beside the
-// end of its line.
+// end of its line. Which ticks there are follows from the widths of the
+// texts: they are taken from the printed layout.
 TEST_F(GraphWindow, PrintedTextsLieOnThePageBesideWhatTheyName) {
     TempFolder folder;
-    CGraphPrintout printout(*graph);
+    KeptPrintout printout(*graph);
     int pages = 0;
     ASSERT_TRUE(PrintToPdf(printout, folder / "graph.pdf", wxLANDSCAPE, &pages));
     EXPECT_EQ(1, pages);
@@ -422,27 +450,39 @@ TEST_F(GraphWindow, PrintedTextsLieOnThePageBesideWhatTheyName) {
     };
     auto mid_y = [](const PdfWord &w) { return (w.y_min + w.y_max) / 2; };
     auto mid_x = [](const PdfWord &w) { return (w.x_min + w.x_max) / 2; };
+    // The first and the last tick of each axis, as laid out.
+    ASSERT_GE(printout.time_ticks.size(), 2u);
+    ASSERT_GE(printout.value_ticks.size(), 2u);
+    auto clock = [](const TimeTick &t) { return t.text.substr(t.text.find('\n') + 1); };
+    const TimeTick &left = printout.time_ticks.front(), &right = printout.time_ticks.back();
+    const auto [highest, lowest] = std::minmax_element(printout.value_ticks.begin(), printout.value_ticks.end(),
+                                                       [](const ValueTick &a, const ValueTick &b) { return a.y < b.y; });
     // Title block, legend, value axis (top to bottom), time axis (left to
     // right) in their order on the page.
-    const PdfWord data = one("Dane:"), legend = one("t2"), top = one("27,0"), bottom = one("18,5");
-    const PdfWord first = one("05:30"), last = one("10:30");
+    const PdfWord data = one("Dane:"), legend = one("t2"), top = one(highest->text), bottom = one(lowest->text);
+    const PdfWord first = one(clock(left)), last = one(clock(right));
     EXPECT_LT(data.y_max, legend.y_min);
     EXPECT_LT(legend.y_max, top.y_min);
     EXPECT_LT(top.y_max, bottom.y_min);
     EXPECT_LT(bottom.y_max, first.y_min);
     EXPECT_LT(first.x_max, last.x_min);
     EXPECT_NEAR(mid_y(first), mid_y(last), 1);
-    // t ends at 07:30 with 22,5, t2 at 10:00 with 24,5: their numbers sit
-    // right of those points, at their height.
-    const struct {
-        const char *number, *value, *time;
-    } ends[] = {{"1", "22,5", "07:30"}, {"2", "24,5", "10:00"}};
-    for (const auto &e : ends) {
-        SCOPED_TRACE(e.number);
-        const PdfWord n = one(e.number), value = one(e.value), time = one(e.time);
-        EXPECT_NEAR(mid_y(value), mid_y(n), 2);
-        EXPECT_GT(n.x_min, mid_x(time));
-        EXPECT_LT(n.x_min, mid_x(time) + 10);
+    // The page's points of the layout, from the texts of those ticks.
+    auto page_x = [&](int x) {
+        return mid_x(first) + (x - left.x) * (mid_x(last) - mid_x(first)) / (right.x - left.x);
+    };
+    auto page_y = [&](int y) {
+        return mid_y(top) + (y - highest->y) * (mid_y(bottom) - mid_y(top)) / (lowest->y - highest->y);
+    };
+    // Each series' number sits right of the end of its line, at its height.
+    ASSERT_EQ(2u, printout.ends.size());
+    for (unsigned i = 0; i < 2; i++) {
+        SCOPED_TRACE(i + 1);
+        const PdfWord n = one(std::to_string(i + 1));
+        const double x = page_x(printout.ends[i].x), y = page_y(printout.ends[i].y);
+        EXPECT_NEAR(y, mid_y(n), 2);
+        EXPECT_GT(n.x_min, x);
+        EXPECT_LT(n.x_min, x + 10);
     }
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "qvxcwin/logdata/HistogramModel.h"
 #include "qvxcwin/logdata/tests/logdata_test_util.h"
@@ -314,6 +318,61 @@ TEST_F(HistogramDrawTest, TheTitleBlockShowsTheRange) {
     found = std::any_of(pic.texts.begin(), pic.texts.end(),
                         [](const HistText &t) { return t.text.rfind("Dane:", 0) == 0; });
     EXPECT_FALSE(found);
+}
+
+// A damaged file's bins may lie anywhere in 32 bits, out of order, or wider
+// than the axis: every bar and amount stays on the plot, and the sound bin
+// is still drawn.
+TEST_F(HistogramDrawTest, BinsOfADamagedFileStayOnThePlot) {
+    constexpr int32_t kLow = INT32_MIN, kHigh = INT32_MAX;
+    const struct {
+        const char *name;
+        std::vector<qdm_bin_t> bins;
+        bool x_unlimited;
+    } cases[] = {
+        {"far below, after the first", {{0, 10, 5}, {kLow + 648, 100, 5}}, false},
+        {"far above and wide", {{0, 10, 5}, {kHigh - 647, kHigh, 5}}, false},
+        {"wider than the header's range", {{kLow, kHigh, 5}, {50, 10, 5}}, true},
+        {"outside the header's range", {{50, 10, 5}, {kLow, 10, 5}, {kHigh - 10, 10, 5}}, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string entry = "h" + std::to_string(n++);
+        CLogDataHistogram h(c.bins.size());
+        std::snprintf(h.m_header.type, sizeof h.m_header.type, "x3.1");
+        h.m_header.minimum = 0;
+        h.m_header.maximum = 100;
+        h.m_header.flags = 7;  // both limits stored
+        h.m_bins = c.bins;
+        log->WriteHistogram(entry.c_str(), h);
+        HistogramRequest r;
+        r.entry = entry;
+        r.kind = QDM_HISTOGRAM;
+        model.Load(log.get(), r);
+        model.m_xUnlimited = c.x_unlimited;
+        const HistogramPicture pic = model.Draw(measure, 30000, 20000);
+        ASSERT_FALSE(pic.message_only);
+        // The x axis: the longest line along the plot's bottom.
+        const int yb = 400;
+        int xl = 0, xr = 0;
+        for (const HistLine &l : pic.lines)
+            if (l.y1 == yb && l.y2 == yb && l.x2 - l.x1 > xr - xl) {
+                xl = l.x1;
+                xr = l.x2;
+            }
+        ASSERT_LT(xl, xr);
+        ASSERT_FALSE(pic.bars.empty());
+        for (const HistRect &b : pic.bars) {
+            EXPECT_GE(b.left, xl - 5);
+            EXPECT_LE(b.right, xr + 5);
+            EXPECT_LE(b.left, b.right);
+        }
+        for (const HistRotatedText &t : pic.rotated) {
+            EXPECT_GE(t.x, xl);
+            EXPECT_LE(t.x, xr);
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 //     --gtest_filter='FuzzSeeds.*'
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -131,6 +133,24 @@ int Histogram(qdb_t *db, const char *name, uint32_t bins, uint32_t t0, uint32_t 
         const qdm_bin_t bin{static_cast<int32_t>(h.minimum + 5 * i), 5, (i * 7919) % 3600};
         rc = qdm_histogram_write_bin(db, entry, i, &bin);
     }
+    return rc;
+}
+
+// A stored histogram as a damaged file has it: after a sound bin, bins
+// far from it in 32 bits.
+int FarBins(qdb_t *db, const char *name, const std::vector<qdm_bin_t> &bins) {
+    qdm_histogram_header_t h{};
+    std::snprintf(h.type, sizeof h.type, "x3.1");
+    std::snprintf(h.unit, sizeof h.unit, "\xb0" "C");
+    std::snprintf(h.mask, sizeof h.mask, "888.8");
+    std::snprintf(h.amount_unit, sizeof h.amount_unit, "sek");
+    h.minimum = 0;
+    h.maximum = 100;
+    h.invalid = 0x7fff;
+    h.flags = 7;
+    qdb_entry_t *entry = nullptr;
+    int rc = qdm_histogram_create(db, &entry, name, &h);
+    for (uint32_t i = 0; i < bins.size() && rc == 0; i++) rc = qdm_histogram_write_bin(db, entry, i, &bins[i]);
     return rc;
 }
 
@@ -321,6 +341,19 @@ std::vector<Seed> Seeds() {
                          if (rc == 0) rc = Alarms(db, "T1", 6, kT0 + 20 * 3600, false);
                          if (rc == 0) rc = Alarms(db, "2/T - brak danych", 3, kT0, true);
                          if (rc == 0) rc = Histogram(db, "hist", 30, kT0, kT0 + 36000);
+                         return rc;
+                     }, nullptr});
+    // Stored histograms whose bins lie out of order far below the first,
+    // far above it, or wider than the header's range: drawn, they are
+    // clipped. Unclipped, the one below lay where, in the target's picture
+    // of this file's size, its ends narrowed to int summed beyond int.
+    seeds.push_back({"qdm_views_fuzz", "seed-views-histogram-far-bins.qdm", {128, 3, 0}, [](qdb_t *db) {
+                         int rc = Identity(db, "", "4660", kT0, kT0 + 600);
+                         if (rc == 0) rc = Series(db, "T1", kX31, 10, kT0, 60, Walk);
+                         if (rc == 0) rc = FarBins(db, "below", {{0, 10, 5}, {-2132330032, 100, 5}});
+                         if (rc == 0)
+                             rc = FarBins(db, "wide",
+                                          {{0, 10, 5}, {INT32_MAX - 647, INT32_MAX, 5}, {INT32_MIN, INT32_MAX, 5}});
                          return rc;
                      }, nullptr});
     // A text channel beside a measured one.
