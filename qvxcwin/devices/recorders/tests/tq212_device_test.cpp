@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "common/cfg_tree.h"
+#include "common/tests/test_wait.h"
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
+#include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ212.h"
 #include "qvxcwin/devices/recorders/Tq212Pages.h"
 #include "qvxcwin/devices/recorders/Tq212Password.h"
@@ -402,6 +404,70 @@ TEST_F(Tq212Device, RequestsOfTheCommands) {
     EXPECT_EQ(16u, device.sent.back().code);
     EXPECT_EQ(U("Na pewno wyjść z trybu serwisowego, skasować pamięć rejestracji oraz ustawić zegar?"),
               prompt.Messages().back());
+}
+
+// A read-out that needs no request and leaves one header text: an
+// embedded log of a single entry.
+class HeaderOnlyReadout : public LogReadout {
+public:
+    std::string DocumentName() const override { return "odczyt"; }
+    std::string FileName() const override { return "odczyt.qdm"; }
+    DeviceRequest Request(bool) override { return DeviceRequest{}; }
+    bool NeedsRequest() const override { return false; }
+    void WriteRecords(CLogData &) override {}
+    void WriteHeader(CLogData &log) override { log.WriteText("type", "%s", "QELTRO TQ212"); }
+};
+
+// Every command (1 to 17) in each of the six states, the embedded log
+// empty or holding an entry, with and without the link. The read-outs,
+// saving and the report need data: a stopped, logging or self-stopped
+// recorder whose log holds at least one entry.
+TEST_F(Tq212Device, EveryCommandInEveryState) {
+    TestDevice device(&context);
+    const struct {
+        uint16_t word, delay;
+        int state;
+        const char *empty, *with_data;
+    } cases[] = {
+        {0x0001, 0, 1, "11100111101101110", "11100111101101110"},
+        {0x0000, 0, 2, "11100111101101110", "11111111101111111"},
+        {0x0002, 0, 3, "11100111011101110", "11111111011111111"},
+        {0x2001, 0, 4, "11100111011101110", "11100111011101110"},
+        {0x0003, 5, 5, "11100111011101110", "11100111011101110"},
+        {0x4003, 0, 6, "11100111101101110", "11111111101111111"},
+    };
+    auto enabled = [&] {
+        std::string out;
+        for (int32_t id = 21201; id <= 21217; id++) out += device.IsCommandEnabled(id) ? '1' : '0';
+        return out;
+    };
+    for (bool data : {false, true}) {
+        SCOPED_TRACE(data ? "one entry" : "empty");
+        if (data) {
+            ASSERT_TRUE(device.Live().Start(device, "TQ-212_1021", std::make_shared<HeaderOnlyReadout>()));
+            ASSERT_TRUE(eventually([&] { return device.Live().TakeFinished(); }));
+            ASSERT_EQ(1u, qdb_dir_count(&device.Live().Log()));
+        }
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.state);
+            tq212_status_t r = record_with_log();
+            r.state[1] = c.word;
+            r.settings.start_delay = c.delay;
+            Set(r);
+            ASSERT_EQ(c.state, device.GetState());
+            EXPECT_EQ(data ? c.with_data : c.empty, enabled());
+            qvxc_device_lock(&context);
+            context.link_state = 3;
+            qvxc_device_unlock(&context);
+            EXPECT_EQ("10000000000000010", enabled());
+            qvxc_device_lock(&context);
+            context.link_state = 0;
+            qvxc_device_unlock(&context);
+            EXPECT_TRUE(device.IsCommandEnabled(100));
+            EXPECT_FALSE(device.IsCommandEnabled(21218));
+            EXPECT_FALSE(device.IsCommandEnabled(21200));
+        }
+    }
 }
 
 TEST_F(Tq212Device, CommandStatesAndWindows) {
