@@ -17,13 +17,12 @@
 #include "common/cfg_tree.h"
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
-#include "common/tests/test_wait.h"
 #include "qvxcwin/app/CApp.h"
-#include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -140,21 +139,6 @@ TEST_F(Device, CommandsFollowTheMemoryState) {
     EXPECT_FALSE(device.IsCommandEnabled(20505));
 }
 
-// A read-out that needs no request and leaves a header text and one
-// series: the embedded log then holds data.
-class TwoEntryReadout : public LogReadout {
-public:
-    std::string DocumentName() const override { return "odczyt"; }
-    std::string FileName() const override { return "odczyt.qdm"; }
-    DeviceRequest Request(bool) override { return DeviceRequest{}; }
-    bool NeedsRequest() const override { return false; }
-    void WriteRecords(CLogData &log) override {
-        qdb_entry_t *cache = nullptr;
-        log.AppendRecord(&cache, "t", "x3.1|C|888.8|6|4|f830|157c|7fff|7", qdm_cell_t{1000, 215});
-    }
-    void WriteHeader(CLogData &log) override { log.WriteText("type", "%s", "QELTRO TQ226"); }
-};
-
 // Every command (1 to 12: status, history, save, clock, start, stop, erase,
 // emergency read-out, windows, clear alarms, report, firmware) in every
 // memory state, with and without data in the embedded log, with the
@@ -178,8 +162,7 @@ TEST_F(Device, EveryCommandInEveryState) {
     for (bool data : {false, true}) {
         SCOPED_TRACE(data ? "with data" : "empty");
         if (data) {
-            ASSERT_TRUE(device.Live().Start(device, "TQ-226_4711", std::make_shared<TwoEntryReadout>()));
-            ASSERT_TRUE(eventually([&] { return device.Live().TakeFinished(); }));
+            ASSERT_TRUE(FillLiveLog(device.Live(), device, true));
             ASSERT_TRUE(device.Live().HasData());
         }
         for (const auto &c : cases) {

@@ -9,18 +9,17 @@
 #include <vector>
 
 #include "common/cfg_tree.h"
-#include "common/tests/test_wait.h"
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
-#include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ212.h"
 #include "qvxcwin/devices/recorders/Tq212Pages.h"
 #include "qvxcwin/devices/recorders/Tq212Password.h"
 #include "qvxcwin/devices/recorders/Tq212MissionForm.h"
 #include "qvxcwin/devices/recorders/Tq212ServiceForms.h"
 #include "qvxcwin/devices/recorders/Tq212StatusForm.h"
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -406,18 +405,6 @@ TEST_F(Tq212Device, RequestsOfTheCommands) {
               prompt.Messages().back());
 }
 
-// A read-out that needs no request and leaves one header text: an
-// embedded log of a single entry.
-class HeaderOnlyReadout : public LogReadout {
-public:
-    std::string DocumentName() const override { return "odczyt"; }
-    std::string FileName() const override { return "odczyt.qdm"; }
-    DeviceRequest Request(bool) override { return DeviceRequest{}; }
-    bool NeedsRequest() const override { return false; }
-    void WriteRecords(CLogData &) override {}
-    void WriteHeader(CLogData &log) override { log.WriteText("type", "%s", "QELTRO TQ212"); }
-};
-
 // Every command (1 to 17) in each of the six states, the embedded log
 // empty or holding an entry, with and without the link. The read-outs,
 // saving and the report need data: a stopped, logging or self-stopped
@@ -444,8 +431,7 @@ TEST_F(Tq212Device, EveryCommandInEveryState) {
     for (bool data : {false, true}) {
         SCOPED_TRACE(data ? "one entry" : "empty");
         if (data) {
-            ASSERT_TRUE(device.Live().Start(device, "TQ-212_1021", std::make_shared<HeaderOnlyReadout>()));
-            ASSERT_TRUE(eventually([&] { return device.Live().TakeFinished(); }));
+            ASSERT_TRUE(FillLiveLog(device.Live(), device, false));
             ASSERT_EQ(1u, qdb_dir_count(&device.Live().Log()));
         }
         for (const auto &c : cases) {
