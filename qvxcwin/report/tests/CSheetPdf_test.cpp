@@ -495,6 +495,39 @@ TEST_F(LayoutTest, AGraphOutsideTheRangeOnlyMovesDown) {
     EXPECT_FLOAT_EQ(490, pdf.m_y);
 }
 
+// A table row goes on the page while the place above it has not passed
+// the bottom margin: rows that end exactly on the margin stay, one point
+// lower moves the last of them to a new page under the header again.
+TEST_F(LayoutTest, TableRowsThatFitExactlyStayOnThePage) {
+    auto summary = [&](float y, size_t rows) {
+        pdf.m_alarms.assign(rows, ReportAlarmSeries{"t", "opis", {qdm_alarm_t{kT0, 60, "x"}}, 60});
+        pdf.m_y = y;
+        const int pages = pdf.m_pages;
+        pdf.DrawAlarmSummary();
+        return std::make_pair(pdf.m_pages - pages, pdf.m_y);
+    };
+    Begin();
+    // Where the heading and header leave the first row, from a page that
+    // holds the table whole: 700 less the row's 10.
+    const float first_row = summary(700, 1).second + 10;
+    // The 51st row (index 50) starts exactly at the bottom margin (40).
+    const float exact = 700 - (first_row - 40 - 500);
+    const struct {
+        float y;
+        size_t rows;
+        int new_pages;
+    } cases[] = {{exact, 51, 0}, {exact - 1, 51, 1}, {exact, 52, 1}, {exact + 1, 52, 1}, {exact + 10, 52, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.y << " " << c.rows);
+        const auto [pages, y] = summary(c.y, c.rows);
+        EXPECT_EQ(c.new_pages, pages);
+        if (c.new_pages == 0) {
+            EXPECT_FLOAT_EQ(c.y - (700 - first_row) - 10 * static_cast<float>(c.rows), y);
+        }
+    }
+    ASSERT_EQ(0, pdf.SaveDocument());
+}
+
 TEST_F(LayoutTest, OddRowsCarryAGreyBand) {
     Begin("rows.pdf");
     pdf.m_y = 700;
