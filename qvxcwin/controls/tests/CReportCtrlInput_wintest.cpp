@@ -102,9 +102,11 @@ TEST_F(ReportWindow, AfterAClickTheControlRests) {
     const int shown = paints;
     f->Click(2);
     ASSERT_EQ(r->GetSelectedRows(), (std::vector<int>{2}));
-    run_for(300);
+    // The click is painted, however long the machine takes to get to it.
+    const wxLongLong bound = wxGetLocalTimeMillis() + 60000;
+    while (paints == shown && wxGetLocalTimeMillis() < bound) run_for(10);
     const int after_click = paints;
-    EXPECT_GT(after_click, shown);  // the click was painted
+    EXPECT_GT(after_click, shown);
     run_for(1000);
     EXPECT_LT(paints - after_click, 8);
 }

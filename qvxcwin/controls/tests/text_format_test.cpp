@@ -255,6 +255,20 @@ TEST(TextFormat, ByteSizes) {
         {1536, "1536 B (1,5 KiB)", "1,5 KiB"},
         {1075, "1075 B (1,0 KiB)", "1,0 KiB"},
         {1076, "1076 B (1,1 KiB)", "1,1 KiB"},
+        // The tenths round half up, and ten tenths carry into the whole.
+        {1996, "1996 B (1,9 KiB)", "1,9 KiB"},
+        {1997, "1997 B (2,0 KiB)", "2,0 KiB"},
+        {2047, "2047 B (2,0 KiB)", "2,0 KiB"},
+        {1101004, "1101004 B (1,0 MiB)", "1,0 MiB"},
+        {1101005, "1101005 B (1,1 MiB)", "1,1 MiB"},
+        {2044723, "2044723 B (1,9 MiB)", "1,9 MiB"},
+        {2044724, "2044724 B (2,0 MiB)", "2,0 MiB"},
+        // Gigabytes count whole kilobytes rounded half up first: 511 bytes
+        // over stay below the edge, 512 reach it.
+        {1127428607, "1127428607 B (1,0 GiB)", "1,0 GiB"},
+        {1127428608, "1127428608 B (1,1 GiB)", "1,1 GiB"},
+        {2093796863, "2093796863 B (1,9 GiB)", "1,9 GiB"},
+        {2093796864, "2093796864 B (2,0 GiB)", "2,0 GiB"},
         {1048575, "1048575 B (1024,0 KiB)", "1024,0 KiB"},
         {1048576, "1048576 B (1,0 MiB)", "1,0 MiB"},
         {1073741823, "1073741823 B (1024,0 MiB)", "1024,0 MiB"},

@@ -8,6 +8,7 @@
 #include "qvxcwin/app/CDialogPassword.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/devices/recorders/CDialogTQ212Service.h"
 #include "qvxcwin/devices/recorders/CDialogTQ212Settings.h"
@@ -56,6 +57,7 @@ constexpr uint32_t k_with_data = StateBits({k_tq212_stopped, k_tq212_logging, k_
 
 // Every command but "Status" needs the link.
 constexpr CommandRule k_rules[] = {
+    {.offset = D::kForm, .offline = true, .run = Call<&D::OpenForm>},
     {.offset = D::kReadLog, .states = k_with_data, .enabled = Call<&D::HasLogData>, .run = Call<&D::ReadLog>},
     {.offset = D::kSaveLog, .states = k_with_data, .enabled = Call<&D::HasLogData>, .run = Call<&D::SaveLog>},
     {.offset = D::kReadLogAfterPowerLoss, .states = k_with_data, .enabled = Call<&D::HasLogData>,
@@ -128,7 +130,15 @@ bool CDeviceTQ212::IsMemoryErased() {
 bool CDeviceTQ212::HasLogData() {
     const int state = GetState();
     const bool with_data = state == k_tq212_stopped || state == k_tq212_logging || state == k_tq212_auto_stopped;
-    return with_data && m_live.HasData();
+    // Any entry counts here, not only a log with series beside its header.
+    return with_data && m_live.Log().IsOpen() && qdb_dir_count(&m_live.Log()) > 0;
+}
+
+bool CDeviceTQ212::OpenForm() {
+    wxDocTemplate *doc_template = FindDocTemplate("CViewTQ212Data");
+    if (doc_template == nullptr) return false;
+    OpenView(k_base + kForm, doc_template, false);
+    return true;
 }
 
 bool CDeviceTQ212::IsWindowPresent(uint32_t window, int) {

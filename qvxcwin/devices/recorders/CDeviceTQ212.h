@@ -75,6 +75,9 @@ public:
     bool ClearName();
     bool SetPassword();
     bool ServiceReset();
+    // The status form window: the command has no menu row, yet is served
+    // with or without the link.
+    bool OpenForm();
     // "Serwis - Dane konfiguracyjne" and "Serwis - Dane kalibracyjne": the
     // block read, edited and written back.
     bool Config();

@@ -36,9 +36,11 @@ namespace {
 
 const wxColour kRedPixel(255, 0, 0), kBluePixel(0, 0, 255), kGreenPixel(0, 216, 0);
 
-// Runs events until the condition holds (false after 5 s without it).
+// Runs events until the condition holds; false when it never does (the
+// bound only keeps a broken build from hanging, so it allows a loaded
+// machine).
 bool WaitFor(const std::function<bool()> &done) {
-    const wxLongLong until = wxGetLocalTimeMillis() + 5000;
+    const wxLongLong until = wxGetLocalTimeMillis() + 60000;
     while (!done()) {
         if (wxGetLocalTimeMillis() > until) return false;
         wxTheApp->Yield(true);

@@ -119,6 +119,24 @@ TEST_F(HistogramTest, AnIntervalCountsWhileItIsBelowTwiceTheShortest) {
 // Bins are half-open: a value at a bin's lower edge belongs to it, a value
 // at its upper edge to the next; below the lower value or at the upper one
 // nothing counts.
+// The records are read 1024 at a time: the time since the record before
+// carries across the chunks' edges, the first record of the second chunk
+// included (90 s there, 60 s everywhere else).
+TEST_F(HistogramTest, IntervalsCarryAcrossTheChunksOfALongSeries) {
+    const uint32_t t0 = Local(2024, 1, 2, 10);
+    for (uint32_t odd : {1024u, 1023u, 2048u}) {
+        SCOPED_TRACE(odd);
+        log = MemoryLog();
+        std::vector<std::pair<uint32_t, uint32_t>> records;
+        for (uint32_t i = 0; i < 2100; i++) records.push_back({t0 + 60 * i + (i >= odd ? 30 : 0), i < 1500 ? 205u : 215u});
+        AddRecords(*log, "t", kX31, records);
+        // The first record adds g (its predecessor is the series' last).
+        const uint32_t low = 60 + 1499 * 60 + (odd < 1500 ? 30 : 0);
+        const uint32_t high = 600 * 60 + (odd >= 1500 ? 30 : 0);
+        EXPECT_EQ((Amounts{low, high}), Bin("t", 200, 220, 10));
+    }
+}
+
 TEST_F(HistogramTest, AValueAtABinEdgeBelongsToTheBinAbove) {
     Every60("t", {199, 200, 209, 210, 229, 230, 231});
     EXPECT_EQ((Amounts{120, 60, 60}), Bin("t", 200, 230, 10));

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/err.h"
 #include "common/qdb/tests/qdb_test_util.h"
@@ -78,6 +80,40 @@ TEST(ExportLogRange, KeepsRecordsAndEpisodesInTheRangeAndEveryTextAndHistogramWh
     EXPECT_EQ(500u, h.m_header.start);
     // The descriptors travel with the records.
     EXPECT_STREQ(set->FindEntry(QDM_RECORDS, "t")->text, out->FindEntry(QDM_RECORDS, "t")->text);
+}
+
+// Whether a series has a record in the range is read 1024 records at a
+// time: a series whose only records in range lie past the first of those
+// chunks, or start exactly at the second, is kept with just those
+// records; one whose records all lie before the range is left out.
+TEST(ExportLogRange, SeriesLongerThanAChunkAreJudgedByEveryRecord) {
+    constexpr uint32_t k = 1024;
+    auto set = MemoryLog();
+    std::vector<std::pair<uint32_t, uint32_t>> records;
+    for (uint32_t i = 0; i < 2 * k + 10; i++) records.emplace_back(1000 + i, i & 0x7fff);
+    AddRecords(*set, "long", kX31, records);
+    records.resize(k);
+    AddRecords(*set, "early", kX31, records);
+    const struct {
+        int64_t from, to;
+        uint32_t first, last;  // the indexes of "long" kept
+    } cases[] = {
+        {1000 + k, 1000 + k, k, k},
+        {1000 + k + 5, 1000 + 2 * k + 1, k + 5, 2 * k + 1},
+        {1000 + 2 * k + 9, -1, 2 * k + 9, 2 * k + 9},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from);
+        auto out = MemoryLog();
+        ExportLogRange(*set, *out, c.from, c.to);
+        EXPECT_EQ(nullptr, out->FindEntry(QDM_RECORDS, "early"));
+        const std::vector<qdm_cell_t> kept = Records(*out, "long");
+        ASSERT_EQ(c.last - c.first + 1, kept.size());
+        for (uint32_t i = c.first; i <= c.last; i++) {
+            ASSERT_EQ(1000 + i, kept[i - c.first].time);
+            ASSERT_EQ(i & 0x7fff, kept[i - c.first].value);
+        }
+    }
 }
 
 TEST(ExportLogRange, EverythingKeepsRecordsStampedBefore1970) {

@@ -1,10 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "common/qdb/tests/qdb_test_util.h"
 #include "qvxcwin/logdata/LogDataFileInfo.h"
 #include "qvxcwin/logdata/tests/logdata_test_util.h"
 
 namespace {
+
+// The series are read 1024 records at a time: a record earlier than the
+// one before it is out of order also when the two lie in different chunks,
+// and every record above the descriptor's maximum counts, in any chunk.
+TEST(FileInfo, AnomaliesAreCountedAcrossChunks) {
+    const struct {
+        uint32_t back;  // the record moved back in time
+        std::vector<uint32_t> high;  // the records above the maximum (5500)
+        uint64_t out_of_order, out_of_range;
+    } cases[] = {
+        {1024, {1023, 1024}, 1, 2},
+        {1023, {0, 2047, 2048, 2099}, 1, 4},
+        {2048, {}, 1, 0},
+        {0, {1100}, 0, 1},  // the first record has none before it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.back);
+        auto log = MemoryLog();
+        std::vector<std::pair<uint32_t, uint32_t>> records;
+        for (uint32_t i = 0; i < 2100; i++) records.emplace_back(10000 + 10 * i, 215);
+        records[c.back].first -= 15;
+        for (uint32_t i : c.high) records[i].second = 5600;
+        AddRecords(*log, "t", kX31, records);
+        const LogDataAnomalies found = CountLogDataAnomalies(*log);
+        EXPECT_EQ(c.out_of_order, found.out_of_order);
+        EXPECT_EQ(c.out_of_range, found.out_of_range);
+    }
+}
 
 TEST(FileInfo, SizesAreTenthsOfAKilobyteCutOffWithAFixedPoint) {
     EXPECT_EQ("1.5 kB", FileSizeText(1536));

@@ -28,6 +28,48 @@ TEST(ReportPrintLayout, ColumnsRowsAndPagesDown) {
     EXPECT_EQ((std::pair<size_t, size_t>{65, 130}), l.RowsOf(2, 130));
 }
 
+// What fits exactly stays on the page; one unit more moves on: the rows
+// of a page height that leaves no remainder, the rows of the last page,
+// and a column whose right edge meets the page's.
+TEST(ReportPrintLayout, ExactFitsStayAndOneUnitMoreMovesOn) {
+    // (29400 - 2000 - 800 - 600) / 400 is exactly 65.
+    const struct {
+        int page_height;
+        int rows_per_page;
+    } heights[] = {{29400, 65}, {29399, 64}, {29799, 65}, {29800, 66}};
+    for (const auto &c : heights) {
+        ReportPrintInput in = A4({3000, 1000}, 10);
+        in.page_height = c.page_height;
+        EXPECT_EQ(c.rows_per_page, PlanReportPrint(in).rows_per_page) << c.page_height;
+    }
+    const struct {
+        size_t rows, pages_down;
+        std::pair<size_t, size_t> last_page_rows;
+    } rows[] = {{65, 1, {0, 65}}, {66, 2, {65, 66}}, {130, 2, {65, 130}}, {131, 3, {130, 131}}};
+    for (const auto &c : rows) {
+        ReportPrintInput in = A4({3000, 1000}, c.rows);
+        in.page_height = 29400;
+        ReportPrintLayout l = PlanReportPrint(in);
+        EXPECT_EQ(c.pages_down, l.pages_down) << c.rows;
+        EXPECT_EQ(c.last_page_rows, l.RowsOf(l.pages_down, c.rows)) << c.rows;
+    }
+    // x1 = 1000 + 3750; column 2 ends at x1 + 5 x 4000 / 4 + w2, against
+    // the room of 21000 - 2 x 1000: 9250 wide meets it.
+    const struct {
+        int width;
+        size_t groups;
+    } columns[] = {{9250, 1}, {9251, 2}};
+    for (const auto &c : columns) {
+        ReportPrintLayout l = PlanReportPrint(A4({3000, 4000, c.width}, 10));
+        ASSERT_EQ(c.groups, l.groups.size()) << c.width;
+        EXPECT_EQ(c.groups, l.last_page);
+        if (c.groups == 2) {
+            EXPECT_EQ((std::pair<size_t, size_t>{2, 3}), l.groups[1]);
+            EXPECT_EQ(l.x[1], l.ColumnX(1, 2));
+        }
+    }
+}
+
 TEST(ReportPrintLayout, EveryTitleLineAfterTheFirstTakesRowsAway) {
     // Three lines reserve 2 x (3h)/2 more: (27700 - 1200 - 800 - 600) / 400.
     ReportPrintLayout l = PlanReportPrint(A4({3000, 1000}, 10, "one\ntwo\nthree"));

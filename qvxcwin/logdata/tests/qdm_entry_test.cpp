@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "common/err.h"
 #include "qvxcwin/logdata/qdm.h"
@@ -189,6 +191,49 @@ TEST(QdmEntry, CopyByTimeRange) {
     EXPECT_EQ(2u, Alarms(*dst, "2/a").size());
     EXPECT_EQ(ERR_INVALID_PARAMETER, qdm_copy_alarms(dst.get(), src.get(), src->FindEntry(QDM_RECORDS, "t"), -1, -1));
     EXPECT_EQ(ERR_INVALID_PARAMETER, qdm_copy_records(dst.get(), src.get(), src->FindEntry(QDM_ALARMS, "a"), -1, -1));
+}
+
+// A range copy reads its source a chunk of 8192 elements at a time: ranges
+// that end, start or straddle a chunk's edge, and the short last chunk,
+// keep every element in the range and no other.
+TEST(QdmEntry, CopyByTimeRangeAcrossChunks) {
+    constexpr uint32_t k = 8192;
+    constexpr uint32_t n = 3 * k + 5;
+    auto time_of = [](uint32_t i) { return 100 + 2 * i; };
+    auto src = MemoryLog();
+    std::vector<std::pair<uint32_t, uint32_t>> records;
+    for (uint32_t i = 0; i < n; i++) records.emplace_back(time_of(i), i & 0x7fff);
+    AddRecords(*src, "t", kX31, records);
+    for (uint32_t i : {0u, k - 1, k, 2 * k, n - 1}) AddAlarm(*src, "a", time_of(i), 1, "x");
+    const struct {
+        int64_t from, to;
+        uint32_t first, last;  // the indexes kept, inclusive
+    } cases[] = {
+        {-1, -1, 0, n - 1},
+        {time_of(k - 1), time_of(k), k - 1, k},
+        {time_of(k) - 1, time_of(k) + 1, k, k},
+        {time_of(5), time_of(2 * k + 3), 5, 2 * k + 3},
+        {time_of(k - 1), time_of(k - 1), k - 1, k - 1},
+        {time_of(3 * k), -1, 3 * k, n - 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
+        auto dst = MemoryLog();
+        ASSERT_EQ(0, qdm_copy_records(dst.get(), src.get(), src->FindEntry(QDM_RECORDS, "t"), c.from, c.to));
+        const std::vector<qdm_cell_t> kept = Records(*dst, "t");
+        ASSERT_EQ(c.last - c.first + 1, kept.size());
+        for (uint32_t i = c.first; i <= c.last; i++) {
+            ASSERT_EQ(time_of(i), kept[i - c.first].time) << i;
+            ASSERT_EQ(i & 0x7fff, kept[i - c.first].value) << i;
+        }
+        ASSERT_EQ(0, qdm_copy_alarms(dst.get(), src.get(), src->FindEntry(QDM_ALARMS, "a"), c.from, c.to));
+        std::vector<uint32_t> starts;
+        for (const qdm_alarm_t &a : Alarms(*dst, "a")) starts.push_back(a.start);
+        std::vector<uint32_t> expected;
+        for (uint32_t i : {0u, k - 1, k, 2 * k, n - 1})
+            if (i >= c.first && i <= c.last) expected.push_back(time_of(i));
+        EXPECT_EQ(expected, starts);
+    }
 }
 
 TEST(QdmEntry, FirstAndLastTimes) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <algorithm>
 #include <sstream>
@@ -209,6 +210,35 @@ TEST_F(PdfTest, ABudgetSpentDuringTheGraphsLeavesOutTheTables) {
 }
 
 // A measurements table cut by the budget says which times it shows.
+// The measurement table reads each series 4096 samples at a time: a series
+// longer than that shows every sample once, in order, with its own value,
+// also at the chunks' edge.
+TEST_F(PdfTest, MeasurementsOfASeriesLongerThanAChunk) {
+    constexpr uint32_t kCount = 4200;
+    std::vector<std::pair<uint32_t, uint32_t>> many;
+    for (uint32_t i = 1; i <= kCount; i++) many.push_back({kT0 + 600 + i, 100 + 10 * (i % 90)});
+    AddRecords(*log, "t", kX31, many);
+    Set("time_span", "1");
+    ASSERT_EQ(0, cfg_node_set_uint(GetSheetNode(sheet.get()), "time_from", kT0));
+    ASSERT_EQ(0, cfg_node_set_uint(GetSheetNode(sheet.get()), "time_to", kT0 + 7200));
+    Set("alarms_enable", "0");
+    const std::string pdf = folder / "long.pdf";
+    ASSERT_EQ(0, Write(pdf));
+    std::vector<std::string> rows;
+    for (const std::string &line : TextLinesOf(PdfText(pdf)))
+        if (line.rfind("2024-03-05 1", 0) == 0 && line.find("\xc2\xb0" "C") != std::string::npos) rows.push_back(line);
+    auto row = [](uint32_t seconds, uint32_t value) {
+        char text[64];
+        snprintf(text, sizeof text, "2024-03-05 %02u:%02u:%02u %u,%u\xc2\xb0" "C", 10 + seconds / 3600, seconds / 60 % 60,
+                 seconds % 60, value / 10, value % 10);
+        return std::string(text);
+    };
+    ASSERT_EQ(kCount + 2, rows.size());
+    EXPECT_EQ(row(0, 200), rows[0]);
+    EXPECT_EQ(row(600, 300), rows[1]);
+    for (uint32_t i = 1; i <= kCount; i++) ASSERT_EQ(row(600 + i, 100 + 10 * (i % 90)), rows[i + 1]) << i;
+}
+
 TEST_F(PdfTest, ABudgetSpentDuringTheMeasurementsSaysWhereTheTableStopped) {
     std::vector<std::pair<uint32_t, uint32_t>> many;
     for (uint32_t i = 1; i <= 1000; i++) many.push_back({kT0 + 600 + i, 250 + i % 50});
@@ -463,6 +493,39 @@ TEST_F(LayoutTest, AGraphOutsideTheRangeOnlyMovesDown) {
     pdf.DrawGraphs();
     EXPECT_TRUE(renderer.calls.empty());
     EXPECT_FLOAT_EQ(490, pdf.m_y);
+}
+
+// A table row goes on the page while the place above it has not passed
+// the bottom margin: rows that end exactly on the margin stay, one point
+// lower moves the last of them to a new page under the header again.
+TEST_F(LayoutTest, TableRowsThatFitExactlyStayOnThePage) {
+    auto summary = [&](float y, size_t rows) {
+        pdf.m_alarms.assign(rows, ReportAlarmSeries{"t", "opis", {qdm_alarm_t{kT0, 60, "x"}}, 60});
+        pdf.m_y = y;
+        const int pages = pdf.m_pages;
+        pdf.DrawAlarmSummary();
+        return std::make_pair(pdf.m_pages - pages, pdf.m_y);
+    };
+    Begin();
+    // Where the heading and header leave the first row, from a page that
+    // holds the table whole: 700 less the row's 10.
+    const float first_row = summary(700, 1).second + 10;
+    // The 51st row (index 50) starts exactly at the bottom margin (40).
+    const float exact = 700 - (first_row - 40 - 500);
+    const struct {
+        float y;
+        size_t rows;
+        int new_pages;
+    } cases[] = {{exact, 51, 0}, {exact - 1, 51, 1}, {exact, 52, 1}, {exact + 1, 52, 1}, {exact + 10, 52, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.y << " " << c.rows);
+        const auto [pages, y] = summary(c.y, c.rows);
+        EXPECT_EQ(c.new_pages, pages);
+        if (c.new_pages == 0) {
+            EXPECT_FLOAT_EQ(c.y - (700 - first_row) - 10 * static_cast<float>(c.rows), y);
+        }
+    }
+    ASSERT_EQ(0, pdf.SaveDocument());
 }
 
 TEST_F(LayoutTest, OddRowsCarryAGreyBand) {

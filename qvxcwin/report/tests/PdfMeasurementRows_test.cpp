@@ -61,4 +61,11 @@ TEST(MeasurementRows, ColumnGroupsFitThePageWidth) {
     EXPECT_EQ((std::vector<ColumnGroup>{{0, 1}, {1, 1}, {2, 2}}),
               MeasurementColumnGroups(40, 555, 105, {500, 420, 100, 100}));
     EXPECT_TRUE(MeasurementColumnGroups(40, 555, 105, {}).empty());
+    // A column whose right edge meets the page's stays; one unit more moves on.
+    EXPECT_EQ((std::vector<ColumnGroup>{{0, 7}}), MeasurementColumnGroups(40, 555, 105, {60, 60, 60, 60, 60, 60, 50}));
+    EXPECT_EQ((std::vector<ColumnGroup>{{0, 6}, {6, 1}}),
+              MeasurementColumnGroups(40, 555, 105, {60, 60, 60, 60, 60, 60, 51}));
+    EXPECT_EQ((std::vector<ColumnGroup>{{0, 1}, {1, 2}}), MeasurementColumnGroups(40, 555, 105, {410, 300, 110}));
+    EXPECT_EQ((std::vector<ColumnGroup>{{0, 1}, {1, 1}, {2, 1}}),
+              MeasurementColumnGroups(40, 555, 105, {410, 300, 111}));
 }

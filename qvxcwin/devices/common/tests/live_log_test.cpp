@@ -29,6 +29,7 @@ public:
         calls++;
         while (!release && !RequestWorkers::CancelRequested(request))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!release) cancelled++;
         if (!release || !ok) return false;
         *static_cast<int32_t *>(request->answer) = value;
         return true;
@@ -36,6 +37,7 @@ public:
     std::atomic<bool> release{false};
     std::atomic<bool> ok{true};
     std::atomic<int> calls{0};
+    std::atomic<int> cancelled{0};  // requests that ended by their cancel
     int32_t value = 0;
 };
 
@@ -131,9 +133,21 @@ TEST(LiveLog, ADeviceThatGoesCancelsItsFetch) {
     auto live = std::make_unique<LiveLog>(device->Workers());
     ASSERT_TRUE(live->Start(*device, "dev_3", std::make_shared<NumberReadout>()));
     ASSERT_TRUE(Eventually([&] { return device->calls == 1; }));
-    const auto start = std::chrono::steady_clock::now();
+    // The request would wait for ever: only its cancel ends it. Should the
+    // fetch be waited for instead, the release at the bound ends the wait
+    // and the request is not counted as cancelled.
+    SlowDevice *slow = device.get();
+    std::atomic<bool> gone{false};
+    std::thread bound([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!gone && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        slow->release = true;
+    });
     live.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    gone = true;
+    bound.join();
+    EXPECT_EQ(1, device->cancelled.load());
     EXPECT_EQ(0u, device->Workers().Count());
     device.reset();
     EXPECT_EQ(0, RequestWorkers::Live());

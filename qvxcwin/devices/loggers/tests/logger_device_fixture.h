@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "qvxcwin/app/CApp.h"
@@ -35,6 +36,15 @@ protected:
         qvxc_device_lock(&context);
         context.link_state = state;
         qvxc_device_unlock(&context);
+    }
+
+    // Whether each command from base+1 to base+last is enabled, as '1' or
+    // '0' in order: one text that a table of states can state whole.
+    static std::string Enabled(Device &device, int32_t base, int32_t last) {
+        std::string enabled;
+        for (int32_t offset = 1; offset <= last; offset++)
+            enabled += device.IsCommandEnabled(base + offset) ? '1' : '0';
+        return enabled;
     }
 
     // A command that would lose kept data: No sends nothing, and a Yes

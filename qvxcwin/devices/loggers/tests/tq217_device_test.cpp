@@ -102,37 +102,45 @@ using D = CDeviceTQ217;
 
 TEST_F(Tq217Device, MemoryStatesAndTheCommandsOfferedInThem) {
     TestDevice device(&context);
+    // Commands 1 to 13: status, (none), (none), history, save, name, clock,
+    // measuring period, start, stop, erase, erase name, emergency read-out.
     const struct {
         Fields fields;
         int state;
         bool active;
+        const char *enabled;
     } cases[] = {
-        {{1, 1, 0, 0, 5}, 3, true},   // logging with samples
-        {{1, 1, 0, 0, 0}, 5, true},   // logging, the start delay runs
-        {{0, 0, 1, 1, 5}, 1, false},  // no sample rate: nothing set up
-        {{0, 1, 1, 1, 0}, 4, true},   // waiting for the key
-        {{0, 1, 1, 0, 5}, 2, false},  // by key, not pending
-        {{0, 1, 0, 1, 5}, 1, false},  // pending without the key
-        {{0, 1, 0, 0, 5}, 2, false},
-        {{0, 1, 0, 0, 0}, 1, false},
+        {{1, 1, 0, 0, 5}, 3, true, "1001111101111"},   // logging with samples
+        {{1, 1, 0, 0, 0}, 5, true, "1000011101111"},   // logging, the start delay runs
+        {{0, 0, 1, 1, 5}, 1, false, "1000011110111"},  // no sample rate: nothing set up
+        {{0, 1, 1, 1, 0}, 4, true, "1000011101111"},   // waiting for the key
+        {{0, 1, 1, 0, 5}, 2, false, "1001111110111"},  // by key, not pending
+        {{0, 1, 0, 1, 5}, 1, false, "1000011110111"},  // pending without the key
+        {{0, 1, 0, 0, 5}, 2, false, "1001111110111"},
+        {{0, 1, 0, 0, 0}, 1, false, "1000011110111"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.state);
         Set(c.fields);
         EXPECT_EQ(c.state, device.GetMemoryState());
         EXPECT_EQ(c.active, device.IsMissionActive());
-        const bool data = c.state == 2 || c.state == 3;
-        EXPECT_EQ(data, device.IsCommandEnabled(Id(D::kReadLog)));
-        EXPECT_EQ(data, device.IsCommandEnabled(Id(D::kSaveLog)));
-        EXPECT_EQ(c.state >= 3, device.IsCommandEnabled(Id(D::kStopMission)));
-        for (int offset : {D::kName, D::kSetClock, D::kEraseMemory, D::kEraseName})
-            EXPECT_TRUE(device.IsCommandEnabled(Id(offset))) << offset;
-        EXPECT_TRUE(device.IsCommandEnabled(Id(D::kStatus)));
+        EXPECT_EQ(c.enabled, Enabled(device, 21700, 13));
+        // Firmware 1.5 and older has no measuring period; 1.6 has.
+        Set(c.fields, 1, 1, 5);
+        std::string old = c.enabled;
+        old[7] = '0';
+        EXPECT_EQ(old, Enabled(device, 21700, 13));
+        Set(c.fields, 1, 1, 6);
+        EXPECT_EQ(c.enabled, Enabled(device, 21700, 13));
+        // Without the link only the Status window, whatever the memory holds.
+        Link(3);
+        EXPECT_EQ("1000000000000", Enabled(device, 21700, 13));
+        Link(0);
+        // Outside the block: the base's rule.
+        EXPECT_FALSE(device.IsCommandEnabled(Id(14)));
+        EXPECT_TRUE(device.IsCommandEnabled(100));
     }
-    // Without the link only the Status window.
     Link(3);
-    EXPECT_TRUE(device.IsCommandEnabled(Id(D::kStatus)));
-    EXPECT_FALSE(device.IsCommandEnabled(Id(D::kEraseMemory)));
     EXPECT_EQ(0, device.GetVariant());
 }
 

@@ -66,7 +66,12 @@ TEST_F(Tq224Device, CommandsFollowTheMemoryState) {
     const struct {
         int state;
         bool idle, data, stop, erase;
-    } cases[] = {{1, true, false, false, false}, {2, true, true, false, true}, {3, false, true, true, false}};
+        // Commands 1 to 13: status, information, thresholds, history, save,
+        // name, clock, settings, start, stop, erase, erase name, descriptions.
+        const char *enabled;
+    } cases[] = {{1, true, false, false, false, "1110011110011"},
+                 {2, true, true, false, true, "1111111110111"},
+                 {3, false, true, true, false, "1101100001000"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.state);
         Set(Tq224Record(c.state, k_now));
@@ -78,6 +83,12 @@ TEST_F(Tq224Device, CommandsFollowTheMemoryState) {
         EXPECT_EQ(c.erase, device.IsCommandEnabled(Id(D::kEraseMemory)));
         EXPECT_TRUE(device.IsCommandEnabled(Id(D::kInfo)));
         EXPECT_TRUE(device.IsCommandEnabled(Id(D::kStatus)));
+        EXPECT_EQ(c.enabled, Enabled(device, 22400, 13));
+        Link(3);
+        EXPECT_EQ("1000000000000", Enabled(device, 22400, 13));
+        Link(0);
+        EXPECT_FALSE(device.IsCommandEnabled(Id(14)));
+        EXPECT_TRUE(device.IsCommandEnabled(100));
     }
     // A pending mission keeps the data: state 2, and the erase asks as for
     // a running one.

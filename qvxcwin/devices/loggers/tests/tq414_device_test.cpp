@@ -77,7 +77,12 @@ TEST_F(Tq414Device, CommandsFollowTheMemoryState) {
     const struct {
         int state;
         bool start, data, stop;
-    } cases[] = {{1, true, false, false}, {2, true, true, false}, {3, false, true, true}};
+        // Commands 1 to 12: status, (none), thresholds, history, save, name,
+        // clock, (none), start, stop, erase, erase name.
+        const char *enabled;
+    } cases[] = {{1, true, false, false, "101001101011"},
+                 {2, true, true, false, "101111101011"},
+                 {3, false, true, true, "101111100111"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.state);
         Set(record(c.state, k_now));
@@ -88,6 +93,12 @@ TEST_F(Tq414Device, CommandsFollowTheMemoryState) {
         // Thresholds, name, clock and both erasures whatever the memory holds.
         for (int offset : {D::kAlarms, D::kName, D::kSetClock, D::kEraseMemory, D::kEraseName, D::kStatus})
             EXPECT_TRUE(device.IsCommandEnabled(Id(offset))) << offset;
+        EXPECT_EQ(c.enabled, Enabled(device, 41400, 12));
+        Link(3);
+        EXPECT_EQ("100000000000", Enabled(device, 41400, 12));
+        Link(0);
+        EXPECT_FALSE(device.IsCommandEnabled(Id(13)));
+        EXPECT_TRUE(device.IsCommandEnabled(100));
     }
     // A pending mission keeps the memory's data: state 2.
     Tq414Status pending = record(1, k_now);

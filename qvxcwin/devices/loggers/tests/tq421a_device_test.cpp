@@ -76,7 +76,12 @@ TEST_F(Tq421aDevice, CommandsFollowTheMemoryStateAndTheLink) {
     const struct {
         int state;
         bool idle, data, stop;
-    } cases[] = {{1, true, false, false}, {2, true, true, false}, {3, false, true, true}};
+        // Commands 1 to 12: status, thresholds, (none), history, save, name,
+        // clock, settings, start, stop, erase, erase name.
+        const char *enabled;
+    } cases[] = {{1, true, false, false, "110001111011"},
+                 {2, true, true, false, "110111111011"},
+                 {3, false, true, true, "100111000111"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.state);
         Set(Tq421aRecord(c.state, k_now));
@@ -87,6 +92,12 @@ TEST_F(Tq421aDevice, CommandsFollowTheMemoryStateAndTheLink) {
         EXPECT_EQ(c.stop, device.IsCommandEnabled(Id(D::kStopMission)));
         for (int offset : {D::kStatus, D::kName, D::kEraseMemory, D::kEraseName})
             EXPECT_TRUE(device.IsCommandEnabled(Id(offset))) << offset;
+        EXPECT_EQ(c.enabled, Enabled(device, 42100, 12));
+        Link(3);
+        EXPECT_EQ("100000000000", Enabled(device, 42100, 12));
+        Link(0);
+        EXPECT_FALSE(device.IsCommandEnabled(Id(13)));
+        EXPECT_TRUE(device.IsCommandEnabled(100));
     }
     // Without the link only the Status window.
     Link(3);

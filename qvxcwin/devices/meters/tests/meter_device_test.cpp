@@ -974,3 +974,88 @@ TEST_F(Tq251v2Meter, DisplayAndBluetoothRequestsOfTheTq251v2) {
     EXPECT_TRUE(SettingsSeams::Get().shown.empty());
     EXPECT_EQ(1u, meter.sent.size());
 }
+
+// Every meter in every state of its link and panel: the link down (3), the
+// panel charging, or a mode change sent and not yet reported leave only
+// "Status"; ids outside the block are the base's. The TQ-251's probe commands follow
+// its probe.
+TEST(MeterCommands, EveryModelInEveryLinkAndPanelState) {
+    struct Model {
+        const char *kind;
+        const MeterModel *model;
+        int32_t base;
+        std::vector<int> all;  // link up, panel idle, nothing pending
+        tq241_panel_mode_t *(*mode)(void *status);
+    };
+    const Model models[] = {
+        // A record of zeros is an old firmware: the power-off settings (14)
+        // instead of the panel settings (9).
+        {"TQ231", &k_tq231_meter, 23100, {1, 2, 3, 4, 5, 6, 7, 11, 12, 14, 15, 16},
+         [](void *p) { return &static_cast<tq231_status_t *>(p)->panel_mode; }},
+        {"TQ241", &k_tq241_meter, 24100, {1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 14, 15, 16},
+         [](void *p) { return &static_cast<tq241_status_t *>(p)->panel_mode; }},
+        {"TQ251", &k_tq251_meter, 25100, {1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 15, 16},
+         [](void *p) { return &static_cast<tq251_status_t *>(p)->panel_mode; }},
+        {"TQ246", &k_tq246_meter, 24600, {1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 15, 16, 17, 18},
+         [](void *p) { return &static_cast<tq246_status_t *>(p)->panel_mode; }},
+        {"TQ251v2", &k_tq251v2_meter, 25150, {1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 15, 16},
+         [](void *p) { return &static_cast<tq251v2_status_t *>(p)->panel_mode; }},
+    };
+    enum class State { kUp, kNoLink, kTimeOut, kCharging, kPending };
+    const struct {
+        State state;
+        const char *name;
+    } states[] = {{State::kUp, "link up"},
+                  {State::kNoLink, "no link"},
+                  {State::kTimeOut, "no answer"},
+                  {State::kCharging, "charging"},
+                  {State::kPending, "mode change pending"}};
+    for (const Model &m : models) {
+        for (const auto &s : states) {
+            SCOPED_TRACE(std::string(m.kind) + ": " + s.name);
+            ManualClock clock{k_now * 1000};
+            qvxc_device_t context;
+            memset(&context, 0, sizeof context);
+            ASSERT_EQ(0, qvxc_device_open(&context, 1, "miernik", m.kind, "1"));
+            {
+                RecordingMeter meter(&context, *m.model);
+                qvxc_device_lock(&context);
+                context.link_state = s.state == State::kNoLink ? 3 : s.state == State::kTimeOut ? 9 : 0;
+                *m.mode(context.status) = {static_cast<uint8_t>(s.state == State::kCharging), 5};
+                qvxc_device_unlock(&context);
+                if (s.state == State::kPending) {
+                    ASSERT_TRUE(meter.SetPanelMode(true));
+                }
+                std::vector<int> enabled;
+                for (int offset = 1; offset <= 25; ++offset)
+                    if (meter.IsCommandEnabled(m.base + offset)) enabled.push_back(offset);
+                EXPECT_EQ(s.state == State::kUp ? m.all : std::vector<int>{1}, enabled);
+                EXPECT_TRUE(meter.IsCommandEnabled(100));
+                EXPECT_FALSE(meter.IsCommandEnabled(m.base));
+            }
+            qvxc_device_close(&context);
+        }
+    }
+}
+
+TEST_F(Tq251Meter, ProbeCommandsNeedAConnectedValidProbe) {
+    RecordingMeter meter(&context, k_tq251_meter);
+    const struct {
+        bool connected, valid;
+        bool offered;
+    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.connected << c.valid);
+        Edit([&](tq251_status_t &s) {
+            s.body.flags.probe_connected = c.connected;
+            s.body.probe.present = c.valid;
+        });
+        std::vector<int> expected{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 15, 16};
+        if (c.offered) expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16};
+        EXPECT_EQ(expected, Enabled(meter, 25100));
+        // Charging holds them as it holds the rest.
+        Edit([](tq251_status_t &s) { s.panel_mode.on = 1; });
+        EXPECT_EQ((std::vector<int>{1}), Enabled(meter, 25100));
+        Edit([](tq251_status_t &s) { s.panel_mode.on = 0; });
+    }
+}

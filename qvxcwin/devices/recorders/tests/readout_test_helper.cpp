@@ -1,5 +1,9 @@
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 
+#include <memory>
+
+#include "common/tests/test_wait.h"
+
 std::vector<qdm_cell_t> LogRecords(CLogData &log, const std::string &name) {
     std::vector<qdm_cell_t> cells;
     if (qdb_entry_t *e = log.FindEntry(QDM_RECORDS, name.c_str())) log.ReadRecords(e, &cells);
@@ -46,4 +50,31 @@ std::vector<std::string> LogDirectory(CLogData &log) {
     while (qdb_entry_t *e = log.GetNextEntry(&position))
         out.push_back(std::to_string(e->type) + " " + e->name + " " + e->text + " " + std::to_string(e->count));
     return out;
+}
+
+namespace {
+
+class FixedReadout : public LogReadout {
+public:
+    explicit FixedReadout(bool with_series) : m_withSeries(with_series) {}
+    std::string DocumentName() const override { return "odczyt"; }
+    std::string FileName() const override { return "odczyt.qdm"; }
+    DeviceRequest Request(bool) override { return DeviceRequest{}; }
+    bool NeedsRequest() const override { return false; }
+    void WriteRecords(CLogData &log) override {
+        if (!m_withSeries) return;
+        qdb_entry_t *cache = nullptr;
+        log.AppendRecord(&cache, "t", "x3.1|C|888.8|6|4|f830|157c|7fff|7", qdm_cell_t{1000, 215});
+    }
+    void WriteHeader(CLogData &log) override { log.WriteText("type", "%s", "QELTRO"); }
+
+private:
+    bool m_withSeries;
+};
+
+}  // namespace
+
+bool FillLiveLog(LiveLog &live, CDeviceGeneric &device, bool with_series) {
+    if (!live.Start(device, "odczyt", std::make_shared<FixedReadout>(with_series))) return false;
+    return eventually([&] { return live.TakeFinished(); });
 }

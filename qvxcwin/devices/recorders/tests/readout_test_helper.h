@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/logdata/CLogData.h"
 
 struct LogEpisode {
@@ -23,3 +24,9 @@ std::string LogDescriptor(CLogData &log, const std::string &name);
 std::map<std::string, std::string> LogTexts(CLogData &log);
 // Every entry as "type name text count", in directory order.
 std::vector<std::string> LogDirectory(CLogData &log);
+
+// Fills a device's embedded log as a fetch without a request would: a
+// header text, and with a series beside it when asked (then the log holds
+// data for the models that want more than the header); false when the
+// fetch does not finish.
+bool FillLiveLog(LiveLog &live, CDeviceGeneric &device, bool with_series);

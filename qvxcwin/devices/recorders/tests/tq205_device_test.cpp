@@ -22,6 +22,7 @@
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -136,6 +137,57 @@ TEST_F(Device, CommandsFollowTheMemoryState) {
     // The block is the TQ-226's.
     EXPECT_EQ(Id(1), device.GetCommandTable()[0].command);
     EXPECT_FALSE(device.IsCommandEnabled(20505));
+}
+
+// Every command (1 to 12: status, history, save, clock, start, stop, erase,
+// emergency read-out, windows, clear alarms, report, firmware) in every
+// memory state, with and without data in the embedded log, with the
+// firmware current and no alarm, or old with an alarm, with and without
+// the link.
+TEST_F(Device, EveryCommandInEveryState) {
+    TestDevice device(&context);
+    const struct {
+        int state;
+        const char *empty, *with_data;  // the log empty, or holding data
+    } cases[] = {
+        {1, "100110011000", "100110011000"}, {2, "100110111000", "111110111010"},
+        {3, "100101011000", "111101011010"}, {4, "100101011000", "100101011000"},
+        {5, "100101011000", "100101011000"},
+    };
+    auto enabled = [&] {
+        std::string out;
+        for (int offset = 1; offset <= 12; offset++) out += device.IsCommandEnabled(Id(offset)) ? '1' : '0';
+        return out;
+    };
+    for (bool data : {false, true}) {
+        SCOPED_TRACE(data ? "with data" : "empty");
+        if (data) {
+            ASSERT_TRUE(FillLiveLog(device.Live(), device, true));
+            ASSERT_TRUE(device.Live().HasData());
+        }
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.state);
+            std::string expected = data ? c.with_data : c.empty;
+            Tq205Record r = Record(c.state);
+            SetRecord(r);
+            ASSERT_EQ(c.state, device.GetMemoryState());
+            EXPECT_EQ(expected, enabled());
+            // Firmware 1.0.1 is old on a TQ-226; a past low alarm.
+            PutU16(r, 2, 1);
+            PutU16(r, 6, 1);
+            r[41] = 1;
+            SetRecord(r);
+            std::string old = expected;
+            old[9] = '1';
+            old[11] = '1';
+            EXPECT_EQ(old, enabled());
+            Link(3);
+            EXPECT_EQ("100000000000", enabled());
+            Link(0);
+            EXPECT_TRUE(device.IsCommandEnabled(100));
+            EXPECT_FALSE(device.IsCommandEnabled(Id(13)));
+        }
+    }
 }
 
 TEST_F(Device, WindowsFollowTheChannels) {

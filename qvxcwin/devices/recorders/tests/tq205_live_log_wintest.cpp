@@ -4,7 +4,6 @@
 // log and no message.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include "common/tests/test_wait.h"
 #include "qvxcwin/app/RequestWorkers.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
@@ -26,9 +26,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Milliseconds from a Refresh of the panel to its paint, through the GUI
-// loop; -1 when it never came within a second.
-int PaintDelayMs(wxPanel &panel) {
+// Refreshes the panel and runs the GUI loop until its paint has come;
+// false when it never comes (the bound only keeps a broken build from
+// hanging).
+bool Paints(wxPanel &panel) {
     bool painted = false;
     auto done = [&painted](wxPaintEvent &event) {
         painted = true;
@@ -40,29 +41,31 @@ int PaintDelayMs(wxPanel &panel) {
     wxGUIEventLoop loop;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
-        if (painted || Clock::now() - start > std::chrono::seconds(1)) loop.Exit();
+        if (painted || Clock::now() - start > std::chrono::seconds(60)) loop.Exit();
     });
     timer.Start(1);
     loop.Run();
     timer.Stop();
     panel.Unbind(wxEVT_PAINT, done);
-    if (!painted) return -1;
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    return painted;
 }
 
-// Every request waits for a time-out of 3 s (cut short by a cancel) and
-// fails, as the client library's call to a silent recorder does.
+// Every request waits until the test lets it fail (or it is cancelled), as
+// the client library's call to a silent recorder waits for its time-out.
 class SilentRecorder : public CDeviceTQ205 {
 public:
     explicit SilentRecorder(qvxc_device_t *context) : CDeviceTQ205(context, nullptr) {}
     bool Execute(DeviceRequest *request) override {
         requests++;
-        const auto until = Clock::now() + std::chrono::seconds(3);
-        while (Clock::now() < until && !RequestWorkers::CancelRequested(request))
+        waiting = true;
+        while (!time_out && !RequestWorkers::CancelRequested(request))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waiting = false;
         return false;
     }
     std::atomic<int> requests{0};
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> time_out{false};
 };
 
 }  // namespace
@@ -84,32 +87,32 @@ TEST(Tq205SilentLog, TheWindowPaintsWhileTheLogOfASilentRecorderIsFetched) {
     PumpEvents();
     {
         SilentRecorder device(&context);
-        // The refreshes return at once and the window repaints within 100
-        // ms while the request waits; a refresh that waited for it would
-        // take its 3 s. The median stands against a busy machine's spikes.
-        std::vector<int> refreshes, delays;
-        auto refresh = [&] {
-            const auto start = Clock::now();
-            device.OnRefresh();
-            refreshes.push_back(static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()));
-        };
-        refresh();
+        // The request never answers until told to: every refresh returns
+        // and every paint comes while it still waits. A refresh or a paint
+        // that waited for it would wait until the bound lets it time out,
+        // and then find it no longer waiting.
+        std::atomic<bool> checked{false};
+        std::thread bound([&] {
+            const auto until = Clock::now() + std::chrono::seconds(60);
+            while (!checked && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            device.time_out = true;
+        });
+        device.OnRefresh();
         ASSERT_TRUE(device.Live().Busy());
-        while (device.Live().Busy() && delays.size() < 10) {
-            refresh();
-            delays.push_back(PaintDelayMs(*panel));
-            wxMilliSleep(100);
+        ASSERT_TRUE(eventually([&] { return device.waiting.load(); }));
+        for (int i = 0; i < 10; i++) {
+            SCOPED_TRACE(i);
+            device.OnRefresh();
+            EXPECT_TRUE(device.waiting);
+            EXPECT_TRUE(Paints(*panel));
+            EXPECT_TRUE(device.waiting);
+            EXPECT_TRUE(device.Live().Busy());
         }
-        ASSERT_EQ(10u, delays.size());
-        for (std::vector<int> *times : {&refreshes, &delays}) {
-            std::sort(times->begin(), times->end());
-            EXPECT_GE(times->front(), 0);
-            EXPECT_LT((*times)[times->size() / 2], 100);
-            EXPECT_LT(times->back(), 1000);
-        }
-        const auto until = Clock::now() + std::chrono::seconds(10);
-        while (!device.Live().TakeFinished() && Clock::now() < until) wxMilliSleep(10);
+        EXPECT_EQ(1, device.requests.load());
+        checked = true;
+        bound.join();
+        // The time-out: the fetch fails, leaving an empty log and no message.
+        EXPECT_TRUE(eventually([&] { return device.Live().TakeFinished(); }));
         EXPECT_FALSE(device.Live().Busy());
         EXPECT_EQ(1, device.requests.load());
         EXPECT_EQ(0u, qdb_dir_count(&device.EmbeddedLog()));

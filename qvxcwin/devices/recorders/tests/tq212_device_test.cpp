@@ -19,6 +19,7 @@
 #include "qvxcwin/devices/recorders/Tq212MissionForm.h"
 #include "qvxcwin/devices/recorders/Tq212ServiceForms.h"
 #include "qvxcwin/devices/recorders/Tq212StatusForm.h"
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -402,6 +403,57 @@ TEST_F(Tq212Device, RequestsOfTheCommands) {
     EXPECT_EQ(16u, device.sent.back().code);
     EXPECT_EQ(U("Na pewno wyjść z trybu serwisowego, skasować pamięć rejestracji oraz ustawić zegar?"),
               prompt.Messages().back());
+}
+
+// Every command (1 to 17) in each of the six states, the embedded log
+// empty or holding an entry, with and without the link. The read-outs,
+// saving and the report need data: a stopped, logging or self-stopped
+// recorder whose log holds at least one entry.
+TEST_F(Tq212Device, EveryCommandInEveryState) {
+    TestDevice device(&context);
+    const struct {
+        uint16_t word, delay;
+        int state;
+        const char *empty, *with_data;
+    } cases[] = {
+        {0x0001, 0, 1, "11100111101101110", "11100111101101110"},
+        {0x0000, 0, 2, "11100111101101110", "11111111101111111"},
+        {0x0002, 0, 3, "11100111011101110", "11111111011111111"},
+        {0x2001, 0, 4, "11100111011101110", "11100111011101110"},
+        {0x0003, 5, 5, "11100111011101110", "11100111011101110"},
+        {0x4003, 0, 6, "11100111101101110", "11111111101111111"},
+    };
+    auto enabled = [&] {
+        std::string out;
+        for (int32_t id = 21201; id <= 21217; id++) out += device.IsCommandEnabled(id) ? '1' : '0';
+        return out;
+    };
+    for (bool data : {false, true}) {
+        SCOPED_TRACE(data ? "one entry" : "empty");
+        if (data) {
+            ASSERT_TRUE(FillLiveLog(device.Live(), device, false));
+            ASSERT_EQ(1u, qdb_dir_count(&device.Live().Log()));
+        }
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.state);
+            tq212_status_t r = record_with_log();
+            r.state[1] = c.word;
+            r.settings.start_delay = c.delay;
+            Set(r);
+            ASSERT_EQ(c.state, device.GetState());
+            EXPECT_EQ(data ? c.with_data : c.empty, enabled());
+            qvxc_device_lock(&context);
+            context.link_state = 3;
+            qvxc_device_unlock(&context);
+            EXPECT_EQ("10000000000000010", enabled());
+            qvxc_device_lock(&context);
+            context.link_state = 0;
+            qvxc_device_unlock(&context);
+            EXPECT_TRUE(device.IsCommandEnabled(100));
+            EXPECT_FALSE(device.IsCommandEnabled(21218));
+            EXPECT_FALSE(device.IsCommandEnabled(21200));
+        }
+    }
 }
 
 TEST_F(Tq212Device, CommandStatesAndWindows) {

@@ -21,6 +21,7 @@
 #include "qvxcwin/devices/recorders/CDeviceTQ237.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/devices/recorders/tests/tq237_test_util.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
@@ -253,6 +254,83 @@ TEST_P(Tq237Firmware, PlaceholderIsRefusedBeforeTheWarning) {
     EXPECT_TRUE(device.sent.empty());
     EXPECT_TRUE(folder_names(tmp.path()).empty());
 }
+
+// Every command of the twins' block (1 to 13: status, alarms, windows,
+// history, save, report, clock, settings, alarm memory, (none), erase,
+// firmware, factory settings) in every memory state, the embedded log
+// empty or holding data, at each firmware version that changes an answer,
+// with and without the link. The hub's alarm commands need a firmware
+// above 1890; the TQ-237's have no such bound.
+using Tq237Commands = Tq237Firmware;
+
+TEST_P(Tq237Commands, EveryCommandInEveryState) {
+    TestDevice device(&context, *T().model);
+    auto enabled = [&] {
+        std::string out;
+        for (int32_t offset = 1; offset <= 13; offset++) out += device.IsCommandEnabled(42100 + offset) ? '1' : '0';
+        return out;
+    };
+    const bool hub = T().model == &k_tq423_model;
+    const struct {
+        uint16_t version;
+        const char *tq237, *tq423;  // link up, memory empty, no log data
+    } versions[] = {
+        {T().current_version, "1110001110101", "1110001110101"},
+        {T().old_version, "1110001110111", "1110001110111"},
+        {1891, "1110001110101", "1110001110111"},
+        {1890, "1110001110101", "1010001100111"},
+    };
+    for (const auto &v : versions) {
+        SCOPED_TRACE(v.version);
+        SetRecord(v.version);
+        EXPECT_EQ(hub ? v.tq423 : v.tq237, enabled());
+        Link(3);
+        EXPECT_EQ("1000000000000", enabled());
+        Link(0);
+    }
+    // The memory states, firmware current: the read-outs need data kept or
+    // being logged and a log that holds more than its header.
+    const struct {
+        uint16_t records;
+        uint8_t logging;
+        int state;
+        const char *empty, *with_data;
+    } states[] = {
+        {0, 0, 1, "1110001110101", "1110001110101"},
+        {3, 0, 2, "1110001110101", "1111111110101"},
+        {0, 1, 3, "1110001110101", "1111111110101"},
+    };
+    for (bool data : {false, true}) {
+        SCOPED_TRACE(data ? "with data" : "empty");
+        if (data) {
+            ASSERT_TRUE(FillLiveLog(device.Live(), device, true));
+        }
+        for (const auto &c : states) {
+            SCOPED_TRACE(c.state);
+            Tq237Bytes b(*T().model);
+            b.U16(T().firmware, T().current_version).U16(T().records, c.records).U8(8, c.logging);
+            bbuf_t stream;
+            bbuf_zero(&stream);
+            ASSERT_EQ(0, bbuf_set(&stream, b.bytes.data(), static_cast<uint32_t>(b.bytes.size())));
+            bbuf_rewind(&stream);
+            qvxc_device_lock(&context);
+            const int rc = context.status_marshal(&stream, MARSHAL_READ, context.status);
+            qvxc_device_unlock(&context);
+            bbuf_free(&stream);
+            ASSERT_EQ(0, rc);
+            ASSERT_EQ(c.state, device.GetMemoryState());
+            EXPECT_EQ(data ? c.with_data : c.empty, enabled());
+            Link(3);
+            EXPECT_EQ("1000000000000", enabled());
+            Link(0);
+        }
+    }
+    EXPECT_TRUE(device.IsCommandEnabled(100));
+    EXPECT_FALSE(device.IsCommandEnabled(42114));
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, Tq237Commands, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int> &info) { return std::string(k_twins[info.param].kind); });
 
 INSTANTIATE_TEST_SUITE_P(Twins, Tq237Firmware, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int> &info) {

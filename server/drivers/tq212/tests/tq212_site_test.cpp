@@ -442,13 +442,17 @@ TEST_F(Tq212Site, SilentFromTheStartIsNoAnswerAndNotConnectedOnlyAfterAnswering)
         const int32_t state = State();
         if (seen.empty() || seen.back() != state) seen.push_back(state);
     };
-    // Three whole polls, each of unanswered attempts, watched throughout.
+    // Three whole polls, each of unanswered attempts, watched throughout;
+    // then no answer is what the recorder shows between its attempts (the
+    // watcher may look while a fourth poll tries again).
     ASSERT_TRUE(eventually([&] {
         note();
         return controls_.Polls(1) >= 3;
     }));
-    note();
-    EXPECT_EQ(QVXS_STATE_TIMEOUT, seen.back());
+    EXPECT_TRUE(eventually([&] {
+        note();
+        return seen.back() == QVXS_STATE_TIMEOUT;
+    }));
     for (int32_t state : seen) {
         SCOPED_TRACE(state);
         EXPECT_TRUE(state == QVXS_STATE_ESTABLISHING || state == QVXS_STATE_TIMEOUT ||
