@@ -16,10 +16,27 @@
 
 namespace {
 
-// The string table's line ends are CR LF; GTK labels want LF alone.
+// The string table's line ends are CR LF; GTK labels want LF alone. The
+// box does not wrap its text, so a line longer than a sentence or two
+// (the Kapsel's battery question is one line) is broken between words:
+// otherwise the box is wider than the screen.
 wxString display_text(const wxString &text) {
-    wxString out(text);
-    out.Replace("\r\n", "\n");
+    constexpr size_t kLine = 90;
+    wxString joined(text);
+    joined.Replace("\r\n", "\n");
+    wxString out;
+    for (const wxString &line : wxStringTokenize(joined, "\n", wxTOKEN_RET_EMPTY_ALL)) {
+        wxString rest = line;
+        while (rest.length() > kLine) {
+            size_t cut = rest.rfind(' ', kLine);
+            if (cut == wxString::npos || cut == 0) cut = rest.find(' ', kLine);
+            if (cut == wxString::npos) break;
+            out << rest.Left(cut) << "\n";
+            rest = rest.Mid(cut + 1);
+        }
+        out << rest << "\n";
+    }
+    if (!out.empty()) out.RemoveLast();
     return out;
 }
 

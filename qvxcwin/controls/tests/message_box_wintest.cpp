@@ -113,3 +113,37 @@ TEST(MessageBox, ALongMessageKeepsOffTheEdge) {
     EXPECT_GE(right - text.GetRight() - 1, gap) << "the text's margin on the right, its gap from the icon";
     RemoveLanguage();
 }
+
+// A question of one long line (the Kapsel's battery saving) is broken
+// between words: the box fits a 1024 x 768 screen and loses no word.
+TEST(MessageBox, ALongLineIsBrokenToFitTheScreen) {
+    InstallLanguage(0, "/nonexistent");
+    SetPrompt(nullptr);
+    wxSize size;
+    wxString shown;
+    std::function<void()> look = [&] {
+        for (wxWindow *w : wxTopLevelWindows) {
+            auto *box = dynamic_cast<wxGenericMessageDialog *>(w);
+            if (box == nullptr || !box->IsModal()) continue;
+            size = box->GetSize();
+            for (wxWindow *child : box->GetChildren())
+                if (auto *label = dynamic_cast<wxStaticText *>(child)) shown += label->GetLabel();
+            wxCommandEvent click(wxEVT_BUTTON, wxID_NO);
+            click.SetEventObject(box->FindWindow(wxID_NO));
+            box->GetEventHandler()->ProcessEvent(click);
+            return;
+        }
+        wxTheApp->CallAfter(look);
+    };
+    wxTheApp->CallAfter(look);
+    const wxString question = LoadString(1781);
+    EXPECT_EQ(wxID_NO, GetPrompt().Message(question, wxYES_NO | wxICON_WARNING, nullptr));
+    EXPECT_LE(size.x, 1024);
+    EXPECT_LE(size.y, 768);
+    wxString words = shown, expected = question;
+    // The same words in the same order, whatever the line breaks.
+    for (wxString *t : {&words, &expected})
+        for (const char *blank : {"\r", "\n", " "}) t->Replace(blank, wxString());
+    EXPECT_EQ(expected, words);
+    RemoveLanguage();
+}
