@@ -315,6 +315,8 @@ SimTq205 *tq205_family(SimBench &b, uint16_t model) {
     head.value[1] = 450;
     head.write_page = 1;
     d->SetHead(head);
+    d->SetClock(computer_seconds());
+    d->FollowClock(computer_seconds);
     constexpr int kSamples = 120;
     const uint32_t now_minutes = static_cast<uint32_t>((time(nullptr) - TQ205_TIME_BASE) / 60);
     std::vector<int16_t> values;
