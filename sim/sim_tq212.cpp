@@ -79,9 +79,18 @@ void SimTq212::SetFloat(int low_index, float value) {
 }
 
 void SimTq212::SetClock(uint32_t seconds) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ticks_.Elapsed();
+    }
     const uint32_t since_2000 = seconds - kEpoch2000;
     SetHolding(20, static_cast<uint16_t>(since_2000));
     SetHolding(21, static_cast<uint16_t>(since_2000 >> 16));
+}
+
+void SimTq212::FollowClock(std::function<int64_t()> source) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ticks_.Follow(std::move(source));
 }
 
 uint32_t SimTq212::Clock() {
@@ -219,6 +228,11 @@ std::vector<uint8_t> SimTq212::Exception(uint8_t function, uint8_t code) {
 // frame: the request without its CRC. Called with the lock held.
 std::vector<uint8_t> SimTq212::Answer(const uint8_t *frame, size_t size) {
     const uint8_t function = frame[1];
+    // The clock registers move on by the time that went by.
+    const uint32_t clock = ((static_cast<uint32_t>(holding_[21]) << 16) | holding_[20]) +
+                           static_cast<uint32_t>(ticks_.Elapsed());
+    holding_[20] = static_cast<uint16_t>(clock);
+    holding_[21] = static_cast<uint16_t>(clock >> 16);
     ++requests_;
     functions_.push_back(function);
     if (fail_next_ > 0) {

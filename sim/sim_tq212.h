@@ -1,15 +1,18 @@
 // TQ212 recorder simulator: a Modbus RTU slave (address 1) with the
 // recorder's input and holding registers, its coils, its identification,
 // its own block functions 66 and 67 and the 508 log files read as file
-// records. The clock does not run by itself: tests set it.
+// records. Its clock runs from the time set, with the time source it
+// follows (none: it stands still).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "sim/sim_clock.h"
 #include "sim/sim_line.h"
 
 class SimTq212 : public SimDevice {
@@ -43,6 +46,7 @@ public:
     void SetFloat(int low_index, float value);  // second register the high word
     // Device clock, seconds since 1970 (holding registers 20-21).
     void SetClock(uint32_t seconds);
+    void FollowClock(std::function<int64_t()> source);
     uint32_t Clock();
     // Writes a file in the recorder's layout; sample count = values / values per sample.
     void SetFile(int number, const File &file);
@@ -68,6 +72,7 @@ private:
     size_t RequestSize(const uint8_t *frame, size_t size) const;
 
     std::mutex mutex_;
+    SimTicks ticks_;
     std::vector<uint8_t> pending_;
     std::string vendor_ = "QELTRO";
     std::string product_ = "TQ-212";

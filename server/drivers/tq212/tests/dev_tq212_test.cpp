@@ -2,6 +2,8 @@
 // pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -302,6 +304,18 @@ TEST_F(DevTq212, OlderBuildZeroWithKeyStartWritesNineRegistersAndDoesNotStart) {
     EXPECT_EQ(0, sim_.CoilWrites(11));
     EXPECT_EQ(4321, sim_.Holding(9));
     EXPECT_EQ(2, sim_.Holding(3));
+}
+
+// The clock set runs on, and the status carries it.
+TEST_F(DevTq212, TheSetClockRunsOn) {
+    auto now = std::make_shared<std::atomic<int64_t>>(1000);
+    sim_.FollowClock([now] { return now->load(); });
+    tq212_clock_t clock = {static_cast<int32_t>(kT0 + 3600), 0};
+    ASSERT_EQ(0, Call(TQ212_CMD_CLOCK, &clock));
+    *now += 125;
+    tq212_status_t status;
+    ASSERT_EQ(0, Status(&status));
+    EXPECT_EQ(kT0 + 3600 + 125, status.device_time);
 }
 
 TEST_F(DevTq212, ClockStopAndClear) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -202,9 +204,9 @@ TEST_F(Tq217Commands, MissionStartStopAndClear) {
 // next whole minute after it, and the stop delay ends the mission.
 TEST_F(Tq217Commands, StartedMissionLogsAfterItsDelay) {
     Start(3, 1);  // variant 4, temperature records of two bytes
-    int64_t now = time_make_utc(2026, 4, 2, 9, 0, 20);
-    dev_.SetClock(static_cast<uint32_t>(now));
-    dev_.FollowClock([&now] { return now; });
+    auto now = std::make_shared<std::atomic<int64_t>>(time_make_utc(2026, 4, 2, 9, 0, 20));
+    dev_.SetClock(static_cast<uint32_t>(now->load()));
+    dev_.FollowClock([now] { return now->load(); });
     dev_.SetMeasurement(2010 + 215, 0);
     tq217_settings_t s = {100, 300, 0, 0, 2, 4, 0, 0, 5, 0};  // delay 2 min, 4 records, every 5 min
     ASSERT_EQ(0, Call(TQ217_CMD_START_MISSION, &s));
@@ -215,18 +217,18 @@ TEST_F(Tq217Commands, StartedMissionLogsAfterItsDelay) {
     EXPECT_EQ(0u, b.record_count);
     EXPECT_EQ(first, b.mission_start);
     EXPECT_EQ(2, b.start_delay);
-    now += 70;  // 9:01:30
+    *now += 70;  // 9:01:30
     ASSERT_EQ(0, Call(TQ217_CMD_GET_STATUS, nullptr, &b));
     EXPECT_EQ(1, b.start_delay);
     uint32_t clock = 0;
     ASSERT_EQ(0, Call(TQ217_CMD_GET_TIME, nullptr, &clock));
     EXPECT_EQ(time_make_utc(2026, 4, 2, 9, 1, 30), clock);
 
-    now = first + 5 * 60;  // two records due
+    *now = first + 5 * 60;  // two records due
     ASSERT_EQ(0, Call(TQ217_CMD_GET_STATUS, nullptr, &b));
     EXPECT_EQ(2u, b.record_count);
     dev_.SetMeasurement(2010 - 35, 0);
-    now = first + 60 * 60;  // the stop delay ends it after four records
+    *now = first + 60 * 60;  // the stop delay ends it after four records
     ASSERT_EQ(0, Call(TQ217_CMD_GET_STATUS, nullptr, &b));
     EXPECT_EQ(4u, b.record_count);
     EXPECT_EQ(0, b.logging);
@@ -243,12 +245,12 @@ TEST_F(Tq217Commands, StartedMissionLogsAfterItsDelay) {
 // With the start key the mission waits; a stop ends the wait.
 TEST_F(Tq217Commands, MissionByKeyWaitsForIt) {
     Start(3, 1);
-    int64_t now = time_make_utc(2026, 4, 2, 9, 0, 0);
-    dev_.SetClock(static_cast<uint32_t>(now));
-    dev_.FollowClock([&now] { return now; });
+    auto now = std::make_shared<std::atomic<int64_t>>(time_make_utc(2026, 4, 2, 9, 0, 0));
+    dev_.SetClock(static_cast<uint32_t>(now->load()));
+    dev_.FollowClock([now] { return now->load(); });
     tq217_settings_t s = {100, 300, 0, 0, 0, 0, 0, 1, 1, 0};
     ASSERT_EQ(0, Call(TQ217_CMD_START_MISSION, &s));
-    now += 3600;
+    *now += 3600;
     tq217_status_block_t b = {};
     ASSERT_EQ(0, Call(TQ217_CMD_GET_STATUS, nullptr, &b));
     EXPECT_EQ(1, b.start_pending);
