@@ -2,7 +2,8 @@
 // recorder's input and holding registers, its coils, its identification,
 // its own block functions 66 and 67 and the 508 log files read as file
 // records. Its clock runs from the time set, with the time source it
-// follows (none: it stands still).
+// follows (none: it stands still); a mission started by its coil logs the
+// current temperature (and humidity) into the files.
 #pragma once
 
 #include <cstddef>
@@ -68,11 +69,18 @@ public:
 
 private:
     std::vector<uint8_t> Answer(const uint8_t *frame, size_t size);
+    // Under the lock.
+    void PutFile(int number, const File &file);
+    void StartMission(uint32_t now);
+    bool Sample(int64_t t);
     std::vector<uint8_t> Exception(uint8_t function, uint8_t code);
     size_t RequestSize(const uint8_t *frame, size_t size) const;
 
     std::mutex mutex_;
     SimTicks ticks_;
+    SimSchedule schedule_;
+    File file_;             // the file being written
+    uint32_t mission_samples_ = 0;
     std::vector<uint8_t> pending_;
     std::string vendor_ = "QELTRO";
     std::string product_ = "TQ-212";
