@@ -101,6 +101,7 @@ void SimAscii::OnReceive(SimLine &line, const uint8_t *data, size_t size) {
 void SimAscii::Line(SimLine &line, const std::string &text) {
     uint32_t baud = line.Baud();
     std::lock_guard<std::mutex> lock(mutex_);
+    clock_ += static_cast<uint32_t>(ticks_.Elapsed());
     // Two letters, ':', two CRC digits and CR at least.
     size_t colon = text.rfind(':');
     if (text.size() < 6 || colon == std::string::npos || colon < 2 || text.size() != colon + 4 ||
@@ -162,8 +163,14 @@ void SimAscii::Line(SimLine &line, const std::string &text) {
 
 void SimAscii::SetClock(uint32_t time, uint8_t digit) {
     std::lock_guard<std::mutex> lock(mutex_);
+    ticks_.Elapsed();
     clock_ = time;
     digit_ = digit;
+}
+
+void SimAscii::FollowClock(std::function<int64_t()> source) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ticks_.Follow(std::move(source));
 }
 
 uint32_t SimAscii::Clock() const {

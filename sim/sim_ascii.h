@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "sim/sim_clock.h"
 #include "sim/sim_line.h"
 
 // Faults of the next answers; each counts down per answer (-1: every one).
@@ -52,6 +54,9 @@ public:
     // 0xFF), the pages read, the memory test's answer and the registers as
     // the host last wrote them.
     void SetClock(uint32_t time, uint8_t digit);  // seconds since 1970
+    // The clock runs with this one from now on (the computer's for trying
+    // by hand); else it stands still between settings.
+    void FollowClock(std::function<int64_t()> source);
     uint32_t Clock() const;
     uint8_t ClockDigit() const;
     void SetMemory(const std::vector<uint8_t> &image);
@@ -87,6 +92,7 @@ private:
     void Line(SimLine &line, const std::string &text);
 
     uint32_t low_baud_, high_baud_;
+    SimTicks ticks_;
     bool high_ = false;
     SimAsciiFaults faults_;
     std::string rx_;

@@ -52,6 +52,13 @@ void running_clock(Part *part) {
     part->FollowClock(computer_seconds);
 }
 
+// A meter's clock (with its summer-time digit) runs with the computer's.
+template <class Meter>
+void running_clock_from(Meter *meter, uint8_t digit) {
+    meter->SetClock(static_cast<uint32_t>(computer_seconds()), digit);
+    meter->FollowClock(computer_seconds);
+}
+
 std::vector<uint8_t> chip_readings() {
     std::vector<uint8_t> out;
     for (int i = 0; i < 60; ++i) out.push_back(static_cast<uint8_t>(123 + std::lround(4 * std::sin(i / 5.0))));
@@ -315,6 +322,8 @@ SimTq205 *tq205_family(SimBench &b, uint16_t model) {
     head.value[1] = 450;
     head.write_page = 1;
     d->SetHead(head);
+    d->SetClock(computer_seconds());
+    d->FollowClock(computer_seconds);
     constexpr int kSamples = 120;
     const uint32_t now_minutes = static_cast<uint32_t>((time(nullptr) - TQ205_TIME_BASE) / 60);
     std::vector<int16_t> values;
@@ -343,6 +352,7 @@ SimTq205 *tq205_family(SimBench &b, uint16_t model) {
 void tq212_mission(SimTq212 *d) {
     const uint32_t now = static_cast<uint32_t>(time(nullptr));
     d->SetClock(now);
+    d->FollowClock(computer_seconds);
     d->SetInput(4, 0x0001);  // the humidity channel
     d->SetInput(10, 300);    // 3.00 V
     d->SetFloat(12, 45.5f);
@@ -427,7 +437,7 @@ const std::vector<SimModel> &sim_models() {
     {"tq231", nullptr,
      [](SimBench &b) {
          auto *d = b.Add<SimTq231>();
-         d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         running_clock_from(d, 0);
          d->SetMemory(text_meter_log(static_cast<uint32_t>(time(nullptr)), 0x3FFF));
          b.device = d;
      }},
@@ -435,6 +445,7 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq423>(uint16_t{237});
          d->clock = since_2000();
+         d->FollowClock(computer_seconds);
          // Four channels present: T1, T2 (0.01 °C), RH (0.1 %), P (0.1 hPa).
          d->channel_flags[3] = 0x0F;
          d->group[2][0] = 2150;
@@ -452,14 +463,14 @@ const std::vector<SimModel> &sim_models() {
     {"tq241", nullptr,
      [](SimBench &b) {
          auto *d = b.Add<SimTq241>();
-         d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         running_clock_from(d, 0);
          d->SetMemory(text_meter_log(static_cast<uint32_t>(time(nullptr)), 0x7FFF));
          b.device = d;
      }},
     {"tq246", nullptr,
      [](SimBench &b) {
          auto *d = b.Add<SimTq246>();
-         d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         running_clock_from(d, 0);
          // T1, pressure, RH, dew point and wet bulb logged; 1.6 % of the memory.
          d->SetRegister("I", "003C0101" "0079" "0010");
          d->SetMemory(binary_meter_log(static_cast<uint32_t>(time(nullptr)), false));
@@ -468,14 +479,14 @@ const std::vector<SimModel> &sim_models() {
     {"tq251", nullptr,
      [](SimBench &b) {
          auto *d = b.Add<SimTq251>();
-         d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         running_clock_from(d, 0);
          d->SetMemory(tq251_log(static_cast<uint32_t>(time(nullptr))));
          b.device = d;
      }},
     {"tq251v2", nullptr,
      [](SimBench &b) {
          auto *d = b.Add<SimTq251v2>();
-         d->SetClock(static_cast<uint32_t>(time(nullptr)), 0);
+         running_clock_from(d, 0);
          d->SetMemory(binary_meter_log(static_cast<uint32_t>(time(nullptr)), true));
          b.device = d;
      }},
@@ -495,6 +506,7 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq423>(uint16_t{423});
          d->clock = since_2000();
+         d->FollowClock(computer_seconds);
          // A TQ-403 on input 1: RH and T in tenths.
          d->input_type[0] = 10;
          d->value[0][0] = 455;

@@ -1,6 +1,8 @@
 // TQ205/TQ226 recorder behind the libusb simulator: takes 'U' '1' request
 // frames in 64-byte reports and answers them from its state (status head
-// answer, settings block, 128 log pages and the page being written).
+// answer, settings block, 128 log pages and the page being written). Its
+// clock runs from the time set; a settings write starts the mission they
+// describe, which logs the channels' values into the pages.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/sim_clock.h"
 #include "sim/sim_line.h"
 #include "sim/sim_usb_report.h"
 
@@ -35,6 +38,10 @@ public:
     void SetPage(int index, uint8_t absent, uint8_t interval, uint32_t minutes,
                  const std::vector<int16_t> &values, uint8_t samples, bool bad_crc = false);
     void OnReceive(SimLine &line, const uint8_t *data, size_t size) override;
+    // The clock (seconds since 1970) and what moves it on.
+    void SetClock(int64_t t);
+    void FollowClock(std::function<int64_t()> source);
+    void AdvanceClock(int64_t seconds);
 
     // State; guard with Lock() while the line runs.
     std::mutex &Lock() { return mutex_; }
@@ -42,7 +49,7 @@ public:
     uint8_t settings[128];      // W0 to W127, CRC in W126-127
     uint8_t pages[128][512];
     uint8_t current[512];
-    uint32_t clock = 0;         // seconds since 2018 from the last QT
+    uint32_t clock = 0;         // seconds since 2018 at the last request
     std::vector<uint8_t> memory_commands;  // QM bytes in order
     uint32_t upgrade_requests = 0;
     std::string upgrade_text;   // of the last upgrade request
@@ -59,6 +66,18 @@ public:
 
 private:
     void Answer(SimLine &line, const uint8_t *frame, uint32_t length);
+    // Under the lock: the clock moves on and the samples due are logged.
+    void Tick();
+    void MemoryCommand(uint8_t command);
+    void StartMission();
+    void ClearMemory();
+    bool Sample(int64_t t);
+    void FlushPage();
+    uint16_t Flags() const;
+    void SetFlag(uint16_t bit, bool on);
     std::mutex mutex_;
+    SimClock clock_;
+    SimSchedule schedule_;
+    int64_t stop_at_ = 0;       // the mission's end, 0: none
     SimReportFrames frames_;
 };

@@ -1,5 +1,7 @@
 #include "sim/sim_tq212.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -79,9 +81,18 @@ void SimTq212::SetFloat(int low_index, float value) {
 }
 
 void SimTq212::SetClock(uint32_t seconds) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ticks_.Elapsed();
+    }
     const uint32_t since_2000 = seconds - kEpoch2000;
     SetHolding(20, static_cast<uint16_t>(since_2000));
     SetHolding(21, static_cast<uint16_t>(since_2000 >> 16));
+}
+
+void SimTq212::FollowClock(std::function<int64_t()> source) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ticks_.Follow(std::move(source));
 }
 
 uint32_t SimTq212::Clock() {
@@ -90,6 +101,12 @@ uint32_t SimTq212::Clock() {
 }
 
 void SimTq212::SetFile(int number, const File &file) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    PutFile(number, file);
+}
+
+void SimTq212::PutFile(int number, const File &file) {
+    if (number < 1 || number > kFiles) return;
     uint8_t bytes[kFileBytes] = {};
     const size_t per_sample = file.flag_a && file.flag_b ? 4 : (file.flag_a || file.flag_b ? 2 : 1);
     const size_t count = std::min<size_t>(file.values.size() / per_sample, 60);
@@ -103,7 +120,54 @@ void SimTq212::SetFile(int number, const File &file) {
         bytes[8 + 2 * k] = static_cast<uint8_t>(file.values[k] >> 8);
         bytes[9 + 2 * k] = static_cast<uint8_t>(file.values[k]);
     }
-    SetFileBytes(number, bytes);
+    memcpy(files_.data() + static_cast<size_t>(number - 1) * kFileBytes, bytes, kFileBytes);
+}
+
+namespace {
+// State word bits (input register 9).
+constexpr uint16_t kErased = 0x0001, kLogging = 0x0002, kStoppedByCount = 0x4000;
+}  // namespace
+
+// The first sample at the whole minute after the start delay, then one
+// each interval (holding registers 4 and 0).
+void SimTq212::StartMission(uint32_t now) {
+    const uint32_t interval = holding_[0] & 0xFF;
+    input_[9] = static_cast<uint16_t>((input_[9] | kLogging) & ~kStoppedByCount);
+    mission_samples_ = 0;
+    file_ = File();
+    const int64_t first = (static_cast<int64_t>(now) + 59) / 60 * 60 + 60 * static_cast<int64_t>(holding_[4]);
+    schedule_.Start(first, 60 * static_cast<int64_t>(interval != 0 ? interval : 1));
+}
+
+// A sample into the current file, or a new one after it in the ring when
+// it is full; the stop count (holding register 9) ends the mission.
+bool SimTq212::Sample(int64_t t) {
+    auto tenths = [this](int low) {
+        uint32_t bits = input_[low] | static_cast<uint32_t>(input_[low + 1]) << 16;
+        float v;
+        memcpy(&v, &bits, sizeof v);
+        return static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 10)));
+    };
+    const bool humidity = (input_[4] & 1) != 0;
+    const size_t per_sample = humidity ? 2 : 1;
+    if (file_.values.empty() || file_.values.size() / per_sample >= 60) {
+        const int next = input_[8] >= 1 && input_[8] < kFiles ? input_[8] + 1 : 1;
+        input_[8] = static_cast<uint16_t>(next);
+        file_ = File();
+        file_.period_minutes = static_cast<uint8_t>(schedule_.Interval() / 60);
+        file_.flag_b = humidity;
+        file_.start_minutes = static_cast<uint32_t>((t - kEpoch2000) / 60);
+    }
+    file_.values.push_back(tenths(14));
+    if (humidity) file_.values.push_back(tenths(12));
+    PutFile(input_[8], file_);
+    input_[9] = static_cast<uint16_t>(input_[9] & ~kErased);
+    ++mission_samples_;
+    if (holding_[9] != 0 && mission_samples_ >= holding_[9]) {
+        input_[9] = static_cast<uint16_t>((input_[9] & ~kLogging) | kStoppedByCount);
+        return false;
+    }
+    return true;
 }
 
 void SimTq212::SetFileBytes(int number, const uint8_t bytes[kFileBytes]) {
@@ -219,6 +283,12 @@ std::vector<uint8_t> SimTq212::Exception(uint8_t function, uint8_t code) {
 // frame: the request without its CRC. Called with the lock held.
 std::vector<uint8_t> SimTq212::Answer(const uint8_t *frame, size_t size) {
     const uint8_t function = frame[1];
+    // The clock registers move on by the time that went by.
+    const uint32_t clock = ((static_cast<uint32_t>(holding_[21]) << 16) | holding_[20]) +
+                           static_cast<uint32_t>(ticks_.Elapsed());
+    holding_[20] = static_cast<uint16_t>(clock);
+    holding_[21] = static_cast<uint16_t>(clock >> 16);
+    schedule_.Run(static_cast<int64_t>(clock) + kEpoch2000, [this](int64_t t) { return Sample(t); });
     ++requests_;
     functions_.push_back(function);
     if (fail_next_ > 0) {
@@ -245,12 +315,18 @@ std::vector<uint8_t> SimTq212::Answer(const uint8_t *frame, size_t size) {
         if (coil < 10 || coil > 12) return Exception(function, kIllegalAddress);
         if (state != 0) {
             ++coil_writes_[coil - 10];
-            if (coil == 10) input_[9] = static_cast<uint16_t>(input_[9] & ~2);
-            if (coil == 11) input_[9] = static_cast<uint16_t>(input_[9] | 2);
+            if (coil == 10) {
+                input_[9] = static_cast<uint16_t>(input_[9] & ~kLogging);
+                schedule_.Stop();
+            }
+            if (coil == 11)
+                StartMission(((static_cast<uint32_t>(holding_[21]) << 16) | holding_[20]) + kEpoch2000);
             if (coil == 12) {
                 std::fill(files_.begin(), files_.end(), 0);
                 input_[2] = static_cast<uint16_t>(input_[2] + 1);
                 input_[8] = 0;
+                input_[9] = static_cast<uint16_t>(input_[9] | kErased);
+                file_ = File();
             }
         }
         out.insert(out.end(), frame + 2, frame + 6);

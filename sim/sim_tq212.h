@@ -1,15 +1,19 @@
 // TQ212 recorder simulator: a Modbus RTU slave (address 1) with the
 // recorder's input and holding registers, its coils, its identification,
 // its own block functions 66 and 67 and the 508 log files read as file
-// records. The clock does not run by itself: tests set it.
+// records. Its clock runs from the time set, with the time source it
+// follows (none: it stands still); a mission started by its coil logs the
+// current temperature (and humidity) into the files.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "sim/sim_clock.h"
 #include "sim/sim_line.h"
 
 class SimTq212 : public SimDevice {
@@ -43,6 +47,7 @@ public:
     void SetFloat(int low_index, float value);  // second register the high word
     // Device clock, seconds since 1970 (holding registers 20-21).
     void SetClock(uint32_t seconds);
+    void FollowClock(std::function<int64_t()> source);
     uint32_t Clock();
     // Writes a file in the recorder's layout; sample count = values / values per sample.
     void SetFile(int number, const File &file);
@@ -64,10 +69,18 @@ public:
 
 private:
     std::vector<uint8_t> Answer(const uint8_t *frame, size_t size);
+    // Under the lock.
+    void PutFile(int number, const File &file);
+    void StartMission(uint32_t now);
+    bool Sample(int64_t t);
     std::vector<uint8_t> Exception(uint8_t function, uint8_t code);
     size_t RequestSize(const uint8_t *frame, size_t size) const;
 
     std::mutex mutex_;
+    SimTicks ticks_;
+    SimSchedule schedule_;
+    File file_;             // the file being written
+    uint32_t mission_samples_ = 0;
     std::vector<uint8_t> pending_;
     std::string vendor_ = "QELTRO";
     std::string product_ = "TQ-212";

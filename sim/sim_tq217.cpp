@@ -48,6 +48,7 @@ void SimTq217::SetFaults(const SimTq217Faults &faults) {
 
 void SimTq217::SetClock(uint32_t t) {
     std::lock_guard<std::mutex> lock(mutex_);
+    ticks_.Elapsed();
     clock_ = t;
 }
 
@@ -137,7 +138,7 @@ uint32_t SimTq217::RecordCount() const {
 
 bool SimTq217::Logging() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return logging_;
+    return logging_ || start_pending_;
 }
 
 uint32_t SimTq217::FramesAnswered() const {
@@ -215,10 +216,105 @@ void SimTq217::Answer(SimLine &line, uint8_t type, const std::vector<uint8_t> &d
     line.Send(out.data(), out.size());
 }
 
+int SimTq217::Variant() const {
+    const int v = hardware_ << 8 | software_;
+    if (v >= 257 && v <= 259) return 1;
+    if (v >= 260 && v <= 510) return 2;
+    if (v >= 512 && v <= 515) return 3;
+    if (v >= 516 && v <= 519) return (status2_ & 0x20) ? 5 : 4;
+    if (status2_ & 0x04) return 2;
+    if (status2_ & 0x20) return 5;
+    if ((status2_ & 0xC0) == 0x80) return 6;
+    return 4;
+}
+
+// The sample rate written last starts the mission the configuration
+// describes: the first record a whole minute after the start delay, or
+// once the start key is pressed.
+void SimTq217::StartMission() {
+    const uint32_t rate = config_[14];
+    record_count_ = 0;
+    logging_ = false;
+    start_pending_ = false;
+    schedule_.Stop();
+    if (rate == 0) return;
+    if (config_[13] & 0x10) {
+        start_pending_ = true;
+        return;
+    }
+    uint32_t delay = static_cast<uint32_t>(config_[10] | config_[11] << 8);
+    const int version = hardware_ << 8 | software_;
+    if (version >= 257 && version <= 262 && delay != 0) delay = delay - 1 - ((delay & 0xFF) != 0 ? 256 : 0);
+    mission_start_ = clock_ - clock_ % 60 + 60 * (delay + 1);
+    logging_ = true;
+    schedule_.Start(mission_start_, 60 * static_cast<int64_t>(rate));
+}
+
+// One record at the ring's next place, in the variant's layout; a full
+// memory without rollover ends the mission.
+bool SimTq217::LogRecord(int64_t t) {
+    const int variant = Variant();
+    const bool fine = (hardware_ << 8 | software_) >= 769 && variant <= 4;
+    const bool high = fine && (config_[13] & 0x01);
+    const bool humid = variant <= 2;
+    const int offset = humid ? 410 : 2010;
+    const uint32_t first = variant == 5 ? 1184 : 992;
+    const uint32_t size = (humid ? 3 : 2) + (high ? 1 : 0);
+    const uint32_t capacity = (65503 - first + 1) / size;
+    if (record_count_ >= capacity && !(config_[13] & 0x08)) {
+        logging_ = false;
+        return false;
+    }
+    uint8_t r[4] = {};
+    const uint32_t t_raw = raw_t_, h = raw_h_;
+    // The fine form: hundredths of a degree, signed, for what the raw value holds.
+    const bool error = t_raw <= 3;
+    const uint16_t fine_t = static_cast<uint16_t>((static_cast<int>(t_raw) - offset) * 10);
+    if (humid) {
+        const uint32_t tv = high ? fine_t : t_raw;
+        r[0] = static_cast<uint8_t>((tv >> 8 & 7) | (tv >> 7 & 1) << 3 | (h >> 8 & 3) << 4 | (h >> 7 & 1) << 6);
+        r[1] = static_cast<uint8_t>(tv & 0x7F);
+        r[2] = static_cast<uint8_t>(h & 0x7F);
+        if (high) r[3] = static_cast<uint8_t>(error ? 0x60 : (fine_t >> 11 & 0x1F));
+    } else if (high) {
+        r[0] = static_cast<uint8_t>(fine_t & 0x7F);
+        r[1] = static_cast<uint8_t>(fine_t >> 8 & 0x7F);
+        r[2] = static_cast<uint8_t>(error ? 0x60 : ((fine_t >> 7 & 1) | (fine_t >> 15 & 1) << 1));
+    } else {
+        r[0] = static_cast<uint8_t>((t_raw >> 8 & 0x3F) | (t_raw >> 7 & 1) << 6);
+        r[1] = static_cast<uint8_t>(t_raw & 0x7F);
+    }
+    const uint32_t at = first + (record_count_ % capacity) * size;
+    for (uint32_t k = 0; k < size; ++k) log_[at + k] = r[k];
+    ++record_count_;
+    mission_value_ = (mission_value_ + 1) & 0xFFFFFF;
+    // The stop delay counts the mission's records.
+    const uint32_t stop = static_cast<uint32_t>(config_[0] | config_[1] << 8);
+    if (variant != 1 && stop != 0 && record_count_ >= stop) {
+        logging_ = false;
+        return false;
+    }
+    (void)t;
+    return true;
+}
+
 void SimTq217::Frame(SimLine &line, uint8_t type, const uint8_t *d, size_t n) {
     ++type_count_[type & 0x7F];
     const bool v1 = hardware_ == 1 && software_ <= 3;
     clock_ += static_cast<uint32_t>(ticks_.Elapsed());
+    schedule_.Run(clock_, [this](int64_t t) { return LogRecord(t); });
+    if (logging_ && record_count_ == 0 && clock_ < mission_start_) {
+        // The start delay counts down the whole minutes left, in the form
+        // the firmware keeps its counter words.
+        uint32_t left = (mission_start_ - (clock_ - clock_ % 60)) / 60 - 1;
+        const int version = hardware_ << 8 | software_;
+        if (version >= 257 && version <= 262 && left != 0) {
+            ++left;
+            if ((left & 0xFF) != 0) left += 256;
+        }
+        config_[10] = static_cast<uint8_t>(left & 0xFF);
+        config_[11] = static_cast<uint8_t>(left >> 8 & 0xFF);
+    }
     std::vector<uint8_t> a;
     struct tm tm;
     time_t now = clock_;
@@ -313,7 +409,7 @@ void SimTq217::Frame(SimLine &line, uint8_t type, const uint8_t *d, size_t n) {
         s[3] = raw_h_ >> 8;
         s[4] = s1_;
         s[5] = status2_;
-        s[6] = static_cast<uint8_t>((s3_ & ~0x20) | (logging_ ? 0x20 : 0));
+        s[6] = static_cast<uint8_t>((s3_ & ~0x20) | (logging_ ? 0x20 : 0) | (start_pending_ ? 0x40 : 0));
         s[7] = 7;
         s[8] = 8;
         s[9] = serial_ & 0xFF;
@@ -347,15 +443,17 @@ void SimTq217::Frame(SimLine &line, uint8_t type, const uint8_t *d, size_t n) {
         uint8_t flags = Get8(d);
         config_[13] = flags;
         // Clearing the memory or clearing the start bit ends the mission.
-        if ((flags & 0x40) || !(flags & 0x10)) logging_ = false;
+        if ((flags & 0x40) || !(flags & 0x10)) {
+            logging_ = false;
+            start_pending_ = false;
+            schedule_.Stop();
+        }
         break;
     }
     case 106:
         if (n != 4) return;
         config_[14] = Get8(d);
-        logging_ = true;
-        mission_start_ = clock_ - clock_ % 60;
-        record_count_ = 0;
+        StartMission();
         break;
     case 107:
         if (n != 4) return;

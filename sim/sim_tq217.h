@@ -1,6 +1,8 @@
 // TQ217 logger on the simulator line: the seven-bit frames after a wake-up
 // byte, an optional line echo, user, configuration and log memory (a ring),
-// clock, mission state, the hardware variants, and scripted faults.
+// clock, mission state, the hardware variants, and scripted faults. A
+// mission started by the program logs the measurement at its sample rate
+// after its start delay.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "sim/sim_clock.h"
 #include "sim/sim_line.h"
 #include "sim/sim_mission_chip.h"
 
@@ -58,6 +61,7 @@ public:
     uint8_t LogByte(uint32_t address) const;
     uint32_t MissionStart() const;
     uint32_t RecordCount() const;
+    // A mission is on: logging, or waiting for its start key.
     bool Logging() const;
     uint32_t FramesAnswered() const;
     uint32_t FramesOfType(uint8_t type) const;
@@ -67,6 +71,10 @@ private:
     void Frame(SimLine &line, uint8_t type, const uint8_t *data, size_t size);
     void Answer(SimLine &line, uint8_t type, const std::vector<uint8_t> &data);
     uint8_t Get8(const uint8_t *d) const { return static_cast<uint8_t>(d[0] << 4 | (d[1] & 0x0F)); }
+    // Under the lock: the hardware variant as the driver tells it (1-6).
+    int Variant() const;
+    void StartMission();
+    bool LogRecord(int64_t t);
 
     mutable std::mutex mutex_;
     bool echo_ = false;
@@ -84,6 +92,8 @@ private:
     std::vector<uint8_t> log_;
     uint32_t mission_start_ = 0, record_count_ = 0, mission_value_ = 0;
     bool logging_ = false;
+    bool start_pending_ = false;  // waits for the start key
+    SimSchedule schedule_;
     uint32_t answered_ = 0;
     uint64_t bytes_sent_ = 0;
     uint32_t type_count_[128] = {};

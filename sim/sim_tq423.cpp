@@ -342,8 +342,14 @@ std::vector<uint8_t> SimTq423::Data(const char letters[2], const uint8_t *p, uin
     return d;
 }
 
+void SimTq423::FollowClock(std::function<int64_t()> source) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ticks_.Follow(std::move(source));
+}
+
 void SimTq423::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
     std::lock_guard<std::mutex> guard(mutex_);
+    clock += static_cast<uint32_t>(ticks_.Elapsed());
     ++frames;
     if (crc16_ccitt_false(frame, length) != 0) return;
     const char letters[2] = {static_cast<char>(frame[0]), static_cast<char>(frame[1])};

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/sim_clock.h"
 #include "sim/sim_line.h"
 #include "sim/sim_usb_report.h"
 
@@ -40,6 +41,8 @@ public:
 
     // Guard the state with Lock() while the line runs.
     std::mutex &Lock() { return mutex_; }
+    // The clock runs with this source from now on (none: it stands still).
+    void FollowClock(std::function<int64_t()> source);
 
     // Empties the log memory and starts logging at first_time (seconds
     // since 2000) in the given format.
@@ -115,6 +118,7 @@ private:
     void FinishPage();
 
     std::mutex mutex_;
+    SimTicks ticks_;
     SimReportFrames frames_;
     // Logging state.
     SimTq423LogFormat format_;

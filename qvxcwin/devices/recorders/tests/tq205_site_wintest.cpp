@@ -89,14 +89,17 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
     {
         std::lock_guard<std::mutex> guard(sim.Lock());
         EXPECT_EQ(7, sim.settings[4]);  // W4: the logging interval
-        // The device counts its settings writes (A58): the server reads
-        // the settings again.
-        sim.head[58]++;
     }
+    // The device counts its settings writes (A58), so the server reads
+    // them again; the mission runs.
     EXPECT_TRUE(PumpUntil([device] {
         const auto status = device->CopyStatus();
-        return status && status->Setting(23) == 7;
+        return status && status->Setting(23) == 7 && device->IsRecording();
     }));
+    // "Stop misji": no firmware update while a mission runs.
+    prompt.AnswerMessage(wxID_YES);  // 5293
+    ASSERT_TRUE(device->OnCommand(20506));
+    ASSERT_TRUE(PumpUntil([device] { return !device->IsRecording(); }));
 
     // "Aktualizacja oprogramowania urządzenia": the build's placeholder is
     // refused, saying where the maker's image goes.
@@ -142,8 +145,9 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
     EXPECT_TRUE(opened);
     // Only the questions and the refusal: nothing failed on the way.
     const std::vector<wxString> messages = prompt.Messages();
-    ASSERT_EQ(3u, messages.size());
+    ASSERT_EQ(4u, messages.size());
     EXPECT_EQ(LoadString(5294), messages[0]);
-    EXPECT_EQ(refusal, messages[1]);
-    EXPECT_EQ(LoadString(5299), messages[2]);
+    EXPECT_EQ(LoadString(5293), messages[1]);
+    EXPECT_EQ(refusal, messages[2]);
+    EXPECT_EQ(LoadString(5299), messages[3]);
 }

@@ -148,6 +148,106 @@ TEST_F(Tq205Link, ClockFrom2018Only) {
     EXPECT_EQ(ERR_INVALID_DATA, Call(TQ205_CMD_SET_CLOCK, &time, nullptr));
 }
 
+// A mission started through the driver: the clock set runs on, the
+// settings written are read back with a new settings counter, and the
+// samples due are logged from the start delay on, with their alarms.
+TEST_F(Tq205Link, MissionWrittenRunsOnTheSetClockAndLogs) {
+    device_.SetHead(ThermoHygro());
+    uint32_t time = k2018 + 86400 + 30;
+    ASSERT_EQ(0, Call(TQ205_CMD_SET_CLOCK, &time, nullptr));
+    device_.AdvanceClock(100);
+    uint8_t strict = 0;
+    tq205_status_head_t head;
+    ASSERT_EQ(0, Call(TQ205_CMD_STATUS, &strict, &head));
+    EXPECT_EQ(time + 100, head.device_time);
+    ASSERT_EQ(0, Call(TQ205_CMD_CLEAR_MEMORY, nullptr, nullptr));
+    const uint8_t counter = head.settings_counter;
+
+    tq205_settings_t settings{};
+    settings.interval_min = 2;
+    settings.w6 = 3;                // start after three minutes
+    settings.w2_low_bits[0] = 1;    // T below 21.00 °C
+    settings.channel_w14[0] = 2100;
+    std::memcpy(settings.w64, "Hala", 4);
+    ASSERT_EQ(0, Call(TQ205_CMD_SET_SETTINGS, &settings, nullptr));
+    ASSERT_EQ(0, Call(TQ205_CMD_STATUS, &strict, &head));
+    EXPECT_NE(counter, head.settings_counter);
+    EXPECT_EQ(1, head.a23_bit2);      // the mission runs
+    EXPECT_EQ(1, head.memory_empty);  // nothing logged yet
+    // The first sample at the whole minute after the delay.
+    const uint32_t first = (time + 100 + 180 + 59) / 60 * 60;
+    EXPECT_EQ(first, head.time_a59);
+    tq205_settings_t back;
+    ASSERT_EQ(0, Call(TQ205_CMD_GET_SETTINGS, nullptr, &back));
+    EXPECT_EQ(0, std::memcmp(&settings, &back, sizeof(back)));
+
+    device_.AdvanceClock(first - (time + 100) + 2 * 120);  // three samples due
+    ASSERT_EQ(0, Call(TQ205_CMD_STATUS, &strict, &head));
+    {
+        std::lock_guard<std::mutex> guard(device_.Lock());
+        device_.head[31] = static_cast<uint8_t>(2050 & 0xFF);  // only the next one is low
+        device_.head[32] = static_cast<uint8_t>(2050 >> 8);
+    }
+    EXPECT_EQ(0, head.memory_empty);
+    EXPECT_EQ(first + 240, head.device_time);
+    EXPECT_EQ(3, head.write_position);
+    EXPECT_EQ(0, head.a19_even[0]);
+    device_.AdvanceClock(120);
+    ASSERT_EQ(0, Call(TQ205_CMD_STATUS, &strict, &head));
+    EXPECT_EQ(1, head.a19_even[0]);
+    EXPECT_EQ(1, head.a21_even[0]);
+    EXPECT_EQ(0, head.a19_odd[0]);
+    ASSERT_EQ(0, Call(TQ205_CMD_UPDATE_CACHE, nullptr, nullptr));
+    ASSERT_EQ(4u, tq205_sample_count(&comm_));
+    for (uint32_t i = 0; i < 4; ++i) {
+        const tq205_sample_t *s = tq205_sample_at(&comm_, i);
+        EXPECT_EQ(first + 120 * i, s->time);
+        EXPECT_EQ(i < 3 ? 2150 : 2050, s->value[0]);
+        EXPECT_EQ(500, s->value[1]);
+        EXPECT_EQ(-1, s->value[2]);
+    }
+    // Stopped, it logs no more; the latched alarm is cleared on request.
+    ASSERT_EQ(0, Call(TQ205_CMD_START, nullptr, nullptr));
+    ASSERT_EQ(0, Call(TQ205_CMD_RESET_COUNTERS, nullptr, nullptr));
+    device_.AdvanceClock(600);
+    ASSERT_EQ(0, Call(TQ205_CMD_STATUS, &strict, &head));
+    EXPECT_EQ(0, head.a23_bit2);
+    EXPECT_EQ(0, head.a21_even[0]);
+    EXPECT_EQ(4, head.write_position);
+}
+
+// A full memory wraps with rollover, else it ends the mission.
+TEST_F(Tq205Link, FullMemoryWrapsOrStops) {
+    for (const bool rollover : {false, true}) {
+        SCOPED_TRACE(rollover);
+        device_.SetHead(ThermoHygro());
+        uint32_t time = k2018 + 600;
+        ASSERT_EQ(0, Call(TQ205_CMD_SET_CLOCK, &time, nullptr));
+        tq205_settings_t settings{};
+        settings.interval_min = 1;
+        settings.w0_bit2_clear = rollover ? 1 : 0;
+        ASSERT_EQ(0, Call(TQ205_CMD_SET_SETTINGS, &settings, nullptr));
+        // 126 samples of two channels a page, 128 pages, and 10 more.
+        constexpr uint32_t kCapacity = 126 * 128;
+        device_.AdvanceClock(60 * (kCapacity + 10));
+        uint8_t strict = 0;
+        tq205_status_head_t head;
+        ASSERT_EQ(0, Call(TQ205_CMD_STATUS, &strict, &head));
+        EXPECT_EQ(rollover ? 1 : 0, head.a23_bit2);
+        EXPECT_EQ(rollover ? 1 : 0, head.memory_wrapped);
+        EXPECT_EQ(rollover ? 0 : 127, head.write_page);
+        ASSERT_EQ(0, Call(TQ205_CMD_UPDATE_CACHE, nullptr, nullptr));
+        tq205_memory_summary_t summary;
+        ASSERT_EQ(0, Call(TQ205_CMD_MEMORY_SUMMARY, nullptr, &summary));
+        EXPECT_EQ(10000, summary.fill);
+        const uint32_t first = time;
+        const uint32_t last = rollover ? first + 60 * (kCapacity + 10) : first + 60 * (kCapacity - 1);
+        EXPECT_EQ(last, summary.last_time);
+        EXPECT_EQ(rollover ? kCapacity + 11 : kCapacity, summary.samples);
+        ASSERT_EQ(0, Call(TQ205_CMD_CLEAR_MEMORY, nullptr, nullptr));
+    }
+}
+
 TEST_F(Tq205Link, PageSamplesAndSkippedPages) {
     SimTq205Head h = ThermoHygro();
     h.write_page = 3;

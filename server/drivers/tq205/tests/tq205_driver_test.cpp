@@ -142,6 +142,7 @@ TEST_F(RecorderDriver, SettingsAndLogThroughRequests) {
     tq205_settings_t settings{};
     settings.interval_min = 5;
     settings.w10 = 424242;
+    settings.w0_bit1 = 1;  // waits for the key: the log stays as it is
     bbuf_t answer;
     bbuf_zero(&answer);
     ASSERT_EQ(0, Request(device, 3, wrap<tq205_settings_t, marshal_tq205_mission_settings>,

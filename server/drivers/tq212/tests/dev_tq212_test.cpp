@@ -2,6 +2,8 @@
 // pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -302,6 +304,55 @@ TEST_F(DevTq212, OlderBuildZeroWithKeyStartWritesNineRegistersAndDoesNotStart) {
     EXPECT_EQ(0, sim_.CoilWrites(11));
     EXPECT_EQ(4321, sim_.Holding(9));
     EXPECT_EQ(2, sim_.Holding(3));
+}
+
+// The clock set runs on, and the status carries it.
+TEST_F(DevTq212, TheSetClockRunsOn) {
+    auto now = std::make_shared<std::atomic<int64_t>>(1000);
+    sim_.FollowClock([now] { return now->load(); });
+    tq212_clock_t clock = {static_cast<int32_t>(kT0 + 3600), 0};
+    ASSERT_EQ(0, Call(TQ212_CMD_CLOCK, &clock));
+    *now += 125;
+    tq212_status_t status;
+    ASSERT_EQ(0, Status(&status));
+    EXPECT_EQ(kT0 + 3600 + 125, status.device_time);
+}
+
+// A mission written through the driver logs on the running clock from the
+// whole minute after its delay, and its stop count ends it.
+TEST_F(DevTq212, WrittenMissionLogsUntilItsStopCount) {
+    auto now = std::make_shared<std::atomic<int64_t>>(0);
+    sim_.FollowClock([now] { return now->load(); });
+    sim_.SetInput(4, 0x0001);  // humidity measured
+    sim_.SetFloat(12, 45.5f);
+    sim_.SetFloat(14, 21.5f);
+    tq212_settings_t s = {};
+    s.interval = 2;
+    s.start_delay = 1;
+    s.stop_count = 3;
+    ASSERT_EQ(0, Call(TQ212_CMD_SETTINGS, &s));
+    const uint32_t first = (kT0 + 59) / 60 * 60 + 60;
+    tq212_status_t status;
+    ASSERT_EQ(0, Status(&status));
+    EXPECT_EQ(0x0003, status.state[1] & 0x0003);  // logging, memory erased
+    *now += first - kT0 + 120;  // two samples due, taken at the next request
+    ASSERT_EQ(0, Status(&status));
+    EXPECT_EQ(0x0002, status.state[1] & 0x4003);
+    sim_.SetFloat(14, -3.5f);
+    *now += 3600;
+    ASSERT_EQ(0, Status(&status));
+    EXPECT_EQ(0x4000, status.state[1] & 0x4003);  // stopped by its count
+    std::vector<tq212_log_entry_t> room(16);
+    tq212_log_t log = {0, 0, 0, 0, room.data(), 16};
+    ASSERT_EQ(0, Call(TQ212_CMD_LOG_ALL, nullptr, &log));
+    ASSERT_EQ(3u, log.count);
+    EXPECT_EQ(120u, log.period);
+    EXPECT_EQ(1, log.humidity);
+    for (uint32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(first + 120 * k, room[k].time);
+        EXPECT_EQ(k < 2 ? 215 : -35, room[k].temperature);
+        EXPECT_EQ(455, room[k].humidity);
+    }
 }
 
 TEST_F(DevTq212, ClockStopAndClear) {

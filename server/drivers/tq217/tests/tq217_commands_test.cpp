@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -180,7 +182,8 @@ TEST_F(Tq217Commands, MissionStartStopAndClear) {
     EXPECT_EQ(expected, progress_.values);
     EXPECT_TRUE(dev_.Logging());
     EXPECT_EQ(0u, dev_.RecordCount());
-    EXPECT_EQ(time_make_utc(2026, 2, 1, 8, 0, 0), dev_.MissionStart());
+    // Waiting for the start key: the last mission's start stays.
+    EXPECT_EQ(time_make_utc(2026, 1, 1, 0, 0, 0), dev_.MissionStart());
     EXPECT_EQ(15, dev_.ConfigByte(14));
     EXPECT_EQ(0x18, dev_.ConfigByte(13));
     EXPECT_EQ((300 + 410) & 0xFF, dev_.ConfigByte(2));
@@ -194,6 +197,68 @@ TEST_F(Tq217Commands, MissionStartStopAndClear) {
     ASSERT_EQ(0, Call(TQ217_CMD_CLEAR_MEMORY));
     EXPECT_EQ(0u, dev_.RecordCount());
     EXPECT_EQ(0, dev_.LogByte(TQ217_LOG_FIRST));
+}
+
+// A mission started through the driver logs on the running clock: the
+// start delay counts down, the records come at the sample rate from the
+// next whole minute after it, and the stop delay ends the mission.
+TEST_F(Tq217Commands, StartedMissionLogsAfterItsDelay) {
+    Start(3, 1);  // variant 4, temperature records of two bytes
+    auto now = std::make_shared<std::atomic<int64_t>>(time_make_utc(2026, 4, 2, 9, 0, 20));
+    dev_.SetClock(static_cast<uint32_t>(now->load()));
+    dev_.FollowClock([now] { return now->load(); });
+    dev_.SetMeasurement(2010 + 215, 0);
+    tq217_settings_t s = {100, 300, 0, 0, 2, 4, 0, 0, 5, 0};  // delay 2 min, 4 records, every 5 min
+    ASSERT_EQ(0, Call(TQ217_CMD_START_MISSION, &s));
+    const uint32_t first = time_make_utc(2026, 4, 2, 9, 3, 0);
+    tq217_status_block_t b = {};
+    ASSERT_EQ(0, Call(TQ217_CMD_GET_STATUS, nullptr, &b));
+    EXPECT_EQ(1, b.logging);
+    EXPECT_EQ(0u, b.record_count);
+    EXPECT_EQ(first, b.mission_start);
+    EXPECT_EQ(2, b.start_delay);
+    *now += 70;  // 9:01:30
+    ASSERT_EQ(0, Call(TQ217_CMD_GET_STATUS, nullptr, &b));
+    EXPECT_EQ(1, b.start_delay);
+    uint32_t clock = 0;
+    ASSERT_EQ(0, Call(TQ217_CMD_GET_TIME, nullptr, &clock));
+    EXPECT_EQ(time_make_utc(2026, 4, 2, 9, 1, 30), clock);
+
+    *now = first + 5 * 60;  // two records due
+    ASSERT_EQ(0, Call(TQ217_CMD_GET_STATUS, nullptr, &b));
+    EXPECT_EQ(2u, b.record_count);
+    dev_.SetMeasurement(2010 - 35, 0);
+    *now = first + 60 * 60;  // the stop delay ends it after four records
+    ASSERT_EQ(0, Call(TQ217_CMD_GET_STATUS, nullptr, &b));
+    EXPECT_EQ(4u, b.record_count);
+    EXPECT_EQ(0, b.logging);
+    tq217_log_info_t in = {0, 0xFFFFFFFF, 0, 0, 0, 0, 0};
+    auto out = std::make_unique<tq217_log_samples_t>();
+    ASSERT_EQ(0, Call(TQ217_CMD_GET_LOG, &in, out.get()));
+    ASSERT_EQ(4u, out->count);
+    for (uint32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(first + 300 * k, out->samples[k].time);
+        EXPECT_EQ(k < 2 ? 215 : -35, out->samples[k].value);
+    }
+}
+
+// With the start key the mission waits; a stop ends the wait.
+TEST_F(Tq217Commands, MissionByKeyWaitsForIt) {
+    Start(3, 1);
+    auto now = std::make_shared<std::atomic<int64_t>>(time_make_utc(2026, 4, 2, 9, 0, 0));
+    dev_.SetClock(static_cast<uint32_t>(now->load()));
+    dev_.FollowClock([now] { return now->load(); });
+    tq217_settings_t s = {100, 300, 0, 0, 0, 0, 0, 1, 1, 0};
+    ASSERT_EQ(0, Call(TQ217_CMD_START_MISSION, &s));
+    *now += 3600;
+    tq217_status_block_t b = {};
+    ASSERT_EQ(0, Call(TQ217_CMD_GET_STATUS, nullptr, &b));
+    EXPECT_EQ(1, b.start_pending);
+    EXPECT_EQ(0, b.logging);
+    EXPECT_EQ(0u, b.record_count);
+    ASSERT_EQ(0, Call(TQ217_CMD_STOP_MISSION));
+    ASSERT_EQ(0, Call(TQ217_CMD_GET_STATUS, nullptr, &b));
+    EXPECT_EQ(0, b.start_pending);
 }
 
 TEST_F(Tq217Commands, OldFirmwareBiasesTheDelays) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -368,8 +369,15 @@ TEST_F(Tq241Test, SettingsWrittenAsTheDeviceExpects) {
     EXPECT_EQ(1688212800u, sim_.Clock());
     EXPECT_EQ(1, sim_.ClockDigit());
     tq241_clock_t winter{1704110400, 0, 0};  // 2024-01-01 12:00 UTC
+    auto now = std::make_shared<std::atomic<int64_t>>(100);
+    sim_.FollowClock([now] { return now->load(); });
     ASSERT_EQ(0, Call(TQ241_CMD_SET_TIME, &winter, nullptr));
     EXPECT_EQ(0, sim_.ClockDigit());
+    // The clock runs on from the time set, and the status carries it.
+    *now += 95;
+    tq241_status_body_t running{};
+    ASSERT_EQ(0, Call(TQ241_CMD_GET_STATUS, nullptr, &running));
+    EXPECT_EQ(1704110400u + 95, running.clock.time);
     auto requests = Of("TW");
     ASSERT_EQ(2u, requests.size());
     EXPECT_EQ("TW2D2565C00:", requests.back());

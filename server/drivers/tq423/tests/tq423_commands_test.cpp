@@ -2,6 +2,8 @@
 // memory operations, and the log memory's pages and read-out steps.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -258,6 +260,14 @@ TEST_F(Tq423Link, SettingsAlarmsAndClockRoundTrip) {
     EXPECT_EQ(3, back.flags);
     tq423_clock_t early = {TQ423_TIME_2000 - 1, 0};
     EXPECT_EQ(ERR_INVALID_PARAMETER, Call(TQ423_CMD_SET_CLOCK, &early, nullptr));
+
+    // The clock runs on from the time set.
+    auto now = std::make_shared<std::atomic<int64_t>>(5000);
+    device_.FollowClock([now] { return now->load(); });
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_CLOCK, &clock, nullptr));
+    *now += 3725;
+    ASSERT_EQ(0, Call(TQ423_CMD_GET_CLOCK, nullptr, &back));
+    EXPECT_EQ(clock.time + 3725, back.time);
 }
 
 // Byte B of an alarm entry names the input 1-based in its low nibble; 0 is
