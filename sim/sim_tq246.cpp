@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/crc16.h"
 
 namespace {
 
@@ -73,16 +72,7 @@ std::string SimTq246::CalibrationDump(int block) const {
     return sim_ascii_calibration_dump(calibration_[block % 3]);
 }
 
-// The block's checksum over addresses 0 to N - 3 in that order, its high
-// byte at the highest address.
-void SimTq246::SealCalibration(int block) {
-    std::vector<uint8_t> &bytes = calibration_[block % 3];
-    uint16_t crc;
-    crc16_init(&crc, 0xFFFF);
-    for (size_t i = 0; i + 2 < bytes.size(); ++i) crc16_1wire_update(&crc, bytes[i]);
-    bytes[bytes.size() - 1] = static_cast<uint8_t>(crc >> 8);
-    bytes[bytes.size() - 2] = static_cast<uint8_t>(crc);
-}
+void SimTq246::SealCalibration(int block) { sim_ascii_seal_calibration(calibration_[block % 3]); }
 
 void SimTq246::SetCalibration(int block, const std::vector<uint8_t> &bytes) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -78,6 +78,7 @@ bool SimTq251Base::Common(const std::string &command, const std::string &data, s
     } else if (command == "MT" && data.empty()) {
         *a = std::string(1, memory_test_);
     } else if ((command == "TZ" || command == "SS") && data.empty()) {
+        if (command == "SS") sim_ascii_seal_calibration(calibration_[0]);
         a->clear();
     } else {
         return false;
@@ -139,7 +140,10 @@ bool SimTq251::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "S3" && data.size() == 2) {
         Reg("S1") = put(Reg("S1"), 12, hex(static_cast<uint32_t>(strtoul(data.c_str(), nullptr, 10)), 2));
         a = data;
-    } else if (command == "SP" && data.empty()) a.clear();
+    } else if (command == "SP" && data.empty()) {
+        sim_ascii_seal_calibration(calibration_[1]);
+        a.clear();
+    }
     else if (command == "MR" && data.size() == 2) {
         const uint32_t page = parse(data) % 256;
         pages_read_.push_back(page);
@@ -222,6 +226,7 @@ bool SimTq251v2::Answer(const std::string &command, const std::string &data, Sim
             for (uint32_t v : values_[j]) a += j == 1 ? hex(v & 0xFFFF, 4) + hex(v >> 16, 4) : hex(v, 4);
         a += std::string(64, '0');
     } else if ((command == "DF" || command == "S3") && data.empty()) {
+        if (command == "S3") sim_ascii_seal_calibration(calibration_[1]);
         a.clear();
     } else if (command == "MR" && data.size() == 4) {
         const uint32_t page = parse(data) % 2048;
