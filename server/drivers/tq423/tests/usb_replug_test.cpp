@@ -9,11 +9,13 @@
 
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "common/comm/comm_usb.h"
 #include "server/qvxs_group.h"
 #include "server/tests/sim_site.h"
+#include "sim/sim_models.h"
 #include "sim/tests/pty_program.h"
 #include "sim/usb/libusb_sim.h"
 
@@ -84,6 +86,16 @@ TEST_P(UsbReplug, GoneWhenEndedAndFoundAgainWhenRestarted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UsbModels, UsbReplug, ::testing::ValuesIn(kUsbModels), PrintName);
+
+// A USB simulator added later is not left out of the table above.
+TEST(UsbReplugModels, EveryUsbSimulatorIsTried) {
+    std::set<std::string> tried;
+    for (const UsbModel &m : kUsbModels) tried.insert(m.sim);
+    for (const SimModel &model : sim_models()) {
+        if (model.usb_product == nullptr) continue;
+        EXPECT_EQ(1u, tried.count(model.name)) << model.name;
+    }
+}
 #endif
 
 }  // namespace
