@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/crc16.h"
+
 namespace {
 
 std::string hex(unsigned value, int digits, bool lower = false) {
@@ -22,6 +24,15 @@ std::string sim_ascii_calibration_dump(const std::vector<uint8_t> &by_address) {
     std::string text;
     for (auto it = by_address.rbegin(); it != by_address.rend(); ++it) text += sim_ascii_hex(*it, 2);
     return text;
+}
+
+void sim_ascii_seal_calibration(std::vector<uint8_t> &by_address) {
+    if (by_address.size() < 3) return;
+    uint16_t crc;
+    crc16_init(&crc, 0xFFFF);
+    for (size_t i = 0; i + 2 < by_address.size(); ++i) crc16_1wire_update(&crc, by_address[i]);
+    by_address[by_address.size() - 1] = static_cast<uint8_t>(crc >> 8);
+    by_address[by_address.size() - 2] = static_cast<uint8_t>(crc);
 }
 
 uint8_t sim_ascii_crc8(const std::string &bytes) {

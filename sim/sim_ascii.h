@@ -40,6 +40,10 @@ std::string sim_ascii_hex(uint32_t v, int digits);
 // A calibration block as the meters read it out: the highest address first,
 // so that a block written address i <- byte N - 1 - i reads back as written.
 std::string sim_ascii_calibration_dump(const std::vector<uint8_t> &by_address);
+// What a meter's "set checksum" command does to a calibration block (by
+// device address): the CRC-16 over addresses 0 to N - 3 in that order, its
+// high byte at the highest address.
+void sim_ascii_seal_calibration(std::vector<uint8_t> &by_address);
 
 class SimAscii : public SimDevice {
 public:

@@ -33,7 +33,8 @@ void usage() {
             "                  [--link PATH] [MODEL]\n"
             "MODEL: %s (echo when none)\n"
             "--link PATH: a symbolic link PATH names the port (printed in its place); a\n"
-            "program restarted with the same PATH is the device plugged in again.\n"
+            "program restarted with the same PATH is the device plugged in again (a USB\n"
+            "recorder's boot loader behind PATH-bsl).\n"
             "USB models (tq205, tq226, tq237, tq423) are reached through the libusb simulator:\n"
             "run the program with build/.../sim/usb first on LD_LIBRARY_PATH and the printed\n"
             "QVXSIM_USB setting in its environment.\n",
@@ -100,15 +101,18 @@ int main(int argc, char **argv) {
     sigaction(SIGTERM, &sa, nullptr);
     SimBench bench;
     model->make(bench);
+    // The boot loader comes back under its own link, as the recorder does.
+    const std::string boot_link = link != nullptr ? link_path + "-bsl" : std::string();
     SimLine boot_line;
-    if (bench.boot_loader != nullptr && (boot_line.Open() != 0 || boot_line.Start(bench.boot_loader) != 0)) {
+    if (bench.boot_loader != nullptr &&
+        (boot_line.Open(link != nullptr ? boot_link.c_str() : nullptr) != 0 || boot_line.Start(bench.boot_loader) != 0)) {
         fprintf(stderr, "qvxsim-pty: cannot open a pseudo-terminal for the boot loader\n");
         return 1;
     }
     printf("%s\n", line.Port());
     if (model->usb_product != nullptr) {
         printf("QVXSIM_USB=2047:0A46:QELTRO:%s::%s", model->usb_product, line.Port());
-        if (bench.boot_loader != nullptr) printf(";2047:0200::MSP430 USB BSL::%s", boot_line.SlavePath());
+        if (bench.boot_loader != nullptr) printf(";2047:0200::MSP430 USB BSL::%s", boot_line.Port());
         printf("\n");
     }
     fflush(stdout);

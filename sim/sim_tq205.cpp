@@ -47,6 +47,8 @@ void SimTq205::SetHead(const SimTq205Head &h) {
     }
     put16(23, h.flags);
     head[29] = h.fault;
+    put16(47, h.battery);
+    put16(49, h.usb_supply);
     put16(55, h.write_page);
     head[57] = h.write_position;
 }

@@ -26,6 +26,8 @@ struct SimTq205Head {
     uint16_t flags = 0;         // A23-24: bit 1 memory empty, bit 4 wrapped
     uint16_t write_page = 0;
     uint8_t write_position = 0;
+    uint16_t battery = 360;     // A47-48, 0.01 V (a flat battery is the test's to set)
+    uint16_t usb_supply = 500;  // A49-50, 0.01 V
 };
 
 class SimTq205 : public SimDevice {

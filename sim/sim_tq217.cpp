@@ -15,6 +15,14 @@ time_t to_time(const struct tm &tm) {
     return timegm(&copy);
 }
 
+// The offset of the temperature word by the firmware, as the program
+// tells the variants apart: 410 for variants 1 and 2, 2010 for the others.
+int temperature_offset(uint8_t hardware, uint8_t software, uint8_t status2) {
+    const int v = hardware * 256 + software;
+    const bool low = (v >= 257 && v <= 510) || (v >= 768 && (status2 & 0x04) != 0);
+    return low ? 410 : 2010;
+}
+
 }  // namespace
 
 SimTq217::SimTq217() : log_(65536, 0) { memset(user_, 0xFF, sizeof user_); }
@@ -62,8 +70,16 @@ uint32_t SimTq217::Clock() const {
     return clock_;
 }
 
+void SimTq217::SetReading(int16_t tenths, uint16_t humidity) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tenths_ = tenths;
+    raw_given_ = false;
+    raw_h_ = humidity;
+}
+
 void SimTq217::SetMeasurement(uint16_t raw_temperature, uint16_t raw_humidity) {
     std::lock_guard<std::mutex> lock(mutex_);
+    raw_given_ = true;
     raw_t_ = raw_temperature;
     raw_h_ = raw_humidity;
 }
@@ -403,8 +419,10 @@ void SimTq217::Frame(SimLine &line, uint8_t type, const uint8_t *d, size_t n) {
     case 99: {
         if (n != 0) return;
         uint8_t s[15] = {};
-        s[0] = raw_t_ & 0xFF;
-        s[1] = raw_t_ >> 8;
+        const uint16_t raw_t = raw_given_ ? raw_t_
+                                          : static_cast<uint16_t>(tenths_ + temperature_offset(hardware_, software_, status2_));
+        s[0] = raw_t & 0xFF;
+        s[1] = raw_t >> 8;
         s[2] = raw_h_ & 0xFF;
         s[3] = raw_h_ >> 8;
         s[4] = s1_;

@@ -45,6 +45,10 @@ public:
     // The clock runs with this one (the computer's, for trying by hand and
     // for window tests that outlast a minute); else it stands still.
     void FollowClock(std::function<int64_t()> clock);
+    // The temperature (0.1 °C) and RH (0.1 %) it measures: the status
+    // carries the temperature raised by its variant's offset.
+    void SetReading(int16_t tenths, uint16_t humidity);
+    // The raw words as they are (sensor errors, values out of range).
     void SetMeasurement(uint16_t raw_temperature, uint16_t raw_humidity);
     void SetSerial(uint16_t serial);
     void SetStatusBytes(uint8_t s1, uint8_t s3);
@@ -84,7 +88,9 @@ private:
     uint8_t hardware_ = 3, software_ = 1, status2_ = 0;
     uint32_t clock_ = 0;
     SimTicks ticks_;
-    uint16_t raw_t_ = 410 + 215, raw_h_ = 455;
+    int16_t tenths_ = 215;
+    bool raw_given_ = false;
+    uint16_t raw_t_ = 0, raw_h_ = 455;
     uint16_t serial_ = 1234;
     uint8_t s1_ = 1, s3_ = 0;
     uint8_t config_[15] = {};

@@ -90,7 +90,10 @@ bool SimTq231::Answer(const std::string &command, const std::string &data, SimAs
     } else if (command == "M3" && data.size() == 4) {
         probe_calibration_[parse(data.substr(0, 2)) % 48] = static_cast<uint8_t>(parse(data.substr(2)));
         a = data;
-    } else if (command == "SP" && data.empty()) a.clear();
+    } else if (command == "SP" && data.empty()) {
+        sim_ascii_seal_calibration(probe_calibration_);
+        a.clear();
+    }
     else return SimTq241::Answer(command, data, out);
     auto it = lengths_.find(command);
     if (it != lengths_.end()) a.resize(it->second, '0');

@@ -124,7 +124,10 @@ bool SimTq241::Answer(const std::string &command, const std::string &data, SimAs
     } else if (command == "MZ" && data.empty()) memory_.assign(65536, 0xFF);
     else if (command == "TZ" && data.empty()) reset_time_ = clock_;
     else if (command == "MT" && data.empty()) a = std::string(1, memory_test_);
-    else if (command == "SS" && data.empty()) a.clear();
+    else if (command == "SS" && data.empty()) {
+        sim_ascii_seal_calibration(calibration_);
+        a.clear();
+    }
     else if (command == "M0" && data.empty()) {
         a = sim_ascii_calibration_dump(calibration_);
     } else if (command == "M2" && data.size() == 4) {

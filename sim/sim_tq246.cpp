@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/crc16.h"
 
 namespace {
 
@@ -30,8 +29,23 @@ SimTq246::SimTq246() : SimAscii(9600, 460800, kMemorySize, 946684800) {
     calibration_[0].assign(64, 0);
     calibration_[1].assign(48, 0);
     calibration_[2].assign(48, 0);
-    for (uint32_t ch = 0; ch < 15; ++ch)
-        for (uint32_t k = 0; k < 4; ++k) values_[ch][k] = static_cast<uint16_t>(2000 + 100 * ch + k);
+    // An office: T1-T3 around 21.5 °C (0.01 °C), 1013.2 hPa, 45.5 %RH and
+    // what follows from them (dew point 9.3 °C, wet-bulb 14.4 °C, natural
+    // wet-bulb 14.6 °C, black globe 23.0 °C, the WBGTs and differences), air
+    // at 0.15 m/s; each with its minimum, average and maximum.
+    const int16_t current[15] = {2150, 2180, 2210, 10132, 455, 930, 1440, 1460, 2300, 1712, 1697, 30, 1250, -30, 15};
+    const int16_t spread[15] = {120, 120, 120, 15, 30, 80, 90, 90, 100, 90, 90, 10, 100, 10, 5};
+    for (uint32_t ch = 0; ch < 15; ++ch) {
+        const int16_t v = current[ch], d = spread[ch];
+        const int16_t four[4] = {v, static_cast<int16_t>(v - d), static_cast<int16_t>(v - d / 4),
+                                 static_cast<int16_t>(v + d)};
+        for (uint32_t k = 0; k < 4; ++k) values_[ch][k] = static_cast<uint16_t>(four[k]);
+    }
+}
+
+void SimTq246::SetBattery(uint8_t percent) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    battery_ = percent;
 }
 
 void SimTq246::SetFaults246(const SimTq246Faults &faults) {
@@ -73,16 +87,7 @@ std::string SimTq246::CalibrationDump(int block) const {
     return sim_ascii_calibration_dump(calibration_[block % 3]);
 }
 
-// The block's checksum over addresses 0 to N - 3 in that order, its high
-// byte at the highest address.
-void SimTq246::SealCalibration(int block) {
-    std::vector<uint8_t> &bytes = calibration_[block % 3];
-    uint16_t crc;
-    crc16_init(&crc, 0xFFFF);
-    for (size_t i = 0; i + 2 < bytes.size(); ++i) crc16_1wire_update(&crc, bytes[i]);
-    bytes[bytes.size() - 1] = static_cast<uint8_t>(crc >> 8);
-    bytes[bytes.size() - 2] = static_cast<uint8_t>(crc);
-}
+void SimTq246::SealCalibration(int block) { sim_ascii_seal_calibration(calibration_[block % 3]); }
 
 void SimTq246::SetCalibration(int block, const std::vector<uint8_t> &bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -120,7 +125,7 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
         a = reg("B") + reg("P") + (fresh ? reg("Q") : "") + reg("ADDR");
     } else if (command == "B1" && data.empty()) a = reg("b");
     else if (command == "B2" && data.size() == 2) a = reg("b") = data;
-    else if (command == "ST" && data.empty()) a = status_ + (fresh ? "00" : "");
+    else if (command == "ST" && data.empty()) a = status_ + (fresh ? sim_ascii_hex(battery_, 2) : "");
     else if (command == "TE" && data.empty()) {
         a = "00007FFF" "00000000" + sim_ascii_hex(clock_ - SIM_ASCII_EPOCH_2000, 8) + "0102";
         for (auto &channel : values_)

@@ -25,7 +25,9 @@ public:
 
     void SetFaults246(const SimTq246Faults &faults);
     void SetIdentity(uint16_t serial, uint16_t model, uint16_t firmware);
-    // "ST" characters 0-7 (new firmware adds "00").
+    // The battery's charge in % new firmware adds to "ST" (a flat one: 0).
+    void SetBattery(uint8_t percent);
+    // "ST" characters 0-7 (new firmware adds the battery's charge).
     void SetStatus(const std::string &text);
     void SetValue(uint32_t channel, uint32_t k, uint16_t value);
     // Memory: kMemorySize bytes. Registers: alarms "A", log "I",
@@ -49,6 +51,7 @@ private:
     uint8_t version_bits_ = 0x07, humidity_number_ = 3;
     std::string date_ = "1603";
     std::string status_ = "00006000";  // both probes connected
+    uint8_t battery_ = 85;              // %, on new firmware
     uint16_t values_[15][4] = {};
     std::vector<uint8_t> calibration_[3];
 };

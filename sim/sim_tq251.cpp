@@ -78,6 +78,7 @@ bool SimTq251Base::Common(const std::string &command, const std::string &data, s
     } else if (command == "MT" && data.empty()) {
         *a = std::string(1, memory_test_);
     } else if ((command == "TZ" || command == "SS") && data.empty()) {
+        if (command == "SS") sim_ascii_seal_calibration(calibration_[0]);
         a->clear();
     } else {
         return false;
@@ -102,8 +103,16 @@ SimTq251::SimTq251() : SimTq251Base(115200, kMemorySize, 256) {
     registers_["TA"] = "0000";  // value error flags
     calibration_[0].assign(64, 0);
     calibration_[1].assign(64, 0);
-    for (uint32_t w = 0; w < 7; ++w)
-        for (uint32_t k = 0; k < 4; ++k) values_[w][k] = 100 * (w + 1) + k;
+    // In wire order: 1013.2 hPa, 21.5 °C inside (0.1 °C) and at the probe
+    // (0.01 °C), air at 0.15 m/s, 45.5 %RH, dew point 9.3 °C and wet-bulb
+    // 14.4 °C; each with its maximum, minimum and average.
+    const int32_t current[7] = {10132, 215, 2150, 15, 455, 93, 144};
+    const int32_t spread[7] = {15, 12, 120, 5, 30, 8, 9};
+    for (uint32_t w = 0; w < 7; ++w) {
+        const int32_t v = current[w], d = spread[w];
+        const int32_t four[4] = {v, v + d, v - d, v - d / 4};
+        for (uint32_t k = 0; k < 4; ++k) values_[w][k] = static_cast<uint32_t>(four[k]) & (w == 2 ? 0xFFFFFF : 0xFFFF);
+    }
 }
 
 void SimTq251::SetValues(uint32_t wire, uint32_t current, uint32_t max, uint32_t min, uint32_t average) {
@@ -139,7 +148,10 @@ bool SimTq251::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "S3" && data.size() == 2) {
         Reg("S1") = put(Reg("S1"), 12, hex(static_cast<uint32_t>(strtoul(data.c_str(), nullptr, 10)), 2));
         a = data;
-    } else if (command == "SP" && data.empty()) a.clear();
+    } else if (command == "SP" && data.empty()) {
+        sim_ascii_seal_calibration(calibration_[1]);
+        a.clear();
+    }
     else if (command == "MR" && data.size() == 2) {
         const uint32_t page = parse(data) % 256;
         pages_read_.push_back(page);
@@ -164,7 +176,7 @@ SimTq251v2::SimTq251v2() : SimTq251Base(460800, kMemorySize, 1024) {
     registers_["OR"] = "0A" "01" "05" "27A1" "0064";
     registers_["BR"] = "01" "04D2" "1234" "0011AABBCCDD";
     registers_["B1"] = "00";
-    registers_["ST"] = "00002000" "00";  // probe connected
+    registers_["ST"] = "00002000" "55";  // probe connected, the battery at 85 %
     registers_["S1"] = "0123" "1703" "1805" "04" "02";
     registers_["IR"] = "003C" "01" "01" "07FF" "0064";
     registers_["ER"] = std::string(60, '0');
@@ -175,8 +187,17 @@ SimTq251v2::SimTq251v2() : SimTq251Base(460800, kMemorySize, 1024) {
     registers_["TA+"] = "0102";
     calibration_[0].assign(64, 0);
     calibration_[1].assign(128, 0);
-    for (uint32_t j = 0; j < 11; ++j)
-        for (uint32_t k = 0; k < 4; ++k) values_[j][k] = 1000 + 100 * j + k;
+    // 1013.2 hPa, 21.5 °C (0.01 °C), air at 0.15 m/s and 0.54 of flow,
+    // 45.5 %RH, dew point 9.3 °C and wet-bulb 14.4 °C (0.1 °C), air density
+    // 1.1970 kg/m³, mixing ratio 7.20 g/kg, altitude 0 m and wind chill
+    // 21.5 °C; each with its minimum, average and maximum.
+    const int32_t current[11] = {10132, 2150, 15, 54, 455, 93, 144, 11970, 720, 0, 2150};
+    const int32_t spread[11] = {15, 120, 5, 10, 30, 8, 9, 40, 30, 10, 120};
+    for (uint32_t j = 0; j < 11; ++j) {
+        const int32_t v = current[j], d = spread[j];
+        const int32_t four[4] = {v, v - d, v - d / 4, v + d};
+        for (uint32_t k = 0; k < 4; ++k) values_[j][k] = static_cast<uint32_t>(four[k]) & (j == 1 ? 0xFFFFFFFF : 0xFFFF);
+    }
 }
 
 void SimTq251v2::SetValues(uint32_t j, uint32_t current, uint32_t min, uint32_t average, uint32_t max) {
@@ -222,6 +243,7 @@ bool SimTq251v2::Answer(const std::string &command, const std::string &data, Sim
             for (uint32_t v : values_[j]) a += j == 1 ? hex(v & 0xFFFF, 4) + hex(v >> 16, 4) : hex(v, 4);
         a += std::string(64, '0');
     } else if ((command == "DF" || command == "S3") && data.empty()) {
+        if (command == "S3") sim_ascii_seal_calibration(calibration_[1]);
         a.clear();
     } else if (command == "MR" && data.size() == 4) {
         const uint32_t page = parse(data) % 2048;

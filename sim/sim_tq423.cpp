@@ -65,6 +65,10 @@ uint32_t answer_length(uint16_t model, const std::string &c) {
 
 SimTq423::SimTq423(uint16_t m) : model(m), flash(kPages * kPageSize, 0xFF), page_samples_(kPages) {
     std::memset(current, 0xFF, sizeof(current));
+    // A charged battery: 85 % at 3.95 V; the TQ237's inside at 23.0 °C.
+    words[0] = 85;
+    words[1] = 395;
+    if (model == 237) words[4] = 230;
 }
 
 uint32_t SimTq423::SampleSize() const {

@@ -65,7 +65,10 @@ public:
     // Measurements.
     uint32_t flag_word = 0;
     uint16_t change_counter = 1;
-    uint16_t words[8] = {};          // TQ423 data 4-15 (six words); TQ237 data 6-21 (eight)
+    // TQ423 data 4-15 (six words); TQ237 data 6-21 (eight): battery charge
+    // (%) and voltage (0.01 V) first, the TQ237's internal temperature (0.1
+    // °C) fifth; a flat battery is the test's to set.
+    uint16_t words[8] = {};
     uint8_t input_type[3] = {};      // TQ423: devices on the inputs
     int32_t value[3][8] = {};        // TQ423: raw channel values, as wide as the probe table
     uint32_t group[6][4] = {};       // TQ237: channel groups

@@ -27,11 +27,12 @@ struct UsbBus {
 };
 
 // Puts the line on the bus as a recorder's port at the address, with the
-// texts the device gives (null: none); its device number, or -1.
+// texts the device gives (null: none); its device number, or -1. A line
+// behind a link is reached by the link, so that it can be replugged.
 inline int usb_plug_recorder(SimLine &line, const char *manufacturer = nullptr, const char *product = nullptr,
                              const char *serial = nullptr, uint8_t address = 5) {
     qvxsim_usb_config config{0x2047, 0x0A46, manufacturer, product, serial, 1, address, 1, 0, 1, 0x81,
-                             line.SlavePath()};
+                             line.Port()};
     return qvxsim_usb_add(&config);
 }
 

@@ -40,7 +40,9 @@ struct SimDeviceState {
     std::string texts[3];
     bool has_text[3];
     int fd = -1;
+    std::string line;  // the terminal's path, opened again after a replug
     bool unplugged = false;
+    bool gone = false;  // its terminal hung up: it comes back when the path opens again
     libusb_device device;
     ~SimDeviceState() {
         if (fd >= 0) close(fd);
@@ -68,6 +70,9 @@ struct Script {
 
 std::mutex g_mutex;
 std::vector<std::shared_ptr<SimDeviceState>> g_devices;
+// Devices whose terminal went away, kept while handles and lists may
+// still name them.
+std::vector<std::shared_ptr<SimDeviceState>> g_replaced;
 std::map<std::string, std::deque<Fault>> g_faults;
 std::deque<Script> g_scripts;
 std::vector<qvxsim_usb_transfer> g_record;
@@ -96,6 +101,47 @@ int injected(const char *function, const SimDeviceState *state) {
         }
     }
     return 0;
+}
+
+// Whether the terminal's other end has gone (the simulator ended).
+bool hung_up(int fd) {
+    struct pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// The device behind a terminal leaves the bus as an unplugged one does.
+// Under g_mutex.
+void lose_terminal(SimDeviceState *state) {
+    state->unplugged = true;
+    state->gone = true;
+}
+
+// A device whose terminal went away is plugged in again once its path
+// opens (the simulator restarted behind the same link): a new device in
+// the old one's place, which keeps answering "no device". Under g_mutex.
+void replug_returned() {
+    for (auto &d : g_devices) {
+        if (!d->unplugged && d->fd >= 0 && hung_up(d->fd)) lose_terminal(d.get());
+        if (!d->gone || d->line.empty()) continue;
+        const int fd = open(d->line.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (hung_up(fd)) {
+            close(fd);
+            continue;
+        }
+        auto fresh = std::make_shared<SimDeviceState>();
+        fresh->number = d->number;
+        fresh->config = d->config;
+        for (int i = 0; i < 3; ++i) {
+            fresh->texts[i] = d->texts[i];
+            fresh->has_text[i] = d->has_text[i];
+        }
+        fresh->fd = fd;
+        fresh->line = d->line;
+        fresh->device.state = fresh;
+        g_replaced.push_back(d);
+        d = fresh;
+    }
 }
 
 // Checks a call on an open handle.
@@ -207,6 +253,7 @@ QVXSIM_USB_API int qvxsim_usb_add(const qvxsim_usb_config *config) {
     if (config->line != nullptr) {
         state->fd = open(config->line, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (state->fd < 0) return -1;
+        state->line = config->line;
     }
     state->device.state = state;
     std::lock_guard<std::mutex> guard(g_mutex);
@@ -271,7 +318,9 @@ QVXSIM_USB_API void qvxsim_usb_clear() {
     std::lock_guard<std::mutex> guard(g_mutex);
     // Each device refers to itself through its listed record.
     for (auto &d : g_devices) d->device.state.reset();
+    for (auto &d : g_replaced) d->device.state.reset();
     g_devices.clear();
+    g_replaced.clear();
     g_faults.clear();
     g_scripts.clear();
     g_record.clear();
@@ -348,6 +397,7 @@ EXPORT ssize_t libusb_get_device_list(libusb_context *, libusb_device ***list) {
     std::lock_guard<std::mutex> guard(g_mutex);
     int status = injected("libusb_get_device_list", nullptr);
     if (status != 0) return status;
+    replug_returned();
     std::vector<libusb_device *> present;
     for (auto &d : g_devices) {
         if (!d->unplugged) present.push_back(&d->device);
@@ -509,6 +559,11 @@ EXPORT int libusb_bulk_transfer(libusb_device_handle *h, unsigned char endpoint,
         status = in ? read_some(fd, data, length, deadline, transferred)
                     : write_all(fd, data, length, deadline, transferred);
         pace(*transferred);
+        if (status != 0 && hung_up(fd)) {
+            std::lock_guard<std::mutex> guard(g_mutex);
+            lose_terminal(state.get());
+            status = LIBUSB_ERROR_NO_DEVICE;
+        }
     }
     record(number, endpoint, length, timeout, status, *transferred);
     return status;

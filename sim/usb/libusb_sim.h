@@ -33,7 +33,10 @@ struct qvxsim_usb_transfer {
     int transferred;
 };
 
-// Adds a device at the end of the device list; its number, or -1.
+// Adds a device at the end of the device list; its number, or -1. When
+// the terminal hangs up (its simulator ended) the device leaves the bus as
+// an unplugged one; once the terminal's path opens again (a simulator
+// restarted behind the same link) it is listed again as a new device.
 QVXSIM_USB_API int qvxsim_usb_add(const qvxsim_usb_config *config);
 // Adds the devices a text describes, one per ';'-separated entry
 // "VVVV:PPPP:manufacturer:product:serial:terminal" (ids in hex, an empty

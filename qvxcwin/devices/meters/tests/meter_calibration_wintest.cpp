@@ -23,6 +23,7 @@
 #include "qvxcwin/devices/meters/tests/meter_site_helper.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
+#include "sim/sim_models.h"
 #include "sim/sim_tq246.h"
 
 namespace {
@@ -209,6 +210,51 @@ TEST(MeterCalibrationSite, Tq246ProbeT3ChecksumSetByTheMeter) {
     EXPECT_EQ(1u, sim.Count("S7"));
     for (const char *other : {"M0", "M1", "M2", "M3", "M7", "SS", "S3"}) EXPECT_EQ(0u, sim.Count(other)) << other;
     site.Stop();
+}
+
+// Every other meter's blocks with a wrong checksum: "Ustawienie sumy kontrolnej" has the meter recompute it,
+// so the block reads back valid and can be saved.
+TEST(MeterCalibrationSite, EachMetersChecksumSetByTheMeter) {
+    struct Case {
+        const char *name, *sim, *type;
+        const MeterModel &model;
+        int command;
+    };
+    const Case cases[] = {
+        {"TQ-231 panel", "tq231", "TQ231", k_tq231_meter, 23106},
+        {"TQ-241 panel", "tq241", "TQ241", k_tq241_meter, 24106},
+        {"TQ-251 panel", "tq251", "TQ251", k_tq251_meter, 25106},
+        {"TQ-251 probe", "tq251", "TQ251", k_tq251_meter, 25108},
+        {"TQ-251v2 panel", "tq251v2", "TQ251v2", k_tq251v2_meter, 25156},
+        {"TQ-251v2 probe", "tq251v2", "TQ251v2", k_tq251v2_meter, 25160},
+    };
+    TestFormatOptions options(',');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompt prompt;
+        // The simulators a user tries, with their logs.
+        SimBench bench;
+        sim_model_find(c.sim)->make(bench);
+        MeterSimSite site;
+        ASSERT_NO_FATAL_FAILURE(site.Start(*bench.device, c.type, c.model));
+        ASSERT_TRUE(site.device->IsCommandEnabled(c.command));
+        Seen opened, mended;
+        CalibrationShown act([&](CDialogMeterCalibration *d) {
+            opened = seen_in(d);
+            Click(d, MeterCalibrationForm::k_set_checksum);
+            mended = seen_in(d);
+            d->EndModal(wxID_CANCEL);
+        });
+        site.device->OnCommand(c.command);
+        EXPECT_TRUE(prompt.Messages().empty());
+        EXPECT_EQ(U("Błąd sumy kontrolnej"), opened.checksum);
+        EXPECT_TRUE(opened.set_checksum);
+        EXPECT_FALSE(opened.save);
+        EXPECT_EQ(U("Suma kontrolna jest prawidłowa"), mended.checksum);
+        EXPECT_FALSE(mended.set_checksum);
+        EXPECT_TRUE(mended.save);
+        site.Stop();
+    }
 }
 
 namespace {

@@ -65,7 +65,35 @@ protected:
     std::string password;
 };
 
+// A TQ-205 behind a link that names its port, as udev names a device.
+class Tq205Replug : public ::testing::Test, public UsbRecorderSite<CDeviceTQ205> {
+protected:
+    void SetUp() override {
+        Prepare();
+        SimTq205Head head;
+        head.type[0] = 1;
+        head.value[0] = 2150;
+        sim.SetHead(head);
+        Plug(sim, "QELTRO TQ-205", "TQ205", "", (tmp / "recorder").c_str());
+    }
+    void TearDown() override { Unplug(); }
+
+    SimTq205 sim;
+};
+
 }  // namespace
+
+// Unplugged, the recorder stops communicating; plugged in again under the
+// same name, the program finds it on the bus and communicates by itself.
+TEST_F(Tq205Replug, UnpluggedAndPluggedInAgainItCommunicatesByItself) {
+    ASSERT_TRUE(list.Start());
+    ASSERT_TRUE(WaitReady());
+    line.Unplug();
+    EXPECT_TRUE(PumpUntil([&] { return TheDevice() != nullptr && !TheDevice()->IsCommunicating(); }));
+    ASSERT_EQ(0, line.Replug());
+    ASSERT_EQ(0, line.Start(&sim));
+    EXPECT_TRUE(WaitReady());
+}
 
 TEST_F(Tq205Site, MissionFirmwareAndReport) {
     ASSERT_TRUE(list.Start());

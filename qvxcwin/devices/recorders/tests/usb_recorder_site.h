@@ -44,11 +44,12 @@ protected:
         setenv("TMPDIR", tmp.path().c_str(), 1);
         GetClientConfig().Load(folder.path());
     }
-    // Plugs the simulated recorder in as product, names it in the server's
-    // settings with the boot loader's password, and opens the main window
-    // over the site.
-    void Plug(SimDevice &sim, const char *product, const char *type, const std::string &password) {
-        ASSERT_EQ(0, line.Open());
+    // Plugs the simulated recorder in as product (behind the link, when
+    // given), names it in the server's settings with the boot loader's
+    // password, and opens the main window over the site.
+    void Plug(SimDevice &sim, const char *product, const char *type, const std::string &password,
+              const char *link = nullptr) {
+        ASSERT_EQ(0, line.Open(link));
         ASSERT_EQ(0, line.Start(&sim));
         ASSERT_LE(0, usb_plug_recorder(line, "QELTRO", product));
         std::ofstream(folder / "qvxs.cfg") << "/device/1\nname " << type << "\ntype " << type

@@ -90,6 +90,9 @@ TEST_F(RecorderDriver, DetectsAndPollsToStateZero) {
     EXPECT_EQ(1, status->head.derived_present);
     // 21.5 degC and 50 %: dew point 10.8 degC by the psychrometric tables.
     EXPECT_NEAR(108, status->head.dew_point, 2);
+    // A charged battery (0.01 V) and the USB supply.
+    EXPECT_EQ(360, status->head.a47);
+    EXPECT_EQ(500, status->head.a49);
     // The summary is copied before the poll brings the cache up to date, so
     // the next read shows it; a request makes the next poll read again.
     bbuf_t answer;

@@ -95,6 +95,23 @@ TEST_F(Tq217Commands, ClockAndMeasureRate) {
     }
 }
 
+// The simulated logger measures 21.5 °C whatever its variant: its status
+// word carries the variant's own offset.
+TEST_F(Tq217Commands, SimulatedReadingFollowsTheVariantsOffset) {
+    const struct {
+        uint8_t hardware, software, status2;
+    } firmwares[] = {{1, 2, 0}, {1, 5, 0}, {2, 0, 0}, {2, 4, 0x20}, {3, 1, 0x04}, {3, 1, 0}, {3, 1, 0x80}};
+    Start(1, 2);
+    for (const auto &f : firmwares) {
+        SCOPED_TRACE(testing::Message() << int(f.hardware) << "." << int(f.software) << "/" << int(f.status2));
+        dev_.SetFirmware(f.hardware, f.software, f.status2);
+        c_.identified = 0;
+        tq217_status_block_t b = {};
+        ASSERT_EQ(0, Call(TQ217_CMD_GET_STATUS, nullptr, &b));
+        EXPECT_EQ(215, b.temperature);
+    }
+}
+
 TEST_F(Tq217Commands, StatusDecodesMeasurementsAndConfiguration) {
     Start(1, 5);  // variant 2: offset 410
     dev_.SetMeasurement(410 + 215, 455);

@@ -171,6 +171,39 @@ TEST_F(Tq246Test, AnswerLengthsFollowTheFirmware) {
     EXPECT_EQ(ERR_INVALID_DATA, Call(TQ246_CMD_GET_BLUETOOTH, nullptr, &b));
 }
 
+// What the simulated meter measures is what a meter in a room gives: each
+// channel in its quantity's range, between its minimum and maximum, and a
+// charged battery unless the test flattens it.
+TEST_F(Tq246Test, SimulatedReadingsArePlausible) {
+    Open();
+    sim_.SetIdentity(1, 246, 20);
+    Version();
+    // Temperatures in 0.01 °C, pressure in 0.1 hPa, RH in 0.1 %.
+    const struct {
+        int lo, hi;
+    } ranges[TQ246_CHANNELS] = {{1000, 3500}, {1000, 3500}, {1000, 3500}, {9000, 10800}, {100, 950},
+                                {-2000, 3000}, {-1000, 3500}, {-1000, 3500}, {1000, 5000}, {1000, 3500},
+                                {1000, 3500}, {-500, 500}, {0, 3000}, {-500, 500}, {0, 500}};
+    tq246_status_body_t s{};
+    ASSERT_EQ(0, Call(TQ246_CMD_GET_STATUS, nullptr, &s));
+    for (uint32_t ch = 0; ch < TQ246_CHANNELS; ++ch) {
+        SCOPED_TRACE(ch);
+        const int16_t *v = s.values.value[ch];
+        EXPECT_LE(ranges[ch].lo, v[0]);
+        EXPECT_GE(ranges[ch].hi, v[0]);
+        EXPECT_LE(v[1], v[0]);  // minimum
+        EXPECT_LE(v[1], v[2]);  // average
+        EXPECT_GE(v[3], v[0]);  // maximum
+        EXPECT_GE(v[3], v[2]);
+    }
+    EXPECT_LT(0, s.flags[TQ246_FLAG_FURTHER]);
+    EXPECT_GE(100, s.flags[TQ246_FLAG_FURTHER]);
+    sim_.SetBattery(0);
+    ASSERT_EQ(0, Call(TQ246_CMD_CLEAR_CACHES, nullptr, nullptr));
+    ASSERT_EQ(0, Call(TQ246_CMD_GET_STATUS, nullptr, &s));
+    EXPECT_EQ(0, s.flags[TQ246_FLAG_FURTHER]);
+}
+
 TEST_F(Tq246Test, StatusBodyAndItsCaches) {
     Open();
     Version();
@@ -178,6 +211,8 @@ TEST_F(Tq246Test, StatusBodyAndItsCaches) {
     sim_.SetStatus("00012F5F");
     sim_.SetValue(0, 0, static_cast<uint16_t>(-150));
     sim_.SetValue(3, 1, 0xF000);
+    sim_.SetValue(0, 1, 2001);
+    sim_.SetValue(14, 3, 3403);
     tq246_status_body_t s{};
     ASSERT_EQ(0, Call(TQ246_CMD_GET_STATUS, nullptr, &s));
     const uint8_t flags[19] = {1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 0, 0, 1, 0, 0};

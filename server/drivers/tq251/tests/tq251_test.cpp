@@ -200,6 +200,28 @@ TEST_F(Tq251Test, VersionWithItsGenerationChecksAndCache) {
     EXPECT_EQ(ERR_INVALID_PARAMETER, Call(12, nullptr, nullptr));
 }
 
+// What the simulated meter measures is what a meter in a room gives: each
+// channel in its quantity's range, between its minimum and maximum.
+TEST_F(Tq251Test, SimulatedReadingsArePlausible) {
+    Open();
+    // RH 0.1 %, temperature 0.01 °C, internal temperature, dew point 0.1 °C,
+    // pressure 0.1 hPa, air flow 0.01 m/s, wet-bulb 0.1 °C.
+    const struct {
+        int lo, hi;
+    } ranges[7] = {{100, 950}, {1000, 3500}, {100, 350}, {-200, 300}, {9000, 10800}, {0, 500}, {-100, 350}};
+    tq251_status_body_t s{};
+    ASSERT_EQ(0, Call(TQ251_CMD_GET_STATUS, nullptr, &s));
+    for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_LE(ranges[k].lo, s.values.current[k]);
+        EXPECT_GE(ranges[k].hi, s.values.current[k]);
+        EXPECT_LE(s.values.min[k], s.values.current[k]);
+        EXPECT_LE(s.values.min[k], s.values.average[k]);
+        EXPECT_GE(s.values.max[k], s.values.current[k]);
+        EXPECT_GE(s.values.max[k], s.values.average[k]);
+    }
+}
+
 TEST_F(Tq251Test, StatusBodyInChannelOrder) {
     Open();
     // Wire: pressure, internal, temperature, flow, humidity, dew point, wet bulb.
@@ -208,6 +230,8 @@ TEST_F(Tq251Test, StatusBodyInChannelOrder) {
     sim_.SetValues(2, 0xFFF830, 2600, 0xFFFF00, 2100);  // -20.00 temperature (24 bits)
     sim_.SetValues(3, 0xFFFE, 10, 0, 5);                // air flow is signed: -2
     sim_.SetValues(4, 0xF000, 800, 100, 450);           // humidity is unsigned
+    sim_.SetValues(5, 600, 601, 602, 603);
+    sim_.SetValues(6, 700, 701, 702, 703);
     sim_.SetRegister("TA", "004D");  // errors: internal, temperature, humidity, wet bulb
     tq251_status_body_t s{};
     ASSERT_EQ(0, Call(TQ251_CMD_GET_STATUS, nullptr, &s));

@@ -180,11 +180,40 @@ TEST_F(Tq251v2Test, VersionRecordAndItsChecks) {
     EXPECT_EQ(ERR_INVALID_PARAMETER, Call(12, nullptr, nullptr));
 }
 
+// What the simulated meter measures is what a meter in a room gives: each
+// channel in its quantity's range, between its minimum and maximum, and a
+// charged battery.
+TEST_F(Tq251v2Test, SimulatedReadingsArePlausible) {
+    Open();
+    // Pressure 0.1 hPa, temperature 0.01 °C, speed 0.01 m/s, flow, RH 0.1 %,
+    // dew point and wet-bulb 0.1 °C, density 0.0001 kg/m³, mixing ratio
+    // 0.01 g/kg, altitude m, wind chill 0.01 °C.
+    const struct {
+        int lo, hi;
+    } ranges[11] = {{9000, 10800}, {1000, 3500}, {0, 500}, {0, 1000}, {100, 950}, {-200, 300},
+                    {-100, 350},   {10000, 13500}, {0, 3000}, {-500, 1500}, {-1000, 3500}};
+    tq251v2_status_body_t s{};
+    ASSERT_EQ(0, Call(TQ251V2_CMD_GET_STATUS, nullptr, &s));
+    for (int j = 0; j < 11; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_LE(ranges[j].lo, s.values.current[j]);
+        EXPECT_GE(ranges[j].hi, s.values.current[j]);
+        EXPECT_LE(s.values.min[j], s.values.current[j]);
+        EXPECT_LE(s.values.min[j], s.values.average[j]);
+        EXPECT_GE(s.values.max[j], s.values.current[j]);
+        EXPECT_GE(s.values.max[j], s.values.average[j]);
+    }
+    EXPECT_LT(0, s.flags.status);
+    EXPECT_GE(100, s.flags.status);
+}
+
 TEST_F(Tq251v2Test, StatusBody) {
     Open();
     sim_.SetValues(T, 0xFFFFF830, 0x0001E240, 2100, 2600);  // -20.00, 1234.56
     sim_.SetValues(DEW, 0xFFF6, 1, 2, 3);
     sim_.SetValues(P, 0xF000, 9900, 10000, 10200);
+    sim_.SetValues(WET, 1600, 1601, 1602, 1603);
+    sim_.SetValues(CHILL, 2000, 2001, 2002, 2003);
     sim_.SetRegister("TA", "000004FF" "00000012");
     tq251v2_status_body_t s{};
     ASSERT_EQ(0, Call(TQ251V2_CMD_GET_STATUS, nullptr, &s));

@@ -152,6 +152,9 @@ TEST_F(RecorderSite, PollsToStateZeroWithTheSimulatorsValues) {
     EXPECT_EQ(1, a.block.settings.logging_on);
     EXPECT_EQ(60, a.block.settings.interval);
     EXPECT_STREQ("Warehouse", a.block.settings.session);
+    // Both batteries charged, as a recorder on the desk has them.
+    EXPECT_EQ(85, a.block.measure.words[0]);
+    EXPECT_EQ(395, a.block.measure.words[1]);
     ASSERT_NE(nullptr, entries[1].tq237);
     const tq237_status_t &b = *entries[1].tq237;
     EXPECT_EQ(TQ423_TIME_2000 + 86400u * 9600, b.clock.time);
@@ -162,6 +165,9 @@ TEST_F(RecorderSite, PollsToStateZeroWithTheSimulatorsValues) {
     EXPECT_EQ(1, b.block.settings.resolution);
     EXPECT_EQ(120, b.block.settings.interval);
     EXPECT_STREQ("Office", b.block.settings.session);
+    EXPECT_EQ(85, b.block.measure.words[0]);
+    EXPECT_EQ(395, b.block.measure.words[1]);
+    EXPECT_EQ(230, b.block.measure.words[4]);
 
     // Request 4 answers the status block as well.
     Call status(132, QVXS_RIGHT_READ, 2, 4);
