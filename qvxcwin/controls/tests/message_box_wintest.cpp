@@ -27,19 +27,16 @@ struct Seen {
     std::vector<wxString> buttons;  // in the order of ids asked for
 };
 
-// Shows a box of the style through the product's prompt, reads it while it
-// is up and answers it with the button `answer`.
-int ShowAndAnswer(long style, const std::vector<int> &ids, int answer, Seen &seen) {
+// Shows text in a box of the style through the product's prompt, lets
+// `read` look at the box while it is up, then answers it with `answer`.
+int ShowAndRead(const wxString &text, long style, int answer,
+                const std::function<void(wxGenericMessageDialog &)> &read) {
     SetPrompt(nullptr);
     std::function<void()> look = [&] {
         for (wxWindow *w : wxTopLevelWindows) {
             auto *box = dynamic_cast<wxGenericMessageDialog *>(w);
             if (box == nullptr || !box->IsModal()) continue;
-            seen.title = box->GetTitle();
-            for (int id : ids) {
-                auto *button = dynamic_cast<wxButton *>(box->FindWindow(id));
-                seen.buttons.push_back(button != nullptr ? button->GetLabelText() : wxString("?"));
-            }
+            read(*box);
             wxCommandEvent click(wxEVT_BUTTON, answer);
             click.SetEventObject(box->FindWindow(answer));
             box->GetEventHandler()->ProcessEvent(click);
@@ -48,7 +45,18 @@ int ShowAndAnswer(long style, const std::vector<int> &ids, int answer, Seen &see
         wxTheApp->CallAfter(look);
     };
     wxTheApp->CallAfter(look);
-    return GetPrompt().Message("Czy na pewno?", style, nullptr);
+    return GetPrompt().Message(text, style, nullptr);
+}
+
+// The box's title and the labels of the buttons ids, in that order.
+int ShowAndAnswer(long style, const std::vector<int> &ids, int answer, Seen &seen) {
+    return ShowAndRead("Czy na pewno?", style, answer, [&](wxGenericMessageDialog &box) {
+        seen.title = box.GetTitle();
+        for (int id : ids) {
+            auto *button = dynamic_cast<wxButton *>(box.FindWindow(id));
+            seen.buttons.push_back(button != nullptr ? button->GetLabelText() : wxString("?"));
+        }
+    });
 }
 
 }  // namespace
@@ -86,26 +94,15 @@ TEST(MessageBox, ALongMessageKeepsOffTheEdge) {
     std::vector<std::string> cut;
     wxRect icon, text;
     int right = 0;
-    std::function<void()> look = [&] {
-        for (wxWindow *w : wxTopLevelWindows) {
-            auto *box = dynamic_cast<wxGenericMessageDialog *>(w);
-            if (box == nullptr || !box->IsModal()) continue;
-            right = box->ClientToScreen(wxPoint(0, 0)).x + box->GetClientSize().x;
-            for (wxWindow *child : box->GetChildren()) {
-                const wxRect at(child->GetScreenPosition(), child->GetSize());
-                if (dynamic_cast<wxStaticBitmap *>(child) != nullptr) icon = at;
-                if (dynamic_cast<wxStaticText *>(child) != nullptr) text = at;
-            }
-            cut = CutLabels(box);
-            wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
-            click.SetEventObject(box->FindWindow(wxID_OK));
-            box->GetEventHandler()->ProcessEvent(click);
-            return;
+    EXPECT_EQ(wxID_OK, ShowAndRead(LoadString(5216), wxOK | wxICON_INFORMATION, wxID_OK, [&](wxGenericMessageDialog &box) {
+        right = box.ClientToScreen(wxPoint(0, 0)).x + box.GetClientSize().x;
+        for (wxWindow *child : box.GetChildren()) {
+            const wxRect at(child->GetScreenPosition(), child->GetSize());
+            if (dynamic_cast<wxStaticBitmap *>(child) != nullptr) icon = at;
+            if (dynamic_cast<wxStaticText *>(child) != nullptr) text = at;
         }
-        wxTheApp->CallAfter(look);
-    };
-    wxTheApp->CallAfter(look);
-    EXPECT_EQ(wxID_OK, GetPrompt().Message(LoadString(5216), wxOK | wxICON_INFORMATION, nullptr));
+        cut = CutLabels(&box);
+    }));
     EXPECT_EQ(std::vector<std::string>{}, cut);
     ASSERT_FALSE(icon.IsEmpty());
     ASSERT_FALSE(text.IsEmpty());
@@ -121,23 +118,12 @@ TEST(MessageBox, ALongLineIsBrokenToFitTheScreen) {
     SetPrompt(nullptr);
     wxSize size;
     wxString shown;
-    std::function<void()> look = [&] {
-        for (wxWindow *w : wxTopLevelWindows) {
-            auto *box = dynamic_cast<wxGenericMessageDialog *>(w);
-            if (box == nullptr || !box->IsModal()) continue;
-            size = box->GetSize();
-            for (wxWindow *child : box->GetChildren())
-                if (auto *label = dynamic_cast<wxStaticText *>(child)) shown += label->GetLabel();
-            wxCommandEvent click(wxEVT_BUTTON, wxID_NO);
-            click.SetEventObject(box->FindWindow(wxID_NO));
-            box->GetEventHandler()->ProcessEvent(click);
-            return;
-        }
-        wxTheApp->CallAfter(look);
-    };
-    wxTheApp->CallAfter(look);
     const wxString question = LoadString(1781);
-    EXPECT_EQ(wxID_NO, GetPrompt().Message(question, wxYES_NO | wxICON_WARNING, nullptr));
+    EXPECT_EQ(wxID_NO, ShowAndRead(question, wxYES_NO | wxICON_WARNING, wxID_NO, [&](wxGenericMessageDialog &box) {
+        size = box.GetSize();
+        for (wxWindow *child : box.GetChildren())
+            if (auto *label = dynamic_cast<wxStaticText *>(child)) shown += label->GetLabel();
+    }));
     EXPECT_LE(size.x, 1024);
     EXPECT_LE(size.y, 768);
     wxString words = shown, expected = question;
