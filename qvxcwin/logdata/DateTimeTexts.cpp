@@ -1,5 +1,7 @@
 #include "qvxcwin/logdata/DateTimeTexts.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kTextMax = 255;
@@ -82,6 +84,19 @@ const std::string *DateTimeTexts::TimeOfDay(const struct tm &f) {
 std::string_view DateTimeTexts::Text(int64_t time) {
     if (time == m_last) return m_text;
     m_last = time;
+    if (time >= m_hourFirst && time <= m_hourLast) {
+        // The fixed form within the hour of the last text: only the
+        // minute's and the second's digits change.
+        const int64_t in = time - m_hourStart;
+        char *p = m_text.data() + m_text.size() - 5;
+        p[0] = static_cast<char>('0' + in / 600);
+        p[1] = static_cast<char>('0' + in / 60 % 10);
+        p[3] = static_cast<char>('0' + in % 60 / 10);
+        p[4] = static_cast<char>('0' + in % 10);
+        return m_text;
+    }
+    m_hourFirst = 1;
+    m_hourLast = 0;
     struct tm f;
     if (time < 0 || !m_calendar.Fields(time, &f) || f.tm_year + 1900 > 9999) {
         m_text.assign(kUnset);
@@ -110,6 +125,13 @@ std::string_view DateTimeTexts::Text(int64_t time) {
     if (m_text.size() > kTextMax) {
         m_text.resize(kTextMax);
         m_textDay = -1;
+    } else if (m_form == nullptr) {
+        // The times of the same fields but for the minute and second: the
+        // calendar's span of this hour's offset.
+        const LocalCalendar::Span span = m_calendar.HourSpan();
+        m_hourStart = time - f.tm_min * 60 - f.tm_sec;
+        m_hourFirst = std::max(span.first, m_hourStart);
+        m_hourLast = std::min(span.last, m_hourStart + 3599);
     }
     return m_text;
 }

@@ -49,6 +49,11 @@ private:
     int64_t m_last = INT64_MIN;  // the time of m_text
     std::string m_text;
     int64_t m_textDay = -1;  // the day whose date m_text starts with
+    // In the fixed form, the times [first, last] whose text differs from
+    // m_text only in the minute and second, counted from hour_start.
+    int64_t m_hourFirst = 1;
+    int64_t m_hourLast = 0;
+    int64_t m_hourStart = 0;
     // The current day: its key (year * 512 + day of year), its date text
     // with the blank after it, and whether its date could be made.
     int64_t m_dayKey = -1;

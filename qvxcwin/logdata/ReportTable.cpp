@@ -199,19 +199,20 @@ void ReportTable::NextRow(size_t row, bool make) {
         std::string_view &cell = m_cells[lead + i];
         if (!here) {
             cell = {};
-        } else if (!c.value_texts.empty()) {
+        } else if (c.value_texts != nullptr) {
             // The invalid marker's slot holds "-".
-            uint8_t *slot = c.value_texts.data() + (c.current.value & c.value_mask) * kValueSlot;
-            if (slot[0] == 0xFF) {
+            uint8_t *slot = c.value_texts.get() + (c.current.value & c.value_mask) * kValueSlot;
+            if (slot[0] == 0) {
                 char text[QDM_VALUE_TEXT_MAX] = {'-'};
                 const size_t n = qdm_value_is_valid(c.current.value, &c.descriptor)
                                      ? qdm_format_value_to(text, &c.current, c.descriptor.type,
                                                            m_options.decimal_separator)
                                      : 1;
-                slot[0] = static_cast<uint8_t>(std::min(n, kValueSlot - 1));
-                std::memcpy(slot + 1, text, slot[0]);
+                const size_t kept = std::min(n, kValueSlot - 1);
+                std::memcpy(slot + 1, text, kept);
+                slot[0] = static_cast<uint8_t>(kept + 1);
             }
-            cell = std::string_view(reinterpret_cast<const char *>(slot + 1), slot[0]);
+            cell = std::string_view(reinterpret_cast<const char *>(slot + 1), slot[0] - 1u);
         } else if (!qdm_value_is_valid(c.current.value, &c.descriptor)) {
             cell = "-";
         } else if (c.text_valued) {
@@ -298,10 +299,11 @@ void ReportTable::ForEachRowCells(const std::vector<size_t> *rows, const ReportC
         explicit ValueTexts(std::vector<CLogDataSeriesCursor> &cursors, bool keep) : cursors(cursors) {
             if (!keep) return;
             for (CLogDataSeriesCursor &c : cursors)
-                if (c.value_mask != 0) c.value_texts.assign((size_t{c.value_mask} + 1) * kValueSlot, 0xFF);
+                if (c.value_mask != 0)
+                    c.value_texts.reset(static_cast<uint8_t *>(std::calloc(size_t{c.value_mask} + 1, kValueSlot)));
         }
         ~ValueTexts() {
-            for (CLogDataSeriesCursor &c : cursors) std::vector<uint8_t>().swap(c.value_texts);
+            for (CLogDataSeriesCursor &c : cursors) c.value_texts.reset();
         }
         std::vector<CLogDataSeriesCursor> &cursors;
     } value_texts(m_cursors, (rows != nullptr ? rows->size() : m_rows) >= kValueTextRows);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <list>
 #include <memory>
@@ -87,9 +88,13 @@ struct CLogDataSeriesCursor {
     uint32_t chunk_first = 0;
     std::vector<char> text_buffer;
     // Texts of the raw values of a 8- or 16-bit series made so far, while
-    // a long run of rows is written: slots of a length byte (0xFF: not
-    // made yet) and the text.
-    std::vector<uint8_t> value_texts;
+    // a long run of rows is written: slots of the length plus one (0: not
+    // made yet) and the text. Zeroed by calloc, so that only the pages of
+    // values met are ever touched.
+    struct FreeBytes {
+        void operator()(uint8_t *p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], FreeBytes> value_texts;
     uint32_t value_mask = 0;  // the raw values' bits; 0 for wider values
 };
 

@@ -39,6 +39,22 @@ TEST(DateTimeTexts, FixedFormEqualsTheLogDataTimeTextAcrossDaylightSaving) {
     EXPECT_EQ(qdm_format_time(0), texts.Text(0));
 }
 
+// Every second across the boundaries of an hour, a day, a year and both
+// changes of offset, forwards and in jumps back into the hour just left:
+// rows of one hour get only their minute and second rewritten.
+TEST(DateTimeTexts, FixedFormEverySecondAcrossHourDayAndOffsetBoundaries) {
+    DateTimeTexts texts;
+    for (int64_t mid : {Local(2024, 1, 10, 14), Local(2024, 1, 1), Local(2024, 3, 31, 3), Local(2024, 10, 27, 2),
+                        Local(2024, 10, 27, 3)}) {
+        for (int64_t t = mid - 3700; t < mid + 3700; t++) ASSERT_EQ(qdm_format_time(t), texts.Text(t)) << t;
+        for (int64_t t = mid - 2; t < mid + 2; t++) {
+            ASSERT_EQ(qdm_format_time(t + 3599), texts.Text(t + 3599)) << t;
+            ASSERT_EQ(qdm_format_time(t), texts.Text(t)) << t;
+            ASSERT_EQ(qdm_format_time(t - 3600), texts.Text(t - 3600)) << t;
+        }
+    }
+}
+
 // A run of rows asks the form for a date per day and a time per second of
 // the day (per offset of the zone), not per row.
 TEST(DateTimeTexts, AFormIsAskedPerDayAndPerSecondOfTheDay) {
