@@ -116,4 +116,5 @@ enum : unsigned {
     // number lives here, so that the command's prompt is not this text.
     k_string_no_stop_chosen = 90214,
     k_string_update_memory_held = 90215,
+    k_string_checksum_still_wrong = 90216,
 };

@@ -119,6 +119,8 @@ const StringEntry k_strings[] = {
     {k_string_update_memory_held,
      "Aktualizacja firmware w rejestratorze przy zapisanej pamięci rejestracji nie jest możliwa.\n"
      "W celu aktualizacji firmware najpierw skasuj pamięć rejestracji."},
+    {k_string_checksum_still_wrong,
+     "Urządzenie nadal zgłasza błąd sumy kontrolnej - suma kontrolna nie została ustawiona."},
 };
 
 const StringRange k_range(k_strings);
