@@ -117,4 +117,6 @@ enum : unsigned {
     k_string_no_stop_chosen = 90214,
     k_string_update_memory_held = 90215,
     k_string_checksum_still_wrong = 90216,
+    k_string_alarms_in_data_set = 90217,
+    k_string_no_device_alarms = 90218,
 };

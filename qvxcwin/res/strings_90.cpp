@@ -121,6 +121,12 @@ const StringEntry k_strings[] = {
      "W celu aktualizacji firmware najpierw skasuj pamięć rejestracji."},
     {k_string_checksum_still_wrong,
      "Urządzenie nadal zgłasza błąd sumy kontrolnej - suma kontrolna nie została ustawiona."},
+    {k_string_alarms_in_data_set,
+     "Alarmy z pamięci rejestratora są już w zbiorze danych: nic nie dodano.\n\n"
+     "Znajdziesz je w oknie \"%s\", na zakładce \"%s\"."},
+    {k_string_no_device_alarms,
+     "Rejestrator nie zapisał w pamięci żadnych alarmów: nic nie dodano do zbioru danych.\n\n"
+     "Przekroczenia progów wyznaczone z historii pomiarów są w oknie \"%s\", na zakładce \"%s\"."},
 };
 
 const StringRange k_range(k_strings);

@@ -483,6 +483,19 @@ TEST_P(ButtonLiveMission, StartedLoggedReadAndSaved) {
     EXPECT_EQ(times, times_of(*set, "t"));
     EXPECT_EQ(m.rh, values_of(*set, "rh"));
 
+    // "Alarmy" right after: the read-out adds nothing, and the user is told
+    // why and where to look rather than only that nothing was added.
+    if (m.model->device_alarms) {
+        const size_t before = prompt.Messages().size();
+        ASSERT_TRUE(device->ReadPart(ButtonReadout::Part::kAlarms, &opener));
+        PumpEvents();
+        ASSERT_EQ(before + 1, prompt.Messages().size());
+        EXPECT_EQ(wxString::FromUTF8("Rejestrator nie zapisał w pamięci żadnych alarmów: nic nie dodano do zbioru "
+                                     "danych.\n\nPrzekroczenia progów wyznaczone z historii pomiarów są w oknie "
+                                     "\"Zbiór danych\", na zakładce \"Alarmy wg historii pomiarów\"."),
+                  prompt.Messages().back());
+    }
+
     // "Zapis danych do pliku" (the models with device alarms ask for the
     // parts first), then the file opened again.
     const std::string path = folder / "mission.qdm";
