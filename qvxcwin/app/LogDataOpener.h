@@ -12,6 +12,9 @@ class wxDocument;
 struct LogDataSource {
     wxString path;                     // a file, when memory is null
     CLogDataNoFile *memory = nullptr;  // a read-out's log
+    // Shown when the source adds nothing to the data set (empty: the
+    // general message naming the file).
+    wxString nothing_added{};
 };
 
 class LogDataOpener {

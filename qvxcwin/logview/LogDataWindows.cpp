@@ -92,8 +92,11 @@ wxDocument *CLogDataOpener::Open(const LogDataSource &source) {
     // Data the set holds already (a range saved from it, a file opened
     // twice) add nothing; the user is told rather than left guessing.
     if (!failure && !added && !made) {
-        wxString text = wxGetTranslation(wxString::FromUTF8("Plik: %s\n\nTe dane są już w zbiorze danych: nic nie dodano."));
-        text.Replace("%s", name, false);
+        wxString text = source.nothing_added;
+        if (text.empty()) {
+            text = wxGetTranslation(wxString::FromUTF8("Plik: %s\n\nTe dane są już w zbiorze danych: nic nie dodano."));
+            text.Replace("%s", name, false);
+        }
         MessageBox(text, wxOK | wxICON_INFORMATION);
     }
     if (failure) {

@@ -116,4 +116,12 @@ enum : unsigned {
     // number lives here, so that the command's prompt is not this text.
     k_string_no_stop_chosen = 90214,
     k_string_update_memory_held = 90215,
+    k_string_checksum_still_wrong = 90216,
+    k_string_alarms_in_data_set = 90217,
+    k_string_no_device_alarms = 90218,
+    // The series of a TQ-404's two-state inputs, named as its rows are.
+    k_string_tq404_switch1 = 90219,
+    k_string_tq404_switch2 = 90220,
+    k_string_tq404_switch3 = 90221,
+    k_string_tq404_switch4 = 90222,
 };

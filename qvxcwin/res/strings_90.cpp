@@ -119,6 +119,18 @@ const StringEntry k_strings[] = {
     {k_string_update_memory_held,
      "Aktualizacja firmware w rejestratorze przy zapisanej pamięci rejestracji nie jest możliwa.\n"
      "W celu aktualizacji firmware najpierw skasuj pamięć rejestracji."},
+    {k_string_checksum_still_wrong,
+     "Urządzenie nadal zgłasza błąd sumy kontrolnej - suma kontrolna nie została ustawiona."},
+    {k_string_alarms_in_data_set,
+     "Alarmy z pamięci rejestratora są już w zbiorze danych: nic nie dodano.\n\n"
+     "Znajdziesz je w oknie \"%s\", na zakładce \"%s\"."},
+    {k_string_no_device_alarms,
+     "Rejestrator nie zapisał w pamięci żadnych alarmów: nic nie dodano do zbioru danych.\n\n"
+     "Przekroczenia progów wyznaczone z historii pomiarów są w oknie \"%s\", na zakładce \"%s\"."},
+    {k_string_tq404_switch1, "TQ404 Włącznik1"},
+    {k_string_tq404_switch2, "TQ404 Włącznik2"},
+    {k_string_tq404_switch3, "TQ404 Włącznik3"},
+    {k_string_tq404_switch4, "TQ404 Włącznik4"},
 };
 
 const StringRange k_range(k_strings);

@@ -14,6 +14,7 @@
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/logdata/ReadoutEpisodes.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -221,6 +222,16 @@ std::unique_ptr<ButtonReadout> ButtonReadout::Make(Part part, const ButtonModel 
 
 std::string ButtonReadout::DocumentName() const {
     return Cp1250Bytes(FormatWithName(LoadString(m_model.title), FromCp1250(m_status.name)));
+}
+
+wxString ButtonReadout::NothingAddedText() const {
+    if (m_part != Part::kAlarms) return {};
+    // The window "Zbiór danych" (1800) and its tabs "Alarmy" (1038) and
+    // "Alarmy wg historii pomiarów" (1560): an empty alarm list is no
+    // repeat, and the alarms drawn from the history are elsewhere.
+    if (m_status.periods.low.count == 0 && m_status.periods.high.count == 0)
+        return wxString::Format(LoadString(k_string_no_device_alarms), LoadString(1800), LoadString(1560));
+    return wxString::Format(LoadString(k_string_alarms_in_data_set), LoadString(1800), LoadString(1038));
 }
 
 std::string ButtonReadout::FileName() const { return ButtonFileName(m_model, m_status); }

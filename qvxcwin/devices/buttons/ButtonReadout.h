@@ -65,6 +65,7 @@ class ButtonReadout : public LogReadout {
 public:
     ButtonReadout(const ButtonModel &model, ButtonStatus status, std::string site, std::string device);
     std::string DocumentName() const override;
+    wxString NothingAddedText() const override;
     std::string FileName() const override;
     DeviceRequest Request(bool emergency) override;
     void WriteRecords(CLogData &log) override;

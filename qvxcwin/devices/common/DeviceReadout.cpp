@@ -133,7 +133,7 @@ bool ReadLogToDocument(CDeviceGeneric &device, const ReadoutMaker &make, bool em
         return ReadLogRecords(device, *readout, *log, emergency, true) == 0;
     });
     if (!read) return false;
-    const LogDataSource source{wxString(), log.get()};
+    const LogDataSource source{wxString(), log.get(), readout->NothingAddedText()};
     wxDocument *document = opener != nullptr ? opener->Open(source)
                            : app != nullptr  ? app->OpenDocumentFile(source)
                                              : nullptr;

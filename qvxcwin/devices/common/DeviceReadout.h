@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/string.h>
+
 #include "qvxcwin/client/qvxc.h"
 #include "qvxcwin/logdata/CLogData.h"
 
@@ -39,6 +41,9 @@ public:
     virtual unsigned EmptyMessage() const { return 0; }
     // The log's name in the data set (CP1250).
     virtual std::string DocumentName() const = 0;
+    // What to tell the user when the read-out adds nothing to the data set
+    // (empty: the general message).
+    virtual wxString NothingAddedText() const { return {}; }
     // The default name of the ".qdm" file: ReadoutFileName of the model.
     virtual std::string FileName() const = 0;
     // The request, with its input and answer in this object.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "qvxcwin/res/ProgramStrings.h"
+
 namespace {
 
 using V = Tq421aValueClass;
@@ -26,6 +28,11 @@ constexpr const char *D16 = "s3.2|\xB0" "C|888.88|6|4|ffffb1e0|0000d6d8|7fffffff
 
 // The probe names T1 to T8 of the TQ-404 and the TQ-404E.
 constexpr unsigned k_tq404_names[8] = {117, 118, 119, 120, 121, 122, 123, 124};
+// The TQ-404 with two-state inputs: its probes keep their TQ-404 names and
+// its inputs are named as its rows ("Włącznik1"), not by internal codes
+// such as "TQ404_X4_OZ4 On/Off1".
+constexpr unsigned k_tq404_switch_names[4] = {k_string_tq404_switch1, k_string_tq404_switch2,
+                                              k_string_tq404_switch3, k_string_tq404_switch4};
 constexpr unsigned k_tq404e_names[8] = {132, 133, 134, 137, 139, 140, 141, 142};
 
 // Groups of one to eight probes, each holding its probes T1 ... Tn.
@@ -37,15 +44,14 @@ constexpr void probe_groups(std::array<Tq421aKind, k_tq421a_kind_count> &t, int 
 
 constexpr std::array<Tq421aKind, k_tq421a_kind_count> make_kinds() {
     std::array<Tq421aKind, k_tq421a_kind_count> t{};
-    constexpr unsigned x4_temperatures[4] = {104, 106, 107, 108};
     for (int i = 0; i < 4; i++) {
-        t[static_cast<size_t>(i)] = {x4_temperatures[i], D1, V::kWord, i};
-        t[static_cast<size_t>(4 + i)] = {109u + static_cast<unsigned>(i), D2, V::kSwitch, 4 + i};
+        t[static_cast<size_t>(i)] = {k_tq404_names[i], D1, V::kWord, i};
+        t[static_cast<size_t>(4 + i)] = {k_tq404_switch_names[i], D2, V::kSwitch, 4 + i};
     }
-    t[8] = {116, D1, V::kWord, 0};
-    t[9] = {115, D1, V::kWord, 1};
-    t[10] = {113, D2, V::kSwitch, 2};
-    t[11] = {114, D2, V::kSwitch, 3};
+    t[8] = {k_tq404_names[0], D1, V::kWord, 0};
+    t[9] = {k_tq404_names[1], D1, V::kWord, 1};
+    t[10] = {k_tq404_switch_names[0], D2, V::kSwitch, 2};
+    t[11] = {k_tq404_switch_names[1], D2, V::kSwitch, 3};
     probe_groups(t, 12, k_tq404_names);
     probe_groups(t, 48, k_tq404e_names);
     t[84] = {125, D1, V::kWord, 1};

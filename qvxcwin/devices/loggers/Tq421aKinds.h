@@ -29,6 +29,10 @@ const Tq421aKind *Tq421aFindKind(int code);
 // direction, PAR); every other kind's have one decimal.
 constexpr bool Tq421aWholeLimits(int code) { return code == 91 || code == 94; }
 
+// Both thresholds 0 is the configuration memory as erased, never a band
+// anyone set: no value is in alarm against it.
+constexpr bool Tq421aThresholdsSet(int32_t low, int32_t high) { return low != 0 || high != 0; }
+
 // The descriptors D1 to D16 (CP1250).
 extern const char *const k_tq421a_descriptors[16];
 

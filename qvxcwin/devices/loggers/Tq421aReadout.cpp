@@ -109,6 +109,7 @@ void Tq421aWriteLog(CLogData &log, const tq421a_log_records_t &answer) {
         bool below = false, above = false;
         switch (kind->value_class) {
         case V::kWord:
+            if (!Tq421aThresholdsSet(limit.alarm_low, limit.alarm_high)) break;
             below = v.value < limit.alarm_low;
             above = v.value > limit.alarm_high;
             break;

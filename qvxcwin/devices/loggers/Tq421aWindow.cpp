@@ -170,10 +170,11 @@ void row_cells(std::vector<FormCell> &cells, int channel, int type, const Tq421a
             cells.push_back({.id = ids.upper, .enabled = false});
             continue;
         }
+        const bool set = Tq421aThresholdsSet(low, high);
         cells.push_back({.id = ids.lower, .text = format_value(low, row.unit, row.threshold),
-                         .alarm = !marker && value < int32_t{low}});
+                         .alarm = !marker && set && value < int32_t{low}});
         cells.push_back({.id = ids.upper, .text = format_value(high, row.unit, row.threshold),
-                         .alarm = !marker && value > int32_t{high}});
+                         .alarm = !marker && set && value > int32_t{high}});
     }
 }
 

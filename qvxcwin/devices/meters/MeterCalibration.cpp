@@ -15,6 +15,7 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/logdata/LogDataExport.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
@@ -80,9 +81,13 @@ bool MeterCalibrationForm::TakeFromDevice(CalibrationLink &link) {
     return true;
 }
 
-bool MeterCalibrationForm::SetChecksum(CalibrationLink &link) {
+bool MeterCalibrationForm::SetChecksum(CalibrationLink &link, wxWindow *parent) {
     if (!link.CheckCommunication() || !link.SetChecksum()) return false;
-    return TakeFromDevice(link);
+    if (!TakeFromDevice(link)) return false;
+    // The request can be answered while the block stays wrong: the user
+    // would otherwise see nothing happen.
+    if (!Valid()) MessageBox(LoadString(k_string_checksum_still_wrong), wxOK | wxICON_WARNING, parent);
+    return true;
 }
 
 bool MeterCalibrationForm::WriteToDevice(CalibrationLink &link, wxWindow *parent) {
@@ -176,7 +181,7 @@ CDialogMeterCalibration::CDialogMeterCalibration(wxWindow *parent, const wxStrin
     SetInitialField(MeterCalibrationForm::k_header);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
-        if (m_form.SetChecksum(m_link)) ShowForm();
+        if (m_form.SetChecksum(m_link, this)) ShowForm();
     }, MeterCalibrationForm::k_set_checksum);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
         if (m_form.WriteToDevice(m_link, this)) ShowForm();

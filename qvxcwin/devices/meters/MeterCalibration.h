@@ -129,7 +129,7 @@ public:
     bool FieldHidden(const CalibrationField &field) const;
 
     // The buttons. Each returns whether the shown block changed.
-    bool SetChecksum(CalibrationLink &link);
+    bool SetChecksum(CalibrationLink &link, wxWindow *parent = nullptr);
     bool WriteToDevice(CalibrationLink &link, wxWindow *parent = nullptr);
     bool LoadFromFile(wxWindow *parent = nullptr);
     void SaveToFile(wxWindow *parent = nullptr);

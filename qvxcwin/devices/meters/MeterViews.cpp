@@ -701,8 +701,10 @@ std::vector<FormCell> Tq251v2ViewCells(const tq251v2_status_t &s, const MeterVie
     enable(cells, 2778, speed);
     if (probe) {
         const wxString name = Tq251v2ProbeTypeName(p.type);
+        // Only 'K' and 'W' are sub-versions; a blank means none, and any
+        // other byte (a probe never set up) would print as a stray glyph.
         const char variant = static_cast<char>(p.subversion);
-        set_text(cells, 2733, variant != ' ' && variant != 0
+        set_text(cells, 2733, variant == 'K' || variant == 'W'
                                   ? wxString::Format("%s%c nr %d", name, variant, static_cast<int>(p.serial))
                                   : wxString::Format("%s nr %d", name, static_cast<int>(p.serial)));
         set_text(cells, 2734, date_text(p.temperature_year, p.temperature_month));

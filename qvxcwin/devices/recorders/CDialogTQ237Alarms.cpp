@@ -1,5 +1,6 @@
 #include "qvxcwin/devices/recorders/CDialogTQ237Alarms.h"
 
+#include <algorithm>
 #include <new>
 
 #include <wx/app.h>
@@ -44,6 +45,8 @@ CReportCtrl *make_list(wxWindow *parent, int id, const wxSize &size, const unsig
     for (size_t c = 0; c < count; c++) {
         if (captions[c] == 0) continue;
         ReportColumnInfo info;
+        // Without the string flag the header would show no caption.
+        info.format = HDF_LEFT | HDF_STRING;
         info.caption = LoadString(captions[c]);
         info.width = c + 1 == count ? std::max(50, client - widths[c]) : widths[c];
         const int column = static_cast<int>(cells.size());
@@ -52,6 +55,35 @@ CReportCtrl *make_list(wxWindow *parent, int id, const wxSize &size, const unsig
         cells.push_back(c);
     }
     return list;
+}
+
+// The widths above suit the original font: a column grows to its caption
+// and its widest cell (image included), the last one keeps the rest of the
+// client width, and the dialog widens when the columns need more.
+void fit_columns(wxDialog *dialog, CReportCtrl *list, int image_column) {
+    const int columns = list->GetActiveColumnCount();
+    if (columns == 0) return;
+    const int pad = 2 * std::max(list->GetCellMargin(), 6) + 4;
+    const auto need = [&](int column) {
+        int width = list->GetTextExtent(list->GetColumnText(column)).x + pad;
+        const int image = column == image_column ? list->GetImageSize().x + list->GetCellMargin() : 0;
+        for (int item = 0; item < list->GetItemCount(); item++)
+            width = std::max(width, list->GetTextExtent(list->GetItemText(item, column)).x + pad + image);
+        return width;
+    };
+    int used = 0;
+    for (int c = 0; c + 1 < columns; c++) {
+        if (need(c) > list->GetColumnWidth(c)) list->SetColumnWidth(c, need(c));
+        used += list->GetColumnWidth(c);
+    }
+    const int last = columns - 1;
+    const int client = list->GetClientSize().x;
+    const int wanted = std::max({50, need(last), client - used});
+    list->SetColumnWidth(last, wanted);
+    if (used + wanted > client) {
+        list->SetMinSize(wxSize(list->GetSize().x + used + wanted - client, list->GetMinSize().y));
+        dialog->Fit();
+    }
 }
 
 }  // namespace
@@ -183,11 +215,14 @@ void CDialogTQ237Alarms::Fill() {
     m_list->DeleteAllItems();
     for (int row = 0; row < m_form.Rows(); row++) {
         const Tq237AlarmsForm::RowCells cells = m_form.Cells(row);
-        const int item = m_list->InsertItem(m_list->GetItemCount(), cells.cells[0], cells.image);
+        const int item = m_list->InsertItem(m_list->GetItemCount(), cells.cells[0]);
         for (size_t column = 1; column < m_cells.size(); column++)
             m_list->SetItemText(item, static_cast<int>(column), cells.cells[m_cells[column]]);
+        // The tick or cross goes with the activity, not the narrow number.
+        m_list->SetItemImage(item, 1, cells.image);
         m_list->SetItemData(item, static_cast<uintptr_t>(row));
     }
+    fit_columns(this, m_list, 1);
 }
 
 void CDialogTQ237Alarms::UpdateButtons() {
@@ -262,6 +297,7 @@ void CDialogTQ237AlarmsMemory::Fill() {
         for (size_t c = 1; c < m_cells.size(); c++) m_list->SetItemText(item, static_cast<int>(c), rows[r][m_cells[c]]);
         m_list->SetItemData(item, r);
     }
+    fit_columns(this, m_list, -1);
 }
 
 void CDialogTQ237AlarmsMemory::Erase() {

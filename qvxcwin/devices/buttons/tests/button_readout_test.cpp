@@ -209,6 +209,28 @@ TEST_F(ButtonLog, DeviceAlarmListsInMinutes) {
     EXPECT_TRUE(Derived(k_low).empty());
 }
 
+// An alarm read-out that adds nothing says where the alarms are: those of
+// the logger's lists on the data set's alarm tab, or, with empty lists, the
+// crossings the history gave on its own tab.
+TEST(ButtonAlarmsRead, NothingAddedSaysWhereToLook) {
+    ButtonStatus s = Status(-25, 305);
+    const auto text = [&s](ButtonReadout::Part part) {
+        return ButtonReadout::Make(part, k_tq211_model, s, "lab", "btn")->NothingAddedText();
+    };
+    EXPECT_EQ(wxString::FromUTF8("Rejestrator nie zapisał w pamięci żadnych alarmów: nic nie dodano do zbioru danych."
+                                 "\n\nPrzekroczenia progów wyznaczone z historii pomiarów są w oknie \"Zbiór danych\", "
+                                 "na zakładce \"Alarmy wg historii pomiarów\"."),
+              text(ButtonReadout::Part::kAlarms));
+    s.periods.high.count = 1;
+    s.periods.high.pairs[0] = {7000, 10};
+    EXPECT_EQ(wxString::FromUTF8("Alarmy z pamięci rejestratora są już w zbiorze danych: nic nie dodano.\n\n"
+                                 "Znajdziesz je w oknie \"Zbiór danych\", na zakładce \"Alarmy\"."),
+              text(ButtonReadout::Part::kAlarms));
+    // The other parts keep the general message.
+    EXPECT_TRUE(text(ButtonReadout::Part::kHistory).empty());
+    EXPECT_TRUE(text(ButtonReadout::Part::kHistogram).empty());
+}
+
 TEST_F(ButtonLog, HistogramBinsFromTheAnswerOrTheModel) {
     ButtonStatus s;
     s.sample_rate = 10;

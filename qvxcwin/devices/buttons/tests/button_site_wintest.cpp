@@ -483,6 +483,23 @@ TEST_P(ButtonLiveMission, StartedLoggedReadAndSaved) {
     EXPECT_EQ(times, times_of(*set, "t"));
     EXPECT_EQ(m.rh, values_of(*set, "rh"));
 
+    // "Alarmy": what the logger's alarm lists add to the data set; asked
+    // again, nothing more is added, and the user is told where the alarms
+    // are rather than only that nothing was added.
+    if (m.model->device_alarms) {
+        ASSERT_TRUE(device->ReadPart(ButtonReadout::Part::kAlarms, &opener));
+        PumpEvents();
+        const size_t before = prompt.Messages().size();
+        ASSERT_TRUE(device->ReadPart(ButtonReadout::Part::kAlarms, &opener));
+        PumpEvents();
+        ASSERT_EQ(before + 1, prompt.Messages().size());
+        const std::optional<ButtonStatus> s = device->CopyStatus();
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(wxString::FromUTF8("Alarmy z pamięci rejestratora są już w zbiorze danych: nic nie dodano.\n\n"
+                                     "Znajdziesz je w oknie \"Zbiór danych\", na zakładce \"Alarmy\"."),
+                  prompt.Messages().back());
+    }
+
     // "Zapis danych do pliku" (the models with device alarms ask for the
     // parts first), then the file opened again.
     const std::string path = folder / "mission.qdm";

@@ -44,10 +44,12 @@ TEST(Tq421aKindsTest, RowsByKind) {
         int sub_channel;
     };
     const Row rows[] = {
-        {0, "TQ404_X4_OZ4 T1", 1, V::kWord, 0},       {3, "TQ404_X4_OZ4 T4", 1, V::kWord, 3},
-        {4, "TQ404_X4_OZ4 On/Off1", 2, V::kSwitch, 4}, {7, "TQ404_X4_OZ4 On/Off4", 2, V::kSwitch, 7},
-        {8, "TQ404_X2_OZ2 T1", 1, V::kWord, 0},       {9, "TQ404_X2_OZ2 T2", 1, V::kWord, 1},
-        {10, "TQ404_X2_OZ2 On/Off1", 2, V::kSwitch, 2}, {11, "TQ404_X2_OZ2 On/Off2", 2, V::kSwitch, 3},
+        // The TQ-404 with two-state inputs: named as the device and its rows
+        // are, never by internal codes ("TQ404_X4_OZ4 On/Off1").
+        {0, "TQ404 T1", 1, V::kWord, 0},              {3, "TQ404 T4", 1, V::kWord, 3},
+        {4, "TQ404 Włącznik1", 2, V::kSwitch, 4},     {7, "TQ404 Włącznik4", 2, V::kSwitch, 7},
+        {8, "TQ404 T1", 1, V::kWord, 0},              {9, "TQ404 T2", 1, V::kWord, 1},
+        {10, "TQ404 Włącznik1", 2, V::kSwitch, 2},    {11, "TQ404 Włącznik2", 2, V::kSwitch, 3},
         {12, "TQ404 T1", 1, V::kWord, 0},             {13, "TQ404 T1", 1, V::kWord, 0},
         {14, "TQ404 T2", 1, V::kWord, 1},             {17, "TQ404 T3", 1, V::kWord, 2},
         {18, "TQ404 T1", 1, V::kWord, 0},             {39, "TQ404 T7", 1, V::kWord, 6},

@@ -9,6 +9,7 @@
 #include "common/err.h"
 #include "qvxcwin/devices/loggers/Tq421aKinds.h"
 #include "qvxcwin/devices/loggers/Tq421aReadout.h"
+#include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/devices/loggers/tests/tq421a_test_util.h"
@@ -101,17 +102,17 @@ TEST_F(Tq421aReadoutTest, BothChannelsIntoSeriesPerKindWithSwitchEpisodes) {
     a.Sample(false, 98, 1120, 1300);
     a.Sample(true, 4, 1180, 1);
     Read(a);
-    EXPECT_EQ((std::vector<uint32_t>{215, 220, 225}), LogValues(log, k_a + "TQ404_X4_OZ4 T1"));
-    EXPECT_EQ("x3.1|\xB0" "C|888.8|6|4|f830|157c|7fff|7", LogDescriptor(log, k_a + "TQ404_X4_OZ4 T1"));
-    EXPECT_EQ((std::vector<uint32_t>{1, 0, 0, 1}), LogValues(log, k_a + "TQ404_X4_OZ4 On/Off1"));
-    EXPECT_EQ("b3| |888|12|4|00|64|ff|7", LogDescriptor(log, k_a + "TQ404_X4_OZ4 On/Off1"));
+    EXPECT_EQ((std::vector<uint32_t>{215, 220, 225}), LogValues(log, k_a + "TQ404 T1"));
+    EXPECT_EQ("x3.1|\xB0" "C|888.8|6|4|f830|157c|7fff|7", LogDescriptor(log, k_a + "TQ404 T1"));
+    EXPECT_EQ((std::vector<uint32_t>{1, 0, 0, 1}), LogValues(log, k_a + "TQ404 W\xB3\xB9" "cznik1"));
+    EXPECT_EQ("b3| |888|12|4|00|64|ff|7", LogDescriptor(log, k_a + "TQ404 W\xB3\xB9" "cznik1"));
     // A 16-bit kind stores its low 16 bits, a 32-bit kind the value whole.
     EXPECT_EQ((std::vector<uint32_t>{0xFF7E, 350, 200}), LogValues(log, k_b + "TQ408 T"));
     EXPECT_EQ((std::vector<uint32_t>{455, 460, 465}), LogValues(log, k_b + "TQ408 RH"));
     EXPECT_EQ((std::vector<uint32_t>{1234, static_cast<uint32_t>(-40000), 1300}), LogValues(log, k_b + "TQ408 DP"));
     EXPECT_EQ("s3.1|\xB0" "C|888.8|6|4|fffff830|0000157c|7fffffff|7", LogDescriptor(log, k_b + "TQ408 DP"));
     // The input open from the second sample until it closes again.
-    EXPECT_EQ((std::vector<LogEpisode>{{1060, 120, "Otwarty"}}), Episodes(k_a + "TQ404_X4_OZ4 On/Off1 Otwarty"));
+    EXPECT_EQ((std::vector<LogEpisode>{{1060, 120, "Otwarty"}}), Episodes(k_a + "TQ404 W\xB3\xB9" "cznik1 Otwarty"));
     // TQ-408 T is slot 9: -13.0 below -12.5 at the first sample, 35.0
     // above 30.0 at the second.
     EXPECT_EQ((std::vector<LogEpisode>{{1000, 60, "< -12.5"}}), Episodes(k_b + "TQ408 T Alarm dolny"));
@@ -153,6 +154,9 @@ TEST_F(Tq421aReadoutTest, GapsLimitsAndTheEnd) {
         {"120 s is a gap of 60 s", 12, {}, {{1000, 1}, {1120, 2}}, "Brak danych", {{1000, 60, "Brak danych"}}},
         {"no value after a gap measures from the older time", 12, {},
          {{1000, 1}, {1200, none}, {1260, 3}}, "Brak danych", {{1000, 200, "Brak danych"}}},
+        {"thresholds never set (both 0) give no alarm", 97, {0, 0, 0},
+         {{1000, 10132}, {1060, -5}}, "Alarm g\xF3rny", {}},
+        {"nor a low alarm", 12, {0, 0, 0}, {{1000, -5}, {1060, 5}}, "Alarm dolny", {}},
         {"below a low limit of 0", 12, {0, 1000, 0},
          {{1000, 5}, {1060, -3}, {1120, -4}, {1180, 2}}, "Alarm dolny", {{1060, 120, "< 0.0"}}},
         {"wind direction in whole degrees", 91, {0, 270, 0},
@@ -176,7 +180,8 @@ TEST_F(Tq421aReadoutTest, GapsLimitsAndTheEnd) {
         a.slots[kind->sub_channel] = c.limit;
         for (const auto &[time, value] : c.samples) a.Sample(true, c.kind, time, value);
         Read(a);
-        const std::string series = k_a + LoadStringUtf8(kind->name);
+        // Series names are stored in the log's code page.
+        const std::string series = k_a + Cp1250Bytes(LoadString(kind->name));
         EXPECT_EQ(c.episodes, Episodes(series + " " + c.entry));
     }
 }
@@ -190,12 +195,12 @@ TEST_F(Tq421aReadoutTest, SwitchMarkersAreNoValueAndRaiseNoAlarm) {
     for (const int32_t marker : {0x7FFFFFFC, 0x7FFFFFFD, 0x7FFFFFFE, 0x7FFFFFFF}) a.Sample(true, 4, t += 60, marker);
     a.Sample(true, 4, 1400, 1);
     Read(a);
-    EXPECT_EQ((std::vector<uint32_t>{1, 0xFF, 0xFF, 0xFF, 0xFF, 1}), LogValues(log, k_a + "TQ404_X4_OZ4 On/Off1"));
-    EXPECT_TRUE(Episodes(k_a + "TQ404_X4_OZ4 On/Off1 Otwarty").empty());
+    EXPECT_EQ((std::vector<uint32_t>{1, 0xFF, 0xFF, 0xFF, 0xFF, 1}), LogValues(log, k_a + "TQ404 W\xB3\xB9" "cznik1"));
+    EXPECT_TRUE(Episodes(k_a + "TQ404 W\xB3\xB9" "cznik1 Otwarty").empty());
     // The markers are a gap from the last value to one interval before the
     // next.
     EXPECT_EQ((std::vector<LogEpisode>{{1000, 340, "Brak danych"}}),
-              Episodes(k_a + "TQ404_X4_OZ4 On/Off1 Brak danych"));
+              Episodes(k_a + "TQ404 W\xB3\xB9" "cznik1 Brak danych"));
 }
 
 TEST_F(Tq421aReadoutTest, AnAnswerBeyondTheArrayIsRefusedWhole) {

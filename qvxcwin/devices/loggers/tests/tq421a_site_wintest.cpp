@@ -118,9 +118,9 @@ TEST_F(Tq421aSite, TheLogIsReadIntoTheLogDataWindowAndSavedAsAFile) {
     CLogData *set = Document()->GetLogData();
     ASSERT_NE(nullptr, set);
     const auto t = static_cast<uint32_t>(t0);
-    EXPECT_EQ((std::vector<uint32_t>{215, 216, 217}), LogValues(*set, k_a + "TQ404_X4_OZ4 T1"));
-    EXPECT_EQ((std::vector<uint32_t>{1, 0, 0}), LogValues(*set, k_a + "TQ404_X4_OZ4 On/Off1"));
-    EXPECT_EQ((std::vector<LogEpisode>{{t + 60, 60, "Otwarty"}}), LogEpisodes(*set, k_a + "TQ404_X4_OZ4 On/Off1 Otwarty"));
+    EXPECT_EQ((std::vector<uint32_t>{215, 216, 217}), LogValues(*set, k_a + "TQ404 T1"));
+    EXPECT_EQ((std::vector<uint32_t>{1, 0, 0}), LogValues(*set, k_a + "TQ404 W\xB3\xB9" "cznik1"));
+    EXPECT_EQ((std::vector<LogEpisode>{{t + 60, 60, "Otwarty"}}), LogEpisodes(*set, k_a + "TQ404 W\xB3\xB9" "cznik1 Otwarty"));
     EXPECT_EQ((std::vector<uint32_t>{10132, 10133, 10134}), LogValues(*set, k_b + "TQ408 P"));
     auto texts = LogTexts(*set);
     EXPECT_EQ("QELTRO TQ421A", texts["type"]);
@@ -135,8 +135,8 @@ TEST_F(Tq421aSite, TheLogIsReadIntoTheLogDataWindowAndSavedAsAFile) {
     EXPECT_EQ(0u, offered.rfind("QELTRO_TQ421A_421_", 0)) << offered;
     CLogData file;
     file.Open(path.c_str(), 1, nullptr);
-    EXPECT_EQ((std::vector<uint32_t>{215, 216, 217}), LogValues(file, k_a + "TQ404_X4_OZ4 T1"));
-    EXPECT_EQ((std::vector<LogEpisode>{{t + 60, 60, "Otwarty"}}), LogEpisodes(file, k_a + "TQ404_X4_OZ4 On/Off1 Otwarty"));
+    EXPECT_EQ((std::vector<uint32_t>{215, 216, 217}), LogValues(file, k_a + "TQ404 T1"));
+    EXPECT_EQ((std::vector<LogEpisode>{{t + 60, 60, "Otwarty"}}), LogEpisodes(file, k_a + "TQ404 W\xB3\xB9" "cznik1 Otwarty"));
     EXPECT_EQ("lab - TQ421A", LogTexts(file)["domain"]);
     file.Close();
 }

@@ -211,6 +211,29 @@ TEST_F(Tq421aWindowTest, FormsOfTheOtherTypes) {
     }
 }
 
+// Thresholds never set (both 0, as the configuration memory is erased) mark
+// no alarm; a 0 beside a set partner still does.
+TEST_F(Tq421aWindowTest, UnsetThresholdsMarkNoAlarm) {
+    Tq421aStatus s = Tq421aRecord(2, 0);
+    s.r.config.type_b = 40;
+    s.r.config.value_b[0] = 455;
+    s.r.config.alarm_low_b[0] = 300;
+    s.r.config.alarm_high_b[0] = 700;
+    s.r.config.value_b[2] = 10132;  // 1013,2 hPa against 0,0 / 0,0
+    s.r.config.value_b[1] = -15;    // -1,5 °C against 0,0 / 0,0
+    Show(s);
+    EXPECT_EQ(U("0,0 hPa"), Row(1, 2, 3).text);
+    EXPECT_FALSE(Row(1, 2, 2).alarm);
+    EXPECT_FALSE(Row(1, 2, 3).alarm);
+    EXPECT_FALSE(Row(1, 1, 2).alarm);
+    EXPECT_FALSE(Row(1, 1, 3).alarm);
+    EXPECT_FALSE(Row(1, 0, 2).alarm);
+    s.r.config.alarm_low_b[2] = 9000;
+    Show(s);
+    EXPECT_TRUE(Row(1, 2, 3).alarm);
+    EXPECT_FALSE(Row(1, 2, 2).alarm);
+}
+
 // Greying or hiding a row never blanks its caption.
 TEST(Tq421aWindow, CaptionsKeepTheirText) {
     for (bool usable : {true, false})

@@ -381,6 +381,26 @@ TEST_F(CalibrationFiles, AWrongBlockFromTheDeviceIsMendedByTheDevice) {
     EXPECT_TRUE(prompt.Messages().empty());
 }
 
+TEST_F(CalibrationFiles, ABlockStillWrongAfterTheChecksumIsSetIsSaid) {
+    for (const CalibrationTable *t : {&k_tq231_panel_calibration, &k_tq241_panel_calibration,
+                                      &k_tq251_panel_calibration, &k_tq251v2_panel_calibration}) {
+        std::vector<uint8_t> still = Sealed(std::vector<uint8_t>(t->size, 0));
+        still[2] ^= 0x01;
+        MeterCalibrationForm form(*t, still);
+        ScriptedLink link;
+        link.reads.push_back(still);
+        prompt.Clear();
+        // The device answered and the block was read back: the form shows it.
+        EXPECT_TRUE(form.SetChecksum(link)) << t->caption;
+        EXPECT_EQ((std::vector<std::string>{"check", "checksum", "read"}), link.calls);
+        EXPECT_EQ((State{k_invalid, k_panel, true, false, false}), StateOf(form));
+        EXPECT_EQ((std::vector<wxString>{
+                      U("Urządzenie nadal zgłasza błąd sumy kontrolnej - suma kontrolna nie została ustawiona.")}),
+                  prompt.Messages())
+            << t->caption;
+    }
+}
+
 TEST_F(CalibrationFiles, ALoadedBlockIsWrittenAndReadBack) {
     const std::vector<uint8_t> shown = Sealed(Block(48, {{46, {1}}}));
     MeterCalibrationForm form(k_tq231_probe_calibration, shown);

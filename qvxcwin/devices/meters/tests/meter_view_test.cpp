@@ -732,6 +732,14 @@ TEST(Tq251v2View, ProbesAndTheAlarmHistory) {
     s.body.flags.flag[TQ251V2_ALARM_OCCURRED] = 1;
     std::vector<FormCell> cells = Tq251v2ViewCells(s, k_live);
     EXPECT_EQ("TQ-252 nr 9", shown(cells, 2733));
+    // Bytes that are no sub-version print nothing rather than a glyph.
+    for (uint8_t stray : {uint8_t{0}, uint8_t{2}, uint8_t{'k'}, uint8_t{0xFF}}) {
+        s.body.probe.subversion = stray;
+        EXPECT_EQ("TQ-252 nr 9", shown(Tq251v2ViewCells(s, k_live), 2733)) << int{stray};
+    }
+    s.body.probe.subversion = 'W';
+    EXPECT_EQ("TQ-252W nr 9", shown(Tq251v2ViewCells(s, k_live), 2733));
+    s.body.probe.subversion = ' ';
     EXPECT_EQ("<off>", shown(cells, 2735));
     EXPECT_FALSE(find(cells, 2778)->enabled);
     EXPECT_EQ(U("wystąpił alarm"), shown(cells, 2730));
