@@ -170,6 +170,9 @@ bool CApp::Start() {
 
     CSplashScreen::Enable(true);
     // Dates follow the user's locale; numbers never follow the process's.
+    // GTK's own dialogs (file chooser, printing) speak the desktop's
+    // language; the program's texts and the toolkit's buttons are set apart.
+    setlocale(LC_MESSAGES, "");
     setlocale(LC_TIME, "");
     setlocale(LC_NUMERIC, "C");
 

@@ -5,7 +5,8 @@
 // with the usual tools. The toolkit's own texts (stock buttons, print
 // preview, its dialogs) follow the language the program shows, from the
 // toolkit's catalogue (Polish from the system's wxWidgets translations;
-// English is the toolkit's own).
+// English is the toolkit's own), GTK's stock buttons included; never from
+// the process's message locale, which GTK's own dialogs follow.
 #pragma once
 
 #include <wx/string.h>
