@@ -17,5 +17,5 @@ find qvxcwin \( -name tests -o -name testing -o -name fuzz \) -prune -o \( -name
     LC_ALL=C sort | grep -v -x -F -f "$tmp/tables" >"$tmp/code"
 common="--from-code=UTF-8 --language=C++ --no-wrap --add-location=file --package-name=logger"
 xgettext $common --extract-all -f "$tmp/tables" -o "$tmp/tables.pot"
-xgettext $common --keyword --keyword=Tr --keyword=N_ -f "$tmp/code" -o "$tmp/code.pot"
+xgettext $common --keyword --keyword=Tr --keyword=N_ --keyword=BoldHeading:2 -f "$tmp/code" -o "$tmp/code.pot"
 msgcat --no-wrap --use-first "$tmp/tables.pot" "$tmp/code.pot" -o "$out"

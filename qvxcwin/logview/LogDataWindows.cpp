@@ -20,6 +20,7 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ wxDocument *CLogDataOpener::Open(const LogDataSource &source) {
     // Data the set holds already (a range saved from it, a file opened
     // twice) add nothing; the user is told rather than left guessing.
     if (!failure && !added && !made) {
-        wxString text = wxGetTranslation(wxString::FromUTF8("Plik: %s\n\nTe dane są już w zbiorze danych: nic nie dodano."));
+        wxString text = Tr("Plik: %s\n\nTe dane są już w zbiorze danych: nic nie dodano.");
         text.Replace("%s", name, false);
         MessageBox(text, wxOK | wxICON_INFORMATION);
     }

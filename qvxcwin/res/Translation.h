@@ -10,6 +10,7 @@
 #pragma once
 
 #include <wx/string.h>
+#include <wx/translation.h>
 
 // The text domain of the program's catalogue, also its file name.
 inline constexpr const char *k_text_domain = "logger";
@@ -18,6 +19,9 @@ inline constexpr const char *k_text_domain = "logger";
 // or the text itself.
 wxString Tr(const wxString &text);
 wxString Tr(const char *utf8);
+// N_() (the toolkit's no-op marker) marks a text that a table keeps for a
+// later Tr(), for the extraction of the catalogue's texts
+// (tools/extract_texts.sh).
 
 // The code of a language value: "en" for 1, empty for any other value
 // (which has no catalogue).

@@ -14,6 +14,7 @@
 #include "qvxcwin/devices/loggers/LoggerControls.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ CDialogTQ224Alarms::CDialogTQ224Alarms(wxWindow *parent, unsigned serial, Tq224A
     column->Add(grid, 0, wxALL, 10);
     auto *inputs = new wxBoxSizer(wxHORIZONTAL);
     for (int i = 0; i < 4; i++) {
-        auto *box = new wxCheckBox(this, A::k_input[i], wxString::FromUTF8("Wejście ") + wxString::Format("%d", i + 1));
+        auto *box = new wxCheckBox(this, A::k_input[i], Tr("Wejście ") + wxString::Format("%d", i + 1));
         inputs->Add(box, 0, wxRIGHT, 10);
         binder().BindCheck(A::k_input[i], box);
     }
@@ -198,7 +199,7 @@ CDialogTQ224Desc::CDialogTQ224Desc(wxWindow *parent, const wxString &device_name
     for (int i = 0; i < 4; i++) {
         grid->Add(new wxStaticText(this, wxID_ANY, wxString::Format("Temperatura %d", i + 1)), 0, wxALIGN_CENTER_VERTICAL);
         edit(F::Temperature(i), 8);
-        grid->Add(new wxStaticText(this, wxID_ANY, u("Wejście ") + wxString::Format("%d", i + 1)), 0,
+        grid->Add(new wxStaticText(this, wxID_ANY, Tr("Wejście ") + wxString::Format("%d", i + 1)), 0,
                   wxALIGN_CENTER_VERTICAL);
         edit(F::Input(i), 8);
         edit(F::Active(i), 4);
@@ -250,7 +251,7 @@ CDialogTQ224Settings::CDialogTQ224Settings(wxWindow *parent, const wxString &dev
     auto *grid = new wxFlexGridSizer(3, 4, 8);
     for (int i = 0; i < 4; i++) {
         auto *t = new wxCheckBox(box_parent, F::k_temperature[i], wxString::Format("Temperatura %d", i + 1));
-        auto *in = new wxCheckBox(box_parent, F::k_input[i], u("Wejście ") + wxString::Format("%d", i + 1));
+        auto *in = new wxCheckBox(box_parent, F::k_input[i], Tr("Wejście ") + wxString::Format("%d", i + 1));
         grid->Add(t, 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(in, 0, wxALIGN_CENTER_VERTICAL);
         binder().BindRadios(F::Polarity(i), LoggerRadioPair(box_parent, grid, F::Polarity(i), "Aktywne przy zwarciu",

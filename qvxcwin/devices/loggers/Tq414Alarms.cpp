@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ CDialogTQ414Alarms::CDialogTQ414Alarms(wxWindow *parent, unsigned serial, Tq414A
     for (const auto &row : rows) {
         alarms->Add(new wxStaticText(this, wxID_ANY, u(row.caption)), 0, wxALIGN_CENTER_VERTICAL);
         alarms->Add(edit(row.low, u(row.caption) + " - alarm dolny"));
-        alarms->Add(edit(row.high, u(row.caption) + u(" - alarm górny")));
+        alarms->Add(edit(row.high, u(row.caption) + Tr(" - alarm górny")));
     }
     column->Add(alarms, 0, wxALL, 10);
     auto *levels = new wxFlexGridSizer(2, 4, 8);

@@ -8,6 +8,7 @@
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ std::vector<FormCell> Tq414StatusCells(const Tq414Status &s, bool usable) {
     const bool fill = state != k_logger_empty;
     cells.push_back({.id = kTq414Fill, .text = fill ? wxString::Format("%.01f", c.memory_fill / 10.0) : wxString(),
                      .enabled = fill});
-    cells.push_back({.id = kTq414FillLabel, .text = wxString::FromUTF8("Zapełnienie pamięci:"), .enabled = fill});
+    cells.push_back({.id = kTq414FillLabel, .text = Tr("Zapełnienie pamięci:"), .enabled = fill});
     cells.push_back({.id = kTq414FillUnit, .text = "%", .enabled = fill});
 
     // A record or data fault marks both rows; a measuring fault only its own.

@@ -17,6 +17,7 @@
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/Translation.h"
 
 static_assert(sizeof(tq246_bluetooth_t) == 28 && sizeof(tq251v2_bluetooth_t) == 24);
 static_assert(offsetof(tq246_bluetooth_t, address) == MeterBluetoothForm::k_address_at &&
@@ -106,7 +107,7 @@ void MeterBluetoothForm::Show() {
 }
 
 wxString MeterBluetoothUsbNotice() {
-    return wxString::FromUTF8("Niektóre ustawienia są dostępne tylko przy komunikacji USB");
+    return Tr("Niektóre ustawienia są dostępne tylko przy komunikacji USB");
 }
 
 namespace {
@@ -232,7 +233,7 @@ MeterDisplayForm::MeterDisplayForm(const MeterDisplayTable &table, std::vector<u
         for (int s = 0; s < k_screens; ++s)
             for (int m = 0; m < k_places; ++m)
                 if (form.Value(ControlOf(s, m)) < 0)
-                    return MakeFormError(wxString::FromUTF8("Należy wybrać pomiar z listy: ") + screen_name(s) + ", " +
+                    return MakeFormError(Tr("Należy wybrać pomiar z listy: ") + screen_name(s) + ", " +
                                              place_name(m),
                                          ControlOf(s, m), wxICON_EXCLAMATION);
         return std::nullopt;

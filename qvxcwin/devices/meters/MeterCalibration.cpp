@@ -16,6 +16,7 @@
 #include "qvxcwin/logdata/LogDataExport.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -62,10 +63,10 @@ void MeterCalibrationForm::Show(bool from_file) {
     m_fromFile = from_file;
     const CalibrationBlock block{m_block, m_revision};
     for (const CalibrationField &f : m_table.fields) SetText(f.field, CalibrationText(m_table, f, block));
-    SetText(k_checksum, Valid() ? U("Suma kontrolna jest prawidłowa") : U("Błąd sumy kontrolnej"));
+    SetText(k_checksum, Valid() ? Tr("Suma kontrolna jest prawidłowa") : Tr("Błąd sumy kontrolnej"));
     const char *device_origin =
         m_table.panel ? "Dane pochodzą z pamięci kalibracji panelu" : "Dane pochodzą z pamięci kalibracji sondy";
-    SetText(k_origin, from_file ? U("Dane pochodzą z pliku") : U(device_origin));
+    SetText(k_origin, from_file ? Tr("Dane pochodzą z pliku") : U(device_origin));
 }
 
 bool MeterCalibrationForm::TakeFromDevice(CalibrationLink &link) {
@@ -106,13 +107,13 @@ bool MeterCalibrationForm::LoadFromFile(wxWindow *parent) {
     case TqcResult::Ok: break;
     case TqcResult::CannotOpen:
     case TqcResult::CannotCreate:
-        MessageBox(U("Wystąpił błąd przy próbie dostępu do pliku"), wxOK, parent);
+        MessageBox(Tr("Wystąpił błąd przy próbie dostępu do pliku"), wxOK, parent);
         return false;
     case TqcResult::WrongSize:
-        MessageBox(U("Wystąpił błąd przy odczycie pliku - nieprawidłowa wielkość pliku"), wxOK, parent);
+        MessageBox(Tr("Wystąpił błąd przy odczycie pliku - nieprawidłowa wielkość pliku"), wxOK, parent);
         return false;
     case TqcResult::WrongData:
-        MessageBox(U("Nieprawidłowy plik - błędne dane"), wxOK, parent);
+        MessageBox(Tr("Nieprawidłowy plik - błędne dane"), wxOK, parent);
         return false;
     }
     m_block = std::move(data);
@@ -129,7 +130,7 @@ void MeterCalibrationForm::SaveToFile(wxWindow *parent) {
     if (!GetPrompt().SaveFile(request, parent, chosen)) return;
     const std::string path = TqcPathWithExtension(std::string(chosen.mb_str(wxConvFile)));
     if (TqcSave(m_table.kind, path, m_block) != TqcResult::Ok) {
-        MessageBox(U("Wystąpił błąd przy próbie zapisu danych do pliku"), wxOK, parent);
+        MessageBox(Tr("Wystąpił błąd przy próbie zapisu danych do pliku"), wxOK, parent);
         return;
     }
     remember_folder(path);

@@ -17,6 +17,7 @@
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ std::optional<FormError> Tq246OptionRule(const FormModel &form) {
     const bool thermometer = form.Value(2319) != 0, hygrometer = form.Value(2318) != 0;
     const bool barometer = form.Value(2662) != 0, bluetooth = form.Value(2320) != 0;
     if (bluetooth && !thermometer && !hygrometer && !barometer)
-        return MakeFormError(wxString::FromUTF8("Opcja Bluetooth nie może wystąpić samodzielnie"), 2320);
+        return MakeFormError(Tr("Opcja Bluetooth nie może wystąpić samodzielnie"), 2320);
     if (hygrometer && !thermometer)
         return MakeFormError(wxString::FromUTF8("Zaznaczenie higrometru implikuje zaznaczenie termometru"), 2318);
     return std::nullopt;
@@ -360,7 +361,7 @@ CDialogMeterService::CDialogMeterService(wxWindow *parent, const wxString &title
             edit_row(box->GetStaticBox(), row, *n, caption + " - " + label_of(*n));
         box->Add(row);
         if (d == 0 && t.date_button) {
-            auto *button = new wxButton(box->GetStaticBox(), 2417, wxString::FromUTF8("Ustaw bieżącą datę"));
+            auto *button = new wxButton(box->GetStaticBox(), 2417, Tr("Ustaw bieżącą datę"));
             button->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { OnSetDate(); });
             box->Add(button, 0, wxALL, 4);
         }

@@ -10,6 +10,7 @@
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ bool tq231_probe(std::vector<FormCell> &cells, const tq231_status_t &s) {
         const bool wrong = (panel == 'C' || panel == 'D') && p.version >= 2 && p.version <= 4;
         wxString text = "---";
         if (wrong)
-            text = wxString::FromUTF8("Niewłaściwa sonda");
+            text = Tr("Niewłaściwa sonda");
         else if (p.version >= 1 && p.version <= 4)
             text = wxString::Format("TQ-23%d nr %u", p.version + 1, unsigned{p.serial});
         set_text(cells, 2416, text);
@@ -375,7 +376,7 @@ bool tq251_probe(std::vector<FormCell> &cells, const tq251_status_t &s) {
         return false;
     }
     if (f.probe_type_valid == 0) {
-        set_text(cells, 2519, wxString::FromUTF8("Niewłaściwa sonda"));
+        set_text(cells, 2519, Tr("Niewłaściwa sonda"));
         disable(cells, 2520);
         disable(cells, 2566);
         return true;
