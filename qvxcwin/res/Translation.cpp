@@ -84,6 +84,8 @@ private:
 // desktop's, maybe English). Re-registered with the labels of the language
 // in force, the stock items read as the program's buttons do.
 void RegisterStockLabels() {
+    // Without a display (no windows) there is no stock button to label.
+    if (gdk_display_get_default() == nullptr) return;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     for (int id = wxID_LOWEST; id <= wxID_HIGHEST; id++) {
         const char *stock = wxIsStockID(id) ? wxGetStockGtkID(id) : nullptr;
