@@ -240,7 +240,7 @@ bool CApp::Start() {
     // same settings and ports: the user is to know.
     if (guard_rc != 0) {
         m_instance.reset();
-        const wxString text = wxString::FromUTF8(
+        const wxString text = Tr(
             "Nie można sprawdzić, czy program nie jest już uruchomiony. Drugie uruchomienie programu "
             "będzie działać obok tego, na tych samych ustawieniach i portach.");
         MessageBox(ErrorMessageText(static_cast<uint32_t>(guard_rc), &text), wxOK | wxICON_WARNING);

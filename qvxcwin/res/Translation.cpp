@@ -127,6 +127,8 @@ wxString Tr(const wxString &text) {
 
 wxString Tr(const char *utf8) { return Tr(wxString::FromUTF8(utf8)); }
 
+wxString Tr(const std::string &utf8) { return Tr(wxString::FromUTF8(utf8)); }
+
 wxString LanguageCode(long language) { return language == 1 ? "en" : ""; }
 
 LanguageSetUp InstallLanguage(long language, const wxString &program_folder) {

@@ -9,6 +9,8 @@
 // the process's message locale, which GTK's own dialogs follow.
 #pragma once
 
+#include <string>
+
 #include <wx/string.h>
 #include <wx/translation.h>
 
@@ -19,6 +21,7 @@ inline constexpr const char *k_text_domain = "logger";
 // or the text itself.
 wxString Tr(const wxString &text);
 wxString Tr(const char *utf8);
+wxString Tr(const std::string &utf8);
 // N_() (the toolkit's no-op marker) marks a text that a table keeps for a
 // later Tr(), for the extraction of the catalogue's texts
 // (tools/extract_texts.sh).

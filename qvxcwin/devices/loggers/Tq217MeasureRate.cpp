@@ -43,7 +43,7 @@ CDialogTQ217MeasureRate::CDialogTQ217MeasureRate(wxWindow *parent, unsigned seri
     column->Add(row, 0, wxALL, 10);
     auto *note = new wxStaticText(
         this, wxID_ANY,
-        wxString::FromUTF8("UWAGA: powyższy parametr określa odstęp czasu pomiędzy pomiarami, których rezultatem jest "
+        Tr("UWAGA: powyższy parametr określa odstęp czasu pomiędzy pomiarami, których rezultatem jest "
                            "aktualizacja wyników pomiarów na wyświetlaczu rejestratora. Czas ten nie ma związku z "
                            "okresem rejestracji danych ustawionym w czasie trwania misji."));
     note->Wrap(380);

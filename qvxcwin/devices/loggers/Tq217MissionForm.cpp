@@ -202,7 +202,7 @@ const MissionTimingIds k_ids = {.start_modes = {1492, 1493, 1504},
                                 .duration_text = k_string_mission_duration,
                                 .stop_labels = {57613, k_string_stop_after, k_string_at_set_time}};
 
-wxString u(const char *text) { return wxString::FromUTF8(text); }
+wxString u(const char *text) { return Tr(text); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -138,8 +139,8 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
                      .enabled = mission});
     const std::pair<int, const char *> statics[] = {
         {kTq224FillLabel, "Zapełnienie pamięci:"}, {kTq224FullLabel, "Po zapełnieniu pamięci:"},
-        {kTq224IntervalLabel, "Interwał rejestracji pomiarów:"}, {kTq224FillUnit, "%"}, {kTq224IntervalUnit, "min"}};
-    for (const auto &[id, text] : statics) cells.push_back({.id = id, .text = wxString::FromUTF8(text), .enabled = mission});
+        {kTq224IntervalLabel, N_("Interwał rejestracji pomiarów:")}, {kTq224FillUnit, "%"}, {kTq224IntervalUnit, "min"}};
+    for (const auto &[id, text] : statics) cells.push_back({.id = id, .text = Tr(text), .enabled = mission});
 
     for (int i = 0; i < 4; i++) {
         // The input of the channel.
@@ -221,7 +222,7 @@ constexpr FormItem k_status_layout[] = {
     {.kind = I::kLabel, .id = kTq224FullLabel, .text = "Po zapełnieniu pamięci:"},
     {.kind = I::kDisplay, .id = kTq224FullMode, .align = 2, .tooltip = 1616},
     {.kind = I::kSpace},
-    {.kind = I::kLabel, .id = kTq224IntervalLabel, .text = "Interwał rejestracji pomiarów:"},
+    {.kind = I::kLabel, .id = kTq224IntervalLabel, .text = N_("Interwał rejestracji pomiarów:")},
     {.kind = I::kDisplay, .id = kTq224Interval, .align = 2, .tooltip = 1617},
     {.kind = I::kLabel, .id = kTq224IntervalUnit, .text = "min"},
     {.kind = I::kGroup, .id = kTq224GroupChannels, .text = "Pomiary", .columns = 4},
@@ -271,15 +272,15 @@ std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
         {.kind = I::kLabel, .text = unit}
 constexpr FormItem k_info_layout[] = {
     {.kind = I::kGrid, .columns = 3},
-    TQ224_INFO_ROW(2095, "Wartość napięcia głównego", "V"),
-    TQ224_INFO_ROW(2096, "Wartość napięcia akumulatora", "V"),
-    TQ224_INFO_ROW(2097, "Wartość napięcia zasilającego procesor", "V"),
+    TQ224_INFO_ROW(2095, N_("Wartość napięcia głównego"), "V"),
+    TQ224_INFO_ROW(2096, N_("Wartość napięcia akumulatora"), "V"),
+    TQ224_INFO_ROW(2097, N_("Wartość napięcia zasilającego procesor"), "V"),
     TQ224_INFO_ROW(2098, "Temperatura akumulatora", "°C"),
-    TQ224_INFO_ROW(2099, "Temperatura wnętrza rejestratora", "°C"),
-    TQ224_INFO_ROW(2100, "Temperatura głowic drukarki (ostatni wydruk)", "°C"),
-    TQ224_INFO_ROW(2101, "Napięcie akumulatora (ostatni test)", "V"),
-    TQ224_INFO_ROW(2102, "Wilgotność wewnątrz przyrządu", "%"),
-    TQ224_INFO_ROW(2103, "Poziom sygnału radiowego", "dBm"),
+    TQ224_INFO_ROW(2099, N_("Temperatura wnętrza rejestratora"), "°C"),
+    TQ224_INFO_ROW(2100, N_("Temperatura głowic drukarki (ostatni wydruk)"), "°C"),
+    TQ224_INFO_ROW(2101, N_("Napięcie akumulatora (ostatni test)"), "V"),
+    TQ224_INFO_ROW(2102, N_("Wilgotność wewnątrz przyrządu"), "%"),
+    TQ224_INFO_ROW(2103, N_("Poziom sygnału radiowego"), "dBm"),
 };
 #undef TQ224_INFO_ROW
 

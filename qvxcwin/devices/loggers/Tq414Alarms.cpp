@@ -36,7 +36,7 @@ constexpr RecordField k_fields[] = {
     tenths(A::kPurgeBlockLevel, 6, k_humidity_min, k_humidity_max),
 };
 
-wxString u(const char *text) { return wxString::FromUTF8(text); }
+wxString u(const char *text) { return Tr(text); }
 
 }  // namespace
 
@@ -76,8 +76,8 @@ CDialogTQ414Alarms::CDialogTQ414Alarms(wxWindow *parent, unsigned serial, Tq414A
     const struct {
         const char *caption;
         int id;
-    } level_rows[] = {{"Poziom RH wyłączania osuszacza", A::kDehumOffLevel},
-                      {"Poziom RH włączania osuszacza", A::kDehumOnLevel},
+    } level_rows[] = {{N_("Poziom RH wyłączania osuszacza"), A::kDehumOffLevel},
+                      {N_("Poziom RH włączania osuszacza"), A::kDehumOnLevel},
                       {"Poziom RH blokada przedmuchu", A::kPurgeBlockLevel}};
     for (const auto &row : level_rows) {
         levels->Add(new wxStaticText(this, wxID_ANY, u(row.caption)), 0, wxALIGN_CENTER_VERTICAL);

@@ -11,6 +11,7 @@
 #include "qvxcwin/devices/loggers/Tq421aKinds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ Rows rows_of(int type) {
 }
 
 wxString format_value(int32_t value, const char *unit, Form form) {
-    const wxString u = wxString::FromUTF8(unit);
+    const wxString u = Tr(unit);
     switch (form) {
     case kInteger:
         return wxString::Format("%d %s", value, u);
@@ -294,9 +295,9 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kDisplay, .id = kTq421aState, .width = k_tq421a_text_line, .tooltip = 1491},
     {.kind = I::kLabel, .text = "Data i czas:"},
     {.kind = I::kDisplay, .id = kTq421aClock, .width = k_tq421a_text_line, .tooltip = 1492, .alarm_tooltip = 1493},
-    {.kind = I::kLabel, .text = "Kanał A:"},
+    {.kind = I::kLabel, .text = N_("Kanał A:")},
     {.kind = I::kDisplay, .id = kTq421aDeviceA, .width = k_tq421a_text_line},
-    {.kind = I::kLabel, .text = "Kanał B:"},
+    {.kind = I::kLabel, .text = N_("Kanał B:")},
     {.kind = I::kDisplay, .id = kTq421aDeviceB, .width = k_tq421a_text_line},
     {.kind = I::kGroup, .id = kTq421aMissionGroup, .text = "Aktualna rejestracja", .columns = 3, .beside = true},
     {.kind = I::kLabel, .id = kTq421aDescriptionLabel, .text = "Opis:"},
@@ -305,18 +306,18 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kLabel, .id = kTq421aFullLabel, .text = "Po zapełnieniu pamięci:"},
     {.kind = I::kDisplay, .id = kTq421aFullMode, .width = k_tq421a_text_line, .tooltip = 1514},
     {.kind = I::kSpace},
-    {.kind = I::kLabel, .id = kTq421aIntervalLabel, .text = "Interwał rejestracji pomiarów:"},
+    {.kind = I::kLabel, .id = kTq421aIntervalLabel, .text = N_("Interwał rejestracji pomiarów:")},
     {.kind = I::kDisplay, .id = kTq421aInterval, .width = k_tq421a_text_line, .align = 2, .tooltip = 1545},
     {.kind = I::kLabel, .id = kTq421aIntervalUnit, .text = "min"},
     {.kind = I::kLabel, .id = kTq421aFillLabel, .text = "Zapełnienie pamięci:"},
     {.kind = I::kDisplay, .id = kTq421aFill, .width = k_tq421a_text_line, .align = 2, .tooltip = 1595},
     {.kind = I::kLabel, .id = kTq421aFillUnit, .text = "%"},
     {.kind = I::kGroup, .id = kTq421aGroupMeasures, .text = "Pomiary", .columns = 8},
-    {.kind = I::kLabel, .text = "Kanał A:"},
+    {.kind = I::kLabel, .text = N_("Kanał A:")},
     {.kind = I::kLabel, .text = "wynik"},
     {.kind = I::kLabel, .text = "alarm dolny"},
     {.kind = I::kLabel, .text = "alarm górny"},
-    {.kind = I::kLabel, .text = "Kanał B:"},
+    {.kind = I::kLabel, .text = N_("Kanał B:")},
     {.kind = I::kLabel, .text = "wynik"},
     {.kind = I::kLabel, .text = "alarm dolny"},
     {.kind = I::kLabel, .text = "alarm górny"},

@@ -20,9 +20,9 @@
 
 namespace {
 
-wxString U(const char *text) { return wxString::FromUTF8(text); }
+wxString U(const char *text) { return Tr(text); }
 
-const char *const k_write_refused = "Błąd sumy kontrolnej - dane nie zostały zapisane do urządzenia";
+const char *const k_write_refused = N_("Błąd sumy kontrolnej - dane nie zostały zapisane do urządzenia");
 
 // The folder of the last file, for every file dialog of the program.
 wxString last_folder() {
@@ -65,7 +65,7 @@ void MeterCalibrationForm::Show(bool from_file) {
     for (const CalibrationField &f : m_table.fields) SetText(f.field, CalibrationText(m_table, f, block));
     SetText(k_checksum, Valid() ? Tr("Suma kontrolna jest prawidłowa") : Tr("Błąd sumy kontrolnej"));
     const char *device_origin =
-        m_table.panel ? "Dane pochodzą z pamięci kalibracji panelu" : "Dane pochodzą z pamięci kalibracji sondy";
+        m_table.panel ? N_("Dane pochodzą z pamięci kalibracji panelu") : N_("Dane pochodzą z pamięci kalibracji sondy");
     SetText(k_origin, from_file ? Tr("Dane pochodzą z pliku") : U(device_origin));
 }
 
@@ -164,11 +164,11 @@ CDialogMeterCalibration::CDialogMeterCalibration(wxWindow *parent, const wxStrin
     button(MeterCalibrationForm::k_load, "Odczyt z pliku");
     column->Add(buttons, 0, wxALL, 10);
     column->Add(new wxStaticText(this, MeterCalibrationForm::k_origin,
-                                 U(table.panel ? "Dane pochodzą z panelu" : "Dane pochodzą z sondy")),
+                                 U(table.panel ? N_("Dane pochodzą z panelu") : "Dane pochodzą z sondy")),
                 0, wxLEFT | wxRIGHT, 10);
     auto *bottom = new wxBoxSizer(wxHORIZONTAL);
     bottom->Add(new wxButton(this, MeterCalibrationForm::k_write,
-                             U(table.panel ? "Zapis danych do urządzenia" : "Zapis danych do sondy")));
+                             U(table.panel ? N_("Zapis danych do urządzenia") : "Zapis danych do sondy")));
     bottom->AddStretchSpacer();
     bottom->Add(new wxButton(this, wxID_CANCEL, "Zamknij"));
     column->Add(bottom, 0, wxEXPAND | wxALL, 10);

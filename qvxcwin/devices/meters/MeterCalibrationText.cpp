@@ -12,7 +12,7 @@
 
 namespace {
 
-wxString U(const char *text) { return wxString::FromUTF8(text); }
+wxString U(const char *text) { return Tr(text); }
 
 uint16_t u16_at(std::span<const uint8_t> b, size_t at) { return at + 1 < b.size() ? conv_get_u16_be(&b[at]) : 0; }
 

@@ -56,7 +56,7 @@ CDialogMeterServiceBluetooth::CDialogMeterServiceBluetooth(wxWindow *parent, con
     auto *grid = new wxFlexGridSizer(2, 4, 8);
     grid->AddGrowableCol(1);
     const auto add_row = [this, grid](const char *label, int id, int width) {
-        const wxString text = wxString::FromUTF8(label);
+        const wxString text = Tr(label);
         grid->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
         auto *edit = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(width, -1), wxTE_READONLY);
         edit->SetName(text);

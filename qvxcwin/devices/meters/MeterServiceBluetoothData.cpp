@@ -34,7 +34,7 @@ wxString MeterServiceBluetooth::SerialText() const {
 }
 
 wxString MeterServiceBluetooth::SourceText() const {
-    return wxString::FromUTF8(m_fromFile ? "Dane pochodzą z pliku" : "Dane pochodzą z panelu");
+    return Tr(m_fromFile ? "Dane pochodzą z pliku" : N_("Dane pochodzą z panelu"));
 }
 
 wxString MeterServiceBluetooth::Load(const std::string &path) {

@@ -45,7 +45,7 @@ enum Display {
 };
 
 constexpr FormItem k_layout[] = {
-    {.kind = I::kGroup, .text = "Wyniki pomiarów", .columns = 3},
+    {.kind = I::kGroup, .text = N_("Wyniki pomiarów"), .columns = 3},
     {.kind = I::kLabel, .text = "Temperatura:"},
     {.kind = I::kDisplay, .id = kTemperature, .align = 2},
     {.kind = I::kLabel, .text = "°C"},
@@ -78,11 +78,11 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kDisplay, .id = kEnd, .width = 36},
     {.kind = I::kLabel, .text = "Interwał rejestracji:"},
     {.kind = I::kDisplay, .id = kInterval},
-    {.kind = I::kLabel, .text = "Ilość rekordów:"},
+    {.kind = I::kLabel, .text = N_("Ilość rekordów:")},
     {.kind = I::kDisplay, .id = kRecords},
-    {.kind = I::kLabel, .text = "Zajętość pamięci:"},
+    {.kind = I::kLabel, .text = N_("Zajętość pamięci:")},
     {.kind = I::kDisplay, .id = kMemory},
-    {.kind = I::kLabel, .text = "Po zapełnieniu:"},
+    {.kind = I::kLabel, .text = N_("Po zapełnieniu:")},
     {.kind = I::kDisplay, .id = kWhenFull},
     {.kind = I::kLabel, .text = "Dane od:"},
     {.kind = I::kDisplay, .id = kFirst, .width = 20},
@@ -102,7 +102,7 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kDisplay, .id = kCalibration, .width = 20},
     {.kind = I::kLabel, .text = "Aktualny czas:"},
     {.kind = I::kDisplay, .id = kClock, .width = 20},
-    {.kind = I::kLabel, .text = "Napięcie baterii:"},
+    {.kind = I::kLabel, .text = N_("Napięcie baterii:")},
     {.kind = I::kDisplay, .id = kBattery},
 };
 
