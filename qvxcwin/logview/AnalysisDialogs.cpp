@@ -21,8 +21,6 @@
 
 namespace {
 
-wxString U(const char *utf8) { return wxString::FromUTF8(utf8); }
-
 int64_t Now() { return GetClock().WallMs() / 1000; }
 
 wxDateTime ToDateTime(int64_t t) { return wxDateTime(static_cast<time_t>(t)); }

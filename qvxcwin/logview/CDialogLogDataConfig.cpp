@@ -13,8 +13,6 @@
 
 namespace {
 
-wxString u(const char *text) { return wxString::FromUTF8(text); }
-
 constexpr long k_default_check = 6;   // SHA1
 constexpr long k_default_cipher = 1;  // BLOWFISH
 

@@ -9,12 +9,6 @@
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/Translation.h"
 
-namespace {
-
-wxString u(const char *text) { return wxString::FromUTF8(text); }
-
-}  // namespace
-
 CDialogLogDataInfo::CDialogLogDataInfo(wxWindow *parent, CLogData &log, const LogDataOptions &options)
     : wxDialog(parent, wxID_ANY, Tr("Informacje o pliku rejestracji danych")) {
     const LogDataFileInfo info = ReadLogDataFileInfo(log, options);

@@ -24,8 +24,6 @@
 
 namespace {
 
-wxString u(const char *text) { return wxString::FromUTF8(text); }
-
 int64_t Now() { return GetClock().WallMs() / 1000; }
 
 // A list of rows; groups and their members indented by depth.

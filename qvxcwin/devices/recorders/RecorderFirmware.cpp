@@ -29,7 +29,7 @@
     __asm__(".section .rodata\n"                                            \
             ".balign 16\n"                                                  \
             ".global " #symbol "_start\n" #symbol "_start:\n"              \
-            ".incbin \N_("") file "\"\n"                                       \
+            ".incbin \"" file "\"\n"                                       \
             ".global " #symbol "_end\n" #symbol "_end:\n"                  \
             ".previous\n");                                                 \
     extern "C" const uint8_t symbol##_start[];                              \
