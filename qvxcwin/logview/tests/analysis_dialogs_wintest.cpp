@@ -16,6 +16,7 @@
 #include "qvxcwin/logdata/tests/analysis_fixture.h"
 #include "qvxcwin/logview/AnalysisDialogs.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
+#include "qvxcwin/res/Translation.h"
 #include "qvxcwin/testing/ManualClock.h"
 
 namespace {
@@ -320,3 +321,52 @@ TEST_F(AnalysisDialogs, RangeDialogByMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Polish texts a window and its children show: captions, and the items
+// of choices (data texts such as series names have no Polish letters here).
+void CollectPolish(wxWindow *window, std::vector<wxString> &found) {
+    static const wxString letters = wxString::FromUTF8("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+    auto check = [&](const wxString &text) {
+        for (wxUniChar c : text)
+            if (letters.Find(c) != wxNOT_FOUND) {
+                found.push_back(text);
+                return;
+            }
+    };
+    check(window->GetLabel());
+    if (auto *choice = dynamic_cast<wxChoice *>(window))
+        for (unsigned i = 0; i < choice->GetCount(); i++) check(choice->GetString(i));
+    for (wxWindow *child : window->GetChildren()) CollectPolish(child, found);
+}
+
+}  // namespace
+
+// With English chosen (the catalogue that ships), the analysis dialogs show
+// no Polish text of the program's own.
+TEST_F(AnalysisDialogs, InEnglishTheyShowNoPolishText) {
+    ASSERT_TRUE(InstallLanguage(1, QVX_PROGRAM_FOLDER).program) << QVX_PROGRAM_FOLDER "/lang/en/logger.mo";
+    std::vector<wxString> polish;
+    std::vector<wxString> titles;
+    modal.answer = [&](wxDialog *d) -> int {
+        titles.push_back(d->GetTitle());
+        CollectPolish(d, polish);
+        return wxID_CANCEL;
+    };
+    CalcDialogValues calc;
+    calc.log = log.get();
+    calc.select_all = true;
+    RunCalcDialog(nullptr, calc);
+    ReportDialogValues report;
+    report.log = log.get();
+    RunReportDialog(nullptr, report);
+    HistogramDialogValues histogram;
+    histogram.log = log.get();
+    histogram.unit = "\xb0" "C";
+    histogram.decimals = 1;
+    RunHistogramSettingsDialog(nullptr, histogram);
+    EXPECT_EQ((std::vector<wxString>{"Calculations", "Report settings", "Histogram settings"}), titles);
+    EXPECT_EQ(std::vector<wxString>{}, polish);
+    RemoveLanguage();
+}
