@@ -18,6 +18,7 @@
 #include "qvxcwin/logview/tests/log_windows_helper.h"
 #include "qvxcwin/res/Translation.h"
 #include "qvxcwin/testing/ManualClock.h"
+#include "qvxcwin/testing/PolishTexts.h"
 
 namespace {
 
@@ -322,27 +323,6 @@ TEST_F(AnalysisDialogs, RangeDialogByMode) {
 
 }  // namespace
 
-namespace {
-
-// The Polish texts a window and its children show: captions, and the items
-// of choices (data texts such as series names have no Polish letters here).
-void CollectPolish(wxWindow *window, std::vector<wxString> &found) {
-    static const wxString letters = wxString::FromUTF8("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
-    auto check = [&](const wxString &text) {
-        for (wxUniChar c : text)
-            if (letters.Find(c) != wxNOT_FOUND) {
-                found.push_back(text);
-                return;
-            }
-    };
-    check(window->GetLabel());
-    if (auto *choice = dynamic_cast<wxChoice *>(window))
-        for (unsigned i = 0; i < choice->GetCount(); i++) check(choice->GetString(i));
-    for (wxWindow *child : window->GetChildren()) CollectPolish(child, found);
-}
-
-}  // namespace
-
 // With English chosen (the catalogue that ships), the analysis dialogs show
 // no Polish text of the program's own.
 TEST_F(AnalysisDialogs, InEnglishTheyShowNoPolishText) {
@@ -351,7 +331,7 @@ TEST_F(AnalysisDialogs, InEnglishTheyShowNoPolishText) {
     std::vector<wxString> titles;
     modal.answer = [&](wxDialog *d) -> int {
         titles.push_back(d->GetTitle());
-        CollectPolish(d, polish);
+        for (const wxString &text : PolishTexts(d)) polish.push_back(text);
         return wxID_CANCEL;
     };
     CalcDialogValues calc;
