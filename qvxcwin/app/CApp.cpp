@@ -170,6 +170,9 @@ bool CApp::Start() {
 
     CSplashScreen::Enable(true);
     // Dates follow the user's locale; numbers never follow the process's.
+    // GTK's own dialogs (file chooser, printing) speak the desktop's
+    // language; the program's texts and the toolkit's buttons are set apart.
+    setlocale(LC_MESSAGES, "");
     setlocale(LC_TIME, "");
     setlocale(LC_NUMERIC, "C");
 
@@ -237,7 +240,7 @@ bool CApp::Start() {
     // same settings and ports: the user is to know.
     if (guard_rc != 0) {
         m_instance.reset();
-        const wxString text = wxString::FromUTF8(
+        const wxString text = Tr(
             "Nie można sprawdzić, czy program nie jest już uruchomiony. Drugie uruchomienie programu "
             "będzie działać obok tego, na tych samych ustawieniach i portach.");
         MessageBox(ErrorMessageText(static_cast<uint32_t>(guard_rc), &text), wxOK | wxICON_WARNING);

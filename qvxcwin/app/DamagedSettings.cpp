@@ -10,6 +10,7 @@
 #include "common/file.h"
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -53,16 +54,16 @@ int KeepDamagedFileAside(const std::string &path, std::string *aside) {
 wxString DamagedSettingsText(const std::string &path, const std::string &aside) {
     wxString text = UnreadableSettingsText(path) + "\n\n";
     if (aside.empty())
-        text += wxString::FromUTF8("Program uruchamia się z ustawieniami domyślnymi; plik pozostaje bez zmian.");
+        text += Tr("Program uruchamia się z ustawieniami domyślnymi; plik pozostaje bez zmian.");
     else
         text += wxString::Format(
-            wxString::FromUTF8("Uszkodzony plik zachowano jako %s; program uruchamia się z ustawieniami domyślnymi."),
+            Tr("Uszkodzony plik zachowano jako %s; program uruchamia się z ustawieniami domyślnymi."),
             FileName(aside));
     return text;
 }
 
 wxString UnreadableSettingsText(const std::string &path) {
-    return LoadString(5089) + wxString::FromUTF8("\n\nPlik: ") + FileName(path);
+    return LoadString(5089) + Tr("\n\nPlik: ") + FileName(path);
 }
 
 bool PrepareProfile(const std::string &path) {

@@ -1,5 +1,7 @@
 #include "qvxcwin/controls/Prompt.h"
 
+#include "qvxcwin/res/Translation.h"
+
 #include <algorithm>
 
 #include <wx/colordlg.h>
@@ -172,7 +174,7 @@ int MessageBox(const wxString &text, long style, wxWindow *parent) {
 
 wxString FileDialogCaption(const FileRequest &request, bool save) {
     if (!request.title.empty()) return request.title;
-    return save ? wxString("Zapisz jako") : wxString::FromUTF8("Otwórz");
+    return save ? Tr("Zapisz jako") : Tr("Otwórz");
 }
 
 wxString SavePathWithExtension(const wxString &path, const wxString &filter, int filter_index,

@@ -17,12 +17,12 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
 const long kListStyle = wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN;
 
-wxString U(const char *utf8) { return wxString::FromUTF8(utf8); }
 
 wxDateTime to_datetime(int64_t t) { return wxDateTime(static_cast<time_t>(t)); }
 
@@ -48,7 +48,7 @@ void fill_column(wxListCtrl *list, long row, int column, const std::string &text
 }  // namespace
 
 CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form)
-    : CFormDialog(parent, U("Konfiguracja wykresu"), form), m_form(form) {
+    : CFormDialog(parent, Tr("Konfiguracja wykresu"), form), m_form(form) {
     m_form.ask_profile_name = [this](std::string &name) { return RunProfileNameDialog(this, name); };
     m_form.ask_axis_range = [this](AxisRangeForm &f) { return RunAxisRangeDialog(this, f); };
     m_form.Init();
@@ -56,17 +56,17 @@ CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form
     auto *top = new wxBoxSizer(wxVERTICAL);
     // Profiles.
     auto *profiles = new wxBoxSizer(wxHORIZONTAL);
-    profiles->Add(new wxStaticText(this, wxID_ANY, "Schemat:"), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
+    profiles->Add(new wxStaticText(this, wxID_ANY, Tr("Schemat:")), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
     m_profile = new wxChoice(this, kGraphProfileCombo, wxDefaultPosition, wxSize(220, -1));
     profiles->Add(m_profile, 1, wxRIGHT, 5);
-    profiles->Add(new wxButton(this, kGraphSaveProfile, "Zapisz schemat"), 0, wxRIGHT, 5);
-    profiles->Add(new wxButton(this, kGraphDeleteProfile, U("Usuń schemat")));
+    profiles->Add(new wxButton(this, kGraphSaveProfile, Tr("Zapisz schemat")), 0, wxRIGHT, 5);
+    profiles->Add(new wxButton(this, kGraphDeleteProfile, Tr("Usuń schemat")));
     top->Add(profiles, 0, wxEXPAND | wxALL, 8);
 
     // The two series lists with the moves between them, and the axes.
     auto *series = new wxBoxSizer(wxHORIZONTAL);
     auto *left = new wxBoxSizer(wxVERTICAL);
-    left->Add(new wxStaticText(this, wxID_ANY, U("Dostępne serie danych:")));
+    left->Add(new wxStaticText(this, wxID_ANY, Tr("Dostępne serie danych:")));
     m_available = MakeList(this, kGraphAvailable, wxSize(200, 200));
     m_available->InsertColumn(0, LoadString(5069));
     left->Add(m_available, 1, wxEXPAND);
@@ -76,20 +76,20 @@ CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form
     moves->Add(new wxButton(this, kGraphRemove, "<-", wxDefaultPosition, wxSize(40, -1)));
     series->Add(moves, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
     auto *right = new wxBoxSizer(wxVERTICAL);
-    right->Add(new wxStaticText(this, wxID_ANY, "Serie danych wybrane do wykresu:"));
+    right->Add(new wxStaticText(this, wxID_ANY, Tr("Serie danych wybrane do wykresu:")));
     m_selected = new CListControlWithColor(this, kGraphSelected, wxDefaultPosition, wxSize(240, 200),
                                            kListStyle);
     m_selected->InsertColumn(0, LoadString(5069));
     m_selected->InsertColumn(1, LoadString(5111));
     right->Add(m_selected, 1, wxEXPAND);
-    right->Add(new wxButton(this, kGraphChangeColour, U("Zmień kolor wybranej serii")), 0, wxTOP, 5);
+    right->Add(new wxButton(this, kGraphChangeColour, Tr("Zmień kolor wybranej serii")), 0, wxTOP, 5);
     series->Add(right, 1, wxEXPAND | wxRIGHT, 5);
     auto *axes = new wxBoxSizer(wxVERTICAL);
-    axes->Add(new wxStaticText(this, wxID_ANY, "Osie Y wykresu:"));
+    axes->Add(new wxStaticText(this, wxID_ANY, Tr("Osie Y wykresu:")));
     m_axes = MakeList(this, kGraphAxes, wxSize(280, 200));
     for (unsigned id : {5108u, 5112u, 5109u, 5110u}) m_axes->AppendColumn(LoadString(id));
     axes->Add(m_axes, 1, wxEXPAND);
-    axes->Add(new wxButton(this, kGraphChangeAxis, U("Zmień zakres wybranej osi")), 0, wxTOP, 5);
+    axes->Add(new wxButton(this, kGraphChangeAxis, Tr("Zmień zakres wybranej osi")), 0, wxTOP, 5);
     series->Add(axes, 1, wxEXPAND);
     top->Add(series, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
@@ -97,7 +97,7 @@ CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form
     auto *bottom = new wxBoxSizer(wxHORIZONTAL);
     // Each box's contents keep a margin from its frame: GTK draws the frame
     // where the sizer puts the box's edge.
-    auto *range = new wxStaticBoxSizer(wxVERTICAL, this, U("Przedział czasu"));
+    auto *range = new wxStaticBoxSizer(wxVERTICAL, this, Tr("Przedział czasu"));
     auto *in_range = new wxBoxSizer(wxVERTICAL);
     range->Add(in_range, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     m_preset = new wxChoice(range->GetStaticBox(), kGraphPreset);
@@ -105,51 +105,51 @@ CDialogLogDataGraph::CDialogLogDataGraph(wxWindow *parent, GraphDialogForm &form
     in_range->Add(m_preset, 0, wxEXPAND | wxBOTTOM, 5);
     auto *grid = new wxFlexGridSizer(3, 5, 5);
     auto picker_row = [&](const char *label, int date_id, int time_id, CDatePicker **date, wxTimePickerCtrl **time) {
-        grid->Add(new wxStaticText(range->GetStaticBox(), wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL);
+        grid->Add(new wxStaticText(range->GetStaticBox(), wxID_ANY, Tr(label)), 0, wxALIGN_CENTRE_VERTICAL);
         *date = new CDatePicker(range->GetStaticBox(), date_id);
         *time = new wxTimePickerCtrl(range->GetStaticBox(), time_id);
         grid->Add(*date);
         grid->Add(*time);
     };
-    picker_row("Od:", kGraphFromDate, kGraphFromTime, &m_fromDate, &m_fromTime);
-    picker_row("Do:", kGraphToDate, kGraphToTime, &m_toDate, &m_toTime);
+    picker_row(N_("Od:"), kGraphFromDate, kGraphFromTime, &m_fromDate, &m_fromTime);
+    picker_row(N_("Do:"), kGraphToDate, kGraphToTime, &m_toDate, &m_toTime);
     in_range->Add(grid);
-    in_range->Add(new wxStaticText(range->GetStaticBox(), wxID_ANY, U("Dostępny przedział czasu:")), 0, wxTOP, 5);
+    in_range->Add(new wxStaticText(range->GetStaticBox(), wxID_ANY, Tr("Dostępny przedział czasu:")), 0, wxTOP, 5);
     m_availableFrom = new wxStaticText(range->GetStaticBox(), kGraphAvailableFrom, "XXXX.XX.XX XX:XX:XX");
     m_availableTo = new wxStaticText(range->GetStaticBox(), kGraphAvailableTo, "XXXX.XX.XX XX:XX:XX");
     in_range->Add(m_availableFrom);
     in_range->Add(m_availableTo);
     bottom->Add(range, 1, wxEXPAND | wxRIGHT, 5);
 
-    auto *xaxis = new wxStaticBoxSizer(wxVERTICAL, this, U("Oś X"));
+    auto *xaxis = new wxStaticBoxSizer(wxVERTICAL, this, Tr("Oś X"));
     wxWindow *box = xaxis->GetStaticBox();
     auto *in_xaxis = new wxBoxSizer(wxVERTICAL);
     xaxis->Add(in_xaxis, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
-    auto *whole = new wxRadioButton(box, 1426, U("Cały zakres czasu na osi  X"), wxDefaultPosition, wxDefaultSize,
+    auto *whole = new wxRadioButton(box, 1426, Tr("Cały zakres czasu na osi  X"), wxDefaultPosition, wxDefaultSize,
                                     wxRB_GROUP);
-    auto *length = new wxRadioButton(box, 1427, U("Oś X o zadanej długości"));
-    auto *step = new wxRadioButton(box, 1429, U("Oś X z zadanym krokiem"));
+    auto *length = new wxRadioButton(box, 1427, Tr("Oś X o zadanej długości"));
+    auto *step = new wxRadioButton(box, 1429, Tr("Oś X z zadanym krokiem"));
     wxTextValidator digits(wxFILTER_DIGITS);
     m_length = new wxTextCtrl(box, kGraphXAxisLength, wxEmptyString, wxDefaultPosition, wxSize(80, -1), 0, digits);
     m_step = new wxTextCtrl(box, kGraphXAxisStep, wxEmptyString, wxDefaultPosition, wxSize(80, -1), 0, digits);
     in_xaxis->Add(whole);
     in_xaxis->Add(length, 0, wxTOP, 5);
     auto *length_row = new wxBoxSizer(wxHORIZONTAL);
-    length_row->Add(new wxStaticText(box, wxID_ANY, U("Długość osi X:")), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
+    length_row->Add(new wxStaticText(box, wxID_ANY, Tr("Długość osi X:")), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
     length_row->Add(m_length);
     length_row->Add(new wxStaticText(box, wxID_ANY, "min"), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 5);
     in_xaxis->Add(length_row, 0, wxLEFT, 20);
     in_xaxis->Add(step, 0, wxTOP, 5);
     auto *step_row = new wxBoxSizer(wxHORIZONTAL);
-    step_row->Add(new wxStaticText(box, wxID_ANY, "Krok osi X:"), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
+    step_row->Add(new wxStaticText(box, wxID_ANY, Tr("Krok osi X:")), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
     step_row->Add(m_step);
     step_row->Add(new wxStaticText(box, wxID_ANY, "min"), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 5);
     in_xaxis->Add(step_row, 0, wxLEFT, 20);
     bottom->Add(xaxis, 0, wxEXPAND);
     top->Add(bottom, 0, wxEXPAND | wxALL, 8);
 
-    top->Add(closing_buttons(this, m_form.m_editMode ? wxString("Ok") : U("Pokaż"),
-                             m_form.m_editMode ? LoadString(1590) : U("Zamknij")),
+    top->Add(closing_buttons(this, m_form.m_editMode ? Tr("Ok") : Tr("Pokaż"),
+                             m_form.m_editMode ? LoadString(1590) : Tr("Zamknij")),
              0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
 
@@ -360,20 +360,20 @@ bool RunGraphSettingsDialog(wxWindow *parent, GraphDialogForm &form) {
 }
 
 CDialogLogDataGraphAxisRange::CDialogLogDataGraphAxisRange(wxWindow *parent, AxisRangeForm &form)
-    : CFormDialog(parent, U("Zakres osi Y wykresu"), form), m_form(form) {
+    : CFormDialog(parent, Tr("Zakres osi Y wykresu"), form), m_form(form) {
     auto *top = new wxBoxSizer(wxVERTICAL);
     auto *group = new wxStaticBoxSizer(wxVERTICAL, this,
                                        FormError{5115, {FromCp1250(form.m_axisName)}, 0}.Text());
     wxWindow *box = group->GetStaticBox();
-    m_auto = new wxCheckBox(box, AxisRangeForm::kAuto, "Zakres osi Y dobierany automatycznie");
+    m_auto = new wxCheckBox(box, AxisRangeForm::kAuto, Tr("Zakres osi Y dobierany automatycznie"));
     group->Add(m_auto, 0, wxBOTTOM, 8);
     auto *grid = new wxFlexGridSizer(3, 5, 5);
     m_min = new wxTextCtrl(box, AxisRangeForm::kMin);
     m_max = new wxTextCtrl(box, AxisRangeForm::kMax);
-    grid->Add(new wxStaticText(box, wxID_ANY, "Minimum:"), 0, wxALIGN_CENTRE_VERTICAL);
+    grid->Add(new wxStaticText(box, wxID_ANY, Tr("Minimum:")), 0, wxALIGN_CENTRE_VERTICAL);
     grid->Add(m_min);
     grid->Add(new wxStaticText(box, 1094, FromCp1250(form.m_unit)), 0, wxALIGN_CENTRE_VERTICAL);
-    grid->Add(new wxStaticText(box, wxID_ANY, "Maksimum:"), 0, wxALIGN_CENTRE_VERTICAL);
+    grid->Add(new wxStaticText(box, wxID_ANY, Tr("Maksimum:")), 0, wxALIGN_CENTRE_VERTICAL);
     grid->Add(m_max);
     grid->Add(new wxStaticText(box, 1095, FromCp1250(form.m_unit)), 0, wxALIGN_CENTRE_VERTICAL);
     group->Add(grid);
@@ -410,9 +410,9 @@ bool RunAxisRangeDialog(wxWindow *parent, AxisRangeForm &form) {
 }
 
 CDialogLogDataProfileSave::CDialogLogDataProfileSave(wxWindow *parent, FormModel &form)
-    : CFormDialog(parent, "Zapisz schemat", form) {
+    : CFormDialog(parent, Tr("Zapisz schemat"), form) {
     auto *top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, U("Podaj nazwę schematu:")), 0, wxALL, 8);
+    top->Add(new wxStaticText(this, wxID_ANY, Tr("Podaj nazwę schematu:")), 0, wxALL, 8);
     m_name = new wxTextCtrl(this, kName, wxEmptyString, wxDefaultPosition, wxSize(280, -1));
     top->Add(m_name, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     top->Add(closing_buttons(this, "OK", LoadString(1590)), 0, wxEXPAND | wxALL, 8);

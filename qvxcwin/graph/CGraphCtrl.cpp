@@ -18,6 +18,7 @@
 #include "qvxcwin/graph/GraphEnvironment.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 bool RunGraphSettingsDialog(wxWindow *parent, GraphDialogForm &form);
 
@@ -250,17 +251,17 @@ void CGraphCtrl::OnSetCursor(wxSetCursorEvent &event) { event.SetCursor(CursorOf
 
 std::unique_ptr<wxMenu> CGraphCtrl::BuildContextMenu() const {
     auto menu = std::make_unique<wxMenu>();
-    menu->Append(GraphWindowId(kGraphCmdCrosshair), "Celownik");
+    menu->Append(GraphWindowId(kGraphCmdCrosshair), Tr("Celownik"));
     menu->Append(GraphWindowId(kGraphCmdZoomIn), LoadString(k_string_zoom_in));
-    menu->Append(GraphWindowId(kGraphCmdZoomOut), "Oddal");
+    menu->Append(GraphWindowId(kGraphCmdZoomOut), Tr("Oddal"));
     if (on_save) {
         menu->AppendSeparator();
         menu->Append(GraphWindowId(kGraphCmdSave), CommandPrompt(kGraphCmdSave));
     }
     if (m_model.m_shortMenu) return menu;
     menu->AppendSeparator();
-    menu->AppendCheckItem(GraphWindowId(kGraphCmdLegend), "Legenda")->Check(m_model.m_showLegend);
-    menu->AppendCheckItem(GraphWindowId(kGraphCmdInfo), "Informacje")->Check(m_model.m_showInfo);
+    menu->AppendCheckItem(GraphWindowId(kGraphCmdLegend), Tr("Legenda"))->Check(m_model.m_showLegend);
+    menu->AppendCheckItem(GraphWindowId(kGraphCmdInfo), Tr("Informacje"))->Check(m_model.m_showInfo);
     menu->AppendCheckItem(GraphWindowId(kGraphCmdMinMax), LoadString(k_string_min_max_mean))
         ->Check(m_model.m_showMinMax);
     return menu;

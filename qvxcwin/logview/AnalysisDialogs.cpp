@@ -17,10 +17,9 @@
 #include "qvxcwin/graph/GraphEnvironment.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
-
-wxString U(const char *utf8) { return wxString::FromUTF8(utf8); }
 
 int64_t Now() { return GetClock().WallMs() / 1000; }
 
@@ -69,16 +68,16 @@ TimeRangeControls::TimeRangeControls(wxWindow *parent, wxSizer *sizer, const Tim
     items->Add(preset, 0, wxEXPAND | wxBOTTOM, 5);
     auto *grid = new wxFlexGridSizer(3, 5, 5);
     auto row = [&](const char *label, int date_id, int time_id, CDatePicker **date, wxTimePickerCtrl **time) {
-        grid->Add(new wxStaticText(inside, wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL);
+        grid->Add(new wxStaticText(inside, wxID_ANY, Tr(label)), 0, wxALIGN_CENTRE_VERTICAL);
         *date = new CDatePicker(inside, date_id);
         *time = new wxTimePickerCtrl(inside, time_id);
         grid->Add(*date);
         grid->Add(*time);
     };
-    row("Od:", ids.from_date, ids.from_time, &from_date, &from_time);
-    row("Do:", ids.to_date, ids.to_time, &to_date, &to_time);
+    row(N_("Od:"), ids.from_date, ids.from_time, &from_date, &from_time);
+    row(N_("Do:"), ids.to_date, ids.to_time, &to_date, &to_time);
     items->Add(grid);
-    items->Add(new wxStaticText(inside, wxID_ANY, U("Dostępny przedział czasu:")), 0, wxTOP, 8);
+    items->Add(new wxStaticText(inside, wxID_ANY, Tr("Dostępny przedział czasu:")), 0, wxTOP, 8);
     available_from = new wxStaticText(inside, ids.available_from, "XXXX.XX.XX XX:XX:XX");
     available_to = new wxStaticText(inside, ids.available_to, "XXXX.XX.XX XX:XX:XX");
     items->Add(available_from);
@@ -114,16 +113,16 @@ CDialogLogDataSeriesRange::CDialogLogDataSeriesRange(wxWindow *parent, const wxS
     m_form.ask_profile_name = [this](std::string &name) { return RunProfileNameDialog(this, name); };
     m_top = new wxBoxSizer(wxVERTICAL);
     auto *profiles = new wxBoxSizer(wxHORIZONTAL);
-    profiles->Add(new wxStaticText(this, wxID_ANY, "Schemat:"), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
+    profiles->Add(new wxStaticText(this, wxID_ANY, Tr("Schemat:")), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
     m_profile = new wxChoice(this, ids.profile, wxDefaultPosition, wxSize(220, -1));
     profiles->Add(m_profile, 1, wxRIGHT, 5);
-    profiles->Add(new wxButton(this, ids.save, "Zapisz schemat"), 0, wxRIGHT, 5);
-    profiles->Add(new wxButton(this, ids.remove_profile, U("Usuń schemat")));
+    profiles->Add(new wxButton(this, ids.save, Tr("Zapisz schemat")), 0, wxRIGHT, 5);
+    profiles->Add(new wxButton(this, ids.remove_profile, Tr("Usuń schemat")));
     m_top->Add(profiles, 0, wxEXPAND | wxALL, 8);
 
     auto *lists = new wxBoxSizer(wxHORIZONTAL);
     auto *left = new wxBoxSizer(wxVERTICAL);
-    left->Add(new wxStaticText(this, wxID_ANY, U("Dostępne serie danych:")));
+    left->Add(new wxStaticText(this, wxID_ANY, Tr("Dostępne serie danych:")));
     m_available = MakeList(this, ids.available);
     left->Add(m_available, 1, wxEXPAND);
     lists->Add(left, 1, wxEXPAND | wxRIGHT, 5);
@@ -137,7 +136,7 @@ CDialogLogDataSeriesRange::CDialogLogDataSeriesRange(wxWindow *parent, const wxS
     right->Add(m_selected, 1, wxEXPAND);
     lists->Add(right, 1, wxEXPAND);
     m_top->Add(lists, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    m_range = std::make_unique<TimeRangeControls>(this, m_top, ids.range, U("Przedział czasu"));
+    m_range = std::make_unique<TimeRangeControls>(this, m_top, ids.range, Tr("Przedział czasu"));
 
     for (int id : {ids.save, ids.remove_profile, ids.add, ids.remove})
         Bind(wxEVT_BUTTON, [this](wxCommandEvent &e) { Do(e.GetId()); }, id);
@@ -236,30 +235,30 @@ bool CDialogLogDataSeriesRange::TransferDataFromWindow() {
 // --- calculation ------------------------------------------------------------------
 
 CDialogLogDataCalc::CDialogLogDataCalc(wxWindow *parent, CalcForm &form)
-    : CDialogLogDataSeriesRange(parent, "Obliczenia", form,
+    : CDialogLogDataSeriesRange(parent, Tr("Obliczenia"), form,
                                 {2357, 2358, 2359, 2360, 2361, 2362, 2363, {2364, 2365, 2366, 2367, 2368, 2369, 2370}},
-                                U("Serie danych wybrane do obliczeń:")) {
+                                Tr("Serie danych wybrane do obliczeń:")) {
     auto *row = new wxBoxSizer(wxHORIZONTAL);
     auto *period = new wxBoxSizer(wxVERTICAL);
-    period->Add(new wxStaticText(this, wxID_ANY, U("Zakres czasu w obliczeniach:")));
+    period->Add(new wxStaticText(this, wxID_ANY, Tr("Zakres czasu w obliczeniach:")));
     m_period = new wxChoice(this, CalcForm::kPeriod);
     for (int id : CalcForm::kPeriodTexts) m_period->Append(LoadString(static_cast<unsigned>(id)));
     period->Add(m_period, 0, wxEXPAND | wxTOP, 3);
     row->Add(period, 1, wxRIGHT, 10);
     auto *checks = new wxFlexGridSizer(2, 5, 15);
-    const std::pair<int, const char *> boxes[] = {{CalcForm::kAmplitude, "Amplituda"},
-                                                  {CalcForm::kAverage, "Średnia"},
-                                                  {CalcForm::kMinimum, "Minimum"},
-                                                  {CalcForm::kMaximum, "Maksimum"}};
+    const std::pair<int, const char *> boxes[] = {{CalcForm::kAmplitude, N_("Amplituda")},
+                                                  {CalcForm::kAverage, N_("Średnia")},
+                                                  {CalcForm::kMinimum, N_("Minimum")},
+                                                  {CalcForm::kMaximum, N_("Maksimum")}};
     for (const auto &[id, text] : boxes) {
-        auto *box = new wxCheckBox(this, id, U(text));
+        auto *box = new wxCheckBox(this, id, Tr(text));
         checks->Add(box);
         binder().BindCheck(id, box);
     }
     row->Add(checks, 0, wxALIGN_CENTRE_VERTICAL);
     m_top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     binder().BindChoice(CalcForm::kPeriod, m_period);
-    Complete(ClosingButtons(this, "Oblicz", "Zamknij"));
+    Complete(ClosingButtons(this, Tr("Oblicz"), Tr("Zamknij")));
 }
 
 bool RunCalcDialog(wxWindow *parent, CalcDialogValues &values) {
@@ -285,13 +284,13 @@ bool RunCalcDialog(wxWindow *parent, CalcDialogValues &values) {
 // --- report -------------------------------------------------------------------------
 
 CDialogLogDataReport::CDialogLogDataReport(wxWindow *parent, ReportForm &form)
-    : CDialogLogDataSeriesRange(parent, "Konfiguracja raportu", form,
+    : CDialogLogDataSeriesRange(parent, Tr("Konfiguracja raportu"), form,
                                 {1079, 1080, 1081, 1043, 1045, 1046, 1044, kRangeIds},
-                                "Serie danych wybrane do raportu:") {
+                                Tr("Serie danych wybrane do raportu:")) {
     // The time column is always there and is not a series of the list.
-    m_top->Insert(2, new wxStaticText(this, wxID_ANY, U("(UWAGA: pierwszą kolumną jest zawsze czas)")), 0,
+    m_top->Insert(2, new wxStaticText(this, wxID_ANY, Tr("(UWAGA: pierwszą kolumną jest zawsze czas)")), 0,
                   wxALIGN_RIGHT | wxRIGHT, 8);
-    Complete(ClosingButtons(this, U("Pokaż"), "Zamknij"));
+    Complete(ClosingButtons(this, Tr("Pokaż"), Tr("Zamknij")));
 }
 
 bool RunReportDialog(wxWindow *parent, ReportDialogValues &values) {
@@ -344,11 +343,13 @@ bool CDialogLogDataPresetRange::TransferDataFromWindow() {
 
 CDialogLogDataHistogramSettings::CDialogLogDataHistogramSettings(wxWindow *parent, HistogramSettingsForm &form,
                                                                  const std::string &unit)
-    : CDialogLogDataPresetRange(parent, "Ustawienia histogramu", form, form.range) {
+    : CDialogLogDataPresetRange(parent, Tr("Ustawienia histogramu"), form, form.range) {
     auto *top = new wxBoxSizer(wxVERTICAL);
     auto *grid = new wxFlexGridSizer(3, 5, 5);
     const std::pair<int, const char *> fields[] = {
-        {HistogramSettingsForm::kLower, "Od:"}, {HistogramSettingsForm::kUpper, "Do:"}, {HistogramSettingsForm::kStep, "Krok:"}};
+        {HistogramSettingsForm::kLower, N_("Od:")},
+        {HistogramSettingsForm::kUpper, N_("Do:")},
+        {HistogramSettingsForm::kStep, N_("Krok:")}};
     int unit_id = 1632;
     for (const auto &[id, label] : fields) {
         auto *edit = new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(100, -1));
@@ -358,7 +359,7 @@ CDialogLogDataHistogramSettings::CDialogLogDataHistogramSettings(wxWindow *paren
         binder().BindText(id, edit);
     }
     top->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
-    Complete(top, U("Przedział czasu"), form.available_from, form.available_to,
+    Complete(top, Tr("Przedział czasu"), form.available_from, form.available_to,
              [&form](int preset, int64_t now) { form.OnTimeRangeChange(preset, now); });
 }
 
@@ -381,7 +382,7 @@ bool RunHistogramSettingsDialog(wxWindow *parent, HistogramDialogValues &values)
 
 CDialogLogDataRange::CDialogLogDataRange(wxWindow *parent, RangeForm &form)
     : CDialogLogDataPresetRange(parent, LoadString(static_cast<unsigned>(form.CaptionText())), form, form.range) {
-    Complete(new wxBoxSizer(wxVERTICAL), U("Przedział czasu wybrany do odczytu:"), form.m_from, form.m_to,
+    Complete(new wxBoxSizer(wxVERTICAL), Tr("Przedział czasu wybrany do odczytu:"), form.m_from, form.m_to,
              [&form](int preset, int64_t now) { form.OnTimeRangeChange(preset, now); });
 }
 

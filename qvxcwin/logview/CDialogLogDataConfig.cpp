@@ -9,10 +9,9 @@
 #include "qvxcwin/controls/Secret.h"
 #include "qvxcwin/logdata/LogDataFileInfo.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
-
-wxString u(const char *text) { return wxString::FromUTF8(text); }
 
 constexpr long k_default_check = 6;   // SHA1
 constexpr long k_default_cipher = 1;  // BLOWFISH
@@ -66,11 +65,11 @@ LogDataFileConfig LogDataConfigForm::Result() const {
 }
 
 CDialogLogDataConfig::CDialogLogDataConfig(wxWindow *parent, LogDataConfigForm &form)
-    : CFormDialog(parent, u("Plik danych - opcje"), form), m_form(form) {
+    : CFormDialog(parent, Tr("Plik danych - opcje"), form), m_form(form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *grid = new wxFlexGridSizer(2, 5, 10);
     auto label = [&](const char *text) {
-        grid->Add(new wxStaticText(this, wxID_ANY, u(text)), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(this, wxID_ANY, Tr(text)), 0, wxALIGN_CENTER_VERTICAL);
     };
     auto choice = [&](int id, const char *(*name)(int), int count) {
         auto *c = new wxChoice(this, id);
@@ -83,19 +82,19 @@ CDialogLogDataConfig::CDialogLogDataConfig(wxWindow *parent, LogDataConfigForm &
         grid->Add(t, 0, wxEXPAND);
         return t;
     };
-    m_verify = new wxCheckBox(this, LogDataConfigForm::kVerify, u("Weryfikacja poprawności"));
+    m_verify = new wxCheckBox(this, LogDataConfigForm::kVerify, Tr("Weryfikacja poprawności"));
     grid->Add(m_verify);
     grid->AddSpacer(0);
-    label("Algorytm weryfikacji:");
+    label(N_("Algorytm weryfikacji:"));
     m_check = choice(LogDataConfigForm::kCheck, CheckChoiceName, kCheckChoices);
-    m_encrypt = new wxCheckBox(this, LogDataConfigForm::kEncrypt, u("Szyfrowanie"));
+    m_encrypt = new wxCheckBox(this, LogDataConfigForm::kEncrypt, Tr("Szyfrowanie"));
     grid->Add(m_encrypt);
     grid->AddSpacer(0);
-    label("Algorytm szyfrowania:");
+    label(N_("Algorytm szyfrowania:"));
     m_cipher = choice(LogDataConfigForm::kCipher, CipherChoiceName, kCipherChoices);
-    label("Hasło:");
+    label(N_("Hasło:"));
     m_password = password(LogDataConfigForm::kPassword);
-    label("Hasło ponownie:");
+    label(N_("Hasło ponownie:"));
     m_password2 = password(LogDataConfigForm::kPassword2);
     column->Add(grid, 0, wxALL, 10);
     column->Add(OkCancelButtons(this), 0, wxALL | wxALIGN_RIGHT, 10);

@@ -5,12 +5,13 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/controls/Secret.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/Translation.h"
 
 CDialogLogDataPassword::CDialogLogDataPassword(wxWindow *parent)
     : wxPasswordEntryDialog(parent,
-                            wxString::FromUTF8("Zadany plik jest zabezpieczony hasłem.\n\nPodaj hasło:"),
-                            wxString::FromUTF8("Podaj hasło")) {
-    if (auto *cancel = dynamic_cast<wxButton *>(FindWindow(wxID_CANCEL))) cancel->SetLabel("Anuluj");
+                            Tr("Zadany plik jest zabezpieczony hasłem.\n\nPodaj hasło:"),
+                            Tr("Podaj hasło")) {
+    if (auto *cancel = dynamic_cast<wxButton *>(FindWindow(wxID_CANCEL))) cancel->SetLabel(Tr("Anuluj"));
     if (auto *ok = dynamic_cast<wxButton *>(FindWindow(wxID_OK))) ok->SetLabel("OK");
     Bind(wxEVT_BUTTON, &CDialogLogDataPassword::OnOK, this, wxID_OK);
 }

@@ -18,6 +18,7 @@
 #include "qvxcwin/logview/LogViewEnvironment.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ void CReportViewWindow::SaveToFile() {
     if (m_table == nullptr) return;
     LogViewEnvironment &environment = GetLogViewEnvironment();
     FileRequest request;
-    request.title = wxString::FromUTF8("Zapis raportu do pliku");
+    request.title = Tr("Zapis raportu do pliku");
     request.filter = "CSV (*.csv)|*.csv|TXT (*.txt)|*.txt|All Files (*.*)|*.*||";
     request.default_extension = "csv";
     request.must_exist = false;

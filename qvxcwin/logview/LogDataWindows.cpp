@@ -20,6 +20,7 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ wxDocument *CLogDataOpener::Open(const LogDataSource &source) {
     if (!failure && !added && !made) {
         wxString text = source.nothing_added;
         if (text.empty()) {
-            text = wxGetTranslation(wxString::FromUTF8("Plik: %s\n\nTe dane są już w zbiorze danych: nic nie dodano."));
+            text = Tr("Plik: %s\n\nTe dane są już w zbiorze danych: nic nie dodano.");
             text.Replace("%s", name, false);
         }
         MessageBox(text, wxOK | wxICON_INFORMATION);

@@ -10,10 +10,9 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
-
-wxString u(const char *text) { return wxString::FromUTF8(text); }
 
 wxListCtrl *SeriesList(wxWindow *parent, int id, int width) {
     auto *list = new wxListCtrl(parent, id, wxDefaultPosition, wxSize(220, 260), wxLC_REPORT | wxBORDER_SUNKEN);
@@ -32,28 +31,28 @@ void Fill(wxListCtrl *list, const std::vector<SeriesChooserModel::Row> &rows) {
 }  // namespace
 
 CDialogLogDataVars::CDialogLogDataVars(wxWindow *parent, CLogData &log, std::vector<SeriesChoice> *choices)
-    : wxDialog(parent, wxID_ANY, u("Wybór zmiennych z bazy danych")),
+    : wxDialog(parent, wxID_ANY, Tr("Wybór zmiennych z bazy danych")),
       m_choices(choices),
       m_model(std::make_unique<SeriesChooserModel>(log, *choices)) {
     auto *lists = new wxBoxSizer(wxHORIZONTAL);
     auto *left = new wxBoxSizer(wxVERTICAL);
-    left->Add(new wxStaticText(this, wxID_ANY, u("Dostępne serie danych:")));
+    left->Add(new wxStaticText(this, wxID_ANY, Tr("Dostępne serie danych:")));
     m_available = SeriesList(this, kAvailable, 200);
     left->Add(m_available, 1, wxEXPAND | wxTOP, 3);
     auto *filter = new wxBoxSizer(wxHORIZONTAL);
-    filter->Add(new wxStaticText(this, wxID_ANY, u("Filtr:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    filter->Add(new wxStaticText(this, wxID_ANY, Tr("Filtr:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     m_filter = new wxTextCtrl(this, kFilter);
     filter->Add(m_filter, 1);
     left->Add(filter, 0, wxEXPAND | wxTOP, 5);
     lists->Add(left, 1, wxEXPAND);
 
     auto *buttons = new wxBoxSizer(wxVERTICAL);
-    for (auto [id, text] : {std::pair{kAdd, "->"}, {kRemove, "<-"}, {kUp, "góra"}, {kDown, "dół"}})
-        buttons->Add(new wxButton(this, id, u(text)), 0, wxEXPAND | wxBOTTOM, 5);
+    for (auto [id, text] : {std::pair{kAdd, "->"}, {kRemove, "<-"}, {kUp, N_("góra")}, {kDown, N_("dół")}})
+        buttons->Add(new wxButton(this, id, Tr(text)), 0, wxEXPAND | wxBOTTOM, 5);
     lists->Add(buttons, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 8);
 
     auto *right = new wxBoxSizer(wxVERTICAL);
-    right->Add(new wxStaticText(this, wxID_ANY, u("Wybrane serie danych:")));
+    right->Add(new wxStaticText(this, wxID_ANY, Tr("Wybrane serie danych:")));
     m_chosen = SeriesList(this, kChosen, 220);
     right->Add(m_chosen, 1, wxEXPAND | wxTOP, 3);
     lists->Add(right, 1, wxEXPAND);

@@ -8,36 +8,31 @@
 
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/report/CDialogSiteSheetConfig.h"
-
-namespace {
-
-wxString u(const char *text) { return wxString::FromUTF8(text); }
-
-}  // namespace
+#include "qvxcwin/res/Translation.h"
 
 CDialogSheet::CDialogSheet(wxWindow *parent, CLogData &log)
-    : wxDialog(parent, wxID_ANY, u("Raport PDF"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, Tr("Raport PDF"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_model(log) {
     ask_name = [this](wxString &name) {
-        wxTextEntryDialog dialog(this, u("Nazwa schematu:"), u("Zapisz schemat"), name);
+        wxTextEntryDialog dialog(this, Tr("Nazwa schematu:"), Tr("Zapisz schemat"), name);
         if (dialog.ShowModal() != wxID_OK) return false;
         name = dialog.GetValue();
         return !name.empty();
     };
     auto *top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(new wxStaticText(this, wxID_ANY, u("Schemat:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+    top->Add(new wxStaticText(this, wxID_ANY, Tr("Schemat:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     m_sheets = new wxChoice(this, kSheets, wxDefaultPosition, wxSize(260, -1));
     top->Add(m_sheets, 1, wxRIGHT, 5);
-    top->Add(new wxButton(this, kSave, u("Zapisz schemat")), 0, wxRIGHT, 5);
-    top->Add(new wxButton(this, kDelete, u("Usuń schemat")));
+    top->Add(new wxButton(this, kSave, Tr("Zapisz schemat")), 0, wxRIGHT, 5);
+    top->Add(new wxButton(this, kDelete, Tr("Usuń schemat")));
 
     m_editor = new CDialogSiteSheetConfig(this, log, m_model.tree(), [this] { OnSheetModified(); });
 
     auto *bottom = new wxBoxSizer(wxHORIZONTAL);
     bottom->AddStretchSpacer();
-    bottom->Add(new wxButton(this, kCreatePdf, u("Utwórz plik PDF")), 0, wxRIGHT, 5);
-    auto *close = new wxButton(this, wxID_CLOSE, u("Zamknij"));
+    bottom->Add(new wxButton(this, kCreatePdf, Tr("Utwórz plik PDF")), 0, wxRIGHT, 5);
+    auto *close = new wxButton(this, wxID_CLOSE, Tr("Zamknij"));
     bottom->Add(close);
     close->SetDefault();
     SetEscapeId(wxID_CLOSE);

@@ -22,10 +22,9 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/report/CDialogLogDataVars.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
-
-wxString u(const char *text) { return wxString::FromUTF8(text); }
 
 int64_t Now() { return GetClock().WallMs() / 1000; }
 
@@ -91,7 +90,7 @@ std::optional<size_t> FirstSelected(wxListCtrl *list) {
 }
 
 wxStaticText *BoldHeading(wxWindow *parent, const char *text) {
-    auto *heading = new wxStaticText(parent, 2467, u(text));
+    auto *heading = new wxStaticText(parent, 2467, Tr(text));
     CWndAttr attr;
     attr.AttachTo(heading);
     attr.SetBold(true);
@@ -151,10 +150,10 @@ public:
         grid->Add(new wxStaticText(this, wxID_ANY, LoadString(435) + ":"), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(m_preset);
         grid->AddSpacer(0);
-        grid->Add(new wxStaticText(this, wxID_ANY, u("Od:")), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(this, wxID_ANY, Tr("Od:")), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(m_fromDate);
         grid->Add(m_fromTime);
-        grid->Add(new wxStaticText(this, wxID_ANY, u("Do:")), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(this, wxID_ANY, Tr("Do:")), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(m_toDate);
         grid->Add(m_toTime);
         auto *column = new wxBoxSizer(wxVERTICAL);
@@ -214,9 +213,10 @@ public:
     explicit NamesPage(C *sheet) : Page(sheet) {
         auto *column = new wxBoxSizer(wxVERTICAL);
         const std::pair<int, const char *> boxes[] = {
-            {C::kTitle, "Tytuł"}, {C::kHeaderNotes, "Komentarz początkowy"}, {C::kFooterNotes, "Komentarz końcowy"}};
+            {C::kTitle, N_("Tytuł")}, {C::kHeaderNotes, N_("Komentarz początkowy")},
+            {C::kFooterNotes, N_("Komentarz końcowy")}};
         for (size_t i = 0; i < 3; i++) {
-            column->Add(new wxStaticText(this, wxID_ANY, u(boxes[i].second)), 0, wxLEFT | wxTOP, 5);
+            column->Add(new wxStaticText(this, wxID_ANY, Tr(boxes[i].second)), 0, wxLEFT | wxTOP, 5);
             m_boxes[i] = new wxTextCtrl(this, boxes[i].first, wxString(), wxDefaultPosition, wxSize(-1, 60),
                                         wxTE_MULTILINE);
             column->Add(m_boxes[i], 1, wxEXPAND | wxALL, 5);
@@ -246,9 +246,9 @@ public:
                                 wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN);
         m_list->InsertColumn(0, LoadString(450), wxLIST_FORMAT_LEFT, 395);
         column->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
-        column->Add(new wxButton(this, C::kVarsEdit, u("Edytuj")), 0, wxALL, 5);
-        m_statistics = new wxCheckBox(this, C::kStatistics, u("Pokaż dane statystyczne"));
-        m_db = new wxCheckBox(this, C::kDb, u("Pokaż pomiary zarejestrowane w bazie danych"));
+        column->Add(new wxButton(this, C::kVarsEdit, Tr("Edytuj")), 0, wxALL, 5);
+        m_statistics = new wxCheckBox(this, C::kStatistics, Tr("Pokaż dane statystyczne"));
+        m_db = new wxCheckBox(this, C::kDb, Tr("Pokaż pomiary zarejestrowane w bazie danych"));
         column->Add(m_statistics, 0, wxALL, 5);
         column->Add(m_db, 0, wxALL, 5);
         SetSizer(column);
@@ -287,9 +287,9 @@ public:
         m_list = RowList(this, C::kGraphsList, false);
         column->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
         auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-        buttons->Add(new wxButton(this, C::kGraphAdd, u("Dodaj")), 0, wxRIGHT, 5);
-        buttons->Add(new wxButton(this, C::kGraphEdit, u("Edytuj")), 0, wxRIGHT, 5);
-        buttons->Add(new wxButton(this, C::kGraphDelete, u("Usuń")));
+        buttons->Add(new wxButton(this, C::kGraphAdd, Tr("Dodaj")), 0, wxRIGHT, 5);
+        buttons->Add(new wxButton(this, C::kGraphEdit, Tr("Edytuj")), 0, wxRIGHT, 5);
+        buttons->Add(new wxButton(this, C::kGraphDelete, Tr("Usuń")));
         column->Add(buttons, 0, wxALL, 5);
         SetSizer(column);
         FindWindow(C::kGraphAdd)->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
@@ -344,8 +344,8 @@ class AlarmsPage : public Page {
 public:
     explicit AlarmsPage(C *sheet) : Page(sheet) {
         auto *column = new wxBoxSizer(wxVERTICAL);
-        m_enable = new wxCheckBox(this, C::kAlarmsEnable, u("Dodaj informacje o przekroczeniach progów alarmowych"));
-        m_list = new wxCheckBox(this, C::kAlarmsList, u("Pokaż wszystkie okresy wystąpienia alarmów"));
+        m_enable = new wxCheckBox(this, C::kAlarmsEnable, Tr("Dodaj informacje o przekroczeniach progów alarmowych"));
+        m_list = new wxCheckBox(this, C::kAlarmsList, Tr("Pokaż wszystkie okresy wystąpienia alarmów"));
         column->Add(m_enable, 0, wxALL, 10);
         column->Add(m_list, 0, wxLEFT | wxRIGHT, 10);
         SetSizer(column);
@@ -371,17 +371,18 @@ class LogoPage : public Page {
 public:
     explicit LogoPage(C *sheet) : Page(sheet) {
         auto *column = new wxBoxSizer(wxVERTICAL);
-        m_enable = new wxCheckBox(this, C::kLogoEnable, u("Umieść logo"));
+        m_enable = new wxCheckBox(this, C::kLogoEnable, Tr("Umieść logo"));
         column->Add(m_enable, 0, wxALL, 10);
-        column->Add(new wxStaticText(this, wxID_ANY, u("Nazwa pliku na serwerze QVX:")), 0, wxLEFT, 10);
+        column->Add(new wxStaticText(this, wxID_ANY, Tr("Nazwa pliku na serwerze QVX:")), 0, wxLEFT, 10);
         auto *row = new wxBoxSizer(wxHORIZONTAL);
         m_file = new wxChoice(this, C::kLogoFile, wxDefaultPosition, wxSize(260, -1));
         row->Add(m_file, 0, wxRIGHT, 5);
-        row->Add(new wxButton(this, C::kLogoRefresh, u("Odśwież")));
+        row->Add(new wxButton(this, C::kLogoRefresh, Tr("Odśwież")));
         column->Add(row, 0, wxALL, 10);
         // Where the pictures are looked for here: the "images" folder beside
         // the program.
-        wxString hint = u("Plik graficzny powinien zostać umieszczony w folderze %s.\nObsługiwany jest format pliku jpg.");
+        wxString hint =
+            Tr("Plik graficzny powinien zostać umieszczony w folderze %s.\nObsługiwany jest format pliku jpg.");
         hint.Replace("%s", wxString(GetReportEnvironment().ImagesFolder().c_str(), wxConvFile));
         auto *hint_text = new wxStaticText(this, wxID_ANY, hint);
         hint_text->Wrap(420);
@@ -419,10 +420,11 @@ CDialogSiteSheetConfig::CDialogSiteSheetConfig(wxWindow *parent, CLogData &log, 
     m_model.Start(Now());
     m_pages = {new InfoPage(this), new TimePage(this), new NamesPage(this), new VarsPage(this),
                new GraphsPage(this), new AlarmsPage(this), new LogoPage(this)};
-    const char *captions[] = {"Opis", "Czas", "Nazwy", "Zmienne", "Wykresy", "Alarmy", "Logo"};
+    const char *captions[] = {N_("Opis"),    N_("Czas"),    N_("Nazwy"), N_("Zmienne"),
+                              N_("Wykresy"), N_("Alarmy"), N_("Logo")};
     for (size_t i = 0; i < m_pages.size(); i++) {
         m_pages[i]->ToWindow();
-        AddPage(m_pages[i], u(captions[i]));
+        AddPage(m_pages[i], Tr(captions[i]));
     }
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent &event) {
         if (event.GetEventObject() == this && event.GetOldSelection() >= 0 && !StoreCurrent()) event.Veto();

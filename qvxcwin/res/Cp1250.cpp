@@ -1,5 +1,7 @@
 #include "qvxcwin/res/Cp1250.h"
 
+#include "qvxcwin/res/Translation.h"
+
 #include <wx/strconv.h>
 #include <wx/string.h>
 
@@ -54,14 +56,14 @@ bool ToCp1250(const wxString &text, std::string &out, wxString *error) {
         if (one.mb_str(conv()).length() == 0) {
             if (error != nullptr) {
                 *error = wxString::Format(
-                    wxString::FromUTF8("Znak „%s” (U+%04X) nie może być zapisany w kodowaniu "
+                    Tr("Znak „%s” (U+%04X) nie może być zapisany w kodowaniu "
                                        "Windows-1250. Zmień tekst."),
                     one, static_cast<unsigned>((*it).GetValue()));
             }
             return false;
         }
     }
-    if (error != nullptr) *error = wxString::FromUTF8("Tekstu nie można zapisać w kodowaniu Windows-1250.");
+    if (error != nullptr) *error = Tr("Tekstu nie można zapisać w kodowaniu Windows-1250.");
     return false;
 }
 

@@ -1,9 +1,14 @@
 #include "qvxcwin/res/Translation.h"
 
+#include <gtk/gtk.h>
+
+#include <string>
+
 #include <wx/dir.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/stockitem.h>
 #include <wx/translation.h>
 
 #include "qvxcwin/res/MoFile.h"
@@ -74,6 +79,42 @@ private:
     wxFileTranslationsLoader m_toolkit;
 };
 
+// The toolkit shows a button whose label equals its stock label as GTK's
+// stock item, which GTK translates in the process's message locale (the
+// desktop's, maybe English). Re-registered with the labels of the language
+// in force, the stock items read as the program's buttons do.
+void RegisterStockLabels() {
+    // Without a display (no windows) there is no stock button to label.
+    if (gdk_display_get_default() == nullptr) return;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    for (int id = wxID_LOWEST; id <= wxID_HIGHEST; id++) {
+        const char *stock = wxIsStockID(id) ? wxGetStockGtkID(id) : nullptr;
+        GtkStockItem item;
+        if (stock == nullptr || !gtk_stock_lookup(stock, &item)) continue;
+        // The toolkit's access-key mark is '&' ("&&" a plain one); GTK's '_'.
+        wxString label;
+        const wxString text = wxGetStockLabel(id, wxSTOCK_WITH_MNEMONIC);
+        for (size_t i = 0; i < text.length(); i++) {
+            if (text[i] == '&' && i + 1 < text.length() && text[i + 1] == '&') {
+                label += '&';
+                i++;
+            } else if (text[i] == '&') {
+                label += '_';
+            } else if (text[i] == '_') {
+                label += "__";
+            } else {
+                label += text[i];
+            }
+        }
+        std::string utf8 = label.utf8_string();
+        item.label = utf8.data();
+        // Not to be translated again by GTK.
+        item.translation_domain = nullptr;
+        gtk_stock_add(&item, 1);
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 }  // namespace
 
 wxString Tr(const wxString &text) {
@@ -85,6 +126,8 @@ wxString Tr(const wxString &text) {
 }
 
 wxString Tr(const char *utf8) { return Tr(wxString::FromUTF8(utf8)); }
+
+wxString Tr(const std::string &utf8) { return Tr(wxString::FromUTF8(utf8)); }
 
 wxString LanguageCode(long language) { return language == 1 ? "en" : ""; }
 
@@ -109,6 +152,7 @@ LanguageSetUp InstallLanguage(long language, const wxString &program_folder) {
     result.toolkit = translations->IsLoaded("wxstd-" wxSTRINGIZE(wxMAJOR_VERSION) "." wxSTRINGIZE(wxMINOR_VERSION)) ||
                      translations->IsLoaded("wxstd");
     wxTranslations::Set(translations);
+    RegisterStockLabels();
     return result;
 }
 
@@ -119,4 +163,7 @@ wxString LanguageSetUpMessage(const LanguageSetUp &setup) {
                             setup.refused);
 }
 
-void RemoveLanguage() { wxTranslations::Set(nullptr); }
+void RemoveLanguage() {
+    wxTranslations::Set(nullptr);
+    RegisterStockLabels();
+}

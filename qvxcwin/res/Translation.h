@@ -5,10 +5,14 @@
 // with the usual tools. The toolkit's own texts (stock buttons, print
 // preview, its dialogs) follow the language the program shows, from the
 // toolkit's catalogue (Polish from the system's wxWidgets translations;
-// English is the toolkit's own).
+// English is the toolkit's own), GTK's stock buttons included; never from
+// the process's message locale, which GTK's own dialogs follow.
 #pragma once
 
+#include <string>
+
 #include <wx/string.h>
+#include <wx/translation.h>
 
 // The text domain of the program's catalogue, also its file name.
 inline constexpr const char *k_text_domain = "logger";
@@ -17,6 +21,10 @@ inline constexpr const char *k_text_domain = "logger";
 // or the text itself.
 wxString Tr(const wxString &text);
 wxString Tr(const char *utf8);
+wxString Tr(const std::string &utf8);
+// N_() (the toolkit's no-op marker) marks a text that a table keeps for a
+// later Tr(), for the extraction of the catalogue's texts
+// (tools/extract_texts.sh).
 
 // The code of a language value: "en" for 1, empty for any other value
 // (which has no catalogue).

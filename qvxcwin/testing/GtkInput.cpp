@@ -78,3 +78,24 @@ void PressMouseOnGtkWidget(void *widget, int button) {
     gdk_event_free(event);
     PumpEvents();
 }
+
+namespace {
+
+const char *FirstLabel(GtkWidget *widget) {
+    if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    const char *found = nullptr;
+    for (GList *c = children; c != nullptr && found == nullptr; c = c->next)
+        found = FirstLabel(GTK_WIDGET(c->data));
+    g_list_free(children);
+    return found;
+}
+
+}  // namespace
+
+wxString ShownGtkText(wxWindow *window) {
+    if (window == nullptr) return "?";
+    const char *text = FirstLabel(window->GetHandle());
+    return text != nullptr ? wxString::FromUTF8(text) : wxString("?");
+}

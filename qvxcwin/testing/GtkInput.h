@@ -13,3 +13,7 @@ void PressKey(wxWindow *focus, int key, int modifiers);
 // A click of a GTK button; a press of a mouse button on a GTK widget.
 void ClickGtkButton(void *button);
 void PressMouseOnGtkWidget(void *widget, int button);
+// The text a GTK widget shows (its first label, without the access-key
+// mark), as the user reads it: a stock button's is the toolkit's label
+// for the stock item, not the text the program gave.
+wxString ShownGtkText(wxWindow *window);

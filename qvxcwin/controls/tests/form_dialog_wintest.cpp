@@ -21,7 +21,11 @@
 #include "qvxcwin/controls/FormBinder.h"
 #include "qvxcwin/controls/RecordForm.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
+#include "qvxcwin/res/Translation.h"
+#include "qvxcwin/testing/Catalogue.h"
+#include "qvxcwin/testing/GtkInput.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
+#include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"
 #include "qvxcwin/testing/X11Windows.h"
 
@@ -158,4 +162,26 @@ TEST_F(FormDialogKeys, AModelessDialogEndsAlike) {
     EXPECT_EQ(-400, RecordGet(form.Record(), 0, RecordWidth::kS16));
     dialog->Destroy();
     PumpEvents();
+}
+
+// The toolkit draws "Anuluj" as its stock Cancel item: it must read in the
+// program's language, not in the message locale's (C here).
+TEST_F(FormDialogKeys, CancelReadsInTheProgramsLanguage) {
+    struct Case {
+        const char *name;
+        long language;
+        const char *shown;
+    } cases[] = {{"Polish", 0, "Anuluj"}, {"English", 1, "Cancel"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder program;
+        ASSERT_TRUE(MakeCatalogue(program.path(), "en", "msgid \"Anuluj\"\nmsgstr \"Cancel\"\n"));
+        InstallLanguage(c.language, wxString::FromUTF8(program.path()));
+        {
+            LimitDialog dialog(form);
+            EXPECT_EQ(wxString(c.shown), ShownGtkText(dialog.FindWindow(wxID_CANCEL)));
+            EXPECT_EQ(wxString("OK"), ShownGtkText(dialog.FindWindow(wxID_OK)));
+        }
+        RemoveLanguage();
+    }
 }

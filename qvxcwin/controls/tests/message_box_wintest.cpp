@@ -17,7 +17,10 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/testing/Catalogue.h"
+#include "qvxcwin/testing/GtkInput.h"
 #include "qvxcwin/testing/LabelFit.h"
+#include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"
 
 namespace {
@@ -25,6 +28,7 @@ namespace {
 struct Seen {
     wxString title;
     std::vector<wxString> buttons;  // in the order of ids asked for
+    std::vector<wxString> shown;    // what the toolkit draws on them
 };
 
 // Shows text in a box of the style through the product's prompt, lets
@@ -55,6 +59,7 @@ int ShowAndAnswer(long style, const std::vector<int> &ids, int answer, Seen &see
         for (int id : ids) {
             auto *button = dynamic_cast<wxButton *>(box.FindWindow(id));
             seen.buttons.push_back(button != nullptr ? button->GetLabelText() : wxString("?"));
+            seen.shown.push_back(ShownGtkText(button));
         }
     });
 }
@@ -82,6 +87,9 @@ TEST(MessageBox, TheProgramsCaptionAndButtonsInItsLanguage) {
         std::vector<wxString> expected;
         for (const char *label : c.labels) expected.push_back(wxString::FromUTF8(label));
         EXPECT_EQ(expected, seen.buttons);
+        // The toolkit draws a label equal to its own as its stock item:
+        // that one must be Polish too, whatever the message locale.
+        EXPECT_EQ(expected, seen.shown);
     }
     RemoveLanguage();
 }
@@ -131,5 +139,18 @@ TEST(MessageBox, ALongLineIsBrokenToFitTheScreen) {
     for (wxString *t : {&words, &expected})
         for (const char *blank : {"\r", "\n", " "}) t->Replace(blank, wxString());
     EXPECT_EQ(expected, words);
+    RemoveLanguage();
+}
+
+TEST(MessageBox, EnglishChosenGivesTheToolkitsEnglishButtons) {
+    TempFolder program;
+    ASSERT_TRUE(MakeCatalogue(program.path(), "en", "msgid \"&Plik\"\nmsgstr \"&File\"\n"));
+    ASSERT_TRUE(InstallLanguage(1, wxString::FromUTF8(program.path())).program);
+    Seen seen;
+    EXPECT_EQ(wxID_YES, ShowAndAnswer(wxYES_NO | wxCANCEL | wxICON_QUESTION, {wxID_YES, wxID_NO, wxID_CANCEL},
+                                      wxID_YES, seen));
+    const std::vector<wxString> expected{"Yes", "No", "Cancel"};
+    EXPECT_EQ(expected, seen.buttons);
+    EXPECT_EQ(expected, seen.shown);
     RemoveLanguage();
 }

@@ -371,7 +371,7 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
     };
     if (form.Seconds())
         m_timing->Start()->Add(check(m_timing->Start()->GetStaticBox(), F::kStartOnAlarm, 2274,
-                                     "start rejestracji po wystąpieniu alarmu temperatury"),
+                                     N_("start rejestracji po wystąpieniu alarmu temperatury")),
                                0, wxALL, 2);
     column->Add(m_timing->Start(), 0, wxEXPAND | wxALL, 5);
 
@@ -401,14 +401,14 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
     }
     parameters->Add(row);
     if (form.Seconds()) {
-        parameters->Add(check(box, F::kSaveBattery, 2285, "Tryb oszczędzania baterii"), 0, wxALL, 2);
+        parameters->Add(check(box, F::kSaveBattery, 2285, N_("Tryb oszczędzania baterii")), 0, wxALL, 2);
         if (form.Humidity()) {
             parameters->Add(check(box, F::kTLogging, 2275, "Rejestracja temperatury"), 0, wxALL, 2);
-            parameters->Add(check(box, F::kRhLogging, 2276, "Rejestracja wilgotności"), 0, wxALL, 2);
+            parameters->Add(check(box, F::kRhLogging, 2276, N_("Rejestracja wilgotności")), 0, wxALL, 2);
         }
-        parameters->Add(check(box, F::kTHiRes, 2277, "Wysoka rozdzielczość temperatury"), 0, wxALL, 2);
+        parameters->Add(check(box, F::kTHiRes, 2277, N_("Wysoka rozdzielczość temperatury")), 0, wxALL, 2);
         if (form.Humidity())
-            parameters->Add(check(box, F::kRhHiRes, 2278, "Wysoka rozdzielczość wilgotności"), 0, wxALL, 2);
+            parameters->Add(check(box, F::kRhHiRes, 2278, N_("Wysoka rozdzielczość wilgotności")), 0, wxALL, 2);
     }
     parameters->Add(new wxStaticText(box, wxID_ANY, Tr("Zapełnienie pamięci rejestracji:")), 0, wxALL, 2);
     std::vector<wxRadioButton *> rollover;
@@ -426,10 +426,10 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
     if (form.Seconds()) {
         auto *alarms = new wxGridSizer(2, 2, 4);
         alarms->Add(check(box, F::kTLowAlarm, 2281, "Alarm dolny temperatury"));
-        alarms->Add(check(box, F::kTHighAlarm, 2282, "Alarm górny temperatury"));
+        alarms->Add(check(box, F::kTHighAlarm, 2282, N_("Alarm górny temperatury")));
         if (form.Humidity()) {
-            alarms->Add(check(box, F::kRhLowAlarm, 2283, "Alarm dolny wilgotności"));
-            alarms->Add(check(box, F::kRhHighAlarm, 2284, "Alarm górny wilgotności"));
+            alarms->Add(check(box, F::kRhLowAlarm, 2283, N_("Alarm dolny wilgotności")));
+            alarms->Add(check(box, F::kRhHighAlarm, 2284, N_("Alarm górny wilgotności")));
         }
         thresholds->Add(alarms, 0, wxALL, 2);
         auto *grid = new wxFlexGridSizer(4, 4, 4);
@@ -448,12 +448,12 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
             grid->Add(new wxStaticText(box, wxID_ANY, Tr(r.row)), 0, wxALIGN_CENTER_VERTICAL);
             grid->Add(edit(box, r.low, r.low_id, Tr(r.row).BeforeLast(':') + " " + Tr("dolny")));
             grid->Add(edit(box, r.high, r.high_id, Tr(r.row).BeforeLast(':') + " " + Tr("górny")));
-            grid->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(r.unit)), 0, wxALIGN_CENTER_VERTICAL);
+            grid->Add(new wxStaticText(box, wxID_ANY, Tr(r.unit)), 0, wxALIGN_CENTER_VERTICAL);
         }
         thresholds->Add(grid, 0, wxALL, 2);
     } else {
         auto *grid = new wxFlexGridSizer(3, 4, 4);
-        const std::pair<int, const char *> edits[] = {{F::kLow, "Dolny:"}, {F::kHigh, "Górny:"}};
+        const std::pair<int, const char *> edits[] = {{F::kLow, "Dolny:"}, {F::kHigh, N_("Górny:")}};
         for (const auto &[field, caption] : edits) {
             grid->Add(new wxStaticText(box, wxID_ANY, Tr(caption)), 0, wxALIGN_CENTER_VERTICAL);
             grid->Add(edit(box, field, field == F::kLow ? ids.low : ids.high, Tr(caption).BeforeLast(':')));

@@ -92,7 +92,7 @@ CDialogButtonName::CDialogButtonName(wxWindow *parent, ButtonNameForm &form, con
         return label;
     };
     grid->Add(new wxStaticText(this, wxID_ANY, Tr("Typ:")));
-    grid->Add(bold(m_ids.type, wxString::FromUTF8(form.Model().type_text)));
+    grid->Add(bold(m_ids.type, Tr(form.Model().type_text)));
     grid->Add(new wxStaticText(this, wxID_ANY, Tr("Nr seryjny:")));
     grid->Add(bold(m_ids.serial, serial + " "));
     grid->Add(new wxStaticText(this, wxID_ANY, Tr("Nazwa:")), 0, wxALIGN_CENTER_VERTICAL);

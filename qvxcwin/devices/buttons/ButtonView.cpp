@@ -134,8 +134,8 @@ wxString ButtonMemoryUseText(uint32_t samples, uint32_t capacity, bool &full) {
 wxString ButtonValueText(int32_t v, bool hundredths, const char *unit, bool sign) {
     const auto m = static_cast<uint32_t>(std::llabs(static_cast<int64_t>(v)));
     const char *minus = sign && v < 0 ? "-" : "";
-    return hundredths ? wxString::Format("%s%u.%02u %s", minus, m / 100, m % 100, wxString::FromUTF8(unit))
-                      : wxString::Format("%s%u.%u %s", minus, m / 10, m % 10, wxString::FromUTF8(unit));
+    return hundredths ? wxString::Format("%s%u.%02u %s", minus, m / 100, m % 100, Tr(unit))
+                      : wxString::Format("%s%u.%u %s", minus, m / 10, m % 10, Tr(unit));
 }
 
 std::vector<FormCell> ButtonViewCells(const ButtonModel &model, const ButtonStatus &s, bool communicating,
@@ -226,15 +226,15 @@ std::vector<FormCell> ButtonViewCells(const ButtonModel &model, const ButtonStat
         const char *caption;
         bool on;
     } captions[] = {
-        {id.start, "Czas rozpoczęcia:", h},       {id.duration, "Czas trwania rejestracji:", h},
+        {id.start, N_("Czas rozpoczęcia:"), h},       {id.duration, "Czas trwania rejestracji:", h},
         {id.history_from, "Czas od:", h},         {id.history_to, "Czas do:", h},
-        {id.history_samples, "Ilość próbek w historii pomiarów:", h},
+        {id.history_samples, N_("Ilość próbek w historii pomiarów:"), h},
         {id.histogram_from, "Czas od:", h},       {id.histogram_to, "Czas do:", h},
-        {id.histogram_samples, "Ilość próbek w histogramie:", h},
-        {id.memory_use, "Zajętość pamięci historii pomiarów:", h},
+        {id.histogram_samples, N_("Ilość próbek w histogramie:"), h},
+        {id.memory_use, N_("Zajętość pamięci historii pomiarów:"), h},
         {id.description, "Opis:", m},             {id.interval, "Interwał rejestracji:", m},
         {id.memory_full, "Po zapełnieniu pamięci:", m},
-        {id.t_logging, "Rejestracja temperatury", m}, {id.rh_logging, "Rejestracja wilgotności", m},
+        {id.t_logging, "Rejestracja temperatury", m}, {id.rh_logging, N_("Rejestracja wilgotności"), m},
     };
     for (const auto &cap : captions) c.caption(cap.cell, cap.caption, cap.on);
 
@@ -327,50 +327,50 @@ constexpr Layout layout(const ButtonViewIds &id, const Tips &t, bool tq211) {
     l.value(id.rom, "Nr seryjny:", t.rom);
     l.value(id.name, "Nazwa:", t.name, 0, 40);
     l.value(id.reader, tq211 ? "Nr seryjny interfejsu:" : "Numer seryjny interfejsu:", t.reader);
-    l.add({.kind = FormItem::kGroup, .id = id.status_group, .text = "Status", .columns = 2});
-    l.add({.kind = FormItem::kLabel, .text = "Bateria:"});
+    l.add({.kind = FormItem::kGroup, .id = id.status_group, .text = N_("Status"), .columns = 2});
+    l.add({.kind = FormItem::kLabel, .text = N_("Bateria:")});
     l.add({.kind = FormItem::kDisplay, .id = id.battery, .tooltip = t.battery, .alarm_rgb = 0xFF0000});
-    l.add({.kind = FormItem::kLabel, .text = "Aktualny stan:"});
+    l.add({.kind = FormItem::kLabel, .text = N_("Aktualny stan:")});
     l.add({.kind = FormItem::kDisplay, .id = id.state, .width = 30, .tooltip = t.state});
     l.value(id.clock, "Data i czas:", t.clock, 0, 20);
-    l.value(id.lifetime, "Całkowita ilość zarejestrowanych próbek:", t.lifetime);
-    l.value(id.memory_use, "Zajętość pamięci historii pomiarów:", t.memory_use);
-    l.add({.kind = FormItem::kGroup, .id = id.measure_group, .text = "Pomiary", .columns = 4});
+    l.value(id.lifetime, N_("Całkowita ilość zarejestrowanych próbek:"), t.lifetime);
+    l.value(id.memory_use, N_("Zajętość pamięci historii pomiarów:"), t.memory_use);
+    l.add({.kind = FormItem::kGroup, .id = id.measure_group, .text = N_("Pomiary"), .columns = 4});
     l.add({.kind = FormItem::kSpace});
-    l.add({.kind = FormItem::kLabel, .text = "wynik"});
-    l.add({.kind = FormItem::kLabel, .text = "alarm dolny"});
-    l.add({.kind = FormItem::kLabel, .text = "alarm górny"});
-    l.add({.kind = FormItem::kLabel, .text = "Temperatura:"});
+    l.add({.kind = FormItem::kLabel, .text = N_("wynik")});
+    l.add({.kind = FormItem::kLabel, .text = N_("alarm dolny")});
+    l.add({.kind = FormItem::kLabel, .text = N_("alarm górny")});
+    l.add({.kind = FormItem::kLabel, .text = N_("Temperatura:")});
     l.add({.kind = FormItem::kDisplay, .id = id.temperature, .align = 2, .tooltip = t.temperature});
     l.add({.kind = FormItem::kDisplay, .id = id.low, .align = 2, .tooltip = t.low, .alarm_tooltip = t.low_alarm});
     l.add({.kind = FormItem::kDisplay, .id = id.high, .align = 2, .tooltip = t.high, .alarm_tooltip = t.high_alarm});
     if (id.humidity != 0) {
-        l.add({.kind = FormItem::kLabel, .text = "Wilgotność:"});
+        l.add({.kind = FormItem::kLabel, .text = N_("Wilgotność:")});
         l.add({.kind = FormItem::kDisplay, .id = id.humidity, .align = 2, .tooltip = 1751});
         l.add({.kind = FormItem::kDisplay, .id = id.rh_low, .align = 2, .tooltip = 1752, .alarm_tooltip = 1753});
         l.add({.kind = FormItem::kDisplay, .id = id.rh_high, .align = 2, .tooltip = 1754, .alarm_tooltip = 1755});
     }
     l.add({.kind = FormItem::kColumn});
-    l.add({.kind = FormItem::kGroup, .id = id.mission_group, .text = "Aktualna rejestracja", .columns = 2});
+    l.add({.kind = FormItem::kGroup, .id = id.mission_group, .text = N_("Aktualna rejestracja"), .columns = 2});
     l.value(id.description, "Opis:", t.description, 0, 40);
-    l.value(id.start, "Czas rozpoczęcia:", t.start, 0, 20);
+    l.value(id.start, N_("Czas rozpoczęcia:"), t.start, 0, 20);
     l.value(id.duration, "Czas trwania rejestracji:", t.duration, 0, 20);
     l.value(id.interval, "Interwał rejestracji:", t.interval);
     l.value(id.memory_full, "Po zapełnieniu pamięci:", t.memory_full);
     l.value(id.t_logging, "Rejestracja temperatury", 1756, 0, 20);
-    l.value(id.rh_logging, "Rejestracja wilgotności", 1757, 0, 20);
-    l.add({.kind = FormItem::kLabel, .id = id.history_header, .text = "Historia", .bold = true});
+    l.value(id.rh_logging, N_("Rejestracja wilgotności"), 1757, 0, 20);
+    l.add({.kind = FormItem::kLabel, .id = id.history_header, .text = N_("Historia"), .bold = true});
     l.add({.kind = FormItem::kSpace});
     l.value(id.history_from, "Czas od:", t.from, 0, 20);
     l.value(id.history_to, "Czas do:", t.to, 0, 20);
-    l.value(id.history_samples, "Ilość próbek w historii pomiarów:", t.samples);
+    l.value(id.history_samples, N_("Ilość próbek w historii pomiarów:"), t.samples);
     if (id.histogram_header != 0) {
-        l.add({.kind = FormItem::kLabel, .id = id.histogram_header, .text = "Histogram (bezpośrednio z rejestratora)",
+        l.add({.kind = FormItem::kLabel, .id = id.histogram_header, .text = N_("Histogram (bezpośrednio z rejestratora)"),
                .bold = true});
         l.add({.kind = FormItem::kSpace});
         l.value(id.histogram_from, "Czas od:", t.h_from, 0, 20);
         l.value(id.histogram_to, "Czas do:", t.h_to, 0, 20);
-        l.value(id.histogram_samples, "Ilość próbek w histogramie:", t.h_samples);
+        l.value(id.histogram_samples, N_("Ilość próbek w histogramie:"), t.h_samples);
     }
     return l;
 }

@@ -8,6 +8,7 @@
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 ChannelSample SignedSample(uint16_t raw) {
     return {raw, static_cast<int16_t>(raw), raw == 0x7FFF};
@@ -80,7 +81,7 @@ wxString KindChannelName(const KindTable &table, std::span<const uint8_t> kinds,
         }
         const char *short_name = alternate && kind->short_alt != nullptr ? kind->short_alt : kind->short_name;
         const unsigned long_name = alternate && kind->name_alt != 0 ? kind->name_alt : kind->name;
-        name = short_form || long_name == 0 ? wxString::FromUTF8(short_name) : LoadString(long_name);
+        name = short_form || long_name == 0 ? Tr(short_name) : LoadString(long_name);
         if (count > 1) name += wxString::Format(number_format, ordinal);
     }
     if (lower_first && !short_form && !name.empty()) name[0] = wxString(name[0]).Lower()[0];

@@ -5,9 +5,10 @@
 #include <wx/statbox.h>
 
 #include "qvxcwin/controls/CWndAttr.h"
+#include "qvxcwin/res/Translation.h"
 
 wxStaticBoxSizer *LoggerBoldGroup(wxWindow *parent, const char *caption) {
-    auto *group = new wxStaticBoxSizer(wxVERTICAL, parent, wxString::FromUTF8(caption));
+    auto *group = new wxStaticBoxSizer(wxVERTICAL, parent, Tr(caption));
     CWndAttr bold;
     bold.AttachTo(group->GetStaticBox());
     bold.SetBold(true);
@@ -16,8 +17,8 @@ wxStaticBoxSizer *LoggerBoldGroup(wxWindow *parent, const char *caption) {
 
 std::vector<wxRadioButton *> LoggerRadioPair(wxWindow *parent, wxSizer *into, int first, const char *a,
                                              const char *b, int orient) {
-    auto *one = new wxRadioButton(parent, first, wxString::FromUTF8(a), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    auto *two = new wxRadioButton(parent, first + 1, wxString::FromUTF8(b));
+    auto *one = new wxRadioButton(parent, first, Tr(a), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    auto *two = new wxRadioButton(parent, first + 1, Tr(b));
     auto *sizer = new wxBoxSizer(orient);
     sizer->Add(one, 0, wxALL, 2);
     sizer->Add(two, 0, wxALL, 2);

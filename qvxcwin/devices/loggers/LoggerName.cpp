@@ -8,6 +8,7 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 const LoggerNameRules k_tq212_name{.title = "Nazwa rejestratora TQ-212", .remaining = LoggerNameRules::kShared, .line_length = 0,
                                    .no_name = 1818, .question_room = 1820, .question_full = 1819,
@@ -100,12 +101,12 @@ std::string LoggerNameForm::Result() const {
 }
 
 CDialogLoggerName::CDialogLoggerName(wxWindow *parent, LoggerNameForm &form, const wxString &type, int serial)
-    : CFormDialog(parent, wxString::FromUTF8(form.Rules().title), form),
+    : CFormDialog(parent, Tr(form.Rules().title), form),
       m_form(form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *grid = new wxFlexGridSizer(2, 4, 8);
     auto value = [&](const char *caption, const wxString &text, int id = wxID_ANY) {
-        grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(caption)), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(this, wxID_ANY, Tr(caption)), 0, wxALIGN_CENTER_VERTICAL);
         auto *shown = new wxStaticText(this, id, text);
         CWndAttr bold;
         bold.AttachTo(shown);
@@ -122,7 +123,7 @@ CDialogLoggerName::CDialogLoggerName(wxWindow *parent, LoggerNameForm &form, con
     auto *counts = new wxFlexGridSizer(2, 4, 8);
     grid = counts;
     value("Ilość znaków wpisanych w nazwie:", "0", LoggerNameForm::kCount);
-    value(form.Rules().note ? "Pozostała ilość znaków na opis misji:" : "Pozostała ilość znaków:", "0",
+    value(form.Rules().note ? "Pozostała ilość znaków na opis misji:" : N_("Pozostała ilość znaków:"), "0",
           LoggerNameForm::kRemaining);
     column->Add(counts, 0, wxLEFT | wxRIGHT, 10);
     if (form.Rules().note)

@@ -8,6 +8,7 @@
 #include "common/time_calendar.h"
 #include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int32_t record_of(const wxString &text) {
     return n > 0 ? static_cast<int32_t>(n - 1) : -1;
 }
 
-wxString u(const char *text) { return wxString::FromUTF8(text); }
+wxString u(const char *text) { return Tr(text); }
 
 }  // namespace
 
@@ -79,9 +80,9 @@ CDialogTQ217LogRestore::CDialogTQ217LogRestore(wxWindow *parent, const wxString 
     edit_row("Numer rekordu do:", F::kLast, "");
     column->Add(grid, 0, wxALL, 10);
     column->Add(new wxStaticText(this, wxID_ANY,
-                                 "Pusty numer rekordu lub 0 oznacza:\nod: wszystko od pocz\xC4\x85tku\ndo:wszystko do "
-                                 "ko\xC5\x84" "ca\nNumer rekordu od mo\xC5\xBC" "e by\xC4\x87 wi\xC4\x99ksz"
-                                 "y ni\xC5\xBC numer rekordu do."),
+                                 Tr("Pusty numer rekordu lub 0 oznacza:\nod: wszystko od pocz\xC4\x85tku\ndo:wszystko do "
+                                    "ko\xC5\x84" "ca\nNumer rekordu od mo\xC5\xBC" "e by\xC4\x87 wi\xC4\x99ksz"
+                                    "y ni\xC5\xBC numer rekordu do.")),
                 0, wxLEFT | wxRIGHT, 10);
     column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);

@@ -5,6 +5,7 @@
 #include <wx/textctrl.h>
 
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -32,17 +33,17 @@ CDialogTQ217MeasureRate::CDialogTQ217MeasureRate(wxWindow *parent, unsigned seri
     : CFormDialog(parent, wxString::Format(LoadString(5209), static_cast<int>(serial)), form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8("Odstęp czasu pomiędzy pomiarami:")), 0,
+    row->Add(new wxStaticText(this, wxID_ANY, Tr("Odstęp czasu pomiędzy pomiarami:")), 0,
              wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     auto *edit = new wxTextCtrl(this, F::kPeriod, wxString(), wxDefaultPosition, wxSize(80, -1));
-    edit->SetName(wxString::FromUTF8("Odstęp czasu pomiędzy pomiarami"));
+    edit->SetName(Tr("Odstęp czasu pomiędzy pomiarami"));
     row->Add(edit, 0, wxRIGHT, 8);
     row->Add(new wxStaticText(this, wxID_ANY, "sekund"), 0, wxALIGN_CENTER_VERTICAL);
     binder().BindText(F::kPeriod, edit);
     column->Add(row, 0, wxALL, 10);
     auto *note = new wxStaticText(
         this, wxID_ANY,
-        wxString::FromUTF8("UWAGA: powyższy parametr określa odstęp czasu pomiędzy pomiarami, których rezultatem jest "
+        Tr("UWAGA: powyższy parametr określa odstęp czasu pomiędzy pomiarami, których rezultatem jest "
                            "aktualizacja wyników pomiarów na wyświetlaczu rejestratora. Czas ten nie ma związku z "
                            "okresem rejestracji danych ustawionym w czasie trwania misji."));
     note->Wrap(380);

@@ -16,6 +16,7 @@
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ const MissionTimingIds k_ids = {.start_modes = {1492, 1493, 1504},
                                 .duration_text = k_string_mission_duration,
                                 .stop_labels = {57613, k_string_stop_after, k_string_at_set_time}};
 
-wxString u(const char *text) { return wxString::FromUTF8(text); }
+wxString u(const char *text) { return Tr(text); }
 
 }  // namespace
 
@@ -234,9 +235,9 @@ CDialogTQ217Settings::CDialogTQ217Settings(wxWindow *parent, Tq217MissionForm &f
     m_timing->OnModeClick([this] { ModeChanged(); });
     // The start key heads the start group.
     wxWindow *start = m_timing->Start()->GetStaticBox();
-    auto *without_key = new wxRadioButton(start, 1490, u("bez użycia przycisku"), wxDefaultPosition, wxDefaultSize,
+    auto *without_key = new wxRadioButton(start, 1490, Tr("bez użycia przycisku"), wxDefaultPosition, wxDefaultSize,
                                           wxRB_GROUP);
-    auto *by_key = new wxRadioButton(start, 1491, u("po wciśnięciu przycisku"));
+    auto *by_key = new wxRadioButton(start, 1491, Tr("po wciśnięciu przycisku"));
     for (wxRadioButton *r : {without_key, by_key})
         r->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { ModeChanged(); });
     m_timing->Start()->Insert(0, without_key, 0, wxALL, 2);
@@ -270,7 +271,7 @@ CDialogTQ217Settings::CDialogTQ217Settings(wxWindow *parent, Tq217MissionForm &f
     parameters->Add(new wxStaticText(box, wxID_ANY, LoadString(k_string_when_full)), 0, wxLEFT | wxTOP, 4);
     parameters->Add(pair(F::kRollover, 1496, 1497, LoadString(k_string_stop_when_full), LoadString(k_string_overwrite)),
                     0, wxLEFT, 10);
-    parameters->Add(new wxStaticText(box, kResolutionLabel, u("Rozdzielczość rejestracji temperatury:")), 0,
+    parameters->Add(new wxStaticText(box, kResolutionLabel, Tr("Rozdzielczość rejestracji temperatury:")), 0,
                     wxLEFT | wxTOP, 4);
     parameters->Add(pair(F::kHighResolution, 1505, 1512, u("0,1 °C"), u("0,01 °C")), 0, wxLEFT, 10);
     column->Add(parameters, 0, wxEXPAND | wxALL, 5);
@@ -290,7 +291,7 @@ CDialogTQ217Settings::CDialogTQ217Settings(wxWindow *parent, Tq217MissionForm &f
         grid->AddSpacer(0);
     };
     row(wxID_ANY, u("Temperatura:"), F::kTempLow, F::kTempHigh, wxID_ANY, u("°C"));
-    row(kHumidityLabel, u("Wilgotność:"), F::kHumLow, F::kHumHigh, kHumidityUnit, "%");
+    row(kHumidityLabel, Tr("Wilgotność:"), F::kHumLow, F::kHumHigh, kHumidityUnit, "%");
     alarms->Add(grid, 0, wxALL, 4);
     column->Add(alarms, 0, wxEXPAND | wxALL, 5);
 

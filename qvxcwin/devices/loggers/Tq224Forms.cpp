@@ -14,10 +14,11 @@
 #include "qvxcwin/devices/loggers/LoggerControls.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
-wxString u(const char *text) { return wxString::FromUTF8(text); }
+wxString u(const char *text) { return Tr(text); }
 
 // ---- Alarm thresholds: the record's fields, channel by channel ----
 using A = Tq224AlarmsForm;
@@ -159,7 +160,7 @@ CDialogTQ224Alarms::CDialogTQ224Alarms(wxWindow *parent, unsigned serial, Tq224A
     column->Add(grid, 0, wxALL, 10);
     auto *inputs = new wxBoxSizer(wxHORIZONTAL);
     for (int i = 0; i < 4; i++) {
-        auto *box = new wxCheckBox(this, A::k_input[i], wxString::FromUTF8("Wejście ") + wxString::Format("%d", i + 1));
+        auto *box = new wxCheckBox(this, A::k_input[i], Tr("Wejście ") + wxString::Format("%d", i + 1));
         inputs->Add(box, 0, wxRIGHT, 10);
         binder().BindCheck(A::k_input[i], box);
     }
@@ -198,7 +199,7 @@ CDialogTQ224Desc::CDialogTQ224Desc(wxWindow *parent, const wxString &device_name
     for (int i = 0; i < 4; i++) {
         grid->Add(new wxStaticText(this, wxID_ANY, wxString::Format("Temperatura %d", i + 1)), 0, wxALIGN_CENTER_VERTICAL);
         edit(F::Temperature(i), 8);
-        grid->Add(new wxStaticText(this, wxID_ANY, u("Wejście ") + wxString::Format("%d", i + 1)), 0,
+        grid->Add(new wxStaticText(this, wxID_ANY, Tr("Wejście ") + wxString::Format("%d", i + 1)), 0,
                   wxALIGN_CENTER_VERTICAL);
         edit(F::Input(i), 8);
         edit(F::Active(i), 4);
@@ -223,22 +224,22 @@ CDialogTQ224Settings::CDialogTQ224Settings(wxWindow *parent, const wxString &dev
     auto *sync = new wxCheckBox(this, F::kSync, u("Synchronizacja startu rejestracji"));
     column->Add(sync, 0, wxLEFT | wxRIGHT, 8);
     binder().BindCheck(F::kSync, sync);
-    binder().BindRadios(F::kOverwrite, LoggerRadioPair(this, column, 1991, "Rejestracja bez nadpisywania pamięci",
+    binder().BindRadios(F::kOverwrite, LoggerRadioPair(this, column, 1991, N_("Rejestracja bez nadpisywania pamięci"),
                                                   "Rejestracja z nadpisywaniem pamięci"));
-    binder().BindRadios(F::kBuzzer, LoggerRadioPair(this, column, 1995, "Dźwiękowa sygnalizacja alarmu włączona",
-                                               "Dźwiękowa sygnalizacja alarmu zablokowana"));
-    auto *keypad = LoggerBoldGroup(this, "Dostęp do menu nastawy z klawiatury");
-    binder().BindRadios(F::kKeypad, LoggerRadioPair(keypad->GetStaticBox(), keypad, 1997, "Dostęp odblokowany",
-                                               "Dostęp zablokowany", wxHORIZONTAL));
+    binder().BindRadios(F::kBuzzer, LoggerRadioPair(this, column, 1995, N_("Dźwiękowa sygnalizacja alarmu włączona"),
+                                               N_("Dźwiękowa sygnalizacja alarmu zablokowana")));
+    auto *keypad = LoggerBoldGroup(this, N_("Dostęp do menu nastawy z klawiatury"));
+    binder().BindRadios(F::kKeypad, LoggerRadioPair(keypad->GetStaticBox(), keypad, 1997, N_("Dostęp odblokowany"),
+                                               N_("Dostęp zablokowany"), wxHORIZONTAL));
     column->Add(keypad, 0, wxEXPAND | wxALL, 8);
     auto *printer = LoggerBoldGroup(this, "Drukarka");
-    const char *reports[] = {"Do raportu będzie dołączany opis misji",
-                             "W raporcie będzie zawarta informacja o czasach przebywania wejść cyfrowych w stanach "
-                             "aktywnych",
+    const char *reports[] = {N_("Do raportu będzie dołączany opis misji"),
+                             N_("W raporcie będzie zawarta informacja o czasach przebywania wejść cyfrowych w stanach "
+                                "aktywnych"),
                              "Drukowanie daty i czasu tylko przy zmianie godziny",
-                             "Drukowanie informacji o wejściach tylko, gdy występował stan aktywny",
-                             "Wejścia w stanie aktywnym drukuj pogrubioną czcionką",
-                             "Temperatury zgłaszające alarm drukuj pogrubioną czcionką"};
+                             N_("Drukowanie informacji o wejściach tylko, gdy występował stan aktywny"),
+                             N_("Wejścia w stanie aktywnym drukuj pogrubioną czcionką"),
+                             N_("Temperatury zgłaszające alarm drukuj pogrubioną czcionką")};
     for (int k = 0; k < 6; k++) {
         auto *box = new wxCheckBox(printer->GetStaticBox(), F::kReport1 + k, u(reports[k]));
         printer->Add(box, 0, wxALL, 2);
@@ -250,7 +251,7 @@ CDialogTQ224Settings::CDialogTQ224Settings(wxWindow *parent, const wxString &dev
     auto *grid = new wxFlexGridSizer(3, 4, 8);
     for (int i = 0; i < 4; i++) {
         auto *t = new wxCheckBox(box_parent, F::k_temperature[i], wxString::Format("Temperatura %d", i + 1));
-        auto *in = new wxCheckBox(box_parent, F::k_input[i], u("Wejście ") + wxString::Format("%d", i + 1));
+        auto *in = new wxCheckBox(box_parent, F::k_input[i], Tr("Wejście ") + wxString::Format("%d", i + 1));
         grid->Add(t, 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(in, 0, wxALIGN_CENTER_VERTICAL);
         binder().BindRadios(F::Polarity(i), LoggerRadioPair(box_parent, grid, F::Polarity(i), "Aktywne przy zwarciu",

@@ -10,12 +10,13 @@
 #include "qvxcwin/controls/CWndAttr.h"
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
 constexpr const char *k_section = "TQ-224";
 
-wxString u(const char *text) { return wxString::FromUTF8(text); }
+wxString u(const char *text) { return Tr(text); }
 
 }  // namespace
 
@@ -78,15 +79,15 @@ CDialogTQ224MissionStart::CDialogTQ224MissionStart(wxWindow *parent, const wxStr
         group->Add(b, 0, wxLEFT | wxRIGHT | wxBOTTOM, 3);
         return std::vector<wxRadioButton *>{a, b};
     };
-    binder().BindRadios(Tq224MissionForm::kOverwrite, pair(1991, "Rejestracja bez nadpisywania pamięci",
+    binder().BindRadios(Tq224MissionForm::kOverwrite, pair(1991, N_("Rejestracja bez nadpisywania pamięci"),
                                                            "Rejestracja z nadpisywaniem pamięci"));
-    binder().BindRadios(Tq224MissionForm::kBuzzer, pair(1995, "Dźwiękowa sygnalizacja alarmu włączona",
-                                                        "Dźwiękowa sygnalizacja alarmu zablokowana"));
+    binder().BindRadios(Tq224MissionForm::kBuzzer, pair(1995, N_("Dźwiękowa sygnalizacja alarmu włączona"),
+                                                        N_("Dźwiękowa sygnalizacja alarmu zablokowana")));
     binder().BindRadios(Tq224MissionForm::kSync,
                         pair(2196,
-                             "Synchronizacja włączona (ma sens dla okresu rejestracji, którego wielokrotnością jest 1 "
-                             "godzina)",
-                             "Synchronizacja wyłączona"));
+                             N_("Synchronizacja włączona (ma sens dla okresu rejestracji, którego wielokrotnością jest 1 "
+                                "godzina)"),
+                             N_("Synchronizacja wyłączona")));
     column->Add(group, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);

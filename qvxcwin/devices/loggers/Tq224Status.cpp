@@ -10,6 +10,7 @@
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -138,8 +139,8 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
                      .enabled = mission});
     const std::pair<int, const char *> statics[] = {
         {kTq224FillLabel, "Zapełnienie pamięci:"}, {kTq224FullLabel, "Po zapełnieniu pamięci:"},
-        {kTq224IntervalLabel, "Interwał rejestracji pomiarów:"}, {kTq224FillUnit, "%"}, {kTq224IntervalUnit, "min"}};
-    for (const auto &[id, text] : statics) cells.push_back({.id = id, .text = wxString::FromUTF8(text), .enabled = mission});
+        {kTq224IntervalLabel, N_("Interwał rejestracji pomiarów:")}, {kTq224FillUnit, "%"}, {kTq224IntervalUnit, "min"}};
+    for (const auto &[id, text] : statics) cells.push_back({.id = id, .text = Tr(text), .enabled = mission});
 
     for (int i = 0; i < 4; i++) {
         // The input of the channel.
@@ -200,58 +201,59 @@ namespace {
 // ---- The status window ----
 using I = FormItem;
 constexpr FormItem k_status_layout[] = {
-    {.kind = I::kGroup, .id = kTq224GroupDevice, .text = "Rejestrator TQ-224"},
-    {.kind = I::kLabel, .text = "Nr seryjny:"},
+    {.kind = I::kGroup, .id = kTq224GroupDevice, .text = N_("Rejestrator TQ-224")},
+    {.kind = I::kLabel, .text = N_("Nr seryjny:")},
     {.kind = I::kDisplay, .id = kTq224Serial, .width = k_tq224_name_line, .tooltip = 1607},
-    {.kind = I::kLabel, .text = "Wersja:"},
+    {.kind = I::kLabel, .text = N_("Wersja:")},
     {.kind = I::kDisplay, .id = kTq224Version, .width = k_tq224_name_line, .tooltip = 1608},
-    {.kind = I::kLabel, .text = "Nazwa:"},
+    {.kind = I::kLabel, .text = N_("Nazwa:")},
     {.kind = I::kDisplay, .id = kTq224Name, .width = k_tq224_name_line, .lines = 3, .tooltip = 1606},
-    {.kind = I::kGroup, .id = kTq224GroupStatus, .text = "Status"},
-    {.kind = I::kLabel, .text = "Akumulator:"},
+    {.kind = I::kGroup, .id = kTq224GroupStatus, .text = N_("Status")},
+    {.kind = I::kLabel, .text = N_("Akumulator:")},
     {.kind = I::kDisplay, .id = kTq224Battery, .width = k_tq224_name_line, .tooltip = 1609},
-    {.kind = I::kLabel, .text = "Aktualny stan:"},
+    {.kind = I::kLabel, .text = N_("Aktualny stan:")},
     {.kind = I::kDisplay, .id = kTq224State, .width = k_tq224_name_line, .tooltip = 1610},
-    {.kind = I::kLabel, .text = "Data i czas:"},
+    {.kind = I::kLabel, .text = N_("Data i czas:")},
     {.kind = I::kDisplay, .id = kTq224Clock, .width = k_tq224_name_line, .tooltip = 1611, .alarm_tooltip = 1612},
-    {.kind = I::kGroup, .id = kTq224GroupMission, .text = "Aktualna rejestracja", .columns = 3},
-    {.kind = I::kLabel, .id = kTq224FillLabel, .text = "Zapełnienie pamięci:"},
+    {.kind = I::kGroup, .id = kTq224GroupMission, .text = N_("Aktualna rejestracja"), .columns = 3},
+    {.kind = I::kLabel, .id = kTq224FillLabel, .text = N_("Zapełnienie pamięci:")},
     {.kind = I::kDisplay, .id = kTq224Fill, .align = 2, .tooltip = 1618},
     {.kind = I::kLabel, .id = kTq224FillUnit, .text = "%"},
-    {.kind = I::kLabel, .id = kTq224FullLabel, .text = "Po zapełnieniu pamięci:"},
+    {.kind = I::kLabel, .id = kTq224FullLabel, .text = N_("Po zapełnieniu pamięci:")},
     {.kind = I::kDisplay, .id = kTq224FullMode, .align = 2, .tooltip = 1616},
     {.kind = I::kSpace},
-    {.kind = I::kLabel, .id = kTq224IntervalLabel, .text = "Interwał rejestracji pomiarów:"},
+    {.kind = I::kLabel, .id = kTq224IntervalLabel, .text = N_("Interwał rejestracji pomiarów:")},
     {.kind = I::kDisplay, .id = kTq224Interval, .align = 2, .tooltip = 1617},
-    {.kind = I::kLabel, .id = kTq224IntervalUnit, .text = "min"},
-    {.kind = I::kGroup, .id = kTq224GroupChannels, .text = "Pomiary", .columns = 4},
+    {.kind = I::kLabel, .id = kTq224IntervalUnit, .text = N_("min")},
+    {.kind = I::kGroup, .id = kTq224GroupChannels, .text = N_("Pomiary"), .columns = 4},
     {.kind = I::kSpace},
-    {.kind = I::kLabel, .text = "wynik"},
-    {.kind = I::kLabel, .text = "alarm dolny"},
-    {.kind = I::kLabel, .text = "alarm górny"},
-#define TQ224_TEMPERATURE_ROW(i, n)                                                                                \
-    {.kind = I::kLabel, .id = kTq224T1Caption + (i), .text = "Temperatura " n},                                     \
+    {.kind = I::kLabel, .text = N_("wynik")},
+    {.kind = I::kLabel, .text = N_("alarm dolny")},
+    {.kind = I::kLabel, .text = N_("alarm górny")},
+#define TQ224_TEMPERATURE_ROW(i, caption)                                                                               \
+    {.kind = I::kLabel, .id = kTq224T1Caption + (i), .text = caption},                                              \
         {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i), .width = 10, .align = 2, .tooltip = 1504,              \
          .alarm_tooltip = 1505},                                                                                    \
         {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i) + 1, .width = 10, .align = 2, .tooltip = 1506,          \
          .alarm_tooltip = 1507},                                                                                    \
         {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i) + 2, .width = 10, .align = 2, .tooltip = 1613,          \
          .alarm_tooltip = 1614}
-    TQ224_TEMPERATURE_ROW(0, "1"), TQ224_TEMPERATURE_ROW(1, "2"), TQ224_TEMPERATURE_ROW(2, "3"),
-    TQ224_TEMPERATURE_ROW(3, "4"),
+    TQ224_TEMPERATURE_ROW(0, N_("Temperatura 1")), TQ224_TEMPERATURE_ROW(1, N_("Temperatura 2")),
+    TQ224_TEMPERATURE_ROW(2, N_("Temperatura 3")), TQ224_TEMPERATURE_ROW(3, N_("Temperatura 4")),
 #undef TQ224_TEMPERATURE_ROW
     {.kind = I::kSpace},
-    {.kind = I::kLabel, .text = "wynik"},
-    {.kind = I::kLabel, .text = "alarm"},
+    {.kind = I::kLabel, .text = N_("wynik")},
+    {.kind = I::kLabel, .text = N_("alarm")},
     {.kind = I::kSpace},
-#define TQ224_INPUT_ROW(i, n)                                                                                      \
-    {.kind = I::kLabel, .id = kTq224In1Caption + (i), .text = "Wejście " n},                                        \
+#define TQ224_INPUT_ROW(i, caption)                                                                                     \
+    {.kind = I::kLabel, .id = kTq224In1Caption + (i), .text = caption},                                             \
         {.kind = I::kDisplay, .id = kTq224In1State + (i), .width = 10, .align = 2, .tooltip = 1504,                \
          .alarm_tooltip = 1505},                                                                                    \
         {.kind = I::kDisplay, .id = kTq224In1Alarm + (i), .width = 10, .align = 2, .tooltip = 1666,                \
          .alarm_tooltip = 1667},                                                                                    \
         {.kind = I::kSpace}
-    TQ224_INPUT_ROW(0, "1"), TQ224_INPUT_ROW(1, "2"), TQ224_INPUT_ROW(2, "3"), TQ224_INPUT_ROW(3, "4"),
+    TQ224_INPUT_ROW(0, N_("Wejście 1")), TQ224_INPUT_ROW(1, N_("Wejście 2")), TQ224_INPUT_ROW(2, N_("Wejście 3")),
+    TQ224_INPUT_ROW(3, N_("Wejście 4")),
 #undef TQ224_INPUT_ROW
 };
 
@@ -271,15 +273,15 @@ std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
         {.kind = I::kLabel, .text = unit}
 constexpr FormItem k_info_layout[] = {
     {.kind = I::kGrid, .columns = 3},
-    TQ224_INFO_ROW(2095, "Wartość napięcia głównego", "V"),
-    TQ224_INFO_ROW(2096, "Wartość napięcia akumulatora", "V"),
-    TQ224_INFO_ROW(2097, "Wartość napięcia zasilającego procesor", "V"),
+    TQ224_INFO_ROW(2095, N_("Wartość napięcia głównego"), "V"),
+    TQ224_INFO_ROW(2096, N_("Wartość napięcia akumulatora"), "V"),
+    TQ224_INFO_ROW(2097, N_("Wartość napięcia zasilającego procesor"), "V"),
     TQ224_INFO_ROW(2098, "Temperatura akumulatora", "°C"),
-    TQ224_INFO_ROW(2099, "Temperatura wnętrza rejestratora", "°C"),
-    TQ224_INFO_ROW(2100, "Temperatura głowic drukarki (ostatni wydruk)", "°C"),
-    TQ224_INFO_ROW(2101, "Napięcie akumulatora (ostatni test)", "V"),
-    TQ224_INFO_ROW(2102, "Wilgotność wewnątrz przyrządu", "%"),
-    TQ224_INFO_ROW(2103, "Poziom sygnału radiowego", "dBm"),
+    TQ224_INFO_ROW(2099, N_("Temperatura wnętrza rejestratora"), "°C"),
+    TQ224_INFO_ROW(2100, N_("Temperatura głowic drukarki (ostatni wydruk)"), "°C"),
+    TQ224_INFO_ROW(2101, N_("Napięcie akumulatora (ostatni test)"), "V"),
+    TQ224_INFO_ROW(2102, N_("Wilgotność wewnątrz przyrządu"), "%"),
+    TQ224_INFO_ROW(2103, N_("Poziom sygnału radiowego"), "dBm"),
 };
 #undef TQ224_INFO_ROW
 

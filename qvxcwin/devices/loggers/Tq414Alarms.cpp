@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ constexpr RecordField k_fields[] = {
     tenths(A::kPurgeBlockLevel, 6, k_humidity_min, k_humidity_max),
 };
 
-wxString u(const char *text) { return wxString::FromUTF8(text); }
+wxString u(const char *text) { return Tr(text); }
 
 }  // namespace
 
@@ -68,15 +69,15 @@ CDialogTQ414Alarms::CDialogTQ414Alarms(wxWindow *parent, unsigned serial, Tq414A
     for (const auto &row : rows) {
         alarms->Add(new wxStaticText(this, wxID_ANY, u(row.caption)), 0, wxALIGN_CENTER_VERTICAL);
         alarms->Add(edit(row.low, u(row.caption) + " - alarm dolny"));
-        alarms->Add(edit(row.high, u(row.caption) + u(" - alarm górny")));
+        alarms->Add(edit(row.high, u(row.caption) + Tr(" - alarm górny")));
     }
     column->Add(alarms, 0, wxALL, 10);
     auto *levels = new wxFlexGridSizer(2, 4, 8);
     const struct {
         const char *caption;
         int id;
-    } level_rows[] = {{"Poziom RH wyłączania osuszacza", A::kDehumOffLevel},
-                      {"Poziom RH włączania osuszacza", A::kDehumOnLevel},
+    } level_rows[] = {{N_("Poziom RH wyłączania osuszacza"), A::kDehumOffLevel},
+                      {N_("Poziom RH włączania osuszacza"), A::kDehumOnLevel},
                       {"Poziom RH blokada przedmuchu", A::kPurgeBlockLevel}};
     for (const auto &row : level_rows) {
         levels->Add(new wxStaticText(this, wxID_ANY, u(row.caption)), 0, wxALIGN_CENTER_VERTICAL);

@@ -8,6 +8,7 @@
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ std::vector<FormCell> Tq414StatusCells(const Tq414Status &s, bool usable) {
     const bool fill = state != k_logger_empty;
     cells.push_back({.id = kTq414Fill, .text = fill ? wxString::Format("%.01f", c.memory_fill / 10.0) : wxString(),
                      .enabled = fill});
-    cells.push_back({.id = kTq414FillLabel, .text = wxString::FromUTF8("Zapełnienie pamięci:"), .enabled = fill});
+    cells.push_back({.id = kTq414FillLabel, .text = Tr("Zapełnienie pamięci:"), .enabled = fill});
     cells.push_back({.id = kTq414FillUnit, .text = "%", .enabled = fill});
 
     // A record or data fault marks both rows; a measuring fault only its own.
@@ -98,28 +99,28 @@ namespace {
 
 using I = FormItem;
 constexpr FormItem k_layout[] = {
-    {.kind = I::kGroup, .id = kTq414GroupDevice, .text = "Rejestrator TQ-414"},
-    {.kind = I::kLabel, .text = "Nazwa:"},
+    {.kind = I::kGroup, .id = kTq414GroupDevice, .text = N_("Rejestrator TQ-414")},
+    {.kind = I::kLabel, .text = N_("Nazwa:")},
     {.kind = I::kDisplay, .id = kTq414Name, .width = k_tq414_name_line, .lines = 3, .tooltip = 1670},
-    {.kind = I::kLabel, .text = "Wersja:"},
+    {.kind = I::kLabel, .text = N_("Wersja:")},
     {.kind = I::kDisplay, .id = kTq414Version, .width = k_tq414_name_line, .tooltip = 1672},
-    {.kind = I::kLabel, .text = "Nr seryjny:"},
+    {.kind = I::kLabel, .text = N_("Nr seryjny:")},
     {.kind = I::kDisplay, .id = kTq414Serial, .width = k_tq414_name_line, .tooltip = 1671},
-    {.kind = I::kGroup, .id = kTq414GroupStatus, .text = "Status", .columns = 3},
-    {.kind = I::kLabel, .text = "Aktualny stan:"},
+    {.kind = I::kGroup, .id = kTq414GroupStatus, .text = N_("Status"), .columns = 3},
+    {.kind = I::kLabel, .text = N_("Aktualny stan:")},
     {.kind = I::kDisplay, .id = kTq414State, .width = 24, .tooltip = 1674},
     {.kind = I::kSpace},
-    {.kind = I::kLabel, .text = "Data i czas:"},
+    {.kind = I::kLabel, .text = N_("Data i czas:")},
     {.kind = I::kDisplay, .id = kTq414Clock, .width = 24, .tooltip = 1675, .alarm_tooltip = 1676},
     {.kind = I::kSpace},
-    {.kind = I::kLabel, .id = kTq414FillLabel, .text = "Zapełnienie pamięci:"},
+    {.kind = I::kLabel, .id = kTq414FillLabel, .text = N_("Zapełnienie pamięci:")},
     {.kind = I::kDisplay, .id = kTq414Fill, .width = 8, .align = 2, .tooltip = 1682},
     {.kind = I::kLabel, .id = kTq414FillUnit, .text = "%"},
-    {.kind = I::kGroup, .id = kTq414GroupMeasures, .text = "Pomiary", .columns = 4},
+    {.kind = I::kGroup, .id = kTq414GroupMeasures, .text = N_("Pomiary"), .columns = 4},
     {.kind = I::kSpace},
-    {.kind = I::kLabel, .text = "wynik"},
-    {.kind = I::kLabel, .text = "alarm dolny"},
-    {.kind = I::kLabel, .text = "alarm górny"},
+    {.kind = I::kLabel, .text = N_("wynik")},
+    {.kind = I::kLabel, .text = N_("alarm dolny")},
+    {.kind = I::kLabel, .text = N_("alarm górny")},
 #define TQ414_ROW(first, caption_id, caption)                                                                      \
     {.kind = I::kLabel, .id = caption_id, .text = caption},                                                         \
         {.kind = I::kDisplay, .id = first, .width = 10, .align = 2, .tooltip = 1732, .alarm_tooltip = 1733},        \
@@ -128,7 +129,7 @@ constexpr FormItem k_layout[] = {
     TQ414_ROW(kTq414Temperature, kTq414TemperatureCaption, "Temperatura"),
     TQ414_ROW(kTq414Humidity, kTq414HumidityCaption, "Wilgotność"),
 #undef TQ414_ROW
-    {.kind = I::kLabel, .id = kTq414DehumidifierCaption, .text = "Osuszacz"},
+    {.kind = I::kLabel, .id = kTq414DehumidifierCaption, .text = N_("Osuszacz")},
     {.kind = I::kDisplay, .id = kTq414Dehumidifier, .width = 10, .align = 2, .tooltip = 1737},
     {.kind = I::kSpace},
     {.kind = I::kSpace},

@@ -15,6 +15,7 @@
 #include "qvxcwin/devices/loggers/Tq421aStatus.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -22,26 +23,26 @@ struct PanelRadio {
     int first;
     const char *group, *a, *b;
 };
-constexpr PanelRadio k_memory{kTq421aRadioMemory, "Pamięć", "Rejestracja bez nadpisywania pamięci",
+constexpr PanelRadio k_memory{kTq421aRadioMemory, N_("Pamięć"), N_("Rejestracja bez nadpisywania pamięci"),
                               "Rejestracja z nadpisywaniem pamięci"};
-constexpr PanelRadio k_print{kTq421aRadioPrint, "Drukowanie", "Dołącz nazwę rejestratora i misji",
-                             "Nie dołączaj nazwy rejestratora i misji"};
-constexpr PanelRadio k_buzzer{kTq421aRadioBuzzer, "Buzer", "Dźwiękowa sygnalizacja alarmu włączona",
-                              "Dźwiękowa sygnalizacja alarmu zablokowana"};
-constexpr PanelRadio k_keypad_off{kTq421aRadioKeypadOff, "Wyłączanie panelu z klawiatury",
-                                  "Można wyłączyć panel z klawiatury", "Nie można wyłączyć panelu z klawiatury"};
-constexpr PanelRadio k_battery{kTq421aRadioBattery, "Oszczędzanie baterii", "Blokada wyłączania podczas pracy z baterii",
-                               "Podczas pracy z baterii następuje samoczynne wyłączanie zasilania panelu\n(także "
-                               "podczas trwania misji - panel budzi się tylko na czas pomiaru i sam zasypia)"};
-constexpr PanelRadio k_start{kTq421aRadioStart, "Start misji", "Można włączyć misję z klawiatury",
-                             "Nie można włączyć misji z klawiatury"};
-constexpr PanelRadio k_stop{kTq421aRadioStop, "Stop misji", "Można wyłączyć misję z klawiatury",
-                            "Nie można wyłączyć misji z klawiatury"};
+constexpr PanelRadio k_print{kTq421aRadioPrint, "Drukowanie", N_("Dołącz nazwę rejestratora i misji"),
+                             N_("Nie dołączaj nazwy rejestratora i misji")};
+constexpr PanelRadio k_buzzer{kTq421aRadioBuzzer, "Buzer", N_("Dźwiękowa sygnalizacja alarmu włączona"),
+                              N_("Dźwiękowa sygnalizacja alarmu zablokowana")};
+constexpr PanelRadio k_keypad_off{kTq421aRadioKeypadOff, N_("Wyłączanie panelu z klawiatury"),
+                                  N_("Można wyłączyć panel z klawiatury"), N_("Nie można wyłączyć panelu z klawiatury")};
+constexpr PanelRadio k_battery{kTq421aRadioBattery, N_("Oszczędzanie baterii"), N_("Blokada wyłączania podczas pracy z baterii"),
+                               N_("Podczas pracy z baterii następuje samoczynne wyłączanie zasilania panelu\n(także "
+                                  "podczas trwania misji - panel budzi się tylko na czas pomiaru i sam zasypia)")};
+constexpr PanelRadio k_start{kTq421aRadioStart, "Start misji", N_("Można włączyć misję z klawiatury"),
+                             N_("Nie można włączyć misji z klawiatury")};
+constexpr PanelRadio k_stop{kTq421aRadioStop, "Stop misji", N_("Można wyłączyć misję z klawiatury"),
+                            N_("Nie można wyłączyć misji z klawiatury")};
 
 // Each option as its group with its two radios, bound to the option's field.
 void add_panel_radios(CFormDialog &dialog, wxSizer *into, std::initializer_list<PanelRadio> radios) {
     for (const PanelRadio &r : radios) {
-        auto *group = new wxStaticBoxSizer(wxVERTICAL, &dialog, wxString::FromUTF8(r.group));
+        auto *group = new wxStaticBoxSizer(wxVERTICAL, &dialog, Tr(r.group));
         dialog.binder().BindRadios(r.first, LoggerRadioPair(group->GetStaticBox(), group, r.first, r.a, r.b));
         into->Add(group, 0, wxEXPAND | wxALL, 4);
     }
@@ -194,9 +195,9 @@ CDialogTQ421ASettings::CDialogTQ421ASettings(wxWindow *parent, const wxString &d
     auto *types = new wxFlexGridSizer(2, 4, 8);
     wxArrayString texts;
     for (const Tq421aDeviceType &t : Tq421aDeviceTypes()) texts.Add(LoadString(t.text));
-    for (const auto &[id, caption] : {std::pair{F::kTypeA, "Typ urządzenia dołączonego do kanału A:"},
-                                      std::pair{F::kTypeB, "Typ urządzenia dołączonego do kanału B:"}}) {
-        types->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(caption)), 0, wxALIGN_CENTER_VERTICAL);
+    for (const auto &[id, caption] : {std::pair{F::kTypeA, N_("Typ urządzenia dołączonego do kanału A:")},
+                                      std::pair{F::kTypeB, N_("Typ urządzenia dołączonego do kanału B:")}}) {
+        types->Add(new wxStaticText(this, wxID_ANY, Tr(caption)), 0, wxALIGN_CENTER_VERTICAL);
         auto *list = new wxChoice(this, id, wxDefaultPosition, wxDefaultSize, texts);
         types->Add(list);
         binder().BindChoice(id, list);

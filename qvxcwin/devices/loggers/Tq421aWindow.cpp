@@ -11,6 +11,7 @@
 #include "qvxcwin/devices/loggers/Tq421aKinds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ Rows rows_of(int type) {
 }
 
 wxString format_value(int32_t value, const char *unit, Form form) {
-    const wxString u = wxString::FromUTF8(unit);
+    const wxString u = Tr(unit);
     switch (form) {
     case kInteger:
         return wxString::Format("%d %s", value, u);
@@ -281,46 +282,46 @@ using I = FormItem;
     {.kind = I::kDisplay, .id = b_upper, .align = 2, .tooltip = 1502, .alarm_tooltip = 1503}
 
 constexpr FormItem k_layout[] = {
-    {.kind = I::kGroup, .id = kTq421aGroupLogger, .text = "Rejestrator ZO-421V"},
-    {.kind = I::kLabel, .text = "Nazwa:"},
+    {.kind = I::kGroup, .id = kTq421aGroupLogger, .text = N_("Rejestrator ZO-421V")},
+    {.kind = I::kLabel, .text = N_("Nazwa:")},
     {.kind = I::kDisplay, .id = kTq421aName, .width = k_tq421a_text_line, .lines = 2, .tooltip = 1487},
-    {.kind = I::kLabel, .text = "Wersja:"},
+    {.kind = I::kLabel, .text = N_("Wersja:")},
     {.kind = I::kDisplay, .id = kTq421aVersion, .width = k_tq421a_text_line, .tooltip = 1489},
-    {.kind = I::kLabel, .text = "Nr seryjny:"},
+    {.kind = I::kLabel, .text = N_("Nr seryjny:")},
     {.kind = I::kDisplay, .id = kTq421aSerial, .width = k_tq421a_text_line, .tooltip = 1488},
-    {.kind = I::kGroup, .id = kTq421aGroupStatus, .text = "Status"},
-    {.kind = I::kLabel, .text = "Bateria:"},
+    {.kind = I::kGroup, .id = kTq421aGroupStatus, .text = N_("Status")},
+    {.kind = I::kLabel, .text = N_("Bateria:")},
     {.kind = I::kDisplay, .id = kTq421aBattery, .width = k_tq421a_text_line, .tooltip = 1490},
-    {.kind = I::kLabel, .text = "Aktualny stan:"},
+    {.kind = I::kLabel, .text = N_("Aktualny stan:")},
     {.kind = I::kDisplay, .id = kTq421aState, .width = k_tq421a_text_line, .tooltip = 1491},
-    {.kind = I::kLabel, .text = "Data i czas:"},
+    {.kind = I::kLabel, .text = N_("Data i czas:")},
     {.kind = I::kDisplay, .id = kTq421aClock, .width = k_tq421a_text_line, .tooltip = 1492, .alarm_tooltip = 1493},
-    {.kind = I::kLabel, .text = "Kanał A:"},
+    {.kind = I::kLabel, .text = N_("Kanał A:")},
     {.kind = I::kDisplay, .id = kTq421aDeviceA, .width = k_tq421a_text_line},
-    {.kind = I::kLabel, .text = "Kanał B:"},
+    {.kind = I::kLabel, .text = N_("Kanał B:")},
     {.kind = I::kDisplay, .id = kTq421aDeviceB, .width = k_tq421a_text_line},
-    {.kind = I::kGroup, .id = kTq421aMissionGroup, .text = "Aktualna rejestracja", .columns = 3, .beside = true},
-    {.kind = I::kLabel, .id = kTq421aDescriptionLabel, .text = "Opis:"},
+    {.kind = I::kGroup, .id = kTq421aMissionGroup, .text = N_("Aktualna rejestracja"), .columns = 3, .beside = true},
+    {.kind = I::kLabel, .id = kTq421aDescriptionLabel, .text = N_("Opis:")},
     {.kind = I::kDisplay, .id = kTq421aDescription, .width = k_tq421a_text_line, .lines = 2, .tooltip = 1508},
     {.kind = I::kSpace},
-    {.kind = I::kLabel, .id = kTq421aFullLabel, .text = "Po zapełnieniu pamięci:"},
+    {.kind = I::kLabel, .id = kTq421aFullLabel, .text = N_("Po zapełnieniu pamięci:")},
     {.kind = I::kDisplay, .id = kTq421aFullMode, .width = k_tq421a_text_line, .tooltip = 1514},
     {.kind = I::kSpace},
-    {.kind = I::kLabel, .id = kTq421aIntervalLabel, .text = "Interwał rejestracji pomiarów:"},
+    {.kind = I::kLabel, .id = kTq421aIntervalLabel, .text = N_("Interwał rejestracji pomiarów:")},
     {.kind = I::kDisplay, .id = kTq421aInterval, .width = k_tq421a_text_line, .align = 2, .tooltip = 1545},
-    {.kind = I::kLabel, .id = kTq421aIntervalUnit, .text = "min"},
-    {.kind = I::kLabel, .id = kTq421aFillLabel, .text = "Zapełnienie pamięci:"},
+    {.kind = I::kLabel, .id = kTq421aIntervalUnit, .text = N_("min")},
+    {.kind = I::kLabel, .id = kTq421aFillLabel, .text = N_("Zapełnienie pamięci:")},
     {.kind = I::kDisplay, .id = kTq421aFill, .width = k_tq421a_text_line, .align = 2, .tooltip = 1595},
     {.kind = I::kLabel, .id = kTq421aFillUnit, .text = "%"},
-    {.kind = I::kGroup, .id = kTq421aGroupMeasures, .text = "Pomiary", .columns = 8},
-    {.kind = I::kLabel, .text = "Kanał A:"},
-    {.kind = I::kLabel, .text = "wynik"},
-    {.kind = I::kLabel, .text = "alarm dolny"},
-    {.kind = I::kLabel, .text = "alarm górny"},
-    {.kind = I::kLabel, .text = "Kanał B:"},
-    {.kind = I::kLabel, .text = "wynik"},
-    {.kind = I::kLabel, .text = "alarm dolny"},
-    {.kind = I::kLabel, .text = "alarm górny"},
+    {.kind = I::kGroup, .id = kTq421aGroupMeasures, .text = N_("Pomiary"), .columns = 8},
+    {.kind = I::kLabel, .text = N_("Kanał A:")},
+    {.kind = I::kLabel, .text = N_("wynik")},
+    {.kind = I::kLabel, .text = N_("alarm dolny")},
+    {.kind = I::kLabel, .text = N_("alarm górny")},
+    {.kind = I::kLabel, .text = N_("Kanał B:")},
+    {.kind = I::kLabel, .text = N_("wynik")},
+    {.kind = I::kLabel, .text = N_("alarm dolny")},
+    {.kind = I::kLabel, .text = N_("alarm górny")},
     TQ421A_ROW(2040, 1966, 1967, 1968, 2049, 1987, 1988, 1989),
     TQ421A_ROW(2041, 1901, 1902, 1903, 2050, 1904, 1905, 1906),
     TQ421A_ROW(2042, 1948, 1949, 1950, 2051, 1969, 1970, 1971),

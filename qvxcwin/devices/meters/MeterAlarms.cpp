@@ -14,6 +14,7 @@
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr MeterAlarmRow k_tq231_rows[] = {
                           offsetof(tq231_alarms_t, t1_lower), offsetof(tq231_alarms_t, t1_upper)),
     fixed(1, "Temperatura 2", 2164, 2167, RecordWidth::kS32, 2, Shown, -20000, 55000,
                           offsetof(tq231_alarms_t, t2_lower), offsetof(tq231_alarms_t, t2_upper)),
-    fixed(2, "Różnica temperatur", 2165, 2168, RecordWidth::kS32, 2, Shown, -75000, 75000,
+    fixed(2, N_("Różnica temperatur"), 2165, 2168, RecordWidth::kS32, 2, Shown, -75000, 75000,
                           offsetof(tq231_alarms_t, t1_t2_lower), offsetof(tq231_alarms_t, t1_t2_upper)),
     fixed(3, "RH", 2271, 2272, RecordWidth::kU16, 1, 1, 0, 1000, offsetof(tq231_alarms_t, rh_lower),
                           offsetof(tq231_alarms_t, rh_upper)),
@@ -41,11 +42,11 @@ constexpr MeterAlarmRow k_tq241_rows[] = {
                           offsetof(tq241_alarms_t, t1_lower), offsetof(tq241_alarms_t, t1_upper)),
     fixed(1, "Temperatura 2", 2164, 2167, RecordWidth::kS16, 2, 2, -5000, 12000,
                           offsetof(tq241_alarms_t, t2_lower), offsetof(tq241_alarms_t, t2_upper)),
-    fixed(2, "Różnica temperatur", 2165, 2168, RecordWidth::kS16, 2, 2, -13500, 16000,
+    fixed(2, N_("Różnica temperatur"), 2165, 2168, RecordWidth::kS16, 2, 2, -13500, 16000,
                           offsetof(tq241_alarms_t, t1_t2_lower), offsetof(tq241_alarms_t, t1_t2_upper)),
     fixed(3, "RH", 2271, 2272, RecordWidth::kS16, 1, 1, 0, 1000, offsetof(tq241_alarms_t, rh_lower),
                           offsetof(tq241_alarms_t, rh_upper)),
-    fixed(4, "Różnica T2 - Tpr", 2273, 2274, RecordWidth::kS16, 2, 2, -13500, 16000,
+    fixed(4, N_("Różnica T2 - Tpr"), 2273, 2274, RecordWidth::kS16, 2, 2, -13500, 16000,
                           offsetof(tq241_alarms_t, t2_dew_point_lower), offsetof(tq241_alarms_t, t2_dew_point_upper)),
 };
 
@@ -58,10 +59,10 @@ constexpr MeterAlarmRow t251(int channel, const char *caption, int lower, int up
 constexpr MeterAlarmRow k_tq251_rows[] = {
     t251(0, "Wilgotność", 2537, 2271, 1, 1, 1000),
     t251(1, "Temperatura", 2536, 2270, 1, -2000, 5500),
-    t251(2, "Temp. wewnętrzna", 2541, 2275, 1, -400, 850),
+    t251(2, N_("Temp. wewnętrzna"), 2541, 2275, 1, -400, 850),
     t251(3, "T. punktu rosy", 2538, 2272, 1, -400, 850),
     t251(4, "Ciśnienie", 2542, 2276, 1, 5000, 11000),
-    t251(5, "Przepływ", 2540, 2274, 2, -3000, 3000),
+    t251(5, N_("Przepływ"), 2540, 2274, 2, -3000, 3000),
     t251(6, "Termometr mokry", 2539, 2273, 1, -400, 850),
 };
 
@@ -94,13 +95,13 @@ constexpr MeterAlarmRow k_tq251v2_rows[] = {
     {0, "Ciśnienie", 2633, 2634, 1, 1, 5000, 11000, 1},
     {1, "Temperatura", 2536, 2270, 1, 1, -2000, 5500, 1},
     {2, "Prędkość", 2758, 2759, 2, 2, 0, 5000, 2},
-    {3, "Przepływ", 2540, 2274, 2, 2, 0, 65000, 2},
+    {3, N_("Przepływ"), 2540, 2274, 2, 2, 0, 65000, 2},
     {4, "Wilgotność", 2537, 2272, 1, 1, 0, 1000, 1},
     {5, "T punktu rosy", 2637, 2642, 2, 1, -4000, 8500, 2},
     {6, "T term. mokrego", 2638, 2646, 2, 1, -4000, 8500, 2},
-    {7, "Gęstość powietrza", 2760, 2761, 1, 1, -3000, 16000, 1},
-    {8, "Wilgotność bezwzględna", 2762, 2763, 2, 2, 0, 65000, 2},
-    {9, "Wysokość", 2764, 2765, 0, 0, -6000, 6000, 0, ExtraDecimals::kTruncate},
+    {7, N_("Gęstość powietrza"), 2760, 2761, 1, 1, -3000, 16000, 1},
+    {8, N_("Wilgotność bezwzględna"), 2762, 2763, 2, 2, 0, 65000, 2},
+    {9, N_("Wysokość"), 2764, 2765, 0, 0, -6000, 6000, 0, ExtraDecimals::kTruncate},
     {10, "Temperatura odczuwalna", 2766, 2767, 2, 2, -4000, 8500, 2},
 };
 
@@ -273,12 +274,12 @@ CDialogMeterAlarms::CDialogMeterAlarms(wxWindow *parent, const wxString &title, 
     grid->Add(new wxStaticText(this, wxID_ANY, "alarm dolny"));
     grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8("alarm górny")));
     for (const MeterAlarmRow &r : form.Table().rows) {
-        const wxString caption = wxString::FromUTF8(r.caption);
+        const wxString caption = Tr(r.caption);
         grid->Add(new wxStaticText(this, wxID_ANY, caption), 0, wxALIGN_CENTER_VERTICAL);
         for (const auto &[id, column_name] : {std::pair{r.lower, "alarm dolny"}, std::pair{r.upper, "alarm górny"}}) {
             auto *edit = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(80, -1));
             // The edit's name for a screen reader: its row and column.
-            edit->SetName(caption + " - " + wxString::FromUTF8(column_name));
+            edit->SetName(caption + " - " + Tr(column_name));
             grid->Add(edit);
             binder().BindText(id, edit);
         }

@@ -17,6 +17,7 @@
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/Translation.h"
 
 static_assert(sizeof(tq246_bluetooth_t) == 28 && sizeof(tq251v2_bluetooth_t) == 24);
 static_assert(offsetof(tq246_bluetooth_t, address) == MeterBluetoothForm::k_address_at &&
@@ -46,7 +47,7 @@ constexpr RecordField k_bluetooth_fields[] = {
      .enabled = editable<Form::k_printer_pin>},
 };
 
-FormError refusal(const char *text, int field) { return MakeFormError(wxString::FromUTF8(text), field, wxICON_EXCLAMATION); }
+FormError refusal(const char *text, int field) { return MakeFormError(Tr(text), field, wxICON_EXCLAMATION); }
 
 // A PIN is read strictly: a text that is no whole number is refused like
 // one out of range.
@@ -75,10 +76,10 @@ const MeterBluetoothTable k_tq251v2_bluetooth_table{.record_size = sizeof(tq251v
 MeterBluetoothForm::MeterBluetoothForm(const MeterBluetoothTable &table, std::vector<uint8_t> record, bool usb)
     : RecordForm(std::move(record), k_bluetooth_fields), m_table(table), m_usb(usb) {
     Record().resize(table.record_size);
-    AddStep(-1, pin_check(k_pin, 1, 9999, "Należy podać PIN z zadkresu <0001; 9999>"));
-    AddStep(-1, pin_check(k_printer_pin, 0, 9999, "Należy podać PIN drukarki z zadkresu <0000; 9999>"));
-    AddStep(-1, choice_check(k_module_on, "Należy wybrać stan włączenia modułu Bluetooth"));
-    AddStep(-1, choice_check(k_active, "Należy wybrać stan aktywności Bluetooth po wyłączeniu zasilania"));
+    AddStep(-1, pin_check(k_pin, 1, 9999, N_("Należy podać PIN z zadkresu <0001; 9999>")));
+    AddStep(-1, pin_check(k_printer_pin, 0, 9999, N_("Należy podać PIN drukarki z zadkresu <0000; 9999>")));
+    AddStep(-1, choice_check(k_module_on, N_("Należy wybrać stan włączenia modułu Bluetooth")));
+    AddStep(-1, choice_check(k_active, N_("Należy wybrać stan aktywności Bluetooth po wyłączeniu zasilania")));
     Show();
 }
 
@@ -106,7 +107,7 @@ void MeterBluetoothForm::Show() {
 }
 
 wxString MeterBluetoothUsbNotice() {
-    return wxString::FromUTF8("Niektóre ustawienia są dostępne tylko przy komunikacji USB");
+    return Tr("Niektóre ustawienia są dostępne tylko przy komunikacji USB");
 }
 
 namespace {
@@ -120,7 +121,7 @@ void digits_only(wxTextCtrl *edit) {
 }
 
 wxTextCtrl *labelled_edit(wxWindow *parent, wxSizer *group, int id, const char *label, long style = 0) {
-    const wxString text = wxString::FromUTF8(label);
+    const wxString text = Tr(label);
     auto *row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(parent, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     auto *edit = new wxTextCtrl(parent, id, wxString(), wxDefaultPosition, wxSize(120, -1), style);
@@ -134,10 +135,10 @@ wxTextCtrl *labelled_edit(wxWindow *parent, wxSizer *group, int id, const char *
 // field; a hidden third is selected when the field holds neither.
 void radio_pair(FormBinder &binder, wxWindow *parent, wxSizer *column, const char *group, int on_id, const char *on,
                 int off_id, const char *off) {
-    auto *box = new wxStaticBoxSizer(wxHORIZONTAL, parent, wxString::FromUTF8(group));
-    auto *first = new wxRadioButton(box->GetStaticBox(), on_id, wxString::FromUTF8(on), wxDefaultPosition,
+    auto *box = new wxStaticBoxSizer(wxHORIZONTAL, parent, Tr(group));
+    auto *first = new wxRadioButton(box->GetStaticBox(), on_id, Tr(on), wxDefaultPosition,
                                     wxDefaultSize, wxRB_GROUP);
-    auto *second = new wxRadioButton(box->GetStaticBox(), off_id, wxString::FromUTF8(off));
+    auto *second = new wxRadioButton(box->GetStaticBox(), off_id, Tr(off));
     auto *none = new wxRadioButton(box->GetStaticBox(), wxID_ANY, wxString());
     none->Hide();
     box->Add(first, 0, wxALL, 4);
@@ -151,9 +152,9 @@ void radio_pair(FormBinder &binder, wxWindow *parent, wxSizer *column, const cha
 CDialogMeterBluetooth::CDialogMeterBluetooth(wxWindow *parent, const wxString &device_name, MeterBluetoothForm &form)
     : CFormDialog(parent, DeviceCaption(device_name, "Bluetooth"), form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
-    radio_pair(binder(), this, column, "Stan włączenia modułu", Form::k_module_on, "właczony", Form::k_module_off,
+    radio_pair(binder(), this, column, N_("Stan włączenia modułu"), Form::k_module_on, N_("właczony"), Form::k_module_off,
                "wyłączony");
-    radio_pair(binder(), this, column, "Stan aktywności Bluetooth po wyłączeniu zasilania", Form::k_active, "aktywny",
+    radio_pair(binder(), this, column, N_("Stan aktywności Bluetooth po wyłączeniu zasilania"), Form::k_active, "aktywny",
                Form::k_inactive, "nieaktywny");
     const struct {
         const char *group, *label;
@@ -162,7 +163,7 @@ CDialogMeterBluetooth::CDialogMeterBluetooth(wxWindow *parent, const wxString &d
                  {"PIN drukarki", "PIN drukarki (4 cyfry):", Form::k_printer_pin},
                  {"Adres", "Adres (do odczytu):", Form::k_address}};
     for (const auto &e : edits) {
-        auto *box = new wxStaticBoxSizer(wxVERTICAL, this, wxString::FromUTF8(e.group));
+        auto *box = new wxStaticBoxSizer(wxVERTICAL, this, Tr(e.group));
         const bool address = e.id == Form::k_address;
         wxTextCtrl *edit = labelled_edit(box->GetStaticBox(), box, e.id, e.label, address ? wxTE_READONLY : 0);
         if (!address) digits_only(edit);
@@ -189,9 +190,9 @@ constexpr const char *k_tq246_codes[] = {
     "Parametr WBGT",  "Parametr WBGTs",  "T2 - T1",         "T2 - Tpr",      "T2 - T3",
 };
 constexpr const char *k_tq251v2_codes[] = {
-    "Brak",       "Ciśnienie",       "Temperatura",    "Prędkość",          "Przepływ",
-    "Wilgotność", "Temperatura Tpr", "Temperatura Tm", "Gęstość powietrza", "Wilgotność bezwzględna",
-    "Wysokość",   "Temperatura odczuwalna",
+    "Brak",       "Ciśnienie",       "Temperatura",    "Prędkość",          N_("Przepływ"),
+    "Wilgotność", "Temperatura Tpr", "Temperatura Tm", N_("Gęstość powietrza"), N_("Wilgotność bezwzględna"),
+    N_("Wysokość"),   "Temperatura odczuwalna",
 };
 
 std::span<const RecordField> display_fields(const MeterDisplayTable &t) {
@@ -232,7 +233,7 @@ MeterDisplayForm::MeterDisplayForm(const MeterDisplayTable &table, std::vector<u
         for (int s = 0; s < k_screens; ++s)
             for (int m = 0; m < k_places; ++m)
                 if (form.Value(ControlOf(s, m)) < 0)
-                    return MakeFormError(wxString::FromUTF8("Należy wybrać pomiar z listy: ") + screen_name(s) + ", " +
+                    return MakeFormError(Tr("Należy wybrać pomiar z listy: ") + screen_name(s) + ", " +
                                              place_name(m),
                                          ControlOf(s, m), wxICON_EXCLAMATION);
         return std::nullopt;
@@ -249,7 +250,7 @@ void MeterDisplayForm::Show() {
 CDialogMeterDisplay::CDialogMeterDisplay(wxWindow *parent, const wxString &device_name, MeterDisplayForm &form)
     : CFormDialog(parent, DeviceCaption(device_name, wxString::FromUTF8("Ustawienia wyświetlacza")), form) {
     wxArrayString items;
-    for (const char *code : form.Table().codes) items.Add(wxString::FromUTF8(code));
+    for (const char *code : form.Table().codes) items.Add(Tr(code));
     auto *grid = new wxFlexGridSizer(MeterDisplayForm::k_places + 1, 4, 8);
     grid->AddSpacer(1);
     for (int m = 0; m < MeterDisplayForm::k_places; ++m) grid->Add(new wxStaticText(this, wxID_ANY, place_name(m)));

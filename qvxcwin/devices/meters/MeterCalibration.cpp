@@ -17,12 +17,13 @@
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
-wxString U(const char *text) { return wxString::FromUTF8(text); }
+wxString U(const char *text) { return Tr(text); }
 
-const char *const k_write_refused = "Błąd sumy kontrolnej - dane nie zostały zapisane do urządzenia";
+const char *const k_write_refused = N_("Błąd sumy kontrolnej - dane nie zostały zapisane do urządzenia");
 
 // The folder of the last file, for every file dialog of the program.
 wxString last_folder() {
@@ -63,10 +64,10 @@ void MeterCalibrationForm::Show(bool from_file) {
     m_fromFile = from_file;
     const CalibrationBlock block{m_block, m_revision};
     for (const CalibrationField &f : m_table.fields) SetText(f.field, CalibrationText(m_table, f, block));
-    SetText(k_checksum, Valid() ? U("Suma kontrolna jest prawidłowa") : U("Błąd sumy kontrolnej"));
+    SetText(k_checksum, Valid() ? Tr("Suma kontrolna jest prawidłowa") : Tr("Błąd sumy kontrolnej"));
     const char *device_origin =
-        m_table.panel ? "Dane pochodzą z pamięci kalibracji panelu" : "Dane pochodzą z pamięci kalibracji sondy";
-    SetText(k_origin, from_file ? U("Dane pochodzą z pliku") : U(device_origin));
+        m_table.panel ? N_("Dane pochodzą z pamięci kalibracji panelu") : N_("Dane pochodzą z pamięci kalibracji sondy");
+    SetText(k_origin, from_file ? Tr("Dane pochodzą z pliku") : U(device_origin));
 }
 
 bool MeterCalibrationForm::TakeFromDevice(CalibrationLink &link) {
@@ -111,13 +112,13 @@ bool MeterCalibrationForm::LoadFromFile(wxWindow *parent) {
     case TqcResult::Ok: break;
     case TqcResult::CannotOpen:
     case TqcResult::CannotCreate:
-        MessageBox(U("Wystąpił błąd przy próbie dostępu do pliku"), wxOK, parent);
+        MessageBox(Tr("Wystąpił błąd przy próbie dostępu do pliku"), wxOK, parent);
         return false;
     case TqcResult::WrongSize:
-        MessageBox(U("Wystąpił błąd przy odczycie pliku - nieprawidłowa wielkość pliku"), wxOK, parent);
+        MessageBox(Tr("Wystąpił błąd przy odczycie pliku - nieprawidłowa wielkość pliku"), wxOK, parent);
         return false;
     case TqcResult::WrongData:
-        MessageBox(U("Nieprawidłowy plik - błędne dane"), wxOK, parent);
+        MessageBox(Tr("Nieprawidłowy plik - błędne dane"), wxOK, parent);
         return false;
     }
     m_block = std::move(data);
@@ -134,7 +135,7 @@ void MeterCalibrationForm::SaveToFile(wxWindow *parent) {
     if (!GetPrompt().SaveFile(request, parent, chosen)) return;
     const std::string path = TqcPathWithExtension(std::string(chosen.mb_str(wxConvFile)));
     if (TqcSave(m_table.kind, path, m_block) != TqcResult::Ok) {
-        MessageBox(U("Wystąpił błąd przy próbie zapisu danych do pliku"), wxOK, parent);
+        MessageBox(Tr("Wystąpił błąd przy próbie zapisu danych do pliku"), wxOK, parent);
         return;
     }
     remember_folder(path);
@@ -168,11 +169,11 @@ CDialogMeterCalibration::CDialogMeterCalibration(wxWindow *parent, const wxStrin
     button(MeterCalibrationForm::k_load, "Odczyt z pliku");
     column->Add(buttons, 0, wxALL, 10);
     column->Add(new wxStaticText(this, MeterCalibrationForm::k_origin,
-                                 U(table.panel ? "Dane pochodzą z panelu" : "Dane pochodzą z sondy")),
+                                 U(table.panel ? N_("Dane pochodzą z panelu") : "Dane pochodzą z sondy")),
                 0, wxLEFT | wxRIGHT, 10);
     auto *bottom = new wxBoxSizer(wxHORIZONTAL);
     bottom->Add(new wxButton(this, MeterCalibrationForm::k_write,
-                             U(table.panel ? "Zapis danych do urządzenia" : "Zapis danych do sondy")));
+                             U(table.panel ? N_("Zapis danych do urządzenia") : "Zapis danych do sondy")));
     bottom->AddStretchSpacer();
     bottom->Add(new wxButton(this, wxID_CANCEL, "Zamknij"));
     column->Add(bottom, 0, wxEXPAND | wxALL, 10);

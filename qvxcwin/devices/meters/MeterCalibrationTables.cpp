@@ -7,6 +7,7 @@
 #include "common/records/tq251v2_records.h"
 #include "qvxcwin/app/CDeviceModel.h"
 #include "qvxcwin/devices/meters/MeterCalibration.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -41,13 +42,13 @@ constexpr F hex16(size_t at, int id, const char *caption, bool (*shown)(const Ca
 
 constexpr F k_serial = u16(2, 2303, "Numer seryjny:");
 constexpr F k_year = year(4, 2422, "Rok kalibracji:");
-constexpr F k_month = u8(5, 2423, "Miesiąc kalibracji:");
+constexpr F k_month = u8(5, 2423, N_("Miesiąc kalibracji:"));
 constexpr F k_flags = hex16(6, 2316, "Flagi:");
 constexpr F k_delta_time{58, T::kS16, 2308, "DeltaTime:"};
 constexpr F k_vbat_ratio = u16(60, 2307, "VbatRatio:");
 constexpr F k_panel_letter{62, T::kChar, 2306, "Wersja:"};
-constexpr F panel_header{63, T::kHeader, 2425, "Nagłówek:"};
-constexpr F probe_header(size_t at) { return {at, T::kHeaderPlain, 2425, "Nagłówek:"}; }
+constexpr F panel_header{63, T::kHeader, 2425, N_("Nagłówek:")};
+constexpr F probe_header(size_t at) { return {at, T::kHeaderPlain, 2425, N_("Nagłówek:")}; }
 
 constexpr F k_tq231_panel[] = {
     k_serial, k_year, k_month, k_flags,
@@ -59,10 +60,10 @@ constexpr F k_tq231_panel[] = {
 
 constexpr const char *k_tq23x_names[] = {"TQ-232", "TQ-233", "TQ-234", "TQ-235"};
 constexpr F k_tq231_probe[] = {
-    u16(20, 2437, "Stała psychrometryczna:"), hex16(22, 2316, "Flagi:"), u16(24, 2436, "SN TQ-231"),
+    u16(20, 2437, N_("Stała psychrometryczna:")), hex16(22, 2316, "Flagi:"), u16(24, 2436, "SN TQ-231"),
     fl(26, 2435, "OPT2:", version_is<2, 3>), fl(30, 2434, "KPT2:", version_is<2, 3>),
     fl(34, 2433, "OPT1:"), fl(38, 2432, "KPT1:"),
-    year(42, 2422, "Rok kalibracji:"), u8(43, 2423, "Miesiąc kalibracji:"), u16(44, 2303, "Numer seryjny sondy:"),
+    year(42, 2422, "Rok kalibracji:"), u8(43, 2423, N_("Miesiąc kalibracji:")), u16(44, 2303, "Numer seryjny sondy:"),
     {46, T::kModel, 2306, "Wersja:", 0, "", nullptr, false, -1, k_tq23x_names, 4},
     probe_header(47),
 };
@@ -94,8 +95,8 @@ constexpr F k_tq246_panel[] = {
     layout(30, T::kOhm, 2322, "RmMid3:", 2893, resistances), layout(32, T::kOhm, 2321, "RmLow3:", 2892, resistances),
     layout(34, T::kOhm, 2671, "Rb_NTC2:", 2899, resistances), layout(36, T::kOhm, 2670, "RmHigh2:", 2898, resistances),
     layout(38, T::kOhm, 2324, "RmMid2:", 2897, resistances), layout(40, T::kOhm, 2323, "RmLow2:", 2896, resistances),
-    year(42, 2424, "Rok kalibracji T:"), u8(43, 2431, "Miesiąc kalibracji T:"),
-    year(44, 2432, "Rok kalibracji P:"), u8(45, 2433, "Miesiąc kalibracji P:"),
+    year(42, 2424, "Rok kalibracji T:"), u8(43, 2431, N_("Miesiąc kalibracji T:")),
+    year(44, 2432, "Rok kalibracji P:"), u8(45, 2433, N_("Miesiąc kalibracji P:")),
     {46, T::kFixed, 2541, "b_Press:", 1}, {48, T::kFixed, 2540, "a_Press:", 4},
     fl(50, 2665, "OPT:"), fl(54, 2664, "KPT:"),
     k_delta_time, k_vbat_ratio, {62, T::kOptions246, 2306, "Wersja:"}, panel_header,
@@ -104,7 +105,7 @@ constexpr F k_tq246_panel[] = {
 constexpr F k_tq246_probe[] = {
     u8(3, 2544, "CHYKA NTC:"), hex16(30, 2316, "Flagi:"), u16(32, 2670, "SN_METER_CAL:"),
     fl(34, 2669, "b_NTC:"), fl(38, 2668, "a_NTC:"),
-    year(42, 2422, "Rok kalibracji:"), u8(43, 2423, "Miesiąc kalibracji:"), u16(44, 2303, "Numer seryjny sondy:"),
+    year(42, 2422, "Rok kalibracji:"), u8(43, 2423, N_("Miesiąc kalibracji:")), u16(44, 2303, "Numer seryjny sondy:"),
     u8(46, 2306, "Wersja:"), probe_header(47),
 };
 
@@ -112,8 +113,8 @@ constexpr F k_tq251_panel[] = {
     k_serial, k_year, k_month, k_flags,
     u8(8, 2305, "CONTRAST_LCD:"), {24, T::kFixed, 2304, "a_V_PT100:", 4},
     fl(26, 2315, "b_R2:"), fl(30, 2314, "a_R2:"), fl(34, 2312, "b_R1:"), fl(38, 2311, "a_R1:"),
-    year(46, 2545, "Rok kal. ciśnienia:"), u8(47, 2544, "Miesiąc kal. ciśn.:"),
-    year(48, 2543, "Rok kal. T wew:"), u8(49, 2542, "Miesiąc kal. T wew:"),
+    year(46, 2545, N_("Rok kal. ciśnienia:")), u8(47, 2544, N_("Miesiąc kal. ciśn.:")),
+    year(48, 2543, "Rok kal. T wew:"), u8(49, 2542, N_("Miesiąc kal. T wew:")),
     {50, T::kSignedSep, 2541, "b_Press:", 1, " hPa"}, {52, T::kFixed, 2540, "a_Press:", 4},
     {54, T::kSignedSep, 2539, "b_Twe:", 1, " C"}, {56, T::kFixed, 2538, "a_Twe:", 4},
     k_delta_time, k_vbat_ratio, k_panel_letter, panel_header,
@@ -132,9 +133,9 @@ constexpr F k_tq251_probe[] = {
     fl(30, 2321, "n_Flow:"), fl(34, 2320, "b_Flow:"), fl(38, 2319, "a_Flow:"),
     hex16(42, 2318, "TCA:"), hex16(44, 2317, "F76:"), hex16(46, 2313, "A76:"),
     fl(48, 2433, "OPT1:"), fl(52, 2432, "KPT1:"),
-    year(56, 2542, "Rok kalibracji temperatury:"), u8(57, 2543, "Miesiąc kalibracji temperatury:"),
-    year(58, 2541, "Rok kalibracji przepływu:", k_flow_probe),
-    u8(59, 2540, "Miesiąc kalibracji przepływu:", k_flow_probe),
+    year(56, 2542, "Rok kalibracji temperatury:"), u8(57, 2543, N_("Miesiąc kalibracji temperatury:")),
+    year(58, 2541, N_("Rok kalibracji przepływu:"), k_flow_probe),
+    u8(59, 2540, N_("Miesiąc kalibracji przepływu:"), k_flow_probe),
     u16(60, 2303, "Numer seryjny sondy:"),
     {62, T::kModel, 2306, "Wersja:", 0, "", nullptr, false, -1, k_tq25x_names, 4},
     probe_header(63),
@@ -145,8 +146,8 @@ constexpr F k_tq251v2_panel[] = {
     {19, T::kHex8, 2320, "Kontrast LCD:"}, {20, T::kFixed, 2304, "a_V_PT100:", 4},
     fl(22, 2785, "RmHotHigh:"), fl(26, 2784, "RmHotMid:"), fl(30, 2783, "RmHotLow:"),
     fl(34, 2782, "RmColdHigh:"), fl(38, 2781, "RmColdMid:"), fl(42, 2780, "RmColdLow:"),
-    year(46, 2778, "Rok kalibracji Twe:"), u8(47, 2779, "Miesiąc kal. Twe:"),
-    year(48, 2432, "Rok kalibracji P:"), u8(49, 2433, "Miesiąc kalibracji P:"),
+    year(46, 2778, "Rok kalibracji Twe:"), u8(47, 2779, N_("Miesiąc kal. Twe:")),
+    year(48, 2432, "Rok kalibracji P:"), u8(49, 2433, N_("Miesiąc kalibracji P:")),
     {50, T::kFixed, 2541, "b_Press:", 1}, {52, T::kFixed, 2540, "a_Press:", 4},
     {54, T::kFixed, 2539, "b_Twe:", 1}, {56, T::kFixed, 2538, "a_Twe:", 4},
     k_delta_time, k_vbat_ratio, {62, T::kOptionsB, 2306, "Wersja:"}, panel_header,
@@ -161,8 +162,8 @@ constexpr F k_tq251v2_probe[] = {
     fl(94, 2321, "n_Flow:"), fl(98, 2320, "b_Flow:"), fl(102, 2319, "a_Flow:"),
     u16(106, 2318, "TCA:"), u16(108, 2317, "F76:"), u16(110, 2313, "A76:"),
     fl(112, 2433, "OPT1:"), fl(116, 2432, "KPT1:"),
-    year(120, 2424, "Rok kalibracji temperatury:"), u8(121, 2431, "Miesiąc kalibracji temperatury:"),
-    year(122, 2788, "Rok kalibracji prędkości:"), u8(123, 2787, "Miesiąc kalibracji prędkości:"),
+    year(120, 2424, "Rok kalibracji temperatury:"), u8(121, 2431, N_("Miesiąc kalibracji temperatury:")),
+    year(122, 2788, N_("Rok kalibracji prędkości:")), u8(123, 2787, N_("Miesiąc kalibracji prędkości:")),
     u16(124, 2303, "Numer seryjny sondy:"), u8(126, 2306, "Wersja:"), probe_header(127),
     point(80, 2546, "Vm1:"), point(78, 2547, "Vw1:"),
     point(76, 2548, "Vm2:"), point(74, 2549, "Vw2:"),

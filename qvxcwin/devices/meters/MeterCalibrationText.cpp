@@ -8,10 +8,11 @@
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/devices/meters/MeterCalibration.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
-wxString U(const char *text) { return wxString::FromUTF8(text); }
+wxString U(const char *text) { return Tr(text); }
 
 uint16_t u16_at(std::span<const uint8_t> b, size_t at) { return at + 1 < b.size() ? conv_get_u16_be(&b[at]) : 0; }
 
@@ -30,8 +31,8 @@ wxString fixed_text(uint32_t value, int decimals, char separator) {
 
 wxString header_text(const CalibrationTable &table, uint8_t byte) {
     const bool cleared = byte == table.cleared[0] || byte == table.cleared[1];
-    return wxString::Format(cleared ? U("0x%02X - dane kalibracyjne są wyzerowane")
-                                    : U("0x%02X - dane kalibracyjne nie są wyzerowane"),
+    return wxString::Format(cleared ? Tr("0x%02X - dane kalibracyjne są wyzerowane")
+                                    : Tr("0x%02X - dane kalibracyjne nie są wyzerowane"),
                             byte);
 }
 

@@ -21,10 +21,10 @@ namespace {
 
 constexpr MeterLogQuantity k_tq251_quantities[] = {
     {0, 2334, "Rejestracja temperatury", offsetof(tq251_log_settings_t, log_temperature)},
-    {1, 2335, "Rejestracja wilgotności", offsetof(tq251_log_settings_t, log_humidity)},
-    {2, 2336, "Rejestracja przepływu", offsetof(tq251_log_settings_t, log_flow)},
-    {3, 2337, "Rejestracja ciśnienia", offsetof(tq251_log_settings_t, log_pressure)},
-    {4, 2338, "Rejestracja temperatury wewnętrznej", offsetof(tq251_log_settings_t, log_internal)},
+    {1, 2335, N_("Rejestracja wilgotności"), offsetof(tq251_log_settings_t, log_humidity)},
+    {2, 2336, N_("Rejestracja przepływu"), offsetof(tq251_log_settings_t, log_flow)},
+    {3, 2337, N_("Rejestracja ciśnienia"), offsetof(tq251_log_settings_t, log_pressure)},
+    {4, 2338, N_("Rejestracja temperatury wewnętrznej"), offsetof(tq251_log_settings_t, log_internal)},
 };
 
 // The TQ-246 and TQ-251v2 log a flag per channel of their channel tables.
@@ -39,7 +39,7 @@ constexpr MeterLogQuantity k_tq246_quantities[] = {
     t246(8, 2348, "T czarnej kuli"),        t246(9, 2352, "WBGT"),
     t246(10, 2353, "WBGTs"),                t246(11, 2349, "T2 - T1"),
     t246(12, 2351, "T2 - Tpr"),             t246(13, 2350, "T2 - T3"),
-    t246(14, 2354, "Przepływ"),
+    t246(14, 2354, N_("Przepływ")),
 };
 
 constexpr MeterLogQuantity t251v2(int channel, int id, const char *caption) {
@@ -47,10 +47,10 @@ constexpr MeterLogQuantity t251v2(int channel, int id, const char *caption) {
 }
 constexpr MeterLogQuantity k_tq251v2_quantities[] = {
     t251v2(0, 2344, "Ciśnienie"),          t251v2(1, 2747, "Temperatura"),
-    t251v2(2, 2748, "Prędkość"),           t251v2(3, 2354, "Przepływ"),
+    t251v2(2, 2748, "Prędkość"),           t251v2(3, 2354, N_("Przepływ")),
     t251v2(4, 2318, "Wilgotność"),         t251v2(5, 2345, "T punktu rosy"),
-    t251v2(6, 2346, "T termometru mokrego"), t251v2(7, 2749, "Gęstość powietrza"),
-    t251v2(8, 2750, "Wilgotność bezwzględna"), t251v2(9, 2751, "Wysokość"),
+    t251v2(6, 2346, "T termometru mokrego"), t251v2(7, 2749, N_("Gęstość powietrza")),
+    t251v2(8, 2750, N_("Wilgotność bezwzględna")), t251v2(9, 2751, N_("Wysokość")),
     t251v2(10, 2752, "Temperatura odczuwalna"),
 };
 
@@ -224,7 +224,7 @@ CDialogMeterLogSettings::CDialogMeterLogSettings(wxWindow *parent, const wxStrin
     grid->Add(group);
     column->Add(grid, row_flags());
 
-    for (const auto &[id, caption] : {std::pair{F::k_overwrite, "Nadpisywanie po zapełnieniu pamięci"},
+    for (const auto &[id, caption] : {std::pair{F::k_overwrite, N_("Nadpisywanie po zapełnieniu pamięci")},
                                       std::pair{F::k_sound, "Sygnalizacja dźwiękowa rejestracji"}}) {
         auto *box = new wxCheckBox(this, id, Tr(caption));
         binder().BindCheck(id, box);

@@ -17,27 +17,28 @@
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
 // The panel's numbers, the same in every model but for their places.
 constexpr MeterServiceNumber panel_serial(size_t at) {
     return {2303, "Numer seryjny panelu:", at, RecordWidth::kU16, 0, 9999,
-            "Należy podać właściwy numer seryjny panelu"};
+            N_("Należy podać właściwy numer seryjny panelu")};
 }
 constexpr MeterServiceDate panel_date(size_t year, size_t month) {
     return {"Data kalibracji panelu",
-            {2422, "Rok:", year, RecordWidth::kU16, 2000, 2064, "Należy podać właściwy rok dla panelu"},
-            {2423, "Miesiąc:", month, RecordWidth::kU8, 1, 12, "Należy podać właściwy miesiąc dla panelu"}};
+            {2422, "Rok:", year, RecordWidth::kU16, 2000, 2064, N_("Należy podać właściwy rok dla panelu")},
+            {2423, N_("Miesiąc:"), month, RecordWidth::kU8, 1, 12, N_("Należy podać właściwy miesiąc dla panelu")}};
 }
 constexpr MeterServiceNumber clock_shift(size_t at) {
-    return {2304, "Przesunięcie zegara DeltaTime <-256; 255>:", at, RecordWidth::kS16, -256, 255,
-            "Należy podać przesunięcie zegara z zakresu <-256; 255>"};
+    return {2304, N_("Przesunięcie zegara DeltaTime <-256; 255>:"), at, RecordWidth::kS16, -256, 255,
+            N_("Należy podać przesunięcie zegara z zakresu <-256; 255>")};
 }
-constexpr const char *k_curve_message = "Należy podać charakterystykę z zakresu <0; 255>";
+constexpr const char *k_curve_message = N_("Należy podać charakterystykę z zakresu <0; 255>");
 
 constexpr int k_version_ids[] = {2419, 2420, 2421};
-constexpr const char *k_panel_type = "Należy wybrać typ panelu";
+constexpr const char *k_panel_type = N_("Należy wybrać typ panelu");
 
 // TQ-231, TQ-241, TQ-251: the firmware bytes, version letter and mark,
 // calibration date, serial number and shift.
@@ -76,7 +77,7 @@ constexpr MeterServiceDate k_tq246_date[] = {
                offsetof(tq246_service_settings_t, version.panel_calibration.month))};
 constexpr MeterServiceNumber k_tq246_numbers[] = {
     clock_shift(offsetof(tq246_service_settings_t, clock_correction)),
-    {2663, "Numer charakterystyki czujnika wilgotności",
+    {2663, N_("Numer charakterystyki czujnika wilgotności"),
      offsetof(tq246_service_settings_t, version.humidity_characteristic), RecordWidth::kU8, 0, 255, k_curve_message},
 };
 
@@ -89,12 +90,12 @@ constexpr MeterServiceNumber k_tq251v2_shift[] = {
 
 // The probes.
 constexpr MeterServiceNumber probe_serial(size_t at) {
-    return {2303, "Numer seryjny sondy:", at, RecordWidth::kU16, 0, 9999, "Należy podać właściwy numer seryjny sondy"};
+    return {2303, "Numer seryjny sondy:", at, RecordWidth::kU16, 0, 9999, N_("Należy podać właściwy numer seryjny sondy")};
 }
 // Calibration dates are shown, never edited.
 constexpr MeterServiceDate probe_date(const char *caption, int year_id, size_t year, int month_id, size_t month) {
     return {caption, {year_id, "Rok:", year, RecordWidth::kU16, 0, 0xFFFF, "", false},
-            {month_id, "Miesiąc:", month, RecordWidth::kU8, 0, 0xFF, "", false}};
+            {month_id, N_("Miesiąc:"), month, RecordWidth::kU8, 0, 0xFF, "", false}};
 }
 constexpr const char *k_probe_version = "Wersja sondy";
 constexpr std::string_view k_types = "\x01\x02\x03\x04";
@@ -103,7 +104,7 @@ constexpr int k_probe_ids[] = {2419, 2420, 2421, 2424};
 constexpr const char *k_tq231_probe_labels[] = {"TQ-232", "TQ-233", "TQ-234", "TQ-235"};
 constexpr MeterServiceChoice k_tq231_probe_choice[] = {{2418, k_probe_version, k_probe_ids, k_tq231_probe_labels,
                                                         offsetof(tq231_probe_settings_t, version), k_types,
-                                                        "Należy wybrać typ sondy"}};
+                                                        N_("Należy wybrać typ sondy")}};
 constexpr MeterServiceDate k_tq231_probe_date[] = {probe_date("Data kalibracji sondy", 2422,
                                                               offsetof(tq231_probe_settings_t, year), 2423,
                                                               offsetof(tq231_probe_settings_t, month))};
@@ -111,18 +112,18 @@ constexpr MeterServiceDate k_tq231_probe_date[] = {probe_date("Data kalibracji s
 constexpr const char *k_tq25x_labels[] = {"TQ-252", "TQ-253", "TQ-254", "TQ-255"};
 constexpr MeterServiceChoice k_tq251_probe_choice[] = {{2418, k_probe_version, k_probe_ids, k_tq25x_labels,
                                                         offsetof(tq251_probe_t, type), k_types,
-                                                        "Należy wybrać typ sondy"}};
+                                                        N_("Należy wybrać typ sondy")}};
 constexpr MeterServiceDate k_tq251_probe_dates[] = {
     probe_date("Data kalibracji temperatury", 2545, offsetof(tq251_probe_t, temperature_calibration.year), 2546,
                offsetof(tq251_probe_t, temperature_calibration.month)),
-    probe_date("Data kalibracji przepływu", 2425, offsetof(tq251_probe_t, flow_calibration.year), 2426,
+    probe_date(N_("Data kalibracji przepływu"), 2425, offsetof(tq251_probe_t, flow_calibration.year), 2426,
                offsetof(tq251_probe_t, flow_calibration.month)),
 };
 
 constexpr const char *k_tq246_probe_labels[] = {"Termometr", "Czarna kula", "Mokry"};
 constexpr MeterServiceChoice k_tq246_probe_choice[] = {{2418, k_probe_version, std::span(k_probe_ids, 3),
                                                         k_tq246_probe_labels, offsetof(tq246_probe_settings_t, kind),
-                                                        k_types.substr(0, 3), "Należy wybrać wersję sondy"}};
+                                                        k_types.substr(0, 3), N_("Należy wybrać wersję sondy")}};
 constexpr MeterServiceDate k_tq246_probe_date[] = {probe_date("Data kalibracji sondy", 2422,
                                                               offsetof(tq246_probe_settings_t, year), 2423,
                                                               offsetof(tq246_probe_settings_t, month))};
@@ -136,14 +137,14 @@ constexpr int k_tq251v2_variant_ids[] = {2757, 2758, 2759};
 constexpr const char *k_tq251v2_variants[] = {"Brak", "K", "W"};
 constexpr MeterServiceChoice k_tq251v2_probe_choices[] = {
     {2418, k_probe_version, k_tq251v2_type_ids, k_tq25x_labels, offsetof(tq251v2_probe_t, type), k_types,
-     "Należy wybrać wersję sondy"},
+     N_("Należy wybrać wersję sondy")},
     {2419, "Podwersja sondy", k_tq251v2_variant_ids, k_tq251v2_variants, offsetof(tq251v2_probe_t, subversion), " KW",
-     "Należy wybrać podwersję sondy"},
+     N_("Należy wybrać podwersję sondy")},
 };
 constexpr MeterServiceDate k_tq251v2_probe_dates[] = {
     probe_date("Data kalibracji temperatury", 2542, offsetof(tq251v2_probe_t, temperature_year), 2543,
                offsetof(tq251v2_probe_t, temperature_month)),
-    probe_date("Data kalibracji prędkości", 2424, offsetof(tq251v2_probe_t, speed_year), 2425,
+    probe_date(N_("Data kalibracji prędkości"), 2424, offsetof(tq251v2_probe_t, speed_year), 2425,
                offsetof(tq251v2_probe_t, speed_month)),
 };
 
@@ -235,7 +236,7 @@ std::optional<FormError> Tq246OptionRule(const FormModel &form) {
     const bool thermometer = form.Value(2319) != 0, hygrometer = form.Value(2318) != 0;
     const bool barometer = form.Value(2662) != 0, bluetooth = form.Value(2320) != 0;
     if (bluetooth && !thermometer && !hygrometer && !barometer)
-        return MakeFormError(wxString::FromUTF8("Opcja Bluetooth nie może wystąpić samodzielnie"), 2320);
+        return MakeFormError(Tr("Opcja Bluetooth nie może wystąpić samodzielnie"), 2320);
     if (hygrometer && !thermometer)
         return MakeFormError(wxString::FromUTF8("Zaznaczenie higrometru implikuje zaznaczenie termometru"), 2318);
     return std::nullopt;
@@ -253,14 +254,14 @@ MeterServiceForm::MeterServiceForm(const MeterServiceTable &table, std::vector<u
     // The checks in the order the meter's own program makes them.
     AddStep(-1, [&table](const FormModel &form) -> std::optional<FormError> {
         for (const MeterServiceChoice &c : table.choices)
-            if (form.Value(c.group) < 0) return MakeFormError(wxString::FromUTF8(c.message), c.group);
+            if (form.Value(c.group) < 0) return MakeFormError(Tr(c.message), c.group);
         if (table.rule != nullptr)
             if (std::optional<FormError> error = table.rule(form)) return error;
         for (const MeterServiceNumber *n : checked_numbers(table)) {
             wxString text = form.Text(n->id);
             text.Trim(true).Trim(false);
             const std::optional<int64_t> read = ParseScaled(text, {.decimals = 0, .plus = true});
-            if (!read || *read < n->min || *read > n->max) return MakeFormError(wxString::FromUTF8(n->message), n->id);
+            if (!read || *read < n->min || *read > n->max) return MakeFormError(Tr(n->message), n->id);
         }
         return std::nullopt;
     });
@@ -292,7 +293,7 @@ std::pair<int, int> MeterServiceToday() {
 }
 
 wxString MeterServiceTitle(const MeterServiceTable &table, const wxString &device_name, const char *suffix) {
-    return CFormDialog::DeviceCaption(device_name, wxString::FromUTF8(table.caption) + suffix);
+    return CFormDialog::DeviceCaption(device_name, Tr(table.caption) + suffix);
 }
 
 CDialogMeterService::CDialogMeterService(wxWindow *parent, const wxString &title, MeterServiceForm &form,
@@ -303,7 +304,7 @@ CDialogMeterService::CDialogMeterService(wxWindow *parent, const wxString &title
     // A label and its edit; the edit's name is what a screen reader says.
     auto edit_row = [this](wxWindow *parent, wxSizer *sizer, const MeterServiceNumber &n, const wxString &name) {
         auto *row = new wxBoxSizer(wxHORIZONTAL);
-        row->Add(new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(n.label)), 0,
+        row->Add(new wxStaticText(parent, wxID_ANY, Tr(n.label)), 0,
                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
         auto *edit = new wxTextCtrl(parent, n.id, wxString(), wxDefaultPosition, wxSize(80, -1));
         edit->SetName(name);
@@ -313,14 +314,14 @@ CDialogMeterService::CDialogMeterService(wxWindow *parent, const wxString &title
         sizer->Add(row, 0, wxALL, 4);
     };
     auto label_of = [](const MeterServiceNumber &n) {
-        wxString label = wxString::FromUTF8(n.label);
+        wxString label = Tr(n.label);
         return label.EndsWith(":") ? label.RemoveLast() : label;
     };
     edit_row(this, column, t.serial, label_of(t.serial));
 
     auto add_checks = [this, &t](wxStaticBoxSizer *box) {
         for (const MeterServiceCheck &c : t.checks) {
-            auto *check = new wxCheckBox(box->GetStaticBox(), c.id, wxString::FromUTF8(c.label));
+            auto *check = new wxCheckBox(box->GetStaticBox(), c.id, Tr(c.label));
             check->Enable(c.active);
             if (c.active) binder().BindCheck(c.id, check);
             box->Add(check, 0, wxALL, 2);
@@ -328,11 +329,11 @@ CDialogMeterService::CDialogMeterService(wxWindow *parent, const wxString &title
     };
     for (size_t g = 0; g < t.choices.size(); ++g) {
         const MeterServiceChoice &c = t.choices[g];
-        auto *box = new wxStaticBoxSizer(wxVERTICAL, this, wxString::FromUTF8(c.caption));
+        auto *box = new wxStaticBoxSizer(wxVERTICAL, this, Tr(c.caption));
         box->GetStaticBox()->SetId(c.group);
         std::vector<wxRadioButton *> radios;
         for (size_t i = 0; i < c.ids.size(); ++i) {
-            auto *radio = new wxRadioButton(box->GetStaticBox(), c.ids[i], wxString::FromUTF8(c.labels[i]),
+            auto *radio = new wxRadioButton(box->GetStaticBox(), c.ids[i], Tr(c.labels[i]),
                                             wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
             if (c.ids[i] == t.limited_radio && fw_revision < t.limited_below) radio->Disable();
             box->Add(radio, 0, wxALL, 2);
@@ -346,21 +347,21 @@ CDialogMeterService::CDialogMeterService(wxWindow *parent, const wxString &title
         column->Add(box, 0, wxEXPAND | wxALL, 4);
     }
     if (t.choices.empty() && !t.checks.empty()) {
-        auto *box = new wxStaticBoxSizer(wxVERTICAL, this, wxString::FromUTF8(t.checks_caption));
+        auto *box = new wxStaticBoxSizer(wxVERTICAL, this, Tr(t.checks_caption));
         box->GetStaticBox()->SetId(2418);
         add_checks(box);
         column->Add(box, 0, wxEXPAND | wxALL, 4);
     }
     for (size_t d = 0; d < t.dates.size(); ++d) {
         const MeterServiceDate &date = t.dates[d];
-        const wxString caption = wxString::FromUTF8(date.caption);
+        const wxString caption = Tr(date.caption);
         auto *box = new wxStaticBoxSizer(wxVERTICAL, this, caption);
         auto *row = new wxBoxSizer(wxHORIZONTAL);
         for (const MeterServiceNumber *n : {&date.year, &date.month})
             edit_row(box->GetStaticBox(), row, *n, caption + " - " + label_of(*n));
         box->Add(row);
         if (d == 0 && t.date_button) {
-            auto *button = new wxButton(box->GetStaticBox(), 2417, wxString::FromUTF8("Ustaw bieżącą datę"));
+            auto *button = new wxButton(box->GetStaticBox(), 2417, Tr("Ustaw bieżącą datę"));
             button->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { OnSetDate(); });
             box->Add(button, 0, wxALL, 4);
         }

@@ -17,6 +17,7 @@
 #include "qvxcwin/controls/RecordForm.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 static_assert(sizeof(tq246_service_bluetooth_t) == MeterServiceBluetooth::k_block_size &&
               offsetof(tq246_service_bluetooth_t, serial) == MeterServiceBluetooth::k_serial_at);
@@ -55,7 +56,7 @@ CDialogMeterServiceBluetooth::CDialogMeterServiceBluetooth(wxWindow *parent, con
     auto *grid = new wxFlexGridSizer(2, 4, 8);
     grid->AddGrowableCol(1);
     const auto add_row = [this, grid](const char *label, int id, int width) {
-        const wxString text = wxString::FromUTF8(label);
+        const wxString text = Tr(label);
         grid->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
         auto *edit = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(width, -1), wxTE_READONLY);
         edit->SetName(text);
@@ -65,7 +66,7 @@ CDialogMeterServiceBluetooth::CDialogMeterServiceBluetooth(wxWindow *parent, con
     m_serial = add_row("Numer seryjny:", k_serial, 80);
     m_data = add_row("Dane:", k_data, 600);
     column->Add(grid, 0, wxEXPAND | wxALL, 10);
-    m_source = new wxStaticText(this, k_source, wxString::FromUTF8("Dane pochodzą z sondy"));
+    m_source = new wxStaticText(this, k_source, Tr("Dane pochodzą z sondy"));
     column->Add(m_source, 0, wxLEFT | wxRIGHT, 10);
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
     auto *load = new wxButton(this, k_load, "Odczyt z pliku");

@@ -5,15 +5,16 @@
 
 #include "qvxcwin/devices/meters/MeterServiceBluetooth.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/Translation.h"
 
 wxString TqcResultMessage(TqcResult result) {
     switch (result) {
     case TqcResult::Ok: break;
-    case TqcResult::CannotCreate: return wxString::FromUTF8("Wystąpił błąd przy próbie zapisu danych do pliku");
-    case TqcResult::CannotOpen: return wxString::FromUTF8("Wystąpił błąd przy próbie dostępu do pliku");
+    case TqcResult::CannotCreate: return Tr("Wystąpił błąd przy próbie zapisu danych do pliku");
+    case TqcResult::CannotOpen: return Tr("Wystąpił błąd przy próbie dostępu do pliku");
     case TqcResult::WrongSize:
-        return wxString::FromUTF8("Wystąpił błąd przy odczycie pliku - nieprawidłowa wielkość pliku");
-    case TqcResult::WrongData: return wxString::FromUTF8("Nieprawidłowy plik - błędne dane");
+        return Tr("Wystąpił błąd przy odczycie pliku - nieprawidłowa wielkość pliku");
+    case TqcResult::WrongData: return Tr("Nieprawidłowy plik - błędne dane");
     }
     return wxString();
 }
@@ -33,7 +34,7 @@ wxString MeterServiceBluetooth::SerialText() const {
 }
 
 wxString MeterServiceBluetooth::SourceText() const {
-    return wxString::FromUTF8(m_fromFile ? "Dane pochodzą z pliku" : "Dane pochodzą z panelu");
+    return Tr(m_fromFile ? "Dane pochodzą z pliku" : N_("Dane pochodzą z panelu"));
 }
 
 wxString MeterServiceBluetooth::Load(const std::string &path) {

@@ -16,6 +16,7 @@
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -29,15 +30,15 @@ constexpr G k_tq246_groups[] = {G::kPowerOff, G::kBacklight, G::kResolution};
 constexpr G k_tq251_groups[] = {G::kPowerOff, G::kAutoStop, G::kResolution};
 constexpr G k_tq251v2_groups[] = {G::kPowerOff, G::kBacklight, G::kResolution, G::kPressure, G::kDuct};
 
-constexpr char k_power_off_text[] = "Okres wyłączania powinien zawierać się w przedziale <1; 30> minut";
+constexpr char k_power_off_text[] = N_("Okres wyłączania powinien zawierać się w przedziale <1; 30> minut");
 constexpr char k_backlight_text[] =
-    "Okres wyłączania podświetlania LCD powinien zawierać się w przedziale <1; 30> minut";
-constexpr char k_auto_stop_text[] = "Czas Auto-Stop powinien zawierać się w przedziale od 1 do 17:59:59";
+    N_("Okres wyłączania podświetlania LCD powinien zawierać się w przedziale <1; 30> minut");
+constexpr char k_auto_stop_text[] = N_("Czas Auto-Stop powinien zawierać się w przedziale od 1 do 17:59:59");
 constexpr char k_resolution_text[] = "Należy wybrać ustawienia rozdzielczości";
-constexpr char k_one_option_text[] = "Należy wybrać jedną z opcji";
+constexpr char k_one_option_text[] = N_("Należy wybrać jedną z opcji");
 constexpr char k_pressure_text[] =
-    "Wartość ciśnienia n.p.m powinna zawierać się w przedziale <500.0; 1100.0> hPa";
-constexpr char k_duct_text[] = "Przekrój kanału powinien zawierać się w przedziale <0.0000; 2.0000> m2";
+    N_("Wartość ciśnienia n.p.m powinna zawierać się w przedziale <500.0; 1100.0> hPa");
+constexpr char k_duct_text[] = N_("Przekrój kanału powinien zawierać się w przedziale <0.0000; 2.0000> m2");
 constexpr unsigned k_psychro_message = 322;  // "Błąd ustawień psychrometru"
 
 template <int Id>
@@ -104,13 +105,13 @@ const MeterSettingsTable k_tq231_settings_table{
     .auto_off = offsetof(Tq231PanelRecord, auto_off), .auto_off_minutes = offsetof(Tq231PanelRecord, auto_off_minutes),
     .resolution = offsetof(Tq231PanelRecord, high_resolution)};
 const MeterSettingsTable k_tq231_turn_off_table{
-    .caption = "Automatyczne wyłączanie", .groups = k_turn_off_groups, .size = sizeof(tq231_settings_t),
+    .caption = N_("Automatyczne wyłączanie"), .groups = k_turn_off_groups, .size = sizeof(tq231_settings_t),
     .auto_off = offsetof(tq231_settings_t, enabled), .auto_off_minutes = offsetof(tq231_settings_t, minutes)};
 const MeterSettingsTable k_tq231_psychro_table{
     .caption = "Ustawienia psychrometru", .groups = k_psychro_groups, .size = sizeof(tq231_psychro_t),
     .psychro_active = offsetof(tq231_psychro_t, active), .psychro_constant = offsetof(tq231_psychro_t, constant)};
 const MeterSettingsTable k_tq241_turn_off_table{
-    .caption = "Automatyczne wyłączanie", .groups = k_turn_off_groups, .size = sizeof(tq241_turn_off_t),
+    .caption = N_("Automatyczne wyłączanie"), .groups = k_turn_off_groups, .size = sizeof(tq241_turn_off_t),
     .auto_off = offsetof(tq241_turn_off_t, enabled), .auto_off_minutes = offsetof(tq241_turn_off_t, minutes)};
 const MeterSettingsTable k_tq241_resolution_table{.caption = "Rozdzielczość temperatury",
                                                   .groups = k_resolution_groups, .size = 1, .resolution = 0,
@@ -183,10 +184,10 @@ namespace {
 // A row of a label, a control and its unit.
 wxSizer *labelled(wxWindow *parent, const char *label, wxWindow *control, const char *unit) {
     auto *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    row->Add(new wxStaticText(parent, wxID_ANY, Tr(label)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row->Add(control, 0, wxALIGN_CENTER_VERTICAL);
     if (unit != nullptr)
-        row->Add(new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(unit)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
+        row->Add(new wxStaticText(parent, wxID_ANY, Tr(unit)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
     return row;
 }
 
@@ -197,12 +198,12 @@ CDialogMeterSettings::CDialogMeterSettings(wxWindow *parent, const wxString &cap
     using F = MeterSettingsForm;
     auto *column = new wxBoxSizer(wxVERTICAL);
     const auto box = [this, column](const char *caption) {
-        auto *sizer = new wxStaticBoxSizer(wxVERTICAL, this, wxString::FromUTF8(caption));
+        auto *sizer = new wxStaticBoxSizer(wxVERTICAL, this, Tr(caption));
         column->Add(sizer, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
         return sizer;
     };
     const auto check = [this](wxWindow *parent, int id, const char *label) {
-        auto *c = new wxCheckBox(parent, id, wxString::FromUTF8(label));
+        auto *c = new wxCheckBox(parent, id, Tr(label));
         binder().BindCheck(id, c);
         c->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ApplyEnabling(); });
         return c;
@@ -210,9 +211,9 @@ CDialogMeterSettings::CDialogMeterSettings(wxWindow *parent, const wxString &cap
     // An edit named by its group and label for a screen reader.
     const auto edit = [this](wxWindow *parent, int id, const char *group, const char *label) {
         auto *e = new wxTextCtrl(parent, id, wxString(), wxDefaultPosition, wxSize(90, -1));
-        wxString name = wxString::FromUTF8(label);
+        wxString name = Tr(label);
         name.Replace(":", "");
-        e->SetName(group != nullptr ? wxString::FromUTF8(group) + " - " + name : name);
+        e->SetName(group != nullptr ? Tr(group) + " - " + name : name);
         binder().BindText(id, e);
         return e;
     };
@@ -226,11 +227,11 @@ CDialogMeterSettings::CDialogMeterSettings(wxWindow *parent, const wxString &cap
     for (G group : form.Table().groups) {
         switch (group) {
         case G::kPowerOff:
-            minutes_group("Automatyczne wyłączanie", "Automatyczne wyłączanie aktywne", F::k_first_check,
+            minutes_group(N_("Automatyczne wyłączanie"), "Automatyczne wyłączanie aktywne", F::k_first_check,
                           F::k_minutes);
             break;
         case G::kBacklight:
-            minutes_group("Podświetlanie LCD", "Automatyczne wyłączanie podświetlania LCD", F::k_second_check,
+            minutes_group(N_("Podświetlanie LCD"), "Automatyczne wyłączanie podświetlania LCD", F::k_second_check,
                           F::k_backlight_minutes);
             break;
         case G::kAutoStop: {
@@ -248,9 +249,9 @@ CDialogMeterSettings::CDialogMeterSettings(wxWindow *parent, const wxString &cap
             wxStaticBoxSizer *s = box(short_ids ? "" : "Rozdzielczość temperatury");
             wxWindow *p = s->GetStaticBox();
             const int first = form.ResolutionField();
-            auto *coarse = new wxRadioButton(p, first, wxString::FromUTF8(short_ids ? "0,1" : "0,1 °C"),
+            auto *coarse = new wxRadioButton(p, first, Tr(short_ids ? "0,1" : "0,1 °C"),
                                              wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-            auto *fine = new wxRadioButton(p, first + 1, wxString::FromUTF8(short_ids ? "0,01" : "0,01 °C"));
+            auto *fine = new wxRadioButton(p, first + 1, Tr(short_ids ? "0,01" : "0,01 °C"));
             // A shown group always has a choice: this one stands for none.
             auto *none = new wxRadioButton(p, wxID_ANY, wxString());
             none->Hide();
@@ -260,18 +261,18 @@ CDialogMeterSettings::CDialogMeterSettings(wxWindow *parent, const wxString &cap
             break;
         }
         case G::kPressure:
-            column->Add(labelled(this, "Ciśnienie n. p. m.:", edit(this, F::k_pressure, nullptr, "Ciśnienie n. p. m."),
+            column->Add(labelled(this, N_("Ciśnienie n. p. m.:"), edit(this, F::k_pressure, nullptr, N_("Ciśnienie n. p. m.")),
                                  "hPa"),
                         0, wxLEFT | wxRIGHT | wxTOP, 10);
             break;
         case G::kDuct:
-            column->Add(labelled(this, "Przekrój kanału:", edit(this, F::k_duct, nullptr, "Przekrój kanału"), "m2"),
+            column->Add(labelled(this, N_("Przekrój kanału:"), edit(this, F::k_duct, nullptr, N_("Przekrój kanału")), "m2"),
                         0, wxLEFT | wxRIGHT | wxTOP, 10);
             break;
         case G::kPsychro:
             column->Add(check(this, F::k_first_check, "Psychrometr aktywny"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
-            column->Add(labelled(this, "Stała psychrometryczna",
-                                 edit(this, F::k_constant, nullptr, "Stała psychrometryczna"), "10^(-6)[1/°C]"),
+            column->Add(labelled(this, N_("Stała psychrometryczna"),
+                                 edit(this, F::k_constant, nullptr, N_("Stała psychrometryczna")), "10^(-6)[1/°C]"),
                         0, wxLEFT | wxRIGHT | wxTOP, 10);
             break;
         }
@@ -305,7 +306,7 @@ void CDialogMeterSettings::ApplyEnabling() {
 }
 
 wxString MeterSettingsCaption(const MeterSettingsTable &table, const wxString &device_name) {
-    return CFormDialog::DeviceCaption(device_name, wxString::FromUTF8(table.caption));
+    return CFormDialog::DeviceCaption(device_name, Tr(table.caption));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ bool tq231_probe(std::vector<FormCell> &cells, const tq231_status_t &s) {
         const bool wrong = (panel == 'C' || panel == 'D') && p.version >= 2 && p.version <= 4;
         wxString text = "---";
         if (wrong)
-            text = wxString::FromUTF8("Niewłaściwa sonda");
+            text = Tr("Niewłaściwa sonda");
         else if (p.version >= 1 && p.version <= 4)
             text = wxString::Format("TQ-23%d nr %u", p.version + 1, unsigned{p.serial});
         set_text(cells, 2416, text);
@@ -375,7 +376,7 @@ bool tq251_probe(std::vector<FormCell> &cells, const tq251_status_t &s) {
         return false;
     }
     if (f.probe_type_valid == 0) {
-        set_text(cells, 2519, wxString::FromUTF8("Niewłaściwa sonda"));
+        set_text(cells, 2519, Tr("Niewłaściwa sonda"));
         disable(cells, 2520);
         disable(cells, 2566);
         return true;
@@ -771,13 +772,13 @@ constexpr std::array<FormItem, 22> status_group(const StatusGroupIds &i) {
             label("Interwał rejestracji:", i.interval_caption), display(i.interval, 1904), space(),
             label("Nadpisywanie:", i.overwrite_caption), display(i.overwrite, 1903), space(),
             label("Grupa pomiaru:", i.group_caption), display(i.log_group, 1905), space(),
-            label("Reset min/max/śr:", 1020), display(i.reset_time, 10, 0, 20), space()};
+            label(N_("Reset min/max/śr:"), 1020), display(i.reset_time, 10, 0, 20), space()};
 }
 
 constexpr std::array<FormItem, 3> mode_group(int id) {
     return {group(id, "Tryb pracy panelu", 2),
-            label("Obecny tryb połączenia: komunikacja z urządzeniem", k_meter_mode_text),
-            button(k_meter_mode_button, "Zmień")};
+            label(N_("Obecny tryb połączenia: komunikacja z urządzeniem"), k_meter_mode_text),
+            button(k_meter_mode_button, N_("Zmień"))};
 }
 
 // The pieces of a layout, one after another.
@@ -799,10 +800,10 @@ constexpr auto k_tq231_layout = join(
     std::array{
         group(2395, "Pomiary", 7),
         space(), label("wynik"), label("alarm dolny"), label("alarm górny"), label("minimum"), label("maximum"),
-        label("średnia"),
+        label(N_("średnia")),
         label("Temperatura 1", 2408), value(2399), lower(2400), upper(2401), value(2418), value(2420), value(2422),
         label("Temperatura 2", 2405), value(2388), lower(2391), upper(2392), value(2419), value(2421), space(),
-        label("Różnica T1-T2", 2409), value(2394), lower(2406), upper(2407), space(), space(), space(),
+        label(N_("Różnica T1-T2"), 2409), value(2394), lower(2406), upper(2407), space(), space(), space(),
         label("Wilgotność", 2430), value(2427), lower(2428), upper(2429), space(), space(), space(),
     },
     mode_group(2426));
@@ -816,13 +817,13 @@ constexpr auto k_tq241_layout = join(
     std::array{
         group(2477, "Pomiary", 7),
         space(), label("wynik"), label("alarm dolny"), label("alarm górny"), label("minimum"), label("maximum"),
-        label("średnia"),
+        label(N_("średnia")),
         label("Temperatura 1", 2464), value(2449), lower(2450), upper(2451), value(2452), value(2453), value(2454),
         label("Temperatura 2", 2463), value(2444), lower(2445), upper(2446), value(2447), value(2448), space(),
-        label("Różnica T1-T2", 2462), value(2455), lower(2456), upper(2457), space(), space(), space(),
+        label(N_("Różnica T1-T2"), 2462), value(2455), lower(2456), upper(2457), space(), space(), space(),
         label("Wilgotność", 2461), value(2458), lower(2459), upper(2460), value(2485), value(2486), space(),
         label("T. punktu rosy", 2494), value(2491), space(), space(), space(), space(), space(),
-        label("Różnica T2-Tpr", 2490), value(2487), lower(2488), upper(2489), space(), space(), space(),
+        label(N_("Różnica T2-Tpr"), 2490), value(2487), lower(2488), upper(2489), space(), space(), space(),
         label("T. ter. mokrego", 2496), value(2495), space(), space(), space(), space(), space(),
     },
     mode_group(2476));
@@ -831,20 +832,20 @@ constexpr auto k_tq251_layout = join(
     std::array{
         group(2523, "Rejestrator TQ-251", 2), label("Typ:"), display(2517, 1893, 0, 20),
         group(2524, "Sonda", 2, true), label("Typ:"), display(2519, 61204, 0, 20),
-        label("Kalibracja temperatury:"), display(2520, 61205), label("Kalibracja przepływu:"), display(2566, 61205),
+        label("Kalibracja temperatury:"), display(2520, 61205), label(N_("Kalibracja przepływu:")), display(2566, 61205),
     },
     status_group({2521, 2494, 2535, 2527, 2495, 2534, 2522, 2496, 2528, 2497, 2529, 2498, 2499}),
     std::array{
         group(2525, "Pomiary", 8),
-        space(), label("wynik"), label("alarm dolny"), label("alarm górny"), label("minimum"), label("średnia"),
+        space(), label("wynik"), label("alarm dolny"), label("alarm górny"), label("minimum"), label(N_("średnia")),
         label("maximum"), space(),
         label("Ciśnienie", 2562), value(2559), lower(2560), upper(2561), value(2563), value(2565), value(2564),
         label("hPa", 2573),
-        label("Temp. wewnętrzna", 2555), value(2552), lower(2553), upper(2554), value(2556), value(2558), value(2557),
+        label(N_("Temp. wewnętrzna"), 2555), value(2552), lower(2553), upper(2554), value(2556), value(2558), value(2557),
         label("°C", 2570),
         label("Temperatura", 2533), value(2500), lower(2504), upper(2508), value(2512), value(2516), value(2514),
         label("°C", 2568),
-        label("Przepływ", 2548), value(2545), lower(2546), upper(2547), value(2549), value(2551), value(2550),
+        label(N_("Przepływ"), 2548), value(2545), lower(2546), upper(2547), value(2549), value(2551), value(2550),
         label("m/s", 2569),
         label("Wilgotność", 2530), value(2503), lower(2507), upper(2511), value(2513), value(2531), value(2515),
         label("%", 2567),
@@ -868,22 +869,22 @@ constexpr std::array<FormItem, 8> page_line(const char *caption, int caption_id,
 }
 constexpr std::array<FormItem, 8> page_heads() {
     return {space(), label("wynik"), label("alarm dolny"), label("alarm górny"),
-            label("minimum"), label("maximum"), label("średnia"), space()};
+            label("minimum"), label("maximum"), label(N_("średnia")), space()};
 }
 
 constexpr auto k_tq246_layout = join(
     std::array{
         group(2603, "Rejestrator TQ-246", 2), label("Opis:"), display(2576, 1893, 0, 24),
-        label("Kalibracja T/RH:", 2931), display(2580, 1924), label("Kalibracja ciśnienia:", 2904),
+        label("Kalibracja T/RH:", 2931), display(2580, 1924), label(N_("Kalibracja ciśnienia:"), 2904),
         display(2581, 1923),
         group(2604, "Sondy T2 oraz T3", 2, true), label("Opis T2:", 2710), display(2578, 61204, 0, 20),
         label("Kalibracja T2:", 2709), display(2701, 61205), label("Opis T3:", 2702), display(2705, 61204, 0, 20),
         label("Kalibracja T3:", 2703), display(2706, 61205),
     },
     status_group({2605, 2570, 2619, 2608, 2571, 2620, 2609, 2572, 2610, 2573, 2611, 2574, 2575}),
-    std::array{label("Historia alamów:", 2719), display(2622, 1920, 0, 20), space(), label("Bateria:"),
+    std::array{label(N_("Historia alamów:"), 2719), display(2622, 1920, 0, 20), space(), label("Bateria:"),
                display(2579, 0), label("%")},
-    std::array{page("Pomiary podstawowe", 8)}, page_heads(),
+    std::array{page(N_("Pomiary podstawowe"), 8)}, page_heads(),
     page_line("Temperatura 1", 2612, {2579, 2580, 2581, 2582, 2583, 2584}, "°C", 2687),
     page_line("Temperatura 2", 2613, {2585, 2586, 2587, 2588, 2589, 2590}, "°C", 2688),
     page_line("Temperatura 3", 2614, {2591, 2592, 2593, 2594, 2595, 2596}, "°C", 2689),
@@ -894,13 +895,13 @@ constexpr auto k_tq246_layout = join(
     page_line("T2 - T1", 2641, {2638, 2639, 2640, 2642, 2643, 2644}, "°C", 2694),
     page_line("T2 - T3", 2648, {2645, 2646, 2647, 2649, 2650, 2651}, "°C", 2695),
     page_line("T2 - Tpr", 2655, {2652, 2653, 2654, 2656, 2657, 2658}, "°C", 2696),
-    std::array{page("Pomiary komfortu cieplnego", 8)}, page_heads(),
+    std::array{page(N_("Pomiary komfortu cieplnego"), 8)}, page_heads(),
     page_line("T wilg. naturalna", 2662, {2659, 2660, 2661, 2663, 2664, 2665}, "°C", 2697),
     page_line("T czarnej kuli", 2669, {2666, 2667, 2668, 2670, 2671, 2672}, "°C", 2698),
     page_line("WBGT", 2676, {2673, 2674, 2675, 2677, 2678, 2679}, "°C", 2699),
     page_line("WBGTs", 2683, {2680, 2681, 2682, 2684, 2685, 2686}, "°C", 2700),
     // The flow has no thresholds.
-    std::array{label("Przepływ", up(2704)), value(up(2707)), space(), space(), value(up(2712)), value(up(2713)),
+    std::array{label(N_("Przepływ"), up(2704)), value(up(2707)), space(), space(), value(up(2712)), value(up(2713)),
                value(up(2714)), label("m/s", up(2715))},
     mode_group(2712));
 
@@ -915,26 +916,26 @@ constexpr std::array<FormItem, 8> grid_line(const char *caption, int caption_id,
 constexpr auto k_tq251v2_layout = join(
     std::array{
         group(2737, "Rejestrator TQ-251v2", 2), label("Opis:"), display(2731, 1893, 0, 20), label("Firmware:"),
-        display(2736, 1922), label("Kalibr. ciś.:"), display(2747, 1923),
+        display(2736, 1922), label(N_("Kalibr. ciś.:")), display(2747, 1923),
         group(2738, "Sonda", 2, true), label("Opis:", 2777), display(2733, 61204, 0, 20),
-        label("Kalibracja T/RH:", 2776), display(2734, 61205), label("Kalibracja prędkości:", 2778),
+        label("Kalibracja T/RH:", 2776), display(2734, 61205), label(N_("Kalibracja prędkości:"), 2778),
         display(2735, 61205),
     },
     status_group({2721, 2722, 2723, 2743, 2724, 2741, 2744, 2725, 2745, 2726, 2746, 2727, 2728}),
-    std::array{label("Historia alamów:", 2719), display(2730, 1920, 0, 20), space(), label("Bateria:"),
+    std::array{label(N_("Historia alamów:"), 2719), display(2730, 1920, 0, 20), space(), label("Bateria:"),
                display(2729, 0), label("%")},
     std::array{group(wxID_ANY, "Pomiary", 8), space(), label("wynik"), label("alarm dolny"), label("alarm górny"),
-               label("minimum"), label("średnia"), label("maximum"), space()},
+               label("minimum"), label(N_("średnia")), label("maximum"), space()},
     grid_line("Ciśnienie", 2562, {2559, 2560, 2561, 2563, 2565, 2564}, "hPa", 2583),
     grid_line("Temperatura", 2533, {2500, 2504, 2508, 2512, 2516, 2514}, "°C", 2773),
     grid_line("Prędkość", 2534, {2501, 2525, 2526, 2527, 2529, 2528}, "m/s", 2589),
-    grid_line("Przepływ", 2548, {2545, 2546, 2547, 2549, 2551, 2550}, "m3/h", 2774),
+    grid_line(N_("Przepływ"), 2548, {2545, 2546, 2547, 2549, 2551, 2550}, "m3/h", 2774),
     grid_line("Wilgotność", 2530, {2503, 2507, 2511, 2513, 2531, 2515}, "%", 2775),
     grid_line("Temp. punktu rosy", 2536, {2505, 2509, 2532, 2537, 2539, 2538}, "°C", 2581),
     grid_line("Termometr mokry", 2541, {2506, 2510, 2540, 2542, 2544, 2543}, "°C", 2582),
-    grid_line("Gęstość powietrza", 2553, {2517, 2518, 2552, 2554, 2556, 2555}, "g/m3", 2584),
-    grid_line("Wilg. bezwzględna", 2558, {2519, 2520, 2557, 2566, 2571, 2570}, "g/kg", 2585),
-    grid_line("Wysokość", 2573, {2521, 2522, 2572, 2574, 2576, 2575}, "m", 2586),
+    grid_line(N_("Gęstość powietrza"), 2553, {2517, 2518, 2552, 2554, 2556, 2555}, "g/m3", 2584),
+    grid_line(N_("Wilg. bezwzględna"), 2558, {2519, 2520, 2557, 2566, 2571, 2570}, "g/kg", 2585),
+    grid_line(N_("Wysokość"), 2573, {2521, 2522, 2572, 2574, 2576, 2575}, "m", 2586),
     grid_line("T. odczuwalna", 2578, {2523, 2524, 2577, 2579, 2587, 2580}, "°C", 2588),
     mode_group(2742));
 
@@ -954,7 +955,7 @@ std::vector<FormCell> window_cells(CDeviceGeneric &device, bool communicating) {
     return Cells(status ? *status : T{}, state);
 }
 
-// "Zmień": the panel to the other mode; the button waits for the next
+// N_("Zmień"): the panel to the other mode; the button waits for the next
 // refresh, which frees it once the meter reports the change.
 bool change_panel_mode(CDeviceGeneric &device, int) {
     auto &meter = static_cast<CDeviceMeter &>(device);

@@ -19,6 +19,7 @@
 #include "qvxcwin/devices/recorders/Tq212Password.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -338,7 +339,7 @@ bool CDeviceTQ212::Read(uint32_t code, unsigned caption, T &record, int (*marsha
 bool CDeviceTQ212::ServiceAllowed(unsigned active_message) {
     if (IsMissionActive()) {
         if (active_message != 0) return Tell(active_message);
-        MessageBox(wxString::FromUTF8("Należy zatrzymać misję"), wxOK | wxICON_ERROR);
+        MessageBox(Tr("Należy zatrzymać misję"), wxOK | wxICON_ERROR);
         return false;
     }
     if (!IsMemoryErased()) return Tell(5188);

@@ -50,7 +50,7 @@ wxSizer *buttons(wxWindow *dialog, std::function<void()> standard) {
 CDialogTQ212Config::CDialogTQ212Config(wxWindow *parent, Tq212ConfigForm &form, const wxString &device_name)
     : CFormDialog(parent, DeviceCaption(device_name, Tr("Konfiguracja")), form), m_form(form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
-    for (const auto &[field, label] : {std::pair{Tq212ConfigForm::kHumidity, "Pomiar wilgotności"},
+    for (const auto &[field, label] : {std::pair{Tq212ConfigForm::kHumidity, N_("Pomiar wilgotności")},
                                        std::pair{Tq212ConfigForm::kServiceMode, "Tryb serwisowy"}}) {
         auto *check = new wxCheckBox(this, field, Tr(label));
         column->Add(check, 0, wxLEFT | wxRIGHT | wxTOP, 10);
@@ -59,10 +59,10 @@ CDialogTQ212Config::CDialogTQ212Config(wxWindow *parent, Tq212ConfigForm &form, 
     column->Add(edit_grid(this, binder(),
                           {{Tq212ConfigForm::kServiceCounter, "Licznik T_SERV", true},
                            {Tq212ConfigForm::kClockCorrection, "Korekcja zegara RTC"},
-                           {Tq212ConfigForm::kSensitivity, "Czułość pomiaru bateryjki"},
+                           {Tq212ConfigForm::kSensitivity, N_("Czułość pomiaru bateryjki")},
                            {Tq212ConfigForm::kBatteryMin,
-                            "Minimalna wartość napięcia bateryjki poniżej której przerywane są pomiary i zgłaszany "
-                            "jest błąd bateryjki"}}),
+                            N_("Minimalna wartość napięcia bateryjki poniżej której przerywane są pomiary i zgłaszany "
+                               "jest błąd bateryjki")}}),
                 0, wxEXPAND | wxALL, 10);
     column->Add(buttons(this, [this] { OnStandardValues(); }), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(column);
@@ -82,28 +82,28 @@ CDialogTQ212Service::CDialogTQ212Service(wxWindow *parent, Tq212ServiceForm &for
                            {{c[10], "Numer seryjny"},
                             {c[7], "Nachylenie charakterystyki temperatury"},
                             {c[6], "Offset charakterystyki temperatury"},
-                            {c[1], "Temperaturowy współczynnik kompensacji < 25°C"},
-                            {c[0], "Temperaturowy współczynnik kompensacji > 25°C"},
-                            {c[3], "Wartość kalibracji temp. punkt 1"},
+                            {c[1], N_("Temperaturowy współczynnik kompensacji < 25°C")},
+                            {c[0], N_("Temperaturowy współczynnik kompensacji > 25°C")},
+                            {c[3], N_("Wartość kalibracji temp. punkt 1")},
                             {c[9], "Kod A/C kalibracji temp. punkt 1"},
-                            {c[2], "Wartość kalibracji temp. punkt 2"},
+                            {c[2], N_("Wartość kalibracji temp. punkt 2")},
                             {c[8], "Kod A/C  kalibracji temp. punkt 2"},
-                            {c[20], "Nachylenie charakterystyki wilgotności"},
-                            {c[17], "Offset charakterystyki wilgotności"}}),
+                            {c[20], N_("Nachylenie charakterystyki wilgotności")},
+                            {c[17], N_("Offset charakterystyki wilgotności")}}),
                  1, wxEXPAND | wxALL, 10);
     columns->Add(edit_grid(this, binder(),
-                           {{c[12], "Wartość kalibracji RH punkt 1"},
-                            {c[16], "Częstotliwość kalibracji RH punkt 1"},
-                            {c[11], "Wartość kalibracji RH punkt 2"},
-                            {c[15], "Częstotliwość kalibracji RH punkt 2"},
-                            {c[5], "Wartość temp., kompensacja RH punkt 1"},
-                            {c[14], "Wartość RH, kompensacja RH punkt 1"},
-                            {c[19], "Częstotl. RH, kompensacja RH punkt 1"},
-                            {c[4], "Wartość temp., kompensacja RH punkt 2"},
-                            {c[13], "Wartość RH, kompensacja RH punkt 2"},
-                            {c[18], "Częstotl. RH, kompensacja RH punkt 2"},
-                            {c[21], "Wartość odejmowana od zmierzonej częstotliwości w celu przeniesienia do "
-                                    "odpowiedniego zakresu RH"}}),
+                           {{c[12], N_("Wartość kalibracji RH punkt 1")},
+                            {c[16], N_("Częstotliwość kalibracji RH punkt 1")},
+                            {c[11], N_("Wartość kalibracji RH punkt 2")},
+                            {c[15], N_("Częstotliwość kalibracji RH punkt 2")},
+                            {c[5], N_("Wartość temp., kompensacja RH punkt 1")},
+                            {c[14], N_("Wartość RH, kompensacja RH punkt 1")},
+                            {c[19], N_("Częstotl. RH, kompensacja RH punkt 1")},
+                            {c[4], N_("Wartość temp., kompensacja RH punkt 2")},
+                            {c[13], N_("Wartość RH, kompensacja RH punkt 2")},
+                            {c[18], N_("Częstotl. RH, kompensacja RH punkt 2")},
+                            {c[21], N_("Wartość odejmowana od zmierzonej częstotliwości w celu przeniesienia do "
+                                       "odpowiedniego zakresu RH")}}),
                  1, wxEXPAND | wxALL, 10);
     auto *column = new wxBoxSizer(wxVERTICAL);
     column->Add(columns, 1, wxEXPAND);

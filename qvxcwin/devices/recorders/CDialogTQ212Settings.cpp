@@ -77,11 +77,11 @@ CDialogTQ212Settings::CDialogTQ212Settings(wxWindow *parent, Tq212MissionForm &f
         binder.BindCheck(field, c);
         return c;
     };
-    check(F::kStartByKey, "Start misji po naciśnięciu klawisza")->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) {
+    check(F::kStartByKey, N_("Start misji po naciśnięciu klawisza"))->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) {
         ModeChanged();
     });
     logging->Add(FindWindow(F::kStartByKey), 0, wxALL, 2);
-    logging->Add(check(F::kOverwrite, "Nadpisywanie najstarszych danych po zapełnieniu pamięci"), 0, wxALL, 2);
+    logging->Add(check(F::kOverwrite, N_("Nadpisywanie najstarszych danych po zapełnieniu pamięci")), 0, wxALL, 2);
     auto *interval_row = new wxBoxSizer(wxHORIZONTAL);
     interval_row->Add(new wxStaticText(box, wxID_ANY, Tr("Interwał rejestracji:")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     auto *interval = new wxTextCtrl(box, F::kInterval, "");
@@ -109,13 +109,13 @@ CDialogTQ212Settings::CDialogTQ212Settings(wxWindow *parent, Tq212MissionForm &f
             e->SetName(Tr(caption) + " " + label);
             binder.BindText(field, e);
             row->Add(e, 0, wxALL, 2);
-            row->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(unit)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+            row->Add(new wxStaticText(box, wxID_ANY, Tr(unit)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
         }
         alarms->Add(row, 0, wxEXPAND);
     };
     thresholds("Progi alarmu temperatury:", F::kTempMin, F::kTempMax, "°C");
-    thresholds("Progi alarmu wilgotności:", F::kHumMin, F::kHumMax, "%");
-    alarms->Add(check(F::kLatched, "Flagi alarmów są zatrzaskiwane do momentu skasowania pamięci"), 0, wxALL, 2);
+    thresholds(N_("Progi alarmu wilgotności:"), F::kHumMin, F::kHumMax, "%");
+    alarms->Add(check(F::kLatched, N_("Flagi alarmów są zatrzaskiwane do momentu skasowania pamięci")), 0, wxALL, 2);
     column->Add(alarms, 0, wxEXPAND | wxALL, 5);
 
     column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);

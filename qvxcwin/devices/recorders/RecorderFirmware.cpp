@@ -21,6 +21,7 @@
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 // The images come in as bytes of the program's own (the build puts the
 // files named by QVX_TQ205_FIRMWARE and the like here).
@@ -151,11 +152,13 @@ bool IsPlaceholderFirmware(const FirmwareImage &image) {
 
 std::string NoFirmwareText(const char *kind) {
     const std::string path = RecorderFirmwarePath(kind);
-    return "Program nie ma obrazu oprogramowania producenta dla tego rejestratora: wbudowany obraz jest "
-           "tylko zastępczy i nie może zostać wgrany do urządzenia.\n\n"
-           "Aby zaktualizować oprogramowanie, umieść obraz producenta (plik TI-TXT) jako:\n" +
-           path + "\n(inny plik można wskazać w ustawieniu Firmware/" + kind +
-           " pliku logger.conf) i wybierz ponownie \"Aktualizacja oprogramowania urządzenia\".";
+    // Three texts around the path and the setting's name, each translated.
+    return (Tr("Program nie ma obrazu oprogramowania producenta dla tego rejestratora: wbudowany obraz jest "
+               "tylko zastępczy i nie może zostać wgrany do urządzenia.\n\n"
+               "Aby zaktualizować oprogramowanie, umieść obraz producenta (plik TI-TXT) jako:\n") +
+            wxString::FromUTF8(path) + Tr("\n(inny plik można wskazać w ustawieniu Firmware/") + kind +
+            Tr(" pliku logger.conf) i wybierz ponownie \"Aktualizacja oprogramowania urządzenia\"."))
+        .utf8_string();
 }
 
 unsigned FirmwareTempFile::Write(const FirmwareImage &image, size_t expected_size, const char *name) {

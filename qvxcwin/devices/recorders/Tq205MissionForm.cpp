@@ -11,6 +11,7 @@
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ Tq205MissionForm::Row Tq205MissionForm::GetRow(int channel) const {
     row.high_shown = true;
     row.low_shown = true;
     if (const ChannelKind *k = ThresholdKind(kind)) {
-        row.unit = wxString::FromUTF8(k->threshold_unit);
+        row.unit = Tr(k->threshold_unit);
         row.low_shown = !(m_rules.acc_high_only && kind >= 6);
     } else {
         row.editable = !m_rules.keep_unknown_kinds;

@@ -6,6 +6,7 @@
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -142,7 +143,8 @@ Tq237AlarmsForm::RowCells Tq237AlarmsForm::Cells(int row) const {
     out.image = !uninitialised && enabled ? 0 : 1;
     // The TQ-237 shows nothing more of a record without a channel.
     if (uninitialised && !HasInputs()) return out;
-    if (HasInputs()) out.cells[2] = input >= model.inputs ? wxString("---") : wxString::Format(wxString::FromUTF8("Wejście: %d"), input + 1);
+    if (HasInputs())
+        out.cells[2] = input >= model.inputs ? wxString("---") : wxString::Format(Tr("Wejście: %d"), input + 1);
     out.cells[3] = known ? LoadString(model.alarm_kinds->Find(kind)->name) : wxString::Format(LoadString(711), kind);
     out.cells[4] = wxString::Format("%s %s", m_status.AlarmLower(row) ? "<" : ">",
                                     KindScaledText(*model.alarm_kinds, kind, m_status.AlarmThreshold(row), true));
@@ -181,7 +183,7 @@ std::vector<std::array<wxString, 7>> Tq237HistoryRows(const Tq237Model &model,
         std::array<wxString, 7> row;
         row[0] = wxString::Format("%d", static_cast<int>(i) + 1);
         if (model.inputs > 0)
-            row[1] = e.input >= model.inputs ? wxString("---") : wxString::Format(wxString::FromUTF8("Wejście: %d"), e.input + 1);
+            row[1] = e.input >= model.inputs ? wxString("---") : wxString::Format(Tr("Wejście: %d"), e.input + 1);
         const ChannelKind *kind = kinds.Find(e.kind);
         // An unknown kind: the TQ-237 names it "?", the hub "Alarm %d".
         row[2] = kind != nullptr      ? LoadString(kind->name)

@@ -9,6 +9,7 @@
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ int Tq423ChannelKind(uint32_t type, int channel) {
 wxString Tq423DeviceModelName(uint32_t type, unsigned serial, bool with_serial) {
     for (const DeviceTypeRow &row : k_device_types) {
         if (type < row.first || type > row.last) continue;
-        const wxString name = row.name != nullptr ? wxString::FromUTF8(row.name) : LoadString(row.name_id);
+        const wxString name = row.name != nullptr ? Tr(row.name) : LoadString(row.name_id);
         if (with_serial && type >= 10 && type <= 114) return wxString::Format("%s nr %u", name, serial);
         return name;
     }
@@ -258,7 +259,7 @@ wxString Tq423ChannelName(uint32_t type, uint32_t code, int input, int channel, 
     } else if (code != 0) {
         const ChannelKind &kind = *k_tq423_codes.Find(static_cast<int>(code));
         const bool alternate = hi && kind.name_alt != 0;
-        if (short_form) name = wxString::FromUTF8(alternate ? kind.short_alt : kind.short_name);
+        if (short_form) name = Tr(alternate ? kind.short_alt : kind.short_name);
         else name = LoadString(alternate ? kind.name_alt : kind.name);
         // A device of several alike channels numbers them.
         const bool numbered = (type >= 15 && type <= 30) || (type >= 51 && type <= 75) ||

@@ -11,6 +11,7 @@
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ wxString tq237_name(const Tq237Status &, int channel, bool short_form, bool lowe
     const ChannelKind *kind = channel >= 0 && channel < 4 ? k_tq237_channels.Find(channel) : nullptr;
     if (kind == nullptr) return "?";
     const bool alternate = hi && kind->name_alt != 0;
-    if (short_form) return wxString::FromUTF8(alternate ? kind->short_alt : kind->short_name);
+    if (short_form) return Tr(alternate ? kind->short_alt : kind->short_name);
     const wxString name = LoadString(alternate ? kind->name_alt : kind->name);
     return lower_first ? lower_first_letter(name) : name;
 }

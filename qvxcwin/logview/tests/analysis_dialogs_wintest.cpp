@@ -17,7 +17,9 @@
 #include "qvxcwin/logdata/tests/analysis_fixture.h"
 #include "qvxcwin/logview/AnalysisDialogs.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
+#include "qvxcwin/res/Translation.h"
 #include "qvxcwin/testing/ManualClock.h"
+#include "qvxcwin/testing/PolishTexts.h"
 
 namespace {
 
@@ -340,3 +342,31 @@ TEST_F(AnalysisDialogs, RangeDialogByMode) {
 }
 
 }  // namespace
+
+// With English chosen (the catalogue that ships), the analysis dialogs show
+// no Polish text of the program's own.
+TEST_F(AnalysisDialogs, InEnglishTheyShowNoPolishText) {
+    ASSERT_TRUE(InstallLanguage(1, QVX_PROGRAM_FOLDER).program) << QVX_PROGRAM_FOLDER "/lang/en/logger.mo";
+    std::vector<wxString> polish;
+    std::vector<wxString> titles;
+    modal.answer = [&](wxDialog *d) -> int {
+        titles.push_back(d->GetTitle());
+        for (const wxString &text : PolishTexts(d)) polish.push_back(text);
+        return wxID_CANCEL;
+    };
+    CalcDialogValues calc;
+    calc.log = log.get();
+    calc.select_all = true;
+    RunCalcDialog(nullptr, calc);
+    ReportDialogValues report;
+    report.log = log.get();
+    RunReportDialog(nullptr, report);
+    HistogramDialogValues histogram;
+    histogram.log = log.get();
+    histogram.unit = "\xb0" "C";
+    histogram.decimals = 1;
+    RunHistogramSettingsDialog(nullptr, histogram);
+    EXPECT_EQ((std::vector<wxString>{"Calculations", "Report settings", "Histogram settings"}), titles);
+    EXPECT_EQ(std::vector<wxString>{}, polish);
+    RemoveLanguage();
+}

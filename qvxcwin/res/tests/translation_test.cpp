@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include <wx/init.h>
 #include <wx/stockitem.h>
@@ -207,6 +210,30 @@ void CollectLiterals(const std::string &code, std::set<std::string> &literals) {
     close();
 }
 
+// The program's sources (not its tests), relative to the checkout.
+std::vector<std::string> ProgramSources() {
+    std::vector<std::string> found;
+    namespace fs = std::filesystem;
+    const std::string root = QVX_SOURCE_DIR;
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(root + "/qvxcwin")) {
+        const std::string path = e.path().string();
+        if (!e.is_regular_file() || path.find("/tests/") != std::string::npos ||
+            path.find("/testing/") != std::string::npos || path.find("/fuzz/") != std::string::npos)
+            continue;
+        if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
+        found.push_back(path.substr(root.size() + 1));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string ReadSource(const std::string &relative) {
+    std::ifstream f(std::string(QVX_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 std::set<std::string> ProgramLiterals() {
     std::set<std::string> literals;
     namespace fs = std::filesystem;
@@ -339,4 +366,74 @@ TEST(ShippedCatalogue, BesideTheProgramItGivesTheMainWindowsTextsInEnglish) {
     EXPECT_EQ(wxString("QELTRO RORIZI 2022, version 2.1.41"), wxString::Format(LoadString(505), 2022u, "2.1.41"));
     EXPECT_EQ(wxString("The new settings take effect when the program is started again"), LoadString(5216));
     RemoveLanguage();
+}
+
+// ---------------------------------------------------------------------------
+// The catalogue kept in step with the code.
+
+namespace {
+
+// The translatable texts of the code, as the maintainers' tool extracts
+// them (xgettext).
+std::set<std::string> ExtractedTexts() {
+    TempFolder folder;
+    const std::string pot = folder / "logger.pot";
+    const std::string command = "sh '" + std::string(QVX_SOURCE_DIR) + "/tools/extract_texts.sh' '" + pot + "' '" +
+                                QVX_SOURCE_DIR + "' 2>/dev/null";
+    EXPECT_EQ(0, std::system(command.c_str())) << command;
+    std::set<std::string> texts;
+    for (const PoEntry &e : ReadPo(pot))
+        if (!e.msgid.empty()) texts.insert(e.msgid);
+    return texts;
+}
+
+bool HasPolishLetter(const std::string &text) {
+    static const char *const letters[] = {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż",
+                                          "Ą", "Ć", "Ę", "Ł", "Ń", "Ó", "Ś", "Ź", "Ż"};
+    return std::any_of(std::begin(letters), std::end(letters),
+                       [&](const char *l) { return text.find(l) != std::string::npos; });
+}
+
+// Data texts the program shows as they are (device names, file contents,
+// texts sent to devices): "<file>" for a whole file or "<file>\t<text>",
+// each after a comment line with the reason.
+std::set<std::string> DataTexts() {
+    std::set<std::string> lines;
+    std::ifstream f(std::string(QVX_SOURCE_DIR) + "/qvxcwin/res/lang/data_texts.txt");
+    for (std::string line; std::getline(f, line);)
+        if (!line.empty() && line[0] != '#') lines.insert(line);
+    return lines;
+}
+
+}  // namespace
+
+TEST(ShippedCatalogue, HasAnEntryForEveryTranslatableTextOfTheCode) {
+    const std::set<std::string> texts = ExtractedTexts();
+    ASSERT_GT(texts.size(), 500u);
+    std::set<std::string> entries;
+    for (const PoEntry &e : ReadPo(k_shipped)) entries.insert(e.msgid);
+    std::vector<std::string> missing;
+    std::set_difference(texts.begin(), texts.end(), entries.begin(), entries.end(), std::back_inserter(missing));
+    std::string list;
+    for (const std::string &text : missing) list += "\n  " + text;
+    EXPECT_TRUE(missing.empty()) << missing.size() << " texts have no entry in " << k_shipped
+                                 << " (tools/extract_texts.sh, then msgmerge):" << list;
+}
+
+TEST(ShippedCatalogue, NoPolishTextOfTheProgramBypassesTheTranslationLayer) {
+    const std::set<std::string> texts = ExtractedTexts();
+    ASSERT_GT(texts.size(), 500u);
+    const std::set<std::string> data = DataTexts();
+    std::string found;
+    for (const std::string &file : ProgramSources()) {
+        if (data.count(file) != 0) continue;
+        std::set<std::string> literals;
+        CollectLiterals(ReadSource(file), literals);
+        for (const std::string &literal : literals)
+            if (HasPolishLetter(literal) && texts.count(literal) == 0 && data.count(file + "\t" + literal) == 0)
+                found += "\n  " + file + "\t" + literal;
+    }
+    EXPECT_TRUE(found.empty()) << "Polish texts outside Tr()/N_()/the string table (or data texts for "
+                                  "qvxcwin/res/lang/data_texts.txt):"
+                               << found;
 }

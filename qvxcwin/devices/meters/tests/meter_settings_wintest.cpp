@@ -18,6 +18,8 @@
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/devices/meters/MeterSettings.h"
 #include "qvxcwin/devices/meters/tests/meter_site_helper.h"
+#include "qvxcwin/res/Translation.h"
+#include "qvxcwin/testing/PolishTexts.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
 #include "server/drivers/tq231/tests/tq231_log_helper.h"
@@ -243,4 +245,22 @@ TEST(MeterSettingsSite, PowerOffIsWrittenAndReadBack) {
         EXPECT_TRUE(prompt.Messages().empty());
         site.Stop();
     }
+}
+
+// With English chosen (the catalogue that ships), the meter's settings
+// dialog shows no Polish text of the program's own.
+TEST(MeterSettingsDialog, InEnglishItShowsNoPolishText) {
+    TestFormatOptions options(',');
+    ASSERT_TRUE(InstallLanguage(1, QVX_PROGRAM_FOLDER).program) << QVX_PROGRAM_FOLDER "/lang/en/logger.mo";
+    {
+        Tq251PanelRecord record{1, 10, 0, 64799};
+        std::vector<uint8_t> bytes(sizeof record);
+        memcpy(bytes.data(), &record, sizeof record);
+        MeterSettingsForm form(k_tq251_settings_table, bytes);
+        CDialogMeterSettings dialog(nullptr, MeterSettingsCaption(k_tq251_settings_table, "TQ-251"), form);
+        dialog.InitDialog();
+        // The title, captions, groups and choices.
+        EXPECT_EQ(std::vector<wxString>{}, PolishTexts(&dialog));
+    }
+    RemoveLanguage();
 }
