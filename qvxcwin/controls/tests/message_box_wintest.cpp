@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/msgdlg.h>
+#include <wx/statbmp.h>
 // After the base class it derives from.
 #include <wx/generic/msgdlgg.h>
 
@@ -21,6 +22,7 @@ namespace {
 struct Seen {
     wxString title;
     std::vector<wxString> buttons;  // in the order of ids asked for
+    bool icon = false;
 };
 
 // Shows a box of the style through the product's prompt, reads it while it
@@ -32,6 +34,7 @@ int ShowAndAnswer(long style, const std::vector<int> &ids, int answer, Seen &see
             auto *box = dynamic_cast<wxGenericMessageDialog *>(w);
             if (box == nullptr || !box->IsModal()) continue;
             seen.title = box->GetTitle();
+            for (wxWindow *child : box->GetChildren()) seen.icon |= dynamic_cast<wxStaticBitmap *>(child) != nullptr;
             for (int id : ids) {
                 auto *button = dynamic_cast<wxButton *>(box->FindWindow(id));
                 seen.buttons.push_back(button != nullptr ? button->GetLabelText() : wxString("?"));
@@ -72,4 +75,26 @@ TEST(MessageBox, TheProgramsCaptionAndButtonsInItsLanguage) {
         EXPECT_EQ(expected, seen.buttons);
     }
     RemoveLanguage();
+}
+
+// Refusals come with every icon flag the program uses, wxICON_NONE among
+// them (a plain box); each shows with its icon or none, and the toolkit
+// does not assert (which fails the test).
+TEST(MessageBox, EveryIconFlagShowsItsBoxWithoutAnAssertion) {
+    const struct {
+        long icon;
+        bool shown;
+    } cases[] = {
+        {wxICON_NONE, false},      {0, false},
+        {wxICON_WARNING, true},    {wxICON_ERROR, true},
+        {wxICON_QUESTION, true},   {wxICON_INFORMATION, true},
+        {wxICON_NONE | wxICON_WARNING, false},
+        {wxICON_ERROR | wxICON_WARNING, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.icon);
+        Seen seen;
+        EXPECT_EQ(wxID_OK, ShowAndAnswer(wxOK | c.icon, {wxID_OK}, wxID_OK, seen));
+        EXPECT_EQ(c.shown, seen.icon);
+    }
 }
