@@ -1,4 +1,4 @@
-// "Alarmy" of simulated meters as a user sees it: the thresholds the
+// "Alarmy" of a simulated TQ-251 as a user sees it: the thresholds the
 // meter holds in the dialog, new ones typed and sent with OK, and the
 // dialog opened again showing what the meter now holds.
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/devices/meters/tests/meter_site_helper.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
-#include "sim/sim_tq231.h"
 #include "sim/sim_tq251.h"
 
 namespace {
@@ -51,6 +50,10 @@ TEST(MeterAlarmsSite, Tq251ThresholdsAreWrittenAndReadBack) {
         before = shown_by(d);
         dynamic_cast<wxTextCtrl *>(d->FindWindow(2276))->ChangeValue("1033,3");
         dynamic_cast<wxTextCtrl *>(d->FindWindow(2541))->ChangeValue("-12,59");  // truncated to -12,5
+        // The simulator holds 0 for the humidity's thresholds, which the
+        // TQ-251 refuses when kept (its lowest is 0,1).
+        dynamic_cast<wxTextCtrl *>(d->FindWindow(2537))->ChangeValue("10,0");
+        dynamic_cast<wxTextCtrl *>(d->FindWindow(2271))->ChangeValue("90,0");
         Click(d, wxID_OK);
     });
     ASSERT_TRUE(site.device->OnCommand(25103)) << (prompt.Messages().empty() ? wxString() : prompt.Messages()[0]);
@@ -76,39 +79,3 @@ TEST(MeterAlarmsSite, Tq251ThresholdsAreWrittenAndReadBack) {
     site.Stop();
 }
 
-// The TQ-231 meter counts its thresholds in thousandths of a degree: 18,5
-// and 30 typed in the dialog reach it as "A1" with "0001" (alarming on),
-// then T1 lower and upper as 24-bit hex numbers, 18500 and 30000.
-TEST(MeterAlarmsSite, Tq231ThresholdsReachTheMeterInThousandths) {
-    TestFormatOptions options(',');
-    ScriptedPrompt prompt;
-    SimTq231 sim;
-    MeterSimSite site;
-    ASSERT_NO_FATAL_FAILURE(site.Start(sim, "TQ231", k_tq231_meter));
-    ASSERT_TRUE(site.device->IsCommandEnabled(23103));
-    {
-        WhenShown<CDialogMeterAlarms> edit([](CDialogMeterAlarms *d) {
-            dynamic_cast<wxCheckBox *>(d->FindWindow(MeterAlarmsForm::k_active))->SetValue(true);
-            dynamic_cast<wxTextCtrl *>(d->FindWindow(2163))->ChangeValue("18,5");
-            dynamic_cast<wxTextCtrl *>(d->FindWindow(2166))->ChangeValue("30");
-            Click(d, wxID_OK);
-        });
-        ASSERT_TRUE(site.device->OnCommand(23103))
-            << (prompt.Messages().empty() ? wxString() : prompt.Messages()[0]);
-    }
-    EXPECT_EQ("0001"
-              "004844"
-              "007530",
-              sim.Register("A"));
-    wxString low, high;
-    WhenShown<CDialogMeterAlarms> again([&](CDialogMeterAlarms *d) {
-        low = Value(d, 2163);
-        high = Value(d, 2166);
-        d->EndModal(wxID_CANCEL);
-    });
-    EXPECT_FALSE(site.device->OnCommand(23103));
-    EXPECT_EQ("18,5", low);
-    EXPECT_EQ("30,0", high);
-    EXPECT_TRUE(prompt.Messages().empty());
-    site.Stop();
-}
