@@ -2,10 +2,16 @@
 
 # qvx_add_tests(<name> LIBS <libs...> [ENVIRONMENT <VAR=value...>]): one
 # GoogleTest binary from the folder's tests/*_test.cpp, each test case
-# registered with ctest (with the extra environment, if any).
+# registered with ctest (with the extra environment, if any). The desktop
+# program's tests (those over qvxuitest) get a main that fails a test on a
+# toolkit assertion.
 function(qvx_add_tests name)
   cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
-  _qvx_add_test_binary(${name} "*_test.cpp" "GTest::gtest_main" "${ARG_LIBS}" "${ARG_ENVIRONMENT}")
+  set(_main GTest::gtest_main)
+  if(qvxuitest IN_LIST ARG_LIBS)
+    set(_main qvxtest_main)
+  endif()
+  _qvx_add_test_binary(${name} "*_test.cpp" "${_main}" "${ARG_LIBS}" "${ARG_ENVIRONMENT}")
 endfunction()
 
 # qvx_add_window_tests(<name> LIBS <libs...> [ENVIRONMENT <VAR=value...>]):

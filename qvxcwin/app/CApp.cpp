@@ -8,6 +8,7 @@
 
 #include "common/err.h"
 #include "common/file.h"
+#include "common/log.h"
 #include "common/sys.h"
 #include "qvxcwin/app/AppGraphEnvironment.h"
 #include "qvxcwin/app/AppReportEnvironment.h"
@@ -108,6 +109,19 @@ CApp::CApp() {
     Bind(wxEVT_MENU, &CApp::OnAppAbout, this, MenuId(kCmdAbout));
     Bind(wxEVT_MENU, &CApp::OnLanguage, this, MenuId(kCmdLanguage));
     Bind(wxEVT_MENU, &CApp::OnHelp, this, MenuId(kCmdHelp));
+}
+
+void CApp::OnAssertFailure(const wxChar *file, int line, const wxChar *func, const wxChar *cond,
+                           const wxChar *msg) {
+    const auto utf8 = [](const wxChar *text) { return wxString(text != nullptr ? text : wxT("")).utf8_string(); };
+    const std::string where = utf8(file), function = utf8(func), condition = utf8(cond), message = utf8(msg);
+    static constexpr char k_format[] = "toolkit assertion \"%s\" failed in %s (%s:%d): %s";
+    if (log_get_default() != nullptr)
+        log_print(nullptr, LOG_LEVEL_ERROR, "logger", k_format, condition.c_str(), function.c_str(), where.c_str(),
+                  line, message.c_str());
+    else
+        log_write_once(LOG_KIND_STDERR, LOG_LEVEL_ERROR, 0, 0, nullptr, k_format, condition.c_str(),
+                       function.c_str(), where.c_str(), line, message.c_str());
 }
 
 CApp::~CApp() {

@@ -42,6 +42,10 @@ public:
     bool OnInit() override;
     int OnExit() override;
     int FilterEvent(wxEvent &event) override;
+    // A failed toolkit assertion goes to the log; no box offers to end the
+    // program over it.
+    void OnAssertFailure(const wxChar *file, int line, const wxChar *func, const wxChar *cond,
+                         const wxChar *msg) override;
 
     CMainFrame *GetMainFrame() const { return m_main_frame; }
     wxDocManager *GetDocManager() const { return m_doc_manager; }

@@ -5,6 +5,11 @@
 #include "qvxcwin/res/StringTable.h"
 
 wxString FormError::Text() const {
+    const wxString message = Message();
+    return field_name.empty() ? message : field_name + ":\n" + message;
+}
+
+wxString FormError::Message() const {
     if (message_id == 0) return text;
     const wxString format = LoadString(message_id);
     wxString out;

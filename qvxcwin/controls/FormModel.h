@@ -20,9 +20,14 @@ struct FormError {
     long icon = wxICON_EXCLAMATION;
     int page = -1;
     wxString text{};
+    // The refused field as the dialog names it (empty: the message names
+    // it itself).
+    wxString field_name{};
 
-    // The string-table message with its arguments.
+    // The string-table message with its arguments, after the field's name.
     wxString Text() const;
+    // The message alone.
+    wxString Message() const;
 };
 
 // A refusal with a message (0: none) or a text of its own, its field and

@@ -71,7 +71,7 @@ public:
         // The toolkit's own dialog rather than GTK's: GTK names its dialog
         // "Warning", "Error" ... and labels its buttons in the language of
         // the process locale, whatever language the program speaks.
-        wxGenericMessageDialog dialog(parent, display_text(text), MessageCaption(), style);
+        wxGenericMessageDialog dialog(parent, display_text(text), MessageCaption(), MessageBoxStyle(style));
         SetMessageButtonLabels(dialog, style);
         // The box makes its contents when it is shown.
         dialog.Bind(wxEVT_INIT_DIALOG, [&dialog](wxInitDialogEvent &event) {
@@ -166,6 +166,18 @@ void SetMessageButtonLabels(wxMessageDialogBase &dialog, long style) {
     } else {
         dialog.SetOKLabel(label(wxID_OK));
     }
+}
+
+long MessageBoxStyle(long style) {
+    long icon = 0;
+    if (!(style & wxICON_NONE)) {
+        for (long one : {wxICON_ERROR, wxICON_WARNING, wxICON_QUESTION, wxICON_INFORMATION})
+            if (style & one) {
+                icon = one;
+                break;
+            }
+    }
+    return (style & ~wxICON_MASK) | icon;
 }
 
 int MessageBox(const wxString &text, long style, wxWindow *parent) {

@@ -50,6 +50,10 @@ wxString MessageCaption();
 // The buttons of a message box of that style labelled from the toolkit's
 // catalogue of the program's language ("Tak", "Nie", "Anuluj" in Polish).
 void SetMessageButtonLabels(wxMessageDialogBase &dialog, long style);
+// The style a box of that style is built with: the one icon it asks for
+// (error before warning, question, information), or no icon bit at all for
+// wxICON_NONE; the toolkit's box asserts on wxICON_NONE and on two icons.
+long MessageBoxStyle(long style);
 // GetPrompt().Message with the program's defaults.
 int MessageBox(const wxString &text, long style = wxOK, wxWindow *parent = nullptr);
 

@@ -1,7 +1,10 @@
 #include "qvxcwin/controls/RecordForm.h"
 
+#include <algorithm>
+
 #include "qvxcwin/controls/FixedPointField.h"
 #include "qvxcwin/controls/NumberText.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -68,6 +71,7 @@ FormError RecordForm::RangeError(const RecordField &field) {
     RecordField shown = field;
     if (field.message_decimals >= 0) shown.shown_decimals = field.message_decimals;
     e.args = {NumberText(shown, field.min), NumberText(shown, field.max)};
+    if (field.label != nullptr) e.field_name = Tr(field.label);
     e.field = field.focus ? field.field : 0;
     e.icon = field.icon;
     e.page = field.page;
@@ -115,15 +119,22 @@ std::optional<FormError> RecordForm::Commit() {
         case RecordField::kNumber: {
             wxString text = Text(f.field);
             if (auto shown = m_shown.find(f.field);
-                !f.always_read && shown != m_shown.end() && text == shown->second)
+                !f.always_read && shown != m_shown.end() && text == shown->second) {
+                // A value the device holds out of the range is shown as it
+                // is, and refused when the user keeps it.
+                const int64_t kept = RecordGet(next, f.offset, f.width);
+                if (f.optional && kept == f.empty_value) continue;
+                if (f.min < f.max && (kept < f.min || kept > f.max)) return RangeError(f);
                 continue;
+            }
             text.Trim(true).Trim(false);
             if (text.empty() && f.optional) {
                 v = f.empty_value;
                 break;
             }
-            const std::optional<int64_t> read =
-                ParseScaled(text, {.decimals = f.decimals, .extra = f.extra, .plus = true});
+            const int typed = f.typed_decimals < 0 ? f.decimals : std::min(f.typed_decimals, f.decimals);
+            std::optional<int64_t> read = ParseScaled(text, {.decimals = typed, .extra = f.extra, .plus = true});
+            if (read) *read *= power_of_ten(f.decimals - typed);
             if (!read || *read < f.min || *read > f.max) return RangeError(f);
             v = *read;
             break;

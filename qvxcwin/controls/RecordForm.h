@@ -43,8 +43,11 @@ struct RecordField {
     Kind kind = kNumber;
     int decimals = 0;        // of the stored value (235 with 1 is 23,5)
     int shown_decimals = -1;  // as the edit shows it; -1: the stored ones
-    ExtraDecimals extra = ExtraDecimals::kRound;  // typed decimals beyond the stored ones
+    // A typed number has at most typed_decimals decimals (-1: the stored
+    // ones); more are refused unless extra says otherwise.
+    ExtraDecimals extra = ExtraDecimals::kRefuse;
     int64_t min = 0, max = 0;  // in stored units
+    int typed_decimals = -1;
     // Refusal: the message with the range's ends as its arguments (0: the
     // program's range message 5134), the icon, and whether the field takes
     // the focus.
@@ -62,10 +65,12 @@ struct RecordField {
     // value's other bits.
     int64_t bits = 0;
     const char *text = nullptr;  // a refusal's own text (UTF-8), in place of message
+    const char *label = nullptr;  // the field's name in a refusal (UTF-8; none: the message names it)
     // What a disabled field stores (none: it keeps its value).
     std::optional<int64_t> disabled_value{};
     // An untouched text is read and checked too: a device may hold a value
-    // out of the range the field accepts.
+    // out of the range the field accepts. Without it an untouched value
+    // is kept exactly, and refused only when it lies out of the range.
     bool always_read = false;
 };
 

@@ -16,9 +16,10 @@
 #include <X11/Xlib.h>
 
 #include <wx/app.h>
-#include <wx/debug.h>
 #include <wx/init.h>
 #include <wx/log.h>
+
+#include "qvxcwin/testing/AssertFailure.h"
 
 extern char **environ;
 
@@ -71,14 +72,6 @@ private:
     pid_t m_pid = -1;
 };
 
-// A failed wx assertion fails the running test instead of waiting in a
-// dialog that nobody answers.
-void FailOnAssert(const wxString &file, int line, const wxString &func, const wxString &cond,
-                  const wxString &msg) {
-    ADD_FAILURE_AT(file.utf8_str(), line)
-        << "wx assertion \"" << cond.utf8_str() << "\" in " << func.utf8_str() << ": " << msg.utf8_str();
-}
-
 // Whether the display takes a connection now: tells a display that is
 // gone from a toolkit that failed on its own.
 bool DisplayAnswers() {
@@ -111,7 +104,9 @@ int main(int argc, char **argv) {
                 DisplayAnswers() ? "takes" : "refuses");
         return 1;
     }
-    wxSetAssertHandler(FailOnAssert);
+    // A failed assertion fails the running test instead of waiting in a
+    // dialog that nobody answers.
+    FailTestsOnAsserts();
     wxTheApp->CallOnInit();
     int rc = RUN_ALL_TESTS();
     wxTheApp->OnExit();

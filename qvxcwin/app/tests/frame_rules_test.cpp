@@ -2,6 +2,8 @@
 // need no window.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <map>
 #include <set>
 
@@ -16,6 +18,7 @@
 #include "qvxcwin/res/Menus.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Toolbars.h"
+#include "qvxcwin/testing/ProfileFile.h"
 #include "qvxcwin/testing/TempFolder.h"
 
 namespace {
@@ -68,12 +71,13 @@ TEST(FramePlacementRule, TheCornerStaysAnIconInsideTheScreen) {
 
 TEST(FramePlacementRule, ProfileSectionFrame) {
     TempFolder folder;
-    wxFileConfig profile("logger", "QELTRO", folder / "logger.conf", wxString(), wxCONFIG_USE_LOCAL_FILE);
+    const std::unique_ptr<wxFileConfig> file = ReadProfileFile(folder / "logger.conf");
+    wxFileConfig &profile = *file;
     FramePlacement none = ReadFramePlacement(profile);
     EXPECT_EQ(-1, none.status);
     EXPECT_EQ(-1, none.right);
     WriteFramePlacement(profile, FramePlacement{3, 10, 20, 610, 820});
-    profile.Flush();
+    ASSERT_TRUE(SaveProfileFile(profile, folder / "logger.conf"));
     const std::string text = folder.Read("logger.conf");
     EXPECT_NE(std::string::npos, text.find("[Frame]\nStatus=3\nTop=10\nLeft=20\nBottom=610\nRight=820")) << text;
     FramePlacement back = ReadFramePlacement(profile);

@@ -8,6 +8,7 @@
 #include "qvxcwin/controls/CReportCtrlCellCodec.h"
 #include "qvxcwin/controls/tests/header_fixture.h"
 #include "qvxcwin/controls/tests/report_fixture.h"
+#include "qvxcwin/testing/ProfileFile.h"
 #include "qvxcwin/testing/TempFolder.h"
 
 namespace {
@@ -256,10 +257,7 @@ TEST(ReportColumns, FirstColumnOffset) {
 class ReportProfile : public ::testing::Test {
 protected:
     void SetUp() override { m_config = Open(); }
-    std::unique_ptr<wxFileConfig> Open() {
-        return std::make_unique<wxFileConfig>("logger", "QELTRO", m_dir / "logger.ini", wxString(),
-                                              wxCONFIG_USE_LOCAL_FILE);
-    }
+    std::unique_ptr<wxFileConfig> Open() { return ReadProfileFile(m_dir / "logger.ini"); }
     TempFolder m_dir;
     std::unique_ptr<wxFileConfig> m_config;
 };
@@ -277,6 +275,7 @@ TEST_F(ReportProfile, WritesAndReadsTheColumnLayout) {
     EXPECT_EQ(saved, "(3,2) 120 80 200 2 0");
 
     // From the file, in another control.
+    ASSERT_TRUE(SaveProfileFile(*m_config, m_dir / "logger.ini"));
     m_config.reset();
     EXPECT_NE(m_dir.Read("logger.ini").find("Columns=(3,2) 120 80 200 2 0"), std::string::npos);
     m_config = Open();

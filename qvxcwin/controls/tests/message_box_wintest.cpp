@@ -29,6 +29,7 @@ struct Seen {
     wxString title;
     std::vector<wxString> buttons;  // in the order of ids asked for
     std::vector<wxString> shown;    // what the toolkit draws on them
+    bool icon = false;
 };
 
 // Shows text in a box of the style through the product's prompt, lets
@@ -56,6 +57,7 @@ int ShowAndRead(const wxString &text, long style, int answer,
 int ShowAndAnswer(long style, const std::vector<int> &ids, int answer, Seen &seen) {
     return ShowAndRead("Czy na pewno?", style, answer, [&](wxGenericMessageDialog &box) {
         seen.title = box.GetTitle();
+        for (wxWindow *child : box.GetChildren()) seen.icon |= dynamic_cast<wxStaticBitmap *>(child) != nullptr;
         for (int id : ids) {
             auto *button = dynamic_cast<wxButton *>(box.FindWindow(id));
             seen.buttons.push_back(button != nullptr ? button->GetLabelText() : wxString("?"));
@@ -153,4 +155,26 @@ TEST(MessageBox, EnglishChosenGivesTheToolkitsEnglishButtons) {
     EXPECT_EQ(expected, seen.buttons);
     EXPECT_EQ(expected, seen.shown);
     RemoveLanguage();
+}
+
+// Refusals come with every icon flag the program uses, wxICON_NONE among
+// them (a plain box); each shows with its icon or none, and the toolkit
+// does not assert (which fails the test).
+TEST(MessageBox, EveryIconFlagShowsItsBoxWithoutAnAssertion) {
+    const struct {
+        long icon;
+        bool shown;
+    } cases[] = {
+        {wxICON_NONE, false},      {0, false},
+        {wxICON_WARNING, true},    {wxICON_ERROR, true},
+        {wxICON_QUESTION, true},   {wxICON_INFORMATION, true},
+        {wxICON_NONE | wxICON_WARNING, false},
+        {wxICON_ERROR | wxICON_WARNING, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.icon);
+        Seen seen;
+        EXPECT_EQ(wxID_OK, ShowAndAnswer(wxOK | c.icon, {wxID_OK}, wxID_OK, seen));
+        EXPECT_EQ(c.shown, seen.icon);
+    }
 }

@@ -56,17 +56,17 @@ TEST_F(RecordFormTest, AnUntouchedOkKeepsEveryByte) {
     // 23.45 is shown as 23,5: an OK without a change must not store 23.50.
     ASSERT_FALSE(form.Commit().has_value());
     EXPECT_EQ(Record(), form.Record());
-    // Typed, the shown decimals and more are taken, rounded to the stored
-    // ones.
-    form.SetText(kLimit, "23,6");
+    // Typed, the shown decimals and as many more as the record holds are
+    // taken.
+    form.SetText(kLimit, "23,61");
     form.SetText(kInterval, " 15 ");
-    form.SetText(kOffset, "+2,04");
+    form.SetText(kOffset, "+2,0");
     form.SetValue(kMode, 2);
     form.SetValue(kBeep, 1);
     form.SetText(kPause, "86400");
     ASSERT_FALSE(form.Commit().has_value());
     const std::vector<uint8_t> &r = form.Record();
-    EXPECT_EQ(2360, RecordGet(r, 0, RecordWidth::kS16));
+    EXPECT_EQ(2361, RecordGet(r, 0, RecordWidth::kS16));
     EXPECT_EQ(15, r[2]);
     EXPECT_EQ(20, static_cast<int8_t>(r[3]));
     EXPECT_EQ(1, r[4]);
@@ -95,6 +95,9 @@ TEST_F(RecordFormTest, TextsThatAreNotNumbersAreRefusedWithTheFieldsMessage) {
         {kInterval, "", "", kInterval},
         {kOffset, "1e1", "", 0},
         {kOffset, "5,1", "", 0},
+        // More decimals than the record holds: refused, not rounded.
+        {kOffset, "2,04", "", 0},
+        {kLimit, "23,456", "", kLimit},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -264,4 +267,22 @@ TEST(RecordFormDeviceRules, PickersOwnTextsDisabledValuesAndValuesReadWhenUntouc
             EXPECT_EQ(c.stored, form.Record());
         }
     }
+}
+
+TEST(RecordFormKept, ADeviceValueOutOfRangeShowsAsItIsAndIsRefusedWhenKept) {
+    // A pressure threshold in tenths of hPa that the device holds as 0.
+    constexpr RecordField fields[] = {{.field = kLimit, .offset = 0, .width = RecordWidth::kS16, .decimals = 1,
+                                       .min = 5000, .max = 11000, .message = 5286, .label = "Ciśnienie - alarm dolny"}};
+    TestFormatOptions options{','};
+    RecordForm form({0, 0}, fields);
+    form.ToFields();
+    EXPECT_EQ(wxString("0,0"), form.Text(kLimit));
+    std::optional<FormError> error = form.Commit();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(kLimit, error->field);
+    EXPECT_EQ(wxString::FromUTF8("Ciśnienie - alarm dolny:\nWpisz poprawną wartość alarmu z przedziału <500,0, 1100,0>"),
+              error->Text());
+    form.SetText(kLimit, "1013,2");
+    ASSERT_FALSE(form.Commit().has_value());
+    EXPECT_EQ(10132, RecordGet(form.Record(), 0, RecordWidth::kS16));
 }

@@ -35,20 +35,20 @@ bool never(const FormModel &) { return false; }
 std::vector<RecordField> fields_for(const Tq217MissionSetup &setup) {
     const Tq217Variant &v = Tq217VariantOf(setup.variant);
     const bool humidity = setup.variant == 1 || setup.variant == 2;
-    auto threshold = [](int field, Index index, int64_t min, int64_t max, bool shown) {
+    auto threshold = [](int field, Index index, int64_t min, int64_t max, bool shown, const char *label) {
         // Hidden thresholds go back as they came.
         return RecordField{.field = field, .offset = at(index), .width = RecordWidth::kS32, .decimals = 1,
-                           .min = min, .max = max, .enabled = shown ? nullptr : &never};
+                           .min = min, .max = max, .enabled = shown ? nullptr : &never, .label = label};
     };
     auto choice = [](int field, Index index, bool enabled) {
         return RecordField{.field = field, .offset = at(index), .width = RecordWidth::kS32,
                            .kind = RecordField::kChoice, .min = 0, .max = 1, .enabled = enabled ? nullptr : &never};
     };
     return {
-        threshold(F::kTempLow, iTLow, v.t_min, v.t_max, true),
-        threshold(F::kTempHigh, iTHigh, v.t_min, v.t_max, true),
-        threshold(F::kHumLow, iRhLow, 0, 999, humidity),
-        threshold(F::kHumHigh, iRhHigh, 0, 999, humidity),
+        threshold(F::kTempLow, iTLow, v.t_min, v.t_max, true, "Temperatura: min"),
+        threshold(F::kTempHigh, iTHigh, v.t_min, v.t_max, true, "Temperatura: max"),
+        threshold(F::kHumLow, iRhLow, 0, 999, humidity, "Wilgotność: min"),
+        threshold(F::kHumHigh, iRhHigh, 0, 999, humidity, "Wilgotność: max"),
         {.field = F::kInterval, .offset = at(iRate), .width = RecordWidth::kS32, .min = 1, .max = 255,
          .message = 1200, .icon = wxICON_WARNING},
         choice(F::kRollover, iRollover, true),

@@ -22,21 +22,23 @@ wxString u(const char *text) { return Tr(text); }
 
 // ---- Alarm thresholds: the record's fields, channel by channel ----
 using A = Tq224AlarmsForm;
-constexpr RecordField threshold(int field, size_t offset) {
+// The message names no channel: the refusal names the edit as its row
+// and column do.
+constexpr RecordField threshold(int field, size_t offset, const char *label) {
     return {.field = field, .offset = offset, .width = RecordWidth::kS16, .decimals = 1,
             .extra = ExtraDecimals::kTruncate, .min = -2000, .max = 5500, .message = 5255, .icon = wxICON_NONE,
-            .optional = true, .empty_value = 0};
+            .optional = true, .empty_value = 0, .label = label};
 }
 constexpr RecordField check(int field, size_t offset) {
     return {.field = field, .offset = offset, .kind = RecordField::kCheck};
 }
-#define TQ224_ALARM_CHANNEL(i)                                                                                     \
+#define TQ224_ALARM_CHANNEL(i, n)                                                                                  \
     check(A::k_temperature[i], offsetof(tq224_alarms_t, temp_alarm) + (i)),                                        \
-        threshold(A::k_lower[i], offsetof(tq224_alarms_t, lower) + 2 * (i)),                                       \
-        threshold(A::k_upper[i], offsetof(tq224_alarms_t, upper) + 2 * (i)),                                       \
+        threshold(A::k_lower[i], offsetof(tq224_alarms_t, lower) + 2 * (i), "Temperatura " #n " - alarm dolny"),  \
+        threshold(A::k_upper[i], offsetof(tq224_alarms_t, upper) + 2 * (i), "Temperatura " #n " - alarm górny"),  \
         check(A::k_input[i], offsetof(tq224_alarms_t, input_alarm) + (i))
-constexpr RecordField k_alarm_fields[] = {TQ224_ALARM_CHANNEL(0), TQ224_ALARM_CHANNEL(1), TQ224_ALARM_CHANNEL(2),
-                                          TQ224_ALARM_CHANNEL(3)};
+constexpr RecordField k_alarm_fields[] = {TQ224_ALARM_CHANNEL(0, 1), TQ224_ALARM_CHANNEL(1, 2),
+                                          TQ224_ALARM_CHANNEL(2, 3), TQ224_ALARM_CHANNEL(3, 4)};
 #undef TQ224_ALARM_CHANNEL
 
 // A device text field: the text padded with blanks, cut to its width,

@@ -19,21 +19,22 @@ using A = Tq414AlarmsForm;
 
 // A value in tenths, truncated toward zero, checked before it is narrowed
 // to the record's 16 bits; an empty edit is 0.
-constexpr RecordField tenths(int field, int index, int64_t min, int64_t max) {
+// A refusal names the edit as its row and column do.
+constexpr RecordField tenths(int field, int index, int64_t min, int64_t max, const char *label) {
     return {.field = field, .offset = offsetof(tq414_alarms_t, a) + 2 * static_cast<size_t>(index),
             .width = RecordWidth::kS16, .decimals = 1, .extra = ExtraDecimals::kTruncate, .min = min, .max = max,
-            .message = 5269, .icon = wxICON_NONE, .optional = true, .empty_value = 0};
+            .message = 5269, .icon = wxICON_NONE, .optional = true, .empty_value = 0, .label = label};
 }
 constexpr int64_t k_temperature_min = -2000, k_temperature_max = 5500;
 constexpr int64_t k_humidity_min = 0, k_humidity_max = 1000;
 constexpr RecordField k_fields[] = {
-    tenths(A::kTempLow, 0, k_temperature_min, k_temperature_max),
-    tenths(A::kTempHigh, 1, k_temperature_min, k_temperature_max),
-    tenths(A::kHumLow, 2, k_humidity_min, k_humidity_max),
-    tenths(A::kHumHigh, 3, k_humidity_min, k_humidity_max),
-    tenths(A::kDehumOffLevel, 4, k_humidity_min, k_humidity_max),
-    tenths(A::kDehumOnLevel, 5, k_humidity_min, k_humidity_max),
-    tenths(A::kPurgeBlockLevel, 6, k_humidity_min, k_humidity_max),
+    tenths(A::kTempLow, 0, k_temperature_min, k_temperature_max, "Temperatura - alarm dolny"),
+    tenths(A::kTempHigh, 1, k_temperature_min, k_temperature_max, "Temperatura - alarm górny"),
+    tenths(A::kHumLow, 2, k_humidity_min, k_humidity_max, "Wilgotność - alarm dolny"),
+    tenths(A::kHumHigh, 3, k_humidity_min, k_humidity_max, "Wilgotność - alarm górny"),
+    tenths(A::kDehumOffLevel, 4, k_humidity_min, k_humidity_max, "Poziom RH wyłączania osuszacza"),
+    tenths(A::kDehumOnLevel, 5, k_humidity_min, k_humidity_max, "Poziom RH włączania osuszacza"),
+    tenths(A::kPurgeBlockLevel, 6, k_humidity_min, k_humidity_max, "Poziom RH blokada przedmuchu"),
 };
 
 wxString u(const char *text) { return Tr(text); }

@@ -1,7 +1,10 @@
 #include "qvxcwin/devices/meters/MeterAlarms.h"
 
 #include <cstring>
+#include <deque>
 #include <map>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include <wx/checkbox.h>
@@ -18,23 +21,26 @@
 
 namespace {
 
-// The fixed rows read by truncation into their named fields; the TQ-231
-// shows its hundredths at the meter's resolution.
+// The fixed rows read by truncation into their named fields.
 constexpr MeterAlarmRow fixed(int row, const char *caption, int lower, int upper, RecordWidth width, int decimals,
-                              int shown, int64_t min, int64_t max, size_t lower_at, size_t upper_at) {
+                              int shown, int64_t min, int64_t max, size_t lower_at, size_t upper_at,
+                              int typed = -1) {
     return {row, caption, lower, upper, decimals, shown, min, max, 0, ExtraDecimals::kTruncate, width, lower_at,
-            upper_at};
+            upper_at, typed};
 }
+// The TQ-231 meter holds its temperature thresholds in thousandths (as its
+// status and measured values); a typed text is read in hundredths and
+// shown at the meter's resolution. Its probes measure -20..55 degrees.
 template <int Shown>
 constexpr MeterAlarmRow k_tq231_rows[] = {
-    fixed(0, "Temperatura 1", 2163, 2166, RecordWidth::kS32, 2, Shown, -20000, 55000,
-                          offsetof(tq231_alarms_t, t1_lower), offsetof(tq231_alarms_t, t1_upper)),
-    fixed(1, "Temperatura 2", 2164, 2167, RecordWidth::kS32, 2, Shown, -20000, 55000,
-                          offsetof(tq231_alarms_t, t2_lower), offsetof(tq231_alarms_t, t2_upper)),
-    fixed(2, N_("Różnica temperatur"), 2165, 2168, RecordWidth::kS32, 2, Shown, -75000, 75000,
-                          offsetof(tq231_alarms_t, t1_t2_lower), offsetof(tq231_alarms_t, t1_t2_upper)),
+    fixed(0, "Temperatura 1", 2163, 2166, RecordWidth::kS32, 3, Shown, -20000, 55000,
+          offsetof(tq231_alarms_t, t1_lower), offsetof(tq231_alarms_t, t1_upper), 2),
+    fixed(1, "Temperatura 2", 2164, 2167, RecordWidth::kS32, 3, Shown, -20000, 55000,
+          offsetof(tq231_alarms_t, t2_lower), offsetof(tq231_alarms_t, t2_upper), 2),
+    fixed(2, N_("Różnica temperatur"), 2165, 2168, RecordWidth::kS32, 3, Shown, -75000, 75000,
+          offsetof(tq231_alarms_t, t1_t2_lower), offsetof(tq231_alarms_t, t1_t2_upper), 2),
     fixed(3, "RH", 2271, 2272, RecordWidth::kU16, 1, 1, 0, 1000, offsetof(tq231_alarms_t, rh_lower),
-                          offsetof(tq231_alarms_t, rh_upper)),
+          offsetof(tq231_alarms_t, rh_upper)),
 };
 
 constexpr MeterAlarmRow k_tq241_rows[] = {
@@ -105,6 +111,9 @@ constexpr MeterAlarmRow k_tq251v2_rows[] = {
     {10, "Temperatura odczuwalna", 2766, 2767, 2, 2, -4000, 8500, 2},
 };
 
+constexpr const char *k_lower_column = "alarm dolny";
+constexpr const char *k_upper_column = "alarm górny";
+
 // Each row's test of its edits, by its place in the table.
 template <size_t I>
 bool row_enabled(const FormModel &form) {
@@ -119,6 +128,9 @@ constexpr auto k_row_tests = row_tests(std::make_index_sequence<MeterAlarmsForm:
 // The fields of a table: the active flag, then each row's two thresholds.
 std::span<const RecordField> fields_of(const MeterAlarmTable &t) {
     static std::map<const MeterAlarmTable *, std::vector<RecordField>> made;
+    // The edits' names in a refusal: row and column, as a screen reader
+    // reads them.
+    static std::deque<std::string> labels;
     std::vector<RecordField> &fields = made[&t];
     if (!fields.empty()) return fields;
     fields.push_back({.field = MeterAlarmsForm::k_active, .offset = t.active, .kind = RecordField::kCheck});
@@ -129,12 +141,16 @@ std::span<const RecordField> fields_of(const MeterAlarmTable &t) {
             return r.width ? own : base + step * static_cast<size_t>(r.channel);
         };
         const RecordWidth width = r.width.value_or(t.width);
-        for (const auto &[id, offset] :
-             {std::pair{r.lower, at(t.lower, r.lower_at)}, std::pair{r.upper, at(t.upper, r.upper_at)}})
+        for (const auto &[id, offset, column] :
+             {std::tuple{r.lower, at(t.lower, r.lower_at), k_lower_column},
+              std::tuple{r.upper, at(t.upper, r.upper_at), k_upper_column}}) {
+            const char *label = labels.emplace_back(std::string(r.caption) + " - " + column).c_str();
             fields.push_back({.field = id, .offset = offset, .width = width,
                               .decimals = r.decimals, .shown_decimals = r.shown, .extra = r.extra, .min = r.min,
-                              .max = r.max, .message = t.message, .message_decimals = r.message_decimals,
-                              .enabled = k_row_tests[i]});
+                              .max = r.max, .typed_decimals = r.typed < 0 ? r.shown : r.typed,
+                              .message = t.message, .message_decimals = r.message_decimals,
+                              .enabled = k_row_tests[i], .label = label});
+        }
     }
     return fields;
 }
@@ -271,12 +287,12 @@ CDialogMeterAlarms::CDialogMeterAlarms(wxWindow *parent, const wxString &title, 
     column->Add(active, 0, wxALL, 10);
     auto *grid = new wxFlexGridSizer(3, 4, 8);
     grid->AddSpacer(1);
-    grid->Add(new wxStaticText(this, wxID_ANY, "alarm dolny"));
-    grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8("alarm górny")));
+    grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(k_lower_column)));
+    grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(k_upper_column)));
     for (const MeterAlarmRow &r : form.Table().rows) {
         const wxString caption = Tr(r.caption);
         grid->Add(new wxStaticText(this, wxID_ANY, caption), 0, wxALIGN_CENTER_VERTICAL);
-        for (const auto &[id, column_name] : {std::pair{r.lower, "alarm dolny"}, std::pair{r.upper, "alarm górny"}}) {
+        for (const auto &[id, column_name] : {std::pair{r.lower, k_lower_column}, std::pair{r.upper, k_upper_column}}) {
             auto *edit = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(80, -1));
             // The edit's name for a screen reader: its row and column.
             edit->SetName(caption + " - " + Tr(column_name));

@@ -19,7 +19,8 @@ class CDeviceMeter;
 
 // A channel's row: its caption, edits, the decimals of the stored value
 // and of what the edit shows, the accepted range (stored units) and the
-// decimals of that range in the refusal.
+// decimals of that range in the refusal; a typed text may have as many
+// decimals as the edit shows (typed: another number of them).
 struct MeterAlarmRow {
     int channel;
     const char *caption;  // UTF-8
@@ -27,11 +28,12 @@ struct MeterAlarmRow {
     int decimals, shown;
     int64_t min, max;
     int message_decimals;
-    ExtraDecimals extra = ExtraDecimals::kRound;
+    ExtraDecimals extra = ExtraDecimals::kRefuse;
     // A fixed row: its thresholds' own offsets and width (none: the
     // table's arrays at the channel).
     std::optional<RecordWidth> width{};
     size_t lower_at = 0, upper_at = 0;
+    int typed = -1;
 };
 
 // A model's alarm record as the form sees it: offsets of the active flag

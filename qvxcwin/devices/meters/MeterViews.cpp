@@ -222,10 +222,9 @@ bool tq231_probe(std::vector<FormCell> &cells, const tq231_status_t &s) {
     return false;
 }
 
-// The status's temperatures in hundredths: new firmware reports thousandths.
-int32_t tq231_hundredths(const tq231_status_t &s, int32_t raw) {
-    return Tq231OldFirmware(Tq231MeterStatus(s)) ? raw : round_tenth(raw);
-}
+// The status's temperatures in hundredths: the record holds thousandths
+// whatever the firmware (the server scales the old firmware's hundredths).
+int32_t tq231_hundredths(int32_t raw) { return round_tenth(raw); }
 
 }  // namespace
 
@@ -246,7 +245,7 @@ std::vector<FormCell> Tq231ViewCells(const tq231_status_t &s, const MeterViewSta
     const MeterScale scale =
         Tq231MeterStatus(s).high_resolution ? MeterScale::kHundredths : MeterScale::kHundredthsTruncated;
     const tq231_alarms_t &a = b.alarms;
-    auto t = [&s](int32_t raw) { return tq231_hundredths(s, raw); };
+    auto t = [](int32_t raw) { return tq231_hundredths(raw); };
     const MeterRowFormat celsius{.scale = scale, .threshold_scale = scale, .unit = k_celsius};
     auto add = [&](const MeterRowIds &ids, bool shown, bool error, int32_t value, int32_t low, int32_t high) {
         // Thresholds compare with the values as the meter stores them.

@@ -214,7 +214,9 @@ bool CDeviceTQ212::StartMission() {
     std::optional<Tq212Status> status = CopyStatus();
     if (!status) return false;
     if (IsMissionActive() && !Ask(5181, wxICON_QUESTION)) return false;
-    if (ClockDiffers(status->DeviceClock(), 59) && Ask(5182, wxICON_QUESTION) && !SetTime()) return false;
+    // The recorder takes a new time only with its memory erased and no
+    // mission running: the clock is set once the mission's erase is done.
+    const bool set_clock = ClockDiffers(status->DeviceClock(), 59) && Ask(5182, wxICON_QUESTION);
 
     status = CopyStatus();
     if (!status) return false;
@@ -231,8 +233,10 @@ bool CDeviceTQ212::StartMission() {
     form.StoreRemembered(config);
     config.Save();
 
-    // The old mission's data go first; its result does not decide.
-    if (!IsMemoryErased()) EraseMemory(true);
+    // The old mission's data go first; its result does not decide. A clock
+    // to be set needs the running mission stopped too, which the erase does.
+    if (!IsMemoryErased() || (set_clock && IsMissionActive())) EraseMemory(true);
+    if (set_clock && !SendClock()) return false;
     tq212_ident_t ident = status->Record().ident;
     std::string description = Cp1250Bytes(form.m_description);
     memset(ident.text2, 0, sizeof ident.text2);
@@ -274,6 +278,10 @@ bool CDeviceTQ212::SetTime() {
     if (IsMissionActive()) return Tell(5179);
     if (!IsMemoryErased()) return Tell(5177);
     if (!Ask(5180, wxICON_QUESTION)) return false;
+    return SendClock();
+}
+
+bool CDeviceTQ212::SendClock() {
     // -1: the computer's time as the request reaches it.
     tq212_clock_t clock{-1, 0};
     return SendRecord(3, 1096, clock, marshal_tq212_clock);

@@ -108,6 +108,8 @@ protected:
 private:
     // Link check and password, the start of nearly every command.
     bool Ready() { return CheckCommunication() && CheckPassword(false); }
+    // Request 3: the recorder's clock to the computer's time.
+    bool SendClock();
     bool RunWithSite(const std::function<bool()> &dialog);
     // A request whose answer is a record.
     template <typename T>

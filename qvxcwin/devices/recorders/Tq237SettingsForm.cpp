@@ -7,15 +7,16 @@
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
 constexpr size_t k_settings = 8;      // the settings block's place in the record
 constexpr size_t k_session_size = 64;  // with its NUL
 constexpr size_t k_modes_at = 80;      // the hub's input modes
-// The refusal names 18:59:59, but the record holds the interval in 16
-// bits: anything beyond 65535 s (18:12:15) would be stored as another
-// interval, so it is refused as well.
+// The record holds the interval in 16 bits: the longest is 65535 s, and the
+// refusal names that limit (the string table's names 18:59:59, which the
+// record cannot hold).
 constexpr long k_longest_interval = 65535;
 
 // A refusal in a plain box (OK, no icon); field 0: no focus.
@@ -67,7 +68,9 @@ Tq237SettingsForm::Tq237SettingsForm(const Tq237Status &status) : m_status(statu
         if (auto e = minutes(f, kAutoOff, kAutoOffMinutes, texts.logger_off)) return e;
         if (auto e = minutes(f, kBacklight, kBacklightMinutes, texts.backlight_off)) return e;
         const long interval = f.Value(kInterval);
-        if (interval <= 0 || interval > k_longest_interval) return plain(texts.interval, 0);
+        if (interval <= 0 || interval > k_longest_interval)
+            return MakeFormError(
+                Tr("Interwał rejestracji powinien zawierać się w przedziale <00:00:01; 18:12:15>"), kInterval, 0);
         if (resolution && f.Value(kResolution) < 0) return plain(685, 0);
         const int64_t group = LeadingWhole(f.Text(kGroup));
         if (group < 0 || group > 255) return plain(texts.group, 0);

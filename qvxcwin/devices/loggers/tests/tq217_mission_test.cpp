@@ -7,6 +7,7 @@
 
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/FormatOptions.h"
+#include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/loggers/Tq217MissionForm.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -216,7 +217,7 @@ TEST(Tq217Mission, OkGivesTheSettingsRecordOrTheExactRefusal) {
         if (!c.message.empty()) {
             ASSERT_TRUE(error.has_value());
             // Messages that end in a moment are compared up to it.
-            EXPECT_TRUE(error->Text().StartsWith(c.message)) << error->Text();
+            EXPECT_TRUE(error->Message().StartsWith(c.message)) << error->Text();
             EXPECT_EQ(c.field, error->field);
             continue;
         }
@@ -233,6 +234,26 @@ TEST(Tq217Mission, OkGivesTheSettingsRecordOrTheExactRefusal) {
         EXPECT_EQ(c.want.rate_min, s.rate_min);
         EXPECT_EQ(c.want.high_resolution, s.high_resolution);
     }
+}
+
+TEST(Tq217Mission, ThresholdsTheLoggerHoldsOutOfRangeAreShownAndRefusedByName) {
+    ManualClock clock(k_now * 1000);
+    TestFormatOptions options(',');
+    tq217_status_block_t held = current();
+    held.t_low = held.t_high = -2010;  // -201,0 °C
+    CConfigTree config;
+    F form(setup(), k_now);
+    form.LoadRemembered(config, held);
+    EXPECT_EQ(wxString("-201,0"), form.Text(F::kTempLow));
+    std::optional<FormError> error = form.Commit();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(F::kTempLow, error->field);
+    EXPECT_TRUE(error->Text().StartsWith(wxString::FromUTF8("Temperatura: min:\n"))) << error->Text();
+    form.SetText(F::kTempLow, "-10");
+    error = form.Commit();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(F::kTempHigh, error->field);
+    EXPECT_TRUE(error->Text().StartsWith(wxString::FromUTF8("Temperatura: max:\n"))) << error->Text();
 }
 
 TEST(Tq217Mission, TheStartKeyRulesOutTheSetTimes) {

@@ -57,7 +57,8 @@ TEST(Tq224AlarmsFormTest, OutOfRangeIsRefusedWithItsMessageAndField) {
         if (!error) error = form.Commit();
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(5255u, error->message_id);
-        EXPECT_EQ(LoadString(5255), error->Text());
+        // The message names no channel: the refusal names the edit.
+        EXPECT_EQ(wxString::FromUTF8("Temperatura 4 - alarm dolny:\n") + LoadString(5255), error->Text());
         EXPECT_EQ(A::k_lower[3], error->field);
     }
 }

@@ -179,7 +179,9 @@ TEST(Tq414AlarmsForm, InputsGiveTheStoredValueOrTheMessage) {
         if (c.refused) {
             ASSERT_TRUE(error.has_value());
             EXPECT_EQ(5269u, error->message_id);
-            EXPECT_EQ(LoadString(5269), error->Text());
+            EXPECT_EQ(LoadString(5269), error->Message());
+            EXPECT_EQ(error->field_name + ":\n" + LoadString(5269), error->Text());
+            EXPECT_FALSE(error->field_name.empty());
             EXPECT_EQ(c.field, error->field);
             continue;
         }

@@ -145,7 +145,7 @@ TEST_F(Tq414Site, ThresholdsAreWrittenThroughTheirDialogAndReadBack) {
         prompt.AnswerMessage(wxID_OK);
         Click(dialog, wxID_OK);
         EXPECT_TRUE(dialog->IsModal());
-        EXPECT_EQ(wxString::FromUTF8("Wpisz poprawną wartość progu"), prompt.Messages().back());
+        EXPECT_EQ(wxString::FromUTF8("Wilgotność - alarm górny:\nWpisz poprawną wartość progu"), prompt.Messages().back());
         Click(dialog, wxID_CANCEL);
     });
     EXPECT_FALSE(device->OnCommand(41400 + D::kAlarms));

@@ -27,6 +27,7 @@ tq246_alarms_t tq246_alarms() {
     a.upper[0] = 3000;
     a.lower[2] = 9999;  // T3, not measured: out of range, kept
     a.lower[3] = 9800;  // pressure, tenths
+    a.upper[3] = 10500;
     a.lower[14] = 77;   // flow: no row
     a.enable[5] = 1;    // the meter's own flags go back as they came
     return a;
@@ -47,13 +48,13 @@ TEST(Tq246AlarmsForm, UntouchedValuesStayAndTypedOnesAreReadExactly) {
     EXPECT_TRUE(form.RowEnabled(0));
     EXPECT_FALSE(form.RowEnabled(2));
 
-    form.SetText(2623, U("0,29"));   // 29 hundredths, not 28 nor 30
+    form.SetText(2623, U("0,3"));    // tenths of a degree, stored as hundredths
     form.SetText(2625, U("-12,5"));
     form.SetText(2272, U("55,5"));   // RH upper, tenths
     ASSERT_FALSE(form.Commit());
     const tq246_alarms_t a = RecordOf<tq246_alarms_t>(form);
     EXPECT_EQ(2345, a.lower[0]);  // untouched: not rounded to 2350
-    EXPECT_EQ(29, a.upper[0]);
+    EXPECT_EQ(30, a.upper[0]);
     EXPECT_EQ(-1250, a.lower[1]);
     EXPECT_EQ(555, a.upper[4]);
     EXPECT_EQ(9800, a.lower[3]);
@@ -69,19 +70,48 @@ TEST(Tq246AlarmsForm, OutOfRangeIsRefusedWithTheRowsLimitsNotClamped) {
     form.SetText(2623, U("200"));
     const std::optional<FormError> e = form.Commit();
     ASSERT_TRUE(e);
-    EXPECT_EQ(U("Wpisz poprawną wartość alarmu z przedziału <-40, 85>"), e->Text());
+    EXPECT_EQ(U("Temperatura 1 - alarm górny:\nWpisz poprawną wartość alarmu z przedziału <-40, 85>"), e->Text());
     EXPECT_EQ(2623, e->field);
     EXPECT_EQ(3000, RecordOf<tq246_alarms_t>(form).upper[0]);  // nothing stored
     // The pressure's limits in hPa, the differences' in degrees.
     form.SetText(2623, U("85"));
     form.SetText(2634, U("1100,1"));
     ASSERT_TRUE(form.Commit());
-    EXPECT_EQ(U("Wpisz poprawną wartość alarmu z przedziału <500, 1100>"), form.Commit()->Text());
+    EXPECT_EQ(U("Wpisz poprawną wartość alarmu z przedziału <500, 1100>"), form.Commit()->Message());
     form.SetText(2634, U("1100"));
     form.SetText(2641, U("-200,1"));
-    EXPECT_EQ(U("Wpisz poprawną wartość alarmu z przedziału <-200, 200>"), form.Commit()->Text());
+    EXPECT_EQ(U("Wpisz poprawną wartość alarmu z przedziału <-200, 200>"), form.Commit()->Message());
     form.SetText(2641, U("abc"));
     EXPECT_EQ(2641, form.Commit()->field);
+}
+
+TEST(Tq246AlarmsForm, KeptOrOverPreciseValuesAreRefusedWithTheRow) {
+    TestFormatOptions options(',');
+    // The meter holds 0,0 / 0,0 hPa: shown as it is, refused when kept.
+    tq246_alarms_t in = tq246_alarms();
+    in.lower[3] = in.upper[3] = 0;
+    MeterAlarmsForm form(k_tq246_alarm_table, RecordBytes(in), tq246_present());
+    EXPECT_EQ(U("0,0"), form.Text(2633));
+    std::optional<FormError> e = form.Commit();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(U("Ciśnienie - alarm dolny:\nWpisz poprawną wartość alarmu z przedziału <500, 1100>"), e->Text());
+    EXPECT_EQ(2633, e->field);
+    form.SetText(2633, U("1000"));
+    e = form.Commit();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(2634, e->field);
+    form.SetText(2634, U("1100"));
+    ASSERT_FALSE(form.Commit());
+    EXPECT_EQ(10000, RecordOf<tq246_alarms_t>(form).lower[3]);
+    // A temperature edited in tenths: 35,25 is refused, not stored as 35,3.
+    form.SetText(2626, U("35,25"));
+    e = form.Commit();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(U("Wpisz poprawną wartość alarmu z przedziału <-50, 150>"), e->Message());
+    EXPECT_EQ(2626, e->field);
+    form.SetText(2626, U("35,2"));
+    ASSERT_FALSE(form.Commit());
+    EXPECT_EQ(3520, RecordOf<tq246_alarms_t>(form).upper[1]);
 }
 
 TEST(Tq246AlarmsForm, WithAlarmingOffNothingIsReadOrChecked) {
@@ -98,6 +128,7 @@ TEST(Tq246AlarmsForm, WithAlarmingOffNothingIsReadOrChecked) {
 TEST(Tq251v2AlarmsForm, UnitsPerChannelAndTheSeparatorInTheMessage) {
     tq251v2_alarms_t in{};
     in.active = 1;
+    in.low[0] = in.high[0] = 10000;  // pressure, tenths of hPa
     in.low[5] = -1234;  // dew point hundredths, shown as tenths
     in.low[9] = -100;   // altitude
     in.high[2] = 500;   // air speed 5.00
@@ -112,7 +143,7 @@ TEST(Tq251v2AlarmsForm, UnitsPerChannelAndTheSeparatorInTheMessage) {
         form.SetText(2642, U("85,01"));
         const std::optional<FormError> e = form.Commit();
         ASSERT_TRUE(e);
-        EXPECT_EQ(U("Wpisz poprawną wartość alarmu z przedziału <-40") + sep + "00, 85" + sep + "00>", e->Text());
+        EXPECT_EQ(U("Wpisz poprawną wartość alarmu z przedziału <-40") + sep + "00, 85" + sep + "00>", e->Message());
         EXPECT_EQ(2642, e->field);
         form.SetText(2642, U("85"));
         form.SetText(2765, U("12.7"));  // whole metres: the fraction dropped

@@ -29,6 +29,7 @@ TEST(MeterAlarmsDialog, Tq246RowsRefusalAndOk) {
     tq246_alarms_t alarms{};
     alarms.active = 1;
     alarms.upper[0] = 3000;
+    alarms.lower[3] = alarms.upper[3] = 10000;  // pressure within its range
     std::vector<uint8_t> record(sizeof alarms);
     memcpy(record.data(), &alarms, sizeof alarms);
     std::vector<bool> present(TQ246_CHANNELS, true);
@@ -63,12 +64,14 @@ TEST(MeterAlarmsDialog, Tq246RowsRefusalAndOk) {
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
     dialog.OnOK(ok);
     ASSERT_EQ(1u, prompt.Messages().size());
-    EXPECT_EQ(wxString::FromUTF8("Wpisz poprawną wartość alarmu z przedziału <-40, 85>"), prompt.Messages()[0]);
+    // The refusal names the row and column of the edit.
+    EXPECT_EQ(wxString::FromUTF8("Temperatura 1 - alarm górny:\nWpisz poprawną wartość alarmu z przedziału <-40, 85>"),
+              prompt.Messages()[0]);
     EXPECT_TRUE(dialog.IsShown());
-    Edit(&dialog, 2623)->ChangeValue("0,29");
+    Edit(&dialog, 2623)->ChangeValue("0,3");
     dialog.OnOK(ok);
     EXPECT_EQ(wxID_OK, dialog.GetReturnCode());
     tq246_alarms_t out{};
     memcpy(&out, form.Record().data(), sizeof out);
-    EXPECT_EQ(29, out.upper[0]);
+    EXPECT_EQ(30, out.upper[0]);
 }

@@ -48,11 +48,22 @@ protected:
             enabled = Edit(d, c.lower)->IsEnabled() && Edit(d, c.upper)->IsEnabled();
             Edit(d, c.lower)->ChangeValue(c.lower_text);
             Edit(d, c.upper)->ChangeValue(c.upper_text);
+            // The simulator holds 0,0 hPa as the pressure's thresholds: shown
+            // as they are, refused by their row when kept.
+            prompt.AnswerMessage(wxID_OK);
+            Click(d, wxID_OK);
+            refused_while_open = d->IsModal();
+            Edit(d, k_pressure_lower)->ChangeValue("950,0");
+            Edit(d, k_pressure_upper)->ChangeValue("1050,0");
             Click(d, wxID_OK);
         });
         ASSERT_TRUE(site.device->OnCommand(c.command))
             << (prompt.Messages().empty() ? wxString() : prompt.Messages()[0]);
         EXPECT_TRUE(enabled);
+        EXPECT_TRUE(refused_while_open);
+        ASSERT_EQ(1u, prompt.Messages().size());
+        EXPECT_TRUE(prompt.Messages()[0].StartsWith(wxString::FromUTF8("Ciśnienie - alarm dolny:\n")))
+            << prompt.Messages()[0];
 
         first.reset();
         wxString lower, upper;
@@ -67,9 +78,12 @@ protected:
         EXPECT_TRUE(active);
         EXPECT_EQ(wxString(c.lower_text), lower);
         EXPECT_EQ(wxString(c.upper_text), upper);
-        EXPECT_TRUE(prompt.Messages().empty());
+        EXPECT_EQ(1u, prompt.Messages().size());
     }
 
+    // The pressure row's edits, in both models.
+    static constexpr int k_pressure_lower = 2633, k_pressure_upper = 2634;
+    bool refused_while_open = false;
     TestFormatOptions options{','};
     SimBench bench;  // outlives the site that runs it
     MeterSimSite site;

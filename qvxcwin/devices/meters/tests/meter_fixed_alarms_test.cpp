@@ -22,11 +22,6 @@ namespace {
 wxString U(const char *text) { return wxString::FromUTF8(text); }
 
 
-std::vector<uint8_t> active_record(size_t size) {
-    std::vector<uint8_t> r(size, 0);
-    r[0] = 1;  // alarms_active leads every record
-    return r;
-}
 
 struct Case {
     const MeterAlarmTable *table;
@@ -37,8 +32,8 @@ struct Case {
     const char *message = nullptr;
 };
 
-const char *k_t231 = "Wpisz poprawną wartość alarmu z przedziału <-200, 550>";
-const char *k_d231 = "Wpisz poprawną wartość alarmu z przedziału <-750, 750>";
+const char *k_t231 = "Wpisz poprawną wartość alarmu z przedziału <-20, 55>";
+const char *k_d231 = "Wpisz poprawną wartość alarmu z przedziału <-75, 75>";
 const char *k_rh = "Wpisz poprawną wartość alarmu z przedziału <0, 100>";
 const char *k_t241 = "Wpisz poprawną wartość alarmu z przedziału <-40, 85>";
 const char *k_t2_241 = "Wpisz poprawną wartość alarmu z przedziału <-50, 120>";
@@ -51,20 +46,23 @@ TEST(MeterFixedAlarmsForm, TypedTextsGiveTheStoredValueOrTheRowsRefusal) {
     TestFormatOptions options(',');
     const MeterAlarmTable *t231 = &k_tq231_alarm_table, *t241 = &k_tq241_alarm_table, *t251 = &k_tq251_alarm_table;
     const Case cases[] = {
-        {t231, 4, 2163, "0,29", 29},
-        {t231, 4, 2163, "0.29", 29},
-        {t231, 4, 2166, "-12,5", -1250},
-        {t231, 4, 2163, "0,299", 29},  // truncated, not rounded
-        {t231, 4, 2163, "-0,299", -29},
-        {t231, 4, 2166, "550", 55000},
-        {t231, 4, 2163, "-200", -20000},
-        {t231, 4, 2166, "550,01", std::nullopt, k_t231},
-        {t231, 4, 2163, "-200,01", std::nullopt, k_t231},
+        // Thousandths of a degree, typed in hundredths.
+        {t231, 4, 2163, "0,29", 290},
+        {t231, 4, 2163, "0.29", 290},
+        {t231, 4, 2166, "-12,5", -12500},
+        {t231, 4, 2163, "18,5", 18500},
+        {t231, 4, 2163, "0,299", 290},  // truncated, not rounded
+        {t231, 4, 2163, "-0,299", -290},
+        {t231, 4, 2166, "55", 55000},
+        {t231, 4, 2163, "-20", -20000},
+        {t231, 4, 2166, "55,01", std::nullopt, k_t231},
+        {t231, 4, 2163, "-20,01", std::nullopt, k_t231},
+        {t231, 4, 2166, "550", std::nullopt, k_t231},
         {t231, 4, 2167, "1e30", std::nullopt, k_t231},
         {t231, 4, 2164, "123456789012345678901234567890", std::nullopt, k_t231},
         {t231, 4, 2163, "abc", std::nullopt, k_t231},
-        {t231, 4, 2165, "-750", -75000},
-        {t231, 4, 2168, "750,01", std::nullopt, k_d231},
+        {t231, 4, 2165, "-75", -75000},
+        {t231, 4, 2168, "75,01", std::nullopt, k_d231},
         {t231, 4, 2272, "100", 1000},
         {t231, 4, 2271, "-0,1", std::nullopt, k_rh},
         {t231, 4, 2272, "100,1", std::nullopt, k_rh},
@@ -89,7 +87,7 @@ TEST(MeterFixedAlarmsForm, TypedTextsGiveTheStoredValueOrTheRowsRefusal) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.edit << " " << c.text);
-        MeterAlarmsForm form(*c.table, active_record(c.table->record_size), std::vector<bool>(c.rows, true));
+        MeterAlarmsForm form(*c.table, InRangeRecord(*c.table), std::vector<bool>(c.rows, true));
         form.SetText(c.edit, U(c.text));
         const std::optional<FormError> e = form.Commit();
         const RecordField *field = nullptr;
@@ -101,18 +99,30 @@ TEST(MeterFixedAlarmsForm, TypedTextsGiveTheStoredValueOrTheRowsRefusal) {
             EXPECT_EQ(*c.stored, form.Get(*field));
         } else {
             ASSERT_TRUE(e);
-            EXPECT_EQ(U(c.message), e->Text());
+            EXPECT_EQ(U(c.message), e->Message());
+            // The refusal names the row and column, and focuses the edit.
+            EXPECT_TRUE(e->Text().StartsWith(e->field_name + ":\n")) << e->Text();
             EXPECT_EQ(c.edit, e->field);
-            EXPECT_EQ(0, form.Get(*field));  // nothing stored
+            EXPECT_EQ(field->min, form.Get(*field));  // nothing stored
         }
     }
+}
+
+TEST(MeterFixedAlarmsForm, ARefusalNamesItsRowAndColumn) {
+    TestFormatOptions options(',');
+    MeterAlarmsForm form(k_tq231_alarm_table, InRangeRecord(k_tq231_alarm_table), {true, true, true, true});
+    form.SetText(2168, U("99999"));
+    const std::optional<FormError> e = form.Commit();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(U("Różnica temperatur - alarm górny:\nWpisz poprawną wartość alarmu z przedziału <-75, 75>"), e->Text());
+    EXPECT_EQ(2168, e->field);
 }
 
 TEST(MeterFixedAlarmsForm, Tq231UntouchedHundredthsStayAtEitherResolution) {
     TestFormatOptions options(',');
     tq231_alarms_t in{};
     in.active = 1;
-    in.t1_lower = 2345;
+    in.t1_lower = 23450;
     in.t1_t2_upper = -1;
     in.rh_upper = 555;
     for (const auto &[table, shown] :
@@ -123,10 +133,10 @@ TEST(MeterFixedAlarmsForm, Tq231UntouchedHundredthsStayAtEitherResolution) {
         form.SetText(2166, U("30"));
         ASSERT_FALSE(form.Commit());
         const tq231_alarms_t out = RecordOf<tq231_alarms_t>(form);
-        EXPECT_EQ(2345, out.t1_lower);
+        EXPECT_EQ(23450, out.t1_lower);
         EXPECT_EQ(-1, out.t1_t2_upper);
         EXPECT_EQ(555, out.rh_upper);
-        EXPECT_EQ(3000, out.t1_upper);
+        EXPECT_EQ(30000, out.t1_upper);
     }
     MeterAlarmsForm hr(k_tq231_hr_alarm_table, RecordBytes(in), {true, true, true, true});
     EXPECT_EQ(U("23,45"), hr.Text(2163));
@@ -147,7 +157,7 @@ TEST(MeterFixedAlarmsForm, RowsTheVariantLacksAreEmptyAndKeepTheirValues) {
     form.SetText(2163, U("-10"));
     ASSERT_FALSE(form.Commit());
     const tq231_alarms_t out = RecordOf<tq231_alarms_t>(form);
-    EXPECT_EQ(-1000, out.t1_lower);
+    EXPECT_EQ(-10000, out.t1_lower);
     EXPECT_EQ(999999, out.t2_lower);
     EXPECT_EQ(77, out.t1_t2_upper);
     EXPECT_EQ(5000, out.rh_lower);
@@ -172,6 +182,8 @@ TEST(MeterFixedAlarmsForm, Tq251KeepsTheMetersTriggeredFlags) {
     TestFormatOptions options(',');
     tq251_alarms_t in{};
     in.active = 1;
+    in.low[0] = in.high[0] = 1;        // humidity: 0 is refused
+    in.low[4] = in.high[4] = 10000;   // pressure
     in.low_triggered[2] = 1;
     in.high_triggered[6] = 1;
     in.high[5] = 1234;  // flow, hundredths
@@ -266,8 +278,8 @@ TEST_F(FixedAlarmsCommand, Tq231ReadsEditsAndWritesWithItsRowsAndResolution) {
     s.body.values.rh_read = 1;
     s.body.flags[7] = 1;
     qvxc_device_unlock(&context);
-    g_seen.edit = 2166;
-    g_seen.text = "-12,5";
+    g_seen.edit = 2163;
+    g_seen.text = "18,5";
     RecordingMeter meter(&context, k_tq231_meter);
     EXPECT_TRUE(meter.IsCommandEnabled(23103));
     EXPECT_TRUE(meter.OnCommand(23103));
@@ -277,10 +289,10 @@ TEST_F(FixedAlarmsCommand, Tq231ReadsEditsAndWritesWithItsRowsAndResolution) {
     EXPECT_EQ(&k_tq231_hr_alarm_table, g_seen.table);
     EXPECT_EQ((std::vector<bool>{true, false, false, true}), g_seen.present);
     // On the wire: the active flag, then T1 lower and upper, 32 bits low
-    // byte first: the upper -1250 is 0xFFFFFB1E.
+    // byte first, in thousandths of a degree: 18,5 is 18500, 0x4844.
     const std::vector<uint8_t> &w = meter.inputs[1];
     ASSERT_EQ(29u, w.size());
-    EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0, 0, 0x1E, 0xFB, 0xFF, 0xFF}), std::vector<uint8_t>(w.begin(), w.begin() + 9));
+    EXPECT_EQ((std::vector<uint8_t>{1, 0x44, 0x48, 0, 0, 0, 0, 0, 0}), std::vector<uint8_t>(w.begin(), w.begin() + 9));
 }
 
 TEST_F(FixedAlarmsCommand, Tq241RowsFollowThePanelVersion) {

@@ -50,6 +50,10 @@ TEST(MeterAlarmsSite, Tq251ThresholdsAreWrittenAndReadBack) {
         before = shown_by(d);
         dynamic_cast<wxTextCtrl *>(d->FindWindow(2276))->ChangeValue("1033,3");
         dynamic_cast<wxTextCtrl *>(d->FindWindow(2541))->ChangeValue("-12,59");  // truncated to -12,5
+        // The simulator holds 0 for the humidity's thresholds, which the
+        // TQ-251 refuses when kept (its lowest is 0,1).
+        dynamic_cast<wxTextCtrl *>(d->FindWindow(2537))->ChangeValue("10,0");
+        dynamic_cast<wxTextCtrl *>(d->FindWindow(2271))->ChangeValue("90,0");
         Click(d, wxID_OK);
     });
     ASSERT_TRUE(site.device->OnCommand(25103)) << (prompt.Messages().empty() ? wxString() : prompt.Messages()[0]);
@@ -74,3 +78,4 @@ TEST(MeterAlarmsSite, Tq251ThresholdsAreWrittenAndReadBack) {
     EXPECT_TRUE(prompt.Messages().empty());
     site.Stop();
 }
+

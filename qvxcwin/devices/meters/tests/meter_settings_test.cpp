@@ -139,11 +139,13 @@ TEST(MeterSettingsForm, Tq251v2PressureAndCrossSection) {
     };
     const Case cases[] = {
         {"untouched", k_tq251v2_settings_table, r, {}, {}, nullptr, r},
-        {"point", k_tq251v2_settings_table, r, {}, {{F::k_pressure, "1013.25"}}, nullptr, with(10133, 250)},
-        {"comma", k_tq251v2_settings_table, r, {}, {{F::k_pressure, "1013,25"}}, nullptr, with(10133, 250)},
+        {"point", k_tq251v2_settings_table, r, {}, {{F::k_pressure, "1013.3"}}, nullptr, with(10133, 250)},
+        {"comma", k_tq251v2_settings_table, r, {}, {{F::k_pressure, "1013,3"}}, nullptr, with(10133, 250)},
+        // More decimals than the field holds: refused, not rounded.
+        {"two decimals", k_tq251v2_settings_table, r, {}, {{F::k_pressure, "1013,25"}}, k_pressure, {}},
         {"lowest", k_tq251v2_settings_table, r, {}, {{F::k_pressure, "500"}}, nullptr, with(5000, 250)},
         {"below", k_tq251v2_settings_table, r, {}, {{F::k_pressure, "499,9"}}, k_pressure, {}},
-        {"rounded above", k_tq251v2_settings_table, r, {}, {{F::k_pressure, "1100,05"}}, k_pressure, {}},
+        {"above", k_tq251v2_settings_table, r, {}, {{F::k_pressure, "1100,1"}}, k_pressure, {}},
         {"2", k_tq251v2_settings_table, r, {}, {{F::k_duct, "2"}}, nullptr, with(10132, 20000)},
         {"2,0001", k_tq251v2_settings_table, r, {}, {{F::k_duct, "2,0001"}}, k_duct, {}},
         {"negative", k_tq251v2_settings_table, r, {}, {{F::k_duct, "-0,5"}}, k_duct, {}},

@@ -68,28 +68,29 @@ TEST(MeterValueText, ScalesUnderBothSeparators) {
     }
 }
 
-// An old-firmware TQ-231E (temperatures in hundredths) with a TQ-233
-// probe: every row and statistic present, alarming on.
+// An old-firmware TQ-231E with a TQ-233 probe: every row and statistic
+// present, alarming on. The record counts thousandths of a degree
+// whatever the firmware (the server scales the old one's hundredths).
 tq231_status_t tq231() {
     tq231_status_t s{};
     s.version = {.minor = 2, .major = 1, .variant = 'E', .vs = 10, .precision = 0};
     s.body.serial = 345;
     tq231_values_t &v = s.body.values;
-    v.t1 = 2345;
-    v.t2 = 1200;
-    v.t1_t2 = 1145;
+    v.t1 = 23450;
+    v.t2 = 12000;
+    v.t1_t2 = 11450;
     v.rh = 553;
     v.t2_present1 = v.second_probe = v.t2_present2 = v.t2_present3 = v.t2_present4 = 1;
     v.humidity_kind1 = v.humidity_kind2 = v.rh_read = 1;
-    v.t1_min = -5;
-    v.t1_max = 3000;
-    v.t1_mean = 2000;
-    v.t2_min = 1000;
-    v.t2_max = 1500;
+    v.t1_min = -50;
+    v.t1_max = 30000;
+    v.t1_mean = 20000;
+    v.t2_min = 10000;
+    v.t2_max = 15000;
     s.body.flags[6] = 1;  // probe connected
     s.body.probe = {.version = 2, .year = 2024, .month = 3, .serial = 77, .present = 1};
-    s.body.alarms = {.active = 1, .t1_lower = 1000, .t2_lower = 0, .t1_t2_lower = 0, .t1_upper = 4000,
-                     .t2_upper = 4000, .t1_t2_upper = 4000, .rh_lower = 100, .rh_upper = 900};
+    s.body.alarms = {.active = 1, .t1_lower = 10000, .t2_lower = 0, .t1_t2_lower = 0, .t1_upper = 40000,
+                     .t2_upper = 40000, .t1_t2_upper = 40000, .rh_lower = 100, .rh_upper = 900};
     s.body.log_settings = {.interval = 59, .memory_fill = 553, .group = 3, .logging_on = 1, .overwrite = 1, .sound = 0};
     s.date = {2023, 11};
     return s;
@@ -133,9 +134,9 @@ TEST(Tq231View, HighResolutionAndNewFirmware) {
     TestFormatOptions options(',');
     tq231_status_t s = tq231();
     s.body.flags[7] = 1;
-    s.body.values.t1 = -5;
+    s.body.values.t1 = -50;
     EXPECT_EQ(U("-0,05 °C"), shown(Tq231ViewCells(s, k_live), 2399));
-    // New firmware reports thousandths.
+    // New firmware: thousandths too.
     s.version.vs = 20;
     s.body.values.t1 = 23456;
     EXPECT_EQ(U("23,46 °C"), shown(Tq231ViewCells(s, k_live), 2399));
@@ -150,8 +151,8 @@ TEST(Tq231View, ThresholdAlarmsCompareStoredValues) {
         uint8_t error, active;
         bool lower, upper, shown;
     } cases[] = {
-        {1000, 0, 1, false, false, true}, {999, 0, 1, true, false, true}, {4001, 0, 1, false, true, true},
-        {999, 1, 1, false, false, true},  {4001, 1, 1, false, false, true}, {999, 0, 0, false, false, false},
+        {10000, 0, 1, false, false, true}, {9999, 0, 1, true, false, true}, {40001, 0, 1, false, true, true},
+        {9999, 1, 1, false, false, true},  {40001, 1, 1, false, false, true}, {9999, 0, 0, false, false, false},
     };
     for (const Case &c : cases) {
         tq231_status_t s = tq231();

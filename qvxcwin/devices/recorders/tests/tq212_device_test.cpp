@@ -1052,6 +1052,35 @@ TEST_F(Tq212Device, MissionStartErasesWritesDescriptionAndSettings) {
     EXPECT_EQ(0, GetClientConfig().GetInt("TQ-212", "alarm_lock", 1));
 }
 
+TEST_F(Tq212Device, MissionStartSetsTheClockOnceTheMemoryIsErased) {
+    // The recorder's clock a day off, data in memory; "Tak" to setting it
+    // ends in a mission with the right clock: erase, clock, identifier,
+    // settings. "Nie" leaves the clock alone.
+    for (const bool set_clock : {true, false}) {
+        SCOPED_TRACE(set_clock);
+        for (const uint16_t state : {uint16_t{0x0000}, uint16_t{0x0002}}) {  // stopped, logging
+            MissionDevice device(&context);
+            tq212_status_t r = record_with_log();
+            r.device_time = static_cast<uint32_t>(CDeviceModel::ComputerTime() - 86400);
+            r.state[1] = state;
+            Set(r);
+            prompt.Clear();
+            if (state == 0x0002) prompt.AnswerMessage(wxID_YES);  // a new mission stops the running one
+            prompt.AnswerMessage(set_clock ? wxID_YES : wxID_NO);
+            ASSERT_TRUE(device.StartMission());
+            std::vector<uint32_t> codes;
+            for (const Sent &sent : device.sent) codes.push_back(sent.code);
+            EXPECT_EQ(set_clock ? (std::vector<uint32_t>{6, 3, 101, 2}) : (std::vector<uint32_t>{6, 101, 2}), codes);
+            if (set_clock) {
+                EXPECT_EQ(1096u, device.sent[1].caption);
+                EXPECT_EQ((std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0}), device.sent[1].input);
+            }
+            // Only the questions: no refusal on the way.
+            EXPECT_EQ(state == 0x0002 ? 2u : 1u, prompt.Messages().size());
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -13,9 +13,18 @@ namespace {
 
 using F = Tq237SettingsForm;
 
+// The interval's refusal names the longest interval the record holds,
+// and focuses the interval.
+constexpr unsigned k_interval = 1;
+const char *const k_interval_text = "Interwał rejestracji powinien zawierać się w przedziale <00:00:01; 18:12:15>";
+
 std::optional<unsigned> refusal(const F &form) {
     const std::optional<FormError> error = form.Validate();
     if (!error) return std::nullopt;
+    if (error->message_id == 0 && error->Text() == wxString::FromUTF8(k_interval_text)) {
+        EXPECT_EQ(F::kInterval, error->field);
+        return k_interval;
+    }
     return error->message_id;
 }
 
@@ -45,8 +54,8 @@ TEST(Tq237SettingsForm, RefusalsOfThePanel) {
     const Case cases[] = {
         // The record's 16 bits hold at most 65535 s: 68399 would be stored
         // as 2863 s.
-        {0, false, "", "0", 675},     {65535, false, "", "0", 0},   {65536, false, "", "0", 675},
-        {68399, false, "", "0", 675},
+        {0, false, "", "0", k_interval},     {65535, false, "", "0", 0},   {65536, false, "", "0", k_interval},
+        {68399, false, "", "0", k_interval},
         {60, true, "61", "0", 673},   {60, true, "60", "0", 0},     {60, true, "", "0", 0},
         {60, false, "99", "0", 0},    {60, false, "", "256", 676},  {60, false, "", "-1", 676},
         {60, false, "", "", 0},       {60, false, "", "255", 0},
@@ -117,10 +126,10 @@ TEST(Tq237SettingsForm, HubInputModes) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(544u, error->message_id);
     EXPECT_EQ(F::kInput2, error->field);
-    // The hub's own message numbers.
+    // The hub's own message numbers, and the interval's text.
     form.SetValue(F::kInput2, 0);
     form.SetValue(F::kInterval, 0);
-    EXPECT_EQ(547u, refusal(form).value_or(0));
+    EXPECT_EQ(k_interval, refusal(form).value_or(0));
     form.SetValue(F::kInterval, 60);
     form.SetText(F::kGroup, "300");
     EXPECT_EQ(548u, refusal(form).value_or(0));

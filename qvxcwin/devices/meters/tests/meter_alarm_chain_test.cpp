@@ -1,0 +1,182 @@
+// Every threshold of every meter, one chain: a value typed in "Alarmy",
+// the record the dialog gives, that record through the request's stream
+// into the status the meter reports, the Status window's display of it,
+// and the dialog opened again over the record. The window and the dialog
+// must agree with the value typed: a unit that one side counts in tenths
+// and the other in hundredths shows here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/bbuf.h"
+#include "qvxcwin/controls/NumberText.h"
+#include "qvxcwin/controls/tests/format_options_helper.h"
+#include "qvxcwin/devices/meters/MeterAlarms.h"
+#include "qvxcwin/devices/meters/MeterViews.h"
+
+namespace {
+
+// The record written to the request's stream and read back as the status
+// carries it.
+template <typename T>
+T ThroughTheStream(const std::vector<uint8_t> &record, int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {
+    T in{};
+    EXPECT_EQ(sizeof in, record.size());
+    memcpy(&in, record.data(), sizeof in);
+    bbuf_t stream;
+    bbuf_zero(&stream);
+    EXPECT_EQ(0, bbuf_alloc(&stream, static_cast<uint32_t>(marshal(nullptr, MARSHAL_SIZE, &in))));
+    EXPECT_EQ(0, marshal(&stream, MARSHAL_WRITE, &in));
+    bbuf_t back;
+    bbuf_zero(&back);
+    EXPECT_EQ(0, bbuf_set(&back, stream.start, stream.length));
+    T out{};
+    EXPECT_EQ(0, marshal(&back, MARSHAL_READ, &out));
+    bbuf_free(&stream);
+    bbuf_free(&back);
+    return out;
+}
+
+using Cells = std::vector<FormCell>;
+
+struct Model {
+    const char *name;
+    const MeterAlarmTable *table;
+    size_t channels;
+    // The Status window of a meter that measures everything, with these
+    // alarms.
+    std::function<Cells(const std::vector<uint8_t> &alarms)> window;
+};
+
+constexpr MeterViewState k_live{.communicating = true};
+
+Cells tq231(const std::vector<uint8_t> &alarms, bool high_resolution) {
+    tq231_status_t s{};
+    s.version.variant = 'A';
+    s.body.values.t2_present1 = s.body.values.second_probe = s.body.values.rh_read = 1;
+    s.body.flags[7] = high_resolution ? 1 : 0;
+    s.body.alarms = ThroughTheStream(alarms, marshal_tq231_alarms);
+    return Tq231ViewCells(s, k_live);
+}
+
+Cells tq241(const std::vector<uint8_t> &alarms) {
+    tq241_status_t s{};
+    s.version.variant = 'P';
+    s.body.values.t2_present = s.body.values.rh_shown = s.body.values.t2_dew_point_shown = 1;
+    s.body.alarms = ThroughTheStream(alarms, marshal_tq241_alarms);
+    return Tq241ViewCells(s, k_live);
+}
+
+Cells tq251(const std::vector<uint8_t> &alarms) {
+    tq251_status_t s{};
+    for (uint8_t &p : s.body.values.present) p = 1;
+    s.body.alarms = ThroughTheStream(alarms, marshal_tq251_alarms);
+    return Tq251ViewCells(s, k_live);
+}
+
+Cells tq246(const std::vector<uint8_t> &alarms) {
+    tq246_status_t s{};
+    for (uint8_t &p : s.body.values.present) p = 1;
+    s.body.alarms = ThroughTheStream(alarms, marshal_tq246_alarms);
+    return Tq246ViewCells(s, k_live);
+}
+
+Cells tq251v2(const std::vector<uint8_t> &alarms) {
+    tq251v2_status_t s{};
+    for (uint8_t &p : s.body.values.present) p = 1;
+    s.body.alarms = ThroughTheStream(alarms, marshal_tq251v2_alarms);
+    return Tq251v2ViewCells(s, k_live);
+}
+
+std::map<int, wxString> texts(const Cells &cells) {
+    std::map<int, wxString> out;
+    for (const FormCell &c : cells)
+        if (c.enabled) out[c.id] = c.text;
+    return out;
+}
+
+// A value of the row's range, as a user types it.
+wxString typed_text(const MeterAlarmRow &r, int64_t stored) {
+    const int typed = r.typed < 0 ? r.shown : r.typed;
+    const double value = static_cast<double>(stored) / std::pow(10.0, r.decimals);
+    wxString text = wxString::FromUTF8(FormatFixed(value, typed));
+    text.Replace(".", ",");
+    return text;
+}
+
+double number(const wxString &text) { return LeadingDecimal(text); }
+
+// Half the last place a number is written to: the window may show fewer
+// decimals than the dialog.
+double half_place(const wxString &text) {
+    wxString number = text;
+    number.Trim(false);
+    int decimals = 0;
+    const int mark = number.Find(',');
+    if (mark != wxNOT_FOUND)
+        for (size_t i = static_cast<size_t>(mark) + 1; i < number.length() && wxIsdigit(number[i]); ++i) ++decimals;
+    return std::pow(10.0, -decimals) / 2 + 1e-9;
+}
+
+}  // namespace
+
+TEST(MeterAlarmChain, EveryThresholdShowsInTheStatusWindowAsTyped) {
+    TestFormatOptions options(',');
+    const Model models[] = {
+        {"TQ-231", &k_tq231_alarm_table, 4, [](const auto &a) { return tq231(a, false); }},
+        {"TQ-231 0,01", &k_tq231_hr_alarm_table, 4, [](const auto &a) { return tq231(a, true); }},
+        {"TQ-241", &k_tq241_alarm_table, 5, tq241},
+        {"TQ-251", &k_tq251_alarm_table, TQ251_CHANNELS, tq251},
+        {"TQ-246", &k_tq246_alarm_table, TQ246_CHANNELS, tq246},
+        {"TQ-251v2", &k_tq251v2_alarm_table, TQ251V2_CHANNELS, tq251v2},
+    };
+    for (const Model &m : models) {
+        std::vector<uint8_t> record(m.table->record_size, 0);
+        record[m.table->active] = 1;
+        const std::vector<bool> present(m.channels, true);
+        // Every threshold at its lowest first, so that each typed value is
+        // a change.
+        {
+            MeterAlarmsForm form(*m.table, record, present);
+            for (const MeterAlarmRow &r : m.table->rows)
+                for (int edit : {r.lower, r.upper}) form.SetText(edit, typed_text(r, r.min));
+            const std::optional<FormError> e = form.Commit();
+            ASSERT_FALSE(e) << m.name << ": " << e->Text();
+            record = form.Record();
+        }
+        const std::map<int, wxString> before = texts(m.window(record));
+        for (const MeterAlarmRow &r : m.table->rows) {
+            for (int edit : {r.lower, r.upper}) {
+                SCOPED_TRACE(std::string(m.name) + " " + r.caption + " " + std::to_string(edit));
+                const int64_t step = static_cast<int64_t>(std::pow(10.0, r.decimals - (r.typed < 0 ? r.shown : r.typed)));
+                const int64_t stored = r.min + ((r.max - r.min) / 3 / step) * step;
+                const wxString text = typed_text(r, stored);
+                MeterAlarmsForm form(*m.table, record, present);
+                form.SetText(edit, text);
+                const std::optional<FormError> e = form.Commit();
+                ASSERT_FALSE(e) << e->Text();
+                // The window: the one threshold display that changed shows
+                // the number typed (a page may show it twice).
+                const std::map<int, wxString> after = texts(m.window(form.Record()));
+                const double shown_step = std::pow(10.0, -r.shown);
+                int changed = 0;
+                for (const auto &[id, t] : after) {
+                    auto was = before.find(id);
+                    if (was != before.end() && was->second == t) continue;
+                    ++changed;
+                    EXPECT_NEAR(number(text), number(t), std::max(shown_step / 2 + 1e-9, half_place(t))) << id << ": " << t;
+                }
+                EXPECT_LE(1, changed) << "no display shows " << text;
+                // The dialog over the record shows it again.
+                MeterAlarmsForm again(*m.table, form.Record(), present);
+                EXPECT_NEAR(number(text), number(again.Text(edit)), shown_step / 2 + 1e-9) << again.Text(edit);
+            }
+        }
+    }
+}
