@@ -45,10 +45,10 @@ std::vector<RecordField> fields_for(const Tq217MissionSetup &setup) {
                            .kind = RecordField::kChoice, .min = 0, .max = 1, .enabled = enabled ? nullptr : &never};
     };
     return {
-        threshold(F::kTempLow, iTLow, v.t_min, v.t_max, true, "Temperatura: min"),
-        threshold(F::kTempHigh, iTHigh, v.t_min, v.t_max, true, "Temperatura: max"),
-        threshold(F::kHumLow, iRhLow, 0, 999, humidity, "Wilgotność: min"),
-        threshold(F::kHumHigh, iRhHigh, 0, 999, humidity, "Wilgotność: max"),
+        threshold(F::kTempLow, iTLow, v.t_min, v.t_max, true, N_("Temperatura: min")),
+        threshold(F::kTempHigh, iTHigh, v.t_min, v.t_max, true, N_("Temperatura: max")),
+        threshold(F::kHumLow, iRhLow, 0, 999, humidity, N_("Wilgotność: min")),
+        threshold(F::kHumHigh, iRhHigh, 0, 999, humidity, N_("Wilgotność: max")),
         {.field = F::kInterval, .offset = at(iRate), .width = RecordWidth::kS32, .min = 1, .max = 255,
          .message = 1200, .icon = wxICON_WARNING},
         choice(F::kRollover, iRollover, true),

@@ -28,10 +28,10 @@ constexpr RecordField tenths(int field, int index, int64_t min, int64_t max, con
 constexpr int64_t k_temperature_min = -2000, k_temperature_max = 5500;
 constexpr int64_t k_humidity_min = 0, k_humidity_max = 1000;
 constexpr RecordField k_fields[] = {
-    tenths(A::kTempLow, 0, k_temperature_min, k_temperature_max, "Temperatura - alarm dolny"),
-    tenths(A::kTempHigh, 1, k_temperature_min, k_temperature_max, "Temperatura - alarm górny"),
-    tenths(A::kHumLow, 2, k_humidity_min, k_humidity_max, "Wilgotność - alarm dolny"),
-    tenths(A::kHumHigh, 3, k_humidity_min, k_humidity_max, "Wilgotność - alarm górny"),
+    tenths(A::kTempLow, 0, k_temperature_min, k_temperature_max, N_("Temperatura - alarm dolny")),
+    tenths(A::kTempHigh, 1, k_temperature_min, k_temperature_max, N_("Temperatura - alarm górny")),
+    tenths(A::kHumLow, 2, k_humidity_min, k_humidity_max, N_("Wilgotność - alarm dolny")),
+    tenths(A::kHumHigh, 3, k_humidity_min, k_humidity_max, N_("Wilgotność - alarm górny")),
     tenths(A::kDehumOffLevel, 4, k_humidity_min, k_humidity_max, "Poziom RH wyłączania osuszacza"),
     tenths(A::kDehumOnLevel, 5, k_humidity_min, k_humidity_max, "Poziom RH włączania osuszacza"),
     tenths(A::kPurgeBlockLevel, 6, k_humidity_min, k_humidity_max, "Poziom RH blokada przedmuchu"),

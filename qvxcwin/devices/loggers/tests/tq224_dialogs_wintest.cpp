@@ -32,13 +32,13 @@ TEST(Tq224Dialogs, AlarmThresholds) {
     EXPECT_FALSE(Control<wxTextCtrl>(&dialog, Tq224AlarmsForm::k_upper[1])->IsEnabled());
     ClickCheckBox(&dialog, Tq224AlarmsForm::k_temperature[1], true);
     EXPECT_TRUE(Control<wxTextCtrl>(&dialog, Tq224AlarmsForm::k_upper[1])->IsEnabled());
-    // 550.1 is refused with its message, the dialog stays.
+    // 550.1 is refused with its message, naming the edit; the dialog stays.
     ScriptedPrompt prompt;
     Control<wxTextCtrl>(&dialog, Tq224AlarmsForm::k_upper[2])->ChangeValue("550.1");
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
     dialog.OnOK(ok);
     ASSERT_EQ(1u, prompt.Messages().size());
-    EXPECT_EQ(LoadString(5255), prompt.Messages()[0]);
+    EXPECT_EQ(wxString::FromUTF8("Temperatura 3 - alarm górny:\n") + LoadString(5255), prompt.Messages()[0]);
     EXPECT_TRUE(dialog.IsShown());
     Control<wxTextCtrl>(&dialog, Tq224AlarmsForm::k_upper[2])->ChangeValue("550");
     dialog.OnOK(ok);

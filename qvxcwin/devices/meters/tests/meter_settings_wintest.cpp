@@ -174,7 +174,8 @@ TEST(MeterSettingsSite, Tq251v2PressureAndCrossSectionAreWrittenAndReadBack) {
     auto first = std::make_unique<SettingsShown>([&](CDialogMeterSettings *d) {
         pressure_before = Edit(d, F::k_pressure)->GetValue();
         duct_before = Edit(d, F::k_duct)->GetValue();
-        Edit(d, F::k_pressure)->ChangeValue("1013.25");
+        // One decimal, as the field holds: more would be refused.
+        Edit(d, F::k_pressure)->ChangeValue("1013.3");
         Edit(d, F::k_duct)->ChangeValue("0,5");
         Click(d, wxID_OK);
     });
