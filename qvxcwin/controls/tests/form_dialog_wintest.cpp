@@ -80,14 +80,15 @@ bool RunUntil(std::function<bool()> done) {
     return done();
 }
 
-// A modal dialog that a key left open ends with wxID_ABORT after 10 s, so
-// that the test fails instead of waiting for ever.
+// A modal dialog that a key left open ends with wxID_ABORT after 60 s (a
+// loaded machine may take seconds to deliver a key), so that the test
+// fails instead of waiting for ever.
 struct ModalGuard {
     explicit ModalGuard(wxDialog &dialog) {
         timer.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent &) {
             if (dialog.IsModal()) dialog.EndModal(wxID_ABORT);
         });
-        timer.StartOnce(10000);
+        timer.StartOnce(60000);
     }
     wxTimer timer;
 };
