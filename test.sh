@@ -22,7 +22,7 @@ xvfb=(xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp -noreset")
 # ThreadSanitizer over the threaded tests only: the server library's, the
 # channel layer's and the desktop program's (desktop_thread_tests, whose
 # tests are registered as thread.*). Only those targets are built.
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVX_TSAN=ON -DQVX_WERROR=ON >/dev/null
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVX_TSAN=ON -DQVX_WERROR=ON -DQVX_DESKTOP=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target server_tests comm_tests desktop_thread_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/server/server_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/common/comm/comm_tests

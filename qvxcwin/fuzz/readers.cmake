@@ -34,8 +34,11 @@ target_compile_options(qvxfuzzreaders PUBLIC ${wxWidgets_CXX_FLAGS})
 find_library(HPDF_LIBRARY hpdf REQUIRED)
 find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
 find_package(ZLIB REQUIRED)
+# The translation layer sets GTK's stock labels (only where a display is).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FUZZ_GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 target_include_directories(qvxfuzzreaders SYSTEM PRIVATE ${HPDF_INCLUDE_DIR})
 target_link_libraries(qvxfuzzreaders PUBLIC qvxlogdata qvxclient qvxcommon ${wxWidgets_LIBRARIES} ${HPDF_LIBRARY}
-  ZLIB::ZLIB)
+  ZLIB::ZLIB PkgConfig::FUZZ_GTK3)
 
 qvx_add_fuzzers(LIBS qvxfuzzreaders)
