@@ -10,6 +10,7 @@
 
 #include "common/err.h"
 #include "server/drivers/ascii/tests/ascii_fixture.h"
+#include "server/drivers/tq251/tests/plausible_values.h"
 #include "server/drivers/tq251/tq251_comm.h"
 #include "sim/sim_tq251.h"
 
@@ -206,20 +207,10 @@ TEST_F(Tq251Test, SimulatedReadingsArePlausible) {
     Open();
     // RH 0.1 %, temperature 0.01 °C, internal temperature, dew point 0.1 °C,
     // pressure 0.1 hPa, air flow 0.01 m/s, wet-bulb 0.1 °C.
-    const struct {
-        int lo, hi;
-    } ranges[7] = {{100, 950}, {1000, 3500}, {100, 350}, {-200, 300}, {9000, 10800}, {0, 500}, {-100, 350}};
+    const PlausibleRange ranges[7] = {{100, 950}, {1000, 3500}, {100, 350}, {-200, 300}, {9000, 10800}, {0, 500}, {-100, 350}};
     tq251_status_body_t s{};
     ASSERT_EQ(0, Call(TQ251_CMD_GET_STATUS, nullptr, &s));
-    for (int k = 0; k < 7; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_LE(ranges[k].lo, s.values.current[k]);
-        EXPECT_GE(ranges[k].hi, s.values.current[k]);
-        EXPECT_LE(s.values.min[k], s.values.current[k]);
-        EXPECT_LE(s.values.min[k], s.values.average[k]);
-        EXPECT_GE(s.values.max[k], s.values.current[k]);
-        EXPECT_GE(s.values.max[k], s.values.average[k]);
-    }
+    ExpectPlausible(ranges, s.values);
 }
 
 TEST_F(Tq251Test, StatusBodyInChannelOrder) {

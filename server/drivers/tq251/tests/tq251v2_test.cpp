@@ -11,6 +11,7 @@
 #include "common/err.h"
 #include "server/drivers/ascii/ascii_driver.h"
 #include "server/drivers/ascii/tests/ascii_fixture.h"
+#include "server/drivers/tq251/tests/plausible_values.h"
 #include "server/drivers/tq251/tq251v2_comm.h"
 #include "server/tests/test_util.h"
 #include "sim/sim_tq251.h"
@@ -188,21 +189,11 @@ TEST_F(Tq251v2Test, SimulatedReadingsArePlausible) {
     // Pressure 0.1 hPa, temperature 0.01 °C, speed 0.01 m/s, flow, RH 0.1 %,
     // dew point and wet-bulb 0.1 °C, density 0.0001 kg/m³, mixing ratio
     // 0.01 g/kg, altitude m, wind chill 0.01 °C.
-    const struct {
-        int lo, hi;
-    } ranges[11] = {{9000, 10800}, {1000, 3500}, {0, 500}, {0, 1000}, {100, 950}, {-200, 300},
+    const PlausibleRange ranges[11] = {{9000, 10800}, {1000, 3500}, {0, 500}, {0, 1000}, {100, 950}, {-200, 300},
                     {-100, 350},   {10000, 13500}, {0, 3000}, {-500, 1500}, {-1000, 3500}};
     tq251v2_status_body_t s{};
     ASSERT_EQ(0, Call(TQ251V2_CMD_GET_STATUS, nullptr, &s));
-    for (int j = 0; j < 11; ++j) {
-        SCOPED_TRACE(j);
-        EXPECT_LE(ranges[j].lo, s.values.current[j]);
-        EXPECT_GE(ranges[j].hi, s.values.current[j]);
-        EXPECT_LE(s.values.min[j], s.values.current[j]);
-        EXPECT_LE(s.values.min[j], s.values.average[j]);
-        EXPECT_GE(s.values.max[j], s.values.current[j]);
-        EXPECT_GE(s.values.max[j], s.values.average[j]);
-    }
+    ExpectPlausible(ranges, s.values);
     EXPECT_LT(0, s.flags.status);
     EXPECT_GE(100, s.flags.status);
 }
