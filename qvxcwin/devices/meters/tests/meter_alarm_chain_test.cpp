@@ -73,25 +73,25 @@ Cells tq241(const std::vector<uint8_t> &alarms) {
     return Tq241ViewCells(s, k_live);
 }
 
-Cells tq251(const std::vector<uint8_t> &alarms) {
-    tq251_status_t s{};
+// The meters whose status marks each channel present in one array.
+template <class Status, class Marshal, class View>
+Cells all_present(const std::vector<uint8_t> &alarms, Marshal marshal, View view) {
+    Status s{};
     for (uint8_t &p : s.body.values.present) p = 1;
-    s.body.alarms = ThroughTheStream(alarms, marshal_tq251_alarms);
-    return Tq251ViewCells(s, k_live);
+    s.body.alarms = ThroughTheStream(alarms, marshal);
+    return view(s, k_live);
+}
+
+Cells tq251(const std::vector<uint8_t> &alarms) {
+    return all_present<tq251_status_t>(alarms, marshal_tq251_alarms, Tq251ViewCells);
 }
 
 Cells tq246(const std::vector<uint8_t> &alarms) {
-    tq246_status_t s{};
-    for (uint8_t &p : s.body.values.present) p = 1;
-    s.body.alarms = ThroughTheStream(alarms, marshal_tq246_alarms);
-    return Tq246ViewCells(s, k_live);
+    return all_present<tq246_status_t>(alarms, marshal_tq246_alarms, Tq246ViewCells);
 }
 
 Cells tq251v2(const std::vector<uint8_t> &alarms) {
-    tq251v2_status_t s{};
-    for (uint8_t &p : s.body.values.present) p = 1;
-    s.body.alarms = ThroughTheStream(alarms, marshal_tq251v2_alarms);
-    return Tq251v2ViewCells(s, k_live);
+    return all_present<tq251v2_status_t>(alarms, marshal_tq251v2_alarms, Tq251v2ViewCells);
 }
 
 std::map<int, wxString> texts(const Cells &cells) {

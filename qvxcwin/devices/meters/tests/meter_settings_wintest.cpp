@@ -49,14 +49,19 @@ void Tick(wxWindow *dialog, int id, bool on) {
 
 using SettingsShown = WhenShown<CDialogMeterSettings>;
 
+// A TQ-251 panel that stops logging by itself after 10 minutes.
+std::vector<uint8_t> Tq251PanelBytes() {
+    Tq251PanelRecord record{1, 10, 0, 64799};
+    std::vector<uint8_t> bytes(sizeof record);
+    memcpy(bytes.data(), &record, sizeof record);
+    return bytes;
+}
+
 }  // namespace
 
 TEST(MeterSettingsDialog, Tq251AutoStopAndARefusal) {
     TestFormatOptions options(',');
-    Tq251PanelRecord record{1, 10, 0, 64799};
-    std::vector<uint8_t> bytes(sizeof record);
-    memcpy(bytes.data(), &record, sizeof record);
-    MeterSettingsForm form(k_tq251_settings_table, bytes);
+    MeterSettingsForm form(k_tq251_settings_table, Tq251PanelBytes());
     CDialogMeterSettings dialog(nullptr, MeterSettingsCaption(k_tq251_settings_table, "miernik"), form);
     dialog.Show();
     dialog.InitDialog();
@@ -254,10 +259,7 @@ TEST(MeterSettingsDialog, InEnglishItShowsNoPolishText) {
     TestFormatOptions options(',');
     ASSERT_TRUE(InstallLanguage(1, QVX_PROGRAM_FOLDER).program) << QVX_PROGRAM_FOLDER "/lang/en/logger.mo";
     {
-        Tq251PanelRecord record{1, 10, 0, 64799};
-        std::vector<uint8_t> bytes(sizeof record);
-        memcpy(bytes.data(), &record, sizeof record);
-        MeterSettingsForm form(k_tq251_settings_table, bytes);
+        MeterSettingsForm form(k_tq251_settings_table, Tq251PanelBytes());
         CDialogMeterSettings dialog(nullptr, MeterSettingsCaption(k_tq251_settings_table, "TQ-251"), form);
         dialog.InitDialog();
         // The title, captions, groups and choices.
