@@ -47,6 +47,17 @@ protected:
         return enabled;
     }
 
+    // Without the link only the Status window (the block's first command)
+    // is offered, whatever the memory holds; past the block's last command
+    // the base's rule holds.
+    void ExpectOfflineOnlyStatusAndBaseBeyond(Device &device, int32_t base, int32_t last) {
+        Link(3);
+        EXPECT_EQ("1" + std::string(static_cast<size_t>(last - 1), '0'), Enabled(device, base, last));
+        Link(0);
+        EXPECT_FALSE(device.IsCommandEnabled(base + last + 1));
+        EXPECT_TRUE(device.IsCommandEnabled(100));
+    }
+
     // A command that would lose kept data: No sends nothing, and a Yes
     // whose erase (request code erase) fails sends no write.
     template <typename Recorder>

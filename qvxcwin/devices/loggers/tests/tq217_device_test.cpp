@@ -132,13 +132,7 @@ TEST_F(Tq217Device, MemoryStatesAndTheCommandsOfferedInThem) {
         EXPECT_EQ(old, Enabled(device, 21700, 13));
         Set(c.fields, 1, 1, 6);
         EXPECT_EQ(c.enabled, Enabled(device, 21700, 13));
-        // Without the link only the Status window, whatever the memory holds.
-        Link(3);
-        EXPECT_EQ("1000000000000", Enabled(device, 21700, 13));
-        Link(0);
-        // Outside the block: the base's rule.
-        EXPECT_FALSE(device.IsCommandEnabled(Id(14)));
-        EXPECT_TRUE(device.IsCommandEnabled(100));
+        ExpectOfflineOnlyStatusAndBaseBeyond(device, 21700, 13);
     }
     Link(3);
     EXPECT_EQ(0, device.GetVariant());

@@ -84,11 +84,7 @@ TEST_F(Tq224Device, CommandsFollowTheMemoryState) {
         EXPECT_TRUE(device.IsCommandEnabled(Id(D::kInfo)));
         EXPECT_TRUE(device.IsCommandEnabled(Id(D::kStatus)));
         EXPECT_EQ(c.enabled, Enabled(device, 22400, 13));
-        Link(3);
-        EXPECT_EQ("1000000000000", Enabled(device, 22400, 13));
-        Link(0);
-        EXPECT_FALSE(device.IsCommandEnabled(Id(14)));
-        EXPECT_TRUE(device.IsCommandEnabled(100));
+        ExpectOfflineOnlyStatusAndBaseBeyond(device, 22400, 13);
     }
     // A pending mission keeps the data: state 2, and the erase asks as for
     // a running one.

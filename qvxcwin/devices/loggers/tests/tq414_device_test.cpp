@@ -94,11 +94,7 @@ TEST_F(Tq414Device, CommandsFollowTheMemoryState) {
         for (int offset : {D::kAlarms, D::kName, D::kSetClock, D::kEraseMemory, D::kEraseName, D::kStatus})
             EXPECT_TRUE(device.IsCommandEnabled(Id(offset))) << offset;
         EXPECT_EQ(c.enabled, Enabled(device, 41400, 12));
-        Link(3);
-        EXPECT_EQ("100000000000", Enabled(device, 41400, 12));
-        Link(0);
-        EXPECT_FALSE(device.IsCommandEnabled(Id(13)));
-        EXPECT_TRUE(device.IsCommandEnabled(100));
+        ExpectOfflineOnlyStatusAndBaseBeyond(device, 41400, 12);
     }
     // A pending mission keeps the memory's data: state 2.
     Tq414Status pending = record(1, k_now);

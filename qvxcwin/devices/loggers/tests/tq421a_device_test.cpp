@@ -93,11 +93,7 @@ TEST_F(Tq421aDevice, CommandsFollowTheMemoryStateAndTheLink) {
         for (int offset : {D::kStatus, D::kName, D::kEraseMemory, D::kEraseName})
             EXPECT_TRUE(device.IsCommandEnabled(Id(offset))) << offset;
         EXPECT_EQ(c.enabled, Enabled(device, 42100, 12));
-        Link(3);
-        EXPECT_EQ("100000000000", Enabled(device, 42100, 12));
-        Link(0);
-        EXPECT_FALSE(device.IsCommandEnabled(Id(13)));
-        EXPECT_TRUE(device.IsCommandEnabled(100));
+        ExpectOfflineOnlyStatusAndBaseBeyond(device, 42100, 12);
     }
     // Without the link only the Status window.
     Link(3);
