@@ -26,7 +26,7 @@ CDialogConfigDevice::CDialogConfigDevice(wxWindow *parent, CSite *site, DeviceTy
     : CFormDialog(parent, LoadString(k_string_device_type), form), m_pSite(site), m_form(form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     m_types = new wxChoice(this, kTypeList);
-    for (const DeviceTypeRow &row : DeviceTypeRows()) m_types->Append(wxString::FromUTF8(row.title));
+    for (const DeviceTypeRow &row : DeviceTypeRows()) m_types->Append(Tr(row.title));
     column->Add(m_types, 0, wxEXPAND | wxALL, 10);
     m_hint = new wxStaticText(this, wxID_ANY, wxString());
     column->Add(m_hint, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);

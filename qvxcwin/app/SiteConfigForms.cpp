@@ -8,13 +8,14 @@
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
 const std::vector<DeviceTypeRow> k_types = {
     {"TQ205", "QELTRO TQ-205", true, false, 0, 0},
     {"TQ211", "QELTRO ZI-211 (RI-208, TQ-209)", true, true, 0, 0},
-    {"TQ211", "QELTRO ZI-211 (RI-208, TQ-209) wersja specjalna", true, true, 1, 0},
+    {"TQ211", N_("QELTRO ZI-211 (RI-208, TQ-209) wersja specjalna"), true, true, 1, 0},
     {"TQ212", "QELTRO TQ-212", true, true, 0, 0},
     {"TQ217", "QELTRO TQ-217 {TQ-218)", true, true, 0, 0},
     {"TQ224", "QELTRO TQ-224", false, true, 0, 0},

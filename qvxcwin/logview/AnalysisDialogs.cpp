@@ -353,7 +353,7 @@ CDialogLogDataHistogramSettings::CDialogLogDataHistogramSettings(wxWindow *paren
     int unit_id = 1632;
     for (const auto &[id, label] : fields) {
         auto *edit = new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxSize(100, -1));
-        grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTRE_VERTICAL);
+        grid->Add(new wxStaticText(this, wxID_ANY, Tr(label)), 0, wxALIGN_CENTRE_VERTICAL);
         grid->Add(edit);
         grid->Add(new wxStaticText(this, unit_id++, FromCp1250(unit)), 0, wxALIGN_CENTRE_VERTICAL);
         binder().BindText(id, edit);

@@ -1,22 +1,110 @@
 #include "qvxcwin/testing/PolishTexts.h"
 
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <string>
+
 #include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
 #include <wx/window.h>
 
 namespace {
 
-void Collect(wxWindow *window, std::vector<wxString> &found) {
-    static const wxString letters = wxString::FromUTF8("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
-    auto check = [&](const wxString &text) {
-        for (wxUniChar c : text)
-            if (letters.Find(c) != wxNOT_FOUND) {
-                found.push_back(text);
-                return;
+// The words of four letters or more, lower-cased (ASCII letters only: a
+// Polish letter is kept as it is).
+std::set<std::string> Words(const std::string &text) {
+    std::set<std::string> words;
+    std::string word;
+    auto close = [&] {
+        if (word.size() >= 4) words.insert(word);
+        word.clear();
+    };
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalpha(u) != 0) word += static_cast<char>(std::tolower(u));
+        else if (u >= 0x80) word += c;
+        else close();
+    }
+    close();
+    return words;
+}
+
+// Reads the quoted text of a catalogue line and those continuing it.
+std::string Quoted(const std::string &line) {
+    std::string out;
+    const size_t begin = line.find('"'), end = line.rfind('"');
+    if (begin == std::string::npos || end <= begin) return out;
+    for (size_t i = begin + 1; i < end; i++) {
+        if (line[i] == '\\' && i + 1 < end) {
+            const char e = line[++i];
+            out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+        } else {
+            out += line[i];
+        }
+    }
+    return out;
+}
+
+// Words of the shipped catalogue's Polish texts that none of its English
+// texts uses: a text holding one is Polish even without a Polish letter
+// ("Czas od:").
+const std::set<std::string> &PolishWords() {
+    static const std::set<std::string> words = [] {
+        std::set<std::string> polish, english;
+        std::ifstream f(QVX_SOURCE_DIR "/qvxcwin/res/lang/en/logger.po");
+        std::set<std::string> *into = nullptr;
+        std::string text;
+        auto flush = [&] {
+            if (into != nullptr)
+                for (const std::string &w : Words(text)) into->insert(w);
+            text.clear();
+        };
+        for (std::string line; std::getline(f, line);) {
+            if (line.rfind("msgid ", 0) == 0) {
+                flush();
+                into = &polish;
+                text = Quoted(line);
+            } else if (line.rfind("msgstr ", 0) == 0) {
+                flush();
+                into = &english;
+                text = Quoted(line);
+            } else if (!line.empty() && line[0] == '"') {
+                text += Quoted(line);
             }
+        }
+        flush();
+        for (const std::string &w : english) polish.erase(w);
+        return polish;
+    }();
+    return words;
+}
+
+bool IsPolish(const wxString &text) {
+    static const wxString letters = wxString::FromUTF8("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+    for (wxUniChar c : text)
+        if (letters.Find(c) != wxNOT_FOUND) return true;
+    for (const std::string &w : Words(text.utf8_string()))
+        if (PolishWords().count(w) != 0) return true;
+    return false;
+}
+
+void Collect(wxWindow *window, std::vector<wxString> &found) {
+    auto check = [&](const wxString &text) {
+        if (IsPolish(text)) found.push_back(text);
     };
     check(window->GetLabel());
     if (auto *choice = dynamic_cast<wxChoice *>(window))
         for (unsigned i = 0; i < choice->GetCount(); i++) check(choice->GetString(i));
+    if (auto *book = dynamic_cast<wxBookCtrlBase *>(window))
+        for (size_t i = 0; i < book->GetPageCount(); i++) check(book->GetPageText(i));
+    if (auto *list = dynamic_cast<wxListCtrl *>(window); list != nullptr && list->InReportView())
+        for (int i = 0; i < list->GetColumnCount(); i++) {
+            wxListItem column;
+            column.SetMask(wxLIST_MASK_TEXT);
+            if (list->GetColumn(i, column)) check(column.GetText());
+        }
     for (wxWindow *child : window->GetChildren()) Collect(child, found);
 }
 

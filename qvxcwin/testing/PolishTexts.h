@@ -1,5 +1,5 @@
-// The texts with Polish letters a window shows, for the checks that a
-// window in English has none of the program's own.
+// The texts a window shows that are Polish, for the checks that a window in
+// English has none of the program's own.
 #pragma once
 
 #include <vector>
@@ -8,6 +8,8 @@
 
 class wxWindow;
 
-// The window's and its children's captions, and the items of their
-// choices, that hold a Polish letter.
+// The window's and its children's captions, the items of their choices, the
+// page names of their notebooks and the column headers of their lists that
+// hold a Polish letter or a word only the Polish texts of the shipped
+// catalogue use.
 std::vector<wxString> PolishTexts(wxWindow *window);

@@ -389,7 +389,7 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
         const struct {
             int field, id;
             const char *unit;
-        } parts[] = {{F::kDays, 2287, "dni"}, {F::kHours, 1898, "godz"}, {F::kMinutes, 1899, "min"},
+        } parts[] = {{F::kDays, 2287, "dni"}, {F::kHours, 1898, N_("godz")}, {F::kMinutes, 1899, "min"},
                      {F::kSeconds, 1900, "sek"}};
         for (const auto &part : parts) {
             row->Add(edit(box, part.field, part.id, Tr(part.unit)), 0, wxALL, 2);
@@ -403,7 +403,7 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
     if (form.Seconds()) {
         parameters->Add(check(box, F::kSaveBattery, 2285, N_("Tryb oszczędzania baterii")), 0, wxALL, 2);
         if (form.Humidity()) {
-            parameters->Add(check(box, F::kTLogging, 2275, "Rejestracja temperatury"), 0, wxALL, 2);
+            parameters->Add(check(box, F::kTLogging, 2275, N_("Rejestracja temperatury")), 0, wxALL, 2);
             parameters->Add(check(box, F::kRhLogging, 2276, N_("Rejestracja wilgotności")), 0, wxALL, 2);
         }
         parameters->Add(check(box, F::kTHiRes, 2277, N_("Wysoka rozdzielczość temperatury")), 0, wxALL, 2);
@@ -425,7 +425,7 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
     box = thresholds->GetStaticBox();
     if (form.Seconds()) {
         auto *alarms = new wxGridSizer(2, 2, 4);
-        alarms->Add(check(box, F::kTLowAlarm, 2281, "Alarm dolny temperatury"));
+        alarms->Add(check(box, F::kTLowAlarm, 2281, N_("Alarm dolny temperatury")));
         alarms->Add(check(box, F::kTHighAlarm, 2282, N_("Alarm górny temperatury")));
         if (form.Humidity()) {
             alarms->Add(check(box, F::kRhLowAlarm, 2283, N_("Alarm dolny wilgotności")));
@@ -453,7 +453,7 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
         thresholds->Add(grid, 0, wxALL, 2);
     } else {
         auto *grid = new wxFlexGridSizer(3, 4, 4);
-        const std::pair<int, const char *> edits[] = {{F::kLow, "Dolny:"}, {F::kHigh, N_("Górny:")}};
+        const std::pair<int, const char *> edits[] = {{F::kLow, N_("Dolny:")}, {F::kHigh, N_("Górny:")}};
         for (const auto &[field, caption] : edits) {
             grid->Add(new wxStaticText(box, wxID_ANY, Tr(caption)), 0, wxALIGN_CENTER_VERTICAL);
             grid->Add(edit(box, field, field == F::kLow ? ids.low : ids.high, Tr(caption).BeforeLast(':')));

@@ -80,7 +80,7 @@ const CDialogButtonName::Ids &CDialogButtonName::IdsOf(const ButtonModel &model)
 
 CDialogButtonName::CDialogButtonName(wxWindow *parent, ButtonNameForm &form, const wxString &serial)
     : CFormDialog(parent,
-                  Tr(is_tq211(form.Model()) ? "Nazwa rejestratora ZI-211" : "Nazwa rejestratora 'Kapsel'"), form),
+                  Tr(is_tq211(form.Model()) ? "Nazwa rejestratora ZI-211" : N_("Nazwa rejestratora 'Kapsel'")), form),
       m_form(form), m_ids(IdsOf(form.Model())) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *grid = new wxFlexGridSizer(2, 5, 10);

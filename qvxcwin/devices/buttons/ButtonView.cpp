@@ -226,15 +226,15 @@ std::vector<FormCell> ButtonViewCells(const ButtonModel &model, const ButtonStat
         const char *caption;
         bool on;
     } captions[] = {
-        {id.start, N_("Czas rozpoczęcia:"), h},       {id.duration, "Czas trwania rejestracji:", h},
-        {id.history_from, "Czas od:", h},         {id.history_to, "Czas do:", h},
+        {id.start, N_("Czas rozpoczęcia:"), h},       {id.duration, N_("Czas trwania rejestracji:"), h},
+        {id.history_from, N_("Czas od:"), h},         {id.history_to, N_("Czas do:"), h},
         {id.history_samples, N_("Ilość próbek w historii pomiarów:"), h},
-        {id.histogram_from, "Czas od:", h},       {id.histogram_to, "Czas do:", h},
+        {id.histogram_from, N_("Czas od:"), h},       {id.histogram_to, N_("Czas do:"), h},
         {id.histogram_samples, N_("Ilość próbek w histogramie:"), h},
         {id.memory_use, N_("Zajętość pamięci historii pomiarów:"), h},
         {id.description, "Opis:", m},             {id.interval, "Interwał rejestracji:", m},
         {id.memory_full, "Po zapełnieniu pamięci:", m},
-        {id.t_logging, "Rejestracja temperatury", m}, {id.rh_logging, N_("Rejestracja wilgotności"), m},
+        {id.t_logging, N_("Rejestracja temperatury"), m}, {id.rh_logging, N_("Rejestracja wilgotności"), m},
     };
     for (const auto &cap : captions) c.caption(cap.cell, cap.caption, cap.on);
 
@@ -323,10 +323,10 @@ constexpr Tips k_kapsel_tips{1304, 1303, 1569, 1326, 1327, 1328, 1356, 1374, 135
 constexpr Layout layout(const ButtonViewIds &id, const Tips &t, bool tq211) {
     Layout l;
     l.add({.kind = FormItem::kGroup, .id = id.identity,
-           .text = tq211 ? "Rejestrator ZI-211" : "Rejestrator 'Kapsel'", .columns = 2});
+           .text = tq211 ? N_("Rejestrator ZI-211") : N_("Rejestrator 'Kapsel'"), .columns = 2});
     l.value(id.rom, "Nr seryjny:", t.rom);
     l.value(id.name, "Nazwa:", t.name, 0, 40);
-    l.value(id.reader, tq211 ? "Nr seryjny interfejsu:" : "Numer seryjny interfejsu:", t.reader);
+    l.value(id.reader, tq211 ? N_("Nr seryjny interfejsu:") : N_("Numer seryjny interfejsu:"), t.reader);
     l.add({.kind = FormItem::kGroup, .id = id.status_group, .text = N_("Status"), .columns = 2});
     l.add({.kind = FormItem::kLabel, .text = N_("Bateria:")});
     l.add({.kind = FormItem::kDisplay, .id = id.battery, .tooltip = t.battery, .alarm_rgb = 0xFF0000});
@@ -354,22 +354,22 @@ constexpr Layout layout(const ButtonViewIds &id, const Tips &t, bool tq211) {
     l.add({.kind = FormItem::kGroup, .id = id.mission_group, .text = N_("Aktualna rejestracja"), .columns = 2});
     l.value(id.description, "Opis:", t.description, 0, 40);
     l.value(id.start, N_("Czas rozpoczęcia:"), t.start, 0, 20);
-    l.value(id.duration, "Czas trwania rejestracji:", t.duration, 0, 20);
+    l.value(id.duration, N_("Czas trwania rejestracji:"), t.duration, 0, 20);
     l.value(id.interval, "Interwał rejestracji:", t.interval);
     l.value(id.memory_full, "Po zapełnieniu pamięci:", t.memory_full);
-    l.value(id.t_logging, "Rejestracja temperatury", 1756, 0, 20);
+    l.value(id.t_logging, N_("Rejestracja temperatury"), 1756, 0, 20);
     l.value(id.rh_logging, N_("Rejestracja wilgotności"), 1757, 0, 20);
     l.add({.kind = FormItem::kLabel, .id = id.history_header, .text = N_("Historia"), .bold = true});
     l.add({.kind = FormItem::kSpace});
-    l.value(id.history_from, "Czas od:", t.from, 0, 20);
-    l.value(id.history_to, "Czas do:", t.to, 0, 20);
+    l.value(id.history_from, N_("Czas od:"), t.from, 0, 20);
+    l.value(id.history_to, N_("Czas do:"), t.to, 0, 20);
     l.value(id.history_samples, N_("Ilość próbek w historii pomiarów:"), t.samples);
     if (id.histogram_header != 0) {
         l.add({.kind = FormItem::kLabel, .id = id.histogram_header, .text = N_("Histogram (bezpośrednio z rejestratora)"),
                .bold = true});
         l.add({.kind = FormItem::kSpace});
-        l.value(id.histogram_from, "Czas od:", t.h_from, 0, 20);
-        l.value(id.histogram_to, "Czas do:", t.h_to, 0, 20);
+        l.value(id.histogram_from, N_("Czas od:"), t.h_from, 0, 20);
+        l.value(id.histogram_to, N_("Czas do:"), t.h_to, 0, 20);
         l.value(id.histogram_samples, N_("Ilość próbek w histogramie:"), t.h_samples);
     }
     return l;

@@ -10,19 +10,19 @@
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
-const LoggerNameRules k_tq212_name{.title = "Nazwa rejestratora TQ-212", .remaining = LoggerNameRules::kShared, .line_length = 0,
+const LoggerNameRules k_tq212_name{.title = N_("Nazwa rejestratora TQ-212"), .remaining = LoggerNameRules::kShared, .line_length = 0,
                                    .no_name = 1818, .question_room = 1820, .question_full = 1819,
                                    .after = LoggerNameRules::kAppendCrLf, .note = true};
-const LoggerNameRules k_tq217_name{.title = "Nazwa rejestratora TQ-217", .remaining = LoggerNameRules::kSharedNoCr, .line_length = 0,
+const LoggerNameRules k_tq217_name{.title = N_("Nazwa rejestratora TQ-217"), .remaining = LoggerNameRules::kSharedNoCr, .line_length = 0,
                                    .no_name = 1197, .question_room = 1199, .question_full = 1198,
                                    .after = LoggerNameRules::kNothing, .note = true};
-const LoggerNameRules k_tq224_name{.title = "Nazwa rejestratora TQ-224", .remaining = LoggerNameRules::kPlain, .line_length = 24,
+const LoggerNameRules k_tq224_name{.title = N_("Nazwa rejestratora TQ-224"), .remaining = LoggerNameRules::kPlain, .line_length = 24,
                                    .no_name = 1650, .question_room = 1652, .question_full = 0,
                                    .after = LoggerNameRules::kNothing, .note = false};
-const LoggerNameRules k_tq414_name{.title = "Nazwa rejestratora TQ-414", .remaining = LoggerNameRules::kPlain, .line_length = 24,
+const LoggerNameRules k_tq414_name{.title = N_("Nazwa rejestratora TQ-414"), .remaining = LoggerNameRules::kPlain, .line_length = 24,
                                    .no_name = 1714, .question_room = 1716, .question_full = 0,
                                    .after = LoggerNameRules::kNothing, .note = false};
-const LoggerNameRules k_tq421a_name{.title = "Nazwa rejestratora ZO-421V", .remaining = LoggerNameRules::kShared, .line_length = 0,
+const LoggerNameRules k_tq421a_name{.title = N_("Nazwa rejestratora ZO-421V"), .remaining = LoggerNameRules::kShared, .line_length = 0,
                                     .no_name = 1463, .question_room = 1465, .question_full = 1464,
                                     .after = LoggerNameRules::kAppendCrLf, .note = true};
 

@@ -55,14 +55,14 @@ std::optional<FormError> Tq217RestoreForm::Commit() {
 }
 
 CDialogTQ217LogRestore::CDialogTQ217LogRestore(wxWindow *parent, const wxString &device_name, Tq217RestoreForm &form)
-    : CFormDialog(parent, DeviceCaption(device_name, "Awaryjny odczyt danych"), form), m_form(form) {
+    : CFormDialog(parent, DeviceCaption(device_name, Tr("Awaryjny odczyt danych")), form), m_form(form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *grid = new wxFlexGridSizer(3, 6, 8);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Koniec rejestracji:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, Tr("Koniec rejestracji:")), 0, wxALIGN_CENTER_VERTICAL);
     m_date = new CDatePicker(this, F::kEndDate, wxDateTime::Now());
-    m_date->SetName("Koniec rejestracji");
+    m_date->SetName(Tr("Koniec rejestracji"));
     m_time = new wxTimePickerCtrl(this, F::kEndTime, wxDateTime::Now());
-    m_time->SetName("Koniec rejestracji - godzina");
+    m_time->SetName(Tr("Koniec rejestracji - godzina"));
     grid->Add(m_date);
     grid->Add(m_time);
     auto edit_row = [&](const char *label, int id, const char *unit) {
@@ -76,8 +76,8 @@ CDialogTQ217LogRestore::CDialogTQ217LogRestore(wxWindow *parent, const wxString 
         binder().BindText(id, edit);
     };
     edit_row("Interwał rejestracji:", F::kInterval, "min");
-    edit_row("Numer rekordu od:", F::kFirst, "");
-    edit_row("Numer rekordu do:", F::kLast, "");
+    edit_row(N_("Numer rekordu od:"), F::kFirst, "");
+    edit_row(N_("Numer rekordu do:"), F::kLast, "");
     column->Add(grid, 0, wxALL, 10);
     column->Add(new wxStaticText(this, wxID_ANY,
                                  Tr("Pusty numer rekordu lub 0 oznacza:\nod: wszystko od pocz\xC4\x85tku\ndo:wszystko do "

@@ -38,7 +38,7 @@ CDialogTQ217MeasureRate::CDialogTQ217MeasureRate(wxWindow *parent, unsigned seri
     auto *edit = new wxTextCtrl(this, F::kPeriod, wxString(), wxDefaultPosition, wxSize(80, -1));
     edit->SetName(Tr("Odstęp czasu pomiędzy pomiarami"));
     row->Add(edit, 0, wxRIGHT, 8);
-    row->Add(new wxStaticText(this, wxID_ANY, "sekund"), 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(new wxStaticText(this, wxID_ANY, Tr("sekund")), 0, wxALIGN_CENTER_VERTICAL);
     binder().BindText(F::kPeriod, edit);
     column->Add(row, 0, wxALL, 10);
     auto *note = new wxStaticText(

@@ -32,13 +32,16 @@ constexpr RecordField threshold(int field, size_t offset, const char *label) {
 constexpr RecordField check(int field, size_t offset) {
     return {.field = field, .offset = offset, .kind = RecordField::kCheck};
 }
-#define TQ224_ALARM_CHANNEL(i, n)                                                                                  \
-    check(A::k_temperature[i], offsetof(tq224_alarms_t, temp_alarm) + (i)),                                        \
-        threshold(A::k_lower[i], offsetof(tq224_alarms_t, lower) + 2 * (i), "Temperatura " #n " - alarm dolny"),  \
-        threshold(A::k_upper[i], offsetof(tq224_alarms_t, upper) + 2 * (i), "Temperatura " #n " - alarm górny"),  \
+#define TQ224_ALARM_CHANNEL(i, low, high)                                                            \
+    check(A::k_temperature[i], offsetof(tq224_alarms_t, temp_alarm) + (i)),                          \
+        threshold(A::k_lower[i], offsetof(tq224_alarms_t, lower) + 2 * (i), low),                    \
+        threshold(A::k_upper[i], offsetof(tq224_alarms_t, upper) + 2 * (i), high),                   \
         check(A::k_input[i], offsetof(tq224_alarms_t, input_alarm) + (i))
-constexpr RecordField k_alarm_fields[] = {TQ224_ALARM_CHANNEL(0, 1), TQ224_ALARM_CHANNEL(1, 2),
-                                          TQ224_ALARM_CHANNEL(2, 3), TQ224_ALARM_CHANNEL(3, 4)};
+constexpr RecordField k_alarm_fields[] = {
+    TQ224_ALARM_CHANNEL(0, N_("Temperatura 1 - alarm dolny"), N_("Temperatura 1 - alarm górny")),
+    TQ224_ALARM_CHANNEL(1, N_("Temperatura 2 - alarm dolny"), N_("Temperatura 2 - alarm górny")),
+    TQ224_ALARM_CHANNEL(2, N_("Temperatura 3 - alarm dolny"), N_("Temperatura 3 - alarm górny")),
+    TQ224_ALARM_CHANNEL(3, N_("Temperatura 4 - alarm dolny"), N_("Temperatura 4 - alarm górny"))};
 #undef TQ224_ALARM_CHANNEL
 
 // A device text field: the text padded with blanks, cut to its width,
@@ -190,7 +193,7 @@ CDialogTQ224Desc::CDialogTQ224Desc(wxWindow *parent, const wxString &device_name
     using F = Tq224DescForm;
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *grid = new wxFlexGridSizer(6, 4, 8);
-    for (const char *head : {"", "Opis", "", "Opis", "Stan aktywny", "Stan nieaktywny"})
+    for (const char *head : {"", N_("Opis"), "", N_("Opis"), N_("Stan aktywny"), N_("Stan nieaktywny")})
         grid->Add(new wxStaticText(this, wxID_ANY, u(head)));
     auto edit = [&](int id, int chars) {
         auto *e = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(chars * GetCharWidth() + 16, -1));
@@ -218,12 +221,12 @@ CDialogTQ224Settings::CDialogTQ224Settings(wxWindow *parent, const wxString &dev
     using F = Tq224SettingsForm;
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *period = new wxBoxSizer(wxHORIZONTAL);
-    period->Add(new wxStaticText(this, wxID_ANY, u("Okres pomiaru temperatury:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    period->Add(new wxStaticText(this, wxID_ANY, u(N_("Okres pomiaru temperatury:"))), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     auto *period_edit = new wxTextCtrl(this, F::kPeriod, wxString(), wxDefaultPosition, wxSize(60, -1));
     period->Add(period_edit);
     column->Add(period, 0, wxALL, 8);
     binder().BindText(F::kPeriod, period_edit);
-    auto *sync = new wxCheckBox(this, F::kSync, u("Synchronizacja startu rejestracji"));
+    auto *sync = new wxCheckBox(this, F::kSync, u(N_("Synchronizacja startu rejestracji")));
     column->Add(sync, 0, wxLEFT | wxRIGHT, 8);
     binder().BindCheck(F::kSync, sync);
     binder().BindRadios(F::kOverwrite, LoggerRadioPair(this, column, 1991, N_("Rejestracja bez nadpisywania pamięci"),
@@ -238,7 +241,7 @@ CDialogTQ224Settings::CDialogTQ224Settings(wxWindow *parent, const wxString &dev
     const char *reports[] = {N_("Do raportu będzie dołączany opis misji"),
                              N_("W raporcie będzie zawarta informacja o czasach przebywania wejść cyfrowych w stanach "
                                 "aktywnych"),
-                             "Drukowanie daty i czasu tylko przy zmianie godziny",
+                             N_("Drukowanie daty i czasu tylko przy zmianie godziny"),
                              N_("Drukowanie informacji o wejściach tylko, gdy występował stan aktywny"),
                              N_("Wejścia w stanie aktywnym drukuj pogrubioną czcionką"),
                              N_("Temperatury zgłaszające alarm drukuj pogrubioną czcionką")};
@@ -256,8 +259,8 @@ CDialogTQ224Settings::CDialogTQ224Settings(wxWindow *parent, const wxString &dev
         auto *in = new wxCheckBox(box_parent, F::k_input[i], Tr("Wejście ") + wxString::Format("%d", i + 1));
         grid->Add(t, 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(in, 0, wxALIGN_CENTER_VERTICAL);
-        binder().BindRadios(F::Polarity(i), LoggerRadioPair(box_parent, grid, F::Polarity(i), "Aktywne przy zwarciu",
-                                                       "Aktywne przy rozwarciu", wxHORIZONTAL));
+        binder().BindRadios(F::Polarity(i), LoggerRadioPair(box_parent, grid, F::Polarity(i), N_("Aktywne przy zwarciu"),
+                                                       N_("Aktywne przy rozwarciu"), wxHORIZONTAL));
         binder().BindCheck(F::k_temperature[i], t);
         binder().BindCheck(F::k_input[i], in);
         t->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ApplyChains(); });

@@ -276,7 +276,7 @@ constexpr FormItem k_info_layout[] = {
     TQ224_INFO_ROW(2095, N_("Wartość napięcia głównego"), "V"),
     TQ224_INFO_ROW(2096, N_("Wartość napięcia akumulatora"), "V"),
     TQ224_INFO_ROW(2097, N_("Wartość napięcia zasilającego procesor"), "V"),
-    TQ224_INFO_ROW(2098, "Temperatura akumulatora", "°C"),
+    TQ224_INFO_ROW(2098, N_("Temperatura akumulatora"), "°C"),
     TQ224_INFO_ROW(2099, N_("Temperatura wnętrza rejestratora"), "°C"),
     TQ224_INFO_ROW(2100, N_("Temperatura głowic drukarki (ostatni wydruk)"), "°C"),
     TQ224_INFO_ROW(2101, N_("Napięcie akumulatora (ostatni test)"), "V"),

@@ -34,7 +34,7 @@ constexpr RecordField k_fields[] = {
     tenths(A::kHumHigh, 3, k_humidity_min, k_humidity_max, N_("Wilgotność - alarm górny")),
     tenths(A::kDehumOffLevel, 4, k_humidity_min, k_humidity_max, "Poziom RH wyłączania osuszacza"),
     tenths(A::kDehumOnLevel, 5, k_humidity_min, k_humidity_max, "Poziom RH włączania osuszacza"),
-    tenths(A::kPurgeBlockLevel, 6, k_humidity_min, k_humidity_max, "Poziom RH blokada przedmuchu"),
+    tenths(A::kPurgeBlockLevel, 6, k_humidity_min, k_humidity_max, N_("Poziom RH blokada przedmuchu")),
 };
 
 wxString u(const char *text) { return Tr(text); }
@@ -61,15 +61,15 @@ CDialogTQ414Alarms::CDialogTQ414Alarms(wxWindow *parent, unsigned serial, Tq414A
     };
     auto *alarms = new wxFlexGridSizer(3, 4, 8);
     alarms->AddSpacer(1);
-    alarms->Add(new wxStaticText(this, wxID_ANY, "alarm dolny"));
+    alarms->Add(new wxStaticText(this, wxID_ANY, u("alarm dolny")));
     alarms->Add(new wxStaticText(this, wxID_ANY, u("alarm górny")));
     const struct {
         const char *caption;
         int low, high;
-    } rows[] = {{"Temperatura", A::kTempLow, A::kTempHigh}, {"Wilgotność", A::kHumLow, A::kHumHigh}};
+    } rows[] = {{N_("Temperatura"), A::kTempLow, A::kTempHigh}, {N_("Wilgotność"), A::kHumLow, A::kHumHigh}};
     for (const auto &row : rows) {
         alarms->Add(new wxStaticText(this, wxID_ANY, u(row.caption)), 0, wxALIGN_CENTER_VERTICAL);
-        alarms->Add(edit(row.low, u(row.caption) + " - alarm dolny"));
+        alarms->Add(edit(row.low, u(row.caption) + Tr(" - alarm dolny")));
         alarms->Add(edit(row.high, u(row.caption) + Tr(" - alarm górny")));
     }
     column->Add(alarms, 0, wxALL, 10);
@@ -79,7 +79,7 @@ CDialogTQ414Alarms::CDialogTQ414Alarms(wxWindow *parent, unsigned serial, Tq414A
         int id;
     } level_rows[] = {{N_("Poziom RH wyłączania osuszacza"), A::kDehumOffLevel},
                       {N_("Poziom RH włączania osuszacza"), A::kDehumOnLevel},
-                      {"Poziom RH blokada przedmuchu", A::kPurgeBlockLevel}};
+                      {N_("Poziom RH blokada przedmuchu"), A::kPurgeBlockLevel}};
     for (const auto &row : level_rows) {
         levels->Add(new wxStaticText(this, wxID_ANY, u(row.caption)), 0, wxALIGN_CENTER_VERTICAL);
         levels->Add(edit(row.id, u(row.caption)));

@@ -232,7 +232,7 @@ CDialogTQ421AAlarms::CDialogTQ421AAlarms(wxWindow *parent, Tq421aAlarmsForm &for
                 grid->AddSpacer(1);
                 continue;
             }
-            auto *check = new wxCheckBox(box, ids.check, wxString::Format("Alarmowanie w torze %d", i + 1));
+            auto *check = new wxCheckBox(box, ids.check, wxString::Format(Tr("Alarmowanie w torze %d"), i + 1));
             check->Enable(form.SwitchEnabled(c, i));
             grid->Add(check, 0, wxALIGN_CENTER_VERTICAL);
             binder().BindCheck(ids.check, check);

@@ -25,9 +25,9 @@ struct PanelRadio {
 };
 constexpr PanelRadio k_memory{kTq421aRadioMemory, N_("Pamięć"), N_("Rejestracja bez nadpisywania pamięci"),
                               "Rejestracja z nadpisywaniem pamięci"};
-constexpr PanelRadio k_print{kTq421aRadioPrint, "Drukowanie", N_("Dołącz nazwę rejestratora i misji"),
+constexpr PanelRadio k_print{kTq421aRadioPrint, N_("Drukowanie"), N_("Dołącz nazwę rejestratora i misji"),
                              N_("Nie dołączaj nazwy rejestratora i misji")};
-constexpr PanelRadio k_buzzer{kTq421aRadioBuzzer, "Buzer", N_("Dźwiękowa sygnalizacja alarmu włączona"),
+constexpr PanelRadio k_buzzer{kTq421aRadioBuzzer, N_("Buzer"), N_("Dźwiękowa sygnalizacja alarmu włączona"),
                               N_("Dźwiękowa sygnalizacja alarmu zablokowana")};
 constexpr PanelRadio k_keypad_off{kTq421aRadioKeypadOff, N_("Wyłączanie panelu z klawiatury"),
                                   N_("Można wyłączyć panel z klawiatury"), N_("Nie można wyłączyć panelu z klawiatury")};

@@ -154,14 +154,14 @@ CDialogMeterBluetooth::CDialogMeterBluetooth(wxWindow *parent, const wxString &d
     auto *column = new wxBoxSizer(wxVERTICAL);
     radio_pair(binder(), this, column, N_("Stan włączenia modułu"), Form::k_module_on, N_("właczony"), Form::k_module_off,
                "wyłączony");
-    radio_pair(binder(), this, column, N_("Stan aktywności Bluetooth po wyłączeniu zasilania"), Form::k_active, "aktywny",
-               Form::k_inactive, "nieaktywny");
+    radio_pair(binder(), this, column, N_("Stan aktywności Bluetooth po wyłączeniu zasilania"), Form::k_active, N_("aktywny"),
+               Form::k_inactive, N_("nieaktywny"));
     const struct {
         const char *group, *label;
         int id;
-    } edits[] = {{"PIN", "PIN (4 cyfry):", Form::k_pin},
-                 {"PIN drukarki", "PIN drukarki (4 cyfry):", Form::k_printer_pin},
-                 {"Adres", "Adres (do odczytu):", Form::k_address}};
+    } edits[] = {{"PIN", N_("PIN (4 cyfry):"), Form::k_pin},
+                 {N_("PIN drukarki"), N_("PIN drukarki (4 cyfry):"), Form::k_printer_pin},
+                 {N_("Adres"), N_("Adres (do odczytu):"), Form::k_address}};
     for (const auto &e : edits) {
         auto *box = new wxStaticBoxSizer(wxVERTICAL, this, Tr(e.group));
         const bool address = e.id == Form::k_address;
@@ -185,14 +185,14 @@ CDialogMeterBluetooth::CDialogMeterBluetooth(wxWindow *parent, const wxString &d
 namespace {
 
 constexpr const char *k_tq246_codes[] = {
-    "Brak",           "Temperatura 1",   "Temperatura 2",   "Temperatura 3", "Ciśnienie",
-    "Wilgotność",     "Temperatura Tpr", "Temperatura Tm",  "Temperatura Tnw", "Temperatura Tg",
-    "Parametr WBGT",  "Parametr WBGTs",  "T2 - T1",         "T2 - Tpr",      "T2 - T3",
+    N_("Brak"),           "Temperatura 1",   "Temperatura 2",   "Temperatura 3", "Ciśnienie",
+    "Wilgotność",     N_("Temperatura Tpr"), N_("Temperatura Tm"),  N_("Temperatura Tnw"), N_("Temperatura Tg"),
+    N_("Parametr WBGT"),  N_("Parametr WBGTs"),  "T2 - T1",         "T2 - Tpr",      "T2 - T3",
 };
 constexpr const char *k_tq251v2_codes[] = {
-    "Brak",       "Ciśnienie",       "Temperatura",    "Prędkość",          N_("Przepływ"),
-    "Wilgotność", "Temperatura Tpr", "Temperatura Tm", N_("Gęstość powietrza"), N_("Wilgotność bezwzględna"),
-    N_("Wysokość"),   "Temperatura odczuwalna",
+    N_("Brak"),       "Ciśnienie",       "Temperatura",    "Prędkość",          N_("Przepływ"),
+    "Wilgotność", N_("Temperatura Tpr"), N_("Temperatura Tm"), N_("Gęstość powietrza"), N_("Wilgotność bezwzględna"),
+    N_("Wysokość"),   N_("Temperatura odczuwalna"),
 };
 
 std::span<const RecordField> display_fields(const MeterDisplayTable &t) {

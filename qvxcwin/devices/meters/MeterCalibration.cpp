@@ -159,21 +159,21 @@ CDialogMeterCalibration::CDialogMeterCalibration(wxWindow *parent, const wxStrin
         binder().BindText(f.field, edit);
     }
     column->Add(grid, 0, wxALL, 10);
-    column->Add(new wxStaticText(this, MeterCalibrationForm::k_checksum, U("Suma kontrolna")), 0, wxLEFT | wxRIGHT, 10);
+    column->Add(new wxStaticText(this, MeterCalibrationForm::k_checksum, U(N_("Suma kontrolna"))), 0, wxLEFT | wxRIGHT, 10);
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
     const auto button = [this, buttons](int id, const char *label) {
         buttons->Add(new wxButton(this, id, U(label)), 0, wxRIGHT, 6);
     };
-    button(MeterCalibrationForm::k_set_checksum, "Ustawienie sumy kontrolnej");
-    button(MeterCalibrationForm::k_save, "Zapis do pliku");
-    button(MeterCalibrationForm::k_load, "Odczyt z pliku");
+    button(MeterCalibrationForm::k_set_checksum, N_("Ustawienie sumy kontrolnej"));
+    button(MeterCalibrationForm::k_save, N_("Zapis do pliku"));
+    button(MeterCalibrationForm::k_load, N_("Odczyt z pliku"));
     column->Add(buttons, 0, wxALL, 10);
     column->Add(new wxStaticText(this, MeterCalibrationForm::k_origin,
                                  U(table.panel ? N_("Dane pochodzą z panelu") : "Dane pochodzą z sondy")),
                 0, wxLEFT | wxRIGHT, 10);
     auto *bottom = new wxBoxSizer(wxHORIZONTAL);
     bottom->Add(new wxButton(this, MeterCalibrationForm::k_write,
-                             U(table.panel ? N_("Zapis danych do urządzenia") : "Zapis danych do sondy")));
+                             U(table.panel ? N_("Zapis danych do urządzenia") : N_("Zapis danych do sondy"))));
     bottom->AddStretchSpacer();
     bottom->Add(new wxButton(this, wxID_CANCEL, "Zamknij"));
     column->Add(bottom, 0, wxEXPAND | wxALL, 10);

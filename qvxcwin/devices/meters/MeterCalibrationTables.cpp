@@ -40,10 +40,10 @@ constexpr F hex16(size_t at, int id, const char *caption, bool (*shown)(const Ca
     return {at, T::kHex16, id, caption, 0, "", shown};
 }
 
-constexpr F k_serial = u16(2, 2303, "Numer seryjny:");
-constexpr F k_year = year(4, 2422, "Rok kalibracji:");
+constexpr F k_serial = u16(2, 2303, N_("Numer seryjny:"));
+constexpr F k_year = year(4, 2422, N_("Rok kalibracji:"));
 constexpr F k_month = u8(5, 2423, N_("Miesiąc kalibracji:"));
-constexpr F k_flags = hex16(6, 2316, "Flagi:");
+constexpr F k_flags = hex16(6, 2316, N_("Flagi:"));
 constexpr F k_delta_time{58, T::kS16, 2308, "DeltaTime:"};
 constexpr F k_vbat_ratio = u16(60, 2307, "VbatRatio:");
 constexpr F k_panel_letter{62, T::kChar, 2306, "Wersja:"};
@@ -60,10 +60,10 @@ constexpr F k_tq231_panel[] = {
 
 constexpr const char *k_tq23x_names[] = {"TQ-232", "TQ-233", "TQ-234", "TQ-235"};
 constexpr F k_tq231_probe[] = {
-    u16(20, 2437, N_("Stała psychrometryczna:")), hex16(22, 2316, "Flagi:"), u16(24, 2436, "SN TQ-231"),
+    u16(20, 2437, N_("Stała psychrometryczna:")), hex16(22, 2316, N_("Flagi:")), u16(24, 2436, "SN TQ-231"),
     fl(26, 2435, "OPT2:", version_is<2, 3>), fl(30, 2434, "KPT2:", version_is<2, 3>),
     fl(34, 2433, "OPT1:"), fl(38, 2432, "KPT1:"),
-    year(42, 2422, "Rok kalibracji:"), u8(43, 2423, N_("Miesiąc kalibracji:")), u16(44, 2303, "Numer seryjny sondy:"),
+    year(42, 2422, N_("Rok kalibracji:")), u8(43, 2423, N_("Miesiąc kalibracji:")), u16(44, 2303, N_("Numer seryjny sondy:")),
     {46, T::kModel, 2306, "Wersja:", 0, "", nullptr, false, -1, k_tq23x_names, 4},
     probe_header(47),
 };
@@ -95,17 +95,17 @@ constexpr F k_tq246_panel[] = {
     layout(30, T::kOhm, 2322, "RmMid3:", 2893, resistances), layout(32, T::kOhm, 2321, "RmLow3:", 2892, resistances),
     layout(34, T::kOhm, 2671, "Rb_NTC2:", 2899, resistances), layout(36, T::kOhm, 2670, "RmHigh2:", 2898, resistances),
     layout(38, T::kOhm, 2324, "RmMid2:", 2897, resistances), layout(40, T::kOhm, 2323, "RmLow2:", 2896, resistances),
-    year(42, 2424, "Rok kalibracji T:"), u8(43, 2431, N_("Miesiąc kalibracji T:")),
-    year(44, 2432, "Rok kalibracji P:"), u8(45, 2433, N_("Miesiąc kalibracji P:")),
+    year(42, 2424, N_("Rok kalibracji T:")), u8(43, 2431, N_("Miesiąc kalibracji T:")),
+    year(44, 2432, N_("Rok kalibracji P:")), u8(45, 2433, N_("Miesiąc kalibracji P:")),
     {46, T::kFixed, 2541, "b_Press:", 1}, {48, T::kFixed, 2540, "a_Press:", 4},
     fl(50, 2665, "OPT:"), fl(54, 2664, "KPT:"),
     k_delta_time, k_vbat_ratio, {62, T::kOptions246, 2306, "Wersja:"}, panel_header,
 };
 
 constexpr F k_tq246_probe[] = {
-    u8(3, 2544, "CHYKA NTC:"), hex16(30, 2316, "Flagi:"), u16(32, 2670, "SN_METER_CAL:"),
+    u8(3, 2544, "CHYKA NTC:"), hex16(30, 2316, N_("Flagi:")), u16(32, 2670, "SN_METER_CAL:"),
     fl(34, 2669, "b_NTC:"), fl(38, 2668, "a_NTC:"),
-    year(42, 2422, "Rok kalibracji:"), u8(43, 2423, N_("Miesiąc kalibracji:")), u16(44, 2303, "Numer seryjny sondy:"),
+    year(42, 2422, N_("Rok kalibracji:")), u8(43, 2423, N_("Miesiąc kalibracji:")), u16(44, 2303, N_("Numer seryjny sondy:")),
     u8(46, 2306, "Wersja:"), probe_header(47),
 };
 
@@ -127,16 +127,16 @@ constexpr auto k_flow_probe = version_is<2, 4>;
 constexpr F k_tq251_probe[] = {
     hundredths(2, 2553, "Vw4"), hundredths(4, 2552, "Vm4"), hundredths(6, 2551, "Vw3"), hundredths(8, 2550, "Vm3"),
     hundredths(10, 2549, "Vw2"), hundredths(12, 2548, "Vm2"), hundredths(14, 2547, "Vw1"), hundredths(16, 2546, "Vm1"),
-    u8(19, 2544, "CHYKA:"), hex16(20, 2316, "Flagi:"),
+    u8(19, 2544, "CHYKA:"), hex16(20, 2316, N_("Flagi:")),
     u16(22, 2493, "SN_METER_CAL_FLOW:"), u16(24, 2323, "SN_METER_CAL_TEMP:"),
     {26, T::kSignedSep, 2545, "PRESSURE_CAL:", 1}, {28, T::kSignedSep, 2322, "TempCalFlow:", 2},
     fl(30, 2321, "n_Flow:"), fl(34, 2320, "b_Flow:"), fl(38, 2319, "a_Flow:"),
     hex16(42, 2318, "TCA:"), hex16(44, 2317, "F76:"), hex16(46, 2313, "A76:"),
     fl(48, 2433, "OPT1:"), fl(52, 2432, "KPT1:"),
-    year(56, 2542, "Rok kalibracji temperatury:"), u8(57, 2543, N_("Miesiąc kalibracji temperatury:")),
+    year(56, 2542, N_("Rok kalibracji temperatury:")), u8(57, 2543, N_("Miesiąc kalibracji temperatury:")),
     year(58, 2541, N_("Rok kalibracji przepływu:"), k_flow_probe),
     u8(59, 2540, N_("Miesiąc kalibracji przepływu:"), k_flow_probe),
-    u16(60, 2303, "Numer seryjny sondy:"),
+    u16(60, 2303, N_("Numer seryjny sondy:")),
     {62, T::kModel, 2306, "Wersja:", 0, "", nullptr, false, -1, k_tq25x_names, 4},
     probe_header(63),
 };
@@ -146,8 +146,8 @@ constexpr F k_tq251v2_panel[] = {
     {19, T::kHex8, 2320, "Kontrast LCD:"}, {20, T::kFixed, 2304, "a_V_PT100:", 4},
     fl(22, 2785, "RmHotHigh:"), fl(26, 2784, "RmHotMid:"), fl(30, 2783, "RmHotLow:"),
     fl(34, 2782, "RmColdHigh:"), fl(38, 2781, "RmColdMid:"), fl(42, 2780, "RmColdLow:"),
-    year(46, 2778, "Rok kalibracji Twe:"), u8(47, 2779, N_("Miesiąc kal. Twe:")),
-    year(48, 2432, "Rok kalibracji P:"), u8(49, 2433, N_("Miesiąc kalibracji P:")),
+    year(46, 2778, N_("Rok kalibracji Twe:")), u8(47, 2779, N_("Miesiąc kal. Twe:")),
+    year(48, 2432, N_("Rok kalibracji P:")), u8(49, 2433, N_("Miesiąc kalibracji P:")),
     {50, T::kFixed, 2541, "b_Press:", 1}, {52, T::kFixed, 2540, "a_Press:", 4},
     {54, T::kFixed, 2539, "b_Twe:", 1}, {56, T::kFixed, 2538, "a_Twe:", 4},
     k_delta_time, k_vbat_ratio, {62, T::kOptionsB, 2306, "Wersja:"}, panel_header,
@@ -156,15 +156,15 @@ constexpr F k_tq251v2_panel[] = {
 // Point k's Vm at 84 - 4k (control 2544 + 2k), its Vw at 82 - 4k (2545 + 2k).
 constexpr F point(size_t at, int id, const char *caption) { return {at, T::kFixed, id, caption, 3}; }
 constexpr F k_tq251v2_probe[] = {
-    {82, T::kChar, 2307, "Podwersja:"}, u8(83, 2663, "ChykaWilg:"), hex16(84, 2316, "Flagi:"),
+    {82, T::kChar, 2307, N_("Podwersja:")}, u8(83, 2663, "ChykaWilg:"), hex16(84, 2316, N_("Flagi:")),
     u16(86, 2790, "SnMeterCalVelocity:"), u16(88, 2323, "SnMeterCalTemp:"),
     {90, T::kSignedSep, 2789, "PressureCalFlow:", 1}, {92, T::kSignedSep, 2322, "TempCalFlow:", 2},
     fl(94, 2321, "n_Flow:"), fl(98, 2320, "b_Flow:"), fl(102, 2319, "a_Flow:"),
     u16(106, 2318, "TCA:"), u16(108, 2317, "F76:"), u16(110, 2313, "A76:"),
     fl(112, 2433, "OPT1:"), fl(116, 2432, "KPT1:"),
-    year(120, 2424, "Rok kalibracji temperatury:"), u8(121, 2431, N_("Miesiąc kalibracji temperatury:")),
+    year(120, 2424, N_("Rok kalibracji temperatury:")), u8(121, 2431, N_("Miesiąc kalibracji temperatury:")),
     year(122, 2788, N_("Rok kalibracji prędkości:")), u8(123, 2787, N_("Miesiąc kalibracji prędkości:")),
-    u16(124, 2303, "Numer seryjny sondy:"), u8(126, 2306, "Wersja:"), probe_header(127),
+    u16(124, 2303, N_("Numer seryjny sondy:")), u8(126, 2306, "Wersja:"), probe_header(127),
     point(80, 2546, "Vm1:"), point(78, 2547, "Vw1:"),
     point(76, 2548, "Vm2:"), point(74, 2549, "Vw2:"),
     point(72, 2550, "Vm3:"), point(70, 2551, "Vw3:"),

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr MeterLogQuantity k_tq251_quantities[] = {
-    {0, 2334, "Rejestracja temperatury", offsetof(tq251_log_settings_t, log_temperature)},
+    {0, 2334, N_("Rejestracja temperatury"), offsetof(tq251_log_settings_t, log_temperature)},
     {1, 2335, N_("Rejestracja wilgotności"), offsetof(tq251_log_settings_t, log_humidity)},
     {2, 2336, N_("Rejestracja przepływu"), offsetof(tq251_log_settings_t, log_flow)},
     {3, 2337, N_("Rejestracja ciśnienia"), offsetof(tq251_log_settings_t, log_pressure)},
@@ -34,9 +34,9 @@ constexpr MeterLogQuantity t246(int channel, int id, const char *caption) {
 constexpr MeterLogQuantity k_tq246_quantities[] = {
     t246(0, 2334, "Temperatura 1"),         t246(1, 2341, "Temperatura 2"),
     t246(2, 2342, "Temperatura 3"),         t246(3, 2344, "Ciśnienie"),
-    t246(4, 2318, "Wilgotność"),            t246(5, 2345, "T punktu rosy"),
-    t246(6, 2346, "T termometru mokrego"),  t246(7, 2347, "T wilgotna naturalna"),
-    t246(8, 2348, "T czarnej kuli"),        t246(9, 2352, "WBGT"),
+    t246(4, 2318, "Wilgotność"),            t246(5, 2345, N_("T punktu rosy")),
+    t246(6, 2346, N_("T termometru mokrego")),  t246(7, 2347, "T wilgotna naturalna"),
+    t246(8, 2348, N_("T czarnej kuli")),        t246(9, 2352, "WBGT"),
     t246(10, 2353, "WBGTs"),                t246(11, 2349, "T2 - T1"),
     t246(12, 2351, "T2 - Tpr"),             t246(13, 2350, "T2 - T3"),
     t246(14, 2354, N_("Przepływ")),
@@ -48,10 +48,10 @@ constexpr MeterLogQuantity t251v2(int channel, int id, const char *caption) {
 constexpr MeterLogQuantity k_tq251v2_quantities[] = {
     t251v2(0, 2344, "Ciśnienie"),          t251v2(1, 2747, "Temperatura"),
     t251v2(2, 2748, "Prędkość"),           t251v2(3, 2354, N_("Przepływ")),
-    t251v2(4, 2318, "Wilgotność"),         t251v2(5, 2345, "T punktu rosy"),
-    t251v2(6, 2346, "T termometru mokrego"), t251v2(7, 2749, N_("Gęstość powietrza")),
+    t251v2(4, 2318, "Wilgotność"),         t251v2(5, 2345, N_("T punktu rosy")),
+    t251v2(6, 2346, N_("T termometru mokrego")), t251v2(7, 2749, N_("Gęstość powietrza")),
     t251v2(8, 2750, N_("Wilgotność bezwzględna")), t251v2(9, 2751, N_("Wysokość")),
-    t251v2(10, 2752, "Temperatura odczuwalna"),
+    t251v2(10, 2752, N_("Temperatura odczuwalna")),
 };
 
 const MeterLogForm &form_of(const FormModel &form) { return static_cast<const MeterLogForm &>(form); }

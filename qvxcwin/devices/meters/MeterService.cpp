@@ -23,11 +23,11 @@ namespace {
 
 // The panel's numbers, the same in every model but for their places.
 constexpr MeterServiceNumber panel_serial(size_t at) {
-    return {2303, "Numer seryjny panelu:", at, RecordWidth::kU16, 0, 9999,
+    return {2303, N_("Numer seryjny panelu:"), at, RecordWidth::kU16, 0, 9999,
             N_("Należy podać właściwy numer seryjny panelu")};
 }
 constexpr MeterServiceDate panel_date(size_t year, size_t month) {
-    return {"Data kalibracji panelu",
+    return {N_("Data kalibracji panelu"),
             {2422, "Rok:", year, RecordWidth::kU16, 2000, 2064, N_("Należy podać właściwy rok dla panelu")},
             {2423, N_("Miesiąc:"), month, RecordWidth::kU8, 1, 12, N_("Należy podać właściwy miesiąc dla panelu")}};
 }
@@ -46,10 +46,10 @@ constexpr const char *k_tq231_labels[] = {"TQ-231A", "TQ-231C", "TQ-231E"};
 constexpr const char *k_tq231r20_labels[] = {"TQ-231A", "TQ-231D"};
 constexpr size_t k_tq231_letter = offsetof(tq231_service_settings_t, version.variant);
 constexpr MeterServiceChoice k_tq231_choice[] = {
-    {2418, "Wersja panelu", k_version_ids, k_tq231_labels, k_tq231_letter, "ACE", k_panel_type}};
+    {2418, N_("Wersja panelu"), k_version_ids, k_tq231_labels, k_tq231_letter, "ACE", k_panel_type}};
 constexpr MeterServiceChoice k_tq231r20_choice[] = {
-    {2418, "Wersja panelu", std::span(k_version_ids, 2), k_tq231r20_labels, k_tq231_letter, "AD", k_panel_type}};
-constexpr const char *k_precision = "Wersja precyzyjna 'P'";
+    {2418, N_("Wersja panelu"), std::span(k_version_ids, 2), k_tq231r20_labels, k_tq231_letter, "AD", k_panel_type}};
+constexpr const char *k_precision = N_("Wersja precyzyjna 'P'");
 constexpr size_t k_tq231_precision_at = offsetof(tq231_service_settings_t, version.precision);
 constexpr MeterServiceCheck k_tq231_precision[] = {{2489, k_precision, k_tq231_precision_at, false}};
 constexpr MeterServiceCheck k_tq231r20_precision[] = {{2489, k_precision, k_tq231_precision_at}};
@@ -58,7 +58,7 @@ constexpr MeterServiceDate k_tq231_date[] = {panel_date(offsetof(tq231_service_s
 constexpr MeterServiceNumber k_tq231_shift[] = {clock_shift(offsetof(tq231_service_settings_t, clock_correction))};
 
 constexpr const char *k_tq241_labels[] = {"TQ-241A", "TQ-241H", "TQ-241P"};
-constexpr MeterServiceChoice k_tq241_choice[] = {{2418, "Wersja panelu", k_version_ids, k_tq241_labels,
+constexpr MeterServiceChoice k_tq241_choice[] = {{2418, N_("Wersja panelu"), k_version_ids, k_tq241_labels,
                                                   offsetof(tq241_service_settings_t, version.variant), "AHP",
                                                   k_panel_type}};
 constexpr MeterServiceDate k_tq241_date[] = {panel_date(offsetof(tq241_service_settings_t, date.year),
@@ -90,14 +90,14 @@ constexpr MeterServiceNumber k_tq251v2_shift[] = {
 
 // The probes.
 constexpr MeterServiceNumber probe_serial(size_t at) {
-    return {2303, "Numer seryjny sondy:", at, RecordWidth::kU16, 0, 9999, N_("Należy podać właściwy numer seryjny sondy")};
+    return {2303, N_("Numer seryjny sondy:"), at, RecordWidth::kU16, 0, 9999, N_("Należy podać właściwy numer seryjny sondy")};
 }
 // Calibration dates are shown, never edited.
 constexpr MeterServiceDate probe_date(const char *caption, int year_id, size_t year, int month_id, size_t month) {
     return {caption, {year_id, "Rok:", year, RecordWidth::kU16, 0, 0xFFFF, "", false},
             {month_id, N_("Miesiąc:"), month, RecordWidth::kU8, 0, 0xFF, "", false}};
 }
-constexpr const char *k_probe_version = "Wersja sondy";
+constexpr const char *k_probe_version = N_("Wersja sondy");
 constexpr std::string_view k_types = "\x01\x02\x03\x04";
 constexpr int k_probe_ids[] = {2419, 2420, 2421, 2424};
 
@@ -128,17 +128,17 @@ constexpr MeterServiceDate k_tq246_probe_date[] = {probe_date("Data kalibracji s
                                                               offsetof(tq246_probe_settings_t, year), 2423,
                                                               offsetof(tq246_probe_settings_t, month))};
 // Only the low eight bits would reach the meter: a wider number is refused.
-constexpr MeterServiceNumber k_tq246_ntc[] = {{2304, "Numer charakterystyki termistora NTC:",
+constexpr MeterServiceNumber k_tq246_ntc[] = {{2304, N_("Numer charakterystyki termistora NTC:"),
                                                offsetof(tq246_probe_settings_t, ntc), RecordWidth::kU8, 0, 255,
                                                k_curve_message}};
 
 constexpr int k_tq251v2_type_ids[] = {2753, 2754, 2755, 2756};
 constexpr int k_tq251v2_variant_ids[] = {2757, 2758, 2759};
-constexpr const char *k_tq251v2_variants[] = {"Brak", "K", "W"};
+constexpr const char *k_tq251v2_variants[] = {N_("Brak"), "K", "W"};
 constexpr MeterServiceChoice k_tq251v2_probe_choices[] = {
     {2418, k_probe_version, k_tq251v2_type_ids, k_tq25x_labels, offsetof(tq251v2_probe_t, type), k_types,
      N_("Należy wybrać wersję sondy")},
-    {2419, "Podwersja sondy", k_tq251v2_variant_ids, k_tq251v2_variants, offsetof(tq251v2_probe_t, subversion), " KW",
+    {2419, N_("Podwersja sondy"), k_tq251v2_variant_ids, k_tq251v2_variants, offsetof(tq251v2_probe_t, subversion), " KW",
      N_("Należy wybrać podwersję sondy")},
 };
 constexpr MeterServiceDate k_tq251v2_probe_dates[] = {
@@ -187,33 +187,33 @@ std::vector<const MeterServiceNumber *> checked_numbers(const MeterServiceTable 
 }  // namespace
 
 const MeterServiceTable k_tq231_panel_service{
-    .caption = "Ustawienia serwisowe panelu", .record_size = sizeof(tq231_service_settings_t),
+    .caption = N_("Ustawienia serwisowe panelu"), .record_size = sizeof(tq231_service_settings_t),
     .serial = panel_serial(offsetof(tq231_service_settings_t, serial)), .choices = k_tq231_choice,
     .checks = k_tq231_precision, .dates = k_tq231_date, .numbers = k_tq231_shift, .date_button = true,
     .zero_firmware = true};
 const MeterServiceTable k_tq231r20_panel_service{
-    .caption = "Ustawienia serwisowe panelu", .record_size = sizeof(tq231_service_settings_t),
+    .caption = N_("Ustawienia serwisowe panelu"), .record_size = sizeof(tq231_service_settings_t),
     .serial = panel_serial(offsetof(tq231_service_settings_t, serial)), .choices = k_tq231r20_choice,
     .checks = k_tq231r20_precision, .dates = k_tq231_date, .numbers = k_tq231_shift, .date_button = true,
     .zero_firmware = true};
 const MeterServiceTable k_tq241_panel_service{
-    .caption = "Ustawienia serwisowe panelu", .record_size = sizeof(tq241_service_settings_t),
+    .caption = N_("Ustawienia serwisowe panelu"), .record_size = sizeof(tq241_service_settings_t),
     .serial = panel_serial(offsetof(tq241_service_settings_t, serial)), .choices = k_tq241_choice,
     .dates = k_tq241_date, .numbers = k_tq241_shift, .date_button = true, .zero_firmware = true};
 // The TQ-251's record is the TQ-241's, without a version choice.
 const MeterServiceTable k_tq251_panel_service{
-    .caption = "Ustawienia serwisowe panelu", .record_size = sizeof(tq251_service_settings_t),
+    .caption = N_("Ustawienia serwisowe panelu"), .record_size = sizeof(tq251_service_settings_t),
     .serial = panel_serial(offsetof(tq251_service_settings_t, serial)), .dates = k_tq241_date,
     .numbers = k_tq241_shift, .date_button = true, .zero_firmware = true};
 const MeterServiceTable k_tq246_panel_service{
-    .caption = "Ustawienia serwisowe panelu", .record_size = sizeof(tq246_service_settings_t),
+    .caption = N_("Ustawienia serwisowe panelu"), .record_size = sizeof(tq246_service_settings_t),
     .serial = panel_serial(offsetof(tq246_service_settings_t, version.serial)), .checks = k_tq246_options,
-    .checks_caption = "Wersja panelu", .dates = k_tq246_date, .numbers = k_tq246_numbers, .date_button = true,
+    .checks_caption = N_("Wersja panelu"), .dates = k_tq246_date, .numbers = k_tq246_numbers, .date_button = true,
     .rule = Tq246OptionRule};
 const MeterServiceTable k_tq251v2_panel_service{
-    .caption = "Ustawienia serwisowe panelu", .record_size = sizeof(tq251v2_service_settings_t),
+    .caption = N_("Ustawienia serwisowe panelu"), .record_size = sizeof(tq251v2_service_settings_t),
     .serial = panel_serial(offsetof(tq251v2_service_settings_t, version.serial)), .checks = k_tq251v2_options,
-    .checks_caption = "Wersja panelu", .dates = k_tq251v2_date, .numbers = k_tq251v2_shift, .date_button = true};
+    .checks_caption = N_("Wersja panelu"), .dates = k_tq251v2_date, .numbers = k_tq251v2_shift, .date_button = true};
 
 const MeterServiceTable k_tq231_probe_service{
     .caption = "Ustawienia serwisowe sondy", .record_size = sizeof(tq231_probe_settings_t),
@@ -238,7 +238,7 @@ std::optional<FormError> Tq246OptionRule(const FormModel &form) {
     if (bluetooth && !thermometer && !hygrometer && !barometer)
         return MakeFormError(Tr("Opcja Bluetooth nie może wystąpić samodzielnie"), 2320);
     if (hygrometer && !thermometer)
-        return MakeFormError(wxString::FromUTF8("Zaznaczenie higrometru implikuje zaznaczenie termometru"), 2318);
+        return MakeFormError(Tr("Zaznaczenie higrometru implikuje zaznaczenie termometru"), 2318);
     return std::nullopt;
 }
 

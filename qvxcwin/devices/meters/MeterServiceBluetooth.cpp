@@ -63,14 +63,14 @@ CDialogMeterServiceBluetooth::CDialogMeterServiceBluetooth(wxWindow *parent, con
         grid->Add(edit, 1, wxEXPAND);
         return edit;
     };
-    m_serial = add_row("Numer seryjny:", k_serial, 80);
-    m_data = add_row("Dane:", k_data, 600);
+    m_serial = add_row(N_("Numer seryjny:"), k_serial, 80);
+    m_data = add_row(N_("Dane:"), k_data, 600);
     column->Add(grid, 0, wxEXPAND | wxALL, 10);
     m_source = new wxStaticText(this, k_source, Tr("Dane pochodzą z sondy"));
     column->Add(m_source, 0, wxLEFT | wxRIGHT, 10);
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto *load = new wxButton(this, k_load, "Odczyt z pliku");
-    auto *save = new wxButton(this, k_save, "Zapis do pliku");
+    auto *load = new wxButton(this, k_load, Tr("Odczyt z pliku"));
+    auto *save = new wxButton(this, k_save, Tr("Zapis do pliku"));
     auto *close = new wxButton(this, wxID_CANCEL, "Zamknij");
     for (wxButton *b : {load, save, close}) buttons->Add(b, 0, wxRIGHT, 8);
     column->Add(buttons, 0, wxALL, 10);

@@ -240,8 +240,8 @@ CDialogMeterSettings::CDialogMeterSettings(wxWindow *parent, const wxString &cap
             s->Add(check(p, F::k_second_check, "Funkcja Auto-Stop aktywna"), 0, wxALL, 6);
             s->Add(new wxStaticText(p, wxID_ANY, "gg:mm:ss"), 0, wxLEFT | wxRIGHT, 6);
             m_autoStop = new CDurationCtrl(p, F::k_auto_stop, 23);
-            m_autoStop->SetName("Czas Auto-Stop");
-            s->Add(labelled(p, "Czas Auto-Stop:", m_autoStop, nullptr), 0, wxALL, 6);
+            m_autoStop->SetName(Tr("Czas Auto-Stop"));
+            s->Add(labelled(p, N_("Czas Auto-Stop:"), m_autoStop, nullptr), 0, wxALL, 6);
             break;
         }
         case G::kResolution: {
@@ -270,7 +270,7 @@ CDialogMeterSettings::CDialogMeterSettings(wxWindow *parent, const wxString &cap
                         0, wxLEFT | wxRIGHT | wxTOP, 10);
             break;
         case G::kPsychro:
-            column->Add(check(this, F::k_first_check, "Psychrometr aktywny"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+            column->Add(check(this, F::k_first_check, N_("Psychrometr aktywny")), 0, wxLEFT | wxRIGHT | wxTOP, 10);
             column->Add(labelled(this, N_("Stała psychrometryczna"),
                                  edit(this, F::k_constant, nullptr, N_("Stała psychrometryczna")), "10^(-6)[1/°C]"),
                         0, wxLEFT | wxRIGHT | wxTOP, 10);

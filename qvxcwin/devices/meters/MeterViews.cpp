@@ -159,7 +159,7 @@ std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrame
 
     // The caption keeps its text while no data are shown.
     cell_of(cells, k_meter_clock_caption).text =
-        wxString::Format(v.time_offset > 0 ? "Czas (+%d s)" : "Czas (%d s)", static_cast<int>(v.time_offset));
+        wxString::Format(v.time_offset > 0 ? Tr("Czas (+%d s)") : Tr("Czas (%d s)"), static_cast<int>(v.time_offset));
     const wxString blank = ids.leading_blank ? " " : "";
     wxString time;
     FormatDateTimeMinutes(time, v.device_time);
@@ -214,7 +214,7 @@ bool tq231_probe(std::vector<FormCell> &cells, const tq231_status_t &s) {
         set_text(cells, 2425, date);
         return wrong;
     }
-    set_text(cells, 2416, panel == 'A' ? "Sonda wbudowana" : "Brak sondy");
+    set_text(cells, 2416, panel == 'A' ? Tr("Sonda wbudowana") : Tr("Brak sondy"));
     if (panel == 'A')
         set_text(cells, 2425, wxString::Format("%04d-%02d", int{s.date.year}, int{s.date.month}));
     else
@@ -306,7 +306,7 @@ std::vector<FormCell> Tq241ViewCells(const tq241_status_t &s, const MeterViewSta
 
     const char panel = s.version.variant;
     const bool external = b.flags[TQ241_PROBE_CONNECTED] != 0;
-    set_text(cells, 2482, panel != 'P' ? "Sonda wbudowana" : external ? "Zewn. sonda TQ-242" : "Brak zewn. sondy");
+    set_text(cells, 2482, panel != 'P' ? Tr("Sonda wbudowana") : external ? Tr("Zewn. sonda TQ-242") : Tr("Brak zewn. sondy"));
     set_text(cells, 2480, wxString::Format("TQ-241%c %d.%d nr %d", panel, int{s.version.major},
                                            int{s.version.minor}, int{b.serial}));
 
@@ -369,7 +369,7 @@ bool tq251_probe(std::vector<FormCell> &cells, const tq251_status_t &s) {
     const tq251_probe_t &p = s.body.probe;
     const tq251_flags_t &f = s.body.flags;
     if (p.present == 0 || f.probe_connected == 0) {
-        set_text(cells, 2519, "Brak sondy");
+        set_text(cells, 2519, Tr("Brak sondy"));
         disable(cells, 2520);
         disable(cells, 2566);
         return false;
@@ -769,13 +769,13 @@ constexpr std::array<FormItem, 22> status_group(const StatusGroupIds &i) {
             label("Aktualny stan:"), display(i.state, 1895, 0, 20), space(),
             label("Zapełnienie pamięci:", i.memory_caption), display(i.memory, 1902), label("%", i.memory_unit),
             label("Interwał rejestracji:", i.interval_caption), display(i.interval, 1904), space(),
-            label("Nadpisywanie:", i.overwrite_caption), display(i.overwrite, 1903), space(),
+            label(N_("Nadpisywanie:"), i.overwrite_caption), display(i.overwrite, 1903), space(),
             label("Grupa pomiaru:", i.group_caption), display(i.log_group, 1905), space(),
             label(N_("Reset min/max/śr:"), 1020), display(i.reset_time, 10, 0, 20), space()};
 }
 
 constexpr std::array<FormItem, 3> mode_group(int id) {
-    return {group(id, "Tryb pracy panelu", 2),
+    return {group(id, N_("Tryb pracy panelu"), 2),
             label(N_("Obecny tryb połączenia: komunikacja z urządzeniem"), k_meter_mode_text),
             button(k_meter_mode_button, N_("Zmień"))};
 }
@@ -791,9 +791,9 @@ constexpr std::array<FormItem, (N + ...)> join(const std::array<FormItem, N> &..
 
 constexpr auto k_tq231_layout = join(
     std::array{
-        group(2389, "Rejestrator TQ-231", 2), label("Typ:"), display(2397, 1893, 0, 20),
-        group(2424, "Sonda", 2, true), label("Typ:"), display(2416, 61204, 0, 20),
-        label("Kalibracja:"), display(2425, 61205),
+        group(2389, N_("Rejestrator TQ-231"), 2), label("Typ:"), display(2397, 1893, 0, 20),
+        group(2424, N_("Sonda"), 2, true), label("Typ:"), display(2416, 61204, 0, 20),
+        label(N_("Kalibracja:")), display(2425, 61205),
     },
     status_group({2398, 2396, 2393, 2403, 2402, 2404, 2415, 2414, 2411, 2410, 2413, 2412, 2432}),
     std::array{
@@ -809,8 +809,8 @@ constexpr auto k_tq231_layout = join(
 
 constexpr auto k_tq241_layout = join(
     std::array{
-        group(2443, "Rejestrator TQ-241", 2), label("Typ:"), display(2480, 1893, 0, 20),
-        group(2479, "Sonda", 2, true), label("Typ:"), display(2482, 61204, 0, 20),
+        group(2443, N_("Rejestrator TQ-241"), 2), label("Typ:"), display(2480, 1893, 0, 20),
+        group(2479, N_("Sonda"), 2, true), label("Typ:"), display(2482, 61204, 0, 20),
     },
     status_group({2478, 2466, 2465, 2475, 2484, 2471, 2472, 2467, 2473, 2468, 2474, 2469, 2470}),
     std::array{
@@ -821,17 +821,17 @@ constexpr auto k_tq241_layout = join(
         label("Temperatura 2", 2463), value(2444), lower(2445), upper(2446), value(2447), value(2448), space(),
         label(N_("Różnica T1-T2"), 2462), value(2455), lower(2456), upper(2457), space(), space(), space(),
         label("Wilgotność", 2461), value(2458), lower(2459), upper(2460), value(2485), value(2486), space(),
-        label("T. punktu rosy", 2494), value(2491), space(), space(), space(), space(), space(),
+        label(N_("T. punktu rosy"), 2494), value(2491), space(), space(), space(), space(), space(),
         label(N_("Różnica T2-Tpr"), 2490), value(2487), lower(2488), upper(2489), space(), space(), space(),
-        label("T. ter. mokrego", 2496), value(2495), space(), space(), space(), space(), space(),
+        label(N_("T. ter. mokrego"), 2496), value(2495), space(), space(), space(), space(), space(),
     },
     mode_group(2476));
 
 constexpr auto k_tq251_layout = join(
     std::array{
-        group(2523, "Rejestrator TQ-251", 2), label("Typ:"), display(2517, 1893, 0, 20),
-        group(2524, "Sonda", 2, true), label("Typ:"), display(2519, 61204, 0, 20),
-        label("Kalibracja temperatury:"), display(2520, 61205), label(N_("Kalibracja przepływu:")), display(2566, 61205),
+        group(2523, N_("Rejestrator TQ-251"), 2), label("Typ:"), display(2517, 1893, 0, 20),
+        group(2524, N_("Sonda"), 2, true), label("Typ:"), display(2519, 61204, 0, 20),
+        label(N_("Kalibracja temperatury:")), display(2520, 61205), label(N_("Kalibracja przepływu:")), display(2566, 61205),
     },
     status_group({2521, 2494, 2535, 2527, 2495, 2534, 2522, 2496, 2528, 2497, 2529, 2498, 2499}),
     std::array{
@@ -848,7 +848,7 @@ constexpr auto k_tq251_layout = join(
         label("m/s", 2569),
         label("Wilgotność", 2530), value(2503), lower(2507), upper(2511), value(2513), value(2531), value(2515),
         label("%", 2567),
-        label("Temp. punktu rosy", 2536), value(2505), lower(2509), upper(2532), value(2537), value(2539), value(2538),
+        label(N_("Temp. punktu rosy"), 2536), value(2505), lower(2509), upper(2532), value(2537), value(2539), value(2538),
         label("°C", 2571),
         label("Termometr mokry", 2541), value(2506), lower(2510), upper(2540), value(2542), value(2544), value(2543),
         label("°C", 2572),
@@ -873,12 +873,12 @@ constexpr std::array<FormItem, 8> page_heads() {
 
 constexpr auto k_tq246_layout = join(
     std::array{
-        group(2603, "Rejestrator TQ-246", 2), label("Opis:"), display(2576, 1893, 0, 24),
-        label("Kalibracja T/RH:", 2931), display(2580, 1924), label(N_("Kalibracja ciśnienia:"), 2904),
+        group(2603, N_("Rejestrator TQ-246"), 2), label("Opis:"), display(2576, 1893, 0, 24),
+        label(N_("Kalibracja T/RH:"), 2931), display(2580, 1924), label(N_("Kalibracja ciśnienia:"), 2904),
         display(2581, 1923),
-        group(2604, "Sondy T2 oraz T3", 2, true), label("Opis T2:", 2710), display(2578, 61204, 0, 20),
-        label("Kalibracja T2:", 2709), display(2701, 61205), label("Opis T3:", 2702), display(2705, 61204, 0, 20),
-        label("Kalibracja T3:", 2703), display(2706, 61205),
+        group(2604, N_("Sondy T2 oraz T3"), 2, true), label(N_("Opis T2:"), 2710), display(2578, 61204, 0, 20),
+        label(N_("Kalibracja T2:"), 2709), display(2701, 61205), label(N_("Opis T3:"), 2702), display(2705, 61204, 0, 20),
+        label(N_("Kalibracja T3:"), 2703), display(2706, 61205),
     },
     status_group({2605, 2570, 2619, 2608, 2571, 2620, 2609, 2572, 2610, 2573, 2611, 2574, 2575}),
     std::array{label(N_("Historia alamów:"), 2719), display(2622, 1920, 0, 20), space(), label("Bateria:"),
@@ -889,14 +889,14 @@ constexpr auto k_tq246_layout = join(
     page_line("Temperatura 3", 2614, {2591, 2592, 2593, 2594, 2595, 2596}, "°C", 2689),
     page_line("Wilgotność", 2615, {2597, 2598, 2599, 2600, 2601, 2602}, "%", 2690),
     page_line("Ciśnienie", 2618, {2607, 2616, 2617, 2621, 2622, 2623}, "hPa", 2691),
-    page_line("T punktu rosy", 2627, {2624, 2625, 2626, 2628, 2629, 2630}, "°C", 2692),
-    page_line("T term. mokrego", 2634, {2631, 2632, 2633, 2635, 2636, 2637}, "°C", 2693),
+    page_line(N_("T punktu rosy"), 2627, {2624, 2625, 2626, 2628, 2629, 2630}, "°C", 2692),
+    page_line(N_("T term. mokrego"), 2634, {2631, 2632, 2633, 2635, 2636, 2637}, "°C", 2693),
     page_line("T2 - T1", 2641, {2638, 2639, 2640, 2642, 2643, 2644}, "°C", 2694),
     page_line("T2 - T3", 2648, {2645, 2646, 2647, 2649, 2650, 2651}, "°C", 2695),
     page_line("T2 - Tpr", 2655, {2652, 2653, 2654, 2656, 2657, 2658}, "°C", 2696),
     std::array{page(N_("Pomiary komfortu cieplnego"), 8)}, page_heads(),
-    page_line("T wilg. naturalna", 2662, {2659, 2660, 2661, 2663, 2664, 2665}, "°C", 2697),
-    page_line("T czarnej kuli", 2669, {2666, 2667, 2668, 2670, 2671, 2672}, "°C", 2698),
+    page_line(N_("T wilg. naturalna"), 2662, {2659, 2660, 2661, 2663, 2664, 2665}, "°C", 2697),
+    page_line(N_("T czarnej kuli"), 2669, {2666, 2667, 2668, 2670, 2671, 2672}, "°C", 2698),
     page_line("WBGT", 2676, {2673, 2674, 2675, 2677, 2678, 2679}, "°C", 2699),
     page_line("WBGTs", 2683, {2680, 2681, 2682, 2684, 2685, 2686}, "°C", 2700),
     // The flow has no thresholds.
@@ -914,10 +914,10 @@ constexpr std::array<FormItem, 8> grid_line(const char *caption, int caption_id,
 
 constexpr auto k_tq251v2_layout = join(
     std::array{
-        group(2737, "Rejestrator TQ-251v2", 2), label("Opis:"), display(2731, 1893, 0, 20), label("Firmware:"),
+        group(2737, N_("Rejestrator TQ-251v2"), 2), label("Opis:"), display(2731, 1893, 0, 20), label("Firmware:"),
         display(2736, 1922), label(N_("Kalibr. ciś.:")), display(2747, 1923),
-        group(2738, "Sonda", 2, true), label("Opis:", 2777), display(2733, 61204, 0, 20),
-        label("Kalibracja T/RH:", 2776), display(2734, 61205), label(N_("Kalibracja prędkości:"), 2778),
+        group(2738, N_("Sonda"), 2, true), label("Opis:", 2777), display(2733, 61204, 0, 20),
+        label(N_("Kalibracja T/RH:"), 2776), display(2734, 61205), label(N_("Kalibracja prędkości:"), 2778),
         display(2735, 61205),
     },
     status_group({2721, 2722, 2723, 2743, 2724, 2741, 2744, 2725, 2745, 2726, 2746, 2727, 2728}),
@@ -930,12 +930,12 @@ constexpr auto k_tq251v2_layout = join(
     grid_line("Prędkość", 2534, {2501, 2525, 2526, 2527, 2529, 2528}, "m/s", 2589),
     grid_line(N_("Przepływ"), 2548, {2545, 2546, 2547, 2549, 2551, 2550}, "m3/h", 2774),
     grid_line("Wilgotność", 2530, {2503, 2507, 2511, 2513, 2531, 2515}, "%", 2775),
-    grid_line("Temp. punktu rosy", 2536, {2505, 2509, 2532, 2537, 2539, 2538}, "°C", 2581),
+    grid_line(N_("Temp. punktu rosy"), 2536, {2505, 2509, 2532, 2537, 2539, 2538}, "°C", 2581),
     grid_line("Termometr mokry", 2541, {2506, 2510, 2540, 2542, 2544, 2543}, "°C", 2582),
     grid_line(N_("Gęstość powietrza"), 2553, {2517, 2518, 2552, 2554, 2556, 2555}, "g/m3", 2584),
     grid_line(N_("Wilg. bezwzględna"), 2558, {2519, 2520, 2557, 2566, 2571, 2570}, "g/kg", 2585),
     grid_line(N_("Wysokość"), 2573, {2521, 2522, 2572, 2574, 2576, 2575}, "m", 2586),
-    grid_line("T. odczuwalna", 2578, {2523, 2524, 2577, 2579, 2587, 2580}, "°C", 2588),
+    grid_line(N_("T. odczuwalna"), 2578, {2523, 2524, 2577, 2579, 2587, 2580}, "°C", 2588),
     mode_group(2742));
 
 // The refresh of a meter window: the status copied once, the panel-mode

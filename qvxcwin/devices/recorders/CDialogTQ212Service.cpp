@@ -57,8 +57,8 @@ CDialogTQ212Config::CDialogTQ212Config(wxWindow *parent, Tq212ConfigForm &form, 
         binder().BindCheck(field, check);
     }
     column->Add(edit_grid(this, binder(),
-                          {{Tq212ConfigForm::kServiceCounter, "Licznik T_SERV", true},
-                           {Tq212ConfigForm::kClockCorrection, "Korekcja zegara RTC"},
+                          {{Tq212ConfigForm::kServiceCounter, N_("Licznik T_SERV"), true},
+                           {Tq212ConfigForm::kClockCorrection, N_("Korekcja zegara RTC")},
                            {Tq212ConfigForm::kSensitivity, N_("Czułość pomiaru bateryjki")},
                            {Tq212ConfigForm::kBatteryMin,
                             N_("Minimalna wartość napięcia bateryjki poniżej której przerywane są pomiary i zgłaszany "
@@ -79,15 +79,15 @@ CDialogTQ212Service::CDialogTQ212Service(wxWindow *parent, Tq212ServiceForm &for
     const int *c = Tq212ServiceForm::k_controls;
     auto *columns = new wxBoxSizer(wxHORIZONTAL);
     columns->Add(edit_grid(this, binder(),
-                           {{c[10], "Numer seryjny"},
-                            {c[7], "Nachylenie charakterystyki temperatury"},
-                            {c[6], "Offset charakterystyki temperatury"},
+                           {{c[10], N_("Numer seryjny")},
+                            {c[7], N_("Nachylenie charakterystyki temperatury")},
+                            {c[6], N_("Offset charakterystyki temperatury")},
                             {c[1], N_("Temperaturowy współczynnik kompensacji < 25°C")},
                             {c[0], N_("Temperaturowy współczynnik kompensacji > 25°C")},
                             {c[3], N_("Wartość kalibracji temp. punkt 1")},
-                            {c[9], "Kod A/C kalibracji temp. punkt 1"},
+                            {c[9], N_("Kod A/C kalibracji temp. punkt 1")},
                             {c[2], N_("Wartość kalibracji temp. punkt 2")},
-                            {c[8], "Kod A/C  kalibracji temp. punkt 2"},
+                            {c[8], N_("Kod A/C  kalibracji temp. punkt 2")},
                             {c[20], N_("Nachylenie charakterystyki wilgotności")},
                             {c[17], N_("Offset charakterystyki wilgotności")}}),
                  1, wxEXPAND | wxALL, 10);

@@ -113,7 +113,7 @@ CDialogTQ212Settings::CDialogTQ212Settings(wxWindow *parent, Tq212MissionForm &f
         }
         alarms->Add(row, 0, wxEXPAND);
     };
-    thresholds("Progi alarmu temperatury:", F::kTempMin, F::kTempMax, "°C");
+    thresholds(N_("Progi alarmu temperatury:"), F::kTempMin, F::kTempMax, "°C");
     thresholds(N_("Progi alarmu wilgotności:"), F::kHumMin, F::kHumMax, "%");
     alarms->Add(check(F::kLatched, N_("Flagi alarmów są zatrzaskiwane do momentu skasowania pamięci")), 0, wxALL, 2);
     column->Add(alarms, 0, wxEXPAND | wxALL, 5);

@@ -8,6 +8,7 @@
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void Tq212MissionForm::StoreRemembered(CConfigTree &config) const {
     config.SetInt(k_section, "mis_end_time", static_cast<int32_t>(m_stopAt));
 }
 
-wxString Tq212MissionForm::Caption() const { return "Ustawienia - " + m_captionSuffix; }
+wxString Tq212MissionForm::Caption() const { return Tr("Ustawienia - ") + m_captionSuffix; }
 
 wxString Tq212MissionForm::ThresholdText(int tenths) {
     const unsigned magnitude = static_cast<unsigned>(std::abs(tenths));

@@ -172,7 +172,7 @@ std::vector<FormCell> Tq212FormCells(const Tq212Status &s, bool c) {
         Tr("Fabryczny numer seryjny miernika");
     const uint8_t *v = s.Record().version_b;
     add(kVersion, c,
-        wxString::Format(s.IsServiceMode() ? "%u.%u.%u TRYB SERWISOWY" : "%u.%u.%u ", v[0], v[1], v[2]),
+        wxString::Format(s.IsServiceMode() ? Tr("%u.%u.%u TRYB SERWISOWY") : wxString("%u.%u.%u "), v[0], v[1], v[2]),
         s.IsServiceMode())
         .tooltip = Tr("Wersja oprogramowania wewnętrznego miernika");
     wxString date;

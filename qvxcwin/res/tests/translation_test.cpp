@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -420,17 +421,55 @@ TEST(ShippedCatalogue, HasAnEntryForEveryTranslatableTextOfTheCode) {
                                  << " (tools/extract_texts.sh, then msgmerge):" << list;
 }
 
+// The words of four letters or more, lower-cased (ASCII letters only: a
+// Polish letter is kept as it is).
+std::set<std::string> Words(const std::string &text) {
+    std::set<std::string> words;
+    std::string word;
+    auto close = [&] {
+        if (word.size() >= 4) words.insert(word);
+        word.clear();
+    };
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalpha(u) != 0) word += static_cast<char>(std::tolower(u));
+        else if (u >= 0x80) word += c;
+        else close();
+    }
+    close();
+    return words;
+}
+
+// Words of the catalogue's Polish texts that none of its English ones uses:
+// a literal holding one is Polish even without a Polish letter ("Czas od:").
+std::set<std::string> PolishWords() {
+    std::set<std::string> polish, english;
+    for (const PoEntry &e : ReadPo(k_shipped)) {
+        for (const std::string &w : Words(e.msgid)) polish.insert(w);
+        for (const std::string &w : Words(e.msgstr)) english.insert(w);
+    }
+    for (const std::string &w : english) polish.erase(w);
+    return polish;
+}
+
 TEST(ShippedCatalogue, NoPolishTextOfTheProgramBypassesTheTranslationLayer) {
     const std::set<std::string> texts = ExtractedTexts();
     ASSERT_GT(texts.size(), 500u);
     const std::set<std::string> data = DataTexts();
+    const std::set<std::string> polish_words = PolishWords();
+    ASSERT_GT(polish_words.size(), 500u);
+    auto is_polish = [&](const std::string &literal) {
+        if (HasPolishLetter(literal)) return true;
+        const std::set<std::string> words = Words(literal);
+        return std::any_of(words.begin(), words.end(), [&](const std::string &w) { return polish_words.count(w) != 0; });
+    };
     std::string found;
     for (const std::string &file : ProgramSources()) {
         if (data.count(file) != 0) continue;
         std::set<std::string> literals;
         CollectLiterals(ReadSource(file), literals);
         for (const std::string &literal : literals)
-            if (HasPolishLetter(literal) && texts.count(literal) == 0 && data.count(file + "\t" + literal) == 0)
+            if (is_polish(literal) && texts.count(literal) == 0 && data.count(file + "\t" + literal) == 0)
                 found += "\n  " + file + "\t" + literal;
     }
     EXPECT_TRUE(found.empty()) << "Polish texts outside Tr()/N_()/the string table (or data texts for "
