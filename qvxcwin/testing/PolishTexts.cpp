@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
@@ -108,7 +109,25 @@ void Collect(wxWindow *window, std::vector<wxString> &found) {
     for (wxWindow *child : window->GetChildren()) Collect(child, found);
 }
 
+void CollectEnglishButtons(wxWindow *window, std::vector<wxString> &found) {
+    static const char *const stock[] = {"OK", "Cancel", "Close", "Yes", "No", "Apply", "Help", "Save",
+                                        "Open", "Delete", "Print", "Add", "Remove", "Next", "Back", "Finish"};
+    if (auto *button = dynamic_cast<wxButton *>(window)) {
+        wxString label = wxControl::RemoveMnemonics(button->GetLabel());
+        // "OK" is the same in Polish.
+        for (const char *text : stock)
+            if (label == text && label != "OK") found.push_back(button->GetLabel());
+    }
+    for (wxWindow *child : window->GetChildren()) CollectEnglishButtons(child, found);
+}
+
 }  // namespace
+
+std::vector<wxString> EnglishButtons(wxWindow *window) {
+    std::vector<wxString> found;
+    CollectEnglishButtons(window, found);
+    return found;
+}
 
 std::vector<wxString> PolishTexts(wxWindow *window) {
     std::vector<wxString> found;

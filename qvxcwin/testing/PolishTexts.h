@@ -13,3 +13,8 @@ class wxWindow;
 // hold a Polish letter or a word only the Polish texts of the shipped
 // catalogue use.
 std::vector<wxString> PolishTexts(wxWindow *window);
+
+// The buttons of the window and its children whose captions are the
+// toolkit's English stock labels ("Cancel", "Yes", ...): a window in Polish
+// shows none, whatever the desktop's locale.
+std::vector<wxString> EnglishButtons(wxWindow *window);

@@ -28,7 +28,9 @@
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/GtkInput.h"
 #include "qvxcwin/report/tests/pdf_tools.h"
+#include "qvxcwin/testing/PolishTexts.h"
 #include "qvxcwin/testing/PrintToFile.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -614,6 +616,54 @@ protected:
         PumpEvents();
     }
 };
+
+// Every log-data window and the PDF report's dialog, walked as a user meets
+// them: in English none shows a Polish text of the program's own; in Polish
+// (the tests run in a C locale) none shows the toolkit's English buttons.
+class ChildWindowsInEnglish : public ChildWindows {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(InstallLanguage(1, QVX_PROGRAM_FOLDER).program) << QVX_PROGRAM_FOLDER "/lang/en/logger.mo";
+        ChildWindows::SetUp();
+    }
+    void TearDown() override {
+        ChildWindows::TearDown();
+        RemoveLanguage();
+    }
+};
+
+// The texts of every child window (each page of the data set's window) and
+// of the dialogs the data set's commands open, collected by check.
+std::vector<std::string> WalkWindows(const std::vector<wxMDIChildFrame *> &children, CViewLogData *data,
+                                  const std::function<std::vector<wxString>(wxWindow *)> &check) {
+    std::vector<std::string> found;
+    auto add = [&](wxWindow *w, const wxString &where) {
+        for (const wxString &text : check(w)) found.push_back((where + ": " + text).utf8_string());
+    };
+    for (wxMDIChildFrame *child : children) add(child, child->GetTitle());
+    ModalAnswers answers;
+    answers.answer = [&](wxDialog *dialog) {
+        add(dialog, dialog->GetTitle());
+        return wxID_CANCEL;
+    };
+    // "Informacje", "Raport PDF", "Obliczenia" and "Konfiguracja wykresu".
+    for (int command : {kCmdLogInfo, kCmdLogSheets, kCmdLogCalc}) data->DoCommand(command);
+    static_cast<CDocLogData *>(data->GetDocument())->ShowGraph();
+    EXPECT_EQ(4, answers.shown);
+    return found;
+}
+
+TEST_F(ChildWindowsInEnglish, NoneShowsAPolishTextOfTheProgramsOwn) {
+    const std::vector<wxMDIChildFrame *> children = Children();
+    ASSERT_EQ(6u, children.size());
+    EXPECT_EQ(std::vector<std::string>{}, WalkWindows(children, DataView(), PolishTexts));
+}
+
+TEST_F(ChildWindows, InPolishNoneShowsAnEnglishButton) {
+    const std::vector<wxMDIChildFrame *> children = Children();
+    ASSERT_EQ(6u, children.size());
+    EXPECT_EQ(std::vector<std::string>{}, WalkWindows(children, DataView(), EnglishButtons));
+}
 
 // "Drukuj" and "Podgląd wydruku" (menu and toolbar) act where the active
 // window has something to print: every child window but the data set's own.
