@@ -15,6 +15,7 @@
 #include "qvxcwin/graph/CControlGraph.h"
 #include "qvxcwin/graph/PickGraphColor.h"
 #include "qvxcwin/res/Cp1250.h"
+#include "qvxcwin/res/Translation.h"
 
 ValuePageSource::~ValuePageSource() = default;
 
@@ -24,7 +25,7 @@ std::vector<ValueGraphSeries> ValuePageSource::GraphPlan(const std::function<boo
 
 CDialogDeviceValuesPP::CDialogDeviceValuesPP(unsigned dialog, const wxString &caption, const ValuePageTable &table,
                                              std::unique_ptr<ValuePageSource> source)
-    : CPropertyPage(dialog, caption), m_table(table), m_source(std::move(source)) {
+    : CPropertyPage(dialog, Tr(caption)), m_table(table), m_source(std::move(source)) {
     SetDialogSize(wxSize(399, 295));
 }
 

@@ -50,8 +50,8 @@ public:
 
 class CDialogDeviceValuesPP : public CPropertyPage {
 public:
-    // dialog 639 "Pomiary" unless a family page names its own; without a
-    // source the page shows nothing.
+    // dialog 639 "Pomiary" unless a family page names its own (translated
+    // here); without a source the page shows nothing.
     explicit CDialogDeviceValuesPP(unsigned dialog = 639, const wxString &caption = "Pomiary",
                                    const ValuePageTable &table = {}, std::unique_ptr<ValuePageSource> source = {});
     ~CDialogDeviceValuesPP() override;

@@ -7,9 +7,14 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/window.h>
+
+#include "qvxcwin/controls/CStaticTextDisplay.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -82,7 +87,9 @@ const std::set<std::string> &PolishWords() {
     return words;
 }
 
-bool IsPolish(const wxString &text) {
+}  // namespace
+
+bool IsPolishText(const wxString &text) {
     static const wxString letters = wxString::FromUTF8("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
     for (wxUniChar c : text)
         if (letters.Find(c) != wxNOT_FOUND) return true;
@@ -91,11 +98,14 @@ bool IsPolish(const wxString &text) {
     return false;
 }
 
+namespace {
+
 void Collect(wxWindow *window, std::vector<wxString> &found) {
     auto check = [&](const wxString &text) {
-        if (IsPolish(text)) found.push_back(text);
+        if (IsPolishText(text)) found.push_back(text);
     };
     check(window->GetLabel());
+    if (auto *display = dynamic_cast<CStaticTextDisplay *>(window)) check(display->GetText());
     if (auto *choice = dynamic_cast<wxChoice *>(window))
         for (unsigned i = 0; i < choice->GetCount(); i++) check(choice->GetString(i));
     if (auto *book = dynamic_cast<wxBookCtrlBase *>(window))
@@ -134,3 +144,45 @@ std::vector<wxString> PolishTexts(wxWindow *window) {
     Collect(window, found);
     return found;
 }
+
+std::vector<std::string> FoundIn(wxWindow *window, const wxString &where, TextCheck check) {
+    std::vector<std::string> found;
+    for (const wxString &text : check(window)) found.push_back((where + ": " + text).utf8_string());
+    return found;
+}
+
+namespace {
+
+class CheckingHook : public wxModalDialogHook {
+public:
+    CheckingHook(TextCheck check, const std::function<bool(wxDialog *)> &which) : m_check(check), m_which(which) {
+        Register();
+    }
+    ~CheckingHook() override { Unregister(); }
+    int Enter(wxDialog *dialog) override {
+        if (m_which && !m_which(dialog)) return wxID_NONE;
+        count++;
+        for (std::string &line : FoundIn(dialog, dialog->GetTitle(), m_check)) found.push_back(std::move(line));
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog *) override {}
+
+    std::vector<std::string> found;
+    int count = 0;
+
+private:
+    TextCheck m_check;
+    std::function<bool(wxDialog *)> m_which;
+};
+
+}  // namespace
+
+std::vector<std::string> FoundInDialogs(const std::function<void()> &act, TextCheck check, int *dialogs,
+                                        const std::function<bool(wxDialog *)> &which) {
+    CheckingHook hook(check, which);
+    act();
+    if (dialogs != nullptr) *dialogs = hook.count;
+    return hook.found;
+}
+
+bool InstallShippedEnglish() { return InstallLanguage(1, QVX_PROGRAM_FOLDER).program; }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
+#include "qvxcwin/res/Translation.h"
 
 namespace {
 
@@ -42,5 +43,5 @@ private:
 }  // namespace
 
 CDialogTQ205ValuesPP::CDialogTQ205ValuesPP(const Tq205PageRules &rules)
-    : CDialogDeviceValuesPP(rules.dialog, "Pomiary", Tq205PanelTable(rules), std::make_unique<Tq205ValueSource>(rules)),
+    : CDialogDeviceValuesPP(rules.dialog, N_("Pomiary"), Tq205PanelTable(rules), std::make_unique<Tq205ValueSource>(rules)),
       m_rules(rules) {}

@@ -633,23 +633,22 @@ protected:
 };
 
 // The texts of every child window (each page of the data set's window) and
-// of the dialogs the data set's commands open, collected by check.
+// of the dialogs the data set's commands open ("Informacje", "Raport PDF",
+// "Obliczenia" and "Konfiguracja wykresu"), collected by check.
 std::vector<std::string> WalkWindows(const std::vector<wxMDIChildFrame *> &children, CViewLogData *data,
-                                  const std::function<std::vector<wxString>(wxWindow *)> &check) {
+                                     TextCheck check) {
     std::vector<std::string> found;
-    auto add = [&](wxWindow *w, const wxString &where) {
-        for (const wxString &text : check(w)) found.push_back((where + ": " + text).utf8_string());
-    };
-    for (wxMDIChildFrame *child : children) add(child, child->GetTitle());
-    ModalAnswers answers;
-    answers.answer = [&](wxDialog *dialog) {
-        add(dialog, dialog->GetTitle());
-        return wxID_CANCEL;
-    };
-    // "Informacje", "Raport PDF", "Obliczenia" and "Konfiguracja wykresu".
-    for (int command : {kCmdLogInfo, kCmdLogSheets, kCmdLogCalc}) data->DoCommand(command);
-    static_cast<CDocLogData *>(data->GetDocument())->ShowGraph();
-    EXPECT_EQ(4, answers.shown);
+    for (wxMDIChildFrame *child : children)
+        for (std::string &line : FoundIn(child, child->GetTitle(), check)) found.push_back(std::move(line));
+    int dialogs = 0;
+    for (std::string &line : FoundInDialogs(
+             [&] {
+                 for (int command : {kCmdLogInfo, kCmdLogSheets, kCmdLogCalc}) data->DoCommand(command);
+                 static_cast<CDocLogData *>(data->GetDocument())->ShowGraph();
+             },
+             check, &dialogs))
+        found.push_back(std::move(line));
+    EXPECT_EQ(4, dialogs);
     return found;
 }
 

@@ -37,6 +37,8 @@
 #include "sim/sim_ds1921.h"
 #include "sim/sim_ds1922.h"
 #include "sim/sim_ds1923.h"
+#include "qvxcwin/res/Translation.h"
+#include "qvxcwin/testing/PolishTexts.h"
 #include "sim/sim_line.h"
 #include "sim/sim_onewire.h"
 #include "sim/sim_tq211.h"
@@ -520,3 +522,36 @@ TEST_P(ButtonLiveMission, StartedLoggedReadAndSaved) {
 
 INSTANTIATE_TEST_SUITE_P(Models, ButtonLiveMission, ::testing::ValuesIn(kLiveMissions),
                          [](const ::testing::TestParamInfo<LiveMission> &info) { return std::string(info.param.name); });
+
+// In English the DS1922's window and "Start misji" show no Polish text of
+// the program's own; in Polish (the tests run in a C locale) the dialog
+// shows none of the toolkit's English buttons.
+TEST_F(ButtonSite, TheWindowAndItsMissionDialogInEitherLanguage) {
+    std::vector<uint8_t> registers(64, 0);
+    registers[0x26] = 0x40;  // a DS1922L that never ran a mission
+    ds1922.SetMemory(0x200, registers);
+    ASSERT_NO_FATAL_FAILURE(Start(ds1922, "KAPSEL_22", k_ds1922_model, 0));
+    ASSERT_TRUE(InstallShippedEnglish());
+    wxDocument *window = CDocDevice::Open(FindDocTemplate("CViewKapselDS1922Data"), device.get());
+    PumpEvents();
+    ASSERT_NE(nullptr, window);
+    auto *view = dynamic_cast<CViewDeviceForm *>(window->GetFirstView());
+    ASSERT_NE(nullptr, view);
+    view->OnUpdate(nullptr, nullptr);
+    std::vector<std::string> found = FoundIn(view->GetChildFrame(), "window", PolishTexts);
+    const auto mission = [this] {
+        if (CDeviceModel::ClockDiffers(device->CopyStatus()->clock, 59)) prompt.AnswerMessage(wxID_NO);
+        device->OnCommand(99909);
+    };
+    const auto dialog = [](wxDialog *d) { return dynamic_cast<CDialogButtonMission *>(d) != nullptr; };
+    int dialogs = 0;
+    for (std::string &line : FoundInDialogs(mission, PolishTexts, &dialogs, dialog)) found.push_back(std::move(line));
+    window->DeleteAllViews();
+    PumpEvents();
+    RemoveLanguage();
+    EXPECT_EQ(1, dialogs);
+    EXPECT_EQ(std::vector<std::string>{}, found);
+
+    EXPECT_EQ(std::vector<std::string>{}, FoundInDialogs(mission, EnglishButtons, &dialogs, dialog));
+    EXPECT_EQ(1, dialogs);
+}

@@ -27,6 +27,8 @@
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
+#include "qvxcwin/res/Translation.h"
+#include "qvxcwin/testing/PolishTexts.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "server/tests/test_util.h"
 #include "sim/sim_line.h"
@@ -233,4 +235,24 @@ TEST_F(Tq217Site, AFirmwareItDoesNotKnowIsToldOnce) {
     for (int id : {kTq217Serial, kTq217State, kTq217Temperature, kTq217Description})
         EXPECT_FALSE(status->Control(id)->IsEnabled()) << id;
     EXPECT_FALSE(device->IsCommandEnabled(21709));
+}
+
+// In English the device window and "Start misji" show no Polish text of the
+// program's own; in Polish (the tests run in a C locale) the dialog shows
+// none of the toolkit's English buttons.
+TEST_F(Tq217Site, TheWindowAndItsMissionDialogInEitherLanguage) {
+    ASSERT_TRUE(InstallShippedEnglish());
+    CViewDeviceForm *status = OpenWindow();
+    ASSERT_NE(nullptr, status);
+    std::vector<std::string> found = FoundIn(status->GetChildFrame(), "window", PolishTexts);
+    int dialogs = 0;
+    for (std::string &line : FoundInDialogs([&] { device->OnCommand(21709); }, PolishTexts, &dialogs))
+        found.push_back(std::move(line));
+    CloseDeviceWindows();
+    RemoveLanguage();
+    EXPECT_EQ(1, dialogs);
+    EXPECT_EQ(std::vector<std::string>{}, found);
+
+    EXPECT_EQ(std::vector<std::string>{}, FoundInDialogs([&] { device->OnCommand(21709); }, EnglishButtons, &dialogs));
+    EXPECT_EQ(1, dialogs);
 }

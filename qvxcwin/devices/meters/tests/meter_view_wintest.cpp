@@ -22,6 +22,9 @@
 #include "qvxcwin/devices/meters/tests/meter_site_helper.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
+#include "qvxcwin/devices/meters/MeterSettings.h"
+#include "qvxcwin/res/Translation.h"
+#include "qvxcwin/testing/PolishTexts.h"
 #include "server/drivers/tq231/tests/tq231_log_helper.h"
 #include "server/drivers/tq241/tests/tq241_log_helper.h"
 #include "sim/sim_tq231.h"
@@ -189,4 +192,29 @@ TEST_F(MeterViewWindow, TheTq251v2WindowIsLiveAndSwitchesThePanel) {
     EXPECT_FALSE(dynamic_cast<CStaticTextDisplay *>(view->Control(2559))->IsGreyed());
     PanelModeCycle(view, 2559);
     EXPECT_TRUE(prompt.Messages().empty());
+}
+
+// In English the TQ-246's window (all its pages) and its settings dialog
+// show no Polish text of the program's own; in Polish (the tests run in a C
+// locale) the dialog shows none of the toolkit's English buttons.
+TEST_F(MeterViewWindow, TheTq246WindowAndItsSettingsDialogInEitherLanguage) {
+    sim246.SetRegister("I", "003C0101001F0010");
+    site.Start(sim246, "TQ246", k_tq246_meter);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(InstallShippedEnglish());
+    CViewDeviceForm *view = OpenView("CViewTQ246Data");
+    ASSERT_NE(nullptr, view);
+    ASSERT_TRUE(Until(view, [&] { return StateText(view) == "Communication: OK"; })) << StateText(view);
+    std::vector<std::string> found = FoundIn(view->GetChildFrame(), "window", PolishTexts);
+    const auto settings_command = [this] { site.device->OnCommand(24615); };
+    const auto settings = [](wxDialog *d) { return dynamic_cast<CDialogMeterSettings *>(d) != nullptr; };
+    int dialogs = 0;
+    for (std::string &line : FoundInDialogs(settings_command, PolishTexts, &dialogs, settings))
+        found.push_back(std::move(line));
+    RemoveLanguage();
+    EXPECT_EQ(1, dialogs);
+    EXPECT_EQ(std::vector<std::string>{}, found);
+
+    EXPECT_EQ(std::vector<std::string>{}, FoundInDialogs(settings_command, EnglishButtons, &dialogs, settings));
+    EXPECT_EQ(1, dialogs);
 }

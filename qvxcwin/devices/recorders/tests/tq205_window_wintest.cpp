@@ -29,6 +29,11 @@
 #include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/CViewTQ205DataPP.h"
+#include "qvxcwin/devices/common/CDialogStatusTreePP.h"
+#include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
+#include "qvxcwin/res/Translation.h"
+#include "qvxcwin/testing/ScriptedPrompt.h"
+#include "qvxcwin/testing/PolishTexts.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"
 #include "sim/sim_line.h"
@@ -279,4 +284,32 @@ TEST_F(Tq205Window, ToolbarButtonsAreNamedAndDisabledOnesFaded) {
         EXPECT_TRUE(differs) << tool->GetLabel();
     }
     EXPECT_GT(buttons, 2);
+}
+
+// In English the device window (its pages, the tree's rows) and "Start
+// misji" show no Polish text of the program's own; in Polish (the tests run
+// in a C locale) the dialog shows none of the toolkit's English buttons.
+TEST_F(Tq205Window, TheWindowAndItsMissionDialogInEitherLanguage) {
+    ASSERT_TRUE(InstallShippedEnglish());
+    CViewTQ205DataPP *view = OpenWindow();
+    ASSERT_NE(nullptr, view);
+    auto *tree = dynamic_cast<CDialogStatusTreePP *>(view->GetTreePage());
+    ASSERT_NE(nullptr, tree);
+    ASSERT_TRUE(PumpUntil([&] { return !tree->GetRows().empty(); }));
+    std::vector<std::string> found = FoundIn(view->GetChildFrame(), "window", PolishTexts);
+    for (const CDialogStatusTreePP::BuiltRow &row : tree->GetRows())
+        if (IsPolishText(row.row.Shown())) found.push_back(("tree: " + row.row.Shown()).utf8_string());
+    ScriptedPrompt prompt;
+    prompt.AnswerMessage(wxID_NO);  // the simulator's clock is far off
+    const auto mission = [this] { Device()->OnCommand(20505); };
+    const auto settings = [](wxDialog *d) { return dynamic_cast<CDialogTQ205Settings *>(d) != nullptr; };
+    int dialogs = 0;
+    for (std::string &line : FoundInDialogs(mission, PolishTexts, &dialogs, settings)) found.push_back(std::move(line));
+    RemoveLanguage();
+    EXPECT_EQ(1, dialogs);
+    EXPECT_EQ(std::vector<std::string>{}, found);
+
+    prompt.AnswerMessage(wxID_NO);
+    EXPECT_EQ(std::vector<std::string>{}, FoundInDialogs(mission, EnglishButtons, &dialogs, settings));
+    EXPECT_EQ(1, dialogs);
 }
