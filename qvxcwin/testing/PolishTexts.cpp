@@ -15,6 +15,7 @@
 
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/testing/LabelFit.h"
 
 namespace {
 
@@ -142,6 +143,12 @@ std::vector<wxString> EnglishButtons(wxWindow *window) {
 std::vector<wxString> PolishTexts(wxWindow *window) {
     std::vector<wxString> found;
     Collect(window, found);
+    return found;
+}
+
+std::vector<wxString> PolishOrCutTexts(wxWindow *window) {
+    std::vector<wxString> found = PolishTexts(window);
+    for (const std::string &cut : CutLabels(window)) found.push_back("cut: " + wxString::FromUTF8(cut));
     return found;
 }
 

@@ -24,6 +24,10 @@ std::vector<wxString> EnglishButtons(wxWindow *window);
 
 using TextCheck = std::vector<wxString> (*)(wxWindow *);
 
+// PolishTexts and the labels CutLabels finds cut or outside their window:
+// what a window in English must not show.
+std::vector<wxString> PolishOrCutTexts(wxWindow *window);
+
 // What check finds in a window, each as "<where>: <text>" (UTF-8, so that a
 // failed test prints it readably).
 std::vector<std::string> FoundIn(wxWindow *window, const wxString &where, TextCheck check);

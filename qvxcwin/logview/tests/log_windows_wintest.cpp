@@ -634,19 +634,21 @@ protected:
 
 // The texts of every child window (each page of the data set's window) and
 // of the dialogs the data set's commands open ("Informacje", "Raport PDF",
-// "Obliczenia" and "Konfiguracja wykresu"), collected by check.
+// "Obliczenia" and "Konfiguracja wykresu"), collected by window_check and
+// dialog_check. (The lists' columns share their window's width whatever the
+// language, so a narrow window cuts cells in either.)
 std::vector<std::string> WalkWindows(const std::vector<wxMDIChildFrame *> &children, CViewLogData *data,
-                                     TextCheck check) {
+                                     TextCheck window_check, TextCheck dialog_check) {
     std::vector<std::string> found;
     for (wxMDIChildFrame *child : children)
-        for (std::string &line : FoundIn(child, child->GetTitle(), check)) found.push_back(std::move(line));
+        for (std::string &line : FoundIn(child, child->GetTitle(), window_check)) found.push_back(std::move(line));
     int dialogs = 0;
     for (std::string &line : FoundInDialogs(
              [&] {
                  for (int command : {kCmdLogInfo, kCmdLogSheets, kCmdLogCalc}) data->DoCommand(command);
                  static_cast<CDocLogData *>(data->GetDocument())->ShowGraph();
              },
-             check, &dialogs))
+             dialog_check, &dialogs))
         found.push_back(std::move(line));
     EXPECT_EQ(4, dialogs);
     return found;
@@ -655,13 +657,13 @@ std::vector<std::string> WalkWindows(const std::vector<wxMDIChildFrame *> &child
 TEST_F(ChildWindowsInEnglish, NoneShowsAPolishTextOfTheProgramsOwn) {
     const std::vector<wxMDIChildFrame *> children = Children();
     ASSERT_EQ(6u, children.size());
-    EXPECT_EQ(std::vector<std::string>{}, WalkWindows(children, DataView(), PolishTexts));
+    EXPECT_EQ(std::vector<std::string>{}, WalkWindows(children, DataView(), PolishTexts, PolishOrCutTexts));
 }
 
 TEST_F(ChildWindows, InPolishNoneShowsAnEnglishButton) {
     const std::vector<wxMDIChildFrame *> children = Children();
     ASSERT_EQ(6u, children.size());
-    EXPECT_EQ(std::vector<std::string>{}, WalkWindows(children, DataView(), EnglishButtons));
+    EXPECT_EQ(std::vector<std::string>{}, WalkWindows(children, DataView(), EnglishButtons, EnglishButtons));
 }
 
 // "Drukuj" and "Podgląd wydruku" (menu and toolbar) act where the active

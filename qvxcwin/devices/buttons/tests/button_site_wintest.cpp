@@ -538,14 +538,14 @@ TEST_F(ButtonSite, TheWindowAndItsMissionDialogInEitherLanguage) {
     auto *view = dynamic_cast<CViewDeviceForm *>(window->GetFirstView());
     ASSERT_NE(nullptr, view);
     view->OnUpdate(nullptr, nullptr);
-    std::vector<std::string> found = FoundIn(view->GetChildFrame(), "window", PolishTexts);
+    std::vector<std::string> found = FoundIn(view->GetChildFrame(), "window", PolishOrCutTexts);
     const auto mission = [this] {
         if (CDeviceModel::ClockDiffers(device->CopyStatus()->clock, 59)) prompt.AnswerMessage(wxID_NO);
         device->OnCommand(99909);
     };
     const auto dialog = [](wxDialog *d) { return dynamic_cast<CDialogButtonMission *>(d) != nullptr; };
     int dialogs = 0;
-    for (std::string &line : FoundInDialogs(mission, PolishTexts, &dialogs, dialog)) found.push_back(std::move(line));
+    for (std::string &line : FoundInDialogs(mission, PolishOrCutTexts, &dialogs, dialog)) found.push_back(std::move(line));
     window->DeleteAllViews();
     PumpEvents();
     RemoveLanguage();

@@ -244,9 +244,9 @@ TEST_F(Tq217Site, TheWindowAndItsMissionDialogInEitherLanguage) {
     ASSERT_TRUE(InstallShippedEnglish());
     CViewDeviceForm *status = OpenWindow();
     ASSERT_NE(nullptr, status);
-    std::vector<std::string> found = FoundIn(status->GetChildFrame(), "window", PolishTexts);
+    std::vector<std::string> found = FoundIn(status->GetChildFrame(), "window", PolishOrCutTexts);
     int dialogs = 0;
-    for (std::string &line : FoundInDialogs([&] { device->OnCommand(21709); }, PolishTexts, &dialogs))
+    for (std::string &line : FoundInDialogs([&] { device->OnCommand(21709); }, PolishOrCutTexts, &dialogs))
         found.push_back(std::move(line));
     CloseDeviceWindows();
     RemoveLanguage();

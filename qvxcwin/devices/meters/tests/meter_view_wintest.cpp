@@ -205,11 +205,11 @@ TEST_F(MeterViewWindow, TheTq246WindowAndItsSettingsDialogInEitherLanguage) {
     CViewDeviceForm *view = OpenView("CViewTQ246Data");
     ASSERT_NE(nullptr, view);
     ASSERT_TRUE(Until(view, [&] { return StateText(view) == "Communication: OK"; })) << StateText(view);
-    std::vector<std::string> found = FoundIn(view->GetChildFrame(), "window", PolishTexts);
+    std::vector<std::string> found = FoundIn(view->GetChildFrame(), "window", PolishOrCutTexts);
     const auto settings_command = [this] { site.device->OnCommand(24615); };
     const auto settings = [](wxDialog *d) { return dynamic_cast<CDialogMeterSettings *>(d) != nullptr; };
     int dialogs = 0;
-    for (std::string &line : FoundInDialogs(settings_command, PolishTexts, &dialogs, settings))
+    for (std::string &line : FoundInDialogs(settings_command, PolishOrCutTexts, &dialogs, settings))
         found.push_back(std::move(line));
     RemoveLanguage();
     EXPECT_EQ(1, dialogs);

@@ -296,7 +296,7 @@ TEST_F(Tq205Window, TheWindowAndItsMissionDialogInEitherLanguage) {
     auto *tree = dynamic_cast<CDialogStatusTreePP *>(view->GetTreePage());
     ASSERT_NE(nullptr, tree);
     ASSERT_TRUE(PumpUntil([&] { return !tree->GetRows().empty(); }));
-    std::vector<std::string> found = FoundIn(view->GetChildFrame(), "window", PolishTexts);
+    std::vector<std::string> found = FoundIn(view->GetChildFrame(), "window", PolishOrCutTexts);
     for (const CDialogStatusTreePP::BuiltRow &row : tree->GetRows())
         if (IsPolishText(row.row.Shown())) found.push_back(("tree: " + row.row.Shown()).utf8_string());
     ScriptedPrompt prompt;
@@ -304,7 +304,7 @@ TEST_F(Tq205Window, TheWindowAndItsMissionDialogInEitherLanguage) {
     const auto mission = [this] { Device()->OnCommand(20505); };
     const auto settings = [](wxDialog *d) { return dynamic_cast<CDialogTQ205Settings *>(d) != nullptr; };
     int dialogs = 0;
-    for (std::string &line : FoundInDialogs(mission, PolishTexts, &dialogs, settings)) found.push_back(std::move(line));
+    for (std::string &line : FoundInDialogs(mission, PolishOrCutTexts, &dialogs, settings)) found.push_back(std::move(line));
     RemoveLanguage();
     EXPECT_EQ(1, dialogs);
     EXPECT_EQ(std::vector<std::string>{}, found);
