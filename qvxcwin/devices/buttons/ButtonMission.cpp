@@ -12,6 +12,7 @@
 
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/controls/CWndAttr.h"
+#include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/controls/TextFormat.h"
@@ -51,7 +52,7 @@ constexpr Range k_percent{0, 1000};
 
 wxString tenths_text(int32_t v) {
     const auto m = static_cast<uint32_t>(std::llabs(static_cast<int64_t>(v)));
-    return wxString::Format("%s%u.%u", v < 0 ? "-" : "", m / 10, m % 10);
+    return wxString::Format("%s%u%c%u", v < 0 ? "-" : "", m / 10, GetFormatOptions().DecimalSeparator(), m % 10);
 }
 
 std::optional<FormError> threshold(const FormModel &form, int field, int32_t &out, const Range &range = k_degrees) {

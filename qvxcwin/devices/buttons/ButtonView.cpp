@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdlib>
 
+#include "common/cstr.h"
 #include "qvxcwin/app/DocTemplates.h"
+#include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/buttons/CDeviceButton.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -128,14 +130,15 @@ wxString ButtonMemoryUseText(uint32_t samples, uint32_t capacity, bool &full) {
     full = samples > capacity;
     if (full) return wxString();
     const uint64_t p = capacity > 0 ? (uint64_t{samples} * 1000 + capacity / 2) / capacity : 0;
-    return wxString::Format("%u.%u %% ", static_cast<unsigned>(p / 10), static_cast<unsigned>(p % 10));
+    return FormatFixedPoint(static_cast<int32_t>(p), 1, "%", CSTR_FIXED_TRAIL_BLANK);
 }
 
 wxString ButtonValueText(int32_t v, bool hundredths, const char *unit, bool sign) {
     const auto m = static_cast<uint32_t>(std::llabs(static_cast<int64_t>(v)));
     const char *minus = sign && v < 0 ? "-" : "";
-    return hundredths ? wxString::Format("%s%u.%02u %s", minus, m / 100, m % 100, Tr(unit))
-                      : wxString::Format("%s%u.%u %s", minus, m / 10, m % 10, Tr(unit));
+    const char separator = GetFormatOptions().DecimalSeparator();
+    return hundredths ? wxString::Format("%s%u%c%02u %s", minus, m / 100, separator, m % 100, Tr(unit))
+                      : wxString::Format("%s%u%c%u %s", minus, m / 10, separator, m % 10, Tr(unit));
 }
 
 std::vector<FormCell> ButtonViewCells(const ButtonModel &model, const ButtonStatus &s, bool communicating,

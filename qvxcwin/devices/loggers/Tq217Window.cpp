@@ -8,6 +8,7 @@
 
 #include "qvxcwin/app/CDeviceModel.h"
 #include "qvxcwin/app/CViewDeviceData.h"
+#include "common/cstr.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
@@ -123,8 +124,8 @@ void timing_cells(const Tq217Status &s, std::vector<FormCell> &cells) {
         cells.push_back({.id = kTq217MemoryUse, .text = LoadString(1173), .alarm = true});
     } else {
         const uint64_t use = (uint64_t{b.record_count} * 10000 + capacity / 2) / capacity;
-        cells.push_back({.id = kTq217MemoryUse, .text = wxString::Format("%u.%02u %% ", static_cast<unsigned>(use / 100),
-                                                                         static_cast<unsigned>(use % 100))});
+        cells.push_back({.id = kTq217MemoryUse,
+                         .text = FormatFixedPoint(static_cast<int32_t>(use), 2, "%", CSTR_FIXED_TRAIL_BLANK)});
     }
 }
 

@@ -135,7 +135,7 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
                      .enabled = mission});
     cells.push_back({.id = kTq224Interval, .text = mission ? wxString::Format("%d", c.interval) : wxString(),
                      .enabled = mission});
-    cells.push_back({.id = kTq224Fill, .text = mission ? wxString::Format("%.01f", c.memory_fill / 10.0) : wxString(),
+    cells.push_back({.id = kTq224Fill, .text = mission ? FormatFixedPoint(static_cast<int32_t>(c.memory_fill), 1, nullptr, 0) : wxString(),
                      .enabled = mission});
     const std::pair<int, const char *> statics[] = {
         {kTq224FillLabel, "Zapełnienie pamięci:"}, {kTq224FullLabel, "Po zapełnieniu pamięci:"},

@@ -81,7 +81,7 @@ std::vector<FormCell> Tq414StatusCells(const Tq414Status &s, bool usable) {
     const bool recording = state == k_logger_recording;
     cells.push_back({.id = kTq414State, .text = LoadString(recording ? 1168 : 1166), .colour = recording ? k_green : k_red});
     const bool fill = state != k_logger_empty;
-    cells.push_back({.id = kTq414Fill, .text = fill ? wxString::Format("%.01f", c.memory_fill / 10.0) : wxString(),
+    cells.push_back({.id = kTq414Fill, .text = fill ? FormatFixedPoint(static_cast<int32_t>(c.memory_fill), 1, nullptr, 0) : wxString(),
                      .enabled = fill});
     cells.push_back({.id = kTq414FillLabel, .text = Tr("Zapełnienie pamięci:"), .enabled = fill});
     cells.push_back({.id = kTq414FillUnit, .text = "%", .enabled = fill});

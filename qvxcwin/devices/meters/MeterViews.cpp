@@ -164,8 +164,13 @@ std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrame
     wxString time;
     FormatDateTimeMinutes(time, v.device_time);
     set_text(cells, ids.date_time, blank + time + " ", v.err_clock);
-    FormatDateTimeMinutes(time, v.reset_time);
-    set_text(cells, ids.reset_time, blank + time + " ", v.err_clock);
+    // Statistics never reset keep a zero time: no value, not 1970.
+    if (v.reset_time != 0) {
+        FormatDateTimeMinutes(time, v.reset_time);
+        set_text(cells, ids.reset_time, blank + time + " ", v.err_clock);
+    } else {
+        set_text(cells, ids.reset_time, wxString(), v.err_clock);
+    }
 
     set_text(cells, ids.state, LoadString(v.logging ? 1168 : 1166));
     cell_of(cells, ids.state).colour = v.logging ? wxColour(0, 128, 0) : wxColour(255, 0, 0);
@@ -173,7 +178,7 @@ std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrame
     for (int id : ids.status_captions) enable(cells, id, true);
     cell_of(cells, ids.memory_unit) = {.id = ids.memory_unit, .text = k_percent};
     // A point whatever the separator option says.
-    set_text(cells, ids.memory_fill, blank + wxString::Format("%.01f", v.memory_fill / 10.0));
+    set_text(cells, ids.memory_fill, blank + FormatFixedPoint(static_cast<int32_t>(v.memory_fill), 1, nullptr, 0));
     set_text(cells, ids.interval,
              blank + (v.interval < 60 ? wxString::Format("%u s", unsigned{v.interval})
                                       : wxString::Format("%d min %02d s", v.interval / 60, v.interval % 60)));

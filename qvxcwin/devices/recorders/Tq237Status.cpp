@@ -6,6 +6,7 @@
 
 #include "common/records/tq423_records.h"
 #include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/recorders/Tq237LogReadout.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -300,7 +301,7 @@ wxString Tq237Status::GetReadProgressText() const {
 
 wxString Tq237Status::GetMemoryText() const {
     const unsigned fill = Records();
-    const wxString used = wxString::Format("%u,%01u%%", fill / 10, fill % 10);
+    const wxString used = wxString::Format("%u%c%01u%%", fill / 10, GetFormatOptions().DecimalSeparator(), fill % 10);
     if (!IsLogging()) return used + ", " + LoadString(m_model->memory_off);
     wxString mode = LoadString(m_model->memory_interval);
     unsigned seconds = Interval();

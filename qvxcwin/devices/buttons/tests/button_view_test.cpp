@@ -7,6 +7,7 @@
 
 #include "common/time_calendar.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/buttons/ButtonView.h"
 #include "qvxcwin/devices/common/tests/form_cells.h"
 #include "qvxcwin/res/StringTable.h"
@@ -250,4 +251,15 @@ TEST(ButtonView, CaptionsKeepTheirText) {
         for (bool communicating : {true, false})
             for (const ButtonStatus &s : {ended(5, 1, false), ended(3000, 10, true), ButtonStatus{}})
                 ExpectCaptionsKept(m.form.layout, ButtonViewCells(m.model, s, communicating, 40));
+}
+
+// Every number of the windows follows the options' separator.
+TEST(ButtonView, NumbersFollowTheOptionsSeparator) {
+    TestFormatOptions options(',', 0);
+    for (const ButtonModel *model : {&k_tq211_model, &k_ds1921_model, &k_ds1922_model, &k_ds1923_model}) {
+        ButtonStatus s = ended(3000, 10, true);
+        s.t.value = 253;
+        s.rh = {.logging = true, .hi_res = false, .value = 455, .low = 100, .high = 905};
+        EXPECT_EQ(std::vector<std::string>{}, PointDecimals([&] { return ButtonViewCells(*model, s, true, 40); }));
+    }
 }

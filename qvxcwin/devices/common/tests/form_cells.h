@@ -2,7 +2,11 @@
 // list a view model made (later cells override earlier ones).
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
+#include <regex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,4 +33,20 @@ void ExpectCaptionsKept(std::span<const FormItem> layout, const Cells &cells) {
             EXPECT_TRUE(cell.keep_text || !cell.text.empty()) << "caption \"" << item.text << "\" blanked";
         }
     }
+}
+
+// The cells that write a decimal number with a point while the options ask
+// for a comma (call make with a comma in force). Version numbers (x.y.z,
+// beside "nr" or a model's name, or in the cells named) are not decimals.
+template <class Make>
+std::vector<std::string> PointDecimals(const Make &make, std::initializer_list<int> versions = {}) {
+    static const std::regex decimal("(^|[^0-9.])-?[0-9]+\\.[0-9]+([^0-9.]|$)");
+    std::vector<std::string> found;
+    for (const FormCell &cell : make()) {
+        if (std::find(versions.begin(), versions.end(), cell.id) != versions.end()) continue;
+        const std::string text = cell.text.utf8_string();
+        if (text.find("nr ") != std::string::npos || text.find("TQ") != std::string::npos) continue;
+        if (std::regex_search(text, decimal)) found.push_back(std::to_string(cell.id) + ": " + text);
+    }
+    return found;
 }

@@ -3,6 +3,7 @@
 // and the measurements by variant.
 #include <gtest/gtest.h>
 
+#include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/common/tests/form_cells.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "common/time_calendar.h"
@@ -247,5 +248,18 @@ TEST(Tq217LogRestore, IntervalRecordsAndTheEndOfLogging) {
         EXPECT_EQ(c.first_record, form.m_values.first);
         EXPECT_EQ(c.last_record, form.m_values.last);
         EXPECT_EQ(static_cast<uint32_t>(time_make_local(2026, 3, 1, 14, 30, 0)), form.m_values.end_time);
+    }
+}
+
+// Every number of the window follows the options' separator, in every
+// variant's layout.
+TEST(Tq217Window, NumbersFollowTheOptionsSeparator) {
+    TestFormatOptions options(',', 0);
+    for (uint8_t variant : {1, 4, 5, 7}) {
+        SCOPED_TRACE(int{variant});
+        Tq217Status s = Record();
+        s.r.head.variant = variant;
+        s.r.block.humidity = 455;
+        EXPECT_EQ(std::vector<std::string>{}, PointDecimals([&] { return Tq217StatusCells(s, true); }, {kTq217Version}));
     }
 }

@@ -57,9 +57,9 @@ TEST_F(Tq224Cells, IdentityPowerAndTheKeptRegistration) {
     EXPECT_EQ(wxString::FromUTF8("rejestracja wyłączona"), TextOf(kTq224State));
     EXPECT_EQ(wxColour(255, 0, 0), Find(kTq224State)->colour);
     s.r.body.config.memory_fill = 1000;
-    EXPECT_EQ(wxString("100.0"), TextOf(kTq224Fill));
+    EXPECT_EQ(wxString("100,0"), TextOf(kTq224Fill));
     s.r.body.config.memory_fill = 5;
-    EXPECT_EQ(wxString("0.5"), TextOf(kTq224Fill));
+    EXPECT_EQ(wxString("0,5"), TextOf(kTq224Fill));
     EXPECT_EQ(wxString("ZATRZYMANIE "), TextOf(kTq224FullMode));
     EXPECT_EQ(wxString("10"), TextOf(kTq224Interval));
     EXPECT_TRUE(Find(kTq224FillLabel)->enabled);
@@ -237,4 +237,11 @@ TEST(Tq224Windows, CaptionsKeepTheirText) {
         ExpectCaptionsKept(k_tq224_status_window.layout, Tq224StatusCells(Tq224Status{}, usable));
         ExpectCaptionsKept(k_tq224_info_window.layout, Tq224InfoCells(Tq224Status{}, usable));
     }
+}
+
+// Every number of the windows follows the options' separator.
+TEST_F(Tq224Cells, NumbersFollowTheOptionsSeparator) {
+    s.r.body.config.memory_fill = 5;
+    EXPECT_EQ(std::vector<std::string>{}, PointDecimals([this] { return Tq224StatusCells(s, true); }, {kTq224Version}));
+    EXPECT_EQ(std::vector<std::string>{}, PointDecimals([this] { return Tq224InfoCells(s, true); }, {kTq224Version}));
 }

@@ -133,7 +133,7 @@ TEST_F(Tq414Cells, TheMemoryFillOnlyWithDataOrARegistration) {
         s.r.body.config.state_948[2] = c.pending;
         for (int id : {kTq414Fill, kTq414FillLabel, kTq414FillUnit}) EXPECT_EQ(c.enabled, Find(id)->enabled) << id;
         if (c.enabled) {
-            EXPECT_EQ(wxString("12.3"), TextOf(kTq414Fill));
+            EXPECT_EQ(wxString("12,3"), TextOf(kTq414Fill));
         }
         if (!c.recording) {
             EXPECT_EQ(wxColour(255, 0, 0), Find(kTq414State)->colour);
@@ -219,4 +219,9 @@ TEST_F(Tq414Cells, RowCaptionsKeepTheirText) {
         Find(kTq414Temperature);
         ExpectCaptionsKept(k_tq414_status_window.layout, cells);
     }
+}
+
+// Every number of the window follows the options' separator.
+TEST_F(Tq414Cells, NumbersFollowTheOptionsSeparator) {
+    EXPECT_EQ(std::vector<std::string>{}, PointDecimals([this] { return Tq414StatusCells(s, true); }, {kTq414Version}));
 }

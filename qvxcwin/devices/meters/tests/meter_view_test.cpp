@@ -106,8 +106,7 @@ TEST(Tq231View, StatusAndRowsUnderBothSeparators) {
         EXPECT_EQ("2024-03", shown(cells, 2425));
         EXPECT_EQ(U("trwa rejestracja"), shown(cells, 2393));
         EXPECT_EQ(wxColour(0, 128, 0), find(cells, 2393)->colour);
-        // The memory fill keeps its point whatever the option says.
-        EXPECT_EQ("55.3", shown(cells, 2402));
+        EXPECT_EQ(sep("55,3"), shown(cells, 2402));
         EXPECT_EQ("59 s", shown(cells, 2414));
         EXPECT_EQ(U("włączone"), shown(cells, 2410));
         EXPECT_EQ("3", shown(cells, 2412));
@@ -421,7 +420,7 @@ TEST(Tq251View, ChannelsUnderBothSeparators) {
         EXPECT_EQ("TQ-253 nr 9", shown(cells, 2519));
         EXPECT_EQ("2024-05", shown(cells, 2520));
         EXPECT_EQ("2025-01", shown(cells, 2566));
-        EXPECT_EQ(" 55.3", shown(cells, 2495));
+        EXPECT_EQ(sep(" 55,3"), shown(cells, 2495));
         EXPECT_EQ(" 59 s", shown(cells, 2496));
         EXPECT_EQ(U(" włączone"), shown(cells, 2497));
         EXPECT_EQ(" 3", shown(cells, 2498));
@@ -574,7 +573,7 @@ TEST(Tq246View, PagesAndStatusUnderBothSeparators) {
         // The form: type with its options, calibrations, probes, status.
         {',', 2576, "TQ-246TPB 12.345 nr 4321"}, {',', 2580, "2022-03"}, {',', 2581, "2023-05"},
         {',', 2578, "Czarna kula nr 101"}, {',', 2701, "2024-01"}, {',', 2705, "0x07 nr 200"},
-        {',', 2571, "55.3"}, {',', 2572, "60 min 00 s"}, {',', 2573, "włączone"}, {',', 2574, "2"},
+        {',', 2571, "55,3"}, {',', 2572, "60 min 00 s"}, {',', 2573, "włączone"}, {',', 2574, "2"},
         {',', 2619, "trwa rejestracja"}, {',', 2622, "brak"}, {',', 2579, "80"},
     };
     for (const auto &c : cases) {
@@ -770,5 +769,32 @@ TEST(MeterViews, CaptionsKeepTheirText) {
         ExpectCaptionsKept(k_tq251_view.layout, Tq251ViewCells(tq251_status_t{}, state));
         ExpectCaptionsKept(k_tq246_view.layout, Tq246ViewCells(tq246_status_t{}, state));
         ExpectCaptionsKept(k_tq251v2_view.layout, Tq251v2ViewCells(tq251v2_status_t{}, state));
+    }
+}
+
+// Every number the Status windows show follows the options' separator.
+TEST(MeterViews, NumbersFollowTheOptionsSeparator) {
+    TestFormatOptions options(',', 0);
+    EXPECT_EQ(std::vector<std::string>{}, PointDecimals([] { return Tq231ViewCells(tq231(), k_live); }));
+    EXPECT_EQ(std::vector<std::string>{}, PointDecimals([] { return Tq241ViewCells(tq241(), k_live); }));
+    EXPECT_EQ(std::vector<std::string>{}, PointDecimals([] { return Tq251ViewCells(tq251(), k_live); }));
+    EXPECT_EQ(std::vector<std::string>{}, PointDecimals([] { return Tq246ViewCells(tq246(), k_live); }));
+    EXPECT_EQ(std::vector<std::string>{}, PointDecimals([] { return Tq251v2ViewCells(tq251v2(), k_live); }, {2736}));  // 2736: firmware
+}
+
+// Statistics never reset (a zero time) show no reset time, not 1970.
+TEST(MeterViews, AResetTimeNeverSetShowsNoValue) {
+    TestFormatOptions options(',', 2);
+    tq231_status_t t = tq231();
+    tq241_status_t p = tq241();
+    for (int32_t when : {0, 1767225600}) {
+        SCOPED_TRACE(when);
+        t.body.values.reset_time = when;
+        p.body.values.reset_time = when;
+        const wxString t_text = ShownCell(Tq231ViewCells(t, k_live), 2432)->text;
+        const wxString p_text = ShownCell(Tq241ViewCells(p, k_live), 2470)->text;
+        EXPECT_EQ(when == 0, t_text.Strip(wxString::both).empty()) << t_text;
+        EXPECT_EQ(when == 0, p_text.Strip(wxString::both).empty()) << p_text;
+        EXPECT_EQ(when != 0, t_text.Contains("2026.01.01")) << t_text;
     }
 }
