@@ -146,6 +146,11 @@ bool Tq421aAlarmsForm::RadiosEnabled(int channel, int row) const {
     return SwitchEnabled(channel, row) && Value(Ids(channel, row).check) != 0;
 }
 
+wxString Tq421aAlarmRowCaption(const Tq421aAlarmRow &row) {
+    if (!row.used) return wxString();
+    return row.counter != 0 ? wxString::Format(LoadString(row.caption), row.counter) : LoadString(row.caption);
+}
+
 std::optional<FormError> Tq421aAlarmsForm::Commit() {
     tq421a_alarms_t s = m_setup;
     int32_t low[2][8] = {}, high[2][8] = {};
@@ -178,7 +183,13 @@ std::optional<FormError> Tq421aAlarmsForm::Commit() {
             const int32_t min = row.used ? row.min : -1000, max = row.used ? row.max : 1000;
             const RowIds ids = Ids(c, i);
             for (const auto &[field, value] : {std::pair{ids.low, low[c][i]}, std::pair{ids.high, high[c][i]}}) {
-                if (value < min || value > max) return FormError{5241, {}, field, wxICON_NONE};
+                if (value < min || value > max) {
+                    // Named as the dialog shows it: the channel's page, the row, the column.
+                    FormError refused{5241, {}, field, wxICON_NONE};
+                    refused.field_name = Tr(c == 0 ? "Kanał A" : "Kanał B") + ", " + Tq421aAlarmRowCaption(row) +
+                                         Tr(field == ids.low ? " - alarm dolny" : " - alarm górny");
+                    return refused;
+                }
             }
         }
     }
@@ -214,11 +225,7 @@ CDialogTQ421AAlarms::CDialogTQ421AAlarms(wxWindow *parent, Tq421aAlarmsForm &for
         for (int i = 0; i < 8; i++) {
             const F::RowIds ids = F::Ids(c, i);
             const Tq421aAlarmRow &row = rows[static_cast<size_t>(i)];
-            wxString caption;
-            if (row.used)
-                caption = row.counter != 0 ? wxString::Format(LoadString(row.caption), row.counter)
-                                           : LoadString(row.caption);
-            auto *label = new wxStaticText(box, ids.caption, caption);
+            auto *label = new wxStaticText(box, ids.caption, Tq421aAlarmRowCaption(row));
             label->Enable(row.used);
             grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
             for (int id : {ids.low, ids.high}) {

@@ -24,6 +24,8 @@ using Tq421aAlarmRows = std::array<Tq421aAlarmRow, 8>;
 
 // The rows of a device type (an unknown type, -1 included: none used).
 Tq421aAlarmRows Tq421aAlarmRowsOf(int type);
+// A used row's caption ("Temperatura1"); empty for a row not used.
+wxString Tq421aAlarmRowCaption(const Tq421aAlarmRow &row);
 
 class Tq421aAlarmsForm : public FormModel {
 public:

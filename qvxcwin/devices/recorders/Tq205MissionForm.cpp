@@ -39,7 +39,6 @@ const Tq205MissionRules k_tq205_mission_rules = {
     .alarm_delay_message = 1995,
     .description_left = 1994,
     .empty_threshold_message = 651,
-    .threshold_focus = true,
     .threshold_padding = false,
     .acc_high_only = true,
     .acc_axes_follow_x = true,
@@ -59,7 +58,6 @@ const Tq205MissionRules k_tq226_mission_rules = {
     .alarm_delay_message = 1961,
     .description_left = 1960,
     .empty_threshold_message = 0,
-    .threshold_focus = false,
     .threshold_padding = true,
     .acc_high_only = false,
     .acc_axes_follow_x = false,
@@ -266,13 +264,18 @@ wxString Tq205MissionForm::ThresholdText(int kind, int16_t value) const {
                            false);
 }
 
+wxString Tq205MissionForm::ThresholdName(int channel, int field) const {
+    return GetRow(channel).name + Tr(field == k_low_edits[channel] ? " - alarm dolny" : " - alarm górny");
+}
+
 std::optional<FormError> Tq205MissionForm::ParseThreshold(const wxString &text, int channel, int field,
                                                           int16_t *out) const {
     const int kind = m_status[16 + static_cast<size_t>(channel)];
     // The range messages come with the OK button alone.
     FormError refused;
-    refused.field = m_rules.threshold_focus ? field : 0;
+    refused.field = field;
     refused.icon = wxICON_NONE;
+    refused.field_name = ThresholdName(channel, field);
     // No thresholds for this kind: refused without a message.
     const ChannelKind *k = ThresholdKind(kind);
     if (k == nullptr) return refused;
@@ -327,8 +330,11 @@ std::optional<FormError> Tq205MissionForm::Apply(int64_t computer_now) {
         for (const auto &side : sides) {
             wxString text = Text(side.edit);
             text.Trim(true);
-            if (text.empty() && Byte(side.enable) != 0 && m_rules.empty_threshold_message != 0)
-                return MakeFormError(m_rules.empty_threshold_message, side.edit);
+            if (text.empty() && Byte(side.enable) != 0 && m_rules.empty_threshold_message != 0) {
+                FormError refused = MakeFormError(m_rules.empty_threshold_message, side.edit);
+                refused.field_name = ThresholdName(ch, side.edit);
+                return refused;
+            }
             int16_t value = 0;
             if (auto error = ParseThreshold(text, ch, side.edit, &value)) return error;
             SetS16(side.value, value);

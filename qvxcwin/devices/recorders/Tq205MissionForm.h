@@ -21,7 +21,6 @@ struct Tq205MissionRules {
     MissionTimingRules timing;
     unsigned alarm_delay_message, description_left;
     unsigned empty_threshold_message;  // an enabled threshold left empty; 0: it reads as 0
-    bool threshold_focus;              // a refused threshold takes the focus
     bool threshold_padding;            // the edits show a blank on each side of the number
     bool acc_high_only;                // acceleration rows have an upper threshold only
     bool acc_axes_follow_x;            // the Y and Z rows are the two after the X channel
@@ -97,6 +96,8 @@ public:
     bool ClipDescription();
     void OnDescriptionChanged();
     Row GetRow(int channel) const;
+    // A threshold edit as its refusal names it: the row and the side.
+    wxString ThresholdName(int channel, int field) const;
 
     // OK: the fields into the settings block in order, every number read
     // strictly; the first failure (the dialog stays open), or nothing when

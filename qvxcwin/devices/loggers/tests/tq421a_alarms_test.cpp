@@ -115,6 +115,12 @@ TEST(Tq421aAlarmsForm, EditsAreReadTruncatedAndChecked) {
             ASSERT_TRUE(error.has_value());
             EXPECT_EQ(5241u, error->message_id);
             EXPECT_EQ(c.field, error->field);
+            // Named by its channel, row and side.
+            const int channel = c.field == F::Ids(0, 0).low || c.field == F::Ids(0, 0).high ? 0 : 1;
+            const wxString side = wxString::FromUTF8(c.field == F::Ids(channel, 0).low ? " - alarm dolny" : " - alarm górny");
+            EXPECT_EQ(wxString::FromUTF8(channel == 0 ? "Kanał A, " : "Kanał B, ") +
+                          Tq421aAlarmRowCaption(Tq421aAlarmRowsOf(f.Type(channel))[0]) + side,
+                      error->field_name);
             // Nothing taken.
             EXPECT_EQ(-125, f.Setup().alarm_low_a[0]);
             continue;

@@ -74,7 +74,10 @@ TEST(Tq421aDialogs, AlarmThresholdsFollowTheDeviceTypes) {
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
     dialog.OnOK(ok);
     ASSERT_EQ(1u, prompt.Messages().size());
-    EXPECT_EQ(LoadString(5241), prompt.Messages()[0]);
+    // Named by channel, row and side, then the message.
+    EXPECT_EQ(wxString::FromUTF8("Kanał B, ") + Control<wxStaticText>(&dialog, A::Ids(1, 0).caption)->GetLabel() +
+                  wxString::FromUTF8(" - alarm górny:\n") + LoadString(5241),
+              prompt.Messages()[0]);
     EXPECT_TRUE(dialog.IsShown());
     Control<wxTextCtrl>(&dialog, A::Ids(1, 0).high)->ChangeValue("95,5");
     dialog.OnOK(ok);

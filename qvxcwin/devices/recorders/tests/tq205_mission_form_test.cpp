@@ -164,6 +164,16 @@ TEST_F(Form, EnabledThresholdsNeedAValue) {
     auto error = form->Apply(k_now);
     EXPECT_EQ(651u, Message(error));
     EXPECT_EQ(Tq205MissionForm::k_low_edits[0], error->field);
+    // The refusal names the row and its side, as the dialog shows them.
+    EXPECT_EQ(form->GetRow(0).name + " - alarm dolny", error->field_name);
+    form->SetText(Tq205MissionForm::k_low_edits[0], "1");
+    form->SetText(Tq205MissionForm::k_high_edits[0], "abc");
+    error = form->Apply(k_now);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(Tq205MissionForm::k_high_edits[0], error->field);
+    EXPECT_EQ(form->GetRow(0).name + wxString::FromUTF8(" - alarm górny"), error->field_name);
+    EXPECT_TRUE(error->Text().StartsWith(error->field_name + ":\n")) << error->Text();
+    form->SetText(Tq205MissionForm::k_low_edits[0], "  ");
     form->SetValue(Tq205MissionForm::k_low_checks[0], 0);
     form->SetText(Tq205MissionForm::k_high_edits[0], "55,5");
     EXPECT_FALSE(form->Apply(k_now).has_value());

@@ -59,8 +59,10 @@ TEST_F(Tq226Form, ThresholdRangesAndMessages) {
             EXPECT_FALSE(error.has_value());
             EXPECT_EQ(c.stored, value);
         } else if (error) {
-            // Shown with the OK button alone, the focus stays where it is.
-            EXPECT_EQ(0, error->field);
+            // Shown with the OK button alone; the refused edit is named
+            // and takes the focus.
+            EXPECT_EQ(1, error->field);
+            EXPECT_FALSE(error->field_name.empty());
             EXPECT_EQ(wxICON_NONE, error->icon);
         }
     }

@@ -150,7 +150,11 @@ TEST_F(Tq226Dialog, ControlsRowsAndOk) {
     Control<wxTextCtrl>(&dialog, F::k_high_edits[0])->ChangeValue("261");
     dialog.OnOK();
     ASSERT_EQ(1u, prompt.shown().size());
-    EXPECT_EQ(LoadString(79), prompt.shown()[0].text);
+    // The row and side named before the message; the edit takes the focus.
+    EXPECT_EQ(Control<wxStaticText>(&dialog, F::k_names[0])->GetLabel() + wxString::FromUTF8(" - alarm górny:\n") +
+                  LoadString(79),
+              prompt.shown()[0].text);
+    EXPECT_EQ(Control<wxTextCtrl>(&dialog, F::k_high_edits[0]), wxWindow::FindFocus());
     EXPECT_EQ(wxOK | wxICON_NONE, prompt.shown()[0].style);
     EXPECT_TRUE(dialog.IsShown());
     EXPECT_NE(wxID_OK, dialog.GetReturnCode());
@@ -233,7 +237,9 @@ TEST_F(Tq226Dialog, MissionStartRunsItModally) {
         EXPECT_TRUE(refused_kept_open);
         EXPECT_FALSE(accel_choice_shown);
         ASSERT_EQ(1u, prompt.Messages().size());
-        EXPECT_EQ(LoadString(83), prompt.Messages()[0]);
+        // The light's lower threshold, named before its message.
+        EXPECT_TRUE(prompt.Messages()[0].EndsWith(wxString::FromUTF8(" - alarm dolny:\n") + LoadString(83)))
+            << prompt.Messages()[0];
         ASSERT_EQ(1u, device.codes.size());
         EXPECT_EQ(3u, device.codes[0]);
         EXPECT_EQ(1932u, device.captions[0]);
