@@ -151,7 +151,8 @@ int comm_serve(comm_channel_t *channel, const char *path, comm_handler_t handler
 // client thread has been joined.
 int comm_stop_server(comm_channel_t *channel);
 // At most limit connections served at once (0: no limit): while that many
-// are, the accept loop waits for one to end. Each accepted connection is
+// client threads live (an ended one counts until it is joined), the accept
+// loop waits for one to end. Each accepted connection is
 // first put to admit (may be null) on the accept loop's thread, before its
 // own thread starts; one that admit answers with non-zero is handed to
 // refuse (may be null) on the same thread and closed at once. Neither may

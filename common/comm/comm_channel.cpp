@@ -65,20 +65,38 @@ void cancel_running(comm_channel_t *channel) {
     signal_room(channel->clients);
 }
 
+// The clients whose threads still live, under the state lock: those
+// running and those ended but not yet joined (a thread lingers a moment
+// after its connection ended, longer on a loaded machine).
+size_t live_clients(const comm_client_list *list) {
+    size_t n = list->items.size();
+    for (const comm_client_t *c = list->done; c != nullptr; c = c->next_done) ++n;
+    return n;
+}
+
+enum class Room { kFree, kReap, kClosing };
+
 // While the limit is reached the accept loop takes no connection: they
 // wait in the listener's backlog for a moment's crowding to pass instead
-// of being turned away. False once the channel closes.
-bool wait_for_room(comm_channel_t *channel) {
+// of being turned away. The limit counts threads, so an ended client must
+// be joined (kReap) before its place is free.
+Room wait_for_room(comm_channel_t *channel) {
     comm_client_list *list = channel->clients;
+    Room room = Room::kFree;
     std::unique_lock<std::mutex> lock(list->room_lock);
-    list->room.wait(lock, [channel, list] {
-        if (flag_get(channel->closing)) return true;
+    list->room.wait(lock, [channel, list, &room] {
+        if (flag_get(channel->closing)) {
+            room = Room::kClosing;
+            return true;
+        }
         lock_enter(&channel->state_lock);
-        bool room = list->limit == 0 || list->items.size() < list->limit;
+        const bool free = list->limit == 0 || live_clients(list) < list->limit;
+        const bool ended = list->done != nullptr;
         lock_leave(&channel->state_lock);
-        return room;
+        room = free ? Room::kFree : Room::kReap;
+        return free || ended;
     });
-    return !flag_get(channel->closing);
+    return room;
 }
 
 // A failure while a close runs is the close's doing; one that says the
@@ -178,7 +196,7 @@ int take_client(comm_channel_t *channel, comm_handler_t handler, void *user_data
     flag_set(client->child.connected, 1);
     lock_enter(&channel->state_lock);
     comm_client_list *list = channel->clients;
-    bool over = list->limit != 0 && list->items.size() >= list->limit;
+    bool over = list->limit != 0 && live_clients(list) >= list->limit;
     comm_handler_t admit = list->admit;
     comm_handler_t refuse = list->refuse;
     lock_leave(&channel->state_lock);
@@ -516,10 +534,12 @@ int comm_serve(comm_channel_t *channel, const char *path, comm_handler_t handler
     }
     for (;;) {
         reap_clients(channel);
-        if (!wait_for_room(channel)) {
+        const Room room = wait_for_room(channel);
+        if (room == Room::kClosing) {
             if (driver->stop_listening != nullptr) driver->stop_listening(channel->context);
             return 0;
         }
+        if (room == Room::kReap) continue;
         uint8_t accepted = 0;
         int rc = driver->accept(channel->context, rest, &accepted);
         if (rc != 0) {
