@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -22,23 +23,37 @@
 #include "qvxcwin/controls/FormModel.h"
 #include "qvxcwin/controls/NumberText.h"
 
-// The record written to the request's stream (the marshaller the server
-// reads it with) and read back as the server holds it.
+// The bytes the request's stream carries of a record (the marshaller the
+// server reads it with).
 template <typename T>
-T ThroughTheStream(const T &in_record, int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {
-    T in = in_record;
+std::vector<uint8_t> StreamBytes(const T &record, int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {
+    T in = record;
     bbuf_t stream;
     bbuf_zero(&stream);
     EXPECT_EQ(0, bbuf_alloc(&stream, static_cast<uint32_t>(marshal(nullptr, MARSHAL_SIZE, &in))));
     EXPECT_EQ(0, marshal(&stream, MARSHAL_WRITE, &in));
+    std::vector<uint8_t> bytes(stream.start, stream.start + stream.length);
+    bbuf_free(&stream);
+    return bytes;
+}
+
+// The record the server reads from those bytes.
+template <typename T>
+T FromStream(const std::vector<uint8_t> &bytes, int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {
     bbuf_t back;
     bbuf_zero(&back);
-    EXPECT_EQ(0, bbuf_set(&back, stream.start, stream.length));
+    EXPECT_EQ(0, bbuf_set(&back, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    bbuf_rewind(&back);
     T out{};
     EXPECT_EQ(0, marshal(&back, MARSHAL_READ, &out));
-    bbuf_free(&stream);
     bbuf_free(&back);
     return out;
+}
+
+// The record through the request's stream, as the server holds it.
+template <typename T>
+T ThroughTheStream(const T &record, int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {
+    return FromStream(StreamBytes(record, marshal), marshal);
 }
 
 // The same for a form's record bytes.
@@ -102,17 +117,20 @@ inline ::testing::AssertionResult ShowsValue(const wxString &typed, const wxStri
 
 // One number field of a dialog whose value reaches the device.
 struct ChainField {
-    std::string name;
-    int edit;
-    int cell;  // the window's display of it; 0: the window does not show it
-    int64_t min, max;  // the range the device takes, in stored units
-    int decimals;      // those the field holds
+    std::string name{};
+    int edit = 0;
+    int cell = 0;  // the window's display of it; 0: the window does not show it
+    int64_t min = 0, max = 0;  // the range the device takes, in stored units
+    int decimals = 0;          // those the field holds
     // The other threshold of a pair, typed at the far end of its range
     // (an upper one at the maximum, a lower one at the minimum) so that
     // any value of this one makes a valid pair.
     int partner = 0;
     int64_t partner_value = 0;
     int partner_decimals = 0;
+    // The value inside the range, where not any value is one the device
+    // can hold (none: a third of the way up).
+    std::optional<int64_t> inside{};
 };
 
 using TypedTexts = std::vector<std::pair<int, wxString>>;
@@ -121,15 +139,15 @@ using TypedTexts = std::vector<std::pair<int, wxString>>;
 // what the device reports (its status).
 template <class Device>
 struct ChainModel {
-    std::string name;
-    Device held;
-    std::vector<ChainField> fields;
+    std::string name{};
+    Device held{};
+    std::vector<ChainField> fields{};
     // The dialog opened over the device, the texts typed, OK: the device
     // as it reports itself once the record reached it, or the refusal.
-    std::function<std::variant<Device, FormError>(const Device &, const TypedTexts &)> set;
-    std::function<std::vector<FormCell>(const Device &)> window;  // none: no window shows a field
+    std::function<std::variant<Device, FormError>(const Device &, const TypedTexts &)> set{};
+    std::function<std::vector<FormCell>(const Device &)> window{};  // none: no window shows a field
     // The dialog opened again over the device: the edit's text.
-    std::function<wxString(const Device &, int edit)> reopen;
+    std::function<wxString(const Device &, int edit)> reopen{};
 };
 
 // Each field at its minimum, at a value inside and at its maximum, typed
@@ -139,7 +157,9 @@ struct ChainModel {
 template <class Device>
 void ExpectEveryValueKept(const ChainModel<Device> &m) {
     for (const ChainField &f : m.fields) {
-        for (int64_t stored : RangeValues(f.min, f.max)) {
+        std::vector<int64_t> values = RangeValues(f.min, f.max);
+        if (f.inside) values[1] = *f.inside;
+        for (int64_t stored : values) {
             const wxString text = TypedText(stored, f.decimals);
             SCOPED_TRACE(m.name + " " + f.name + " = " + text.utf8_string());
             TypedTexts typed{{f.edit, text}};
