@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
@@ -19,6 +20,9 @@
 #include "qvxcwin/devices/recorders/Tq212ServiceForms.h"
 #include "qvxcwin/devices/recorders/Tq212StatusForm.h"
 #include "qvxcwin/devices/recorders/Tq212Status.h"
+#include "qvxcwin/devices/recorders/Tq237AlarmForm.h"
+#include "qvxcwin/devices/recorders/Tq237SettingsForm.h"
+#include "qvxcwin/devices/recorders/Tq237TreeRows.h"
 #include "qvxcwin/testing/ManualClock.h"
 
 namespace {
@@ -192,6 +196,117 @@ ChainModel<tq212_config_t> tq212_config() {
     return m;
 }
 
+// ---- TQ-237 and TQ-423: the alarm rows by kind, the settings' limits ----
+struct Tq237Device {
+    const Tq237Model *model = nullptr;
+    std::vector<uint8_t> bytes{};
+    Tq237Status Status() const { return Tq237Status(*model, bytes); }
+};
+
+Tq237Device tq237_device(const Tq237Model &model) {
+    Tq237Device d{&model, std::vector<uint8_t>(model.size, 0)};
+    d.bytes[model.valid] = 1;
+    d.bytes[10] = 60;  // the interval, s
+    return d;
+}
+
+// An alarm row's edit and display, numbered by its kind and direction.
+constexpr int k_alarm_ids = 1000;
+int alarm_id(int kind, bool upper) { return k_alarm_ids + 2 * kind + (upper ? 1 : 0); }
+
+struct KindRange {
+    int kind;
+    int64_t min, max;
+    int decimals;
+};
+
+// The first row typed over as the alarm dialog edits it, then the list's
+// block as request 10 sends it.
+ChainModel<Tq237Device> tq237_alarms(const char *name, const Tq237Model &model, std::initializer_list<KindRange> kinds) {
+    ChainModel<Tq237Device> m{.name = name, .held = tq237_device(model)};
+    for (const KindRange &k : kinds)
+        for (bool upper : {false, true})
+            m.fields.push_back({.name = "kind " + std::to_string(k.kind) + (upper ? " upper" : " lower"),
+                                .edit = alarm_id(k.kind, upper), .cell = alarm_id(k.kind, upper), .min = k.min,
+                                .max = k.max, .decimals = k.decimals});
+    m.set = [](const Tq237Device &held, const TypedTexts &typed) -> std::variant<Tq237Device, FormError> {
+        const Tq237Status s = held.Status();
+        Tq237AlarmsForm list(s);
+        Tq237AlarmForm row(s, 0);
+        const int id = typed.front().first - k_alarm_ids;
+        row.SetValue(Tq237AlarmForm::kEnabled, 1);
+        if (row.HasInputs()) row.SetValue(Tq237AlarmForm::kInput, 0);
+        row.SetValue(Tq237AlarmForm::kKind, id / 2);
+        row.OnKindChanged();
+        row.SetValue(Tq237AlarmForm::kDirection, id % 2);
+        row.SetText(Tq237AlarmForm::kThreshold, typed.front().second);
+        if (std::optional<FormError> e = row.Validate()) return *e;
+        if (std::optional<FormError> e = row.Commit()) return *e;
+        list.Take(row);
+        list.SetValue(Tq237AlarmsForm::kAlarming, 1);
+        if (std::optional<FormError> e = list.Commit()) return *e;
+        const std::vector<uint8_t> block = list.Block();
+        Tq237Device after = held;
+        std::copy(block.begin(), block.end(), after.bytes.begin() + static_cast<std::ptrdiff_t>(held.model->alarms_on));
+        return after;
+    };
+    // The list's condition column: "< 18,50 °C" under the row's kind.
+    m.window = [](const Tq237Device &d) {
+        const Tq237Status s = d.Status();
+        wxString condition = Tq237AlarmsForm(s).Cells(0).cells[4];
+        condition.Remove(0, 2);
+        return std::vector<FormCell>{{.id = alarm_id(s.AlarmKind(0), !s.AlarmLower(0)), .text = condition}};
+    };
+    m.reopen = [](const Tq237Device &d, int) { return Tq237AlarmForm(d.Status(), 0).Text(Tq237AlarmForm::kThreshold); };
+    return m;
+}
+
+// The tree page's row of a setting.
+wxString tq237_tree_text(const Tq237Status &s, unsigned text) {
+    for (const TreeRowInfo &row : BuildTreeRows(Tq237Tree(), s))
+        if (!row.group && row.text == text) return TreeRowValue(Tq237Tree(), row, s).text;
+    return wxString();
+}
+
+ChainModel<Tq237Device> tq237_settings(const char *name, const Tq237Model &model) {
+    using S = Tq237SettingsForm;
+    ChainModel<Tq237Device> m{.name = name, .held = tq237_device(model)};
+    // A switch-off time of 0 is off: its box shows it, not its text.
+    m.fields = {{"logger off", S::kAutoOffMinutes, 59398, 1, 60, 0},
+                {"backlight off", S::kBacklightMinutes, 59399, 1, 60, 0},
+                {"interval", S::kInterval, 34, 1, 65535, 0},
+                {"group", S::kGroup, 561, 0, 255, 0}};
+    m.set = [](const Tq237Device &held, const TypedTexts &typed) -> std::variant<Tq237Device, FormError> {
+        S form(held.Status());
+        form.SetValue(S::kAutoOff, 1);
+        form.SetValue(S::kBacklight, 1);
+        for (const auto &[edit, text] : typed) {
+            // The interval is a time picker's seconds.
+            if (edit == S::kInterval) form.SetValue(edit, static_cast<long>(LeadingWhole(text)));
+            else form.SetText(edit, text);
+        }
+        if (std::optional<FormError> e = form.Validate()) return *e;
+        if (std::optional<FormError> e = form.Commit()) return *e;
+        const std::vector<uint8_t> sent = form.Settings();
+        Tq237Device after = held;
+        std::copy(sent.begin(), sent.end(), after.bytes.begin() + 8);
+        return after;
+    };
+    m.window = [](const Tq237Device &d) {
+        const Tq237Status s = d.Status();
+        std::vector<FormCell> cells;
+        for (const auto &[id, text] : {std::pair{S::kAutoOffMinutes, 59398u}, std::pair{S::kBacklightMinutes, 59399u},
+                                       std::pair{S::kInterval, 34u}, std::pair{S::kGroup, 561u}})
+            cells.push_back({.id = static_cast<int>(text), .text = tq237_tree_text(s, text)});
+        return cells;
+    };
+    m.reopen = [](const Tq237Device &d, int edit) {
+        const S form(d.Status());
+        return edit == S::kInterval ? wxString::Format("%ld", form.Value(edit)) : form.Text(edit);
+    };
+    return m;
+}
+
 }  // namespace
 
 TEST(RecorderThresholdChain, EveryThresholdReachesTheRecorderAndComesBackAsTyped) {
@@ -203,6 +318,20 @@ TEST(RecorderThresholdChain, EveryThresholdReachesTheRecorderAndComesBackAsTyped
     ExpectEveryValueKept(tq205("TQ-226", k_tq226_model, marshal_tq226_mission_settings, 50, true));
     ExpectEveryValueKept(tq212());
     ExpectEveryValueKept(tq212_config());
+    // The kinds' ranges in their scaled units.
+    ExpectEveryValueKept(tq237_alarms("TQ-237", k_tq237_model,
+                                      {{0, -20000, 120000, 2}, {1, -20000, 120000, 2}, {2, 0, 1000, 1}, {3, 5000, 11000, 1}}));
+    ExpectEveryValueKept(tq237_alarms("TQ-423", k_tq423_model,
+                                      {{0, 0, 1000, 1},          {1, -20000, 55000, 2},   {8, -20000, 55000, 2},
+                                       {9, 0, 1200, 2},          {10, 0, 50000, 2},       {11, 0, 1, 0},
+                                       {12, 2000, 12000, 1},     {13, -30000, 30000, 1},  {14, 0, 10000, 2},
+                                       {15, 0, 359, 0},          {16, 0, 10000, 0},       {17, 0, 10000, 4},
+                                       {18, 3, 7200, 0},         {19, 4, 18000000, 2},    {20, -99990, 99990, 1},
+                                       {21, -999900, 999900, 2}, {22, -9999, 9999, 0},    {23, -99990, 99990, 1},
+                                       {24, -999900, 999900, 2}, {25, -9999, 9999, 0},    {26, 10, 999, 1},
+                                       {27, 0, 2000, 1},         {28, 0, 9999, 1}}));
+    ExpectEveryValueKept(tq237_settings("TQ-237", k_tq237_model));
+    ExpectEveryValueKept(tq237_settings("TQ-423", k_tq423_model));
 }
 
 // The blocks' bytes as their layouts place the values typed.
@@ -253,6 +382,55 @@ TEST(RecorderThresholdChain, BlocksCarryTheValuesWhereTheirLayoutsPlaceThem) {
         ASSERT_EQ(32u, sent.size());
         EXPECT_EQ((std::vector<uint8_t>{0x70, 0xFE, 0x05, 0x00, 0x52, 0x03, 0xE8, 0x03}),
                   std::vector<uint8_t>(sent.begin() + 20, sent.begin() + 28));
+    }
+    // The TQ-237's and TQ-423's alarm block (request 10), from the
+    // alarms-active byte: the TQ-237's first row at 4 {kind 32 bits,
+    // threshold signed 32 bits, direction (lower: nonzero), enabled}, the
+    // TQ-423's at 4 {kind 32 bits, input, direction, 2 bytes, threshold
+    // signed 32 bits, enabled}.
+    const struct {
+        const Tq237Model &model;
+        int kind;
+        bool upper;
+        const char *typed;
+        std::vector<uint8_t> row;
+    } alarms[] = {
+        {k_tq237_model, 0, false, "1200,00", {0, 0, 0, 0, 0xC0, 0xD4, 0x01, 0x00, 1, 1}},
+        {k_tq237_model, 3, true, "500,0", {3, 0, 0, 0, 0x88, 0x13, 0x00, 0x00, 0, 1}},
+        {k_tq423_model, 19, true, "0,04", {19, 0, 0, 0, 0, 0, 0, 0, 0x04, 0x00, 0x00, 0x00, 1}},
+        {k_tq423_model, 13, false, "-3000,0", {13, 0, 0, 0, 0, 1, 0, 0, 0xD0, 0x8A, 0xFF, 0xFF, 1}},
+    };
+    for (const auto &c : alarms) {
+        SCOPED_TRACE(std::string(c.model.embedded_name) + " " + c.typed);
+        ChainModel<Tq237Device> m = tq237_alarms("", c.model, {});
+        std::variant<Tq237Device, FormError> after = m.set(m.held, {{alarm_id(c.kind, c.upper), wxString(c.typed)}});
+        ASSERT_TRUE(std::holds_alternative<Tq237Device>(after)) << std::get<FormError>(after).Text();
+        const auto block = std::get<Tq237Device>(after).bytes.begin() + static_cast<std::ptrdiff_t>(c.model.alarms_on);
+        EXPECT_EQ(1, block[0]) << "alarms active";
+        EXPECT_EQ(c.row, std::vector<uint8_t>(block + 4, block + 4 + static_cast<std::ptrdiff_t>(c.row.size())));
+    }
+    // Their settings block (request 3, from record byte 8): the interval
+    // at 2 (16 bits), the group at 7 (the TQ-423's at 6), the switch-off
+    // times at 72 and 73 (the TQ-423's at 84 and 85).
+    for (const auto &[model, group, off] : {std::tuple{&k_tq237_model, 7, 72}, std::tuple{&k_tq423_model, 6, 84}}) {
+        SCOPED_TRACE(model->embedded_name);
+        using S = Tq237SettingsForm;
+        S form(tq237_device(*model).Status());
+        form.SetValue(S::kAutoOff, 1);
+        form.SetText(S::kAutoOffMinutes, "60");
+        form.SetValue(S::kBacklight, 1);
+        form.SetText(S::kBacklightMinutes, "1");
+        form.SetValue(S::kInterval, 65535);
+        form.SetText(S::kGroup, "255");
+        ASSERT_FALSE(form.Validate());
+        ASSERT_FALSE(form.Commit());
+        const std::vector<uint8_t> sent = form.Settings();
+        ASSERT_LT(static_cast<size_t>(off + 1), sent.size());
+        EXPECT_EQ(0xFF, sent[2]);
+        EXPECT_EQ(0xFF, sent[3]);
+        EXPECT_EQ(0xFF, sent[static_cast<size_t>(group)]);
+        EXPECT_EQ(60, sent[static_cast<size_t>(off)]);
+        EXPECT_EQ(1, sent[static_cast<size_t>(off) + 1]);
     }
     // The TQ-212's configuration: the word, the clock's correction, the
     // battery's sensitivity and minimum, unsigned 16 bits each.
