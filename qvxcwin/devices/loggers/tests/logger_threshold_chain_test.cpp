@@ -198,3 +198,68 @@ TEST(LoggerThresholdChain, EveryZo421vAlarmRowReachesTheLoggerAndComesBackAsType
     ExpectEveryValueKept(tq421a(44, {{0, -32768, 32767, 1}}));
     ExpectEveryValueKept(tq421a(47, {{0, -9999, 9999, 0}}));
 }
+
+// The records' streams as their layouts place the values typed.
+TEST(LoggerThresholdChain, RecordsCarryTheValuesWhereTheirLayoutsPlaceThem) {
+    TestFormatOptions options(',');
+    ManualClock clock(k_now * 1000);
+    auto at = [](const std::vector<uint8_t> &bytes, size_t offset, size_t count) {
+        return offset + count <= bytes.size()
+                   ? std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                                          bytes.begin() + static_cast<std::ptrdiff_t>(offset + count))
+                   : std::vector<uint8_t>();
+    };
+    // TQ-217: ten signed 32-bit values, the thresholds first (t low, t
+    // high, rh low, rh high).
+    {
+        using F = Tq217MissionForm;
+        Tq217Status held;
+        held.r.head.variant = 1;
+        Tq217MissionForm form = tq217_form(held);
+        type_into(form, {{F::kTempLow, "-40,0"}, {F::kTempHigh, "85,0"}, {F::kHumLow, "0,5"}, {F::kHumHigh, "99,9"}});
+        ASSERT_FALSE(form.Commit());
+        const std::vector<uint8_t> sent = StreamBytes(form.Settings(), marshal_tq217_settings);
+        EXPECT_EQ(40u, sent.size());
+        EXPECT_EQ((std::vector<uint8_t>{0x70, 0xFE, 0xFF, 0xFF, 0x52, 0x03, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0xE7,
+                                        0x03, 0x00, 0x00}),
+                  at(sent, 0, 16));
+    }
+    // TQ-224: per channel its input flag, its temperature flag, its lower
+    // and upper threshold (signed 16 bits): channel 3 from byte 18.
+    {
+        using A = Tq224AlarmsForm;
+        A form(tq224_alarms_t{});
+        type_into(form, {{A::k_lower[3], "-200,0"}, {A::k_upper[3], "550,0"}});
+        ASSERT_FALSE(form.Commit());
+        const std::vector<uint8_t> sent = StreamBytes(form.Alarms(), marshal_tq224_alarms);
+        EXPECT_EQ(24u, sent.size());
+        EXPECT_EQ((std::vector<uint8_t>{0x30, 0xF8, 0x7C, 0x15}), at(sent, 20, 4));
+    }
+    // TQ-414: the record's values in the order of its bytes 4, 6, 0, 2, 8,
+    // 10, 12 (humidity's alarms before temperature's).
+    {
+        using A = Tq414AlarmsForm;
+        A form(tq414_alarms_t{});
+        type_into(form, {{A::kTempLow, "-200,0"}, {A::kTempHigh, "550,0"}, {A::kHumLow, "0,5"}, {A::kHumHigh, "100,0"},
+                         {A::kDehumOffLevel, "45,0"}, {A::kDehumOnLevel, "55,0"}, {A::kPurgeBlockLevel, "90,0"}});
+        ASSERT_FALSE(form.Commit());
+        EXPECT_EQ((std::vector<uint8_t>{0x05, 0x00, 0xE8, 0x03, 0x30, 0xF8, 0x7C, 0x15, 0xC2, 0x01, 0x26, 0x02, 0x84,
+                                        0x03}),
+                  StreamBytes(form.Alarms(), marshal_tq414_alarms));
+    }
+    // ZO-421V: eight flags, interval and types, the 16-bit serial, then per
+    // row (10 bytes from 13) channel A's lower and upper, channel B's
+    // lower and upper (signed 16 bits) and the two flags.
+    {
+        tq421a_alarms_t setup{};
+        setup.type_a = 144;
+        setup.type_b = 17;
+        Tq421aAlarmsForm form(setup);
+        const Tq421aAlarmsForm::RowIds a1 = Tq421aAlarmsForm::Ids(0, 1), b0 = Tq421aAlarmsForm::Ids(1, 0);
+        type_into(form, {{a1.low, "-200,00"}, {a1.high, "327,67"}, {b0.low, "-200,0"}, {b0.high, "550,0"}});
+        ASSERT_FALSE(form.Commit());
+        const std::vector<uint8_t> sent = StreamBytes(form.Setup(), marshal_tq421a_alarms);
+        EXPECT_EQ((std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x30, 0xF8, 0x7C, 0x15}), at(sent, 13, 8));
+        EXPECT_EQ((std::vector<uint8_t>{0xE0, 0xB1, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x00}), at(sent, 23, 8));
+    }
+}
