@@ -131,21 +131,21 @@ ChainModel<Tq414Status> tq414() {
     return m;
 }
 
-// ---- ZO-421V: the threshold rows of the probe types on channel A ----
+// ---- ZO-421V: the threshold rows of the probe types on either channel ----
 struct Tq421aRowRange {
     int row;
     int64_t min, max;
     int decimals;
 };
 
-ChainModel<Tq421aStatus> tq421a(int type, std::initializer_list<Tq421aRowRange> rows) {
+ChainModel<Tq421aStatus> tq421a(int type, std::initializer_list<Tq421aRowRange> rows, int channel = 0) {
     ChainModel<Tq421aStatus> m;
-    m.name = "ZO-421V type " + std::to_string(type);
-    m.held.r.config.type_a = static_cast<uint8_t>(type);
-    m.held.r.config.type_b = 0xFF;
+    m.name = "ZO-421V type " + std::to_string(type) + (channel == 0 ? " A" : " B");
+    m.held.r.config.type_a = static_cast<uint8_t>(channel == 0 ? type : 0xFF);
+    m.held.r.config.type_b = static_cast<uint8_t>(channel == 1 ? type : 0xFF);
     for (const Tq421aRowRange &r : rows) {
-        const Tq421aAlarmsForm::RowIds ids = Tq421aAlarmsForm::Ids(0, r.row);
-        const Tq421aRowIds cells = Tq421aRowControls(0, r.row);
+        const Tq421aAlarmsForm::RowIds ids = Tq421aAlarmsForm::Ids(channel, r.row);
+        const Tq421aRowIds cells = Tq421aRowControls(channel, r.row);
         const std::string n = "row " + std::to_string(r.row);
         m.fields.push_back({n + " low", ids.low, cells.lower, r.min, r.max, r.decimals});
         m.fields.push_back({n + " high", ids.high, cells.upper, r.min, r.max, r.decimals});
@@ -159,7 +159,10 @@ ChainModel<Tq421aStatus> tq421a(int type, std::initializer_list<Tq421aRowRange> 
         tq421a_config_t &c = after.r.config;
         memcpy(c.alarm_low_a, sent.alarm_low_a, sizeof c.alarm_low_a);
         memcpy(c.alarm_high_a, sent.alarm_high_a, sizeof c.alarm_high_a);
+        memcpy(c.alarm_low_b, sent.alarm_low_b, sizeof c.alarm_low_b);
+        memcpy(c.alarm_high_b, sent.alarm_high_b, sizeof c.alarm_high_b);
         memcpy(c.alarm_flag_a, sent.alarm_flag_a, sizeof c.alarm_flag_a);
+        memcpy(c.alarm_flag_b, sent.alarm_flag_b, sizeof c.alarm_flag_b);
         return after;
     };
     m.window = [](const Tq421aStatus &s) { return Tq421aStatusCells(s, true); };
@@ -174,6 +177,7 @@ TEST(LoggerThresholdChain, EveryThresholdReachesTheLoggerAndComesBackAsTyped) {
     ManualClock clock(k_now * 1000);
     // The TQ-217's ranges by variant.
     ExpectEveryValueKept(tq217(1, -400, 850));
+    ExpectEveryValueKept(tq217(2, -400, 850));
     ExpectEveryValueKept(tq217(3, -999, 1999));
     ExpectEveryValueKept(tq217(4, -1000, 2000));
     ExpectEveryValueKept(tq217(5, -2000, 5500));
@@ -197,6 +201,8 @@ TEST(LoggerThresholdChain, EveryZo421vAlarmRowReachesTheLoggerAndComesBackAsType
     ExpectEveryValueKept(tq421a(40, {{0, 0, 1000, 1}, {1, -2000, 5500, 1}, {2, 0, 20000, 1}}));
     ExpectEveryValueKept(tq421a(44, {{0, -32768, 32767, 1}}));
     ExpectEveryValueKept(tq421a(47, {{0, -9999, 9999, 0}}));
+    ExpectEveryValueKept(tq421a(39, {{0, -2000, 5500, 1}, {7, -2000, 5500, 1}}, 1));
+    ExpectEveryValueKept(tq421a(40, {{0, 0, 1000, 1}, {1, -2000, 5500, 1}, {2, 0, 20000, 1}}, 1));
 }
 
 // The records' streams as their layouts place the values typed.
