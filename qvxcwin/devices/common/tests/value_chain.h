@@ -4,6 +4,7 @@
 // an edit shows.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
