@@ -243,18 +243,7 @@ bool CDeviceTQ212::StartMission() {
     memcpy(ident.text2, description.data(), std::min(description.size(), sizeof ident.text2 - 1));
     if (!SendRecord(101, 1817, ident, marshal_tq212_ident)) return false;
 
-    tq212_settings_t settings{};
-    settings.interval = static_cast<uint16_t>(form.m_interval);
-    settings.mission_flags = static_cast<uint16_t>((form.m_overwrite ? 0x0001 : 0) | (form.m_startByKey ? 0x0002 : 0) |
-                                                   (form.m_alarmLatched ? 0 : 0x0004));
-    settings.start_delay = static_cast<uint16_t>(form.m_startDelay);
-    settings.start_time = static_cast<int32_t>(form.m_startAt);
-    settings.stop_count = static_cast<uint16_t>(form.m_stopRecords);
-    settings.stop_time = static_cast<int32_t>(form.m_stopAt);
-    settings.alarm[0] = static_cast<int16_t>(form.m_tempMin);
-    settings.alarm[1] = static_cast<int16_t>(form.m_humMin);
-    settings.alarm[2] = static_cast<int16_t>(form.m_tempMax);
-    settings.alarm[3] = static_cast<int16_t>(form.m_humMax);
+    tq212_settings_t settings = form.Settings();
     return SendRecord(2, 1111, settings, marshal_tq212_settings);
 }
 

@@ -80,6 +80,23 @@ std::optional<int> Tq212MissionForm::ReadThreshold(const wxString &text, int min
     return static_cast<int>(tenths);
 }
 
+tq212_settings_t Tq212MissionForm::Settings() const {
+    tq212_settings_t settings{};
+    settings.interval = static_cast<uint16_t>(m_interval);
+    settings.mission_flags =
+        static_cast<uint16_t>((m_overwrite ? 0x0001 : 0) | (m_startByKey ? 0x0002 : 0) | (m_alarmLatched ? 0 : 0x0004));
+    settings.start_delay = static_cast<uint16_t>(m_startDelay);
+    settings.start_time = static_cast<int32_t>(m_startAt);
+    settings.stop_count = static_cast<uint16_t>(m_stopRecords);
+    settings.stop_time = static_cast<int32_t>(m_stopAt);
+    // The registers' order: the lower thresholds, then the upper ones.
+    settings.alarm[0] = static_cast<int16_t>(m_tempMin);
+    settings.alarm[1] = static_cast<int16_t>(m_humMin);
+    settings.alarm[2] = static_cast<int16_t>(m_tempMax);
+    settings.alarm[3] = static_cast<int16_t>(m_humMax);
+    return settings;
+}
+
 int64_t Tq212MissionForm::RecordsFor(int64_t minutes, int interval) {
     return minutes > 0 ? (minutes - 1) / interval + 2 : minutes;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/records/tq212_records.h"
 #include "qvxcwin/controls/FormModel.h"
 #include "qvxcwin/devices/common/MissionTiming.h"
 
@@ -71,6 +72,8 @@ public:
     // OK: the fields into the members in the order of the checks, on the
     // device's clock; the first refusal (the dialog stays open), or nothing.
     std::optional<FormError> Apply(int64_t device_clock);
+    // After OK: the settings block the mission's request sends.
+    tq212_settings_t Settings() const;
 
     // "%s%u%c%u ": a threshold in tenths as its edit shows it.
     static wxString ThresholdText(int tenths);

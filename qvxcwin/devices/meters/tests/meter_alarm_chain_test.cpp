@@ -8,40 +8,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "common/bbuf.h"
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
+#include "qvxcwin/devices/common/tests/value_chain.h"
 #include "qvxcwin/devices/meters/MeterAlarms.h"
 #include "qvxcwin/devices/meters/MeterViews.h"
 
 namespace {
-
-// The record written to the request's stream and read back as the status
-// carries it.
-template <typename T>
-T ThroughTheStream(const std::vector<uint8_t> &record, int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {
-    T in{};
-    EXPECT_EQ(sizeof in, record.size());
-    memcpy(&in, record.data(), sizeof in);
-    bbuf_t stream;
-    bbuf_zero(&stream);
-    EXPECT_EQ(0, bbuf_alloc(&stream, static_cast<uint32_t>(marshal(nullptr, MARSHAL_SIZE, &in))));
-    EXPECT_EQ(0, marshal(&stream, MARSHAL_WRITE, &in));
-    bbuf_t back;
-    bbuf_zero(&back);
-    EXPECT_EQ(0, bbuf_set(&back, stream.start, stream.length));
-    T out{};
-    EXPECT_EQ(0, marshal(&back, MARSHAL_READ, &out));
-    bbuf_free(&stream);
-    bbuf_free(&back);
-    return out;
-}
 
 using Cells = std::vector<FormCell>;
 
@@ -94,34 +72,9 @@ Cells tq251v2(const std::vector<uint8_t> &alarms) {
     return all_present<tq251v2_status_t>(alarms, marshal_tq251v2_alarms, Tq251v2ViewCells);
 }
 
-std::map<int, wxString> texts(const Cells &cells) {
-    std::map<int, wxString> out;
-    for (const FormCell &c : cells)
-        if (c.enabled) out[c.id] = c.text;
-    return out;
-}
-
 // A value of the row's range, as a user types it.
 wxString typed_text(const MeterAlarmRow &r, int64_t stored) {
-    const int typed = r.typed < 0 ? r.shown : r.typed;
-    const double value = static_cast<double>(stored) / std::pow(10.0, r.decimals);
-    wxString text = wxString::FromUTF8(FormatFixed(value, typed));
-    text.Replace(".", ",");
-    return text;
-}
-
-double number(const wxString &text) { return LeadingDecimal(text); }
-
-// Half the last place a number is written to: the window may show fewer
-// decimals than the dialog.
-double half_place(const wxString &text) {
-    wxString number = text;
-    number.Trim(false);
-    int decimals = 0;
-    const int mark = number.Find(',');
-    if (mark != wxNOT_FOUND)
-        for (size_t i = static_cast<size_t>(mark) + 1; i < number.length() && wxIsdigit(number[i]); ++i) ++decimals;
-    return std::pow(10.0, -decimals) / 2 + 1e-9;
+    return TypedText(stored, r.decimals, r.typed < 0 ? r.shown : r.typed);
 }
 
 }  // namespace
@@ -150,7 +103,7 @@ TEST(MeterAlarmChain, EveryThresholdShowsInTheStatusWindowAsTyped) {
             ASSERT_FALSE(e) << m.name << ": " << e->Text();
             record = form.Record();
         }
-        const std::map<int, wxString> before = texts(m.window(record));
+        const std::map<int, wxString> before = CellTexts(m.window(record));
         for (const MeterAlarmRow &r : m.table->rows) {
             for (int edit : {r.lower, r.upper}) {
                 SCOPED_TRACE(std::string(m.name) + " " + r.caption + " " + std::to_string(edit));
@@ -163,19 +116,19 @@ TEST(MeterAlarmChain, EveryThresholdShowsInTheStatusWindowAsTyped) {
                 ASSERT_FALSE(e) << e->Text();
                 // The window: the one threshold display that changed shows
                 // the number typed (a page may show it twice).
-                const std::map<int, wxString> after = texts(m.window(form.Record()));
+                const std::map<int, wxString> after = CellTexts(m.window(form.Record()));
                 const double shown_step = std::pow(10.0, -r.shown);
                 int changed = 0;
                 for (const auto &[id, t] : after) {
                     auto was = before.find(id);
                     if (was != before.end() && was->second == t) continue;
                     ++changed;
-                    EXPECT_NEAR(number(text), number(t), std::max(shown_step / 2 + 1e-9, half_place(t))) << id << ": " << t;
+                    EXPECT_NEAR(ShownNumber(text), ShownNumber(t), std::max(shown_step / 2 + 1e-9, HalfPlace(t))) << id << ": " << t;
                 }
                 EXPECT_LE(1, changed) << "no display shows " << text;
                 // The dialog over the record shows it again.
                 MeterAlarmsForm again(*m.table, form.Record(), present);
-                EXPECT_NEAR(number(text), number(again.Text(edit)), shown_step / 2 + 1e-9) << again.Text(edit);
+                EXPECT_NEAR(ShownNumber(text), ShownNumber(again.Text(edit)), shown_step / 2 + 1e-9) << again.Text(edit);
             }
         }
     }
