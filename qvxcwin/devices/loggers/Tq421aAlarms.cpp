@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "qvxcwin/controls/NumberText.h"
+#include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/loggers/LoggerControls.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -31,9 +32,9 @@ wxString text_of(int32_t value, R::Form form) {
     case R::kInteger:
         return wxString::Format("%d", value);
     case R::kTenths:
-        return wxString::FromUTF8(FormatFixed(value / 10.0, 1));
+        return FormatFixedPoint(value, 1, nullptr, 0);
     case R::kHundredths:
-        return wxString::FromUTF8(FormatFixed(value / 100.0, 2));
+        return FormatFixedPoint(value, 2, nullptr, 0);
     }
     return wxString();
 }
