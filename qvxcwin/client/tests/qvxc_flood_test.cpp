@@ -84,7 +84,10 @@ protected:
         UserFolder::SetUp();
         port = free_port();
         ASSERT_GT(port, 0);
-        WriteConfig("/server\ntcp:" + std::to_string(port) + " 1\n/server/limits\nsessions 2\n"
+        // 16 waiting for their login at most: with the threads of ended
+        // connections counted until joined, the access point's threads are
+        // bounded by 2 + 16 + 16 / 4 + 1 whatever the machine's load.
+        WriteConfig("/server\ntcp:" + std::to_string(port) + " 1\n/server/limits\nsessions 2\nunauthenticated 16\n"
                     "/user/1\nlogin anna\npassword " + md5_hex("pw") + "\nrights r\n");
         ASSERT_EQ(0, qvxc_session_open_file(&local, QVX_SERVER_LIBRARY, dir.c_str(), dir.c_str(), dir.c_str()));
         address = "tcp:127.0.0.1:" + std::to_string(port);
