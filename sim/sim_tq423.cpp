@@ -319,24 +319,27 @@ bool SimTq423::Sample(int64_t t) {
     return false;
 }
 
-// The settings write switched logging on, or changed its interval while
-// on: a new session from the next whole minute after now, with its own
-// time mark.
-void SimTq423::Logging(bool was_on, uint16_t old_interval) {
-    const uint16_t interval = static_cast<uint16_t>(cf[10] | cf[11] << 8);
+// The settings write switched logging on, or changed what a time mark
+// says (interval, group, the TQ237's resolution) while it logs: a new
+// session from the next whole minute after now, under its own time mark.
+void SimTq423::Logging(bool was_on) {
     if (cf[8] == 0) {
         schedule_.Stop();
         return;
     }
-    if (was_on && interval == old_interval && schedule_.Running()) return;
-    format_ = SimTq423LogFormat();
-    format_.interval = interval != 0 ? interval : 60;
-    format_.flags = cf[13];
+    SimTq423LogFormat format;
+    const uint16_t interval = static_cast<uint16_t>(cf[10] | cf[11] << 8);
+    format.interval = interval != 0 ? interval : 60;
+    format.flags = cf[13];
     if (model == 237) {
-        format_.mask = static_cast<uint8_t>((channel_flags[3] & 0x0F) | ((cf[0] & 1) ? 0x10 : 0));
+        format.mask = static_cast<uint8_t>((channel_flags[3] & 0x0F) | ((cf[0] & 1) ? 0x10 : 0));
     } else {
-        for (int k = 0; k < 3; ++k) format_.types[k] = input_type[k];
+        for (int k = 0; k < 3; ++k) format.types[k] = input_type[k];
     }
+    if (was_on && schedule_.Running() && format.interval == format_.interval && format.flags == format_.flags &&
+        format.mask == format_.mask)
+        return;
+    format_ = format;
     mark_due_ = true;
     schedule_.Start(SimSchedule::WholeMinute(clock + 1), format_.interval);
 }
@@ -463,7 +466,6 @@ std::vector<uint8_t> SimTq423::Data(const char letters[2], const uint8_t *p, uin
         d.assign(p, p + 1);
     } else if (c == "RW" && n == 70) {
         const bool was_on = cf[8] != 0;
-        const uint16_t old_interval = static_cast<uint16_t>(cf[10] | cf[11] << 8);
         cf[8] = p[0];
         cf[9] = p[1];
         cf[10] = p[2];
@@ -472,7 +474,7 @@ std::vector<uint8_t> SimTq423::Data(const char letters[2], const uint8_t *p, uin
         cf[13] = p[5];
         std::memcpy(&cf[24], p + 6, 64);
         ++change_counter;
-        Logging(was_on, old_interval);
+        Logging(was_on);
         d.assign(p, p + 70);
     } else if (c == "AW" && n == 128) {
         cf[128] = p[0];

@@ -132,7 +132,7 @@ private:
     void ClearLog();
     // Under the lock: the clock moves on and the samples due are logged.
     void Tick();
-    void Logging(bool was_on, uint16_t old_interval);
+    void Logging(bool was_on);
     bool Sample(int64_t t);
     std::vector<int32_t> Current() const;
     void Alarms(uint32_t t, const std::vector<int32_t> &values);

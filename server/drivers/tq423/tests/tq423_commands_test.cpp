@@ -732,8 +732,9 @@ TEST_F(Tq423Link, LoggingSwitchedOnLogsTheInputsWithTheirAlarms) {
 }
 
 // The TQ237 logs its present channels, the temperatures in tenths at the
-// normal resolution; a new interval written while it logs opens a new
-// session under its own time mark; a low threshold alarms.
+// normal resolution, in hundredths (three bytes) at the high one; a new
+// interval or resolution written while it logs opens a new session under
+// its own time mark, a new session name does not; a low threshold alarms.
 TEST_F(Tq237Link, LoggingSwitchedOnLogsItsChannelsAndANewIntervalMarksAgain) {
     {
         std::lock_guard<std::mutex> guard(device_.Lock());
@@ -790,6 +791,26 @@ TEST_F(Tq237Link, LoggingSwitchedOnLogsItsChannelsAndANewIntervalMarksAgain) {
     EXPECT_EQ(kFirst, memory->entry[0].first);
     EXPECT_EQ(second + 120, memory->entry[0].last);
     EXPECT_EQ(455u, memory->entry[0].number);
+
+    // A new name goes on in the session (its sample at second + 240); the
+    // high resolution, written then, opens the next one at the whole minute
+    // after.
+    std::strcpy(settings->session, "Hala");
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_SETTINGS, settings.get(), nullptr));
+    device_.AdvanceClock(60);
+    settings->resolution = 1;
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_SETTINGS, settings.get(), nullptr));
+    device_.AdvanceClock(60);
+    ASSERT_NO_FATAL_FAILURE(ReadWholeLog(*this, block.get()));
+    const std::vector<tq237_log_record_t> more = Records<tq237_log_record_t>(&comm_);
+    ASSERT_EQ(11u, more.size());
+    EXPECT_EQ(second + 240, more[9].time);
+    EXPECT_EQ(215, more[9].value[0]);
+    EXPECT_EQ(second + 300, more[10].time);
+    EXPECT_EQ(2154, more[10].value[0]);
+    EXPECT_EQ(2256, more[10].value[1]);
+    EXPECT_EQ(455, more[10].value[2]);
+    EXPECT_EQ(1, more[10].mask[4]);
 }
 
 // A full memory wraps with overwrite; without it logging switches itself
