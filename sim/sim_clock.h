@@ -38,6 +38,9 @@ public:
         next_ = first;
         interval_ = interval > 0 ? interval : 60;
     }
+    // The whole minute at or after t (seconds since any whole minute):
+    // the instruments take a mission's first sample there.
+    static int64_t WholeMinute(int64_t t) { return (t + 59) / 60 * 60; }
     void Stop() { next_ = -1; }
     bool Running() const { return next_ >= 0; }
     int64_t Next() const { return next_; }

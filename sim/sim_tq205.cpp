@@ -103,7 +103,7 @@ void SimTq205::StartMission() {
     if (s.interval_min == 0 || s.w0_bit1 != 0) return;
     if (current[5] != 0) FlushPage();
     put_le(head + 21, 0, 2);  // the latched alarms of the last mission
-    const int64_t first = (clock_.Now() + 60 * static_cast<int64_t>(s.w6) + 59) / 60 * 60;
+    const int64_t first = SimSchedule::WholeMinute(clock_.Now() + 60 * static_cast<int64_t>(s.w6));
     schedule_.Start(first, 60 * static_cast<int64_t>(s.interval_min));
     stop_at_ = s.w10 != 0 ? first + 60 * static_cast<int64_t>(s.w10) : 0;
     put_le(head + 59, since_2018(first), 4);

@@ -135,7 +135,7 @@ void SimTq212::StartMission(uint32_t now) {
     input_[9] = static_cast<uint16_t>((input_[9] | kLogging) & ~kStoppedByCount);
     mission_samples_ = 0;
     file_ = File();
-    const int64_t first = (static_cast<int64_t>(now) + 59) / 60 * 60 + 60 * static_cast<int64_t>(holding_[4]);
+    const int64_t first = SimSchedule::WholeMinute(now) + 60 * static_cast<int64_t>(holding_[4]);
     schedule_.Start(first, 60 * static_cast<int64_t>(interval != 0 ? interval : 1));
 }
 

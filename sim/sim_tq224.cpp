@@ -1,5 +1,6 @@
 #include "sim/sim_tq224.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -15,6 +16,22 @@ constexpr uint32_t kRamSize = 4352;
 
 // Configuration bytes the working memory keeps a copy of, from 1152.
 constexpr uint32_t k_config_copy = 26;
+
+// Working memory: measured temperatures, input states, alarm flags, state
+// bits, the configuration's copy and the log's write position.
+constexpr uint32_t kValues = 904, kInputs = 930, kAlarms = 954, kState = 948, kConfig = 1152,
+                   kWriteAddress = 1038, kWriteCount = 1040;
+constexpr uint8_t kEmpty = 0x01, kRunning = 0x06;  // running: recording or pending
+// The log: 508 blocks of 128 bytes from 512, samples in bytes 5-124.
+constexpr uint32_t kLogFirst = 512, kBlockSize = 128, kBlocks = 508, kSampleRoom = 120;
+
+// The number of channels a half of configuration byte 3 measures: a run of
+// set bits from its bit 0.
+uint32_t run_of(uint32_t half) {
+    uint32_t n = 0;
+    while (n < 4 && (half >> n & 1)) ++n;
+    return n;
+}
 
 }  // namespace
 
@@ -95,13 +112,19 @@ void SimTq224::FollowClock(std::function<int64_t()> clock) {
     ticks_.Follow(std::move(clock));
 }
 
+// The clock's local fields (second, minute, hour, day, month, year - 2000)
+// counted as seconds of a calendar; -1 for fields that are no date.
+int64_t SimTq224::ClockNow() const {
+    const uint8_t *c = ram_.data() + 1030;
+    return sim_calendar(2000 + c[5], c[4], c[3], c[2], c[1], c[0]);
+}
+
 void SimTq224::Tick() {
     const int64_t elapsed = ticks_.Elapsed();
     if (elapsed == 0) return;
-    // second, minute, hour, day, month, year - 2000; fields that are no
-    // date stand still.
+    // Fields that are no date stand still.
     uint8_t *c = ram_.data() + 1030;
-    const int64_t t = sim_calendar(2000 + c[5], c[4], c[3], c[2], c[1], c[0]);
+    const int64_t t = ClockNow();
     if (t < 0) return;
     const struct tm f = sim_fields(t + elapsed);
     c[0] = static_cast<uint8_t>(f.tm_sec);
@@ -110,6 +133,91 @@ void SimTq224::Tick() {
     c[3] = static_cast<uint8_t>(f.tm_mday);
     c[4] = static_cast<uint8_t>(f.tm_mon + 1);
     c[5] = static_cast<uint8_t>(f.tm_year - 100);
+    mission_.Run(t + elapsed, [this](int64_t at) { return LogSample(at); });
+}
+
+bool SimTq224::LogsTq224Layout() const { return head_[0] == 0x05 && head_[1] == 0x03 && head_[2] == 0x00; }
+
+// The first sample at the next whole minute, or with start synchronisation
+// at the next whole interval of the clock.
+void SimTq224::StartMission(int64_t now) {
+    mission_.Stop();
+    if (!LogsTq224Layout() || now < 0) return;
+    const int64_t interval = 60 * static_cast<int64_t>(ram_[kConfig] != 0 ? ram_[kConfig] : 1);
+    const bool sync = (ram_[kConfig + 6] & 0x04) != 0;
+    const int64_t first = sync ? (now / interval + 1) * interval : SimSchedule::WholeMinute(now + 1);
+    mission_.Start(first, interval);
+    new_mission_ = true;
+}
+
+// One sample into the block being written: the measured temperatures in
+// pairs of 12-bit raw values, then the input states; the mission's first
+// sample, and a sample that no longer fits, open the next block. The
+// alarm flags follow the enabled channels' thresholds and inputs.
+bool SimTq224::LogSample(int64_t t) {
+    const uint8_t *config = ram_.data() + kConfig;
+    const uint32_t temps = run_of(config[3] & 0x0F), inputs = run_of(config[3] >> 4);
+    const uint32_t bytes = temps / 2 * 3 + temps % 2 * 2 + inputs;
+    if (bytes == 0) return true;
+    uint32_t address = ram_[kWriteAddress] | ram_[kWriteAddress + 1] << 8;
+    uint32_t count = ram_[kWriteCount];
+    if (address < kLogFirst || address >= kLogFirst + kBlocks * kBlockSize) address = kLogFirst;
+    const bool in_use = (nv_[address] & 0x80) != 0;
+    if (in_use && (new_mission_ || (count + 1) * bytes > kSampleRoom)) {
+        const uint32_t block = (address - kLogFirst) / kBlockSize + 1;
+        if (block == kBlocks && !(config[6] & 0x01)) {
+            // Full without rollover: the mission ends.
+            ram_[kState] = static_cast<uint8_t>(ram_[kState] & ~kRunning);
+            return false;
+        }
+        address = kLogFirst + block % kBlocks * kBlockSize;
+        count = 0;
+    } else if (!in_use) {
+        count = 0;
+    }
+    uint8_t *b = nv_.data() + address;
+    if (count == 0) {
+        const struct tm f = sim_fields(t);
+        std::fill(b, b + kBlockSize, 0);
+        b[0] = static_cast<uint8_t>(0x80 | (f.tm_year - 100));
+        b[1] = static_cast<uint8_t>((f.tm_mon + 1) | (new_mission_ ? 0x80 : 0));
+        b[2] = static_cast<uint8_t>(f.tm_mday);
+        b[3] = static_cast<uint8_t>(f.tm_hour);
+        b[4] = static_cast<uint8_t>(f.tm_min);
+        new_mission_ = false;
+    }
+    // Firmware after 1.00.07 offsets its raw temperatures by 1010.
+    const int offset = version_[2] * 10000 + version_[1] * 100 + version_[0] > 10007 ? 1010 : 2010;
+    uint8_t alarms = 0;
+    uint8_t *p = b + 5 + count * bytes;
+    for (uint32_t i = 0; i < temps; ++i) {
+        const int v = static_cast<int16_t>(ram_[kValues + 2 * i] | ram_[kValues + 2 * i + 1] << 8);
+        const int lower = static_cast<int16_t>(config[10 + 4 * i] | config[11 + 4 * i] << 8);
+        const int upper = static_cast<int16_t>(config[12 + 4 * i] | config[13 + 4 * i] << 8);
+        if ((config[5] >> i & 1) && (v < lower || v > upper)) alarms = static_cast<uint8_t>(alarms | 1u << i);
+        const uint32_t raw = static_cast<uint32_t>(v + offset) & 0x0FFF;
+        uint8_t *q = p + i / 2 * 3;
+        if (i % 2 == 0) {
+            q[0] = static_cast<uint8_t>(raw & 0xFF);
+            q[1] = static_cast<uint8_t>((q[1] & 0xF0) | raw >> 8);
+        } else {
+            q[2] = static_cast<uint8_t>(raw & 0xFF);
+            q[1] = static_cast<uint8_t>((q[1] & 0x0F) | (raw >> 8) << 4);
+        }
+    }
+    for (uint32_t i = 0; i < inputs; ++i) {
+        const bool on = (ram_[kInputs] >> (4 + i) & 1) != 0;
+        if ((config[5] >> (4 + i) & 1) && on) alarms = static_cast<uint8_t>(alarms | 1u << (4 + i));
+        p[temps / 2 * 3 + temps % 2 * 2 + i] = on ? 1 : 0;
+    }
+    ram_[kAlarms] = alarms;
+    ++count;
+    b[125] = b[126] = b[127] = static_cast<uint8_t>(count);
+    ram_[kWriteAddress] = static_cast<uint8_t>(address & 0xFF);
+    ram_[kWriteAddress + 1] = static_cast<uint8_t>(address >> 8);
+    ram_[kWriteCount] = static_cast<uint8_t>(count);
+    ram_[kState] = static_cast<uint8_t>(ram_[kState] & ~kEmpty);
+    return true;
 }
 
 bool SimTq224::Running() const {
@@ -209,16 +317,20 @@ void SimTq224::Frame(SimLine &line, uint8_t type, const uint8_t *data, size_t si
         ram_[1038] = 0x00;
         ram_[1039] = 0x02;
         ram_[1040] = 0;
+        mission_.Stop();
+        ram_[kState] = static_cast<uint8_t>(ram_[kState] | kEmpty);
         Answer(line, type, {});
         return;
     case 11:
         if (!was_write_mode) return;
         ram_[948] = static_cast<uint8_t>(ram_[948] | 0x02);
+        StartMission(ClockNow());
         Answer(line, type, {});
         return;
     case 13: {
         if (!was_write_mode) return;
         ram_[948] = static_cast<uint8_t>(ram_[948] & ~0x06);
+        mission_.Stop();
         Answer(line, type, std::vector<uint8_t>(stop_answer_size_, 0));
         return;
     }

@@ -1,6 +1,11 @@
 // TQ224 logger on the simulator line: CR-terminated binary frames, working
 // and non-volatile memory, write mode, log clear, mission start and stop,
 // and scripted faults. The TQ414 (sim_tq414.h) adds its echo and wake byte.
+// A started mission logs the measured temperatures and input states from
+// the next whole minute (with start synchronisation, from the next whole
+// interval) at the logging interval into the log blocks, with the alarm
+// flags of the enabled channels; a full memory ends it, or wraps with
+// rollover.
 #pragma once
 
 #include <atomic>
@@ -8,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "sim/sim_clock.h"
 #include "sim/sim_line.h"
 #include "sim/sim_mission_chip.h"
 
@@ -58,7 +64,13 @@ protected:
 private:
     void Frame(SimLine &line, uint8_t type, const uint8_t *data, size_t size);
     void Answer(SimLine &line, uint8_t type, const std::vector<uint8_t> &data);
+    int64_t ClockNow() const;
     void Tick();
+    // The TQ224's own log layout: a model of the family with another (its
+    // version head tells) keeps its own log.
+    bool LogsTq224Layout() const;
+    void StartMission(int64_t now);
+    bool LogSample(int64_t t);
 
     mutable std::mutex mutex_;
     SimTq224Faults faults_;
@@ -70,4 +82,6 @@ private:
     uint32_t type_count_[256] = {};
     std::vector<uint8_t> frame_;
     SimTicks ticks_;
+    SimSchedule mission_;
+    bool new_mission_ = false;  // the next sample opens the mission's first block
 };

@@ -37,6 +37,25 @@ std::vector<uint32_t> widths(uint8_t type) {
     }
 }
 
+// The alarm kind (the value number of an alarm row) of each channel of
+// the device types the simulator knows; -1: none.
+std::vector<int> alarm_kinds(uint8_t type) {
+    switch (type) {
+    case 1: return {9};
+    case 2: return {10};
+    case 4: return {11};
+    case 10: case 12: return {0, 1};
+    default: return {};
+    }
+}
+
+int32_t get32(const uint8_t *p) {
+    return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+// A value in tenths of what it was given in hundredths.
+int32_t tenths(int32_t v) { return (v >= 0 ? v + 5 : v - 5) / 10; }
+
 void put_value(std::vector<uint8_t> &out, int32_t v, uint32_t w) {
     for (uint32_t b = 0; b < w; ++b) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * b)));
 }
@@ -83,14 +102,11 @@ uint32_t SimTq423::SampleSize() const {
     return size;
 }
 
-void SimTq423::StartLog(const SimTq423LogFormat &format, uint32_t first_time) {
-    std::lock_guard<std::mutex> guard(mutex_);
+void SimTq423::ClearLog() {
     std::fill(flash.begin(), flash.end(), 0xFF);
     std::memset(current, 0xFF, sizeof(current));
     for (auto &p : page_samples_) p.clear();
     current_samples_.clear();
-    format_ = format;
-    next_time_ = first_time;
     write_page = 0;
     write_offset = 0;
     wrapped = 0;
@@ -99,10 +115,15 @@ void SimTq423::StartLog(const SimTq423LogFormat &format, uint32_t first_time) {
     block_ = 0;
 }
 
-void SimTq423::StartPage(uint32_t time) {
-    std::memset(current, 0xFF, sizeof(current));
-    current[0] = 1;
-    uint8_t *m = current + 1;
+void SimTq423::StartLog(const SimTq423LogFormat &format, uint32_t first_time) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ClearLog();
+    format_ = format;
+    next_time_ = first_time;
+}
+
+// A time mark item; its size.
+uint32_t SimTq423::PutMark(uint8_t *m, uint32_t time) {
     m[0] = 128;
     put32(m + 1, time);
     put16(m + 5, format_.interval);
@@ -110,14 +131,19 @@ void SimTq423::StartPage(uint32_t time) {
     if (model == 237) {
         m[8] = format_.mask;
         put16(m + 9, format_.word);
-        pos_ = 1 + 11;
-    } else {
-        for (int k = 0; k < 3; ++k) {
-            m[8 + k] = format_.types[k];
-            put16(m + 11 + 2 * k, format_.words[k]);
-        }
-        pos_ = 1 + 17;
+        return 11;
     }
+    for (int k = 0; k < 3; ++k) {
+        m[8 + k] = format_.types[k];
+        put16(m + 11 + 2 * k, format_.words[k]);
+    }
+    return 17;
+}
+
+void SimTq423::StartPage(uint32_t time) {
+    std::memset(current, 0xFF, sizeof(current));
+    current[0] = 1;
+    pos_ = 1 + PutMark(current + 1, time);
     block_ = 0;
 }
 
@@ -138,6 +164,10 @@ void SimTq423::FinishPage() {
 
 void SimTq423::LogSample(const std::vector<int32_t> &values) {
     std::lock_guard<std::mutex> guard(mutex_);
+    Log(values, true);
+}
+
+bool SimTq423::Log(const std::vector<int32_t> &values, bool ring) {
     std::vector<uint8_t> bytes;
     if (model == 237) {
         size_t i = 0;
@@ -155,8 +185,24 @@ void SimTq423::LogSample(const std::vector<int32_t> &values) {
             }
     }
     const uint32_t s = static_cast<uint32_t>(bytes.size());
-    if (s == 0 || s > 126) return;
-    if (pos_ == 0) StartPage(next_time_);
+    if (s == 0 || s > 126) return true;
+    // Without overwrite the last page, once full, stays the page being
+    // written: the memory is full.
+    const bool last_page = !ring && write_page + 1u >= kPages;
+    const uint32_t mark = model == 237 ? 11 : 17;
+    if (pos_ == 0) {
+        StartPage(next_time_);
+    } else if (mark_due_) {
+        if (pos_ + mark + 1 + s <= kItemEnd) {
+            pos_ += PutMark(current + pos_, next_time_);
+            block_ = 0;
+        } else {
+            if (last_page) return false;
+            FinishPage();
+            StartPage(next_time_);
+        }
+    }
+    mark_due_ = false;
     if (block_ != 0 && current[block_] - 1u + s <= 126 && pos_ + s <= kItemEnd) {
         current[block_] = static_cast<uint8_t>(current[block_] + s);
     } else if (pos_ + 1 + s <= kItemEnd) {
@@ -164,6 +210,7 @@ void SimTq423::LogSample(const std::vector<int32_t> &values) {
         current[block_] = static_cast<uint8_t>(1 + s);
         ++pos_;
     } else {
+        if (last_page) return false;
         FinishPage();
         StartPage(next_time_);
         block_ = pos_;
@@ -175,7 +222,131 @@ void SimTq423::LogSample(const std::vector<int32_t> &values) {
     current_samples_.push_back({next_time_, values});
     next_time_ += format_.interval;
     write_offset = static_cast<uint16_t>(pos_);
-    log_word = 1;
+    // The memory's fill in tenths of a percent, at least 1 once it holds a
+    // sample.
+    const uint64_t used = static_cast<uint64_t>(write_page) * kPageSize + pos_;
+    log_word = wrapped ? 1000 : static_cast<uint16_t>(std::max<uint64_t>(1, used * 1000 / (kPages * kPageSize)));
+    return true;
+}
+
+// The values the device measures now, in the order of the wire: the
+// TQ237's four channels, the TQ423's inputs' channels in turn.
+std::vector<int32_t> SimTq423::Current() const {
+    std::vector<int32_t> out;
+    if (model == 237) {
+        for (uint32_t ch = 0; ch < 4; ++ch) out.push_back(static_cast<int32_t>(group[2][ch]));
+        return out;
+    }
+    for (int k = 0; k < 3; ++k)
+        for (size_t j = 0; j < widths(input_type[k]).size(); ++j) out.push_back(value[k][j]);
+    return out;
+}
+
+// The alarm flags of the measurements follow the active thresholds while
+// alarming is on; the alarm memory keeps, per threshold that alarmed, its
+// first and last time and the extreme value.
+void SimTq423::Alarms(uint32_t t, const std::vector<int32_t> &values) {
+    const bool t237 = model == 237;
+    const uint32_t entries = t237 ? 15 : 18, size = t237 ? 5 : 6;
+    uint8_t low[3] = {}, high[3] = {};
+    for (uint32_t i = 0; i < entries && cf[128] != 0; ++i) {
+        const uint8_t *e = &cf[129 + size * i];
+        if (!(e[0] & 0x80)) continue;
+        const bool upper = ((t237 ? e[0] : e[1]) & 0x10) != 0;
+        const int32_t threshold = get32(e + size - 4);
+        // The channel (within its input) the row watches, and its value.
+        int input = 0, channel = -1;
+        size_t first = 0;
+        if (t237) {
+            for (int ch = 0; ch < 4 && channel < 0; ++ch)
+                if (e[0] & (1u << ch)) channel = ch;
+        } else {
+            input = (e[1] & 0x0F) - 1;
+            if (input < 0 || input > 2) continue;
+            for (int k = 0; k < input; ++k) first += widths(input_type[k]).size();
+            const std::vector<int> kinds = alarm_kinds(input_type[input]);
+            for (size_t j = 0; j < kinds.size() && channel < 0; ++j)
+                if (kinds[j] == (e[0] & 0x7F)) channel = static_cast<int>(j);
+        }
+        if (channel < 0 || first + static_cast<size_t>(channel) >= values.size()) continue;
+        const int32_t v = values[first + static_cast<size_t>(channel)];
+        if (upper ? v <= threshold : v >= threshold) continue;
+        uint8_t *flags = upper ? high : low;
+        flags[input] = static_cast<uint8_t>(flags[input] | 1u << channel);
+        // The entry of this threshold, or a new one after the last.
+        uint32_t n = 0;
+        while (n < am[0] && std::memcmp(&am[1 + size * n], e, size) != 0) ++n;
+        if (n == am[0]) {
+            if (n >= entries) continue;
+            std::memcpy(&am[1 + size * n], e, size);
+            put32(&am[128 + 12 * n], t);
+            put32(&am[136 + 12 * n], static_cast<uint32_t>(v));
+            am[0] = static_cast<uint8_t>(n + 1);
+        }
+        put32(&am[132 + 12 * n], t);
+        const int32_t extreme = get32(&am[136 + 12 * n]);
+        if (upper ? v > extreme : v < extreme) put32(&am[136 + 12 * n], static_cast<uint32_t>(v));
+    }
+    if (t237) {
+        channel_flags[0] = low[0];
+        channel_flags[1] = high[0];
+    } else {
+        std::memcpy(alarm_low_, low, sizeof(low));
+        std::memcpy(alarm_high_, high, sizeof(high));
+    }
+}
+
+// A sample of the running session: its alarms, then its values as the log
+// keeps them (the TQ237's temperatures in tenths unless at its high
+// resolution).
+bool SimTq423::Sample(int64_t t) {
+    const std::vector<int32_t> now = Current();
+    Alarms(static_cast<uint32_t>(t), now);
+    std::vector<int32_t> logged;
+    if (model == 237) {
+        for (uint32_t ch = 0; ch < 4; ++ch)
+            if (format_.mask & (1u << ch))
+                logged.push_back(ch < 2 && !(format_.mask & 0x10) ? tenths(now[ch]) : now[ch]);
+    } else {
+        logged = now;
+    }
+    next_time_ = static_cast<uint32_t>(t);
+    if (Log(logged, cf[12] != 0)) return true;
+    // Full: logging switches itself off, which the settings then say.
+    log_word = 1000;
+    cf[8] = 0;
+    ++change_counter;
+    return false;
+}
+
+// The settings write switched logging on, or changed what a time mark
+// says (interval, group, the TQ237's resolution) while it logs: a new
+// session from the next whole minute after now, under its own time mark.
+void SimTq423::Logging(bool was_on) {
+    if (cf[8] == 0) {
+        schedule_.Stop();
+        return;
+    }
+    SimTq423LogFormat format;
+    const uint16_t interval = static_cast<uint16_t>(cf[10] | cf[11] << 8);
+    format.interval = interval != 0 ? interval : 60;
+    format.flags = cf[13];
+    if (model == 237) {
+        format.mask = static_cast<uint8_t>((channel_flags[3] & 0x0F) | ((cf[0] & 1) ? 0x10 : 0));
+    } else {
+        for (int k = 0; k < 3; ++k) format.types[k] = input_type[k];
+    }
+    if (was_on && schedule_.Running() && format.interval == format_.interval && format.flags == format_.flags &&
+        format.mask == format_.mask)
+        return;
+    format_ = format;
+    mark_due_ = true;
+    schedule_.Start(SimSchedule::WholeMinute(clock + 1), format_.interval);
+}
+
+void SimTq423::Tick() {
+    clock += static_cast<uint32_t>(ticks_.Elapsed());
+    schedule_.Run(clock, [this](int64_t t) { return Sample(t); });
 }
 
 std::vector<SimTq423Sample> SimTq423::Held() {
@@ -228,7 +399,11 @@ std::vector<uint8_t> SimTq423::MeasureData() {
     put16(&d[16], write_page);
     put16(&d[18], write_offset);
     d[20] = wrapped;
-    for (int k = 0; k < 3; ++k) d[51 + k] = input_type[k];
+    for (int k = 0; k < 3; ++k) {
+        d[39 + 4 * k] = alarm_low_[k];
+        d[40 + 4 * k] = alarm_high_[k];
+        d[51 + k] = input_type[k];
+    }
     for (int k = 0; k < 3; ++k) {
         std::vector<uint32_t> w = widths(input_type[k]);
         for (size_t j = 0; j < w.size(); ++j) put_value(d, value[k][j], w[j]);
@@ -270,6 +445,11 @@ std::vector<uint8_t> SimTq423::Data(const char letters[2], const uint8_t *p, uin
     } else if (c == "T1" && n == 5) {
         clock = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
         clock_flags = p[4];
+        // A running session goes on from the new time, under a mark of its own.
+        if (schedule_.Running()) {
+            schedule_.Start(SimSchedule::WholeMinute(clock + 1), schedule_.Interval());
+            mark_due_ = true;
+        }
         d.assign(p, p + 5);
     } else if (c == "IW" && n == 3 && model == 423) {
         for (int k = 0; k < 3; ++k) put16(&cf[2 * k], p[k]);
@@ -285,6 +465,7 @@ std::vector<uint8_t> SimTq423::Data(const char letters[2], const uint8_t *p, uin
         ++change_counter;
         d.assign(p, p + 1);
     } else if (c == "RW" && n == 70) {
+        const bool was_on = cf[8] != 0;
         cf[8] = p[0];
         cf[9] = p[1];
         cf[10] = p[2];
@@ -293,6 +474,7 @@ std::vector<uint8_t> SimTq423::Data(const char letters[2], const uint8_t *p, uin
         cf[13] = p[5];
         std::memcpy(&cf[24], p + 6, 64);
         ++change_counter;
+        Logging(was_on);
         d.assign(p, p + 70);
     } else if (c == "AW" && n == 128) {
         cf[128] = p[0];
@@ -308,14 +490,7 @@ std::vector<uint8_t> SimTq423::Data(const char letters[2], const uint8_t *p, uin
         ++mz_requests;
         if (mz_answer == 1) {
             format_.interval = format_.interval != 0 ? format_.interval : 60;
-            std::fill(flash.begin(), flash.end(), 0xFF);
-            std::memset(current, 0xFF, sizeof(current));
-            for (auto &pg : page_samples_) pg.clear();
-            current_samples_.clear();
-            write_page = write_offset = 0;
-            wrapped = 0;
-            log_word = 0;
-            pos_ = block_ = 0;
+            ClearLog();
         }
         d.assign(1, mz_answer);
     } else if (c == "DF") {
@@ -351,9 +526,14 @@ void SimTq423::FollowClock(std::function<int64_t()> source) {
     ticks_.Follow(std::move(source));
 }
 
+void SimTq423::AdvanceClock(int64_t seconds) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ticks_.Advance(seconds);
+}
+
 void SimTq423::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {
     std::lock_guard<std::mutex> guard(mutex_);
-    clock += static_cast<uint32_t>(ticks_.Elapsed());
+    Tick();
     ++frames;
     if (crc16_ccitt_false(frame, length) != 0) return;
     const char letters[2] = {static_cast<char>(frame[0]), static_cast<char>(frame[1])};

@@ -2,8 +2,12 @@
 // request frames in 64-byte reports and answers '+' frames from its state
 // (version, measurements, settings, clock, alarm memory, the 2048 pages of
 // its log memory and the page being written). It logs samples the way the
-// device does: a time mark at the start of each page, data blocks of
-// samples, a CRC when the page is full, the write page wrapping at 2048.
+// device does: a time mark at the start of each page and of each logging
+// session, data blocks of samples, a CRC when the page is full, the write
+// page wrapping at 2048. Logging switched on by the settings write logs the
+// current values from the next whole minute at the interval written, with
+// the alarm flags and the alarm memory of the active thresholds; a full
+// memory without overwrite switches logging off.
 #pragma once
 
 #include <cstdint>
@@ -43,11 +47,14 @@ public:
     std::mutex &Lock() { return mutex_; }
     // The clock runs with this source from now on (none: it stands still).
     void FollowClock(std::function<int64_t()> source);
+    // Moves the clock on by seconds (taken at the next request).
+    void AdvanceClock(int64_t seconds);
 
     // Empties the log memory and starts logging at first_time (seconds
     // since 2000) in the given format.
     void StartLog(const SimTq423LogFormat &format, uint32_t first_time);
-    // Logs one sample (values in wire order, as wide as the format says).
+    // Logs one sample (values in wire order, as wide as the format says);
+    // past the last page the memory wraps.
     void LogSample(const std::vector<int32_t> &values);
     // The samples the memory holds, oldest first.
     std::vector<SimTq423Sample> Held();
@@ -118,10 +125,23 @@ private:
     std::vector<uint8_t> Data(const char letters[2], const uint8_t *payload, uint32_t n, bool *ok);
     std::vector<uint8_t> MeasureData();
     void StartPage(uint32_t time);
+    uint32_t PutMark(uint8_t *at, uint32_t time);
     void FinishPage();
+    // Logs at next_time_; false when the memory is full and may not wrap.
+    bool Log(const std::vector<int32_t> &values, bool ring);
+    void ClearLog();
+    // Under the lock: the clock moves on and the samples due are logged.
+    void Tick();
+    void Logging(bool was_on);
+    bool Sample(int64_t t);
+    std::vector<int32_t> Current() const;
+    void Alarms(uint32_t t, const std::vector<int32_t> &values);
 
     std::mutex mutex_;
     SimTicks ticks_;
+    SimSchedule schedule_;
+    bool mark_due_ = false;          // a new session opens with its own time mark
+    uint8_t alarm_low_[3] = {}, alarm_high_[3] = {};  // TQ423: per input, bit j: channel j
     SimReportFrames frames_;
     // Logging state.
     SimTq423LogFormat format_;

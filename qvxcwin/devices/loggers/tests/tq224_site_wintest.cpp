@@ -2,15 +2,18 @@
 // the program loads it, the logger simulated on a pseudo-terminal. Its
 // status and information windows show the live device; a mission is
 // written through its dialog and read back; its log is read out into the
-// log-data window and saved as a ".qdm" file that reads back the same.
+// log-data window and saved as a ".qdm" file that reads back the same; a
+// mission started from the window logs once the simulator's time passes.
 #include <gtest/gtest.h>
 
 #include <wx/textctrl.h>
 
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <optional>
 
+#include "common/time_calendar.h"
 #include "qvxcwin/app/CChildFrame.h"
 #include "qvxcwin/app/CDocDevice.h"
 #include "qvxcwin/app/CViewDeviceForm.h"
@@ -24,6 +27,7 @@
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
+#include "qvxcwin/testing/ManualClock.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "server/tests/test_util.h"
 #include "sim/sim_line.h"
@@ -66,7 +70,8 @@ protected:
         config[10] = 50;
         config[12] = 0xE8;  // upper 100.0 °C
         config[13] = 0x03;
-        sim.SetRam(1152, config);
+        sim.SetNv(0, config);
+        sim.SetRam(1152, config);  // the logger's copy of it
         sim.SetRam(912, {230, 0});
         sim.SetLocalClock(time(nullptr));
         OpenSite(sim, "TQ224", k_tq224_device, [](CDeviceTQ224 &d) {
@@ -200,5 +205,71 @@ TEST_F(Tq224Site, TheLogIsReadIntoTheLogDataWindowAndSavedAsAFile) {
     EXPECT_EQ((std::vector<uint32_t>{10, 60, 70}), LogValues(file, "TQ-224 T1"));
     EXPECT_EQ((std::vector<LogEpisode>{{t, 60, "< 5.0"}}), LogEpisodes(file, "TQ-224 T1 Alarm dolny"));
     EXPECT_EQ("lab - TQ224", LogTexts(file)["domain"]);
+    file.Close();
+}
+
+// "Start misji" from the status window on a logger with an empty memory
+// and its clock on the computer's time: the mission written through its
+// dialog (two minutes, the defaults: synchronised start); time passed on
+// the logger, its log is read into the log-data window, saved as a ".qdm"
+// file and opened again, with the values and times it logged.
+TEST_F(Tq224Site, StartedMissionLoggedReadAndSaved) {
+    const uint32_t start = time_make_utc(2026, 3, 1, 12, 30, 20);
+    ManualClock clock(int64_t{start} * 1000);
+    auto passed = std::make_shared<std::atomic<int64_t>>(0);
+    sim.SetLocalClock(start);
+    sim.FollowClock([passed] { return passed->load(); });
+    sim.SetRam(904, {215, 0, 218, 0});  // T1 21.5, T2 21.8 °C
+    sim.SetRam(930, {0x10});            // input 1 on
+    sim.SetRam(948, {0x01});            // an empty memory
+    ASSERT_TRUE(WaitFor([&](const Tq224Status &s) { return s.MemoryState() == 1 && s.Config().clock == start; }));
+    CViewDeviceForm *status = OpenWindow("CViewTQ224Data");
+    ASSERT_NE(nullptr, status);
+
+    WhenModal<CDialogTQ224MissionStart>([](CDialogTQ224MissionStart *dialog) {
+        auto *interval = dynamic_cast<wxTextCtrl *>(dialog->FindWindow(Tq224MissionForm::kInterval));
+        ASSERT_NE(nullptr, interval);
+        interval->ChangeValue("2");
+        Click(dialog, wxID_OK);
+    });
+    ASSERT_TRUE(device->OnCommand(22409));
+    EXPECT_TRUE(prompt.Messages().empty());
+    ASSERT_TRUE(WaitFor([](const Tq224Status &s) {
+        return s.Recording() && s.MemoryEmpty() && s.Config().interval == 2;
+    }));
+
+    // The synchronised start is the next whole two minutes: 12:32, then
+    // 12:34 and 12:36 by 12:36:20.
+    *passed += 360;
+    ASSERT_TRUE(WaitFor([](const Tq224Status &s) { return !s.MemoryEmpty() && s.Config().block_samples == 3; }));
+    EXPECT_TRUE(device->IsCommandEnabled(22404));
+    const uint32_t first = time_make_utc(2026, 3, 1, 12, 32, 0);
+    const std::vector<uint32_t> times = {first, first + 120, first + 240};
+    const auto expect_log = [&](CLogData &log) {
+        std::vector<uint32_t> logged;
+        for (const qdm_cell_t &cell : LogRecords(log, "TQ-224 T1")) logged.push_back(cell.time);
+        EXPECT_EQ(times, logged);
+        EXPECT_EQ((std::vector<uint32_t>{215, 215, 215}), LogValues(log, "TQ-224 T1"));
+        EXPECT_EQ((std::vector<uint32_t>{218, 218, 218}), LogValues(log, "TQ-224 T2"));
+        EXPECT_EQ((std::vector<uint32_t>{1, 1, 1}), LogValues(log, "TQ-224 IN1"));
+    };
+
+    ASSERT_TRUE(ReadLogToDocument(*device, [&]() -> std::unique_ptr<LogReadout> {
+        return std::make_unique<Tq224Readout>(*device->CopyStatus(), "lab", "TQ224", first + 300);
+    }, false, &opener));
+    PumpEvents();
+    ASSERT_NE(nullptr, DataView());
+    CLogData *set = Document()->GetLogData();
+    ASSERT_NE(nullptr, set);
+    expect_log(*set);
+    EXPECT_EQ("2 min", LogTexts(*set)["sample_rate"]);
+
+    // Saved through the command, then reopened.
+    const std::string path = folder / "mission.qdm";
+    prompt.AnswerFile(wxString(path));
+    ASSERT_TRUE(device->OnCommand(22405));
+    CLogData file;
+    file.Open(path.c_str(), 1, nullptr);
+    expect_log(file);
     file.Close();
 }

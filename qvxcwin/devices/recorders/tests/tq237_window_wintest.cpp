@@ -4,7 +4,8 @@
 // command with "Pomiary" and "Zaawansowane" and live values; the commands
 // are enabled once the embedded log came; the read-out opens as a
 // document and is saved as a ".qdm" file that reads back the same; the
-// clock is set in the recorder after its memory was erased.
+// clock is set in the recorder after its memory was erased. Logging
+// switched on in its settings logs, and its log is read out and saved.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,7 +39,9 @@
 #include "qvxcwin/devices/recorders/CDialogTQ237Settings.h"
 #include "qvxcwin/controls/CDurationCtrl.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/logview/CDocLogData.h"
 #include "qvxcwin/logview/LogDataHost.h"
+#include "qvxcwin/logview/LogDataWindows.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -326,6 +329,82 @@ TEST_P(Tq237Window, WindowReadOutAndClock) {
     ASSERT_TRUE(device->SetDeviceClock());
     std::lock_guard<std::mutex> guard(sim.Lock());
     EXPECT_NEAR(static_cast<double>(time(nullptr) - k_since_2000), sim.clock, 5);
+}
+
+// Logging switched on in "Ustawienia" from the device window: the recorder
+// logs from the next whole minute at the interval chosen; once its first
+// samples are due its log is read into the log-data window, saved as a
+// ".qdm" file and opened again, with the values and times it logged.
+TEST_P(Tq237Window, LoggingSwitchedOnLoggedReadAndSaved) {
+    const ModelCase &c = Case();
+    InstallLogDataWindows();
+    ASSERT_NE(nullptr, OpenWindow());
+    CDeviceTQ237 *device = Device();
+    ASSERT_TRUE(PumpUntil([&] { return device->HasLogData(); }));
+    prompt.AnswerMessage(wxID_YES);
+    ASSERT_TRUE(device->EraseMemory());
+    ASSERT_TRUE(PumpUntil([&] { return device->GetMemoryState() == k_tq237_empty; }));
+    uint32_t clock;
+    {
+        std::lock_guard<std::mutex> guard(sim.Lock());
+        clock = sim.clock;  // it stands until the test moves it
+    }
+    const uint32_t first = (clock + 60) / 60 * 60;
+
+    WhenModal<CDialogTQ237Settings>([&](CDialogTQ237Settings *dialog) {
+        auto *logging = dynamic_cast<wxCheckBox *>(dialog->FindWindow(CDialogTQ237Settings::kLogging));
+        ASSERT_NE(nullptr, logging);
+        EXPECT_FALSE(logging->GetValue());
+        logging->SetValue(true);
+        wxCommandEvent toggled(wxEVT_CHECKBOX, CDialogTQ237Settings::kLogging);
+        toggled.SetEventObject(logging);
+        logging->GetEventHandler()->ProcessEvent(toggled);
+        dialog->Interval()->SetSeconds(120);
+        Click(dialog, wxID_OK);
+    });
+    ASSERT_TRUE(device->OnCommand(42108));
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto status = device->CopyStatus();
+        return status && status->GetMemoryState() == k_tq237_logging && status->Interval() == 120;
+    }));
+
+    // Three samples due: the server's read-out brings them.
+    sim.AdvanceClock(first - clock + 2 * 120);
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto status = device->CopyStatus();
+        return status && status->CacheValid() && status->CacheCount() == 3 && device->HasLogData();
+    }));
+    const uint32_t value = c.model == 237 ? 215 : 455;  // T1 in tenths; RH
+    const auto expect_log = [&](CLogData &log) {
+        const std::vector<qdm_cell_t> cells = LogRecords(log, cp1250(c.series));
+        ASSERT_EQ(3u, cells.size());
+        for (uint32_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(k_since_2000 + first + 120 * i, cells[i].time) << i;
+            EXPECT_EQ(value, cells[i].value) << i;
+        }
+    };
+
+    // "Historia pomiarów" into the log-data window.
+    CLogDataOpener windows;
+    ASSERT_TRUE(device->ReadLog(&windows));
+    PumpEvents();
+    CDocLogData *doc = FindLogDataDocument(manager);
+    ASSERT_NE(nullptr, doc);
+    ASSERT_NE(nullptr, doc->GetLogData());
+    ASSERT_NO_FATAL_FAILURE(expect_log(*doc->GetLogData()));
+
+    // "Zapis danych do pliku", then the file opened again.
+    const std::string path = folder / "mission.qdm";
+    prompt.AnswerFile(wxString(path));
+    ASSERT_TRUE(device->SaveLog());
+    {
+        CLogData file;
+        file.Open(path.c_str(), 1, nullptr);
+        ASSERT_NO_FATAL_FAILURE(expect_log(file));
+        file.Close();
+    }
+    doc->Modify(false);
+    windows.CloseDocuments();
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, Tq237Window, ::testing::Values(237, 423));

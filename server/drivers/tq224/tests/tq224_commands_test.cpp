@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include "common/err.h"
@@ -263,6 +264,118 @@ TEST_F(Tq224Commands, MissionCommands) {
     EXPECT_EQ(0, sim.Nv(512, 1)[0]);
     EXPECT_EQ(100, progress_.values.back());
     EXPECT_EQ(1u, sim.FramesOfType(9));
+}
+
+// A logger measuring temperatures 1-2 and input 1 (or every channel), T1's
+// alarm enabled between 15.0 and 30.0, its clock set through the driver
+// and running with a clock the test moves, the memory cleared, and a
+// mission started with interval and rollover.
+class Tq224Mission : public Tq224Commands {
+protected:
+    void Start(uint8_t channels, uint8_t interval, uint8_t rollover) {
+        if (!connected_) Connect(&sim);
+        connected_ = true;
+        std::vector<uint8_t> cfg(26, 0);
+        cfg[3] = channels;
+        cfg[5] = 0x01;
+        cfg[10] = 150;
+        cfg[12] = 300 & 0xFF;
+        cfg[13] = 300 >> 8;
+        sim.SetNv(0, cfg);
+        sim.SetRam(1152, cfg);
+        sim.SetRam(904, {215, 0, 218, 0, 0xF6, 0xFF, 0, 1});  // 21.5, 21.8, -1.0, 25.6
+        sim.SetRam(930, {0x50});                             // inputs 1 and 3 on
+        sim.FollowClock([this] { return now_->load(); });
+        ASSERT_EQ(0, Call(TQ224_CMD_SET_TIME, &set_, nullptr));
+        ASSERT_EQ(0, Call(TQ224_CMD_CLEAR_MEMORY, nullptr, nullptr));
+        tq224_mission_start_t mission = {interval, rollover, 0, 0};
+        ASSERT_EQ(0, Call(TQ224_CMD_SET_START, &mission, nullptr));
+    }
+    // 2026-07-01 10:20:30 in Warsaw; the first sample at the next minute.
+    uint32_t set_ = time_make_utc(2026, 7, 1, 8, 20, 30);
+    uint32_t first_ = time_make_utc(2026, 7, 1, 8, 21, 0);
+    std::shared_ptr<std::atomic<int64_t>> now_ = std::make_shared<std::atomic<int64_t>>(0);
+    bool connected_ = false;
+};
+
+// The mission logs from the next whole minute at its interval: the
+// temperatures and the input in the log layout, the mission's first block
+// marked; T1 above its upper threshold sets its alarm flag.
+TEST_F(Tq224Mission, StartedMissionLogsFromTheNextMinute) {
+    ASSERT_NO_FATAL_FAILURE(Start(0x13, 2, 0));
+    tq224_status_body_t body = {};
+    ASSERT_EQ(0, Call(TQ224_CMD_GET_STATUS, nullptr, &body));
+    EXPECT_EQ(1, body.config.state_948[1]);  // running
+    EXPECT_EQ(1, body.config.state_948[0]);  // nothing logged yet
+    EXPECT_EQ(2, body.config.interval);
+    EXPECT_EQ(0, body.config.overwrite);
+
+    *now_ += 30 + 2 * 120;  // three samples due
+    ASSERT_EQ(0, Call(TQ224_CMD_GET_STATUS, nullptr, &body));
+    EXPECT_EQ(0, body.config.flags_954[0]);
+    sim.SetRam(904, {0x36, 0x01});  // 31.0
+    *now_ += 120;
+    ASSERT_EQ(0, Call(TQ224_CMD_GET_STATUS, nullptr, &body));
+    EXPECT_EQ(0, body.config.state_948[0]);
+    EXPECT_EQ(1, body.config.flags_954[0]);  // T1 above its alarm
+    EXPECT_EQ(0, body.config.flags_954[4]);  // input 1's alarm is not enabled
+    EXPECT_EQ(512, body.config.log_address);
+    EXPECT_EQ(4, body.config.block_samples);
+    EXPECT_EQ(time_make_utc(2026, 7, 1, 8, 27, 0), body.config.clock);
+
+    auto log = std::make_unique<tq224_log_t>();
+    ASSERT_EQ(0, Call(TQ224_CMD_GET_LOG, nullptr, log.get()));
+    ASSERT_EQ(12, log->count);
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const tq224_log_entry_t *r = log->records + 3 * i;
+        EXPECT_EQ(0, r[0].channel);
+        EXPECT_EQ(first_ + 120 * i, r[0].time);
+        EXPECT_EQ(i < 3 ? 215 : 310, r[0].value);
+        EXPECT_EQ(i == 0 ? 0x80 : 0, r[0].block_flag);
+        EXPECT_EQ(1, r[1].channel);
+        EXPECT_EQ(218, r[1].value);
+        EXPECT_EQ(4, r[2].channel);
+        EXPECT_EQ(1, r[2].value);
+        EXPECT_EQ(first_ + 120 * i, r[2].time);
+    }
+    // Stopped, it logs no more.
+    ASSERT_EQ(0, Call(TQ224_CMD_STOP_MISSION, nullptr, nullptr));
+    *now_ += 600;
+    ASSERT_EQ(0, Call(TQ224_CMD_GET_STATUS, nullptr, &body));
+    EXPECT_EQ(4, body.config.block_samples);
+}
+
+// Every channel: 10 bytes a sample, 12 a block, 508 blocks. A full memory
+// ends the mission; with rollover the oldest blocks are written over and
+// the log still comes oldest first.
+TEST_F(Tq224Mission, FullMemoryEndsTheMissionOrWraps) {
+    constexpr uint32_t kCapacity = 12 * 508;
+    for (const uint8_t rollover : {0, 1}) {
+        SCOPED_TRACE(int{rollover});
+        ASSERT_NO_FATAL_FAILURE(Start(0xFF, 1, rollover));
+        *now_ += 30 + 60 * (kCapacity + 29);
+        tq224_status_body_t body = {};
+        ASSERT_EQ(0, Call(TQ224_CMD_GET_STATUS, nullptr, &body));
+        EXPECT_EQ(rollover, body.config.state_948[1]);
+        auto log = std::make_unique<tq224_log_t>();
+        ASSERT_EQ(0, Call(TQ224_CMD_GET_LOG, nullptr, log.get()));
+        // Without rollover the memory's samples; with it, three blocks
+        // written over by 30 samples.
+        const uint32_t samples = rollover ? kCapacity - 36 + 30 : kCapacity;
+        ASSERT_EQ(8 * samples, log->count);
+        const uint32_t oldest = rollover ? first_ + 60 * 36 : first_;
+        EXPECT_EQ(oldest, log->records[0].time);
+        for (uint32_t k = 1; k < samples; ++k) ASSERT_EQ(oldest + 60 * k, log->records[8 * k].time) << k;
+        const tq224_log_entry_t &last = log->records[8 * samples - 8 + 2];
+        EXPECT_EQ(2, last.channel);
+        EXPECT_EQ(-10, last.value);
+        EXPECT_EQ(256, log->records[8 * samples - 8 + 3].value);
+        EXPECT_EQ(0, log->records[8 * samples - 8 + 5].value);  // input 2 off
+        EXPECT_EQ(1, log->records[8 * samples - 8 + 6].value);  // input 3 on
+        ASSERT_EQ(0, Call(TQ224_CMD_STOP_MISSION, nullptr, nullptr));
+        *now_ = 0;
+    }
 }
 
 }  // namespace

@@ -464,10 +464,11 @@ struct Page {
     }
 };
 
-std::vector<tq423_log_record_t> Records(tq423_comm_t *c) {
-    std::vector<tq423_log_record_t> out;
+template <class Record = tq423_log_record_t>
+std::vector<Record> Records(tq423_comm_t *c) {
+    std::vector<Record> out;
     list_node_t *cursor = list_begin(&c->records);
-    while (cursor != nullptr) out.push_back(*static_cast<tq423_log_record_t *>(list_next_data(&c->records, &cursor)));
+    while (cursor != nullptr) out.push_back(*static_cast<Record *>(list_next_data(&c->records, &cursor)));
     return out;
 }
 
@@ -626,6 +627,234 @@ TEST_F(Tq423Link, ReadOutStepsOfSeventyPages) {
     EXPECT_EQ(0u, list_count(&comm_.records));
     ASSERT_EQ(0, Call(TQ423_CMD_LOG_PROGRESS, nullptr, &progress));
     EXPECT_EQ(0, progress.valid);
+}
+
+// The device time of a clock set through the driver, and the whole minute
+// a session switched on then takes its first sample at.
+constexpr uint32_t kSetTime = TQ423_TIME_2000 + 86400 * 9000 + 30;
+constexpr uint32_t kFirst = (kSetTime + 59) / 60 * 60;
+
+// Reads the status, then the log memory in steps until the read-out is
+// whole. The status is read twice: a moved change counter leaves the first
+// read uncached, and the read-out waits for a cached one.
+template <class Block>
+void ReadWholeLog(Tq423Link &link, Block *block) {
+    uint8_t accept = 0;
+    tq423_log_progress_t progress{};
+    for (int step = 0; step < 40; ++step) {
+        ASSERT_EQ(0, link.Call(TQ423_CMD_STATUS, &accept, block));
+        ASSERT_EQ(0, link.Call(TQ423_CMD_STATUS, &accept, block));
+        ASSERT_EQ(0, link.Call(TQ423_CMD_READ_LOG, nullptr, nullptr));
+        ASSERT_EQ(0, link.Call(TQ423_CMD_LOG_PROGRESS, nullptr, &progress));
+        if (progress.percent == 0) return;
+    }
+    FAIL() << "the read-out never ended";
+}
+
+// Logging switched on by the settings write: the session starts at the next
+// whole minute on the clock set, logs the input's values at the interval
+// written under a time mark of the attached devices and the group, and an
+// active threshold sets the alarm flag and fills the alarm memory.
+TEST_F(Tq423Link, LoggingSwitchedOnLogsTheInputsWithTheirAlarms) {
+    {
+        std::lock_guard<std::mutex> guard(device_.Lock());
+        device_.input_type[0] = 10;  // RH and T in tenths
+        device_.value[0][0] = 455;
+        device_.value[0][1] = 215;
+    }
+    tq423_clock_t clock = {kSetTime, 0};
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_CLOCK, &clock, nullptr));
+    auto alarms = std::make_unique<tq423_alarms_t>();
+    alarms->on = 1;
+    for (tq423_alarm_t &a : alarms->alarm) a.input = TQ423_NO_INPUT;
+    alarms->alarm[0] = {1, 0, 0, 220, 1};  // T of input 1 above 22.0
+    alarms->alarm[1] = {0, 0, 1, 300, 1};  // RH of input 1 below 30.0: never
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_ALARMS, alarms.get(), nullptr));
+    auto settings = std::make_unique<tq423_settings_t>();
+    settings->logging_on = 1;
+    settings->interval = 120;
+    settings->group = 3;
+    settings->input_type[0] = 10;
+    std::strcpy(settings->session, "Hala");
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_SETTINGS, settings.get(), nullptr));
+
+    auto block = std::make_unique<tq423_block848_t>();
+    uint8_t accept = 0;
+    ASSERT_EQ(0, Call(TQ423_CMD_STATUS, &accept, block.get()));
+    EXPECT_EQ(1, block->settings.logging_on);
+    EXPECT_EQ(120, block->settings.interval);
+    EXPECT_STREQ("Hala", block->settings.session);
+    EXPECT_EQ(0, block->measure.words[5]);  // nothing logged yet
+
+    device_.AdvanceClock(kFirst - kSetTime + 2 * 120);  // three samples due
+    ASSERT_EQ(0, Call(TQ423_CMD_STATUS, &accept, block.get()));
+    EXPECT_EQ(1, block->measure.words[5]);  // a sliver of the memory
+    EXPECT_EQ(0, block->measure.flags_b[0][1]);
+    {
+        std::lock_guard<std::mutex> guard(device_.Lock());
+        device_.value[0][1] = 225;
+    }
+    device_.AdvanceClock(120);
+    ASSERT_EQ(0, Call(TQ423_CMD_STATUS, &accept, block.get()));
+    EXPECT_EQ(1, block->measure.flags_b[0][1]);  // the high alarm of T
+    EXPECT_EQ(0, block->measure.flags_a[0][1]);
+    EXPECT_EQ(0, block->measure.flags_a[0][0]);
+
+    ASSERT_NO_FATAL_FAILURE(ReadWholeLog(*this, block.get()));
+    const std::vector<tq423_log_record_t> r = Records(&comm_);
+    ASSERT_EQ(4u, r.size());
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kFirst + 120 * i, r[i].time);
+        EXPECT_EQ(3, r[i].flags);
+        EXPECT_EQ(10u, r[i].input_type[0]);
+        EXPECT_EQ(455, r[i].value[0][0]);
+        EXPECT_EQ(i < 3 ? 215 : 225, r[i].value[0][1]);
+        EXPECT_EQ(0, r[i].present[1][0]);
+    }
+    auto memory = std::make_unique<tq423_alarm_memory_t>();
+    ASSERT_EQ(0, Call(TQ423_CMD_ALARM_MEMORY, nullptr, memory.get()));
+    ASSERT_EQ(1, memory->count);
+    EXPECT_EQ(1u, memory->entry[0].value_number);
+    EXPECT_EQ(0, memory->entry[0].input);
+    EXPECT_EQ(0, memory->entry[0].limit_side);
+    EXPECT_EQ(kFirst + 360, memory->entry[0].first);
+    EXPECT_EQ(kFirst + 360, memory->entry[0].last);
+    EXPECT_EQ(225u, memory->entry[0].number);
+
+    // Switched off, it logs no more.
+    settings->logging_on = 0;
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_SETTINGS, settings.get(), nullptr));
+    device_.AdvanceClock(600);
+    ASSERT_NO_FATAL_FAILURE(ReadWholeLog(*this, block.get()));
+    EXPECT_EQ(0, block->settings.logging_on);
+    EXPECT_EQ(4u, Records(&comm_).size());
+}
+
+// The TQ237 logs its present channels, the temperatures in tenths at the
+// normal resolution, in hundredths (three bytes) at the high one; a new
+// interval or resolution written while it logs opens a new session under
+// its own time mark, a new session name does not; a low threshold alarms.
+TEST_F(Tq237Link, LoggingSwitchedOnLogsItsChannelsAndANewIntervalMarksAgain) {
+    {
+        std::lock_guard<std::mutex> guard(device_.Lock());
+        device_.channel_flags[3] = 0x0F;
+        device_.group[2][0] = 2154;
+        device_.group[2][1] = 2256;
+        device_.group[2][2] = 455;
+        device_.group[2][3] = 10132;
+    }
+    tq423_clock_t clock = {kSetTime, 0};
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_CLOCK, &clock, nullptr));
+    auto alarms = std::make_unique<tq237_alarms_t>();
+    alarms->on = 1;
+    for (tq237_alarm_t &a : alarms->alarm) a.channel = 255;
+    alarms->alarm[0] = {2, 500, 1, 1};  // RH below 50.0
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_ALARMS, alarms.get(), nullptr));
+    auto settings = std::make_unique<tq237_settings_t>();
+    settings->logging_on = 1;
+    settings->interval = 60;
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_SETTINGS, settings.get(), nullptr));
+    device_.AdvanceClock(kFirst - kSetTime + 60);  // two samples
+    auto block = std::make_unique<tq237_block464_t>();
+    uint8_t accept = 0;
+    ASSERT_EQ(0, Call(TQ423_CMD_STATUS, &accept, block.get()));
+    EXPECT_EQ(1, block->measure.group_flags[0][2]);  // the low alarm of RH
+    EXPECT_EQ(0, block->measure.group_flags[1][2]);
+
+    // Five minutes on (five more samples), then every two minutes.
+    device_.AdvanceClock(300);
+    ASSERT_EQ(0, Call(TQ423_CMD_STATUS, &accept, block.get()));
+    settings->interval = 120;
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_SETTINGS, settings.get(), nullptr));
+    const uint32_t second = kFirst + 7 * 60;  // the whole minute after the write
+    device_.AdvanceClock(240);
+    ASSERT_NO_FATAL_FAILURE(ReadWholeLog(*this, block.get()));
+    EXPECT_EQ(120, block->settings.interval);
+    const std::vector<tq237_log_record_t> r = Records<tq237_log_record_t>(&comm_);
+    ASSERT_EQ(9u, r.size());
+    for (uint32_t i = 0; i < r.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(i < 7 ? kFirst + 60 * i : second + 120 * (i - 7), r[i].time);
+        EXPECT_EQ(215, r[i].value[0]);
+        EXPECT_EQ(226, r[i].value[1]);  // rounded
+        EXPECT_EQ(455, r[i].value[2]);
+        EXPECT_EQ(10132, r[i].value[3]);
+        EXPECT_EQ(1, r[i].mask[3]);
+        EXPECT_EQ(0, r[i].mask[4]);
+    }
+    auto memory = std::make_unique<tq237_alarm_memory_t>();
+    ASSERT_EQ(0, Call(TQ423_CMD_ALARM_MEMORY, nullptr, memory.get()));
+    EXPECT_EQ(1, memory->count);
+    EXPECT_EQ(2u, memory->entry[0].channel);
+    EXPECT_EQ(1, memory->entry[0].limit_side);
+    EXPECT_EQ(kFirst, memory->entry[0].first);
+    EXPECT_EQ(second + 120, memory->entry[0].last);
+    EXPECT_EQ(455u, memory->entry[0].number);
+
+    // A new name goes on in the session (its sample at second + 240); the
+    // high resolution, written then, opens the next one at the whole minute
+    // after.
+    std::strcpy(settings->session, "Hala");
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_SETTINGS, settings.get(), nullptr));
+    device_.AdvanceClock(60);
+    settings->resolution = 1;
+    ASSERT_EQ(0, Call(TQ423_CMD_SET_SETTINGS, settings.get(), nullptr));
+    device_.AdvanceClock(60);
+    ASSERT_NO_FATAL_FAILURE(ReadWholeLog(*this, block.get()));
+    const std::vector<tq237_log_record_t> more = Records<tq237_log_record_t>(&comm_);
+    ASSERT_EQ(11u, more.size());
+    EXPECT_EQ(second + 240, more[9].time);
+    EXPECT_EQ(215, more[9].value[0]);
+    EXPECT_EQ(second + 300, more[10].time);
+    EXPECT_EQ(2154, more[10].value[0]);
+    EXPECT_EQ(2256, more[10].value[1]);
+    EXPECT_EQ(455, more[10].value[2]);
+    EXPECT_EQ(1, more[10].mask[4]);
+}
+
+// A full memory wraps with overwrite; without it logging switches itself
+// off with the last page full. Either way the read-out holds what the
+// memory holds, up to the last sample.
+TEST_F(Tq423Link, FullMemoryWrapsOrSwitchesLoggingOff) {
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite);
+        {
+            std::lock_guard<std::mutex> guard(device_.Lock());
+            for (int k = 0; k < 3; ++k) {
+                device_.input_type[k] = 76;  // 13 bytes a sample each
+                for (int j = 0; j < 5; ++j) device_.value[k][j] = 100 * k + j;
+            }
+        }
+        ASSERT_EQ(0, Call(TQ423_CMD_CLEAR_LOG, nullptr, nullptr));
+        tq423_clock_t clock = {kSetTime, 0};
+        ASSERT_EQ(0, Call(TQ423_CMD_SET_CLOCK, &clock, nullptr));
+        auto settings = std::make_unique<tq423_settings_t>();
+        settings->logging_on = 1;
+        settings->interval = 60;
+        settings->overwrite = overwrite ? 1 : 0;
+        ASSERT_EQ(0, Call(TQ423_CMD_SET_SETTINGS, settings.get(), nullptr));
+        // Three samples a block of 118 bytes, eight blocks and one sample
+        // more a page: 25 a page; 2048 pages, and 100 more.
+        constexpr uint32_t kCapacity = 25 * 2048;
+        device_.AdvanceClock(kFirst - kSetTime + 60 * (kCapacity + 100));
+        auto block = std::make_unique<tq423_block848_t>();
+        ASSERT_NO_FATAL_FAILURE(ReadWholeLog(*this, block.get()));
+        EXPECT_EQ(overwrite ? 1 : 0, block->settings.logging_on);
+        EXPECT_EQ(overwrite ? 1 : 0, block->measure.wrapped);
+        EXPECT_EQ(1000, block->measure.words[5]);
+        const std::vector<SimTq423Sample> held = device_.Held();
+        const std::vector<tq423_log_record_t> r = Records(&comm_);
+        ASSERT_EQ(held.size(), r.size());
+        ASSERT_FALSE(r.empty());
+        EXPECT_EQ(overwrite ? kFirst + 60 * (kCapacity + 100) : kFirst + 60 * (kCapacity - 1), r.back().time);
+        if (!overwrite) {
+            EXPECT_EQ(kCapacity, r.size());
+            EXPECT_EQ(kFirst, r.front().time);
+        }
+        for (size_t i = 1; i < r.size(); ++i) ASSERT_EQ(r[i - 1].time + 60, r[i].time) << i;
+        EXPECT_EQ(204, r.back().value[2][4]);
+    }
 }
 
 }  // namespace
