@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +25,7 @@
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 #include "qvxcwin/testing/Catalogue.h"
+#include "qvxcwin/testing/PolishTexts.h"
 #include "qvxcwin/testing/TempFolder.h"
 
 namespace {
@@ -388,13 +388,6 @@ std::set<std::string> ExtractedTexts() {
     return texts;
 }
 
-bool HasPolishLetter(const std::string &text) {
-    static const char *const letters[] = {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż",
-                                          "Ą", "Ć", "Ę", "Ł", "Ń", "Ó", "Ś", "Ź", "Ż"};
-    return std::any_of(std::begin(letters), std::end(letters),
-                       [&](const char *l) { return text.find(l) != std::string::npos; });
-}
-
 // Data texts the program shows as they are (device names, file contents,
 // texts sent to devices): "<file>" for a whole file or "<file>\t<text>",
 // each after a comment line with the reason.
@@ -421,48 +414,13 @@ TEST(ShippedCatalogue, HasAnEntryForEveryTranslatableTextOfTheCode) {
                                  << " (tools/extract_texts.sh, then msgmerge):" << list;
 }
 
-// The words of four letters or more, lower-cased (ASCII letters only: a
-// Polish letter is kept as it is).
-std::set<std::string> Words(const std::string &text) {
-    std::set<std::string> words;
-    std::string word;
-    auto close = [&] {
-        if (word.size() >= 4) words.insert(word);
-        word.clear();
-    };
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalpha(u) != 0) word += static_cast<char>(std::tolower(u));
-        else if (u >= 0x80) word += c;
-        else close();
-    }
-    close();
-    return words;
-}
-
-// Words of the catalogue's Polish texts that none of its English ones uses:
-// a literal holding one is Polish even without a Polish letter ("Czas od:").
-std::set<std::string> PolishWords() {
-    std::set<std::string> polish, english;
-    for (const PoEntry &e : ReadPo(k_shipped)) {
-        for (const std::string &w : Words(e.msgid)) polish.insert(w);
-        for (const std::string &w : Words(e.msgstr)) english.insert(w);
-    }
-    for (const std::string &w : english) polish.erase(w);
-    return polish;
-}
-
 TEST(ShippedCatalogue, NoPolishTextOfTheProgramBypassesTheTranslationLayer) {
     const std::set<std::string> texts = ExtractedTexts();
     ASSERT_GT(texts.size(), 500u);
     const std::set<std::string> data = DataTexts();
-    const std::set<std::string> polish_words = PolishWords();
-    ASSERT_GT(polish_words.size(), 500u);
-    auto is_polish = [&](const std::string &literal) {
-        if (HasPolishLetter(literal)) return true;
-        const std::set<std::string> words = Words(literal);
-        return std::any_of(words.begin(), words.end(), [&](const std::string &w) { return polish_words.count(w) != 0; });
-    };
+    // A Polish letter, or a word only the catalogue's Polish texts use
+    // ("Czas od:").
+    auto is_polish = [](const std::string &literal) { return IsPolishText(wxString::FromUTF8(literal)); };
     std::string found;
     for (const std::string &file : ProgramSources()) {
         if (data.count(file) != 0) continue;

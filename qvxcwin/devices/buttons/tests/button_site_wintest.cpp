@@ -112,6 +112,16 @@ protected:
             return device->IsCommunicating() && s && s->mission_samples == samples;
         }));
     }
+    // The model's status window as the device menu opens it, with the
+    // logger's values in.
+    void OpenStatus(const char *view_name, wxDocument **window, CViewDeviceForm **view) {
+        *window = CDocDevice::Open(FindDocTemplate(view_name), device.get());
+        PumpEvents();
+        ASSERT_NE(nullptr, *window);
+        *view = dynamic_cast<CViewDeviceForm *>((*window)->GetFirstView());
+        ASSERT_NE(nullptr, *view);
+        (*view)->OnUpdate(nullptr, nullptr);
+    }
     // "Start misji" with an interval of 5 minutes or, for the loggers that
     // count seconds, one hour in save-battery mode.
     void StartMission(int32_t command, int interval_edit, const char *section, uint32_t rate = 5);
@@ -166,12 +176,9 @@ TEST_F(ButtonSite, Ds1922HistoryReadSavedAndOpenedAgain) {
     // "Status": the model's own window with the logger's values (the
     // program links the family whole; here the form's table brings it).
     ASSERT_NE(nullptr, k_ds1922_form.cells);
-    wxDocument *window = CDocDevice::Open(FindDocTemplate("CViewKapselDS1922Data"), device.get());
-    PumpEvents();
-    ASSERT_NE(nullptr, window);
-    auto *view = dynamic_cast<CViewDeviceForm *>(window->GetFirstView());
-    ASSERT_NE(nullptr, view);
-    view->OnUpdate(nullptr, nullptr);
+    wxDocument *window = nullptr;
+    CViewDeviceForm *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenStatus("CViewKapselDS1922Data", &window, &view));
     EXPECT_EQ(wxString("btn - status rejestratora"), view->GetChildFrame()->GetTitle());
     EXPECT_EQ(wxString::FromUTF8("rejestracja wyłączona"),
               dynamic_cast<CStaticTextDisplay *>(view->Control(1837))->GetText());
@@ -532,12 +539,9 @@ TEST_F(ButtonSite, TheWindowAndItsMissionDialogInEitherLanguage) {
     ds1922.SetMemory(0x200, registers);
     ASSERT_NO_FATAL_FAILURE(Start(ds1922, "KAPSEL_22", k_ds1922_model, 0));
     ASSERT_TRUE(InstallShippedEnglish());
-    wxDocument *window = CDocDevice::Open(FindDocTemplate("CViewKapselDS1922Data"), device.get());
-    PumpEvents();
-    ASSERT_NE(nullptr, window);
-    auto *view = dynamic_cast<CViewDeviceForm *>(window->GetFirstView());
-    ASSERT_NE(nullptr, view);
-    view->OnUpdate(nullptr, nullptr);
+    wxDocument *window = nullptr;
+    CViewDeviceForm *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenStatus("CViewKapselDS1922Data", &window, &view));
     std::vector<std::string> found = FoundIn(view->GetChildFrame(), "window", PolishOrCutTexts);
     const auto mission = [this] {
         if (CDeviceModel::ClockDiffers(device->CopyStatus()->clock, 59)) prompt.AnswerMessage(wxID_NO);
