@@ -1,0 +1,234 @@
+// The loggers' read-outs from the log memory as the logger holds it: the
+// bytes written from the memory's block layout, the server's decoding,
+// the answer across the marshaller, the read-out's series and episodes,
+// and the ".qdm" file written and read back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/records/tq224_records.h"
+#include "common/records/tq414_records.h"
+#include "qvxcwin/devices/loggers/Tq224Readout.h"
+#include "qvxcwin/devices/loggers/Tq414Readout.h"
+#include "qvxcwin/devices/recorders/tests/readout_bytes_helper.h"
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "server/drivers/tq224/tq224_comm.h"
+
+namespace {
+
+constexpr int64_t k_now = 1767225600;
+// 2026-01-10 10:00 in Warsaw (CET), the time of a block header's minute.
+constexpr uint32_t k_t0 = 1768035600;
+constexpr uint32_t k_blocks = 508;
+
+std::vector<uint32_t> Times(CLogData &log, const std::string &name) {
+    std::vector<uint32_t> times;
+    for (const qdm_cell_t &cell : LogRecords(log, name)) times.push_back(cell.time);
+    return times;
+}
+
+// The 508 blocks of 128 bytes of the TQ-224 and TQ-414 log memory. A block
+// header: in use and year - 2000, month and the new-mission bit, day,
+// hour, minute; the sample count three times in bytes 125-127.
+struct LogMemory {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(k_blocks * 128, 0);
+
+    // A block whose first sample is minutes after k_t0.
+    uint8_t *Block(uint32_t index, uint32_t minutes, uint8_t samples, bool mission = false) {
+        const uint32_t at = 10 * 60 + minutes;
+        uint8_t *h = bytes.data() + 128 * index;
+        h[0] = 0x80 | 26;
+        h[1] = static_cast<uint8_t>(1 | (mission ? 0x80 : 0));
+        h[2] = static_cast<uint8_t>(10 + at / 1440);
+        h[3] = static_cast<uint8_t>(at % 1440 / 60);
+        h[4] = static_cast<uint8_t>(at % 60);
+        h[125] = h[126] = h[127] = samples;
+        return h;
+    }
+};
+
+// The TQ-224 with temperatures 1 and 2 and input 1 measured: four bytes a
+// sample (two 12-bit raw temperatures packed into three bytes, then the
+// input's byte), 30 samples fill the block's 120 data bytes.
+struct Tq224Sample {
+    uint16_t t1, t2;  // raw: value + 1010 on the newer firmware
+    uint8_t in1;
+};
+
+void put_tq224(uint8_t *block, uint32_t s, const Tq224Sample &v) {
+    uint8_t *p = block + 5 + 4 * s;
+    p[0] = static_cast<uint8_t>(v.t1);
+    p[1] = static_cast<uint8_t>((v.t1 >> 8 & 0x0F) | (v.t2 >> 8 & 0x0F) << 4);
+    p[2] = static_cast<uint8_t>(v.t2);
+    p[3] = v.in1;
+}
+
+Tq224Status tq224_status() {
+    Tq224Status s;
+    s.r.major = 1;
+    s.r.minor = 0;
+    s.r.build = 9;
+    s.r.body.serial = 224;
+    tq224_config_t &c = s.r.body.config;
+    c.interval = 1;
+    c.channels.temp_measured[0] = c.channels.temp_measured[1] = 1;
+    c.channels.input_measured[0] = 1;
+    c.alarms.lower[0] = 50;
+    c.alarms.upper[0] = 300;
+    c.alarms.lower[1] = -500;
+    c.alarms.upper[1] = 1000;
+    return s;
+}
+
+}  // namespace
+
+// Two histories: one whose newest block is the memory's last block, full
+// to its last data byte (its last sample is the answer's last record), and
+// one wrapped, whose oldest block is the memory's last.
+TEST(LoggerReadoutBytes, Tq224MemoryToSeriesEpisodesAndFile) {
+    struct Case {
+        const char *name;
+        uint32_t first_block, second_block;  // 32 samples: 2, then 30 filling the second block
+        bool wrapped;                         // the second block's samples are the older ones
+    };
+    const Case cases[] = {{"newest block last", 506, 507, false}, {"wrapped at the end", 0, 507, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Minute m of the history: T1 10.0 degrees, below 5.0 from minute
+        // 1 to 30, back to 10.0 at minute 31; T2 20.0 + m tenths, none at
+        // minute 1 (raw 2); input 1 alternating.
+        auto sample = [](uint32_t m) {
+            const uint16_t t1 = m >= 1 && m <= 30 ? 1010 + 40 : 1010 + 100;
+            const uint16_t t2 = m == 1 ? 2 : static_cast<uint16_t>(1010 + 200 + m);
+            return Tq224Sample{t1, t2, static_cast<uint8_t>(m & 1)};
+        };
+        LogMemory memory;
+        // The two-sample block holds minutes 0-1 and the full one 2-31, or
+        // (wrapped) the full one minutes 0-29 and the short one 30-31.
+        const uint32_t full = c.second_block, part = c.first_block;
+        const uint32_t full_from = c.wrapped ? 0 : 2, part_from = c.wrapped ? 30 : 0;
+        uint8_t *f = memory.Block(full, full_from, 30, c.wrapped);
+        for (uint32_t s = 0; s < 30; ++s) put_tq224(f, s, sample(full_from + s));
+        uint8_t *p = memory.Block(part, part_from, 2, !c.wrapped);
+        for (uint32_t s = 0; s < 2; ++s) put_tq224(p, s, sample(part_from + s));
+
+        const Tq224Status status = tq224_status();
+        auto decoded = std::make_unique<tq224_log_t>();
+        tq224_decode_log(memory.bytes.data(), &status.r.body.config, true, decoded.get());
+        Tq224Readout readout(status, "lab", "Hala", k_now);
+        ASSERT_TRUE(HandAnswer(readout, marshal_tq224_log_records, *decoded));
+        SavedReadout saved;
+        ASSERT_TRUE(saved.Save(readout));
+        CLogData &file = saved.file;
+
+        std::vector<uint32_t> times, t1, t2, in1;
+        for (uint32_t m = 0; m < 32; ++m) {
+            times.push_back(k_t0 + 60 * m);
+            t1.push_back(m >= 1 && m <= 30 ? 40 : 100);
+            t2.push_back(m == 1 ? 0x7FFF : 200 + m);
+            in1.push_back(m & 1);
+        }
+        EXPECT_EQ(times, Times(file, "TQ-224 T1"));
+        EXPECT_EQ(t1, LogValues(file, "TQ-224 T1"));
+        EXPECT_EQ(t2, LogValues(file, "TQ-224 T2"));
+        EXPECT_EQ(times, Times(file, "TQ-224 IN1"));
+        EXPECT_EQ(in1, LogValues(file, "TQ-224 IN1"));
+        EXPECT_TRUE(LogValues(file, "TQ-224 T3").empty());
+        // Below 5.0 from minute 1 until the last sample, back inside.
+        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60, 30 * 60, "< 5.0"}}),
+                  LogEpisodes(file, "TQ-224 T1 Alarm dolny"));
+        EXPECT_TRUE(LogEpisodes(file, "TQ-224 T1 Alarm g\xF3rny").empty());
+        EXPECT_EQ("1", LogTexts(file)["log_alarm"]);
+        EXPECT_EQ("QELTRO TQ224", LogTexts(file)["type"]);
+    }
+}
+
+namespace {
+
+// A TQ-414 sample: humidity in the low 11 bits of b1:b0 (1010 none), the
+// hour counter's step in bit 3 of b1, temperature + 2010 in the high
+// nibble of b1 and b2 (raw 0 none). 39 samples of three bytes from byte 8
+// fill a block up to byte 124.
+void put_tq414(uint8_t *block, uint32_t s, uint16_t humidity, uint16_t temperature_raw, bool step) {
+    uint8_t *p = block + 8 + 3 * s;
+    p[0] = static_cast<uint8_t>(humidity);
+    p[1] = static_cast<uint8_t>((humidity >> 8 & 0x07) | (step ? 0x08 : 0) | (temperature_raw >> 8) << 4);
+    p[2] = static_cast<uint8_t>(temperature_raw);
+}
+
+Tq414Status tq414_status() {
+    Tq414Status s;
+    s.r.major = 2;
+    s.r.minor = 1;
+    s.r.build = 5;
+    s.r.body.serial = 414;
+    tq414_alarms_t &a = s.r.body.config.alarms;
+    a.a[0] = -100;  // temperature low
+    a.a[1] = 300;   // temperature high
+    a.a[2] = 100;   // humidity low
+    a.a[3] = 800;   // humidity high
+    return s;
+}
+
+}  // namespace
+
+// The hourly history: a block of two samples, then the memory's last block
+// full with 39 samples to its byte 124 (its last sample is the answer's
+// last record), or wrapped with the full block first.
+TEST(LoggerReadoutBytes, Tq414MemoryToSeriesEpisodesAndFile) {
+    struct Case {
+        const char *name;
+        uint32_t part_block;
+        bool wrapped;
+    };
+    const Case cases[] = {{"newest block last", 506, false}, {"wrapped at the end", 0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Hour h: humidity 50.0 % but above 80.0 % in hours 38-40 and none
+        // in hour 3; temperature 20.0 + h tenths; the counter steps in
+        // every hour from 1000.
+        auto put = [](uint8_t *block, uint32_t s, uint32_t h) {
+            const uint16_t rh = h == 3 ? 1010 : (h >= 38 ? 850 : 500);
+            put_tq414(block, s, rh, static_cast<uint16_t>(2010 + 200 + h), true);
+        };
+        LogMemory memory;
+        const uint32_t full_from = c.wrapped ? 0 : 2, part_from = c.wrapped ? 39 : 0;
+        uint8_t *f = memory.Block(507, full_from * 60, 39, c.wrapped);
+        PutLe(memory.bytes, 507 * 128 + 5, 1000 + full_from, 3);
+        for (uint32_t s = 0; s < 39; ++s) put(f, s, full_from + s);
+        uint8_t *p = memory.Block(c.part_block, part_from * 60, 2, !c.wrapped);
+        PutLe(memory.bytes, c.part_block * 128 + 5, 1000 + part_from, 3);
+        for (uint32_t s = 0; s < 2; ++s) put(p, s, part_from + s);
+
+        const Tq414Status status = tq414_status();
+        auto decoded = std::make_unique<tq414_log_t>();
+        tq414_decode_log(memory.bytes.data(), &status.r.body.config, decoded.get());
+        Tq414Readout readout(status, "lab", "Komora", k_now);
+        ASSERT_TRUE(HandAnswer(readout, marshal_tq414_log_records, *decoded));
+        SavedReadout saved;
+        ASSERT_TRUE(saved.Save(readout));
+        CLogData &file = saved.file;
+
+        std::vector<uint32_t> times, rh, t, counter;
+        for (uint32_t h = 0; h < 41; ++h) {
+            times.push_back(k_t0 + 3600 * h);
+            rh.push_back(h == 3 ? 0x7FFF : (h >= 38 ? 850 : 500));
+            t.push_back(200 + h);
+            counter.push_back(1000 + h + 1);
+        }
+        EXPECT_EQ(times, Times(file, "TQ-414 RH"));
+        EXPECT_EQ(rh, LogValues(file, "TQ-414 RH"));
+        EXPECT_EQ(t, LogValues(file, "TQ-414 T"));
+        EXPECT_EQ(counter, LogValues(file, "TQ-414 Mh"));
+        // Above 80.0 % from hour 38 to the last record; no humidity in hour
+        // 3: a gap from hour 2 to hour 4.
+        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 38 * 3600, 2 * 3600, "> 80.0"}}),
+                  LogEpisodes(file, "TQ-414 RH Alarm g\xF3rny"));
+        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 2 * 3600, 3600, "Brak danych"}}),
+                  LogEpisodes(file, "TQ-414 RH Brak danych"));
+        EXPECT_TRUE(LogEpisodes(file, "TQ-414 T Alarm g\xF3rny").empty());
+        EXPECT_EQ("QELTRO TQ414", LogTexts(file)["type"]);
+    }
+}
