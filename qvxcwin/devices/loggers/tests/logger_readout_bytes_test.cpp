@@ -10,11 +10,14 @@
 
 #include "common/records/tq224_records.h"
 #include "common/records/tq414_records.h"
+#include "common/records/tq421a_records.h"
 #include "qvxcwin/devices/loggers/Tq224Readout.h"
 #include "qvxcwin/devices/loggers/Tq414Readout.h"
+#include "qvxcwin/devices/loggers/Tq421aReadout.h"
 #include "qvxcwin/devices/recorders/tests/readout_bytes_helper.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "server/drivers/tq224/tq224_comm.h"
+#include "server/drivers/tq421a/tq421a_comm.h"
 
 namespace {
 
@@ -29,11 +32,13 @@ std::vector<uint32_t> Times(CLogData &log, const std::string &name) {
     return times;
 }
 
-// The 508 blocks of 128 bytes of the TQ-224 and TQ-414 log memory. A block
-// header: in use and year - 2000, month and the new-mission bit, day,
-// hour, minute; the sample count three times in bytes 125-127.
+// The log memory in blocks of 128 bytes: 508 on the TQ-224 and TQ-414,
+// 509 on the ZO-421V. A block header: in use and year - 2000, month (with
+// the new-mission bit on the TQ-224 and TQ-414), day, hour, minute; the
+// sample count three times in bytes 125-127.
 struct LogMemory {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(k_blocks * 128, 0);
+    explicit LogMemory(uint32_t blocks = k_blocks) : bytes(blocks * 128, 0) {}
+    std::vector<uint8_t> bytes;
 
     // A block whose first sample is minutes after k_t0.
     uint8_t *Block(uint32_t index, uint32_t minutes, uint8_t samples, bool mission = false) {
@@ -230,5 +235,91 @@ TEST(LoggerReadoutBytes, Tq414MemoryToSeriesEpisodesAndFile) {
                   LogEpisodes(file, "TQ-414 RH Brak danych"));
         EXPECT_TRUE(LogEpisodes(file, "TQ-414 T Alarm g\xF3rny").empty());
         EXPECT_EQ("QELTRO TQ414", LogTexts(file)["type"]);
+    }
+}
+
+namespace {
+
+// "Kanał A " and "Kanał B " in CP1250.
+const std::string k_channel_a = "Kana\xB3 A ";
+const std::string k_channel_b = "Kana\xB3 B ";
+
+// A ZO-421V record with a two-thermometer probe on channel A (type 1: two
+// packed 12-bit values + 2010 in three bytes) and a PAR probe on channel B
+// (type 0x13: one little-endian word): five bytes, 24 records fill a
+// block's bytes 5-124.
+void put_tq421a(uint8_t *block, uint32_t r, uint16_t t1_raw, uint16_t t2_raw, uint16_t par) {
+    uint8_t *p = block + 5 + 5 * r;
+    p[0] = static_cast<uint8_t>(t1_raw);
+    p[1] = static_cast<uint8_t>((t1_raw >> 8 & 0x0F) | (t2_raw >> 8 & 0x0F) << 4);
+    p[2] = static_cast<uint8_t>(t2_raw);
+    p[3] = static_cast<uint8_t>(par);
+    p[4] = static_cast<uint8_t>(par >> 8);
+}
+
+}  // namespace
+
+// Records five minutes apart: a block of two, then the memory's last block
+// (509th) with 24 records to its byte 124, or wrapped with the full block
+// first.
+TEST(LoggerReadoutBytes, Tq421aMemoryToSeriesEpisodesAndFile) {
+    struct Case {
+        const char *name;
+        uint32_t part_block;
+        bool wrapped;
+    };
+    const Case cases[] = {{"newest block last", 507, false}, {"wrapped at the end", 0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Record n: T1 15.0 but 5.0 (below 10.0) from record 1 to 24; T2
+        // 20.0 + n tenths, none (raw 3) at record 12; PAR 100 + n.
+        auto put = [](uint8_t *block, uint32_t r, uint32_t n) {
+            const uint16_t t1 = static_cast<uint16_t>(2010 + (n >= 1 && n <= 24 ? 50 : 150));
+            const uint16_t t2 = n == 12 ? 3 : static_cast<uint16_t>(2010 + 200 + n);
+            put_tq421a(block, r, t1, t2, static_cast<uint16_t>(100 + n));
+        };
+        LogMemory memory(509);
+        const uint32_t full_from = c.wrapped ? 0 : 2, part_from = c.wrapped ? 24 : 0;
+        uint8_t *f = memory.Block(508, full_from * 5, 24);
+        for (uint32_t r = 0; r < 24; ++r) put(f, r, full_from + r);
+        uint8_t *p = memory.Block(c.part_block, part_from * 5, 2);
+        for (uint32_t r = 0; r < 2; ++r) put(p, r, part_from + r);
+
+        Tq421aStatus status;
+        status.r.head.version[2] = 1;
+        status.r.config.serial = 421;
+        tq421a_alarms_t config{};
+        config.interval_min = 5;
+        config.type_a = 1;
+        config.type_b = 0x13;
+        config.alarm_low_a[0] = 100;
+        config.alarm_high_a[0] = 300;
+        std::vector<tq421a_log_record_t> room(k_tq421a_log_capacity);
+        tq421a_log_records_t decoded{};
+        decoded.records = room.data();
+        decoded.capacity = k_tq421a_log_capacity;
+        ASSERT_EQ(0, tq421A_log_decode(memory.bytes.data(), memory.bytes.size(), &config, &decoded));
+        Tq421aReadout readout(status, "lab", "Szklarnia", k_now);
+        ASSERT_TRUE(HandAnswer(readout, marshal_tq421a_log_records, decoded));
+        SavedReadout saved;
+        ASSERT_TRUE(saved.Save(readout));
+        CLogData &file = saved.file;
+
+        std::vector<uint32_t> times, t1, t2, par;
+        for (uint32_t n = 0; n < 26; ++n) {
+            times.push_back(k_t0 + 300 * n);
+            t1.push_back(n >= 1 && n <= 24 ? 50 : 150);
+            t2.push_back(n == 12 ? 0x7FFF : 200 + n);
+            par.push_back(100 + n);
+        }
+        EXPECT_EQ(times, Times(file, k_channel_a + "TQ404 T1"));
+        EXPECT_EQ(t1, LogValues(file, k_channel_a + "TQ404 T1"));
+        EXPECT_EQ(t2, LogValues(file, k_channel_a + "TQ404 T2"));
+        EXPECT_EQ(times, Times(file, k_channel_b + "TQ604 PR"));
+        EXPECT_EQ(par, LogValues(file, k_channel_b + "TQ604 PR"));
+        // Below 10.0 from record 1 until record 25, back inside.
+        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 300, 24 * 300, "< 10.0"}}),
+                  LogEpisodes(file, k_channel_a + "TQ404 T1 Alarm dolny"));
+        EXPECT_EQ("QELTRO TQ421A", LogTexts(file)["type"]);
     }
 }
