@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,22 +24,30 @@ inline void PutLe(std::vector<uint8_t> &b, size_t at, uint32_t value, int width)
 }
 
 // The answer as the server sends it (written by the record's marshaller)
-// into the read-out's request (read by the request's own unmarshaller).
-template <typename Record>
-::testing::AssertionResult HandAnswer(LogReadout &readout, int (*marshal)(bbuf_t *, marshal_mode_t, Record *),
-                                      Record &answer) {
-    DeviceRequest request = readout.Request(false);
+// and as the client reads it (by read, from the stream).
+template <typename Record, typename Read>
+::testing::AssertionResult CrossAnswer(int (*marshal)(bbuf_t *, marshal_mode_t, Record *), Record &answer,
+                                       Read read) {
     bbuf_t stream;
     bbuf_zero(&stream);
     int rc = bbuf_alloc(&stream, static_cast<uint32_t>(marshal(&stream, MARSHAL_SIZE, &answer)));
     if (rc == 0) rc = marshal(&stream, MARSHAL_WRITE, &answer);
     if (rc == 0) {
         bbuf_rewind(&stream);
-        rc = request.unmarshal_answer(&stream, MARSHAL_READ, request.answer);
+        rc = read(&stream);
     }
     bbuf_free(&stream);
     if (rc != 0) return ::testing::AssertionFailure() << "the answer does not cross: " << rc;
     return ::testing::AssertionSuccess();
+}
+
+// The same into the read-out's request, read by its own unmarshaller.
+template <typename Record>
+::testing::AssertionResult HandAnswer(LogReadout &readout, int (*marshal)(bbuf_t *, marshal_mode_t, Record *),
+                                      Record &answer) {
+    DeviceRequest request = readout.Request(false);
+    return CrossAnswer(marshal, answer,
+                       [&](bbuf_t *stream) { return request.unmarshal_answer(stream, MARSHAL_READ, request.answer); });
 }
 
 // The read-out's header and records saved into a new ".qdm" file without
@@ -46,6 +55,12 @@ template <typename Record>
 class SavedReadout {
 public:
     ::testing::AssertionResult Save(LogReadout &readout) {
+        return Save([&](CLogData &file) {
+            readout.WriteHeader(file);
+            readout.WriteRecords(file);
+        });
+    }
+    ::testing::AssertionResult Save(const std::function<void(CLogData &)> &fill) {
         class PlainFiles : public LogDataPrompt {
         public:
             bool AskPassword(const std::string &, std::string *) override { return false; }
@@ -53,11 +68,8 @@ public:
         } plain;
         const std::string path = m_folder / "readout.qdm";
         LogDataMessage failure;
-        const SaveResult saved = SaveLogFile(path, plain, [&](CLogData &file) {
-            readout.WriteHeader(file);
-            readout.WriteRecords(file);
-        }, &failure);
-        if (saved != SaveResult::kSaved) return ::testing::AssertionFailure() << "not saved";
+        if (SaveLogFile(path, plain, fill, &failure) != SaveResult::kSaved)
+            return ::testing::AssertionFailure() << "not saved";
         file.Open(path.c_str(), 1, nullptr);
         return ::testing::AssertionSuccess();
     }

@@ -1,0 +1,194 @@
+// The meters' read-outs from the log memory as the meter holds it: 256
+// pages of 256 bytes written from the page layout, the server's decoding,
+// the answer across the marshaller, the read-out's series and periods, and
+// the ".qdm" file written and read back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/records/tq231_records.h"
+#include "common/records/tq241_records.h"
+#include "qvxcwin/devices/meters/MeterReadout.h"
+#include "qvxcwin/devices/recorders/tests/readout_bytes_helper.h"
+#include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "server/drivers/tq231/tq231_comm.h"
+#include "server/drivers/tq241/tq241_comm.h"
+
+namespace {
+
+// 2026-01-01 00:00 UTC, and as the meters count it, from 2000.
+constexpr uint32_t k_t0 = 1767225600;
+constexpr uint32_t k_since_2000 = k_t0 - 946684800;
+
+std::vector<uint32_t> Times(CLogData &log, const std::string &name) {
+    std::vector<uint32_t> times;
+    for (const qdm_cell_t &cell : LogRecords(log, name)) times.push_back(cell.time);
+    return times;
+}
+
+// The log memory: a page in use has byte 0 other than 0xFF; from byte 1,
+// blocks of a 7-byte header (bit 7 set, the block's flags; its time since
+// 2000 and its interval in seconds, most significant first) and samples
+// that never cross a page: a block goes on at byte 1 of the next page.
+// Erased bytes are 0xFF.
+class PagedMemory {
+public:
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(256 * 256, 0xFF);
+
+    // Starts writing page p at byte 1.
+    void Page(uint32_t p) {
+        m_at = 256 * p;
+        bytes[m_at++] = 0x00;
+    }
+    void Header(uint8_t flags, uint32_t time, uint16_t interval) {
+        const uint8_t h[7] = {flags,
+                              static_cast<uint8_t>(time >> 24),
+                              static_cast<uint8_t>(time >> 16),
+                              static_cast<uint8_t>(time >> 8),
+                              static_cast<uint8_t>(time),
+                              static_cast<uint8_t>(interval >> 8),
+                              static_cast<uint8_t>(interval)};
+        for (uint8_t b : h) bytes[m_at++] = b;
+    }
+    void Put(uint8_t b) { bytes[m_at++] = b; }
+    // Where the next byte goes within its page.
+    uint32_t InPage() const { return m_at % 256; }
+
+private:
+    size_t m_at = 0;
+};
+
+// How a history lies in the memory: its block begins on the first page
+// and goes on over the second, which ends the block.
+struct PageCase {
+    const char *name;
+    uint32_t first_page, second_page;
+};
+// The block across pages 254 and 255, the last page the memory's; or
+// wrapped, from the memory's last page to its first.
+const PageCase k_page_cases[] = {{"across the last two pages", 254, 255}, {"wrapped over the end", 255, 0}};
+
+}  // namespace
+
+// TQ-231 precise samples of T1 alone, three bytes each (22 bits in
+// thousandths): 82 follow the header on
+// its page and the two bytes left stay erased, as the sample that does not
+// fit goes on to the next page; 85 fill the next page to its last byte.
+TEST(MeterReadoutBytes, Tq231MemoryToSeriesPeriodsAndFile) {
+    for (const PageCase &c : k_page_cases) {
+        SCOPED_TRACE(c.name);
+        constexpr uint32_t n = 82 + 85;
+        // 21.000 degrees, -12.345 in sample 100, 26.000 for the two
+        // samples before the last.
+        auto value = [](uint32_t i) -> int32_t {
+            if (i == 100) return -12345;
+            return i == n - 3 || i == n - 2 ? 26000 : 21000;
+        };
+        PagedMemory memory;
+        auto put = [&](uint32_t i) {
+            const uint32_t v = static_cast<uint32_t>(value(i));
+            memory.Put(static_cast<uint8_t>(v >> 16 & 0x3F));
+            memory.Put(static_cast<uint8_t>(v >> 8));
+            memory.Put(static_cast<uint8_t>(v));
+        };
+        memory.Page(c.first_page);
+        memory.Header(0x80 | 0x08 | 1, k_since_2000, 60);  // code 1, precise, no T2, no RH
+        for (uint32_t i = 0; i < 82; ++i) put(i);
+        ASSERT_EQ(254u, memory.InPage());
+        memory.Page(c.second_page);
+        for (uint32_t i = 82; i < n; ++i) put(i);
+        ASSERT_EQ(0u, memory.InPage());
+
+        auto decoded = std::make_unique<tq231_log_t>();
+        tq231_log_decode(memory.bytes.data(), decoded.get());
+        decoded->alarms.t1_upper = 2500;  // 25.00 degrees, as the meter held it
+        decoded->alarms.t1_lower = -1000;
+        auto answer = std::make_unique<tq231_log_t>();
+        ASSERT_TRUE(CrossAnswer(marshal_tq231_log_records, *decoded,
+                                [&](bbuf_t *s) { return marshal_tq231_log_records(s, MARSHAL_READ, answer.get()); }));
+        SavedReadout saved;
+        ASSERT_TRUE(saved.Save([&](CLogData &file) {
+            WriteMeterHeader(file, {.device = "miernik", .type = "QELTRO TQ231", .serial = 231});
+            Tq231WriteRecords(file, *answer, MeterAlarmNames::Load());
+        }));
+        CLogData &file = saved.file;
+
+        // Precise samples are kept in hundredths.
+        std::vector<uint32_t> times, values;
+        for (uint32_t i = 0; i < n; ++i) {
+            times.push_back(k_t0 + 60 * i);
+            values.push_back(i == 100 ? static_cast<uint32_t>(-1235) : (i == n - 3 || i == n - 2 ? 2600 : 2100));
+        }
+        EXPECT_EQ(times, Times(file, "TQ-231 T1 (prec)"));
+        EXPECT_EQ(values, LogValues(file, "TQ-231 T1 (prec)"));
+        EXPECT_TRUE(LogValues(file, "TQ-231 T1").empty());
+        EXPECT_EQ(n, LogValues(file, "TQ-231 Grupa").size());
+        // Above 25.00 for two samples, back below at the last.
+        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 3), 120, "> 25.00"}}),
+                  LogEpisodes(file, "TQ-231 T1 Alarm g\xF3rny"));
+        EXPECT_EQ("QELTRO TQ231", LogTexts(file)["type"]);
+    }
+}
+
+// TQ-241 samples of T1 and RH, four bytes each (T1 15-bit signed in
+// hundredths, RH in tenths with bit 6 of its first byte no value): 62
+// fill the header's page to its last byte, 63 the next page to byte 252.
+TEST(MeterReadoutBytes, Tq241MemoryToSeriesPeriodsAndFile) {
+    for (const PageCase &c : k_page_cases) {
+        SCOPED_TRACE(c.name);
+        constexpr uint32_t n = 62 + 63;
+        // T1 20.00, -12.34 in sample 5, 25.00 for the two samples before the
+        // last; RH 40.0 + i tenths, none in sample 70.
+        auto t1 = [](uint32_t i) -> int32_t {
+            if (i == 5) return -1234;
+            return i == n - 3 || i == n - 2 ? 2500 : 2000;
+        };
+        PagedMemory memory;
+        auto put = [&](uint32_t i) {
+            const uint32_t t = static_cast<uint32_t>(t1(i)) & 0x7FFF;
+            memory.Put(static_cast<uint8_t>(t >> 8));
+            memory.Put(static_cast<uint8_t>(t));
+            const uint32_t rh = 400 + i;
+            memory.Put(i == 70 ? 0x40 : static_cast<uint8_t>(rh >> 8));
+            memory.Put(static_cast<uint8_t>(rh));
+        };
+        memory.Page(c.first_page);
+        memory.Header(0x80 | 0x10 | 3, k_since_2000, 60);  // code 3, humidity, no T2
+        for (uint32_t i = 0; i < 62; ++i) put(i);
+        ASSERT_EQ(0u, memory.InPage());
+        memory.Page(c.second_page);
+        for (uint32_t i = 62; i < n; ++i) put(i);
+
+        auto decoded = std::make_unique<tq241_log_t>();
+        tq241_log_decode(memory.bytes.data(), decoded.get());
+        decoded->alarms.t1_upper = 2400;  // 24.00 degrees
+        decoded->alarms.t1_lower = -2000;
+        auto answer = std::make_unique<tq241_log_t>();
+        ASSERT_TRUE(CrossAnswer(marshal_tq241_log_records, *decoded,
+                                [&](bbuf_t *s) { return marshal_tq241_log_records(s, MARSHAL_READ, answer.get()); }));
+        SavedReadout saved;
+        ASSERT_TRUE(saved.Save([&](CLogData &file) {
+            WriteMeterHeader(file, {.device = "miernik", .type = "QELTRO TQ241H", .serial = 241});
+            Tq241WriteRecords(file, *answer, false, MeterAlarmNames::Load());
+        }));
+        CLogData &file = saved.file;
+
+        // The panel at tenths: temperatures stored as tenths.
+        std::vector<uint32_t> times, t, rh;
+        for (uint32_t i = 0; i < n; ++i) {
+            times.push_back(k_t0 + 60 * i);
+            t.push_back(i == 5 ? 0xFF85 : (i == n - 3 || i == n - 2 ? 250 : 200));
+            rh.push_back(i == 70 ? 0x7FFF : 400 + i);
+        }
+        EXPECT_EQ(times, Times(file, "TQ-241 T1"));
+        EXPECT_EQ(t, LogValues(file, "TQ-241 T1"));
+        EXPECT_EQ(times, Times(file, "TQ-241 RH"));
+        EXPECT_EQ(rh, LogValues(file, "TQ-241 RH"));
+        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 3), 120, "> 24.0"}}),
+                  LogEpisodes(file, "TQ-241 T1 Alarm g\xF3rny"));
+        EXPECT_TRUE(LogEpisodes(file, "TQ-241 T1 Alarm dolny").empty());
+        EXPECT_EQ("QELTRO TQ241H", LogTexts(file)["type"]);
+    }
+}
