@@ -4,17 +4,20 @@
 // the ".qdm" file written and read back.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/records/tq231_records.h"
 #include "common/records/tq241_records.h"
+#include "common/records/tq251_records.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
 #include "qvxcwin/devices/recorders/tests/readout_bytes_helper.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "server/drivers/tq231/tq231_comm.h"
 #include "server/drivers/tq241/tq241_comm.h"
+#include "server/drivers/tq251/tq251_comm.h"
 
 namespace {
 
@@ -29,8 +32,9 @@ std::vector<uint32_t> Times(CLogData &log, const std::string &name) {
 }
 
 // The log memory: a page in use has byte 0 other than 0xFF; from byte 1,
-// blocks of a 7-byte header (bit 7 set, the block's flags; its time since
-// 2000 and its interval in seconds, most significant first) and samples
+// blocks of a header (a byte of flags with bit 7 set, a second one on the
+// TQ-251; the block's time since 2000 and its interval in seconds, most
+// significant first) and samples
 // that never cross a page: a block goes on at byte 1 of the next page.
 // Erased bytes are 0xFF.
 class PagedMemory {
@@ -42,9 +46,11 @@ public:
         m_at = 256 * p;
         bytes[m_at++] = 0x00;
     }
-    void Header(uint8_t flags, uint32_t time, uint16_t interval) {
-        const uint8_t h[7] = {flags,
-                              static_cast<uint8_t>(time >> 24),
+    // The TQ-251's header has a second byte of flags.
+    void Header(uint8_t flags, uint32_t time, uint16_t interval) { Header({flags}, time, interval); }
+    void Header(std::initializer_list<uint8_t> flags, uint32_t time, uint16_t interval) {
+        for (uint8_t b : flags) bytes[m_at++] = b;
+        const uint8_t h[6] = {static_cast<uint8_t>(time >> 24),
                               static_cast<uint8_t>(time >> 16),
                               static_cast<uint8_t>(time >> 8),
                               static_cast<uint8_t>(time),
@@ -190,5 +196,73 @@ TEST(MeterReadoutBytes, Tq241MemoryToSeriesPeriodsAndFile) {
                   LogEpisodes(file, "TQ-241 T1 Alarm g\xF3rny"));
         EXPECT_TRUE(LogEpisodes(file, "TQ-241 T1 Alarm dolny").empty());
         EXPECT_EQ("QELTRO TQ241H", LogTexts(file)["type"]);
+    }
+}
+
+// TQ-251 samples of the wide temperature (22 bits in hundredths) and
+// humidity (14 bits in tenths, bit 14 no value): five bytes, 49 after the
+// 8-byte header with two bytes left erased, 51 filling the next page to
+// its last byte.
+TEST(MeterReadoutBytes, Tq251MemoryToSeriesPeriodsAndFile) {
+    for (const PageCase &c : k_page_cases) {
+        SCOPED_TRACE(c.name);
+        constexpr uint32_t n = 49 + 51;
+        // 20.00 degrees, -12.34 in sample 7, 26.00 for the two samples
+        // before the last.
+        auto t = [](uint32_t i) -> int32_t {
+            if (i == 7) return -1234;
+            return i == n - 3 || i == n - 2 ? 2600 : 2000;
+        };
+        PagedMemory memory;
+        auto put = [&](uint32_t i) {
+            const uint32_t v = static_cast<uint32_t>(t(i)) & 0x3FFFFF;
+            memory.Put(static_cast<uint8_t>(v >> 16));
+            memory.Put(static_cast<uint8_t>(v >> 8));
+            memory.Put(static_cast<uint8_t>(v));
+            const uint32_t rh = i == 30 ? 0x4000 : 400 + i;
+            memory.Put(static_cast<uint8_t>(rh >> 8));
+            memory.Put(static_cast<uint8_t>(rh));
+        };
+        memory.Page(c.first_page);
+        // Temperature (bit 3), wide (bit 2), humidity (bit 1); group 2.
+        memory.Header({0x80 | 0x08 | 0x04 | 0x02, 0x02}, k_since_2000, 60);
+        for (uint32_t i = 0; i < 49; ++i) put(i);
+        ASSERT_EQ(254u, memory.InPage());
+        memory.Page(c.second_page);
+        for (uint32_t i = 49; i < n; ++i) put(i);
+        ASSERT_EQ(0u, memory.InPage());
+
+        auto area = std::make_unique<tq251_log_area_t>();
+        tq251_log_t decoded{};
+        decoded.area = area.get();
+        tq251_log_decode(memory.bytes.data(), &decoded);
+        decoded.alarms.active = 1;
+        decoded.alarms.low[1] = -200;  // temperature, tenths
+        decoded.alarms.high[1] = 255;
+        auto answer_area = std::make_unique<tq251_log_area_t>();
+        tq251_log_t answer{};
+        answer.area = answer_area.get();
+        ASSERT_TRUE(CrossAnswer(marshal_tq251_log_records, decoded,
+                                [&](bbuf_t *s) { return marshal_tq251_log_records(s, MARSHAL_READ, &answer); }));
+        SavedReadout saved;
+        ASSERT_TRUE(saved.Save([&](CLogData &file) {
+            WriteMeterHeader(file, {.device = "miernik", .type = "QELTRO TQ251", .serial = 251});
+            Tq251WriteRecords(file, answer, false, MeterAlarmNames::Load());
+        }));
+        CLogData &file = saved.file;
+
+        // The panel at tenths: the temperatures stored as tenths.
+        std::vector<uint32_t> times, temperatures, groups;
+        for (uint32_t i = 0; i < n; ++i) {
+            times.push_back(k_t0 + 60 * i);
+            temperatures.push_back(i == 7 ? static_cast<uint32_t>(-123) : (i == n - 3 || i == n - 2 ? 260 : 200));
+            groups.push_back(2);
+        }
+        EXPECT_EQ(times, Times(file, "TQ-251 T"));
+        EXPECT_EQ(temperatures, LogValues(file, "TQ-251 T"));
+        EXPECT_EQ(groups, LogValues(file, "TQ-251 Grupa"));
+        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 3), 120, "> 25.5"}}),
+                  LogEpisodes(file, "TQ-251 T Alarm g\xF3rny"));
+        EXPECT_TRUE(LogEpisodes(file, "TQ-251 T Alarm dolny").empty());
     }
 }
