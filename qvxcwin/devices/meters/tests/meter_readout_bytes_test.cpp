@@ -1,5 +1,5 @@
-// The meters' read-outs from the log memory as the meter holds it: 256
-// pages of 256 bytes written from the page layout, the server's decoding,
+// The meters' read-outs from the log memory as the meter holds it: its
+// pages written from the page layout, the server's decoding,
 // the answer across the marshaller, the read-out's series and periods, and
 // the ".qdm" file written and read back.
 #include <gtest/gtest.h>
@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "common/records/tq231_records.h"
+#include "common/list.h"
 #include "common/records/tq241_records.h"
+#include "common/records/tq246_records.h"
 #include "common/records/tq251_records.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
 #include "qvxcwin/devices/recorders/tests/readout_bytes_helper.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "server/drivers/tq231/tq231_comm.h"
 #include "server/drivers/tq241/tq241_comm.h"
+#include "server/drivers/tq246/tq246_comm.h"
 #include "server/drivers/tq251/tq251_comm.h"
 
 namespace {
@@ -39,14 +42,17 @@ std::vector<uint32_t> Times(CLogData &log, const std::string &name) {
 // Erased bytes are 0xFF.
 class PagedMemory {
 public:
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(256 * 256, 0xFF);
+    explicit PagedMemory(uint32_t pages = 256, uint32_t page_size = 256)
+        : bytes(static_cast<size_t>(pages) * page_size, 0xFF), m_pages(pages), m_size(page_size) {}
+    std::vector<uint8_t> bytes;
 
     // Starts writing page p at byte 1.
     void Page(uint32_t p) {
-        m_at = 256 * p;
+        m_at = static_cast<size_t>(m_size) * p;
         bytes[m_at++] = 0x00;
     }
-    // The TQ-251's header has a second byte of flags.
+    // The TQ-251's header has a second byte of flags, the TQ-246's and the
+    // TQ-251v2's are a 16-bit word.
     void Header(uint8_t flags, uint32_t time, uint16_t interval) { Header({flags}, time, interval); }
     void Header(std::initializer_list<uint8_t> flags, uint32_t time, uint16_t interval) {
         for (uint8_t b : flags) bytes[m_at++] = b;
@@ -59,22 +65,49 @@ public:
         for (uint8_t b : h) bytes[m_at++] = b;
     }
     void Put(uint8_t b) { bytes[m_at++] = b; }
+    void Put16(uint32_t w) {
+        Put(static_cast<uint8_t>(w >> 8));
+        Put(static_cast<uint8_t>(w));
+    }
     // Where the next byte goes within its page.
-    uint32_t InPage() const { return m_at % 256; }
+    uint32_t InPage() const { return static_cast<uint32_t>(m_at % m_size); }
+    uint32_t LastPage() const { return m_pages - 1; }
 
 private:
+    uint32_t m_pages, m_size;
     size_t m_at = 0;
 };
 
-// How a history lies in the memory: its block begins on the first page
-// and goes on over the second, which ends the block.
+// How a history lies in the memory: its block begins on one page and goes
+// on over the next, which ends the block: the memory's last two pages, or
+// wrapped from its last page to its first.
 struct PageCase {
     const char *name;
-    uint32_t first_page, second_page;
+    bool wrapped;
+    uint32_t First(const PagedMemory &m) const { return wrapped ? m.LastPage() : m.LastPage() - 1; }
+    uint32_t Second(const PagedMemory &m) const { return wrapped ? 0 : m.LastPage(); }
 };
-// The block across pages 254 and 255, the last page the memory's; or
-// wrapped, from the memory's last page to its first.
-const PageCase k_page_cases[] = {{"across the last two pages", 254, 255}, {"wrapped over the end", 255, 0}};
+const PageCase k_page_cases[] = {{"across the last two pages", false}, {"wrapped over the end", true}};
+
+// The answer's lists as the server leaves them and the client reads them.
+template <typename Log>
+struct ListLog {
+    ListLog() {
+        for (list_t &l : log.channels) list_init(&l, 1);
+        list_init(Events(), 1);
+    }
+    ~ListLog() {
+        for (list_t &l : log.channels) list_dispose(&l);
+        list_dispose(Events());
+    }
+    list_t *Events() {
+        if constexpr (requires { log.events; })
+            return &log.events;
+        else
+            return &log.records;
+    }
+    Log log{};
+};
 
 }  // namespace
 
@@ -99,11 +132,11 @@ TEST(MeterReadoutBytes, Tq231MemoryToSeriesPeriodsAndFile) {
             memory.Put(static_cast<uint8_t>(v >> 8));
             memory.Put(static_cast<uint8_t>(v));
         };
-        memory.Page(c.first_page);
+        memory.Page(c.First(memory));
         memory.Header(0x80 | 0x08 | 1, k_since_2000, 60);  // code 1, precise, no T2, no RH
         for (uint32_t i = 0; i < 82; ++i) put(i);
         ASSERT_EQ(254u, memory.InPage());
-        memory.Page(c.second_page);
+        memory.Page(c.Second(memory));
         for (uint32_t i = 82; i < n; ++i) put(i);
         ASSERT_EQ(0u, memory.InPage());
 
@@ -160,11 +193,11 @@ TEST(MeterReadoutBytes, Tq241MemoryToSeriesPeriodsAndFile) {
             memory.Put(i == 70 ? 0x40 : static_cast<uint8_t>(rh >> 8));
             memory.Put(static_cast<uint8_t>(rh));
         };
-        memory.Page(c.first_page);
+        memory.Page(c.First(memory));
         memory.Header(0x80 | 0x10 | 3, k_since_2000, 60);  // code 3, humidity, no T2
         for (uint32_t i = 0; i < 62; ++i) put(i);
         ASSERT_EQ(0u, memory.InPage());
-        memory.Page(c.second_page);
+        memory.Page(c.Second(memory));
         for (uint32_t i = 62; i < n; ++i) put(i);
 
         auto decoded = std::make_unique<tq241_log_t>();
@@ -223,12 +256,12 @@ TEST(MeterReadoutBytes, Tq251MemoryToSeriesPeriodsAndFile) {
             memory.Put(static_cast<uint8_t>(rh >> 8));
             memory.Put(static_cast<uint8_t>(rh));
         };
-        memory.Page(c.first_page);
+        memory.Page(c.First(memory));
         // Temperature (bit 3), wide (bit 2), humidity (bit 1); group 2.
         memory.Header({0x80 | 0x08 | 0x04 | 0x02, 0x02}, k_since_2000, 60);
         for (uint32_t i = 0; i < 49; ++i) put(i);
         ASSERT_EQ(254u, memory.InPage());
-        memory.Page(c.second_page);
+        memory.Page(c.Second(memory));
         for (uint32_t i = 49; i < n; ++i) put(i);
         ASSERT_EQ(0u, memory.InPage());
 
@@ -264,5 +297,63 @@ TEST(MeterReadoutBytes, Tq251MemoryToSeriesPeriodsAndFile) {
         EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 3), 120, "> 25.5"}}),
                   LogEpisodes(file, "TQ-251 T Alarm g\xF3rny"));
         EXPECT_TRUE(LogEpisodes(file, "TQ-251 T Alarm dolny").empty());
+    }
+}
+
+// TQ-246 samples of T1, P and RH (bits 13, 12 and 9 of the header word;
+// two bytes each, most significant first: T1 15 bits signed in
+// hundredths, P and RH with bit 14 no value) in pages of 1024 bytes: 169
+// after the header with a byte left, 170 on the next page.
+TEST(MeterReadoutBytes, Tq246MemoryToSeriesPeriodsAndFile) {
+    for (const PageCase &c : k_page_cases) {
+        SCOPED_TRACE(c.name);
+        constexpr uint32_t n = 169 + 170;
+        auto t1 = [](uint32_t i) -> int32_t {
+            if (i == 7) return -1234;
+            return i == n - 3 || i == n - 2 ? 2600 : 2000;
+        };
+        PagedMemory memory(2048, 1024);
+        auto put = [&](uint32_t i) {
+            memory.Put16(static_cast<uint32_t>(t1(i)) & 0x7FFF);
+            memory.Put16(10132 + i % 10);
+            memory.Put16(i == 30 ? 0x4000 : 400 + i % 500);
+        };
+        memory.Page(c.First(memory));
+        memory.Header({0xB2, 0x01}, k_since_2000, 60);  // code 1
+        for (uint32_t i = 0; i < 169; ++i) put(i);
+        ASSERT_EQ(1023u, memory.InPage());
+        memory.Page(c.Second(memory));
+        for (uint32_t i = 169; i < n; ++i) put(i);
+
+        ListLog<tq246_log_t> decoded, answer;
+        const uint8_t logged[TQ246_CHANNELS] = {1, 0, 0, 1, 1};
+        ASSERT_EQ(0, tq246_log_decode(memory.bytes.data(), logged, &decoded.log));
+        decoded.log.alarms.active = 1;
+        decoded.log.alarms.lower[0] = -2000;  // hundredths, compared as tenths
+        decoded.log.alarms.upper[0] = 2550;
+        ASSERT_TRUE(CrossAnswer(marshal_tq246_log_records, decoded.log,
+                                [&](bbuf_t *s) { return marshal_tq246_log_records(s, MARSHAL_READ, &answer.log); }));
+        SavedReadout saved;
+        ASSERT_TRUE(saved.Save([&](CLogData &file) {
+            WriteMeterHeader(file, {.device = "miernik", .type = "QELTRO TQ246", .serial = 246});
+            Tq246WriteRecords(file, answer.log, false, MeterAlarmNames::Load());
+        }));
+        CLogData &file = saved.file;
+
+        std::vector<uint32_t> times, t, p, rh;
+        for (uint32_t i = 0; i < n; ++i) {
+            times.push_back(k_t0 + 60 * i);
+            t.push_back(i == 7 ? 0xFF85 : (i == n - 3 || i == n - 2 ? 260 : 200));
+            p.push_back(10132 + i % 10);
+            rh.push_back(i == 30 ? 0x7FFF : 400 + i % 500);
+        }
+        EXPECT_EQ(times, Times(file, "TQ-246 T1"));
+        EXPECT_EQ(t, LogValues(file, "TQ-246 T1"));
+        EXPECT_EQ(p, LogValues(file, "TQ-246 P"));
+        EXPECT_EQ(rh, LogValues(file, "TQ-246 RH"));
+        EXPECT_EQ(times, Times(file, "TQ-246 RH"));
+        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 3), 120, "> 25.5"}}),
+                  LogEpisodes(file, "TQ-246 T1 Alarm g\xF3rny"));
+        EXPECT_TRUE(LogEpisodes(file, "TQ-246 T1 Alarm dolny").empty());
     }
 }
