@@ -14,6 +14,7 @@
 #include "common/records/tq241_records.h"
 #include "common/records/tq246_records.h"
 #include "common/records/tq251_records.h"
+#include "common/records/tq251v2_records.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
 #include "qvxcwin/devices/recorders/tests/readout_bytes_helper.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
@@ -21,6 +22,7 @@
 #include "server/drivers/tq241/tq241_comm.h"
 #include "server/drivers/tq246/tq246_comm.h"
 #include "server/drivers/tq251/tq251_comm.h"
+#include "server/drivers/tq251/tq251v2_comm.h"
 
 namespace {
 
@@ -355,5 +357,62 @@ TEST(MeterReadoutBytes, Tq246MemoryToSeriesPeriodsAndFile) {
         EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 3), 120, "> 25.5"}}),
                   LogEpisodes(file, "TQ-246 T1 Alarm g\xF3rny"));
         EXPECT_TRUE(LogEpisodes(file, "TQ-246 T1 Alarm dolny").empty());
+    }
+}
+
+// TQ-251v2 samples of the wide temperature (3 bytes, 22 bits signed in
+// hundredths), pressure and RH (two bytes, bit 14 no value), bits 13, 10,
+// 12 and 9 of the header word: seven bytes, 145 fill the header's page of
+// 1024 bytes to its last byte, 146 the next page with a byte left.
+TEST(MeterReadoutBytes, Tq251v2MemoryToSeriesPeriodsAndFile) {
+    for (const PageCase &c : k_page_cases) {
+        SCOPED_TRACE(c.name);
+        constexpr uint32_t n = 145 + 146;
+        auto t = [](uint32_t i) -> int32_t {
+            if (i == 7) return -1234;
+            return i == n - 3 || i == n - 2 ? 2600 : 2000;
+        };
+        PagedMemory memory(2048, 1024);
+        auto put = [&](uint32_t i) {
+            const uint32_t v = static_cast<uint32_t>(t(i)) & 0x3FFFFF;
+            memory.Put(static_cast<uint8_t>(v >> 16));
+            memory.Put16(v);
+            memory.Put16(10132 + i % 10);
+            memory.Put16(i == 30 ? 0x4000 : 400 + i % 500);
+        };
+        memory.Page(c.First(memory));
+        memory.Header({0xB6, 0x02}, k_since_2000, 60);  // group 2
+        for (uint32_t i = 0; i < 145; ++i) put(i);
+        ASSERT_EQ(0u, memory.InPage());
+        memory.Page(c.Second(memory));
+        for (uint32_t i = 145; i < n; ++i) put(i);
+
+        ListLog<tq251v2_log_t> decoded, answer;
+        const uint8_t logged[TQ251V2_CHANNELS] = {1, 1, 0, 0, 1};
+        ASSERT_EQ(0, tq251v2_log_decode(memory.bytes.data(), logged, &decoded.log));
+        decoded.log.alarms.active = 1;
+        decoded.log.alarms.low[1] = -200;  // temperature, tenths
+        decoded.log.alarms.high[1] = 255;
+        ASSERT_TRUE(CrossAnswer(marshal_tq251v2_log_records, decoded.log,
+                                [&](bbuf_t *s) { return marshal_tq251v2_log_records(s, MARSHAL_READ, &answer.log); }));
+        SavedReadout saved;
+        ASSERT_TRUE(saved.Save([&](CLogData &file) {
+            WriteMeterHeader(file, {.device = "miernik", .type = "QELTRO TQ251v2", .serial = 252});
+            Tq251v2WriteRecords(file, answer.log, false, MeterAlarmNames::Load());
+        }));
+        CLogData &file = saved.file;
+
+        std::vector<uint32_t> times, temperatures, groups;
+        for (uint32_t i = 0; i < n; ++i) {
+            times.push_back(k_t0 + 60 * i);
+            temperatures.push_back(i == 7 ? static_cast<uint32_t>(-123) : (i == n - 3 || i == n - 2 ? 260 : 200));
+            groups.push_back(2);
+        }
+        EXPECT_EQ(times, Times(file, "TQ-251 T"));
+        EXPECT_EQ(temperatures, LogValues(file, "TQ-251 T"));
+        EXPECT_EQ(groups, LogValues(file, "TQ-251 Grupa"));
+        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 3), 120, "> 25.5"}}),
+                  LogEpisodes(file, "TQ-251 T Alarm g\xF3rny"));
+        EXPECT_TRUE(LogEpisodes(file, "TQ-251 T Alarm dolny").empty());
     }
 }
