@@ -4,13 +4,20 @@
 // the ".qdm" file written and read back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/list.h"
+#include "common/lock.h"
+#include "common/records/tq205_records.h"
 #include "common/records/tq212_records.h"
+#include "qvxcwin/devices/recorders/Tq205LogReadout.h"
 #include "qvxcwin/devices/recorders/Tq212LogReadout.h"
 #include "qvxcwin/devices/recorders/tests/readout_bytes_helper.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
+#include "server/drivers/tq205/tq205_comm.h"
 #include "server/drivers/tq212/dev_tq212.h"
 
 namespace {
@@ -116,5 +123,134 @@ TEST(RecorderReadoutBytes, Tq212FilesToSeriesEpisodesAndFile) {
         // Above 30.0 for the last two samples, to the end.
         EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 2), 60, "> 30.0"}}), LogEpisodes(file, "T - g\xF3rny"));
         EXPECT_TRUE(LogEpisodes(file, "T - dolny").empty());
+    }
+}
+
+namespace {
+
+// CRC-16/CCITT-FALSE, as the recorder closes its pages.
+uint16_t crc_ccitt(const uint8_t *p, size_t n) {
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < n; ++i) {
+        crc = static_cast<uint16_t>(crc ^ p[i] << 8);
+        for (int b = 0; b < 8; ++b) crc = static_cast<uint16_t>(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+}  // namespace
+
+// A TQ-205 or TQ-226 log page (512 bytes): byte 0 the channels absent
+// (bit per channel; 0: page not in use), the interval in minutes, the
+// first sample's minutes since 2018 (3 bytes, low first), the sample
+// count, then the samples' 16-bit values (low first) of the channels
+// present, and the page's CRC in its last two bytes. With T (kind 2,
+// tenths) and RH (kind 3) a page holds 126 samples to its byte 509.
+// Unwrapped, the memory's last two pages hold the history; wrapped, the
+// write page (the oldest) is the memory's last, then page 0, then the page
+// being written, full.
+TEST(RecorderReadoutBytes, Tq205PagesToSeriesEpisodesAndFile) {
+    struct Case {
+        const char *name;
+        const Tq205Model *model;
+        int (*marshal)(bbuf_t *, marshal_mode_t, tq205_log_t *);
+        bool wrapped;
+    };
+    const Case cases[] = {
+        {"TQ-205, the last page full", &k_tq205_model, marshal_tq205_log_records, false},
+        {"TQ-205, wrapped, the page being written full", &k_tq205_model, marshal_tq205_log_records, true},
+        {"TQ-226, wrapped, the page being written full", &k_tq226_model, marshal_tq226_log_records, true}};
+    constexpr uint32_t k_minutes = (k_t0 - 1514764800) / 60;  // since 2018
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The pages of the history in time order, with their sample counts.
+        struct Page {
+            int number;  // -1: the page being written
+            uint32_t samples;
+        };
+        const std::vector<Page> pages = c.wrapped ? std::vector<Page>{{127, 126}, {0, 2}, {-1, 126}}
+                                                  : std::vector<Page>{{126, 2}, {127, 126}};
+        uint32_t n = 0;
+        for (const Page &p : pages) n += p.samples;
+        // Sample i: T 20.0 but 35.0 for the last two; RH 40.0 + i % 500
+        // tenths, out of its range (no value) in sample 30.
+        auto t1 = [n](uint32_t i) { return static_cast<uint16_t>(i + 2 >= n ? 350 : 200); };
+        auto rh = [](uint32_t i) { return static_cast<uint16_t>(i == 30 ? 2000 : 400 + i % 500); };
+
+        tq205_comm_t context{};
+        context.model = c.model == &k_tq226_model ? 226 : 205;
+        ASSERT_EQ(0, lock_init(&context.cache_lock));
+        // As the driver keeps it; closing the context frees it.
+        context.cache = static_cast<uint8_t *>(std::calloc(TQ205_PAGES, TQ205_PAGE_SIZE));
+        ASSERT_NE(nullptr, context.cache);
+        auto set_head = [&](auto &head) {
+            head.channel_type[0] = 2;
+            head.channel_type[1] = 3;
+            head.active_channels = 2;
+            head.memory_wrapped = c.wrapped;
+            head.write_page = 127;
+        };
+        if (context.model == 226) set_head(context.head.tq226);
+        else set_head(context.head.tq205);
+        uint32_t first = 0;
+        for (const Page &p : pages) {
+            uint8_t *b = p.number < 0 ? context.current : context.cache + p.number * TQ205_PAGE_SIZE;
+            const uint32_t minutes = k_minutes + first;
+            b[0] = 0xFC;
+            b[1] = 1;
+            b[2] = static_cast<uint8_t>(minutes);
+            b[3] = static_cast<uint8_t>(minutes >> 8);
+            b[4] = static_cast<uint8_t>(minutes >> 16);
+            b[5] = static_cast<uint8_t>(p.samples);
+            for (uint32_t s = 0; s < p.samples; ++s) {
+                uint8_t *v = b + 6 + 4 * s;
+                v[0] = static_cast<uint8_t>(t1(first + s));
+                v[1] = static_cast<uint8_t>(t1(first + s) >> 8);
+                v[2] = static_cast<uint8_t>(rh(first + s));
+                v[3] = static_cast<uint8_t>(rh(first + s) >> 8);
+            }
+            const uint16_t crc = crc_ccitt(b, TQ205_PAGE_SIZE - 2);
+            b[TQ205_PAGE_SIZE - 2] = static_cast<uint8_t>(crc >> 8);
+            b[TQ205_PAGE_SIZE - 1] = static_cast<uint8_t>(crc);
+            first += p.samples;
+        }
+        const int decoding = tq205_decode_samples(&context, false);
+        // The answer of request 5: the decoded samples and the interval.
+        tq205_log_t decoded;
+        ASSERT_EQ(0, tq205_log_init(&decoded));
+        decoded.interval_s = 60;
+        for (uint32_t i = 0; i < tq205_sample_count(&context); ++i) {
+            auto *copy = static_cast<tq205_sample_t *>(std::malloc(sizeof(tq205_sample_t)));
+            *copy = *tq205_sample_at(&context, i);
+            list_append(&decoded.samples, copy);
+        }
+        tq205_comm_close(&context);
+        ASSERT_EQ(0, decoding);
+
+        Tq205Record record = ValidRecord({2, 3});
+        record[k_tq205_settings_offset + 23] = 1;
+        record[k_tq205_settings_offset + 15] = 1;  // T's upper threshold, 30.0
+        PutU16(record, k_tq205_settings_offset + 52, 300);
+        Tq205Readout readout(Tq205Status(*c.model, record), "lab", "rec");
+        const bool crossed = HandAnswer(readout, c.marshal, decoded);
+        tq205_log_free(&decoded);
+        ASSERT_TRUE(crossed);
+        SavedReadout saved;
+        ASSERT_TRUE(saved.Save(readout));
+        CLogData &file = saved.file;
+
+        std::vector<uint32_t> times, t, h;
+        for (uint32_t i = 0; i < n; ++i) {
+            times.push_back(k_t0 + 60 * i);
+            t.push_back(t1(i));
+            h.push_back(i == 30 ? 0x7FFF : rh(i));
+        }
+        // One temperature channel: its series is "T".
+        EXPECT_EQ(times, Times(file, "T"));
+        EXPECT_EQ(t, LogValues(file, "T"));
+        EXPECT_EQ(h, LogValues(file, "RH"));
+        // Above 30.0 for the last two samples.
+        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 2), 60, "> 30.0"}}),
+                  LogEpisodes(file, "T - alarm g\xF3rny"));
     }
 }
