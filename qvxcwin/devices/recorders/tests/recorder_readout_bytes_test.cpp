@@ -4,7 +4,9 @@
 // the ".qdm" file written and read back.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,13 +14,17 @@
 #include "common/lock.h"
 #include "common/records/tq205_records.h"
 #include "common/records/tq212_records.h"
+#include "common/records/tq423_records.h"
 #include "qvxcwin/devices/recorders/Tq205LogReadout.h"
 #include "qvxcwin/devices/recorders/Tq212LogReadout.h"
+#include "qvxcwin/devices/recorders/Tq237LogReadout.h"
 #include "qvxcwin/devices/recorders/tests/readout_bytes_helper.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
+#include "qvxcwin/devices/recorders/tests/tq237_test_util.h"
 #include "server/drivers/tq205/tq205_comm.h"
 #include "server/drivers/tq212/dev_tq212.h"
+#include "server/drivers/tq423/tq423_comm.h"
 
 namespace {
 
@@ -252,5 +258,120 @@ TEST(RecorderReadoutBytes, Tq205PagesToSeriesEpisodesAndFile) {
         // Above 30.0 for the last two samples.
         EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 2), 60, "> 30.0"}}),
                   LogEpisodes(file, "T - alarm g\xF3rny"));
+    }
+}
+
+// A TQ-237 log page (1024 bytes): byte 0 in use (1), then items up to byte
+// 1021: a time mark (128; the time since 2000 and the interval in seconds,
+// low first; the group; the channel mask, bit 4 the precise temperatures;
+// a word) or a block of samples (its length + 1, then the samples: here
+// T1, T2, RH and P of two bytes each, low first, bit 15 no value); the
+// page's CRC in bytes 1022-1023 (not checked on page 0). A mark's state
+// goes on over the following pages. Unwrapped: page 0 (a mark and 125
+// samples in ten blocks) and the page being written (126 samples in 13
+// blocks), each filled to its last item byte; wrapped: the write page is
+// the memory's last but one, so the history runs from the memory's last
+// page over to page 0.
+TEST(RecorderReadoutBytes, Tq237PagesToSeriesAndFile) {
+    struct Case {
+        const char *name;
+        bool wrapped;
+        int first_page, second_page;  // -1: the page being written
+    };
+    const Case cases[] = {{"the first page and the page being written", false, 0, -1},
+                          {"wrapped from the last page to the first", true, TQ423_PAGES - 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tq423_comm_t context{};
+        context.model = 237;
+        context.trace.log_level = -1;
+        ASSERT_EQ(0, list_init(&context.records, 1));
+        ASSERT_EQ(0, lock_init(&context.cache_lock));
+        context.flash = static_cast<uint8_t *>(std::calloc(TQ423_PAGES, TQ423_PAGE_SIZE));
+        ASSERT_NE(nullptr, context.flash);
+        auto page_of = [&](int number) {
+            return number < 0 ? context.current : context.flash + static_cast<size_t>(number) * TQ423_PAGE_SIZE;
+        };
+        // Sample i: T1 20.0 + i % 50 tenths, T2 15.0 (none in sample 30),
+        // RH 40.0 + i % 500 tenths, P 1013.0 + i % 10 tenths.
+        auto values_of = [](uint32_t i) {
+            return std::array<uint16_t, 4>{static_cast<uint16_t>(200 + i % 50),
+                                           static_cast<uint16_t>(i == 30 ? 0x8000 : 150),
+                                           static_cast<uint16_t>(400 + i % 500),
+                                           static_cast<uint16_t>(10130 + i % 10)};
+        };
+        uint32_t n = 0;
+        size_t at = 0;
+        uint8_t *page = nullptr;
+        auto block = [&](uint32_t samples) {
+            page[at++] = static_cast<uint8_t>(8 * samples + 1);
+            for (uint32_t s = 0; s < samples; ++s, ++n)
+                for (uint16_t v : values_of(n)) {
+                    page[at++] = static_cast<uint8_t>(v);
+                    page[at++] = static_cast<uint8_t>(v >> 8);
+                }
+        };
+        page = page_of(c.first_page);
+        page[0] = 1;
+        at = 1;
+        const uint32_t mark_time = k_t0 - TQ423_TIME_2000;
+        const uint8_t mark[11] = {128, static_cast<uint8_t>(mark_time), static_cast<uint8_t>(mark_time >> 8),
+                                  static_cast<uint8_t>(mark_time >> 16), static_cast<uint8_t>(mark_time >> 24),
+                                  60, 0, 3, 0x0F, 0, 0};
+        for (uint8_t b : mark) page[at++] = b;
+        for (int k = 0; k < 9; ++k) block(13);
+        block(8);
+        ASSERT_EQ(size_t{TQ423_ITEM_END}, at);
+        page = page_of(c.second_page);
+        page[0] = 1;
+        at = 1;
+        for (int k = 0; k < 12; ++k) block(10);
+        block(6);
+        ASSERT_EQ(size_t{TQ423_ITEM_END}, at);
+        for (int number : {c.first_page, c.second_page}) {
+            uint8_t *p = page_of(number);
+            const uint16_t crc = crc_ccitt(p, TQ423_PAGE_SIZE - 2);
+            p[TQ423_PAGE_SIZE - 2] = static_cast<uint8_t>(crc >> 8);
+            p[TQ423_PAGE_SIZE - 1] = static_cast<uint8_t>(crc);
+        }
+        const int parsed = tq423_comm_parse_eeprom(&context, c.wrapped ? TQ423_PAGES - 2 : 0, c.wrapped);
+        // The answer of request 5: the records parsed.
+        list_t decoded;
+        list_zero(&decoded);
+        ASSERT_EQ(0, list_init(&decoded, 1));
+        list_node_t *cursor = list_begin(&context.records);
+        while (const void *r = list_next_data(&context.records, &cursor)) {
+            void *copy = std::malloc(sizeof(tq237_log_record_t));
+            std::memcpy(copy, r, sizeof(tq237_log_record_t));
+            list_append(&decoded, copy);
+        }
+        tq423_comm_close(&context);
+        ASSERT_EQ(0, parsed);
+
+        Tq237Readout readout(Tq237Bytes(k_tq237_model).Status(), "lab", "rec", false);
+        const bool crossed = HandAnswer(readout, marshal_tq237_log_records, decoded);
+        list_dispose(&decoded);
+        ASSERT_TRUE(crossed);
+        SavedReadout saved;
+        ASSERT_TRUE(saved.Save(readout));
+        CLogData &file = saved.file;
+
+        ASSERT_EQ(125u + 126u, n);
+        std::vector<uint32_t> times, t1, t2, rh, p, groups;
+        for (uint32_t i = 0; i < n; ++i) {
+            const auto v = values_of(i);
+            times.push_back(k_t0 + 60 * i);
+            t1.push_back(v[0]);
+            t2.push_back(i == 30 ? 0x7FFF : v[1]);
+            rh.push_back(v[2]);
+            p.push_back(v[3]);
+            groups.push_back(3);
+        }
+        EXPECT_EQ(times, Times(file, "T1"));
+        EXPECT_EQ(t1, LogValues(file, "T1"));
+        EXPECT_EQ(t2, LogValues(file, "T2"));
+        EXPECT_EQ(rh, LogValues(file, "RH"));
+        EXPECT_EQ(p, LogValues(file, "P"));
+        EXPECT_EQ(groups, LogValues(file, "Grupa pomiaru"));
     }
 }
