@@ -4,6 +4,7 @@
 // the ".qdm" file written and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -261,29 +262,64 @@ TEST(RecorderReadoutBytes, Tq205PagesToSeriesEpisodesAndFile) {
     }
 }
 
-// A TQ-237 log page (1024 bytes): byte 0 in use (1), then items up to byte
-// 1021: a time mark (128; the time since 2000 and the interval in seconds,
-// low first; the group; the channel mask, bit 4 the precise temperatures;
-// a word) or a block of samples (its length + 1, then the samples: here
-// T1, T2, RH and P of two bytes each, low first, bit 15 no value); the
-// page's CRC in bytes 1022-1023 (not checked on page 0). A mark's state
-// goes on over the following pages. Unwrapped: page 0 (a mark and 125
-// samples in ten blocks) and the page being written (126 samples in 13
-// blocks), each filled to its last item byte; wrapped: the write page is
-// the memory's last but one, so the history runs from the memory's last
-// page over to page 0.
+namespace {
+
+// Items of a TQ-237 or TQ-423 log page from byte at up to end: blocks of
+// samples of size bytes (a block's first byte its length + 1, at most 126
+// bytes of samples), the fewest blocks whose samples fill the room to end
+// exactly; put(page, at) writes one sample. The samples written, 0 when
+// none fill it.
+template <typename Put>
+uint32_t FillBlocks(uint8_t *page, size_t at, size_t end, uint32_t size, Put put) {
+    const uint32_t room = static_cast<uint32_t>(end - at), most = 126 / size;
+    for (uint32_t blocks = 1; blocks < room; ++blocks) {
+        const uint32_t samples = (room - blocks) / size;
+        if ((room - blocks) % size != 0 || samples > blocks * most) continue;
+        for (uint32_t b = 0; b < blocks; ++b) {
+            const uint32_t in = samples / blocks + (b < samples % blocks ? 1 : 0);
+            page[at++] = static_cast<uint8_t>(in * size + 1);
+            for (uint32_t s = 0; s < in; ++s) at = put(page, at);
+        }
+        return samples;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A TQ-237 or TQ-423 log page (1024 bytes): byte 0 in use (1), then items
+// up to byte 1021: a time mark (128; the time since 2000 and the interval
+// in seconds, low first; the group; on the TQ-237 the channel mask and a
+// word, on the TQ-423 the device types of its three inputs and their
+// serial numbers) or a block of samples (its length + 1, then the values
+// low first, the top bit of a value's last byte no value); the page's CRC
+// in bytes 1022-1023 (not checked on page 0). A mark's state goes on over
+// the following pages. Unwrapped: page 0 (the mark and samples) and the
+// page being written (samples), each filled to its last item byte;
+// wrapped: the write page is the memory's last but one, so the history
+// runs from the memory's last page over to page 0.
 TEST(RecorderReadoutBytes, Tq237PagesToSeriesAndFile) {
     struct Case {
         const char *name;
+        const Tq237Model *model;
+        int (*marshal)(bbuf_t *, marshal_mode_t, list_t *);
+        size_t record_size;
         bool wrapped;
         int first_page, second_page;  // -1: the page being written
     };
-    const Case cases[] = {{"the first page and the page being written", false, 0, -1},
-                          {"wrapped from the last page to the first", true, TQ423_PAGES - 1, 0}};
+    const Case cases[] = {
+        {"TQ-237, the first page and the page being written", &k_tq237_model, marshal_tq237_log_records,
+         sizeof(tq237_log_record_t), false, 0, -1},
+        {"TQ-237, wrapped from the last page to the first", &k_tq237_model, marshal_tq237_log_records,
+         sizeof(tq237_log_record_t), true, TQ423_PAGES - 1, 0},
+        {"TQ-423, wrapped from the last page to the first", &k_tq423_model, marshal_tq423_log_records,
+         sizeof(tq423_log_record_t), true, TQ423_PAGES - 1, 0},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        const bool t237 = c.model == &k_tq237_model;
         tq423_comm_t context{};
-        context.model = 237;
+        context.model = t237 ? 237 : 423;
         context.trace.log_level = -1;
         ASSERT_EQ(0, list_init(&context.records, 1));
         ASSERT_EQ(0, lock_init(&context.cache_lock));
@@ -292,44 +328,41 @@ TEST(RecorderReadoutBytes, Tq237PagesToSeriesAndFile) {
         auto page_of = [&](int number) {
             return number < 0 ? context.current : context.flash + static_cast<size_t>(number) * TQ423_PAGE_SIZE;
         };
-        // Sample i: T1 20.0 + i % 50 tenths, T2 15.0 (none in sample 30),
-        // RH 40.0 + i % 500 tenths, P 1013.0 + i % 10 tenths.
-        auto values_of = [](uint32_t i) {
-            return std::array<uint16_t, 4>{static_cast<uint16_t>(200 + i % 50),
-                                           static_cast<uint16_t>(i == 30 ? 0x8000 : 150),
-                                           static_cast<uint16_t>(400 + i % 500),
-                                           static_cast<uint16_t>(10130 + i % 10)};
+        // Sample i, two bytes a value: the TQ-237 panel's T1 20.0 + i % 50
+        // tenths, T2 15.0 (none in sample 30), RH 40.0 + i % 500 tenths,
+        // P 1013.0 + i % 10 tenths; the TQ-423's input 1 a device of type
+        // 10 (two values, quantities 5 and 3: RH, then T) with RH and T1.
+        auto values_of = [&](uint32_t i) {
+            const std::vector<uint16_t> panel{static_cast<uint16_t>(200 + i % 50),
+                                              static_cast<uint16_t>(i == 30 ? 0x8000 : 150),
+                                              static_cast<uint16_t>(400 + i % 500),
+                                              static_cast<uint16_t>(10130 + i % 10)};
+            return t237 ? panel : std::vector<uint16_t>{panel[2], panel[0]};
         };
+        const uint32_t size = t237 ? 8 : 4;
         uint32_t n = 0;
-        size_t at = 0;
-        uint8_t *page = nullptr;
-        auto block = [&](uint32_t samples) {
-            page[at++] = static_cast<uint8_t>(8 * samples + 1);
-            for (uint32_t s = 0; s < samples; ++s, ++n)
-                for (uint16_t v : values_of(n)) {
-                    page[at++] = static_cast<uint8_t>(v);
-                    page[at++] = static_cast<uint8_t>(v >> 8);
-                }
+        auto put = [&](uint8_t *page, size_t at) {
+            for (uint16_t v : values_of(n)) {
+                page[at++] = static_cast<uint8_t>(v);
+                page[at++] = static_cast<uint8_t>(v >> 8);
+            }
+            ++n;
+            return at;
         };
-        page = page_of(c.first_page);
-        page[0] = 1;
-        at = 1;
         const uint32_t mark_time = k_t0 - TQ423_TIME_2000;
-        const uint8_t mark[11] = {128, static_cast<uint8_t>(mark_time), static_cast<uint8_t>(mark_time >> 8),
-                                  static_cast<uint8_t>(mark_time >> 16), static_cast<uint8_t>(mark_time >> 24),
-                                  60, 0, 3, 0x0F, 0, 0};
-        for (uint8_t b : mark) page[at++] = b;
-        for (int k = 0; k < 9; ++k) block(13);
-        block(8);
-        ASSERT_EQ(size_t{TQ423_ITEM_END}, at);
-        page = page_of(c.second_page);
-        page[0] = 1;
-        at = 1;
-        for (int k = 0; k < 12; ++k) block(10);
-        block(6);
-        ASSERT_EQ(size_t{TQ423_ITEM_END}, at);
-        for (int number : {c.first_page, c.second_page}) {
-            uint8_t *p = page_of(number);
+        std::vector<uint8_t> mark{128, static_cast<uint8_t>(mark_time), static_cast<uint8_t>(mark_time >> 8),
+                                  static_cast<uint8_t>(mark_time >> 16), static_cast<uint8_t>(mark_time >> 24), 60, 0, 3};
+        if (t237) mark.insert(mark.end(), {0x0F, 0, 0});
+        else mark.insert(mark.end(), {10, 0, 0, 0xD2, 0x04, 0, 0, 0, 0});  // type 10, serial 1234
+        uint8_t *first = page_of(c.first_page);
+        first[0] = 1;
+        std::copy(mark.begin(), mark.end(), first + 1);
+        const size_t after_mark = 1 + mark.size();
+        ASSERT_NE(0u, FillBlocks(first, after_mark, TQ423_ITEM_END, size, put));
+        uint8_t *second = page_of(c.second_page);
+        second[0] = 1;
+        ASSERT_NE(0u, FillBlocks(second, 1, TQ423_ITEM_END, size, put));
+        for (uint8_t *p : {first, second}) {
             const uint16_t crc = crc_ccitt(p, TQ423_PAGE_SIZE - 2);
             p[TQ423_PAGE_SIZE - 2] = static_cast<uint8_t>(crc >> 8);
             p[TQ423_PAGE_SIZE - 1] = static_cast<uint8_t>(crc);
@@ -341,37 +374,39 @@ TEST(RecorderReadoutBytes, Tq237PagesToSeriesAndFile) {
         ASSERT_EQ(0, list_init(&decoded, 1));
         list_node_t *cursor = list_begin(&context.records);
         while (const void *r = list_next_data(&context.records, &cursor)) {
-            void *copy = std::malloc(sizeof(tq237_log_record_t));
-            std::memcpy(copy, r, sizeof(tq237_log_record_t));
+            void *copy = std::malloc(c.record_size);
+            std::memcpy(copy, r, c.record_size);
             list_append(&decoded, copy);
         }
         tq423_comm_close(&context);
         ASSERT_EQ(0, parsed);
 
-        Tq237Readout readout(Tq237Bytes(k_tq237_model).Status(), "lab", "rec", false);
-        const bool crossed = HandAnswer(readout, marshal_tq237_log_records, decoded);
+        Tq237Readout readout(Tq237Bytes(*c.model).Status(), "lab", "rec", false);
+        const bool crossed = HandAnswer(readout, c.marshal, decoded);
         list_dispose(&decoded);
         ASSERT_TRUE(crossed);
         SavedReadout saved;
         ASSERT_TRUE(saved.Save(readout));
         CLogData &file = saved.file;
 
-        ASSERT_EQ(125u + 126u, n);
         std::vector<uint32_t> times, t1, t2, rh, p, groups;
         for (uint32_t i = 0; i < n; ++i) {
-            const auto v = values_of(i);
             times.push_back(k_t0 + 60 * i);
-            t1.push_back(v[0]);
-            t2.push_back(i == 30 ? 0x7FFF : v[1]);
-            rh.push_back(v[2]);
-            p.push_back(v[3]);
+            t1.push_back(200 + i % 50);
+            t2.push_back(i == 30 ? 0x7FFF : 150);
+            rh.push_back(400 + i % 500);
+            p.push_back(10130 + i % 10);
             groups.push_back(3);
         }
-        EXPECT_EQ(times, Times(file, "T1"));
-        EXPECT_EQ(t1, LogValues(file, "T1"));
-        EXPECT_EQ(t2, LogValues(file, "T2"));
-        EXPECT_EQ(rh, LogValues(file, "RH"));
-        EXPECT_EQ(p, LogValues(file, "P"));
         EXPECT_EQ(groups, LogValues(file, "Grupa pomiaru"));
+        // The TQ-423's names: the input and the device's short names.
+        const std::string t_name = t237 ? "T1" : "Wej\x9C" "cie 1, T", rh_name = t237 ? "RH" : "Wej\x9C" "cie 1, RH";
+        EXPECT_EQ(times, Times(file, t_name));
+        EXPECT_EQ(t1, LogValues(file, t_name));
+        EXPECT_EQ(rh, LogValues(file, rh_name));
+        if (t237) {
+            EXPECT_EQ(t2, LogValues(file, "T2"));
+            EXPECT_EQ(p, LogValues(file, "P"));
+        }
     }
 }
