@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "common/records/tq217_records.h"
 #include "common/records/tq224_records.h"
 #include "common/records/tq414_records.h"
 #include "common/records/tq421a_records.h"
+#include "qvxcwin/devices/loggers/Tq217Readout.h"
 #include "qvxcwin/devices/loggers/Tq224Readout.h"
 #include "qvxcwin/devices/loggers/Tq414Readout.h"
 #include "qvxcwin/devices/loggers/Tq421aReadout.h"
 #include "qvxcwin/devices/recorders/tests/readout_bytes_helper.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "server/drivers/tq217/tests/tq217_fixture.h"
 #include "server/drivers/tq224/tq224_comm.h"
 #include "server/drivers/tq421a/tq421a_comm.h"
 
@@ -321,5 +324,89 @@ TEST(LoggerReadoutBytes, Tq421aMemoryToSeriesEpisodesAndFile) {
         EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 300, 24 * 300, "< 10.0"}}),
                   LogEpisodes(file, k_channel_a + "TQ404 T1 Alarm dolny"));
         EXPECT_EQ("QELTRO TQ421A", LogTexts(file)["type"]);
+    }
+}
+
+namespace {
+
+// The TQ-217's humidity variant over the simulated line.
+class Tq217ReadoutBytes : public Tq217LineTest {
+protected:
+    void SetUp() override {
+        Tq217LineTest::SetUp();
+        if (HasFatalFailure()) return;
+        device.SetFirmware(1, 5, 0);  // variant 2: three-byte records
+        Connect(&device);
+        c_.echo_state = TQ217_ECHO_NONE;
+    }
+    SimTq217 device;
+};
+
+// A record of the humidity variant: temperature raw (value + 410) in 11
+// bits: b0 bits 0-2 its bits 8-10, b0 bit 3 its bit 7, b1 its bits 0-6;
+// humidity raw (tenths) in 10 bits: b0 bits 4-5 its bits 8-9, b0 bit 6 its
+// bit 7, b2 its bits 0-6.
+std::vector<uint8_t> tq217_record(uint32_t t_raw, uint32_t rh) {
+    return {static_cast<uint8_t>((t_raw >> 8 & 7) | (t_raw & 0x80 ? 0x08 : 0) | (rh >> 8 & 3) << 4 |
+                                 (rh & 0x80 ? 0x40 : 0)),
+            static_cast<uint8_t>(t_raw & 0x7F), static_cast<uint8_t>(rh & 0x7F)};
+}
+
+}  // namespace
+
+// The log area 992-65503 holds 21504 records of three bytes, read in
+// frames that records cross. A mission of exactly that many records (the
+// last one the area's last three bytes), and one rolled over by 100 (read
+// from record 100's place to the area's end, then from its start).
+TEST_F(Tq217ReadoutBytes, HumidityVariantMemoryToSeriesEpisodesAndFile) {
+    constexpr uint32_t capacity = (65503 - 992 + 1) / 3;
+    const struct {
+        const char *name;
+        uint32_t count;
+        uint8_t config13;  // 0x08: rollover
+    } cases[] = {{"the area full to its last byte", capacity, 0}, {"rolled over", capacity + 100, 0x08}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Record k: 20.0 degrees but 35.0 for the last two and none (raw 2)
+        // in record 1000; humidity 40.0 + k % 500 tenths.
+        auto t_of = [&](uint32_t k) -> int32_t { return k + 2 >= c.count ? 350 : (k == 1000 ? -408 : 200); };
+        std::vector<std::vector<uint8_t>> records;
+        for (uint32_t k = 0; k < c.count; ++k)
+            records.push_back(tq217_record(static_cast<uint32_t>(t_of(k) + 410), 400 + k % 500));
+        device.SetMission(k_t0, c.count, 992, 3, records);
+        device.SetConfigByte(13, c.config13);
+        device.SetConfigByte(14, 1);  // every minute
+
+        Tq217Status status;
+        status.r.head = {2, 3, 2};
+        status.r.block.t_low = -50;
+        status.r.block.t_high = 300;
+        status.r.block.rh_low = 0;
+        status.r.block.rh_high = 1000;
+        status.r.block.serial_number = 2170;
+        status.r.block.rate_min = 1;
+        status.r.block.record_count = c.count;
+        Tq217Readout readout(status, "lab", "Piwnica");
+        const DeviceRequest request = readout.Request(false);
+        ASSERT_EQ(9u, request.code);
+        auto decoded = std::make_unique<tq217_log_samples_ext_t>();
+        qvxs_comm_request_t call = {request.code, request.request, decoded.get(), nullptr, nullptr};
+        ASSERT_EQ(0, tq217_comm_call(&c_, &call));
+        ASSERT_TRUE(HandAnswer(readout, marshal_tq217_log_samples_ext, *decoded));
+        SavedReadout saved;
+        ASSERT_TRUE(saved.Save(readout));
+        CLogData &file = saved.file;
+
+        std::vector<uint32_t> times, t, rh;
+        for (uint32_t k = c.count - capacity; k < c.count; ++k) {
+            times.push_back(k_t0 + 60 * k);
+            t.push_back(k == 1000 ? 0x7FFF : static_cast<uint32_t>(t_of(k)));
+            rh.push_back(400 + k % 500);
+        }
+        EXPECT_EQ(times, Times(file, "T"));
+        EXPECT_EQ(t, LogValues(file, "T"));
+        EXPECT_EQ(rh, LogValues(file, "RH"));
+        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (c.count - 2), 60, "> 30.0"}}),
+                  LogEpisodes(file, "T - g\xF3rny"));
     }
 }
