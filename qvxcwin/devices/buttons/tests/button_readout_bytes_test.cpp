@@ -1,12 +1,14 @@
 // The history read-outs of the button loggers from the chip's bytes: its
-// register block and its log memory written from the chip's layout, the
-// server's decoding (the DS1922 and DS1923 read page by page over the
-// simulated 1-Wire line), the answer across the marshaller, the read-out's
-// series and periods, and the ".qdm" file written and read back.
+// register block and its log memory written from the chip's layout into a
+// simulated part, read by the server's driver page by page over the line
+// (the ZI-211's reader, the 1-Wire line of the others) and decoded there,
+// the answer across the marshaller, the read-out's series and periods, and
+// the ".qdm" file written and read back.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,29 +25,24 @@
 #include "server/drivers/kapsel/kapsel_ds1922_comm.h"
 #include "server/drivers/kapsel/kapsel_ds1923_comm.h"
 #include "server/drivers/mission_chip.h"
+#include "server/drivers/tq211/tq211_comm.h"
+#include "sim/sim_ds1921.h"
 #include "sim/sim_ds1922.h"
 #include "sim/sim_ds1923.h"
 #include "sim/sim_onewire.h"
+#include "sim/sim_tq211.h"
 #include "sim/tests/sim_channel.h"
 
 namespace {
 
 // 2026-01-01 00:00 UTC, the mission's start.
 constexpr uint32_t k_t0 = 1767225600;
-constexpr uint32_t k_ring = 2048;  // samples of the ring 0x1000-0x17FF
+constexpr uint32_t k_ring = 2048;  // samples of the mission chip's ring 0x1000-0x17FF
 
 std::vector<uint32_t> Times(CLogData &log, const std::string &name) {
     std::vector<uint32_t> times;
     for (const qdm_cell_t &cell : LogRecords(log, name)) times.push_back(cell.time);
     return times;
-}
-
-// The chip's memory as the reader gives it, byte for byte.
-int read_memory(void *context, uint32_t first, uint32_t last, uint8_t *out) {
-    const auto *memory = static_cast<const std::vector<uint8_t> *>(context);
-    if (last >= memory->size() || last < first) return 13;
-    std::memcpy(out, memory->data() + first, last - first + 1);
-    return 0;
 }
 
 // The register block: BCD clock (the month's bit 7 the century bit),
@@ -87,70 +84,6 @@ struct ChipCase {
 // samples run from address 0x1064 over the ring's end to 0x1063.
 const ChipCase k_chip_cases[] = {{"ring full to its end", k_ring, false}, {"rolled over", k_ring + 100, true}};
 
-// One model: its memory written, decoded, read out into a file, checked.
-template <typename Out, typename Tenths>
-void ReadChip(const ButtonModel &model, mission_chip_century_t century, uint8_t century_bit, Tenths tenths,
-              int (*marshal)(bbuf_t *, marshal_mode_t, Out *)) {
-    for (const ChipCase &c : k_chip_cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint8_t> memory(MISSION_CHIP_LOG_LAST + 1, 0);
-        for (uint32_t k = 0; k < c.samples; ++k) memory[MISSION_CHIP_LOG_FIRST + k % k_ring] = raw_of(k, c.samples);
-        const std::vector<uint8_t> block = registers(century_bit, c.samples, c.rollover);
-
-        mission_chip_registers_t r{};
-        mission_chip_decode(block.data(), century, tenths, &r);
-        auto decoded = std::make_unique<Out>();
-        decoded->sample_rate_min = static_cast<uint16_t>(r.rate);
-        ASSERT_EQ(0, mission_chip_log(r, read_memory, &memory, 0, 0x7FFFFFFF, tenths, decoded.get()));
-
-        ButtonStatus status;
-        status.sample_rate = r.rate;
-        status.mission_start = r.mission_start;
-        status.mission_samples = r.mission_samples;
-        status.rollover = r.rollover;
-        status.t.low = r.low_threshold;
-        status.t.high = r.high_threshold;
-        std::unique_ptr<ButtonReadout> readout = ButtonReadout::Make(ButtonReadout::Part::kHistory, model, status, "lab", "btn");
-        ASSERT_TRUE(HandAnswer(*readout, marshal, *decoded));
-        SavedReadout saved;
-        ASSERT_TRUE(saved.Save(*readout));
-        CLogData &file = saved.file;
-
-        const uint32_t first = c.samples - k_ring;
-        std::vector<uint32_t> times, values;
-        for (uint32_t k = first; k < c.samples; ++k) {
-            times.push_back(k_t0 + 60 * k);
-            values.push_back(static_cast<uint32_t>(raw_of(k, c.samples) * 5 - 400) & model.t.line_mask);
-        }
-        EXPECT_EQ(times, Times(file, model.t.series));
-        EXPECT_EQ(values, LogValues(file, model.t.series));
-        // 45.0 from the sample before the last to the last; 0.5 in sample
-        // 1000, below -10.0 never.
-        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (c.samples - 2), 60, ">= 40.0"}}),
-                  LogEpisodes(file, Cp1250Bytes(LoadString(model.t.high_name))));
-        EXPECT_TRUE(LogEpisodes(file, Cp1250Bytes(LoadString(model.t.low_name))).empty());
-    }
-}
-
-}  // namespace
-
-TEST(ButtonReadoutBytes, MissionChipMemoryToSeriesPeriodsAndFile) {
-    {
-        SCOPED_TRACE("ZI-211");
-        // The ZI-211's scale: half degrees from -40.0; its century bit marks 19xx.
-        ReadChip<tq211_log_samples_t>(k_tq211_model, MISSION_CHIP_CENTURY_1900, 0x00,
-                                      [](uint8_t raw) { return raw * 5 - 400; }, marshal_tq211_log_samples);
-    }
-    {
-        SCOPED_TRACE("DS1921");
-        ReadChip<kapsel_ds1921_log_samples_t>(
-            k_ds1921_model, MISSION_CHIP_CENTURY_2000, 0x80,
-            [](uint8_t raw) { return kapsel_ds1921_raw_to_tenths(0, raw); }, marshal_kapsel_ds1921_log_samples);
-    }
-}
-
-namespace {
-
 uint8_t bcd(int v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
 
 // The DS1922's and DS1923's register pages (0x200-0x23F): clock and
@@ -180,34 +113,112 @@ std::vector<uint8_t> ds1922_registers(uint32_t samples, uint8_t mission_control,
     return r;
 }
 
-class ButtonOneWireReadoutBytes : public SimChannelTest {
-protected:
-    void Connect(SimOneWirePart *part, bool ds1923) {
-        m_ds1923 = ds1923;
-        master.AddPart(part);
-        CreateChannel(&master);
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(0, ds1923 ? kapsel_ds1923_comm_open(&context, &channel_, path_.c_str(), false)
-                            : kapsel_ds1922_comm_open(&context, &channel_, path_.c_str(), false));
-        context.interface_mode = OW_INTERFACE_ADAPTER;
-        context.timeout_ms = 300;
-        ASSERT_EQ(0, Call(KAPSEL_DS1922_CMD_SEARCH));
+class ButtonReadoutBytes : public SimChannelTest {
+public:
+    // The read-out's history request (its input as the program sends it)
+    // run by the part's driver into answer.
+    int ReadLog(LogReadout &readout, void *answer) {
+        const DeviceRequest request = readout.Request(false);
+        uint32_t log = KAPSEL_DS1922_CMD_LOG;
+        if (m_kind == ButtonKind::kTq211) log = TQ211_CMD_LOG;
+        if (m_kind == ButtonKind::kDs1921) log = KAPSEL_DS1921_CMD_LOG;
+        return Call(log, request.request, answer);
     }
-    int Call(uint32_t command, void *output = nullptr) {
-        qvxs_comm_request_t request = {command, nullptr, output, nullptr, nullptr};
-        return m_ds1923 ? kapsel_ds1923_comm_call(&context, &request) : kapsel_ds1922_comm_call(&context, &request);
+
+protected:
+    // The ZI-211 on its reader.
+    void Connect(SimTq211 *chip) {
+        m_kind = ButtonKind::kTq211;
+        CreateChannel(chip);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(0, tq211_comm_open(&m_tq211, &channel_, path_.c_str(), false, 0));
+        m_open = true;
+        m_tq211.timeout_ms = 300;
+    }
+    // A Kapsel part on the 1-Wire line.
+    void Connect(SimOneWirePart *part, ButtonKind kind) {
+        m_kind = kind;
+        m_master.AddPart(part);
+        CreateChannel(&m_master);
+        if (HasFatalFailure()) return;
+        const char *path = path_.c_str();
+        ASSERT_EQ(0, kind == ButtonKind::kDs1921   ? kapsel_ds1921_comm_open(&m_1wire, &channel_, path, false)
+                     : kind == ButtonKind::kDs1923 ? kapsel_ds1923_comm_open(&m_1wire, &channel_, path, false)
+                                                   : kapsel_ds1922_comm_open(&m_1wire, &channel_, path, false));
+        m_open = true;
+        m_1wire.interface_mode = OW_INTERFACE_ADAPTER;
+        m_1wire.timeout_ms = 300;
+        const uint32_t search = kind == ButtonKind::kDs1921 ? uint32_t{KAPSEL_DS1921_CMD_SEARCH}
+                                                            : uint32_t{KAPSEL_DS1922_CMD_SEARCH};
+        ASSERT_EQ(0, Call(search, nullptr, nullptr));
     }
     void TearDown() override {
-        kapsel_ds1922_comm_close(&context);
+        if (m_open && m_kind == ButtonKind::kTq211) tq211_comm_close(&m_tq211);
+        else if (m_open && m_kind == ButtonKind::kDs1921) kapsel_ds1921_comm_close(&m_1wire);
+        else if (m_open) kapsel_ds1922_comm_close(&m_1wire);
         SimChannelTest::TearDown();
     }
 
-    SimOneWireMaster master;
-    ow_context_t context{};
-
 private:
-    bool m_ds1923 = false;
+    int Call(uint32_t command, void *input, void *output) {
+        qvxs_comm_request_t request = {command, input, output, nullptr, nullptr};
+        switch (m_kind) {
+        case ButtonKind::kTq211: return tq211_comm_call(&m_tq211, &request);
+        case ButtonKind::kDs1921: return kapsel_ds1921_comm_call(&m_1wire, &request);
+        case ButtonKind::kDs1923: return kapsel_ds1923_comm_call(&m_1wire, &request);
+        default: return kapsel_ds1922_comm_call(&m_1wire, &request);
+        }
+    }
+    SimOneWireMaster m_master;
+    ow_context_t m_1wire{};
+    tq211_comm_t m_tq211{};
+    ButtonKind m_kind = ButtonKind::kDs1922;
+    bool m_open = false;
 };
+
+// The mission chip's history: each case's registers and ring written into
+// the part, the log read over the line, the read-out saved and checked.
+template <typename Out>
+void ReadChip(ButtonReadoutBytes &test, const ButtonModel &model, uint8_t century_bit,
+              const std::function<void(const std::vector<uint8_t> &, const std::vector<uint8_t> &)> &set_memory,
+              int (*marshal)(bbuf_t *, marshal_mode_t, Out *)) {
+    for (const ChipCase &c : k_chip_cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> ring(k_ring, 0);
+        for (uint32_t k = 0; k < c.samples; ++k) ring[k % k_ring] = raw_of(k, c.samples);
+        set_memory(registers(century_bit, c.samples, c.rollover), ring);
+
+        ButtonStatus status;
+        status.sample_rate = 1;
+        status.mission_samples = c.samples;
+        status.rollover = c.rollover;
+        status.t.low = -100;
+        status.t.high = 400;
+        std::unique_ptr<ButtonReadout> readout =
+            ButtonReadout::Make(ButtonReadout::Part::kHistory, model, status, "lab", "btn");
+        auto decoded = std::make_unique<Out>();
+        ASSERT_EQ(0, test.ReadLog(*readout, decoded.get()));
+        ASSERT_TRUE(HandAnswer(*readout, marshal, *decoded));
+        SavedReadout saved;
+        ASSERT_TRUE(saved.Save(*readout));
+        CLogData &file = saved.file;
+
+        // Degrees = raw / 2 - 40, kept in tenths.
+        const uint32_t first = c.samples - k_ring;
+        std::vector<uint32_t> times, values;
+        for (uint32_t k = first; k < c.samples; ++k) {
+            times.push_back(k_t0 + 60 * k);
+            values.push_back(static_cast<uint32_t>(raw_of(k, c.samples) * 5 - 400));
+        }
+        EXPECT_EQ(times, Times(file, model.t.series));
+        EXPECT_EQ(values, LogValues(file, model.t.series));
+        // 45.0 from the sample before the last to the last; 0.5 in sample
+        // 1000, below -10.0 never.
+        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (c.samples - 2), 60, ">= 40.0"}}),
+                  LogEpisodes(file, Cp1250Bytes(LoadString(model.t.high_name))));
+        EXPECT_TRUE(LogEpisodes(file, Cp1250Bytes(LoadString(model.t.low_name))).empty());
+    }
+}
 
 // Sample k of n: high byte 122 (20.0 degrees) but 150 (34.0, above 30.0)
 // for the last two, low byte k % 4 * 64 (+ k % 4 / 8 degrees in the 16-bit
@@ -220,14 +231,14 @@ uint8_t low_of(uint32_t k) { return static_cast<uint8_t>(k % 4 * 64); }
 // The DS1922L in its 16-bit format: 4096 samples fill the log memory to
 // its last byte (0x2FFF), or a rolled-over mission whose oldest sample
 // sits 50 samples into the ring.
-TEST_F(ButtonOneWireReadoutBytes, Ds1922MemoryToSeriesPeriodsAndFile) {
+TEST_F(ButtonReadoutBytes, Ds1922MemoryToSeriesPeriodsAndFile) {
     SimDs1922 part;
     const struct {
         const char *name;
         uint32_t samples;
         uint8_t mission_control;
     } cases[] = {{"the log memory full to its end", 4096, 0x05}, {"rolled over", 4096 + 50, 0x15}};
-    Connect(&part, false);
+    Connect(&part, ButtonKind::kDs1922);
     if (HasFatalFailure()) return;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,9 +249,6 @@ TEST_F(ButtonOneWireReadoutBytes, Ds1922MemoryToSeriesPeriodsAndFile) {
             log[2 * (k % 4096) + 1] = low_of(k);
         }
         part.SetMemory(KAPSEL_DS1922_LOG_FIRST, log);
-        auto decoded = std::make_unique<kapsel_ds1922_log_samples_t>();
-        ASSERT_EQ(0, Call(KAPSEL_DS1922_CMD_LOG, decoded.get()));
-
         ButtonStatus status;
         status.sample_rate = 60;
         status.t.hi_res = true;
@@ -248,6 +256,8 @@ TEST_F(ButtonOneWireReadoutBytes, Ds1922MemoryToSeriesPeriodsAndFile) {
         status.t.high = 300;
         std::unique_ptr<ButtonReadout> readout =
             ButtonReadout::Make(ButtonReadout::Part::kHistory, k_ds1922_model, status, "lab", "btn");
+        auto decoded = std::make_unique<kapsel_ds1922_log_samples_t>();
+        ASSERT_EQ(0, ReadLog(*readout, decoded.get()));
         ASSERT_TRUE(HandAnswer(*readout, marshal_kapsel_ds1922_log_samples, *decoded));
         SavedReadout saved;
         ASSERT_TRUE(saved.Save(*readout));
@@ -270,7 +280,7 @@ TEST_F(ButtonOneWireReadoutBytes, Ds1922MemoryToSeriesPeriodsAndFile) {
 // The DS1923 logging temperature and humidity in the 8-bit format: 4096
 // samples each, the temperatures from 0x1000, the humidities from 0x2000
 // to the log memory's last byte.
-TEST_F(ButtonOneWireReadoutBytes, Ds1923MemoryToSeriesAndFile) {
+TEST_F(ButtonReadoutBytes, Ds1923MemoryToSeriesAndFile) {
     SimDs1923 part;
     constexpr uint32_t n = 4096;
     part.SetMemory(KAPSEL_DS1922_REGISTERS, ds1922_registers(n, 0x03, KAPSEL_DS1923_CONFIG));
@@ -281,11 +291,8 @@ TEST_F(ButtonOneWireReadoutBytes, Ds1923MemoryToSeriesAndFile) {
         log[4096 + k] = rh_raw(k);
     }
     part.SetMemory(KAPSEL_DS1922_LOG_FIRST, log);
-    Connect(&part, true);
+    Connect(&part, ButtonKind::kDs1923);
     if (HasFatalFailure()) return;
-    auto decoded = std::make_unique<kapsel_ds1923_log_samples_t>();
-    ASSERT_EQ(0, Call(KAPSEL_DS1922_CMD_LOG, decoded.get()));
-
     ButtonStatus status;
     status.sample_rate = 60;
     status.t.low = -50;
@@ -294,6 +301,8 @@ TEST_F(ButtonOneWireReadoutBytes, Ds1923MemoryToSeriesAndFile) {
     status.rh.high = 1000;
     std::unique_ptr<ButtonReadout> readout =
         ButtonReadout::Make(ButtonReadout::Part::kHistory, k_ds1923_model, status, "lab", "btn");
+    auto decoded = std::make_unique<kapsel_ds1923_log_samples_t>();
+    ASSERT_EQ(0, ReadLog(*readout, decoded.get()));
     ASSERT_TRUE(HandAnswer(*readout, marshal_kapsel_ds1923_log_samples, *decoded));
     SavedReadout saved;
     ASSERT_TRUE(saved.Save(*readout));
@@ -315,4 +324,32 @@ TEST_F(ButtonOneWireReadoutBytes, Ds1923MemoryToSeriesAndFile) {
     EXPECT_EQ(rh, LogValues(file, k_ds1923_model.rh.series));
     EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 2), 60, ">= 30.0"}}),
               LogEpisodes(file, Cp1250Bytes(LoadString(k_ds1923_model.t.high_name))));
+}
+
+// The ZI-211: registers from address 0, its century bit marking 19xx.
+TEST_F(ButtonReadoutBytes, Tq211MissionChipToSeriesPeriodsAndFile) {
+    SimTq211 chip;
+    Connect(&chip);
+    if (HasFatalFailure()) return;
+    ReadChip<tq211_log_samples_t>(
+        *this, k_tq211_model, 0x00,
+        [&](const std::vector<uint8_t> &block, const std::vector<uint8_t> &ring) {
+            chip.SetMemory(0, block);
+            chip.SetMemory(MISSION_CHIP_LOG_FIRST, ring);
+        },
+        marshal_tq211_log_samples);
+}
+
+// The DS1921: registers from 0x200, its century bit marking 20xx.
+TEST_F(ButtonReadoutBytes, Ds1921MissionChipToSeriesPeriodsAndFile) {
+    SimDs1921 part;
+    Connect(&part, ButtonKind::kDs1921);
+    if (HasFatalFailure()) return;
+    ReadChip<kapsel_ds1921_log_samples_t>(
+        *this, k_ds1921_model, 0x80,
+        [&](const std::vector<uint8_t> &block, const std::vector<uint8_t> &ring) {
+            part.SetMemory(0x200, block);
+            part.SetMemory(MISSION_CHIP_LOG_FIRST, ring);
+        },
+        marshal_kapsel_ds1921_log_samples);
 }

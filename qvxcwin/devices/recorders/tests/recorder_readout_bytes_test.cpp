@@ -350,8 +350,14 @@ TEST(RecorderReadoutBytes, Tq237PagesToSeriesAndFile) {
             return at;
         };
         const uint32_t mark_time = k_t0 - TQ423_TIME_2000;
-        std::vector<uint8_t> mark{128, static_cast<uint8_t>(mark_time), static_cast<uint8_t>(mark_time >> 8),
-                                  static_cast<uint8_t>(mark_time >> 16), static_cast<uint8_t>(mark_time >> 24), 60, 0, 3};
+        std::vector<uint8_t> mark{128,
+                                  static_cast<uint8_t>(mark_time),
+                                  static_cast<uint8_t>(mark_time >> 8),
+                                  static_cast<uint8_t>(mark_time >> 16),
+                                  static_cast<uint8_t>(mark_time >> 24),
+                                  60,
+                                  0,
+                                  3};  // the interval (60 s) and the group
         if (t237) mark.insert(mark.end(), {0x0F, 0, 0});
         else mark.insert(mark.end(), {10, 0, 0, 0xD2, 0x04, 0, 0, 0, 0});  // type 10, serial 1234
         uint8_t *first = page_of(c.first_page);
