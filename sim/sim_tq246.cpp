@@ -11,7 +11,8 @@ uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(t
 }  // namespace
 
 SimTq246::SimTq246() : SimAscii(9600, 460800, kMemorySize, 946684800) {
-    registers_["A"] = "01" "0003" "0000" + std::string(112, '0');
+    // Alarms on, none raised: T1 and T2 between 15.00 and 30.00 °C.
+    registers_["A"] = "01" "0000" "0000" "05DC0BB8" "05DC0BB8" + std::string(96, '0');
     registers_["I"] = "003C0101001F0000";
     registers_["O"] = "0A";
     registers_["R"] = "01";

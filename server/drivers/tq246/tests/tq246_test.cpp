@@ -207,6 +207,8 @@ TEST_F(Tq246Test, SimulatedReadingsArePlausible) {
 TEST_F(Tq246Test, StatusBodyAndItsCaches) {
     Open();
     Version();
+    // Alarms on; channels 0 and 1 flagged.
+    sim_.SetRegister("A", "01" "0003" "0000" + std::string(112, '0'));
     // Character 7: flags 0-3; 6: 4-7; 5: 11,12,13,8; 4: 14,9,10,15; 3: 16.
     sim_.SetStatus("00012F5F");
     sim_.SetValue(0, 0, static_cast<uint16_t>(-150));
@@ -261,6 +263,7 @@ TEST_F(Tq246Test, SettingWrites) {
     Open();
     sim_.SetIdentity(1, 246, 20);
     Version();
+    sim_.SetRegister("A", "01" "0003" "0000" + std::string(112, '0'));
     tq246_alarms_t a{};
     a.active = 1;
     a.lower[0] = -1000;
