@@ -51,7 +51,12 @@ public:
     void Pass(int64_t seconds);
     // The raw temperature of the n-th conversion of the mission (from 0);
     // without readings the current temperature register is logged.
-    void SetReadings(std::vector<uint8_t> readings) { readings_ = std::move(readings); }
+    // The current temperature register holds the first, as after a
+    // conversion.
+    void SetReadings(std::vector<uint8_t> readings) {
+        readings_ = std::move(readings);
+        if (!readings_.empty()) Reg(0x11) = readings_[0];
+    }
     // Records in each of the two alarm lists: 12, or 6 on a version-25 TQ211.
     void SetAlarmRecords(uint32_t records) { alarm_records_ = records; }
 

@@ -59,6 +59,10 @@ void running_clock_from(Meter *meter, uint8_t digit) {
     meter->FollowClock(computer_seconds);
 }
 
+// The mission chips' alarm thresholds: 15.0 and 30.0 °C (a byte b is
+// b / 2 - 40 degrees).
+const std::vector<uint8_t> k_chip_thresholds = {110, 140};
+
 std::vector<uint8_t> chip_readings() {
     std::vector<uint8_t> out;
     for (int i = 0; i < 60; ++i) out.push_back(static_cast<uint8_t>(123 + std::lround(4 * std::sin(i / 5.0))));
@@ -391,6 +395,7 @@ const std::vector<SimModel> &sim_models() {
          for (size_t i = 32; i < general.size(); ++i) general[i] = static_cast<uint8_t>(i * 7 + 1);
          SimDs1921 *part = on_onewire<SimDs1921>(b);
          part->SetMemory(0, general);
+         part->SetMemory(0x20B, k_chip_thresholds);
          running_clock(part);
          part->SetReadings(chip_readings());
      }},
@@ -410,6 +415,7 @@ const std::vector<SimModel> &sim_models() {
     {"tq211", nullptr,
      [](SimBench &b) {
          auto *d = b.Add<SimTq211>();
+         d->SetMemory(0x0B, k_chip_thresholds);
          running_clock(d);
          d->SetReadings(chip_readings());
          b.device = d;
