@@ -23,6 +23,7 @@
 #include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/XStatusBar.h"
+#include "qvxcwin/devices/common/tests/dialog_test_util.h"
 #include "qvxcwin/devices/loggers/CDeviceTQ217.h"
 #include "qvxcwin/devices/loggers/Tq217LogRestore.h"
 #include "qvxcwin/devices/loggers/Tq217MeasureRate.h"
@@ -278,6 +279,12 @@ TEST_F(Tq217Site, TheEmergencyReadOutReadsAStartedMissionsRecords) {
             auto *edit = dynamic_cast<wxTextCtrl *>(dialog->FindWindow(id));
             ASSERT_NE(nullptr, edit);
             edit->ChangeValue(text);
+        }
+        // At once and until stopped, whatever an earlier mission left in the
+        // options.
+        for (int id : {1492, 1506}) {
+            Control<wxRadioButton>(dialog, id)->SetValue(true);
+            SendControlEvent(Control<wxRadioButton>(dialog, id), wxEVT_RADIOBUTTON);
         }
         Click(dialog, wxID_OK);
         if (dialog->IsModal()) {
