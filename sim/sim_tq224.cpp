@@ -277,6 +277,7 @@ void SimTq224::Frame(SimLine &line, uint8_t type, const uint8_t *data, size_t si
     ++type_count_[type];
     Tick();
     if (sim_take(faults_.silent)) return;
+    BeforeFrame(type, write_mode_);
     const uint32_t address = size >= 2 ? static_cast<uint32_t>(data[0] | data[1] << 8) : 0;
     const uint32_t count = size >= 3 ? data[2] : 0;
     const bool was_write_mode = write_mode_;

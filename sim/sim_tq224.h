@@ -59,6 +59,13 @@ protected:
     virtual void Echo(SimLine &, const std::vector<uint8_t> &) {}
     // Bytes before a frame (the TQ414's wake byte); true when consumed.
     virtual bool Gate(uint8_t) { return false; }
+    // Under the lock, before a frame is answered (its type, and whether the
+    // logger is in write mode for it): what a model does on its own
+    // meanwhile, such as the TQ414's hourly log.
+    virtual void BeforeFrame(uint8_t /*type*/, bool /*write_mode*/) {}
+    // Under the lock: the working and the non-volatile memory.
+    std::vector<uint8_t> &WorkingMemory() { return ram_; }
+    std::vector<uint8_t> &NvMemory() { return nv_; }
     uint8_t head_[3] = {0x05, 0x03, 0x00};
 
 private:

@@ -1,5 +1,6 @@
 #include "sim/sim_tq421a.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -19,17 +20,17 @@ void SimTq421a::SetVersion(uint8_t a, uint8_t b, uint8_t c) {
 
 void SimTq421a::SetClock(int64_t t) {
     std::lock_guard<std::mutex> lock(mutex_);
-    clock_ = t;
+    clock_.Set(t);
 }
 
 int64_t SimTq421a::Clock() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return clock_;
+    return clock_.Now();
 }
 
 void SimTq421a::FollowClock(std::function<int64_t()> clock) {
     std::lock_guard<std::mutex> lock(mutex_);
-    ticks_.Follow(std::move(clock));
+    clock_.Follow(std::move(clock));
 }
 
 void SimTq421a::SetValues(const int16_t a[8], const int16_t b[8]) {
@@ -79,7 +80,7 @@ void SimTq421a::SetLogBlock(uint32_t index, int year, int month, int day, int ho
 
 bool SimTq421a::Logging() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return logging_;
+    return (state0_ & kRecording) != 0;
 }
 
 uint32_t SimTq421a::FramesOfType(uint8_t type) const {
@@ -143,14 +144,160 @@ void SimTq421a::Answer(SimLine &line, uint8_t type, std::vector<uint8_t> data) {
     line.Send(out.data(), out.size());
 }
 
+namespace {
+
+constexpr uint32_t kBlockSize = 128, kRecordsAt = 5, kRecordsEnd = 125;
+
+bool no_value(int16_t v) { return v <= -32765; }
+
+// Two temperatures (0.1 degree) in a 3-byte group, each raised by 2010 in
+// 12 bits; raw 0 is no value.
+void put_packed(uint8_t *g, int16_t first, int16_t second) {
+    const int a = no_value(first) ? 0 : first + 2010, b = no_value(second) ? 0 : second + 2010;
+    g[0] = static_cast<uint8_t>(a & 0xFF);
+    g[1] = static_cast<uint8_t>((a >> 8 & 0x0F) | (b >> 8 & 0x0F) << 4);
+    g[2] = static_cast<uint8_t>(b & 0xFF);
+}
+
+void put_word(uint8_t *p, int v) {
+    p[0] = static_cast<uint8_t>(v & 0xFF);
+    p[1] = static_cast<uint8_t>(v >> 8 & 0xFF);
+}
+
+// A probe's record of its live values v (frame 69's order) in the layout
+// of its type; its size, 0 for a type that logs nothing known.
+uint32_t put_probe(uint8_t type, const int16_t *v, uint8_t *out) {
+    if (type <= 7) {
+        const int n = type + 1;
+        for (int k = 0; k < n; k += 2) put_packed(out + 3 * (k / 2), v[k], k + 1 < n ? v[k + 1] : -32768);
+        return 3 * static_cast<uint32_t>((n + 1) / 2);
+    }
+    if (type >= 0x20 && type <= 0x27) {
+        const int n = type - 0x20 + 1;
+        for (int k = 0; k < n; ++k) put_word(out + 2 * k, v[k]);
+        return 2 * static_cast<uint32_t>(n);
+    }
+    switch (type) {
+    case 8:
+        put_packed(out, v[0], v[1]);
+        out[3] = static_cast<uint8_t>((v[2] != 0 ? 0x04 : 0) | (v[3] != 0 ? 0x08 : 0));
+        return 4;
+    case 9:
+        put_packed(out, v[0], v[1]);
+        put_packed(out + 3, v[2], v[3]);
+        out[6] = 0;
+        for (int k = 4; k < 8; ++k) out[6] = static_cast<uint8_t>(out[6] | (v[k] != 0 ? 1 << k : 0));
+        return 7;
+    case 0x10:
+        put_packed(out, v[0], v[1]);
+        return 3;
+    case 0x11:
+        put_word(out, no_value(v[0]) ? 0 : v[0] + 2010);
+        return 2;
+    case 0x12:  // its first value is the frame's second
+        put_packed(out, v[1], v[0]);
+        return 3;
+    case 0x13: case 0x14: case 0x15: case 0x2C: case 0x2D: case 0x2E: case 0x2F:
+        put_word(out, v[0]);
+        return 2;
+    case 0x28:
+        put_packed(out, v[0], v[1]);
+        put_word(out + 3, v[2]);
+        return 5;
+    case 0x90:
+        put_word(out, v[0]);
+        put_word(out + 2, v[1]);
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+// A record of both probes' live values: channel A's then B's, each in its
+// type's layout (none without a probe); two 0x11 probes share one group.
+std::vector<uint8_t> SimTq421a::Record() const {
+    const uint8_t type_a = memory_[5], type_b = memory_[6];
+    std::vector<uint8_t> r(32, 0);
+    if (type_a == 0x11 && type_b == 0x11) {
+        put_packed(r.data(), values_[0], values_[8]);
+        r.resize(3);
+        return r;
+    }
+    uint32_t size = 0;
+    const uint8_t types[2] = {type_a, type_b};
+    for (int ch = 0; ch < 2; ++ch) {
+        if (types[ch] == 0xFF) continue;
+        const uint32_t n = put_probe(types[ch], values_ + 8 * ch, r.data() + size);
+        if (n == 0) return {};
+        size += n;
+    }
+    r.resize(size);
+    return r;
+}
+
+// The mission the configuration describes: its first record at the next
+// whole minute, then one each interval, in a block of its own.
+void SimTq421a::StartMission() {
+    const int64_t now = clock_.Now();
+    schedule_.Start(now - now % 60 + 60, 60 * static_cast<int64_t>(memory_[4] != 0 ? memory_[4] : 1));
+    new_mission_ = true;
+    state0_ = static_cast<uint8_t>(state0_ | kRecording);
+}
+
+// One record into the block being written; a full block, or the mission's
+// first record, opens the next one. Past the last block the memory wraps
+// to the first when rollover is on; without it the mission ends full.
+bool SimTq421a::Sample(int64_t t) {
+    const std::vector<uint8_t> record = Record();
+    if (record.empty() || record.size() > kRecordsEnd - kRecordsAt) return true;
+    uint32_t address = log_address_;
+    if (address < kLogFirst || (address - kLogFirst) % kBlockSize != 0) address = kLogFirst;
+    uint32_t count = memory_[address] & 0x80 ? memory_[address + 126] : 0;
+    const bool full = kRecordsAt + (count + 1) * record.size() > kRecordsEnd;
+    if ((memory_[address] & 0x80) && (new_mission_ || full)) {
+        address += kBlockSize;
+        if (address >= kLogFirst + kBlocks * kBlockSize) {
+            if (!(memory_[2] & 0x01)) {
+                state0_ = static_cast<uint8_t>(state0_ & ~kRecording);
+                return false;
+            }
+            address = kLogFirst;
+        }
+        count = 0;
+    }
+    uint8_t *b = memory_.data() + address;
+    if (count == 0) {
+        const time_t local = static_cast<time_t>(t);
+        struct tm f;
+        localtime_r(&local, &f);
+        std::fill(b, b + kBlockSize, 0);
+        b[0] = static_cast<uint8_t>(0x80 | (f.tm_year - 100));
+        b[1] = static_cast<uint8_t>(f.tm_mon + 1);
+        b[2] = static_cast<uint8_t>(f.tm_mday);
+        b[3] = static_cast<uint8_t>(f.tm_hour);
+        b[4] = static_cast<uint8_t>(f.tm_min);
+        new_mission_ = false;
+    }
+    std::copy(record.begin(), record.end(), b + kRecordsAt + count * record.size());
+    ++count;
+    b[125] = b[126] = b[127] = static_cast<uint8_t>(count);
+    log_address_ = static_cast<uint16_t>(address);
+    state5_ = static_cast<uint8_t>(count);
+    state0_ = static_cast<uint8_t>(state0_ & ~kMemoryEmpty);
+    return true;
+}
+
 void SimTq421a::Frame(SimLine &line, uint8_t type, const std::vector<uint8_t> &d) {
     ++type_count_[type];
-    clock_ += ticks_.Elapsed();
+    const int64_t now = clock_.Now();
+    schedule_.Run(now, [this](int64_t t) { return Sample(t); });
     std::vector<uint8_t> a;
     const uint8_t ok = sim_take(faults_.refuse) ? 1 : 0;
     switch (type) {
     case 'A': {
-        time_t t = static_cast<time_t>(clock_);
+        time_t t = static_cast<time_t>(now);
         struct tm tm;
         localtime_r(&t, &tm);
         a = {static_cast<uint8_t>(tm.tm_year - 100), static_cast<uint8_t>(tm.tm_mon + 1),
@@ -168,12 +315,16 @@ void SimTq421a::Frame(SimLine &line, uint8_t type, const std::vector<uint8_t> &d
         tm.tm_min = d[4];
         tm.tm_sec = d[5];
         tm.tm_isdst = -1;
-        clock_ = mktime(&tm);
+        clock_.Set(mktime(&tm));
         a = {ok};
         break;
     }
     case 'C':
-        std::fill(memory_.begin() + 384, memory_.end(), 0);
+        std::fill(memory_.begin() + kLogFirst, memory_.end(), 0);
+        schedule_.Stop();
+        state0_ = static_cast<uint8_t>((state0_ & ~kRecording) | kMemoryEmpty);
+        log_address_ = kLogFirst;
+        state5_ = 0;
         a = {ok};
         break;
     case 'D':
@@ -188,7 +339,8 @@ void SimTq421a::Frame(SimLine &line, uint8_t type, const std::vector<uint8_t> &d
         a.insert(a.end(), {0x34, 0x12, 0x78, 0x56});
         break;
     case 'P':
-        logging_ = false;
+        schedule_.Stop();
+        state0_ = static_cast<uint8_t>(state0_ & ~kRecording);
         a = {ok};
         break;
     case 'R': {
@@ -199,7 +351,7 @@ void SimTq421a::Frame(SimLine &line, uint8_t type, const std::vector<uint8_t> &d
         break;
     }
     case 'S':
-        logging_ = true;
+        StartMission();
         a = {ok};
         break;
     case 'V':

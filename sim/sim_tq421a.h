@@ -1,15 +1,16 @@
 // TQ421A (ZO-421V) logger on the simulator line: nibble-character frames
 // ended by CR, 64 KiB of memory (configuration, user memory, 509 log
 // blocks), clock in local time, live values, mission state and scripted
-// faults.
+// faults. A mission started by the program logs the live values of both
+// probes at its interval, in their types' record layouts.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
+#include "sim/sim_clock.h"
 #include "sim/sim_line.h"
-#include "sim/sim_mission_chip.h"
 
 struct SimTq421aFaults {
     int stray_bytes = 0;   // bytes sent before each answer
@@ -21,6 +22,10 @@ struct SimTq421aFaults {
 
 class SimTq421a : public SimDevice {
 public:
+    static constexpr uint32_t kLogFirst = 384, kBlocks = 509;
+    // Bits of the state frame's byte 0.
+    static constexpr uint8_t kRecording = 0x02, kMemoryEmpty = 0x04;
+
     SimTq421a();
     void OnReceive(SimLine &line, const uint8_t *data, size_t size) override;
 
@@ -40,25 +45,29 @@ public:
     // copies.
     void SetLogBlock(uint32_t index, int year, int month, int day, int hour, int minute,
                      const std::vector<uint8_t> &records, uint8_t c125, uint8_t c126, uint8_t c127);
-    bool Logging() const;
+    bool Logging() const;  // the recording bit of the state
     uint32_t FramesOfType(uint8_t type) const;
 
 private:
     void Frame(SimLine &line, uint8_t type, const std::vector<uint8_t> &data);
     void Answer(SimLine &line, uint8_t type, std::vector<uint8_t> data);
+    // Under the lock: a mission's start, and its records.
+    void StartMission();
+    std::vector<uint8_t> Record() const;
+    bool Sample(int64_t t);
 
     mutable std::mutex mutex_;
     SimTq421aFaults faults_;
     uint8_t version_[3] = {4, 2, 1};
-    int64_t clock_ = 0;
+    mutable SimClock clock_;
     int16_t values_[16] = {};
     uint8_t state0_ = 0, state2_ = 0, state5_ = 0;
     uint16_t log_address_ = 384;
     std::vector<uint8_t> memory_;
-    bool logging_ = false;
+    SimSchedule schedule_;
+    bool new_mission_ = false;  // the next record opens a block
     uint32_t type_count_[256] = {};
     std::vector<uint8_t> frame_;
     bool in_frame_ = false;
     bool expect_type_ = false;
-    SimTicks ticks_;
 };

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -51,6 +53,27 @@ void WhenModal(std::function<void(T *)> act, std::function<bool(T *)> ready = nu
         WhenModal<T>(act, ready, until);
     });
 }
+
+// Acts on each dialog of a type as it is shown; unlike polling for it, this
+// leaves the progress dialogs before it free to end.
+template <typename T>
+class WhenShown : public wxModalDialogHook {
+public:
+    explicit WhenShown(std::function<void(T *)> act) : m_act(std::move(act)) { Register(); }
+    ~WhenShown() override { Unregister(); }
+    int Enter(wxDialog *dialog) override {
+        if (auto *d = dynamic_cast<T *>(dialog)) {
+            ++shown;
+            wxTheApp->CallAfter([this, d] { m_act(d); });
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog *) override {}
+    int shown = 0;
+
+private:
+    std::function<void(T *)> m_act;
+};
 
 inline bool PumpUntil(const std::function<bool()> &done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_wait_ms);

@@ -130,6 +130,10 @@ void dev_tq212_log_consolidate(dev_tq212_t *context)
             break;
         file = dev_tq212_file_prev(file);
     }
+    // The file being written counts too: a mission's first file is the
+    // only one holding its records.
+    if (holds_file(current))
+        track(&files[current - 1]);
     context->total = total;
     context->earliest = earliest;
     context->latest = latest;

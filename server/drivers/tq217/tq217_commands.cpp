@@ -376,8 +376,10 @@ int plan_log(const tq217_log_info_t *in, const tq217_config_t *cfg,
     p->first = first;
     p->last = last;
     p->step_s = static_cast<int64_t>(in->rate_min) * 60;
-    p->time0 = static_cast<int64_t>(in->end_time) - (last - first) * p->step_s -
-               time_utc_offset_at(in->end_time);
+    // The end time is already seconds since 1970 (the program turned the
+    // local time typed into them), as the logger's own clock is: the last
+    // record is logged at it.
+    p->time0 = static_cast<int64_t>(in->end_time) - (last - first) * p->step_s;
     return 0;
 }
 

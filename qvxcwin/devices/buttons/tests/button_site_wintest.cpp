@@ -405,27 +405,6 @@ protected:
     }
 };
 
-// Acts on each dialog of a type as it is shown; unlike polling for it, this
-// leaves the progress dialogs before it free to end.
-template <typename T>
-class WhenShown : public wxModalDialogHook {
-public:
-    explicit WhenShown(std::function<void(T *)> act) : m_act(std::move(act)) { Register(); }
-    ~WhenShown() override { Unregister(); }
-    int Enter(wxDialog *dialog) override {
-        if (auto *d = dynamic_cast<T *>(dialog)) {
-            ++shown;
-            wxTheApp->CallAfter([this, d] { m_act(d); });
-        }
-        return wxID_NONE;
-    }
-    void Exit(wxDialog *) override {}
-    int shown = 0;
-
-private:
-    std::function<void(T *)> m_act;
-};
-
 std::vector<uint32_t> times_of(CLogData &log, const char *name) {
     std::vector<uint32_t> out;
     std::vector<qdm_cell_t> cells;

@@ -3,23 +3,30 @@
 // device window shows the live device, a mission started through its
 // dialog, a logger gone silent and one of a firmware it does not know; its
 // log is read out into the log-data window and saved as a ".qdm" file that
-// reads back the same.
+// reads back the same; a mission it logged on the simulator's time is read
+// out by the emergency read-out, and its measuring period is written.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/timectrl.h>
 
 #include "common/time_calendar.h"
 #include "qvxcwin/app/CChildFrame.h"
 #include "qvxcwin/app/CDocDevice.h"
 #include "qvxcwin/app/CViewDeviceForm.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/XStatusBar.h"
+#include "qvxcwin/devices/common/tests/dialog_test_util.h"
 #include "qvxcwin/devices/loggers/CDeviceTQ217.h"
+#include "qvxcwin/devices/loggers/Tq217LogRestore.h"
+#include "qvxcwin/devices/loggers/Tq217MeasureRate.h"
 #include "qvxcwin/devices/loggers/Tq217MissionForm.h"
 #include "qvxcwin/devices/loggers/Tq217Readout.h"
 #include "qvxcwin/devices/loggers/Tq217Window.h"
@@ -255,4 +262,102 @@ TEST_F(Tq217Site, TheWindowAndItsMissionDialogInEitherLanguage) {
 
     EXPECT_EQ(std::vector<std::string>{}, FoundInDialogs([&] { device->OnCommand(21709); }, EnglishButtons, &dialogs));
     EXPECT_EQ(1, dialogs);
+}
+
+// "Ustawienie okresu pomiaru": the period the logger holds is offered, the
+// one typed is written and the window shows it.
+TEST_F(Tq217Site, TheMeasuringPeriodIsWrittenThroughItsDialog) {
+    CViewDeviceForm *status = OpenWindow();
+    ASSERT_NE(nullptr, status);
+    EXPECT_EQ(wxString("120 sec "), Text(status, kTq217Period));
+    // The dialog comes after the period is read: acted on as it is shown.
+    WhenShown<CDialogTQ217MeasureRate> dialog([](CDialogTQ217MeasureRate *dialog) {
+        auto *period = dynamic_cast<wxTextCtrl *>(dialog->FindWindow(Tq217MeasureRateForm::kPeriod));
+        ASSERT_NE(nullptr, period);
+        EXPECT_EQ(wxString("120"), period->GetValue());
+        period->ChangeValue("600");
+        Click(dialog, wxID_OK);
+    });
+    ASSERT_TRUE(device->OnCommand(21700 + CDeviceTQ217::kMeasureRate));
+    EXPECT_EQ(1, dialog.shown);
+    ASSERT_TRUE(WaitFor([](const Tq217Status &s) { return s.r.block.interval_s == 600; }));
+    EXPECT_EQ(60, sim.ConfigByte(12));
+    status->OnUpdate(nullptr, nullptr);
+    EXPECT_EQ(wxString("600 sec "), Text(status, kTq217Period));
+}
+
+// A mission started from its dialog logs on the simulator's time; the
+// emergency read-out, given the end of logging, the interval and the
+// records, reads them into the log-data window at the times they were
+// logged.
+TEST_F(Tq217Site, TheEmergencyReadOutReadsAStartedMissionsRecords) {
+    const int64_t t0 = time(nullptr);
+    auto now = std::make_shared<std::atomic<int64_t>>(t0);
+    sim.SetClock(static_cast<uint32_t>(t0));
+    sim.FollowClock([now] { return now->load(); });
+    WhenModal<CDialogTQ217Settings>([this](CDialogTQ217Settings *dialog) {
+        for (auto [id, text] : {std::pair{Tq217MissionForm::kInterval, "1"}, std::pair{Tq217MissionForm::kTempLow, "-5"},
+                                std::pair{Tq217MissionForm::kTempHigh, "30"}}) {
+            auto *edit = dynamic_cast<wxTextCtrl *>(dialog->FindWindow(id));
+            ASSERT_NE(nullptr, edit);
+            edit->ChangeValue(text);
+        }
+        // At once and until stopped, whatever an earlier mission left in the
+        // options.
+        for (int id : {1492, 1506}) {
+            Control<wxRadioButton>(dialog, id)->SetValue(true);
+            SendControlEvent(Control<wxRadioButton>(dialog, id), wxEVT_RADIOBUTTON);
+        }
+        Click(dialog, wxID_OK);
+        if (dialog->IsModal()) {
+            ADD_FAILURE() << (prompt.Messages().empty() ? wxString("-") : prompt.Messages().back());
+            Click(dialog, wxID_CANCEL);
+        }
+    });
+    ASSERT_TRUE(device->OnCommand(21700 + CDeviceTQ217::kStartMission));
+    ASSERT_TRUE(WaitFor([](const Tq217Status &s) { return s.r.block.logging != 0 && s.r.block.rate_min == 1; }));
+    // The first record at the next whole minute of the logger's clock, then
+    // one a minute (the status is read every 10 s: each record waits for one).
+    const int64_t first = device->CopyStatus()->r.block.mission_start;
+    EXPECT_EQ(0, first % 60);
+    EXPECT_LE(first - 60, static_cast<int64_t>(device->CopyStatus()->r.device_time));
+    const std::vector<uint32_t> values = {234, 0xFFF6, 305};
+    std::vector<uint32_t> times;
+    for (uint32_t k = 0; k < values.size(); ++k) {
+        sim.SetMeasurement(static_cast<uint16_t>(2010 + static_cast<int16_t>(values[k])), 0);
+        times.push_back(static_cast<uint32_t>(first + 60 * k));
+        *now = times.back();
+        ASSERT_TRUE(WaitFor([k](const Tq217Status &s) { return s.r.block.record_count == k + 1; }))
+            << k << " " << prompt.Messages().size();
+    }
+
+    // "Awaryjny odczyt historii pomiarów": records 1 to 3 ending at the
+    // local minute of the last.
+    const wxDateTime end(static_cast<time_t>(times.back()));
+    WhenModal<CDialogTQ217LogRestore>([&end](CDialogTQ217LogRestore *dialog) {
+        auto *date = dynamic_cast<CDatePicker *>(dialog->FindWindow(Tq217RestoreForm::kEndDate));
+        auto *time = dynamic_cast<wxTimePickerCtrl *>(dialog->FindWindow(Tq217RestoreForm::kEndTime));
+        ASSERT_NE(nullptr, date);
+        ASSERT_NE(nullptr, time);
+        date->SetValue(end);
+        time->SetValue(end);
+        for (auto [id, text] : {std::pair{Tq217RestoreForm::kInterval, "1"}, std::pair{Tq217RestoreForm::kFirst, "1"},
+                                std::pair{Tq217RestoreForm::kLast, "3"}})
+            dynamic_cast<wxTextCtrl *>(dialog->FindWindow(id))->ChangeValue(text);
+        Click(dialog, wxID_OK);
+    });
+    // As the command reads it, with the test's opening of the read-out.
+    Tq217RestoreValues restore;
+    ASSERT_TRUE(Tq217RunLogRestoreDialog("TQ217", restore));
+    ASSERT_TRUE(ReadLogToDocument(*device, [&]() -> std::unique_ptr<LogReadout> {
+        auto readout = std::make_unique<Tq217Readout>(*device->CopyStatus(), "lab", "TQ217");
+        readout->SetRestore(restore);
+        return readout;
+    }, true, &opener));
+    PumpEvents();
+    ASSERT_NE(nullptr, Document());
+    CLogData *set = Document()->GetLogData();
+    ASSERT_NE(nullptr, set);
+    EXPECT_EQ(values, LogValues(*set, "T"));
+    EXPECT_EQ(times, LogTimes(*set, "T"));
 }

@@ -2,11 +2,13 @@
 // the program loads it, the logger simulated on a pseudo-terminal. Its
 // device window shows the live device; its thresholds are written through
 // their dialog and read back; its log is read out into the log-data window
-// and saved as a ".qdm" file that reads back the same.
+// and saved as a ".qdm" file that reads back the same; a mission started
+// from the program logs on the simulator's time and is read out and saved.
 #include <gtest/gtest.h>
 
 #include <wx/textctrl.h>
 
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -188,5 +190,64 @@ TEST_F(Tq414Site, TheLogIsReadIntoTheLogDataWindowAndSavedAsAFile) {
     EXPECT_EQ("lab - TQ414", texts.at("domain"));
     EXPECT_EQ("1.0.1", texts.at("version"));
     EXPECT_EQ(0u, texts.count("sn"));
+    file.Close();
+}
+
+// "Start misji" on a logger holding data: the memory is erased, the
+// mission logs an hour apart on the simulator's time, and its samples are
+// read into the log-data window, saved as a file and read back the same.
+TEST_F(Tq414Site, AStartedMissionLogsAndIsReadOutAndSaved) {
+    // The logger's clock on a time the test moves, from the computer's (no
+    // question about the clock).
+    const int64_t t0 = time(nullptr);
+    auto now = std::make_shared<std::atomic<int64_t>>(t0);
+    sim.SetLocalClock(t0);
+    sim.FollowClock([now] { return now->load(); });
+    prompt.AnswerMessage(wxID_YES);  // the loss of the kept data
+    ASSERT_TRUE(device->OnCommand(41400 + D::kStartMission));
+    ASSERT_TRUE(WaitFor([](const Tq414Status &s) { return s.Recording() && s.MemoryEmpty(); }));
+
+    // Each hour's sample of what the logger measures then; the third
+    // temperature above the upper threshold of 30.0 °C.
+    const int64_t first = t0 - t0 % 60 + 60;
+    const std::vector<uint32_t> humidity = {450, 460, 470, 480}, temperature = {200, 205, 350, 215};
+    std::vector<uint32_t> times;
+    for (uint32_t k = 0; k < 4; ++k) {
+        std::vector<uint8_t> values = le16(static_cast<int>(humidity[k]));
+        const std::vector<uint8_t> t = le16(static_cast<int>(temperature[k]));
+        values.insert(values.end(), t.begin(), t.end());
+        sim.SetRam(904, values);
+        times.push_back(static_cast<uint32_t>(first + 3600 * k));
+        *now = times.back();
+        ASSERT_TRUE(WaitFor([k](const Tq414Status &s) { return s.Config().block_samples == k + 1; })) << k;
+    }
+
+    ASSERT_TRUE(ReadLogToDocument(*device, [&]() -> std::unique_ptr<LogReadout> {
+        return std::make_unique<Tq414Readout>(*device->CopyStatus(), "lab", "TQ414", time(nullptr));
+    }, false, &opener));
+    PumpEvents();
+    ASSERT_NE(nullptr, DataView());
+    CLogData *set = Document()->GetLogData();
+    ASSERT_NE(nullptr, set);
+    // The dehumidifier is on: its counter steps an hour a sample.
+    const std::vector<uint32_t> hours = {1, 2, 3, 4};
+    const std::vector<LogEpisode> high = {{times[2], 3600, "> 30.0"}};
+    auto check = [&](CLogData &log) {
+        EXPECT_EQ(humidity, LogValues(log, "TQ-414 RH"));
+        EXPECT_EQ(temperature, LogValues(log, "TQ-414 T"));
+        EXPECT_EQ(hours, LogValues(log, "TQ-414 Mh"));
+        EXPECT_EQ(times, LogTimes(log, "TQ-414 RH"));
+        EXPECT_EQ(times, LogTimes(log, "TQ-414 T"));
+        EXPECT_EQ(high, LogEpisodes(log, "TQ-414 T Alarm g\xF3rny"));
+    };
+    check(*set);
+
+    // "Zapis danych do pliku", then the file opened again.
+    const std::string path = folder / "mission.qdm";
+    prompt.AnswerFile(wxString(path));
+    ASSERT_TRUE(device->OnCommand(41400 + D::kSaveLog));
+    CLogData file;
+    file.Open(path.c_str(), 1, nullptr);
+    check(file);
     file.Close();
 }

@@ -3,15 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/dialog.h>
-#include <wx/modalhook.h>
-
+#include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/client/qvxc.h"
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -33,21 +28,4 @@ public:
     TempFolder folder;
     qvxc_site_t site{};
     std::unique_ptr<CDeviceMeter> device;
-};
-
-// Acts on a dialog of type T once it is shown: no polling that would hold
-// back the progress dialogs of the requests before it.
-template <typename T>
-class WhenShown : public wxModalDialogHook {
-public:
-    explicit WhenShown(std::function<void(T *)> act) : m_act(std::move(act)) { Register(); }
-    ~WhenShown() override { Unregister(); }
-    int Enter(wxDialog *dialog) override {
-        if (auto *d = dynamic_cast<T *>(dialog)) wxTheApp->CallAfter([this, d] { m_act(d); });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog *) override {}
-
-private:
-    std::function<void(T *)> m_act;
 };

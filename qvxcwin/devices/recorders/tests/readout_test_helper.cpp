@@ -16,6 +16,12 @@ std::vector<uint32_t> LogValues(CLogData &log, const std::string &name) {
     return values;
 }
 
+std::vector<uint32_t> LogTimes(CLogData &log, const std::string &name) {
+    std::vector<uint32_t> times;
+    for (const qdm_cell_t &c : LogRecords(log, name)) times.push_back(c.time);
+    return times;
+}
+
 std::vector<LogEpisode> LogEpisodes(CLogData &log, const std::string &name) {
     std::vector<LogEpisode> out;
     qdb_entry_t *e = log.FindEntry(QDM_SOFT_ALARMS, name.c_str());

@@ -19,6 +19,7 @@ struct LogEpisode {
 
 std::vector<qdm_cell_t> LogRecords(CLogData &log, const std::string &name);
 std::vector<uint32_t> LogValues(CLogData &log, const std::string &name);
+std::vector<uint32_t> LogTimes(CLogData &log, const std::string &name);
 std::vector<LogEpisode> LogEpisodes(CLogData &log, const std::string &name);
 std::string LogDescriptor(CLogData &log, const std::string &name);
 std::map<std::string, std::string> LogTexts(CLogData &log);

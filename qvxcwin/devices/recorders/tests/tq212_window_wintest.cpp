@@ -1,11 +1,18 @@
 // The TQ-212 end to end against its simulator on a pseudo-terminal and the
 // real server library: the device window from the device's menu with live
 // values on "Pomiary" and the rows of "Zaawansowane"; the read-out into
-// the log-data window, saved as ".qdm" and opened again.
+// the log-data window, saved as ".qdm" and opened again; a mission started
+// from its dialog, logged on the simulator's time, read out and saved; the
+// configuration, calibration and password through their dialogs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <memory>
 #include <optional>
+
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
 
 #include "common/tests/test_wait.h"
 #include "qvxcwin/app/CSite.h"
@@ -17,16 +24,22 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CDialogDeviceValuesPP.h"
+#include "qvxcwin/app/CDialogGetPassword.h"
+#include "qvxcwin/app/CDialogPassword.h"
 #include "qvxcwin/app/tests/device_windows_helper.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/CControlGaugeValue.h"
 #include "qvxcwin/controls/CControlRowValue.h"
 #include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/devices/common/CDialogStatusTreePP.h"
+#include "qvxcwin/devices/common/tests/dialog_test_util.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ212.h"
+#include "qvxcwin/devices/recorders/CDialogTQ212Service.h"
+#include "qvxcwin/devices/recorders/CDialogTQ212Settings.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
 #include "qvxcwin/logview/tests/logview_test_util.h"
+#include "qvxcwin/testing/ManualClock.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"
 #include "sim/sim_line.h"
@@ -203,6 +216,31 @@ protected:
         qvxc_site_close(&site);
         line.Stop();
     }
+    // The GUI loop until the device's status satisfies done.
+    bool WaitFor(const std::function<bool(const Tq212Status &)> &done) {
+        return PumpUntil([&] {
+            const std::optional<Tq212Status> s = device->CopyStatus();
+            return s && done(*s);
+        });
+    }
+    // The read-out closed with "Tak": saved as ".qdm" first, then opened
+    // from the file.
+    CLogData *SaveByClosingAndOpen(const std::string &name) {
+        ScriptedDialogs dialogs;
+        dialogs.range = [](RangeDialogValues &v) {
+            v.preset = 0;
+            return true;
+        };
+        ScriptedLogDataPromptInForce protection;
+        const std::string saved = client.folder / name;
+        prompt.AnswerMessage(wxID_YES);
+        prompt.AnswerFile(wxString(saved));
+        EXPECT_TRUE(manager->CloseDocuments(false));
+        PumpEvents();
+        EXPECT_EQ(nullptr, Document());
+        if (OpenFile(saved) == nullptr) return nullptr;
+        return Document() != nullptr ? Document()->GetLogData() : nullptr;
+    }
 
     SimTq212 sim;
     SimLine line;
@@ -225,24 +263,146 @@ TEST_F(Tq212ReadoutWindow, ReadOutSavedAndOpenedAgain) {
     EXPECT_EQ((std::vector<LogEpisode>{{k_first, 60, "< 20.1"}}), LogEpisodes(*set, "T - dolny"));
     EXPECT_TRUE(prompt.Messages().empty());
 
-    // Closed with "Tak": saved as ".qdm" first, then opened from the file.
-    ScriptedDialogs dialogs;
-    dialogs.range = [](RangeDialogValues &v) {
-        v.preset = 0;
-        return true;
-    };
-    ScriptedLogDataPromptInForce protection;
-    const std::string saved = client.folder / "tq212.qdm";
-    prompt.AnswerMessage(wxID_YES);
-    prompt.AnswerFile(wxString(saved));
-    EXPECT_TRUE(manager->CloseDocuments(false));
-    PumpEvents();
-    EXPECT_EQ(nullptr, Document());
-    ASSERT_NE(nullptr, OpenFile(saved));
-    set = Document()->GetLogData();
+    set = SaveByClosingAndOpen("tq212.qdm");
     ASSERT_NE(nullptr, set);
     EXPECT_EQ((std::vector<uint32_t>{200, 195, 202, 203, 204}), LogValues(*set, "T"));
     EXPECT_EQ((std::vector<LogEpisode>{{k_first, 60, "< 20.1"}}), LogEpisodes(*set, "T - dolny"));
+}
+
+// "Start misji" from its dialog on a recorder holding a log: the log is
+// erased, the mission logs the recorder's readings a minute apart on the
+// simulator's time, and is read out, saved and opened again.
+TEST_F(Tq212ReadoutWindow, StartedMissionLoggedReadAndSaved) {
+    // The computer's time and the recorder's the same: no question about
+    // the clock.
+    ManualClock clock(int64_t{k_clock} * 1000);
+    auto now = std::make_shared<std::atomic<int64_t>>(k_clock);
+    sim.FollowClock([now] { return now->load(); });
+    const std::vector<float> t = {21.5f, 19.5f, 22.0f}, rh = {45.0f, 46.0f, 47.0f};
+    sim.SetFloat(14, t[0]);
+    sim.SetFloat(12, rh[0]);
+    WhenShown<CDialogTQ212Settings> dialog([](CDialogTQ212Settings *d) {
+        for (auto [id, text] : {std::pair{Tq212MissionForm::kInterval, "1"}, std::pair{Tq212MissionForm::kTempMin, "20"},
+                                std::pair{Tq212MissionForm::kTempMax, "30"}, std::pair{Tq212MissionForm::kHumMin, "10"},
+                                std::pair{Tq212MissionForm::kHumMax, "90"}})
+            Control<wxTextCtrl>(d, id)->ChangeValue(text);
+        for (int radio : {2552, 2555}) {  // at once, stopped by hand
+            Control<wxRadioButton>(d, radio)->SetValue(true);
+            SendControlEvent(Control<wxRadioButton>(d, radio), wxEVT_RADIOBUTTON);
+        }
+        Click(d, wxID_OK);
+    });
+    ASSERT_TRUE(device->StartMission());
+    EXPECT_EQ(1, dialog.shown);
+    EXPECT_TRUE(prompt.Messages().empty());
+    ASSERT_TRUE(WaitFor([](const Tq212Status &s) { return s.IsMissionActive(); }));
+
+    // The first record at the whole minute of the start (the clock is on
+    // one), then one a minute, each of what the recorder measures then. The
+    // driver reads the file being written again when the clock's seconds
+    // wrap: the clock stops 10 s before each record, then goes 5 s past it.
+    std::vector<uint32_t> times;
+    for (uint32_t k = 0; k < t.size(); ++k) {
+        times.push_back(k_clock + 60 * k);
+        if (k > 0) {
+            sim.SetFloat(14, t[k]);
+            sim.SetFloat(12, rh[k]);
+            *now = times.back() - 10;
+            ASSERT_TRUE(WaitFor([&](const Tq212Status &s) { return s.DeviceClock() == times.back() - 10; })) << k;
+            *now = times.back() + 5;
+        }
+        ASSERT_TRUE(WaitFor([&](const Tq212Status &s) {
+            return s.LogWord() == int16_t(k + 1) && s.LastRecordTime() == int32_t(times.back());
+        })) << k;
+    }
+
+    ASSERT_TRUE(device->ReadLogTo(&opener, false));
+    PumpEvents();
+    CLogData *set = Document() != nullptr ? Document()->GetLogData() : nullptr;
+    ASSERT_NE(nullptr, set);
+    auto check = [&](CLogData &log) {
+        EXPECT_EQ((std::vector<uint32_t>{215, 195, 220}), LogValues(log, "T"));
+        EXPECT_EQ((std::vector<uint32_t>{450, 460, 470}), LogValues(log, "RH"));
+        EXPECT_EQ(times, LogTimes(log, "T"));
+        EXPECT_EQ(times, LogTimes(log, "RH"));
+        // One record below: an episode of that record alone.
+        EXPECT_EQ((std::vector<LogEpisode>{{times[1], 0, "< 20.0"}}), LogEpisodes(log, "T - dolny"));
+    };
+    check(*set);
+    set = SaveByClosingAndOpen("mission.qdm");
+    ASSERT_NE(nullptr, set);
+    check(*set);
+}
+
+// "Serwis - Dane konfiguracyjne" and "Serwis - Dane kalibracyjne" show what
+// the recorder holds and write what is typed; a password set through its
+// dialog is asked for by the next command, a wrong one refused.
+TEST_F(Tq212ReadoutWindow, ConfigurationCalibrationAndPasswordReachTheRecorder) {
+    // The service dialogs want the memory erased.
+    prompt.AnswerMessage(wxID_YES);
+    ASSERT_TRUE(device->AskAndEraseMemory());
+    ASSERT_TRUE(WaitFor([](const Tq212Status &s) { return s.IsMemoryErased(); }));
+
+    auto edit = [](wxWindow *dialog, int id, const char *from, const char *to) {
+        auto *e = Control<wxTextCtrl>(dialog, id);
+        EXPECT_EQ(wxString(from), e->GetValue()) << id;
+        e->ChangeValue(to);
+    };
+    {
+        WhenShown<CDialogTQ212Config> config([&](CDialogTQ212Config *d) {
+            edit(d, Tq212ConfigForm::kBatteryMin, "0", "280");
+            edit(d, Tq212ConfigForm::kClockCorrection, "0", "100");
+            Click(d, wxID_OK);
+        });
+        ASSERT_TRUE(device->Config());
+        EXPECT_EQ(1, config.shown);
+    }
+    const std::vector<uint8_t> block = sim.Block(0x8001);
+    EXPECT_EQ(100, block[2] | block[3] << 8);
+    EXPECT_EQ(280, block[6] | block[7] << 8);
+    {
+        WhenShown<CDialogTQ212Service> service([&](CDialogTQ212Service *d) {
+            edit(d, 2303, "0", "1234");  // "Numer seryjny"
+            Click(d, wxID_OK);
+        });
+        ASSERT_TRUE(device->Service());
+    }
+    // Read back from the recorder by the next opening; left with Cancel.
+    {
+        WhenShown<CDialogTQ212Service> service([&](CDialogTQ212Service *d) {
+            edit(d, 2303, "1234", "1234");
+            Click(d, wxID_CANCEL);
+        });
+        EXPECT_FALSE(device->Service());
+        EXPECT_EQ(1, service.shown);
+    }
+
+    {
+        WhenShown<CDialogPassword> password([](CDialogPassword *d) {
+            Control<wxTextCtrl>(d, PasswordForm::kPassword)->ChangeValue("tajne");
+            Control<wxTextCtrl>(d, PasswordForm::kRepeat)->ChangeValue("tajne");
+            Click(d, wxID_OK);
+        });
+        ASSERT_TRUE(device->SetPassword());
+        EXPECT_EQ(1, password.shown);
+    }
+    ASSERT_TRUE(WaitFor([](const Tq212Status &s) { return s.PasswordBytes() == "tajne"; }));
+    // A wrong password refuses the command before its dialog; the right
+    // one lets it on.
+    for (const char *typed : {"zle", "tajne"}) {
+        SCOPED_TRACE(typed);
+        WhenShown<CDialogGetPassword> ask([typed](CDialogGetPassword *d) {
+            Control<wxTextCtrl>(d, GetPasswordForm::kPassword)->ChangeValue(typed);
+            Click(d, wxID_OK);
+        });
+        WhenShown<CDialogTQ212Config> config([](CDialogTQ212Config *d) { Click(d, wxID_CANCEL); });
+        const bool right = std::string(typed) == "tajne";
+        const size_t told = prompt.Messages().size();
+        EXPECT_FALSE(device->Config());
+        EXPECT_EQ(1, ask.shown);
+        EXPECT_EQ(right ? 1 : 0, config.shown);
+        EXPECT_EQ(told + (right ? 0 : 1), prompt.Messages().size());
+    }
 }
 
 }  // namespace

@@ -353,6 +353,15 @@ TEST_F(DevTq212, WrittenMissionLogsUntilItsStopCount) {
         EXPECT_EQ(k < 2 ? 215 : -35, room[k].temperature);
         EXPECT_EQ(455, room[k].humidity);
     }
+    // The status tells the mission's span, though one file holds it all
+    // (read again once the clock's seconds wrap).
+    *now += 30;
+    ASSERT_EQ(0, Status(&status));
+    *now += 40;
+    ASSERT_EQ(0, Status(&status));
+    EXPECT_EQ(3, status.log_count);
+    EXPECT_EQ(static_cast<int32_t>(first), status.log_first);
+    EXPECT_EQ(static_cast<int32_t>(first + 240), status.log_last);
 }
 
 TEST_F(DevTq212, ClockStopAndClear) {

@@ -351,7 +351,8 @@ TEST_F(Tq217Commands, LogReadOutInIndexModeAndOfTheHumidityVariants) {
     ASSERT_EQ(3, out->count);
     EXPECT_EQ(5u, out->rate_min);
     const int64_t end = in.end_time;
-    EXPECT_EQ(static_cast<uint32_t>(end - 2 * 300 - time_utc_offset_at(end)), out->samples[0].time);
+    EXPECT_EQ(static_cast<uint32_t>(end - 2 * 300), out->samples[0].time);
+    EXPECT_EQ(static_cast<uint32_t>(end), out->samples[2].time);
     EXPECT_EQ(-29, out->samples[0].temperature);
     EXPECT_EQ(298, out->samples[0].humidity);
     int32_t dew;

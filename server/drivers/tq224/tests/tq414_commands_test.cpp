@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 #include "common/err.h"
@@ -131,6 +132,76 @@ TEST_F(Tq414Commands, MissionCommands) {
     int16_t sn = 0;
     ASSERT_EQ(0, Call(TQ414_CMD_GET_SN, nullptr, &sn));
     EXPECT_EQ(12345, sn);
+}
+
+// A mission started through the driver logs on the running clock: the
+// first sample at the next whole minute, then one an hour into 39-sample
+// blocks, the first block marked as the mission's; the hour counter steps
+// while the dehumidifier runs; the stop ends it, and a memory logged full
+// wraps over its oldest block.
+TEST_F(Tq414Commands, StartedMissionLogsHourly) {
+    Connect(&sim, true);
+    auto now = std::make_shared<std::atomic<int64_t>>(time_make_local(2026, 4, 2, 9, 0, 20));
+    sim.SetLocalClock(now->load());
+    sim.FollowClock([now] { return now->load(); });
+    sim.SetRam(904, {0xC7, 0x01, 0xD7, 0x00});  // 45.5 %, 21.5 degrees
+    sim.SetRam(911, {0x04});                    // the dehumidifier on
+    sim.SetRam(912, {100, 0, 0});
+    tq414_status_body_t body = {};
+    ASSERT_EQ(0, Call(TQ414_CMD_CLEAR_MEMORY, nullptr, nullptr));
+    ASSERT_EQ(0, Call(TQ414_CMD_SET_START, nullptr, nullptr));
+    ASSERT_EQ(0, Call(TQ414_CMD_GET_STATUS, nullptr, &body));
+    EXPECT_EQ(1, body.config.state_948[0]);  // empty: nothing logged yet
+    EXPECT_EQ(1, body.config.state_948[1]);
+    EXPECT_EQ(0, body.config.block_samples);
+    EXPECT_EQ(0, body.config.memory_fill);
+
+    const int64_t first = time_make_local(2026, 4, 2, 9, 1, 0);
+    *now = first + 2 * 3600;  // three samples due
+    ASSERT_EQ(0, Call(TQ414_CMD_GET_STATUS, nullptr, &body));
+    EXPECT_EQ(0, body.config.state_948[0]);
+    EXPECT_EQ(3, body.config.block_samples);
+    EXPECT_EQ(512, body.config.log_address);
+    EXPECT_EQ(103u, body.config.counter);
+    EXPECT_EQ(9 * 1000 / 65023, body.config.memory_fill);
+    sim.SetRam(904, {0xE8, 0x03, 0xF6, 0xFF});  // 100.0 %, -1.0 degree
+    sim.SetRam(911, {0x00});
+    *now = first + 40 * 3600;  // 41 samples: a block of 39 and two more
+    ASSERT_EQ(0, Call(TQ414_CMD_STOP_MISSION, nullptr, nullptr));
+    *now += 10 * 3600;  // stopped: nothing more
+    auto log = std::make_unique<tq414_log_t>();
+    ASSERT_EQ(0, Call(TQ414_CMD_GET_LOG, nullptr, log.get()));
+    ASSERT_EQ(41, log->count);
+    for (uint32_t k = 0; k < 41; ++k) {
+        SCOPED_TRACE(k);
+        const tq414_log_entry_t &r = log->records[k];
+        EXPECT_EQ(first + 3600 * k, r.time);
+        EXPECT_EQ(k < 3 ? 455 : 1000, r.humidity);
+        EXPECT_EQ(k < 3 ? 215 : -10, r.temperature);
+        EXPECT_EQ(k < 3 ? 101 + k : 103, r.counter);
+        EXPECT_EQ(k == 0 ? 0x80 : 0, r.block_flag);
+    }
+    ASSERT_EQ(0, Call(TQ414_CMD_GET_STATUS, nullptr, &body));
+    EXPECT_EQ(0, body.config.state_948[1]);
+    EXPECT_EQ(512 + 128, body.config.log_address);
+    EXPECT_EQ(2, body.config.block_samples);
+
+    // Started again on a full memory: the ring goes on over the oldest
+    // blocks, the new mission's first block marked.
+    const int64_t again = *now - *now % 60 + 60;
+    ASSERT_EQ(0, Call(TQ414_CMD_SET_START, nullptr, nullptr));
+    const uint32_t samples = SimTq414::kBlocks * SimTq414::kSamplesPerBlock;
+    const uint32_t logged = samples - 39 + 5;  // blocks 2-507 and 0, and 5 samples in block 1
+    *now = again + 3600 * static_cast<int64_t>(logged - 1);
+    ASSERT_EQ(0, Call(TQ414_CMD_GET_LOG, nullptr, log.get()));
+    ASSERT_EQ(logged, log->count);
+    // The first mission is overwritten: the oldest block is the new
+    // mission's first (block 2), block 1 holds the newest samples.
+    EXPECT_EQ(again, log->records[0].time);
+    EXPECT_EQ(0x80, log->records[0].block_flag);
+    EXPECT_EQ(0, log->records[samples - 78].block_flag);  // block 0, over the old mission's
+    EXPECT_EQ(again + 3600 * static_cast<int64_t>(samples - 78), log->records[samples - 78].time);
+    EXPECT_EQ(again + 3600 * static_cast<int64_t>(logged - 1), log->records[logged - 1].time);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 
@@ -300,6 +301,82 @@ TEST_F(Tq421a, ClockMissionAndMemoryProgress) {
     dev_.SetLogBlock(101, 2026, 1, 1, 0, 0, {}, 0, 0, 0);  // the next block in use: full
     ASSERT_EQ(0, Call(TQ421A_CMD_MEMORY_PROGRESS, nullptr, &percent));
     EXPECT_EQ(100, percent);
+}
+
+// A mission started through the driver logs on the running clock: the
+// first record at the next whole minute, then one each interval, both
+// probes' live values in their types' layouts; a full memory ends the
+// mission, or with rollover wraps over the oldest blocks.
+TEST_F(Tq421a, StartedMissionLogsAtItsInterval) {
+    Connect(&dev_);
+    auto now = std::make_shared<std::atomic<int64_t>>(time_make_local(2026, 4, 2, 9, 0, 20));
+    dev_.SetClock(now->load());
+    dev_.FollowClock([now] { return now->load(); });
+    tq421a_alarms_t cfg = {};
+    cfg.type_a = 0x01;  // two probes: one packed group
+    cfg.type_b = 0x28;  // humidity and temperature packed, pressure: 8 bytes a record
+    ASSERT_EQ(0, Call(TQ421A_CMD_SET_CONFIG, &cfg));
+    const int16_t a[8] = {215, -35};
+    const int16_t b[8] = {455, 215, 10132};
+    dev_.SetValues(a, b);
+    auto room = std::make_unique<tq421a_log_record_t[]>(TQ421A_LOG_RECORDS_MAX);
+    tq421a_log_records_t out = {};
+    out.records = room.get();
+    out.capacity = TQ421A_LOG_RECORDS_MAX;
+    constexpr uint32_t kPerBlock = 15, kValues = 8;  // 120 / 8 records a block; 8 values a record
+
+    ASSERT_EQ(0, Call(TQ421A_CMD_CLEAR_MEMORY));
+    tq421a_mission_start_t m = {2, {0, 0, 0, 0, 0, 0}};
+    ASSERT_EQ(0, Call(TQ421A_CMD_START_MISSION, &m));
+    tq421a_config_t st = {};
+    ASSERT_EQ(0, Call(TQ421A_CMD_GET_STATUS, nullptr, &st));
+    EXPECT_EQ(1, st.state[1]);  // recording
+    EXPECT_EQ(1, st.state[2]);  // nothing logged yet
+    const int64_t first = time_make_local(2026, 4, 2, 9, 1, 0);
+    *now = first + 2 * 120;  // three records due
+    ASSERT_EQ(0, Call(TQ421A_CMD_GET_STATUS, nullptr, &st));
+    EXPECT_EQ(0, st.state[2]);
+    EXPECT_EQ(384, st.log_address);
+    EXPECT_EQ(3, st.state_byte5);
+    ASSERT_EQ(0, Call(TQ421A_CMD_GET_LOG, nullptr, &out));
+    ASSERT_EQ(3 * kValues, out.count);
+    EXPECT_EQ(2u, out.interval_min);
+    const struct {
+        uint8_t probe_a, channel;
+        int32_t value;
+    } values[] = {{1, 13, 215}, {1, 14, -35}, {0, 96, 455}, {0, 95, 215}, {0, 97, 10132}};
+    for (uint32_t k = 0; k < 3; ++k)
+        for (uint32_t v = 0; v < 5; ++v) {
+            SCOPED_TRACE(testing::Message() << k << "/" << v);
+            const tq421a_log_record_t &r = out.records[k * kValues + v];
+            EXPECT_EQ(values[v].probe_a, r.probe_a);
+            EXPECT_EQ(values[v].channel, r.channel);
+            EXPECT_EQ(values[v].value, r.value);
+            EXPECT_EQ(first + 120 * k, r.time);
+        }
+
+    // Logged past the memory's end: without rollover the mission ends
+    // with the memory full; with it the newest records overwrite blocks 0
+    // and 1, and the read-out begins at block 2.
+    const uint32_t capacity = SimTq421a::kBlocks * kPerBlock;
+    for (uint8_t rollover : {0, 1}) {
+        SCOPED_TRACE(int(rollover));
+        ASSERT_EQ(0, Call(TQ421A_CMD_CLEAR_MEMORY));
+        const int64_t start = *now - *now % 60 + 60;
+        m.flags[0] = rollover;
+        ASSERT_EQ(0, Call(TQ421A_CMD_START_MISSION, &m));
+        const uint32_t due = capacity + 20;
+        *now = start + 120 * static_cast<int64_t>(due - 1);
+        ASSERT_EQ(0, Call(TQ421A_CMD_GET_STATUS, nullptr, &st));
+        EXPECT_EQ(rollover, st.state[1]);
+        ASSERT_EQ(0, Call(TQ421A_CMD_GET_LOG, nullptr, &out));
+        const uint32_t kept = rollover ? capacity - 2 * kPerBlock + 20 : capacity;
+        ASSERT_EQ(kept * kValues, out.count);
+        const int64_t oldest = start + (rollover ? 120 * 2 * kPerBlock : 0);
+        EXPECT_EQ(oldest, out.records[0].time);
+        EXPECT_EQ(oldest + 120 * static_cast<int64_t>(kept - 1), out.records[out.count - 1].time);
+        ASSERT_EQ(0, Call(TQ421A_CMD_STOP_MISSION));
+    }
 }
 
 TEST_F(Tq421a, FaultsAreRetriedOrReported) {
