@@ -265,8 +265,9 @@ bool CApp::Start() {
     SetTopWindow(m_main_frame);
     m_main_frame->ShowAtStart();
     // Over the shown frame: without a window manager the last window shown
-    // is the top one.
-    CSplashScreen::ShowSplash(m_main_frame);
+    // is the top one. A file named at start is shown first: the splash's
+    // picture and fonts take longer to make than the file takes to open.
+    if (line.file.empty()) CSplashScreen::ShowSplash(m_main_frame);
     m_main_frame->Update();
 
     if (GetClientConfig().Load(m_user_folder) != 0) return false;
@@ -282,6 +283,10 @@ bool CApp::Start() {
 
     if (!line.file.empty()) {
         OpenIfDataFile(line.file);
+        CallAfter([] {
+            if (CApp *app = GetApp(); app != nullptr && app->m_main_frame != nullptr)
+                CSplashScreen::ShowSplash(app->m_main_frame);
+        });
     } else if (!GetSiteList().NeedsNoDeviceConfiguration()) {
         GetSiteList().RunDeviceConfiguration();
         RefreshAll();
