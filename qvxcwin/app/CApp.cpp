@@ -265,8 +265,9 @@ bool CApp::Start() {
     SetTopWindow(m_main_frame);
     m_main_frame->ShowAtStart();
     // Over the shown frame: without a window manager the last window shown
-    // is the top one. A file named at start is shown first: the splash's
-    // picture and fonts take longer to make than the file takes to open.
+    // is the top one. A file named at start is shown first (below): the
+    // splash's picture and fonts take longer to make than the file takes to
+    // open.
     if (line.file.empty()) CSplashScreen::ShowSplash(m_main_frame);
     m_main_frame->Update();
 
@@ -274,23 +275,32 @@ bool CApp::Start() {
     InstallGraphEnvironment();
 
     g_site_list.SetFolder(m_user_folder);
-    if (!GetSiteList().Start()) return false;
+    if (line.file.empty()) {
+        if (!StartSites()) return false;
+        if (!GetSiteList().NeedsNoDeviceConfiguration()) {
+            GetSiteList().RunDeviceConfiguration();
+            RefreshAll();
+        }
+        return true;
+    }
+    // A file named at start needs neither the splash nor the sites: its
+    // data is on screen before either is made.
+    OpenIfDataFile(line.file);
+    CallAfter([] {
+        CApp *app = GetApp();
+        if (app == nullptr || app->m_main_frame == nullptr) return;
+        CSplashScreen::ShowSplash(app->m_main_frame);
+        if (!app->StartSites()) app->m_main_frame->Close(true);
+    });
+    return true;
+}
 
+bool CApp::StartSites() {
+    if (!GetSiteList().Start()) return false;
     RefreshAll();
     m_started = true;
     for (const wxString &path : m_pending_hand_overs) m_main_frame->OnHandOver(path);
     m_pending_hand_overs.clear();
-
-    if (!line.file.empty()) {
-        OpenIfDataFile(line.file);
-        CallAfter([] {
-            if (CApp *app = GetApp(); app != nullptr && app->m_main_frame != nullptr)
-                CSplashScreen::ShowSplash(app->m_main_frame);
-        });
-    } else if (!GetSiteList().NeedsNoDeviceConfiguration()) {
-        GetSiteList().RunDeviceConfiguration();
-        RefreshAll();
-    }
     return true;
 }
 
