@@ -211,7 +211,8 @@ inline std::string_view ReportTable::CellOf(size_t i) {
     if (!qdm_value_is_valid(c.current.value, &c.descriptor)) return "-";
     if (c.text_valued) return c.current_text;
     char *text = m_cellText.data() + i * QDM_VALUE_TEXT_MAX;
-    return std::string_view(text, qdm_format_value_to(text, &c.current, c.descriptor.type, m_options.decimal_separator));
+    return std::string_view(text,
+                            qdm_format_value_to(text, &c.current, c.descriptor.type, m_options.decimal_separator));
 }
 
 inline void ReportTable::LeadCells(size_t row, int64_t time) {
