@@ -265,27 +265,42 @@ bool CApp::Start() {
     SetTopWindow(m_main_frame);
     m_main_frame->ShowAtStart();
     // Over the shown frame: without a window manager the last window shown
-    // is the top one.
-    CSplashScreen::ShowSplash(m_main_frame);
+    // is the top one. A file named at start is shown first (below): the
+    // splash's picture and fonts take longer to make than the file takes to
+    // open.
+    if (line.file.empty()) CSplashScreen::ShowSplash(m_main_frame);
     m_main_frame->Update();
 
     if (GetClientConfig().Load(m_user_folder) != 0) return false;
     InstallGraphEnvironment();
 
     g_site_list.SetFolder(m_user_folder);
-    if (!GetSiteList().Start()) return false;
+    if (line.file.empty()) {
+        if (!StartSites()) return false;
+        if (!GetSiteList().NeedsNoDeviceConfiguration()) {
+            GetSiteList().RunDeviceConfiguration();
+            RefreshAll();
+        }
+        return true;
+    }
+    // A file named at start needs neither the splash nor the sites: its
+    // data is on screen before either is made.
+    OpenIfDataFile(line.file);
+    CallAfter([] {
+        CApp *app = GetApp();
+        if (app == nullptr || app->m_main_frame == nullptr) return;
+        CSplashScreen::ShowSplash(app->m_main_frame);
+        if (!app->StartSites()) app->m_main_frame->Close(true);
+    });
+    return true;
+}
 
+bool CApp::StartSites() {
+    if (!GetSiteList().Start()) return false;
     RefreshAll();
     m_started = true;
     for (const wxString &path : m_pending_hand_overs) m_main_frame->OnHandOver(path);
     m_pending_hand_overs.clear();
-
-    if (!line.file.empty()) {
-        OpenIfDataFile(line.file);
-    } else if (!GetSiteList().NeedsNoDeviceConfiguration()) {
-        GetSiteList().RunDeviceConfiguration();
-        RefreshAll();
-    }
     return true;
 }
 

@@ -88,6 +88,9 @@ private:
     void Cleanup();
     // A hand-over from the server thread, run on the GUI thread.
     void ReceiveHandOver(const wxString &path);
+    // Connects the sites, refreshes the windows and takes the hand-overs
+    // that came while starting; false when the start cannot go on.
+    bool StartSites();
     // Another instance holds the lock: hand the file over, waiting for it
     // to listen for at most a few seconds.
     bool HandOverWhileStarting(const std::string &socket, const std::string &file);

@@ -81,20 +81,13 @@ const std::string *DateTimeTexts::TimeOfDay(const struct tm &f) {
     return m_timeState[index] == 1 ? &m_times[index] : nullptr;
 }
 
-std::string_view DateTimeTexts::Text(int64_t time) {
+const char DateTimeTexts::kTwoDigits[121] =
+    "00010203040506070809101112131415161718192021222324252627282930"
+    "3132333435363738394041424344454647484950515253545556575859";
+
+std::string_view DateTimeTexts::NewText(int64_t time) {
     if (time == m_last) return m_text;
     m_last = time;
-    if (time >= m_hourFirst && time <= m_hourLast) {
-        // The fixed form within the hour of the last text: only the
-        // minute's and the second's digits change.
-        const int64_t in = time - m_hourStart;
-        char *p = m_text.data() + m_text.size() - 5;
-        p[0] = static_cast<char>('0' + in / 600);
-        p[1] = static_cast<char>('0' + in / 60 % 10);
-        p[3] = static_cast<char>('0' + in % 60 / 10);
-        p[4] = static_cast<char>('0' + in % 10);
-        return m_text;
-    }
     m_hourFirst = 1;
     m_hourLast = 0;
     struct tm f;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -37,10 +38,25 @@ public:
 
     // The text of a local time, valid until the next call; at most 255
     // bytes; "????.??.?? ??:??:??" for a time before 1970 or after 9999.
-    std::string_view Text(int64_t time);
+    std::string_view Text(int64_t time) {
+        if (time >= m_hourFirst && time <= m_hourLast) {
+            // The fixed form within the hour of the last text: only the
+            // minute's and the second's digits change.
+            m_last = time;
+            const auto in = static_cast<unsigned>(time - m_hourStart);
+            const unsigned minute = in / 60;
+            char *p = m_text.data() + m_text.size() - 5;
+            std::memcpy(p, kTwoDigits + 2 * minute, 2);
+            std::memcpy(p + 3, kTwoDigits + 2 * (in - 60 * minute), 2);
+            return m_text;
+        }
+        return NewText(time);
+    }
 
 private:
     struct Day;
+    static const char kTwoDigits[121];
+    std::string_view NewText(int64_t time);
     bool MakeDay(const struct tm &f);
     const std::string *TimeOfDay(const struct tm &f);
 

@@ -37,6 +37,93 @@ bool formula_like(std::string_view text, char decimal) {
     return digits == 0 || i != text.size();
 }
 
+// Sixteen bytes at once, so that a cell is looked at and copied in a few
+// steps rather than byte by byte (the bytes of a long export).
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Words16 = uint64_t __attribute__((vector_size(16)));
+
+// Up to five bytes a text is searched for.
+class ByteSet {
+public:
+    // False when the set has more bytes than it can hold.
+    bool Assign(const uint8_t *kinds) {
+        int n = 0;
+        for (int b = 0; b < 256; b++) {
+            if (kinds[b] == 0) continue;
+            if (n == kMax) return false;
+            m_bytes[n++] = static_cast<unsigned char>(b);
+        }
+        // The first byte again in the unused places.
+        for (int i = n; i < kMax; i++) m_bytes[i] = n > 0 ? m_bytes[0] : 0;
+        for (int i = 0; i < kMax; i++) m_all[i] = Bytes16{} + m_bytes[i];
+        m_none = n == 0;
+        return true;
+    }
+    // Whether any of the bytes is in the set; the bytes come as two words
+    // (zero bytes in the words count as none).
+    bool Any(uint64_t low, uint64_t high) const {
+        if (m_none) return false;
+        const Bytes16 v = reinterpret_cast<Bytes16>(Words16{low, high});
+        auto hits = (v == m_all[0]) | (v == m_all[1]) | (v == m_all[2]) | (v == m_all[3]) | (v == m_all[4]);
+        const Words16 w = reinterpret_cast<Words16>(hits);
+        return (w[0] | w[1]) != 0;
+    }
+
+private:
+    static constexpr int kMax = 5;
+    unsigned char m_bytes[kMax] = {};
+    Bytes16 m_all[kMax] = {};
+    bool m_none = true;
+};
+
+uint64_t load8(const char *p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+uint32_t load4(const char *p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// Copies text to out unless one of its bytes is in the set: its end, or
+// nullptr when a byte was found (nothing or part of it copied then). Every
+// byte is read and written within the text's bounds: short texts as two
+// overlapping words.
+char *copy_plain(char *out, std::string_view text, const ByteSet &set) {
+    const char *s = text.data();
+    const size_t n = text.size();
+    if (n > 16) {
+        // Sixteen at a time, the last sixteen overlapping those before.
+        for (size_t at = 0;; at += 16) {
+            if (at > n - 16) at = n - 16;
+            const uint64_t a = load8(s + at), b = load8(s + at + 8);
+            if (set.Any(a, b)) return nullptr;
+            std::memcpy(out + at, &a, 8);
+            std::memcpy(out + at + 8, &b, 8);
+            if (at == n - 16) break;
+        }
+    } else if (n >= 8) {
+        const uint64_t a = load8(s), b = load8(s + n - 8);
+        if (set.Any(a, b)) return nullptr;
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + n - 8, &b, 8);
+    } else if (n >= 4) {
+        const uint32_t a = load4(s), b = load4(s + n - 4);
+        if (set.Any(a | uint64_t{b} << 32, 0)) return nullptr;
+        std::memcpy(out, &a, 4);
+        std::memcpy(out + n - 4, &b, 4);
+    } else if (n > 0) {
+        const auto at = [s](size_t i) { return uint64_t{static_cast<unsigned char>(s[i])}; };
+        if (set.Any(at(0) | at(n / 2) << 8 | at(n - 1) << 16, 0)) return nullptr;
+        out[0] = s[0];
+        out[n / 2] = s[n / 2];
+        out[n - 1] = s[n - 1];
+    }
+    return out + n;
+}
+
 // Bytes on their way out: rows are written through a pointer into room
 // made for the longest text they can give, and handed to the sink in
 // blocks of about kFlushBytes.
@@ -85,6 +172,7 @@ public:
             uint8_t *kind = m_kind[1];
             kind[static_cast<unsigned char>(',')] = kEscape | (kind[static_cast<unsigned char>(separators.decimal)] & kQuote);
         }
+        for (int replace : {0, 1}) m_fast[replace] = m_special[replace].Assign(m_kind[replace]);
     }
 
     template <class Cells>
@@ -125,6 +213,18 @@ private:
     // mode. In CSV a text a spreadsheet would evaluate gets the apostrophe
     // that makes it text. At most 2 n + 3 bytes.
     char *Cell(char *p, std::string_view text, bool quoted, bool replace) const {
+        if (m_fast[replace ? 1 : 0]) {
+            // Most cells hold no byte that asks for anything: copied as
+            // they are, behind the apostrophe when they need one.
+            const bool formula = m_csv && !text.empty() && Formula(text);
+            char *start = p + (quoted ? 1 : 0) + (formula ? 1 : 0);
+            if (char *end = copy_plain(start, text, m_special[replace ? 1 : 0])) {
+                if (quoted) *p++ = '"';
+                if (formula) *p++ = '\'';
+                if (quoted) *end++ = '"';
+                return end;
+            }
+        }
         const uint8_t *kind = m_kind[replace ? 1 : 0];
         uint8_t kinds = 0;
         if (quoted) {
@@ -172,6 +272,9 @@ private:
     bool m_replace = false;
     // What each byte asks of a cell, without and with the comma replaced.
     uint8_t m_kind[2][256] = {};
+    // The bytes that ask for anything, when few enough to look for at once.
+    ByteSet m_special[2];
+    bool m_fast[2] = {};
 };
 
 // Writes the headings and the rows; the sink takes the bytes.

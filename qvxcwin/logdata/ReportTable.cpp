@@ -42,7 +42,7 @@ ReportTimeText::ReportTimeText(const LogDataOptions &options) : m_options(option
 
 ReportTimeText::~ReportTimeText() = default;
 
-std::string_view ReportTimeText::View(int64_t time) {
+std::string_view ReportTimeText::NewView(int64_t time) {
     const DateTimeForm *form = m_options.date_time_form;
     if (form == nullptr && m_options.date_time_text != nullptr) {
         m_own = m_options.date_time_text(time);
@@ -151,77 +151,93 @@ void ReportTable::OpenCursors() {
     }
 }
 
-bool ReportTable::FetchAll(Session &) {
-    bool active = false;
-    for (CLogDataSeriesCursor &c : m_cursors) {
-        if (c.fetch && !c.exhausted) {
-            c.fetch = false;
-            bool found = false;
-            while (c.next < c.limit) {
-                read_record(m_log, c, c.next);
-                c.next++;
-                int64_t t = qdm_time(c.current.time);
-                if (t > m_request.to) {
-                    c.next = c.limit;
-                    break;
-                }
-                if (t < m_request.from) continue;
-                found = true;
-                break;
-            }
-            if (!found) c.exhausted = true;
+namespace {
+
+// Moves the cursor to its next record within [from, to]; false when it has
+// none (it is exhausted then).
+inline bool advance(CLogData &log, CLogDataSeriesCursor &c, int64_t from, int64_t to) {
+    while (c.next < c.limit) {
+        // Most records come from the chunk read ahead.
+        const uint32_t at = c.next - c.chunk_first;
+        if (!c.text_valued && at < c.chunk.size())
+            c.current = c.chunk[at];
+        else
+            read_record(log, c, c.next);
+        c.next++;
+        const int64_t t = qdm_time(c.current.time);
+        if (t > to) {
+            c.next = c.limit;
+            break;
         }
-        active = active || !c.exhausted;
+        if (t >= from) return true;
+    }
+    c.exhausted = true;
+    return false;
+}
+
+}  // namespace
+
+bool ReportTable::FetchAll(Session &) {
+    // Locals: the compiler cannot tell that the cursors' writes leave the
+    // table's members alone, and would load them again for each record.
+    const int64_t from = m_request.from, to = m_request.to;
+    bool active = false;
+    for (CLogDataSeriesCursor *c = m_cursors.data(), *end = c + m_cursors.size(); c != end; c++) {
+        if (c->fetch && !c->exhausted) {
+            c->fetch = false;
+            advance(m_log, *c, from, to);
+        }
+        active = active || !c->exhausted;
     }
     return active;
 }
 
-void ReportTable::NextRow(size_t row, bool make) {
-    int64_t t = INT64_MAX;
-    for (const CLogDataSeriesCursor &c : m_cursors)
-        if (!c.exhausted) t = std::min(t, qdm_time(c.current.time));
-    const size_t lead = m_request.row_numbers ? 2 : 1;
-    if (make) {
-        m_cells.resize(m_columns.size());
-        m_cellText.resize((m_cursors.size() + 1) * QDM_VALUE_TEXT_MAX);
-        if (m_request.row_numbers) {
-            char *text = m_cellText.data() + m_cursors.size() * QDM_VALUE_TEXT_MAX;
-            auto r = std::to_chars(text, text + QDM_VALUE_TEXT_MAX, row + 1);
-            m_cells[0] = std::string_view(text, static_cast<size_t>(r.ptr - text));
+inline std::string_view ReportTable::CellOf(size_t i) {
+    CLogDataSeriesCursor &c = m_cursors[i];
+    if (c.value_texts != nullptr) {
+        // The invalid marker's slot holds "-".
+        uint8_t *slot = c.value_texts.get() + (c.current.value & c.value_mask) * kValueSlot;
+        if (slot[0] == 0) {
+            char text[QDM_VALUE_TEXT_MAX] = {'-'};
+            const size_t n = qdm_value_is_valid(c.current.value, &c.descriptor)
+                                 ? qdm_format_value_to(text, &c.current, c.descriptor.type, m_options.decimal_separator)
+                                 : 1;
+            const size_t kept = std::min(n, kValueSlot - 1);
+            std::memcpy(slot + 1, text, kept);
+            slot[0] = static_cast<uint8_t>(kept + 1);
         }
-        m_cells[lead - 1] = m_time.View(t);
+        return std::string_view(reinterpret_cast<const char *>(slot + 1), slot[0] - 1u);
     }
-    for (size_t i = 0; i < m_cursors.size(); i++) {
-        CLogDataSeriesCursor &c = m_cursors[i];
-        const bool here = !c.exhausted && qdm_time(c.current.time) == t;
-        if (here) c.fetch = true;
-        if (!make) continue;
-        std::string_view &cell = m_cells[lead + i];
-        if (!here) {
-            cell = {};
-        } else if (c.value_texts != nullptr) {
-            // The invalid marker's slot holds "-".
-            uint8_t *slot = c.value_texts.get() + (c.current.value & c.value_mask) * kValueSlot;
-            if (slot[0] == 0) {
-                char text[QDM_VALUE_TEXT_MAX] = {'-'};
-                const size_t n = qdm_value_is_valid(c.current.value, &c.descriptor)
-                                     ? qdm_format_value_to(text, &c.current, c.descriptor.type,
-                                                           m_options.decimal_separator)
-                                     : 1;
-                const size_t kept = std::min(n, kValueSlot - 1);
-                std::memcpy(slot + 1, text, kept);
-                slot[0] = static_cast<uint8_t>(kept + 1);
-            }
-            cell = std::string_view(reinterpret_cast<const char *>(slot + 1), slot[0] - 1u);
-        } else if (!qdm_value_is_valid(c.current.value, &c.descriptor)) {
-            cell = "-";
-        } else if (c.text_valued) {
-            cell = c.current_text;
-        } else {
-            char *text = m_cellText.data() + i * QDM_VALUE_TEXT_MAX;
-            cell = std::string_view(
-                text, qdm_format_value_to(text, &c.current, c.descriptor.type, m_options.decimal_separator));
-        }
+    if (!qdm_value_is_valid(c.current.value, &c.descriptor)) return "-";
+    if (c.text_valued) return c.current_text;
+    char *text = m_cellText.data() + i * QDM_VALUE_TEXT_MAX;
+    return std::string_view(text,
+                            qdm_format_value_to(text, &c.current, c.descriptor.type, m_options.decimal_separator));
+}
+
+inline void ReportTable::LeadCells(size_t row, int64_t time) {
+    m_cells.resize(m_columns.size());
+    m_cellText.resize((m_cursors.size() + 1) * QDM_VALUE_TEXT_MAX);
+    if (m_request.row_numbers) {
+        char *text = m_cellText.data() + m_cursors.size() * QDM_VALUE_TEXT_MAX;
+        auto r = std::to_chars(text, text + QDM_VALUE_TEXT_MAX, row + 1);
+        m_cells[0] = std::string_view(text, static_cast<size_t>(r.ptr - text));
+    }
+    m_cells[m_request.row_numbers ? 1 : 0] = m_time.View(time);
+}
+
+void ReportTable::NextRow(size_t row, bool make) {
+    CLogDataSeriesCursor *const cursors = m_cursors.data();
+    const size_t count = m_cursors.size();
+    int64_t t = INT64_MAX;
+    for (size_t i = 0; i < count; i++)
+        if (!cursors[i].exhausted) t = std::min(t, qdm_time(cursors[i].current.time));
+    if (make) LeadCells(row, t);
+    const size_t lead = m_request.row_numbers ? 2 : 1;
+    for (size_t i = 0; i < count; i++) {
+        const bool here = !cursors[i].exhausted && qdm_time(cursors[i].current.time) == t;
+        if (here) cursors[i].fetch = true;
+        if (make) m_cells[lead + i] = here ? CellOf(i) : std::string_view();
     }
 }
 

@@ -62,9 +62,16 @@ public:
     ~ReportTimeText();
     std::string Text(int64_t time) { return std::string(View(time)); }
     // Valid until the next call.
-    std::string_view View(int64_t time);
+    std::string_view View(int64_t time) {
+        if (m_texts != nullptr && m_options.date_time_form == m_form &&
+            (m_form != nullptr || m_options.date_time_text == nullptr))
+            return m_texts->Text(time);
+        return NewView(time);
+    }
 
 private:
+    std::string_view NewView(int64_t time);
+
     const LogDataOptions &m_options;
     std::unique_ptr<DateTimeTexts> m_texts;
     const DateTimeForm *m_form = nullptr;
@@ -147,6 +154,10 @@ private:
     // Makes the next row from the cursors' state; with make, its texts in
     // m_cells.
     void NextRow(size_t row, bool make);
+    // The cells before the series' (number, time) of a row being made.
+    void LeadCells(size_t row, int64_t time);
+    // The cell of cursor i's current record.
+    std::string_view CellOf(size_t i);
     void SaveCheckpoint();
     void RestoreCheckpoint(size_t index);
     const Block &BlockOf(size_t block);

@@ -133,6 +133,33 @@ TEST_F(LoggerProcess, AFileOpenedAtStartIsRememberedAmongTheRecentOnes) {
     EXPECT_NE(std::string::npos, profile.find("file1=" + file + "\n", group)) << profile;
 }
 
+// The data comes first; the in-process server and the sites follow as soon
+// as it is on screen, and the options are saved on close as after any start.
+TEST_F(LoggerProcess, AFileOpenedAtStartIsFollowedByTheServer) {
+    ChooseLanguage();
+    const std::string file = folder / "pomiar.qdm";
+    qdb_t db;
+    qdb_zero(&db);
+    ASSERT_EQ(0, qdb_open(&db, file.c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, nullptr));
+    ASSERT_EQ(0, qdm_text_write(&db, "name", "pomiar"));
+    qdb_close(&db);
+    ChildProcess logger;
+    ASSERT_TRUE(logger.Start(QVX_LOGGER, {file}, Environment()));
+    ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    // The in-process server makes its data file in the user's folder.
+    bool served = false;
+    for (int waited = 0; !served && waited < k_start_ms; waited += 20) {
+        served = Exists(ConfigFolder() + "/qvx.qdm");
+        if (!served) usleep(20000);
+    }
+    EXPECT_TRUE(served);
+    EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
+    EXPECT_EQ(0, logger.Wait(30000));
+    std::ifstream f(ConfigFolder() + "/qvxc.cfg");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("line_width 2")) << text;
+}
+
 TEST_F(LoggerProcess, SecondStartHandsItsFileOverAndEnds) {
     ChooseLanguage();
     ChildProcess first;

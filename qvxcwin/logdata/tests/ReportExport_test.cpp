@@ -152,6 +152,39 @@ TEST(ReportExport, CsvTextsThatLookLikeFormulasGetAnApostrophe) {
     EXPECT_EQ(0u, ReportClipboardText(rows).find("Czas;=cmd"));
 }
 
+// Cells are looked at many bytes at a time: a byte that changes the cell
+// is found at every place of cells of every length, and cells without one
+// come out whole.
+TEST(ReportExport, EveryPlaceOfAByteThatChangesTheCellIsFound) {
+    // What a cell becomes in CSV with ';' and '.', first (bare) or after
+    // the separator (between quotes).
+    const auto expected = [](const std::string &text, bool first) {
+        const bool quoted = !first || text.find_first_of("\"\n\r;") != std::string::npos;
+        std::string out = quoted ? "\"" : "";
+        for (char c : text) {
+            if (c == ',') c = '.';
+            if (c == '"' && quoted) out += '"';
+            if (c == '\n') out += '\r';
+            out += c;
+        }
+        return quoted ? out + "\"" : out;
+    };
+    for (size_t length = 0; length <= 40; length++) {
+        for (size_t at = 0; at <= length; at++) {
+            for (char special : {'"', '\n', '\r', ';', ','}) {
+                std::string text(length, 'a');
+                for (size_t i = 0; i < length; i++) text[i] = static_cast<char>('a' + i % 26);
+                // at == length: none.
+                if (at < length) text[at] = special;
+                FixedRows rows({"a", "b"}, {{text, text}});
+                EXPECT_EQ("a;b\r\n" + expected(text, true) + ";" + expected(text, false) + "\r\n",
+                          ReportFileText(rows, {';', '.'}, ReportFileFormat::kCsv))
+                    << "length " << length << ", byte " << int(special) << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(ReportExport, CellsAreCutAt255Characters) {
     FixedRows rows({"t", "v"}, {{std::string(300, 'a'), std::string(300, 'b')}});
     std::string text = ReportFileText(rows, {';', '.'}, ReportFileFormat::kText);
