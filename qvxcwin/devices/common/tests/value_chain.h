@@ -132,6 +132,8 @@ struct ChainField {
     // The value inside the range, where not any value is one the device
     // can hold (none: a third of the way up).
     std::optional<int64_t> inside{};
+    // The message that refuses a value beyond the range (0: the model's).
+    unsigned refusal = 0;
 };
 
 using TypedTexts = std::vector<std::pair<int, wxString>>;
@@ -149,12 +151,17 @@ struct ChainModel {
     std::function<std::vector<FormCell>(const Device &)> window{};  // none: no window shows a field
     // The dialog opened again over the device: the edit's text.
     std::function<wxString(const Device &, int edit)> reopen{};
+    // The message that refuses a value beyond a field's range.
+    unsigned refusal = FormModel::k_range_message;
 };
 
 // Each field at its minimum, at a value inside and at its maximum, typed
 // with the field's decimals: OK takes it, the window (where it shows the
 // field) shows the number typed, and the dialog opened again shows the
-// text typed.
+// text typed; one last place beyond either end is refused.
+template <class Device>
+void ExpectEveryEdgeRefused(const ChainModel<Device> &m);
+
 template <class Device>
 void ExpectEveryValueKept(const ChainModel<Device> &m) {
     for (const ChainField &f : m.fields) {
@@ -180,6 +187,30 @@ void ExpectEveryValueKept(const ChainModel<Device> &m) {
             wxString again = m.reopen(device, f.edit);
             again.Trim().Trim(false);
             EXPECT_EQ(text.utf8_string(), again.utf8_string()) << "the dialog opened again";
+        }
+    }
+    ExpectEveryEdgeRefused(m);
+}
+
+// Each field one last place below its minimum and above its maximum, typed
+// with the field's decimals: OK is refused with the field's message,
+// naming the field, and the dialog stays open.
+template <class Device>
+void ExpectEveryEdgeRefused(const ChainModel<Device> &m) {
+    for (const ChainField &f : m.fields) {
+        for (int64_t stored : {f.min - 1, f.max + 1}) {
+            const wxString text = TypedText(stored, f.decimals);
+            SCOPED_TRACE(m.name + " " + f.name + " = " + text.utf8_string());
+            TypedTexts typed{{f.edit, text}};
+            if (f.partner != 0) typed.emplace_back(f.partner, TypedText(f.partner_value, f.partner_decimals));
+            const std::variant<Device, FormError> after = m.set(m.held, typed);
+            const FormError *e = std::get_if<FormError>(&after);
+            if (e == nullptr) {
+                ADD_FAILURE() << "taken";
+                continue;
+            }
+            EXPECT_EQ(f.refusal != 0 ? f.refusal : m.refusal, e->message_id) << e->Text().utf8_string();
+            EXPECT_EQ(f.edit, e->field) << e->Text().utf8_string();
         }
     }
 }

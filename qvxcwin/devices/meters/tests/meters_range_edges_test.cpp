@@ -1,0 +1,142 @@
+// The ends of the meters' ranged numbers other than the alarm thresholds
+// (their chain checks those): the service settings of every panel and
+// probe and the Bluetooth PINs. Each end typed exactly is taken and comes
+// back from the record; one beyond either end is refused with the field's
+// own message, naming the field, and the record stays as it came.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qvxcwin/devices/meters/MeterBluetooth.h"
+#include "qvxcwin/devices/meters/MeterService.h"
+
+namespace {
+
+// A form over a record, as it opens; what makes every other field valid.
+struct FormKind {
+    const char *name;
+    std::function<std::unique_ptr<RecordForm>(const std::vector<uint8_t> &record)> open;
+    std::function<void(RecordForm &)> fill;
+    std::vector<uint8_t> record;
+};
+
+FormKind service(const char *name, const MeterServiceTable &table) {
+    return {name,
+            [&table](const std::vector<uint8_t> &record) {
+                return std::unique_ptr<RecordForm>(std::make_unique<MeterServiceForm>(table, record));
+            },
+            [&table](RecordForm &form) {
+                // A version chosen, a panel's calibration date within its range.
+                for (const MeterServiceChoice &c : table.choices) form.SetValue(c.group, 0);
+                if (!table.dates.empty() && table.dates[0].year.editable) {
+                    form.SetText(table.dates[0].year.id, "2020");
+                    form.SetText(table.dates[0].month.id, "6");
+                }
+            },
+            std::vector<uint8_t>(table.record_size, 0)};
+}
+
+FormKind bluetooth(const char *name, const MeterBluetoothTable &table) {
+    std::vector<uint8_t> record(table.record_size, 0);
+    if (table.printer_pin_used) record[*table.printer_pin_used] = 1;
+    return {name,
+            [&table](const std::vector<uint8_t> &r) {
+                return std::unique_ptr<RecordForm>(std::make_unique<MeterBluetoothForm>(table, r, true));
+            },
+            [](RecordForm &form) {
+                form.SetValue(MeterBluetoothForm::k_module_on, 1);
+                form.SetValue(MeterBluetoothForm::k_active, 1);
+                form.SetText(MeterBluetoothForm::k_pin, "1");
+                form.SetText(MeterBluetoothForm::k_printer_pin, "0");
+            },
+            record};
+}
+
+struct Edge {
+    const FormKind *form;
+    int field;
+    const char *min, *max, *below, *above;
+    const char *message;  // UTF-8
+};
+
+// OK on the form: its checks, then its commit.
+std::optional<FormError> ok(RecordForm &form) {
+    std::optional<FormError> error = form.Validate();
+    if (!error) error = form.Commit();
+    return error;
+}
+
+const char *const k_year = "Należy podać właściwy rok dla panelu";
+const char *const k_month = "Należy podać właściwy miesiąc dla panelu";
+const char *const k_panel_serial = "Należy podać właściwy numer seryjny panelu";
+const char *const k_shift = "Należy podać przesunięcie zegara z zakresu <-256; 255>";
+const char *const k_curve = "Należy podać charakterystykę z zakresu <0; 255>";
+const char *const k_probe_serial = "Należy podać właściwy numer seryjny sondy";
+const char *const k_pin = "Należy podać PIN z zadkresu <0001; 9999>";
+const char *const k_printer_pin = "Należy podać PIN drukarki z zadkresu <0000; 9999>";
+
+}  // namespace
+
+TEST(MeterRangeEdges, EachEndIsTakenAndOneBeyondIsRefusedWithTheFieldsMessage) {
+    const FormKind panels[] = {
+        service("TQ-231 panel", k_tq231_panel_service),   service("TQ-231 r20 panel", k_tq231r20_panel_service),
+        service("TQ-241 panel", k_tq241_panel_service),   service("TQ-251 panel", k_tq251_panel_service),
+        service("TQ-246 panel", k_tq246_panel_service),   service("TQ-251v2 panel", k_tq251v2_panel_service),
+    };
+    const FormKind probes[] = {
+        service("TQ-231 probe", k_tq231_probe_service),
+        service("TQ-251 probe", k_tq251_probe_service),
+        service("TQ-246 probe", k_tq246_probe_service),
+        service("TQ-251v2 probe", k_tq251v2_probe_service),
+    };
+    const FormKind pins[] = {bluetooth("TQ-246 Bluetooth", k_tq246_bluetooth_table),
+                             bluetooth("TQ-251v2 Bluetooth", k_tq251v2_bluetooth_table)};
+    std::vector<Edge> edges;
+    for (const FormKind &p : panels) {
+        edges.push_back({&p, 2422, "2000", "2064", "1999", "2065", k_year});
+        edges.push_back({&p, 2423, "1", "12", "0", "13", k_month});
+        edges.push_back({&p, 2303, "0", "9999", "-1", "10000", k_panel_serial});
+        edges.push_back({&p, 2304, "-256", "255", "-257", "256", k_shift});
+    }
+    edges.push_back({&panels[4], 2663, "0", "255", "-1", "256", k_curve});
+    for (const FormKind &p : probes) edges.push_back({&p, 2303, "0", "9999", "-1", "10000", k_probe_serial});
+    // The NTC characteristic's byte: a wider number is refused rather than
+    // cut to its low eight bits.
+    edges.push_back({&probes[2], 2304, "0", "255", "-1", "256", k_curve});
+    for (const FormKind &p : pins) {
+        edges.push_back({&p, MeterBluetoothForm::k_pin, "1", "9999", "0", "10000", k_pin});
+        edges.push_back({&p, MeterBluetoothForm::k_printer_pin, "0", "9999", "-1", "10000", k_printer_pin});
+    }
+    for (const Edge &e : edges) {
+        for (const char *text : {e.min, e.max}) {
+            SCOPED_TRACE(std::string(e.form->name) + " " + std::to_string(e.field) + " = " + text);
+            std::unique_ptr<RecordForm> form = e.form->open(e.form->record);
+            e.form->fill(*form);
+            form->SetText(e.field, text);
+            const std::optional<FormError> refused = ok(*form);
+            ASSERT_FALSE(refused) << refused->Text().utf8_string();
+            // The record opened again shows the number typed.
+            std::unique_ptr<RecordForm> again = e.form->open(form->Record());
+            long typed = 0, shown = 0;
+            EXPECT_TRUE(wxString(text).ToLong(&typed));
+            EXPECT_TRUE(again->Text(e.field).Strip(wxString::both).ToLong(&shown)) << again->Text(e.field);
+            EXPECT_EQ(typed, shown);
+        }
+        for (const char *text : {e.below, e.above}) {
+            SCOPED_TRACE(std::string(e.form->name) + " " + std::to_string(e.field) + " = " + text);
+            std::unique_ptr<RecordForm> form = e.form->open(e.form->record);
+            e.form->fill(*form);
+            form->SetText(e.field, text);
+            const std::optional<FormError> refused = ok(*form);
+            ASSERT_TRUE(refused) << "taken";
+            EXPECT_EQ(wxString::FromUTF8(e.message), refused->Text());
+            EXPECT_EQ(e.field, refused->field);
+            EXPECT_EQ(e.form->record, form->Record());
+        }
+    }
+}
