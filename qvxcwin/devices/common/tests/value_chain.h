@@ -132,8 +132,16 @@ struct ChainField {
     // The value inside the range, where not any value is one the device
     // can hold (none: a third of the way up).
     std::optional<int64_t> inside{};
-    // The message that refuses a value beyond the range (0: the model's).
+    // The message that refuses a value beyond the range (0: the model's),
+    // or its own text; the field the refusal names (none: the edit, 0: no
+    // focus).
     unsigned refusal = 0;
+    const char *refusal_text = nullptr;  // UTF-8
+    std::optional<int> refused_field{};
+    // Whether one place below and above the range are refused (not where
+    // they mean something else, as 0 a switch's off, or where the dialog
+    // takes any number and the record keeps its low bits).
+    bool below_refused = true, above_refused = true;
 };
 
 using TypedTexts = std::vector<std::pair<int, wxString>>;
@@ -198,7 +206,8 @@ void ExpectEveryValueKept(const ChainModel<Device> &m) {
 template <class Device>
 void ExpectEveryEdgeRefused(const ChainModel<Device> &m) {
     for (const ChainField &f : m.fields) {
-        for (int64_t stored : {f.min - 1, f.max + 1}) {
+        for (const auto &[stored, refused] : {std::pair{f.min - 1, f.below_refused}, std::pair{f.max + 1, f.above_refused}}) {
+            if (!refused) continue;
             const wxString text = TypedText(stored, f.decimals);
             SCOPED_TRACE(m.name + " " + f.name + " = " + text.utf8_string());
             TypedTexts typed{{f.edit, text}};
@@ -209,8 +218,9 @@ void ExpectEveryEdgeRefused(const ChainModel<Device> &m) {
                 ADD_FAILURE() << "taken";
                 continue;
             }
-            EXPECT_EQ(f.refusal != 0 ? f.refusal : m.refusal, e->message_id) << e->Text().utf8_string();
-            EXPECT_EQ(f.edit, e->field) << e->Text().utf8_string();
+            if (f.refusal_text != nullptr) EXPECT_EQ(wxString::FromUTF8(f.refusal_text), e->Text());
+            else EXPECT_EQ(f.refusal != 0 ? f.refusal : m.refusal, e->message_id) << e->Text().utf8_string();
+            EXPECT_EQ(f.refused_field.value_or(f.edit), e->field) << e->Text().utf8_string();
         }
     }
 }
