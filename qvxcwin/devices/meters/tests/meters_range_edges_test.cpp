@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/meters/MeterBluetooth.h"
 #include "qvxcwin/devices/meters/MeterService.h"
+#include "qvxcwin/devices/meters/MeterSettings.h"
 
 namespace {
 
@@ -57,11 +59,35 @@ FormKind bluetooth(const char *name, const MeterBluetoothTable &table) {
             record};
 }
 
+// The settings with every switch on and every number valid (the TQ-246's
+// panel offering the backlight); a choice no table has is no field of the
+// form.
+FormKind settings(const char *name, const MeterSettingsTable &table) {
+    using F = MeterSettingsForm;
+    std::vector<uint8_t> record(table.size, 0);
+    if (table.backlight_option) record[*table.backlight_option] = 1;
+    return {name,
+            [&table](const std::vector<uint8_t> &record) {
+                return std::unique_ptr<RecordForm>(std::make_unique<F>(table, record));
+            },
+            [](RecordForm &form) {
+                for (int check : {F::k_first_check, F::k_second_check}) form.SetValue(check, 1);
+                for (int choice : {2485, 2486}) form.SetValue(choice, 0);
+                form.SetValue(F::k_auto_stop, 60);  // the picker's seconds
+                for (const auto &[field, text] : {std::pair{F::k_minutes, "10"}, std::pair{F::k_backlight_minutes, "10"},
+                                                  std::pair{F::k_pressure, "1013,0"}, std::pair{F::k_duct, "1,0000"},
+                                                  std::pair{F::k_constant, "600"}})
+                    form.SetText(field, text);
+            },
+            record};
+}
+
 struct Edge {
     const FormKind *form;
     int field;
     const char *min, *max, *below, *above;
     const char *message;  // UTF-8
+    std::optional<int> focus{};  // the field the refusal names (none: the field, 0: none)
 };
 
 // OK on the form: its checks, then its commit.
@@ -79,10 +105,15 @@ const char *const k_curve = "Należy podać charakterystykę z zakresu <0; 255>"
 const char *const k_probe_serial = "Należy podać właściwy numer seryjny sondy";
 const char *const k_pin = "Należy podać PIN z zadkresu <0001; 9999>";
 const char *const k_printer_pin = "Należy podać PIN drukarki z zadkresu <0000; 9999>";
+const char *const k_power_off = "Okres wyłączania powinien zawierać się w przedziale <1; 30> minut";
+const char *const k_backlight = "Okres wyłączania podświetlania LCD powinien zawierać się w przedziale <1; 30> minut";
+const char *const k_pressure = "Wartość ciśnienia n.p.m powinna zawierać się w przedziale <500.0; 1100.0> hPa";
+const char *const k_duct = "Przekrój kanału powinien zawierać się w przedziale <0.0000; 2.0000> m2";
 
 }  // namespace
 
 TEST(MeterRangeEdges, EachEndIsTakenAndOneBeyondIsRefusedWithTheFieldsMessage) {
+    TestFormatOptions options(',');
     const FormKind panels[] = {
         service("TQ-231 panel", k_tq231_panel_service),   service("TQ-231 r20 panel", k_tq231r20_panel_service),
         service("TQ-241 panel", k_tq241_panel_service),   service("TQ-251 panel", k_tq251_panel_service),
@@ -112,6 +143,22 @@ TEST(MeterRangeEdges, EachEndIsTakenAndOneBeyondIsRefusedWithTheFieldsMessage) {
         edges.push_back({&p, MeterBluetoothForm::k_pin, "1", "9999", "0", "10000", k_pin});
         edges.push_back({&p, MeterBluetoothForm::k_printer_pin, "0", "9999", "-1", "10000", k_printer_pin});
     }
+    // The switch-off times, the pressure above sea level and the duct
+    // refuse without moving the focus; the psychrometer's constant takes it.
+    using S = MeterSettingsForm;
+    const FormKind settings_forms[] = {
+        settings("TQ-231 settings", k_tq231_settings_table),   settings("TQ-231 switch-off", k_tq231_turn_off_table),
+        settings("TQ-241 switch-off", k_tq241_turn_off_table), settings("TQ-246 settings", k_tq246_settings_table),
+        settings("TQ-251 settings", k_tq251_settings_table),   settings("TQ-251v2 settings", k_tq251v2_settings_table),
+    };
+    for (const FormKind &f : settings_forms)
+        edges.push_back({&f, S::k_minutes, "1", "30", "0", "31", k_power_off, 0});
+    for (const FormKind *f : {&settings_forms[3], &settings_forms[5]})
+        edges.push_back({f, S::k_backlight_minutes, "1", "30", "0", "31", k_backlight, 0});
+    edges.push_back({&settings_forms[5], S::k_pressure, "500,0", "1100,0", "499,9", "1100,1", k_pressure, 0});
+    edges.push_back({&settings_forms[5], S::k_duct, "0,0000", "2,0000", "-0,0001", "2,0001", k_duct, 0});
+    const FormKind psychro = settings("TQ-231 psychrometer", k_tq231_psychro_table);
+    edges.push_back({&psychro, S::k_constant, "500", "900", "499", "901", "Błąd ustawień psychrometru"});
     for (const Edge &e : edges) {
         for (const char *text : {e.min, e.max}) {
             SCOPED_TRACE(std::string(e.form->name) + " " + std::to_string(e.field) + " = " + text);
@@ -122,10 +169,7 @@ TEST(MeterRangeEdges, EachEndIsTakenAndOneBeyondIsRefusedWithTheFieldsMessage) {
             ASSERT_FALSE(refused) << refused->Text().utf8_string();
             // The record opened again shows the number typed.
             std::unique_ptr<RecordForm> again = e.form->open(form->Record());
-            long typed = 0, shown = 0;
-            EXPECT_TRUE(wxString(text).ToLong(&typed));
-            EXPECT_TRUE(again->Text(e.field).Strip(wxString::both).ToLong(&shown)) << again->Text(e.field);
-            EXPECT_EQ(typed, shown);
+            EXPECT_EQ(wxString::FromUTF8(text), again->Text(e.field).Strip(wxString::both));
         }
         for (const char *text : {e.below, e.above}) {
             SCOPED_TRACE(std::string(e.form->name) + " " + std::to_string(e.field) + " = " + text);
@@ -135,7 +179,7 @@ TEST(MeterRangeEdges, EachEndIsTakenAndOneBeyondIsRefusedWithTheFieldsMessage) {
             const std::optional<FormError> refused = ok(*form);
             ASSERT_TRUE(refused) << "taken";
             EXPECT_EQ(wxString::FromUTF8(e.message), refused->Text());
-            EXPECT_EQ(e.field, refused->field);
+            EXPECT_EQ(e.focus.value_or(e.field), refused->field);
             EXPECT_EQ(e.form->record, form->Record());
         }
     }
