@@ -1,5 +1,6 @@
 // The ends of the loggers' ranged numbers other than the thresholds (their
-// chain checks those): intervals, measuring periods and the start delay.
+// chain checks those): intervals, measuring periods, the start delay and
+// the mission's length.
 // Each end typed exactly is taken into the record, one beyond either end
 // is refused with the field's own message, focusing the field.
 #include <gtest/gtest.h>
@@ -48,7 +49,11 @@ std::unique_ptr<FormModel> tq217_mission() {
 
 int64_t tq217_mission_stored(const FormModel &form, int field) {
     const tq217_settings_t s = as<Tq217MissionForm>(form).Settings();
-    return field == Tq217MissionForm::kInterval ? s.rate_min : s.start_delay;
+    switch (field) {
+    case Tq217MissionForm::kInterval: return s.rate_min;
+    case Tq217MissionForm::kDuration: return int64_t{s.stop_delay} * s.rate_min;  // minutes
+    default: return s.start_delay;
+    }
 }
 
 struct Edge {
@@ -94,9 +99,16 @@ TEST(LoggerRangeEdges, EachEndIsTakenAndOneBeyondIsRefusedWithTheFieldsMessage) 
         f.SetValue(Tq217MissionForm::kStartMode, 1);
         dynamic_cast<Tq217MissionForm &>(f).OnModeChanged();
     };
+    // A length of whole intervals of 10 minutes, up to 65535 of them.
+    const auto ending_after = [](FormModel &f) {
+        f.SetText(Tq217MissionForm::kInterval, "10");
+        f.SetValue(Tq217MissionForm::kStopMode, 1);
+        dynamic_cast<Tq217MissionForm &>(f).OnModeChanged();
+    };
     const Edge edges[] = {
         {&tq217, Tq217MissionForm::kInterval, "1", "255", "0", "256", 1200},
         {&tq217, Tq217MissionForm::kStartDelay, "0", "65535", "-1", "65536", 1201, after_delay},
+        {&tq217, Tq217MissionForm::kDuration, "10", "655350", "9", "655351", 1204, ending_after},
         {&tq217_period, Tq217MeasureRateForm::kPeriod, "30", "2550", "29", "2551", 1196},
         {&tq224_mission, Tq224MissionForm::kInterval, "1", "255", "0", "256", 1630},
         {&tq224_settings, Tq224SettingsForm::kPeriod, "1", "255", "0", "256", 1653},
