@@ -14,6 +14,7 @@
 
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/meters/MeterBluetooth.h"
+#include "qvxcwin/devices/meters/MeterLogSettings.h"
 #include "qvxcwin/devices/meters/MeterService.h"
 #include "qvxcwin/devices/meters/MeterSettings.h"
 
@@ -181,6 +182,51 @@ TEST(MeterRangeEdges, EachEndIsTakenAndOneBeyondIsRefusedWithTheFieldsMessage) {
             EXPECT_EQ(wxString::FromUTF8(e.message), refused->Text());
             EXPECT_EQ(e.focus.value_or(e.field), refused->field);
             EXPECT_EQ(e.form->record, form->Record());
+        }
+    }
+}
+
+// The log interval, picked in seconds: each end is taken into the record,
+// one second beyond is refused with the model's message on the picker.
+TEST(MeterRangeEdges, EachEndOfTheLogIntervalIsTakenAndOneSecondBeyondIsRefused) {
+    const char *const shorter = "Interwał rejestracji powinien zawierać się w przedziale <00:00:01; 01:39:59>";
+    const struct {
+        const char *name;
+        const MeterLogTable *table;
+        uint32_t min, max;
+        const char *message;
+    } models[] = {
+        {"TQ-231", &k_tq231_log_table, 1, 5999, shorter},
+        {"TQ-241", &k_tq241_log_table, 1, 5999, shorter},
+        {"TQ-246", &k_tq246_log_table, 1, 5999, shorter},
+        {"TQ-251v2", &k_tq251v2_log_table, 1, 5999, shorter},
+        {"TQ-251", &k_tq251_log_table, 5, 64799,
+         "Interwał rejestracji powinien zawierać się w przedziale <00:00:05; 17:59:59>"},
+    };
+    for (const auto &m : models) {
+        auto ok = [&m](uint32_t seconds) {
+            auto form = std::make_unique<MeterLogForm>(*m.table, std::vector<uint8_t>(m.table->record_size, 0),
+                                                       std::vector<bool>(16, true), 1);
+            form->SetValue(MeterLogForm::k_logging, 1);
+            // One quantity that needs no other, where the model has a list.
+            if (!m.table->quantities.empty()) form->SetValue(m.table->quantities.front().id, 1);
+            form->SetPicked(0, 0, 0, seconds);
+            std::optional<FormError> error = form->Validate();
+            if (!error) error = form->Commit();
+            return std::pair{std::move(form), error};
+        };
+        for (uint32_t seconds : {m.min, m.max}) {
+            SCOPED_TRACE(std::string(m.name) + " " + std::to_string(seconds) + " s");
+            const auto [form, refused] = ok(seconds);
+            ASSERT_FALSE(refused) << refused->Text().utf8_string();
+            EXPECT_EQ(seconds, form->StoredInterval());
+        }
+        for (uint32_t seconds : {m.min - 1, m.max + 1}) {
+            SCOPED_TRACE(std::string(m.name) + " " + std::to_string(seconds) + " s");
+            const auto [form, refused] = ok(seconds);
+            ASSERT_TRUE(refused) << "taken";
+            EXPECT_EQ(wxString::FromUTF8(m.message), refused->Text());
+            EXPECT_EQ(MeterLogForm::k_interval, refused->field);
         }
     }
 }
