@@ -18,6 +18,7 @@ namespace {
 
 using F = ButtonMissionForm;
 constexpr int64_t k_now = 1767225600;  // 2026-01-01 00:00 UTC
+using Texts = std::vector<std::pair<int, const char *>>;
 
 struct Edge {
     const char *form;
@@ -28,7 +29,7 @@ struct Edge {
     int focus;  // the field the refusal names
     // The other texts of the case (the seconds' companions at 0), and the
     // start mode (-1: as loaded).
-    std::vector<std::pair<int, const char *>> others{};
+    Texts others{};
     int start_mode = -1;
 };
 
@@ -51,8 +52,8 @@ std::optional<FormError> apply(const Edge &e, const char *text) {
     return form.Apply(k_now);
 }
 
-const std::vector<std::pair<int, const char *>> k_seconds_only = {{F::kDays, "0"}, {F::kHours, "0"}, {F::kMinutes, "0"}};
-const std::vector<std::pair<int, const char *>> k_an_hour = {{F::kDays, "0"}, {F::kHours, "1"}, {F::kMinutes, "0"}, {F::kSeconds, "0"}};
+const Texts k_seconds_only = {{F::kDays, "0"}, {F::kHours, "0"}, {F::kMinutes, "0"}};
+const Texts k_an_hour = {{F::kDays, "0"}, {F::kHours, "1"}, {F::kMinutes, "0"}, {F::kSeconds, "0"}};
 
 }  // namespace
 
@@ -66,8 +67,10 @@ TEST(ButtonRangeEdges, EachEndIsTakenAndOneStepBeyondIsRefusedWithTheFieldsMessa
         {"DS1923 mission", &k_ds1923_model, F::kSeconds, "1", "86400", "0", "86401", 1780, F::kDays, k_seconds_only},
         {"ZI-211 mission", &k_tq211_model, F::kStartDelay, "0", "65535", "-1", "65536", 1025, F::kStartDelay, {}, 1},
         {"DS1921 mission", &k_ds1921_model, F::kStartDelay, "0", "65535", "-1", "65536", 1427, F::kStartDelay, {}, 1},
-        {"DS1922 mission", &k_ds1922_model, F::kStartDelay, "0", "65535", "-1", "65536", 1427, F::kStartDelay, k_an_hour, 1},
-        {"DS1923 mission", &k_ds1923_model, F::kStartDelay, "0", "65535", "-1", "65536", 1427, F::kStartDelay, k_an_hour, 1},
+        {"DS1922 mission", &k_ds1922_model, F::kStartDelay, "0", "65535", "-1", "65536", 1427, F::kStartDelay,
+         k_an_hour, 1},
+        {"DS1923 mission", &k_ds1923_model, F::kStartDelay, "0", "65535", "-1", "65536", 1427, F::kStartDelay,
+         k_an_hour, 1},
     };
     for (const Edge &e : edges) {
         for (const char *text : {e.min, e.max}) {

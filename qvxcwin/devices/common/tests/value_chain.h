@@ -206,7 +206,8 @@ void ExpectEveryValueKept(const ChainModel<Device> &m) {
 template <class Device>
 void ExpectEveryEdgeRefused(const ChainModel<Device> &m) {
     for (const ChainField &f : m.fields) {
-        for (const auto &[stored, refused] : {std::pair{f.min - 1, f.below_refused}, std::pair{f.max + 1, f.above_refused}}) {
+        const std::pair<int64_t, bool> beyond[] = {{f.min - 1, f.below_refused}, {f.max + 1, f.above_refused}};
+        for (const auto &[stored, refused] : beyond) {
             if (!refused) continue;
             const wxString text = TypedText(stored, f.decimals);
             SCOPED_TRACE(m.name + " " + f.name + " = " + text.utf8_string());

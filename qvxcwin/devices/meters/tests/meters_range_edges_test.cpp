@@ -75,10 +75,10 @@ FormKind settings(const char *name, const MeterSettingsTable &table) {
                 for (int check : {F::k_first_check, F::k_second_check}) form.SetValue(check, 1);
                 for (int choice : {2485, 2486}) form.SetValue(choice, 0);
                 form.SetValue(F::k_auto_stop, 60);  // the picker's seconds
-                for (const auto &[field, text] : {std::pair{F::k_minutes, "10"}, std::pair{F::k_backlight_minutes, "10"},
-                                                  std::pair{F::k_pressure, "1013,0"}, std::pair{F::k_duct, "1,0000"},
-                                                  std::pair{F::k_constant, "600"}})
-                    form.SetText(field, text);
+                const std::pair<int, const char *> valid[] = {{F::k_minutes, "10"},      {F::k_backlight_minutes, "10"},
+                                                              {F::k_pressure, "1013,0"}, {F::k_duct, "1,0000"},
+                                                              {F::k_constant, "600"}};
+                for (const auto &[field, text] : valid) form.SetText(field, text);
             },
             record};
 }

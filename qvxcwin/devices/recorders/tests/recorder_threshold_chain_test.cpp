@@ -281,7 +281,8 @@ struct Tq237SettingsRefusals {
     unsigned logger_off, backlight_off, group;
 };
 
-ChainModel<Tq237Device> tq237_settings(const char *name, const Tq237Model &model, const Tq237SettingsRefusals &refusals) {
+ChainModel<Tq237Device> tq237_settings(const char *name, const Tq237Model &model,
+                                       const Tq237SettingsRefusals &refusals) {
     using S = Tq237SettingsForm;
     ChainModel<Tq237Device> m{.name = name, .held = tq237_device(model)};
     // A switch-off time of 0 is off: its box shows it, not its text (and
@@ -340,7 +341,10 @@ TEST(RecorderThresholdChain, EveryThresholdReachesTheRecorderAndComesBackAsTyped
     ExpectEveryValueKept(tq212_config());
     // The kinds' ranges in their scaled units.
     ExpectEveryValueKept(tq237_alarms("TQ-237", k_tq237_model, 666,
-                                      {{0, -20000, 120000, 2}, {1, -20000, 120000, 2}, {2, 0, 1000, 1}, {3, 5000, 11000, 1}}));
+                                      {{0, -20000, 120000, 2},
+                                       {1, -20000, 120000, 2},
+                                       {2, 0, 1000, 1},
+                                       {3, 5000, 11000, 1}}));
     ExpectEveryValueKept(tq237_alarms("TQ-423", k_tq423_model, 552,
                                       {{0, 0, 1000, 1},          {1, -20000, 55000, 2},   {8, -20000, 55000, 2},
                                        {9, 0, 1200, 2},          {10, 0, 50000, 2},       {11, 0, 1, 0},
@@ -380,8 +384,9 @@ TEST(RecorderThresholdChain, BlocksCarryTheValuesWhereTheirLayoutsPlaceThem) {
     for (const auto &c : mission) {
         SCOPED_TRACE(std::string(c.model) + " " + c.typed);
         const bool tq226 = std::string(c.model) == "TQ-226";
-        ChainModel<Tq205Device> m = tq226 ? tq205("TQ-226", k_tq226_model, marshal_tq226_mission_settings, 50, true, {})
-                                          : tq205("TQ-205", k_tq205_model, marshal_tq205_mission_settings, 0, false, {});
+        ChainModel<Tq205Device> m =
+            tq226 ? tq205("TQ-226", k_tq226_model, marshal_tq226_mission_settings, 50, true, {})
+                  : tq205("TQ-205", k_tq205_model, marshal_tq205_mission_settings, 0, false, {});
         const int edit = (c.upper ? F205::k_high_edits : F205::k_low_edits)[c.channel];
         std::variant<Tq205Device, FormError> after = m.set(m.held, {{edit, wxString::FromUTF8(c.typed)}});
         ASSERT_TRUE(std::holds_alternative<Tq205Device>(after)) << std::get<FormError>(after).Text();
