@@ -79,24 +79,31 @@ TEST_F(RecorderRangeEdges, EachEndIsTakenAndOneBeyondIsRefusedWithTheFieldsMessa
     }
 }
 
-// The TQ-212's mission: the interval and the delayed start, in minutes.
+// The TQ-212's mission: the interval, the delayed start and the length in
+// minutes. With an interval of a minute the length takes one record more
+// than its minutes, up to 65535 records: 65534 minutes.
 TEST_F(RecorderRangeEdges, Tq212EachEndIsTakenAndOneBeyondIsRefusedWithTheFieldsMessage) {
     using M = Tq212MissionForm;
+    const wxString too_long = wxString::Format(LoadString(57612), 1, 45, 12, 15);
     const struct {
         int field;
         const char *min, *max, *below, *above;
-        unsigned message;
-        int start_mode;
+        unsigned message;  // 0: too_long
+        int start_mode, stop_mode;
+        int64_t stored_min, stored_max;
     } edges[] = {
-        {M::kInterval, "1", "255", "0", "256", 57610, 0},
-        {M::kStartDelay, "1", "65535", "0", "65536", 57611, 1},
+        {M::kInterval, "1", "255", "0", "256", 57610, 0, 0, 1, 255},
+        {M::kStartDelay, "1", "65535", "0", "65536", 57611, 1, 0, 1, 65535},
+        {M::kDuration, "1", "65534", "0", "65535", 0, 0, 1, 2, 65535},
     };
     for (const auto &e : edges) {
         auto apply = [&e](const char *text) {
             auto form = std::make_unique<M>(k_mission_now);
             form->LoadRemembered(CConfigTree());
             form->ToFields();
+            form->SetText(M::kInterval, "1");
             form->SetValue(M::kStartMode, e.start_mode);
+            form->SetValue(M::kStopMode, e.stop_mode);
             form->SetText(e.field, text);
             const std::optional<FormError> refused = form->Apply(k_mission_now);
             return std::pair{std::move(form), refused};
@@ -105,13 +112,17 @@ TEST_F(RecorderRangeEdges, Tq212EachEndIsTakenAndOneBeyondIsRefusedWithTheFields
             SCOPED_TRACE(std::to_string(e.field) + " = " + text);
             const auto [form, refused] = apply(text);
             ASSERT_FALSE(refused) << refused->Text().utf8_string();
-            EXPECT_EQ(std::stol(text), e.field == M::kInterval ? long{form->m_interval} : long{form->m_startDelay});
+            const int64_t stored = e.field == M::kInterval     ? form->m_interval
+                                   : e.field == M::kStartDelay ? int64_t{form->m_startDelay}
+                                                               : int64_t{form->m_stopRecords};
+            EXPECT_EQ(text == e.min ? e.stored_min : e.stored_max, stored);
         }
         for (const char *text : {e.below, e.above}) {
             SCOPED_TRACE(std::to_string(e.field) + " = " + text);
             const auto [form, refused] = apply(text);
             ASSERT_TRUE(refused) << "taken";
-            EXPECT_EQ(e.message, refused->message_id) << refused->Text().utf8_string();
+            if (e.message == 0) EXPECT_EQ(too_long, refused->Text());
+            else EXPECT_EQ(e.message, refused->message_id) << refused->Text().utf8_string();
             EXPECT_EQ(e.field, refused->field);
         }
     }
