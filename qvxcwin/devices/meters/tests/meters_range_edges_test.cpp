@@ -230,3 +230,31 @@ TEST(MeterRangeEdges, EachEndOfTheLogIntervalIsTakenAndOneSecondBeyondIsRefused)
         }
     }
 }
+
+// The TQ-251's Auto-Stop time, picked in seconds with its box on: from 1 s
+// to 17:59:59 taken into the record, one second beyond refused without
+// moving the focus.
+TEST(MeterRangeEdges, EachEndOfTheAutoStopTimeIsTakenAndOneSecondBeyondIsRefused) {
+    using S = MeterSettingsForm;
+    const FormKind tq251 = settings("TQ-251 settings", k_tq251_settings_table);
+    const auto apply = [&tq251](long seconds) {
+        std::unique_ptr<RecordForm> form = tq251.open(tq251.record);
+        tq251.fill(*form);
+        form->SetValue(S::k_auto_stop, seconds);
+        const std::optional<FormError> refused = ok(*form);
+        return std::pair{std::move(form), refused};
+    };
+    for (long seconds : {1L, 64799L}) {
+        const auto [form, refused] = apply(seconds);
+        ASSERT_FALSE(refused) << seconds << ": " << refused->Text().utf8_string();
+        EXPECT_EQ(seconds, static_cast<long>(RecordGet(form->Record(), k_tq251_settings_table.auto_stop,
+                                                       RecordWidth::kU16)));
+    }
+    for (long seconds : {0L, 64800L}) {
+        const auto [form, refused] = apply(seconds);
+        ASSERT_TRUE(refused) << seconds << " taken";
+        EXPECT_EQ(wxString::FromUTF8("Czas Auto-Stop powinien zawierać się w przedziale od 1 do 17:59:59"),
+                  refused->Text());
+        EXPECT_EQ(0, refused->field);
+    }
+}
