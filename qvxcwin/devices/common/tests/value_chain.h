@@ -132,6 +132,16 @@ struct ChainField {
     // The value inside the range, where not any value is one the device
     // can hold (none: a third of the way up).
     std::optional<int64_t> inside{};
+    // The message that refuses a value beyond the range (0: the model's),
+    // or its own text; the field the refusal names (none: the edit, 0: no
+    // focus).
+    unsigned refusal = 0;
+    const char *refusal_text = nullptr;  // UTF-8
+    std::optional<int> refused_field{};
+    // Whether one place below and above the range are refused (not where
+    // they mean something else, as 0 a switch's off, or where the dialog
+    // takes any number and the record keeps its low bits).
+    bool below_refused = true, above_refused = true;
 };
 
 using TypedTexts = std::vector<std::pair<int, wxString>>;
@@ -149,12 +159,17 @@ struct ChainModel {
     std::function<std::vector<FormCell>(const Device &)> window{};  // none: no window shows a field
     // The dialog opened again over the device: the edit's text.
     std::function<wxString(const Device &, int edit)> reopen{};
+    // The message that refuses a value beyond a field's range.
+    unsigned refusal = FormModel::k_range_message;
 };
 
 // Each field at its minimum, at a value inside and at its maximum, typed
 // with the field's decimals: OK takes it, the window (where it shows the
 // field) shows the number typed, and the dialog opened again shows the
-// text typed.
+// text typed; one last place beyond either end is refused.
+template <class Device>
+void ExpectEveryEdgeRefused(const ChainModel<Device> &m);
+
 template <class Device>
 void ExpectEveryValueKept(const ChainModel<Device> &m) {
     for (const ChainField &f : m.fields) {
@@ -180,6 +195,33 @@ void ExpectEveryValueKept(const ChainModel<Device> &m) {
             wxString again = m.reopen(device, f.edit);
             again.Trim().Trim(false);
             EXPECT_EQ(text.utf8_string(), again.utf8_string()) << "the dialog opened again";
+        }
+    }
+    ExpectEveryEdgeRefused(m);
+}
+
+// Each field one last place below its minimum and above its maximum, typed
+// with the field's decimals: OK is refused with the field's message,
+// naming the field, and the dialog stays open.
+template <class Device>
+void ExpectEveryEdgeRefused(const ChainModel<Device> &m) {
+    for (const ChainField &f : m.fields) {
+        const std::pair<int64_t, bool> beyond[] = {{f.min - 1, f.below_refused}, {f.max + 1, f.above_refused}};
+        for (const auto &[stored, refused] : beyond) {
+            if (!refused) continue;
+            const wxString text = TypedText(stored, f.decimals);
+            SCOPED_TRACE(m.name + " " + f.name + " = " + text.utf8_string());
+            TypedTexts typed{{f.edit, text}};
+            if (f.partner != 0) typed.emplace_back(f.partner, TypedText(f.partner_value, f.partner_decimals));
+            const std::variant<Device, FormError> after = m.set(m.held, typed);
+            const FormError *e = std::get_if<FormError>(&after);
+            if (e == nullptr) {
+                ADD_FAILURE() << "taken";
+                continue;
+            }
+            if (f.refusal_text != nullptr) EXPECT_EQ(wxString::FromUTF8(f.refusal_text), e->Text());
+            else EXPECT_EQ(f.refusal != 0 ? f.refusal : m.refusal, e->message_id) << e->Text().utf8_string();
+            EXPECT_EQ(f.refused_field.value_or(f.edit), e->field) << e->Text().utf8_string();
         }
     }
 }

@@ -81,6 +81,7 @@ ChainModel<Tq224Status> tq224() {
     using A = Tq224AlarmsForm;
     ChainModel<Tq224Status> m;
     m.name = "TQ-224";
+    m.refusal = 5255;  // "Wpisz poprawną wartość alarmu" after the field's name
     tq224_config_t &c = m.held.r.body.config;
     for (int i = 0; i < 4; i++) {
         c.channels.temp_measured[i] = 1;
@@ -108,6 +109,7 @@ ChainModel<Tq414Status> tq414() {
     using A = Tq414AlarmsForm;
     ChainModel<Tq414Status> m;
     m.name = "TQ-414";
+    m.refusal = 5269;
     m.fields = {
         {"t low", A::kTempLow, kTq414Temperature + 1, -2000, 5500, 1},
         {"t high", A::kTempHigh, kTq414Temperature + 2, -2000, 5500, 1},
@@ -141,6 +143,7 @@ struct Tq421aRowRange {
 ChainModel<Tq421aStatus> tq421a(int type, std::initializer_list<Tq421aRowRange> rows, int channel = 0) {
     ChainModel<Tq421aStatus> m;
     m.name = "ZO-421V type " + std::to_string(type) + (channel == 0 ? " A" : " B");
+    m.refusal = 5241;
     m.held.r.config.type_a = static_cast<uint8_t>(channel == 0 ? type : 0xFF);
     m.held.r.config.type_b = static_cast<uint8_t>(channel == 1 ? type : 0xFF);
     for (const Tq421aRowRange &r : rows) {

@@ -77,37 +77,46 @@ wxString typed_text(const MeterAlarmRow &r, int64_t stored) {
     return TypedText(stored, r.decimals, r.typed < 0 ? r.shown : r.typed);
 }
 
+const Model k_models[] = {
+    {"TQ-231", &k_tq231_alarm_table, 4, [](const auto &a) { return tq231(a, false); }},
+    {"TQ-231 0,01", &k_tq231_hr_alarm_table, 4, [](const auto &a) { return tq231(a, true); }},
+    {"TQ-241", &k_tq241_alarm_table, 5, tq241},
+    {"TQ-251", &k_tq251_alarm_table, TQ251_CHANNELS, tq251},
+    {"TQ-246", &k_tq246_alarm_table, TQ246_CHANNELS, tq246},
+    {"TQ-251v2", &k_tq251v2_alarm_table, TQ251V2_CHANNELS, tq251v2},
+};
+
+// The record with every threshold at its lowest.
+std::vector<uint8_t> lowest(const Model &m) {
+    std::vector<uint8_t> record(m.table->record_size, 0);
+    record[m.table->active] = 1;
+    MeterAlarmsForm form(*m.table, record, std::vector<bool>(m.channels, true));
+    for (const MeterAlarmRow &r : m.table->rows)
+        for (int edit : {r.lower, r.upper}) form.SetText(edit, typed_text(r, r.min));
+    const std::optional<FormError> e = form.Commit();
+    EXPECT_FALSE(e) << m.name << ": " << e->Text();
+    return form.Record();
+}
+
+// The last place a row's threshold is typed to, in stored units.
+int64_t typed_step(const MeterAlarmRow &r) {
+    return static_cast<int64_t>(std::pow(10.0, r.decimals - (r.typed < 0 ? r.shown : r.typed)));
+}
+
 }  // namespace
 
 TEST(MeterAlarmChain, EveryThresholdShowsInTheStatusWindowAsTyped) {
     TestFormatOptions options(',');
-    const Model models[] = {
-        {"TQ-231", &k_tq231_alarm_table, 4, [](const auto &a) { return tq231(a, false); }},
-        {"TQ-231 0,01", &k_tq231_hr_alarm_table, 4, [](const auto &a) { return tq231(a, true); }},
-        {"TQ-241", &k_tq241_alarm_table, 5, tq241},
-        {"TQ-251", &k_tq251_alarm_table, TQ251_CHANNELS, tq251},
-        {"TQ-246", &k_tq246_alarm_table, TQ246_CHANNELS, tq246},
-        {"TQ-251v2", &k_tq251v2_alarm_table, TQ251V2_CHANNELS, tq251v2},
-    };
-    for (const Model &m : models) {
-        std::vector<uint8_t> record(m.table->record_size, 0);
-        record[m.table->active] = 1;
+    for (const Model &m : k_models) {
         const std::vector<bool> present(m.channels, true);
         // Every threshold at its lowest first, so that each typed value is
         // a change.
-        {
-            MeterAlarmsForm form(*m.table, record, present);
-            for (const MeterAlarmRow &r : m.table->rows)
-                for (int edit : {r.lower, r.upper}) form.SetText(edit, typed_text(r, r.min));
-            const std::optional<FormError> e = form.Commit();
-            ASSERT_FALSE(e) << m.name << ": " << e->Text();
-            record = form.Record();
-        }
+        const std::vector<uint8_t> record = lowest(m);
         const std::map<int, wxString> before = CellTexts(m.window(record));
         for (const MeterAlarmRow &r : m.table->rows) {
             for (int edit : {r.lower, r.upper}) {
                 SCOPED_TRACE(std::string(m.name) + " " + r.caption + " " + std::to_string(edit));
-                const int64_t step = static_cast<int64_t>(std::pow(10.0, r.decimals - (r.typed < 0 ? r.shown : r.typed)));
+                const int64_t step = typed_step(r);
                 const int64_t stored = r.min + ((r.max - r.min) / 3 / step) * step;
                 const wxString text = typed_text(r, stored);
                 MeterAlarmsForm form(*m.table, record, present);
@@ -131,5 +140,44 @@ TEST(MeterAlarmChain, EveryThresholdShowsInTheStatusWindowAsTyped) {
                 EXPECT_NEAR(ShownNumber(text), ShownNumber(again.Text(edit)), shown_step / 2 + 1e-9) << again.Text(edit);
             }
         }
+    }
+}
+
+// Each threshold typed as its highest value is taken and comes back as
+// typed (the lowest are the start of every case); one typed place below
+// the lowest or above the highest is refused with the meter's message,
+// naming the edit, and the record stays as it was.
+TEST(MeterAlarmChain, EitherEndIsTakenAndOneStepBeyondIsRefusedWithTheMetersMessage) {
+    TestFormatOptions options(',');
+    for (const Model &m : k_models) {
+        const std::vector<uint8_t> record = lowest(m);
+        for (const MeterAlarmRow &r : m.table->rows)
+            for (int edit : {r.lower, r.upper}) {
+                {
+                    const wxString text = typed_text(r, r.max);
+                    SCOPED_TRACE(std::string(m.name) + " " + r.caption + " " + std::to_string(edit) + " = " +
+                                 text.utf8_string());
+                    MeterAlarmsForm form(*m.table, record, std::vector<bool>(m.channels, true));
+                    form.SetText(edit, text);
+                    const std::optional<FormError> e = form.Commit();
+                    ASSERT_FALSE(e) << e->Text();
+                    // The dialog shows the thresholds to its own places.
+                    MeterAlarmsForm again(*m.table, form.Record(), std::vector<bool>(m.channels, true));
+                    EXPECT_NEAR(ShownNumber(text), ShownNumber(again.Text(edit)), std::pow(10.0, -r.shown) / 2 + 1e-9)
+                        << again.Text(edit);
+                }
+                for (int64_t stored : {r.min - typed_step(r), r.max + typed_step(r)}) {
+                    const wxString text = typed_text(r, stored);
+                    SCOPED_TRACE(std::string(m.name) + " " + r.caption + " " + std::to_string(edit) + " = " +
+                                 text.utf8_string());
+                    MeterAlarmsForm form(*m.table, record, std::vector<bool>(m.channels, true));
+                    form.SetText(edit, text);
+                    const std::optional<FormError> e = form.Commit();
+                    ASSERT_TRUE(e) << "taken";
+                    EXPECT_EQ(m.table->message, e->message_id) << e->Text();
+                    EXPECT_EQ(edit, e->field) << e->Text();
+                    EXPECT_EQ(record, form.Record());
+                }
+            }
     }
 }

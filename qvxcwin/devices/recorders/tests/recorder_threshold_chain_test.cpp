@@ -5,6 +5,8 @@
 // their layouts, written out here by hand.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -84,7 +86,7 @@ std::vector<FormCell> tq205_cells(const Tq205Device &d) {
 
 ChainModel<Tq205Device> tq205(const char *name, const Tq205Model &model,
                               int (*marshal)(bbuf_t *, marshal_mode_t, tq205_settings_t *), int64_t light_min,
-                              bool acceleration_low) {
+                              bool acceleration_low, const std::array<unsigned, 6> &refusals) {
     ChainModel<Tq205Device> m{.name = name, .held = {&model, {}}};
     size_t ch = 0;
     for (uint8_t kind : k_tq205_kinds) m.held.bytes[16 + ch++] = kind;
@@ -111,10 +113,11 @@ ChainModel<Tq205Device> tq205(const char *name, const Tq205Model &model,
     for (const auto &r : rows) {
         const int low = F205::k_low_edits[r.channel], high = F205::k_high_edits[r.channel];
         const std::string n = "channel " + std::to_string(r.channel);
+        const unsigned refusal = refusals[static_cast<size_t>(r.channel)];
         if (r.low) m.fields.push_back({.name = n + " low", .edit = low, .cell = low, .min = r.min, .max = r.max,
-                                       .decimals = r.decimals, .inside = r.inside});
+                                       .decimals = r.decimals, .inside = r.inside, .refusal = refusal});
         m.fields.push_back({.name = n + " high", .edit = high, .cell = high, .min = r.min, .max = r.max,
-                            .decimals = r.decimals, .inside = r.inside});
+                            .decimals = r.decimals, .inside = r.inside, .refusal = refusal});
     }
     m.set = [marshal](const Tq205Device &held, const TypedTexts &typed) -> std::variant<Tq205Device, FormError> {
         std::unique_ptr<F205> form = tq205_form(held);
@@ -161,10 +164,10 @@ ChainModel<Tq212Device> tq212() {
     r.state[1] = 0x0001;  // erased
     m.held.status = Tq212Status(r);
     // The window's displays have the numbers of the dialog's edits.
-    m.fields = {{"t min", M::kTempMin, M::kTempMin, -400, 850, 1, M::kTempMax, 850, 1},
-                {"t max", M::kTempMax, M::kTempMax, -400, 850, 1, M::kTempMin, -400, 1},
-                {"rh min", M::kHumMin, M::kHumMin, 0, 1000, 1, M::kHumMax, 1000, 1},
-                {"rh max", M::kHumMax, M::kHumMax, 0, 1000, 1, M::kHumMin, 0, 1}};
+    m.fields = {{"t min", M::kTempMin, M::kTempMin, -400, 850, 1, M::kTempMax, 850, 1, {}, 12},
+                {"t max", M::kTempMax, M::kTempMax, -400, 850, 1, M::kTempMin, -400, 1, {}, 12},
+                {"rh min", M::kHumMin, M::kHumMin, 0, 1000, 1, M::kHumMax, 1000, 1, {}, 507},
+                {"rh max", M::kHumMax, M::kHumMax, 0, 1000, 1, M::kHumMin, 0, 1, {}, 507}};
     m.set = [](const Tq212Device &held, const TypedTexts &typed) -> std::variant<Tq212Device, FormError> {
         M form = tq212_form(held);
         type_into(form, typed);
@@ -183,9 +186,12 @@ ChainModel<Tq212Device> tq212() {
 ChainModel<tq212_config_t> tq212_config() {
     using C = Tq212ConfigForm;
     ChainModel<tq212_config_t> m{.name = "TQ-212 configuration", .held = {0x0001, 32767, 32768, 270}};
-    m.fields = {{"clock correction", C::kClockCorrection, 0, 0, 65535, 0},
-                {"battery sensitivity", C::kSensitivity, 0, 0, 65535, 0},
-                {"battery minimum", C::kBatteryMin, 0, 0, 65535, 0}};
+    // The dialog takes any number and keeps its low 16 bits: no edge to
+    // refuse.
+    m.fields = {{.name = "clock correction", .edit = C::kClockCorrection, .max = 65535},
+                {.name = "battery sensitivity", .edit = C::kSensitivity, .max = 65535},
+                {.name = "battery minimum", .edit = C::kBatteryMin, .max = 65535}};
+    for (ChainField &f : m.fields) f.below_refused = f.above_refused = false;
     m.set = [](const tq212_config_t &held, const TypedTexts &typed) -> std::variant<tq212_config_t, FormError> {
         C form(held, 0);
         type_into(form, typed);
@@ -222,13 +228,14 @@ struct KindRange {
 
 // The first row typed over as the alarm dialog edits it, then the list's
 // block as request 10 sends it.
-ChainModel<Tq237Device> tq237_alarms(const char *name, const Tq237Model &model, std::initializer_list<KindRange> kinds) {
-    ChainModel<Tq237Device> m{.name = name, .held = tq237_device(model)};
+ChainModel<Tq237Device> tq237_alarms(const char *name, const Tq237Model &model, unsigned refusal,
+                                     std::initializer_list<KindRange> kinds) {
+    ChainModel<Tq237Device> m{.name = name, .held = tq237_device(model), .refusal = refusal};
     for (const KindRange &k : kinds)
         for (bool upper : {false, true})
             m.fields.push_back({.name = "kind " + std::to_string(k.kind) + (upper ? " upper" : " lower"),
                                 .edit = alarm_id(k.kind, upper), .cell = alarm_id(k.kind, upper), .min = k.min,
-                                .max = k.max, .decimals = k.decimals});
+                                .max = k.max, .decimals = k.decimals, .refused_field = Tq237AlarmForm::kThreshold});
     m.set = [](const Tq237Device &held, const TypedTexts &typed) -> std::variant<Tq237Device, FormError> {
         const Tq237Status s = held.Status();
         Tq237AlarmsForm list(s);
@@ -268,14 +275,26 @@ wxString tq237_tree_text(const Tq237Status &s, unsigned text) {
     return wxString();
 }
 
-ChainModel<Tq237Device> tq237_settings(const char *name, const Tq237Model &model) {
+// The refusals of the switch-off times and the group, shown without a
+// focus.
+struct Tq237SettingsRefusals {
+    unsigned logger_off, backlight_off, group;
+};
+
+ChainModel<Tq237Device> tq237_settings(const char *name, const Tq237Model &model,
+                                       const Tq237SettingsRefusals &refusals) {
     using S = Tq237SettingsForm;
     ChainModel<Tq237Device> m{.name = name, .held = tq237_device(model)};
-    // A switch-off time of 0 is off: its box shows it, not its text.
-    m.fields = {{"logger off", S::kAutoOffMinutes, 59398, 1, 60, 0},
-                {"backlight off", S::kBacklightMinutes, 59399, 1, 60, 0},
-                {"interval", S::kInterval, 34, 1, 65535, 0},
-                {"group", S::kGroup, 561, 0, 255, 0}};
+    // A switch-off time of 0 is off: its box shows it, not its text (and
+    // 0 typed is taken as off).
+    m.fields = {{.name = "logger off", .edit = S::kAutoOffMinutes, .cell = 59398, .min = 1, .max = 60,
+                 .refusal = refusals.logger_off, .refused_field = 0, .below_refused = false},
+                {.name = "backlight off", .edit = S::kBacklightMinutes, .cell = 59399, .min = 1, .max = 60,
+                 .refusal = refusals.backlight_off, .refused_field = 0, .below_refused = false},
+                {.name = "interval", .edit = S::kInterval, .cell = 34, .min = 1, .max = 65535,
+                 .refusal_text = "Interwał rejestracji powinien zawierać się w przedziale <00:00:01; 18:12:15>"},
+                {.name = "group", .edit = S::kGroup, .cell = 561, .min = 0, .max = 255, .refusal = refusals.group,
+                 .refused_field = 0}};
     m.set = [](const Tq237Device &held, const TypedTexts &typed) -> std::variant<Tq237Device, FormError> {
         S form(held.Status());
         form.SetValue(S::kAutoOff, 1);
@@ -314,14 +333,19 @@ TEST(RecorderThresholdChain, EveryThresholdReachesTheRecorderAndComesBackAsTyped
     ManualClock clock(k_now * 1000);
     // The TQ-226 takes no light below 0,05 lx, and lower thresholds of
     // acceleration.
-    ExpectEveryValueKept(tq205("TQ-205", k_tq205_model, marshal_tq205_mission_settings, 0, false));
-    ExpectEveryValueKept(tq205("TQ-226", k_tq226_model, marshal_tq226_mission_settings, 50, true));
+    ExpectEveryValueKept(
+        tq205("TQ-205", k_tq205_model, marshal_tq205_mission_settings, 0, false, {640, 641, 642, 643, 644, 625}));
+    ExpectEveryValueKept(
+        tq205("TQ-226", k_tq226_model, marshal_tq226_mission_settings, 50, true, {79, 80, 81, 82, 83, 396}));
     ExpectEveryValueKept(tq212());
     ExpectEveryValueKept(tq212_config());
     // The kinds' ranges in their scaled units.
-    ExpectEveryValueKept(tq237_alarms("TQ-237", k_tq237_model,
-                                      {{0, -20000, 120000, 2}, {1, -20000, 120000, 2}, {2, 0, 1000, 1}, {3, 5000, 11000, 1}}));
-    ExpectEveryValueKept(tq237_alarms("TQ-423", k_tq423_model,
+    ExpectEveryValueKept(tq237_alarms("TQ-237", k_tq237_model, 666,
+                                      {{0, -20000, 120000, 2},
+                                       {1, -20000, 120000, 2},
+                                       {2, 0, 1000, 1},
+                                       {3, 5000, 11000, 1}}));
+    ExpectEveryValueKept(tq237_alarms("TQ-423", k_tq423_model, 552,
                                       {{0, 0, 1000, 1},          {1, -20000, 55000, 2},   {8, -20000, 55000, 2},
                                        {9, 0, 1200, 2},          {10, 0, 50000, 2},       {11, 0, 1, 0},
                                        {12, 2000, 12000, 1},     {13, -30000, 30000, 1},  {14, 0, 10000, 2},
@@ -330,8 +354,8 @@ TEST(RecorderThresholdChain, EveryThresholdReachesTheRecorderAndComesBackAsTyped
                                        {21, -999900, 999900, 2}, {22, -9999, 9999, 0},    {23, -99990, 99990, 1},
                                        {24, -999900, 999900, 2}, {25, -9999, 9999, 0},    {26, 10, 999, 1},
                                        {27, 0, 2000, 1},         {28, 0, 9999, 1}}));
-    ExpectEveryValueKept(tq237_settings("TQ-237", k_tq237_model));
-    ExpectEveryValueKept(tq237_settings("TQ-423", k_tq423_model));
+    ExpectEveryValueKept(tq237_settings("TQ-237", k_tq237_model, {673, 674, 676}));
+    ExpectEveryValueKept(tq237_settings("TQ-423", k_tq423_model, {545, 546, 548}));
 }
 
 // The blocks' bytes as their layouts place the values typed.
@@ -360,8 +384,9 @@ TEST(RecorderThresholdChain, BlocksCarryTheValuesWhereTheirLayoutsPlaceThem) {
     for (const auto &c : mission) {
         SCOPED_TRACE(std::string(c.model) + " " + c.typed);
         const bool tq226 = std::string(c.model) == "TQ-226";
-        ChainModel<Tq205Device> m = tq226 ? tq205("TQ-226", k_tq226_model, marshal_tq226_mission_settings, 50, true)
-                                          : tq205("TQ-205", k_tq205_model, marshal_tq205_mission_settings, 0, false);
+        ChainModel<Tq205Device> m =
+            tq226 ? tq205("TQ-226", k_tq226_model, marshal_tq226_mission_settings, 50, true, {})
+                  : tq205("TQ-205", k_tq205_model, marshal_tq205_mission_settings, 0, false, {});
         const int edit = (c.upper ? F205::k_high_edits : F205::k_low_edits)[c.channel];
         std::variant<Tq205Device, FormError> after = m.set(m.held, {{edit, wxString::FromUTF8(c.typed)}});
         ASSERT_TRUE(std::holds_alternative<Tq205Device>(after)) << std::get<FormError>(after).Text();
@@ -402,7 +427,7 @@ TEST(RecorderThresholdChain, BlocksCarryTheValuesWhereTheirLayoutsPlaceThem) {
     };
     for (const auto &c : alarms) {
         SCOPED_TRACE(std::string(c.model.embedded_name) + " " + c.typed);
-        ChainModel<Tq237Device> m = tq237_alarms("", c.model, {});
+        ChainModel<Tq237Device> m = tq237_alarms("", c.model, 0, {});
         std::variant<Tq237Device, FormError> after = m.set(m.held, {{alarm_id(c.kind, c.upper), wxString(c.typed)}});
         ASSERT_TRUE(std::holds_alternative<Tq237Device>(after)) << std::get<FormError>(after).Text();
         const auto block = std::get<Tq237Device>(after).bytes.begin() + static_cast<std::ptrdiff_t>(c.model.alarms_on);
