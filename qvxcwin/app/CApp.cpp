@@ -290,7 +290,10 @@ bool CApp::Start() {
         CApp *app = GetApp();
         if (app == nullptr || app->m_main_frame == nullptr) return;
         CSplashScreen::ShowSplash(app->m_main_frame);
-        if (!app->StartSites()) app->m_main_frame->Close(true);
+        if (!app->StartSites()) {
+            app->m_sites_failed = true;
+            app->m_main_frame->Close(true);
+        }
     });
     return true;
 }
@@ -317,6 +320,11 @@ bool CApp::HandOverWhileStarting(const std::string &socket, const std::string &f
 void CApp::Cleanup() {
     GetSiteList().Shutdown();
     if (m_instance) m_instance->Release();
+}
+
+int CApp::OnRun() {
+    const int rc = wxApp::OnRun();
+    return m_sites_failed ? 1 : rc;
 }
 
 int CApp::OnExit() {

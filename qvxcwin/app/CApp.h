@@ -40,6 +40,9 @@ public:
     ~CApp() override;
 
     bool OnInit() override;
+    // The main loop's status, or 1 when the sites could not start after a
+    // file named at start was shown.
+    int OnRun() override;
     int OnExit() override;
     int FilterEvent(wxEvent &event) override;
     // A failed toolkit assertion goes to the log; no box offers to end the
@@ -91,6 +94,7 @@ private:
     // Connects the sites, refreshes the windows and takes the hand-overs
     // that came while starting; false when the start cannot go on.
     bool StartSites();
+    bool m_sites_failed = false;
     // Another instance holds the lock: hand the file over, waiting for it
     // to listen for at most a few seconds.
     bool HandOverWhileStarting(const std::string &socket, const std::string &file);
