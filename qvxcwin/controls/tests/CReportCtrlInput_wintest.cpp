@@ -98,7 +98,13 @@ TEST_F(ReportWindow, AfterAClickTheControlRests) {
             wxMilliSleep(10);
         }
     };
-    run_for(300);  // shown
+    // Shown: its first paints have come and no more follow for a moment,
+    // however long a loaded machine takes to deliver them.
+    const wxLongLong settle_bound = wxGetLocalTimeMillis() + 60000;
+    for (int before = -1; paints != before && wxGetLocalTimeMillis() < settle_bound;) {
+        before = paints;
+        run_for(300);
+    }
     const int shown = paints;
     f->Click(2);
     ASSERT_EQ(r->GetSelectedRows(), (std::vector<int>{2}));

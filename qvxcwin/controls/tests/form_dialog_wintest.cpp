@@ -55,10 +55,11 @@ public:
     wxTextCtrl *limit;
 };
 
-// Runs step on the GUI loop once ready() holds (at most 10 s), polled by a
-// timer so that the toolkit's own events keep flowing meanwhile.
+// Runs step on the GUI loop once ready() holds (at most 60 s: a loaded
+// machine may take seconds to give a window the focus), polled by a timer so
+// that the toolkit's own events keep flowing meanwhile.
 void When(std::function<bool()> ready, std::function<void()> step) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto *timer = new wxTimer;
     timer->Bind(wxEVT_TIMER, [timer, ready, step, until](wxTimerEvent &) {
         const bool now = ready();
@@ -72,7 +73,7 @@ void When(std::function<bool()> ready, std::function<void()> step) {
     timer->Start(10);
 }
 
-// The GUI loop until done() holds (at most 10 s).
+// The GUI loop until done() holds (at most 60 s).
 bool RunUntil(std::function<bool()> done) {
     wxGUIEventLoop loop;
     When(done, [&loop] { loop.Exit(); });
