@@ -3,8 +3,7 @@
 # qvxcwin/res/lang/*/logger.po) to $1, from the sources under $2 (the
 # checkout; default: this script's). Every literal of the string table and
 # the menus is a text; elsewhere the texts are those given to Tr(), or
-# marked N_() where a table keeps them for a later Tr() (u() and U() are
-# local short names of Tr()).
+# marked N_() where a table keeps them for a later Tr().
 # To bring a catalogue in step: msgmerge --update --no-wrap --backup=none \
 #   qvxcwin/res/lang/en/logger.po logger.pot
 set -eu
@@ -18,5 +17,5 @@ find qvxcwin \( -name tests -o -name testing -o -name fuzz \) -prune -o \( -name
     LC_ALL=C sort | grep -v -x -F -f "$tmp/tables" >"$tmp/code"
 common="--from-code=UTF-8 --language=C++ --no-wrap --add-location=file --package-name=logger"
 xgettext $common --extract-all -f "$tmp/tables" -o "$tmp/tables.pot"
-xgettext $common --keyword --keyword=Tr --keyword=N_ --keyword=u --keyword=U --keyword=BoldHeading:2 -f "$tmp/code" -o "$tmp/code.pot"
+xgettext $common --keyword --keyword=Tr --keyword=N_ --keyword=BoldHeading:2 -f "$tmp/code" -o "$tmp/code.pot"
 msgcat --no-wrap --use-first "$tmp/tables.pot" "$tmp/code.pot" -o "$out"

@@ -26,8 +26,6 @@ int32_t record_of(const wxString &text) {
     return n > 0 ? static_cast<int32_t>(n - 1) : -1;
 }
 
-wxString u(const char *text) { return Tr(text); }
-
 }  // namespace
 
 Tq217RestoreForm::Tq217RestoreForm() : m_end(wxDateTime::Now()) {
@@ -66,9 +64,9 @@ CDialogTQ217LogRestore::CDialogTQ217LogRestore(wxWindow *parent, const wxString 
     grid->Add(m_date);
     grid->Add(m_time);
     auto edit_row = [&](const char *label, int id, const char *unit) {
-        grid->Add(new wxStaticText(this, wxID_ANY, u(label)), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(this, wxID_ANY, Tr(label)), 0, wxALIGN_CENTER_VERTICAL);
         auto *edit = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(80, -1));
-        wxString name = u(label);
+        wxString name = Tr(label);
         name.Replace(":", "");
         edit->SetName(name);
         grid->Add(edit);

@@ -202,8 +202,6 @@ const MissionTimingIds k_ids = {.start_modes = {1492, 1493, 1504},
                                 .duration_text = k_string_mission_duration,
                                 .stop_labels = {57613, k_string_stop_after, k_string_at_set_time}};
 
-wxString u(const char *text) { return Tr(text); }
-
 }  // namespace
 
 CDialogTQ217Settings::CDialogTQ217Settings(wxWindow *parent, Tq217MissionForm &form)
@@ -251,10 +249,10 @@ CDialogTQ217Settings::CDialogTQ217Settings(wxWindow *parent, Tq217MissionForm &f
     wxStaticBoxSizer *parameters = MakeBoldGroup(this, LoadString(k_string_mission_parameters));
     box = parameters->GetStaticBox();
     auto *interval_row = new wxBoxSizer(wxHORIZONTAL);
-    interval_row->Add(new wxStaticText(box, wxID_ANY, u("Interwał rejestracji danych:")), 0,
+    interval_row->Add(new wxStaticText(box, wxID_ANY, Tr("Interwał rejestracji danych:")), 0,
                       wxALIGN_CENTER_VERTICAL | wxALL, 2);
     auto *interval = new wxTextCtrl(box, F::kInterval, "", wxDefaultPosition, wxSize(60, -1));
-    interval->SetName(u("Interwał rejestracji danych"));
+    interval->SetName(Tr("Interwał rejestracji danych"));
     binder.BindText(F::kInterval, interval);
     interval_row->Add(interval, 0, wxALL, 2);
     interval_row->Add(new wxStaticText(box, wxID_ANY, "min"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
@@ -273,7 +271,7 @@ CDialogTQ217Settings::CDialogTQ217Settings(wxWindow *parent, Tq217MissionForm &f
                     0, wxLEFT, 10);
     parameters->Add(new wxStaticText(box, kResolutionLabel, Tr("Rozdzielczość rejestracji temperatury:")), 0,
                     wxLEFT | wxTOP, 4);
-    parameters->Add(pair(F::kHighResolution, 1505, 1512, u("0,1 °C"), u("0,01 °C")), 0, wxLEFT, 10);
+    parameters->Add(pair(F::kHighResolution, 1505, 1512, Tr("0,1 °C"), Tr("0,01 °C")), 0, wxLEFT, 10);
     column->Add(parameters, 0, wxEXPAND | wxALL, 5);
 
     wxStaticBoxSizer *alarms = MakeBoldGroup(this, LoadString(k_string_thresholds));
@@ -290,7 +288,7 @@ CDialogTQ217Settings::CDialogTQ217Settings(wxWindow *parent, Tq217MissionForm &f
         grid->Add(new wxStaticText(box, unit_id, unit), 0, wxALIGN_CENTER_VERTICAL);
         grid->AddSpacer(0);
     };
-    row(wxID_ANY, u("Temperatura:"), F::kTempLow, F::kTempHigh, wxID_ANY, u("°C"));
+    row(wxID_ANY, Tr("Temperatura:"), F::kTempLow, F::kTempHigh, wxID_ANY, Tr("°C"));
     row(kHumidityLabel, Tr("Wilgotność:"), F::kHumLow, F::kHumHigh, kHumidityUnit, "%");
     alarms->Add(grid, 0, wxALL, 4);
     column->Add(alarms, 0, wxEXPAND | wxALL, 5);

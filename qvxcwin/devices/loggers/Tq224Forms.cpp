@@ -18,8 +18,6 @@
 
 namespace {
 
-wxString u(const char *text) { return Tr(text); }
-
 // ---- Alarm thresholds: the record's fields, channel by channel ----
 using A = Tq224AlarmsForm;
 // The message names no channel: the refusal names the edit as its row
@@ -149,7 +147,7 @@ CDialogTQ224Alarms::CDialogTQ224Alarms(wxWindow *parent, unsigned serial, Tq224A
     auto *grid = new wxFlexGridSizer(3, 4, 8);
     grid->AddSpacer(1);
     grid->Add(new wxStaticText(this, wxID_ANY, "alarm dolny"));
-    grid->Add(new wxStaticText(this, wxID_ANY, u("alarm górny")));
+    grid->Add(new wxStaticText(this, wxID_ANY, Tr("alarm górny")));
     for (int i = 0; i < 4; i++) {
         auto *box = new wxCheckBox(this, A::k_temperature[i], wxString::Format("Temperatura %d", i + 1));
         auto *lower = new wxTextCtrl(this, A::k_lower[i], wxString(), wxDefaultPosition, wxSize(70, -1));
@@ -194,7 +192,7 @@ CDialogTQ224Desc::CDialogTQ224Desc(wxWindow *parent, const wxString &device_name
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *grid = new wxFlexGridSizer(6, 4, 8);
     for (const char *head : {"", N_("Opis"), "", N_("Opis"), N_("Stan aktywny"), N_("Stan nieaktywny")})
-        grid->Add(new wxStaticText(this, wxID_ANY, u(head)));
+        grid->Add(new wxStaticText(this, wxID_ANY, Tr(head)));
     auto edit = [&](int id, int chars) {
         auto *e = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(chars * GetCharWidth() + 16, -1));
         e->SetMaxLength(static_cast<unsigned long>(chars));
@@ -221,12 +219,12 @@ CDialogTQ224Settings::CDialogTQ224Settings(wxWindow *parent, const wxString &dev
     using F = Tq224SettingsForm;
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *period = new wxBoxSizer(wxHORIZONTAL);
-    period->Add(new wxStaticText(this, wxID_ANY, u(N_("Okres pomiaru temperatury:"))), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    period->Add(new wxStaticText(this, wxID_ANY, Tr(N_("Okres pomiaru temperatury:"))), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     auto *period_edit = new wxTextCtrl(this, F::kPeriod, wxString(), wxDefaultPosition, wxSize(60, -1));
     period->Add(period_edit);
     column->Add(period, 0, wxALL, 8);
     binder().BindText(F::kPeriod, period_edit);
-    auto *sync = new wxCheckBox(this, F::kSync, u(N_("Synchronizacja startu rejestracji")));
+    auto *sync = new wxCheckBox(this, F::kSync, Tr(N_("Synchronizacja startu rejestracji")));
     column->Add(sync, 0, wxLEFT | wxRIGHT, 8);
     binder().BindCheck(F::kSync, sync);
     binder().BindRadios(F::kOverwrite, LoggerRadioPair(this, column, 1991, N_("Rejestracja bez nadpisywania pamięci"),
@@ -246,7 +244,7 @@ CDialogTQ224Settings::CDialogTQ224Settings(wxWindow *parent, const wxString &dev
                              N_("Wejścia w stanie aktywnym drukuj pogrubioną czcionką"),
                              N_("Temperatury zgłaszające alarm drukuj pogrubioną czcionką")};
     for (int k = 0; k < 6; k++) {
-        auto *box = new wxCheckBox(printer->GetStaticBox(), F::kReport1 + k, u(reports[k]));
+        auto *box = new wxCheckBox(printer->GetStaticBox(), F::kReport1 + k, Tr(reports[k]));
         printer->Add(box, 0, wxALL, 2);
         binder().BindCheck(F::kReport1 + k, box);
     }

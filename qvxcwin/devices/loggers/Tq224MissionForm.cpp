@@ -16,8 +16,6 @@ namespace {
 
 constexpr const char *k_section = "TQ-224";
 
-wxString u(const char *text) { return Tr(text); }
-
 }  // namespace
 
 Tq224MissionForm::Tq224MissionForm(const tq224_mission_start_t &mission) : m_mission(mission) {
@@ -61,20 +59,20 @@ CDialogTQ224MissionStart::CDialogTQ224MissionStart(wxWindow *parent, const wxStr
     : CFormDialog(parent, DeviceCaption(device_name, LoadString(5244)), form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     auto *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, u("Interwał rejestracji danych:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    row->Add(new wxStaticText(this, wxID_ANY, Tr("Interwał rejestracji danych:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     auto *interval = new wxTextCtrl(this, Tq224MissionForm::kInterval, wxString(), wxDefaultPosition, wxSize(60, -1));
     row->Add(interval, 0, wxRIGHT, 6);
     row->Add(new wxStaticText(this, wxID_ANY, "min"), 0, wxALIGN_CENTER_VERTICAL);
     column->Add(row, 0, wxALL, 10);
 
-    auto *group = new wxStaticBoxSizer(wxVERTICAL, this, u("Parametry rejestracji"));
+    auto *group = new wxStaticBoxSizer(wxVERTICAL, this, Tr("Parametry rejestracji"));
     CWndAttr bold;
     bold.AttachTo(group->GetStaticBox());
     bold.SetBold(true);
     wxWindow *box = group->GetStaticBox();
     auto pair = [&](int first, const char *on_first, const char *on_second) {
-        auto *a = new wxRadioButton(box, first, u(on_first), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-        auto *b = new wxRadioButton(box, first + 1, u(on_second));
+        auto *a = new wxRadioButton(box, first, Tr(on_first), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+        auto *b = new wxRadioButton(box, first + 1, Tr(on_second));
         group->Add(a, 0, wxALL, 3);
         group->Add(b, 0, wxLEFT | wxRIGHT | wxBOTTOM, 3);
         return std::vector<wxRadioButton *>{a, b};

@@ -37,8 +37,6 @@ constexpr RecordField k_fields[] = {
     tenths(A::kPurgeBlockLevel, 6, k_humidity_min, k_humidity_max, N_("Poziom RH blokada przedmuchu")),
 };
 
-wxString u(const char *text) { return Tr(text); }
-
 }  // namespace
 
 Tq414AlarmsForm::Tq414AlarmsForm(const tq414_alarms_t &alarms) : RecordForm(RecordBytes(alarms), k_fields) { ToFields(); }
@@ -61,16 +59,16 @@ CDialogTQ414Alarms::CDialogTQ414Alarms(wxWindow *parent, unsigned serial, Tq414A
     };
     auto *alarms = new wxFlexGridSizer(3, 4, 8);
     alarms->AddSpacer(1);
-    alarms->Add(new wxStaticText(this, wxID_ANY, u("alarm dolny")));
-    alarms->Add(new wxStaticText(this, wxID_ANY, u("alarm górny")));
+    alarms->Add(new wxStaticText(this, wxID_ANY, Tr("alarm dolny")));
+    alarms->Add(new wxStaticText(this, wxID_ANY, Tr("alarm górny")));
     const struct {
         const char *caption;
         int low, high;
     } rows[] = {{N_("Temperatura"), A::kTempLow, A::kTempHigh}, {N_("Wilgotność"), A::kHumLow, A::kHumHigh}};
     for (const auto &row : rows) {
-        alarms->Add(new wxStaticText(this, wxID_ANY, u(row.caption)), 0, wxALIGN_CENTER_VERTICAL);
-        alarms->Add(edit(row.low, u(row.caption) + Tr(" - alarm dolny")));
-        alarms->Add(edit(row.high, u(row.caption) + Tr(" - alarm górny")));
+        alarms->Add(new wxStaticText(this, wxID_ANY, Tr(row.caption)), 0, wxALIGN_CENTER_VERTICAL);
+        alarms->Add(edit(row.low, Tr(row.caption) + Tr(" - alarm dolny")));
+        alarms->Add(edit(row.high, Tr(row.caption) + Tr(" - alarm górny")));
     }
     column->Add(alarms, 0, wxALL, 10);
     auto *levels = new wxFlexGridSizer(2, 4, 8);
@@ -81,8 +79,8 @@ CDialogTQ414Alarms::CDialogTQ414Alarms(wxWindow *parent, unsigned serial, Tq414A
                       {N_("Poziom RH włączania osuszacza"), A::kDehumOnLevel},
                       {N_("Poziom RH blokada przedmuchu"), A::kPurgeBlockLevel}};
     for (const auto &row : level_rows) {
-        levels->Add(new wxStaticText(this, wxID_ANY, u(row.caption)), 0, wxALIGN_CENTER_VERTICAL);
-        levels->Add(edit(row.id, u(row.caption)));
+        levels->Add(new wxStaticText(this, wxID_ANY, Tr(row.caption)), 0, wxALIGN_CENTER_VERTICAL);
+        levels->Add(edit(row.id, Tr(row.caption)));
     }
     column->Add(levels, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     column->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);

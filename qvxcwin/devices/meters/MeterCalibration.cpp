@@ -21,8 +21,6 @@
 
 namespace {
 
-wxString U(const char *text) { return Tr(text); }
-
 const char *const k_write_refused = N_("Błąd sumy kontrolnej - dane nie zostały zapisane do urządzenia");
 
 // The folder of the last file, for every file dialog of the program.
@@ -67,7 +65,7 @@ void MeterCalibrationForm::Show(bool from_file) {
     SetText(k_checksum, Valid() ? Tr("Suma kontrolna jest prawidłowa") : Tr("Błąd sumy kontrolnej"));
     const char *device_origin =
         m_table.panel ? N_("Dane pochodzą z pamięci kalibracji panelu") : N_("Dane pochodzą z pamięci kalibracji sondy");
-    SetText(k_origin, from_file ? Tr("Dane pochodzą z pliku") : U(device_origin));
+    SetText(k_origin, from_file ? Tr("Dane pochodzą z pliku") : Tr(device_origin));
 }
 
 bool MeterCalibrationForm::TakeFromDevice(CalibrationLink &link) {
@@ -94,7 +92,7 @@ bool MeterCalibrationForm::SetChecksum(CalibrationLink &link, wxWindow *parent) 
 bool MeterCalibrationForm::WriteToDevice(CalibrationLink &link, wxWindow *parent) {
     // A block the device would not accept as its calibration is never sent.
     if (!Valid()) {
-        MessageBox(U(k_write_refused), wxOK | wxICON_ERROR, parent);
+        MessageBox(Tr(k_write_refused), wxOK | wxICON_ERROR, parent);
         return false;
     }
     if (!link.CheckCommunication() || !link.Write(m_block)) return false;
@@ -143,14 +141,14 @@ void MeterCalibrationForm::SaveToFile(wxWindow *parent) {
 
 CDialogMeterCalibration::CDialogMeterCalibration(wxWindow *parent, const wxString &device_name,
                                                  MeterCalibrationForm &form, CalibrationLink &link)
-    : CFormDialog(parent, DeviceCaption(device_name, U(form.Table().caption)) + form.Table().suffix, form),
+    : CFormDialog(parent, DeviceCaption(device_name, Tr(form.Table().caption)) + form.Table().suffix, form),
       m_form(form), m_link(link) {
     const CalibrationTable &table = form.Table();
     auto *column = new wxBoxSizer(wxVERTICAL);
     // A long block (the TQ-251v2's probe) in two columns of fields.
     auto *grid = new wxFlexGridSizer(table.fields.size() > 24 ? 4 : 2, 4, 10);
     for (const CalibrationField &f : table.fields) {
-        const wxString caption = U(f.caption);
+        const wxString caption = Tr(f.caption);
         grid->Add(new wxStaticText(this, f.caption_id, caption), 0, wxALIGN_CENTER_VERTICAL);
         const wxSize size(f.text == CalText::kHeader ? 320 : 160, -1);
         auto *edit = new wxTextCtrl(this, f.field, wxString(), wxDefaultPosition, size, wxTE_READONLY);
@@ -159,21 +157,21 @@ CDialogMeterCalibration::CDialogMeterCalibration(wxWindow *parent, const wxStrin
         binder().BindText(f.field, edit);
     }
     column->Add(grid, 0, wxALL, 10);
-    column->Add(new wxStaticText(this, MeterCalibrationForm::k_checksum, U(N_("Suma kontrolna"))), 0, wxLEFT | wxRIGHT, 10);
+    column->Add(new wxStaticText(this, MeterCalibrationForm::k_checksum, Tr(N_("Suma kontrolna"))), 0, wxLEFT | wxRIGHT, 10);
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
     const auto button = [this, buttons](int id, const char *label) {
-        buttons->Add(new wxButton(this, id, U(label)), 0, wxRIGHT, 6);
+        buttons->Add(new wxButton(this, id, Tr(label)), 0, wxRIGHT, 6);
     };
     button(MeterCalibrationForm::k_set_checksum, N_("Ustawienie sumy kontrolnej"));
     button(MeterCalibrationForm::k_save, N_("Zapis do pliku"));
     button(MeterCalibrationForm::k_load, N_("Odczyt z pliku"));
     column->Add(buttons, 0, wxALL, 10);
     column->Add(new wxStaticText(this, MeterCalibrationForm::k_origin,
-                                 U(table.panel ? N_("Dane pochodzą z panelu") : "Dane pochodzą z sondy")),
+                                 Tr(table.panel ? N_("Dane pochodzą z panelu") : "Dane pochodzą z sondy")),
                 0, wxLEFT | wxRIGHT, 10);
     auto *bottom = new wxBoxSizer(wxHORIZONTAL);
     bottom->Add(new wxButton(this, MeterCalibrationForm::k_write,
-                             U(table.panel ? N_("Zapis danych do urządzenia") : N_("Zapis danych do sondy"))));
+                             Tr(table.panel ? N_("Zapis danych do urządzenia") : N_("Zapis danych do sondy"))));
     bottom->AddStretchSpacer();
     bottom->Add(new wxButton(this, wxID_CANCEL, "Zamknij"));
     column->Add(bottom, 0, wxEXPAND | wxALL, 10);

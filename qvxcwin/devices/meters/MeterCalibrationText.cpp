@@ -12,8 +12,6 @@
 
 namespace {
 
-wxString U(const char *text) { return Tr(text); }
-
 uint16_t u16_at(std::span<const uint8_t> b, size_t at) { return at + 1 < b.size() ? conv_get_u16_be(&b[at]) : 0; }
 
 wxString float_text(uint32_t word) {
@@ -74,15 +72,15 @@ wxString CalibrationText(const CalibrationTable &table, const CalibrationField &
         return letter != 0 ? FromCp1250(&letter, 1) : wxString();
     }
     case CalText::kOhm: return wxString::Format("%u Ohm", word);
-    case CalText::kFixed: return fixed_text(word, f.decimals, '.') + U(f.unit);
-    case CalText::kFixedSep: return fixed_text(word, f.decimals, separator) + U(f.unit);
+    case CalText::kFixed: return fixed_text(word, f.decimals, '.') + Tr(f.unit);
+    case CalText::kFixedSep: return fixed_text(word, f.decimals, separator) + Tr(f.unit);
     case CalText::kSignedSep: {
         const int32_t value = conv_nbits_to_int(word, 16);
         return (value < 0 ? "-" : "") + fixed_text(static_cast<uint32_t>(std::abs(value)), f.decimals, separator) +
-               U(f.unit);
+               Tr(f.unit);
     }
     case CalText::kModel:
-        if (byte >= 1 && byte <= f.name_count) return U(f.names[byte - 1]);
+        if (byte >= 1 && byte <= f.name_count) return Tr(f.names[byte - 1]);
         return wxString::Format("%u", byte);
     case CalText::kOptions246: {
         wxString letters;
