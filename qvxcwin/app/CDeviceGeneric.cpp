@@ -256,3 +256,8 @@ void WriteWindowEnable(cfg_tree_t *config, const char *device_name, uint32_t win
         return;
     }
 }
+
+bool CDeviceGeneric::RunWithSite(const std::function<bool()> &dialog) const {
+    const SiteLock hold(GetSite());
+    return dialog();
+}

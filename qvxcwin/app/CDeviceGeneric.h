@@ -103,6 +103,9 @@ public:
 
     qvxc_device_t *GetContext() const { return m_pContext; }
     CSite *GetSite() const { return m_pSite; }
+    // Runs a modal dialog with the device's site held, so that the site's
+    // background work waits for it; the dialog's answer.
+    bool RunWithSite(const std::function<bool()> &dialog) const;
     RequestWorkers &Workers() { return *m_workers; }
     // The answer of the last request that lent its answer (see
     // DeviceRequest): valid until the next request of the device.

@@ -70,10 +70,7 @@ bool CDeviceModel::RunRule(const CommandRule &rule) {
     std::vector<uint8_t> input;
     if (rule.dialog != nullptr) {
         // The site's background work waits for the dialog.
-        CSite *site = GetSite();
-        if (site != nullptr) site->Lock();
-        const bool ok = rule.dialog(*this, input);
-        if (site != nullptr) site->Unlock();
+        const bool ok = RunWithSite([&] { return rule.dialog(*this, input); });
         if (!ok) return false;
     }
     if (rule.request == 0) return false;

@@ -109,7 +109,7 @@ public:
     bool FindPorts(char *buffer, uint16_t size, wxWindow *parent);
 
     // The site lock: held on the GUI thread around every modal site and
-    // device dialog; recursive.
+    // device dialog (through SiteLock); recursive.
     void Lock();
     void Unlock();
     bool IsUnlocked() const { return m_nLockDepth == 0; }
@@ -153,4 +153,21 @@ private:
     int m_nPollCode = 0;
     int m_nPollCause = 0;
     wxString m_strPollText;
+};
+
+// Holds a site's lock for a scope, a modal dialog's run: released on every
+// way out, an exception included. A null site holds nothing.
+class SiteLock {
+public:
+    explicit SiteLock(CSite *site) : m_site(site) {
+        if (m_site != nullptr) m_site->Lock();
+    }
+    ~SiteLock() {
+        if (m_site != nullptr) m_site->Unlock();
+    }
+    SiteLock(const SiteLock &) = delete;
+    SiteLock &operator=(const SiteLock &) = delete;
+
+private:
+    CSite *m_site;
 };

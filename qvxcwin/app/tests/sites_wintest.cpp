@@ -287,3 +287,28 @@ TEST_F(SiteWindowsTest, TheDeviceMenuListsTheDevicesAndTheConnection) {
     EXPECT_EQ((std::vector<std::string>{"TQ217", "-", "Połącz", "Rozłącz"}), labels(bar->GetMenu(2)));
     EXPECT_EQ(wxString::FromUTF8("Błąd otwarcia połączenia"), list.ConnectionText());
 }
+
+// A dialog run under the site lock releases it on every way out, a dialog
+// that throws included; the lock nests.
+TEST(SiteLock, HeldForTheScopeAndReleasedWhenTheDialogThrows) {
+    CSiteList list;
+    CSite site(list);
+    {
+        const SiteLock outer(&site);
+        EXPECT_FALSE(site.IsUnlocked());
+        {
+            const SiteLock inner(&site);
+            EXPECT_FALSE(site.IsUnlocked());
+        }
+        EXPECT_FALSE(site.IsUnlocked());
+    }
+    EXPECT_TRUE(site.IsUnlocked());
+    EXPECT_THROW(
+        {
+            const SiteLock hold(&site);
+            throw std::bad_alloc();
+        },
+        std::bad_alloc);
+    EXPECT_TRUE(site.IsUnlocked());
+    const SiteLock none(nullptr);  // a device without a site holds nothing
+}

@@ -65,10 +65,7 @@ bool CDeviceButton::SetName() {
     if (!status) return false;
     if (ButtonMissionActive(m_button.kind, *status)) return Tell(m_button.name_refused);
     std::string name = status->name;
-    CSite *site = GetSite();
-    if (site != nullptr) site->Lock();
-    const bool ok = RunButtonNameDialog(nullptr, m_button, ButtonRomText(*status), name);
-    if (site != nullptr) site->Unlock();
+    const bool ok = RunWithSite([&] { return RunButtonNameDialog(nullptr, m_button, ButtonRomText(*status), name); });
     // The description stays as the device has it.
     return ok && SendName(name, status->description);
 }
@@ -94,11 +91,10 @@ bool CDeviceButton::StartMission() {
     form.m_clockOffset = offset;
     ClientConfig &config = GetClientConfig();
     form.Load(config.tree(), *status);
-    CSite *site = GetSite();
-    if (site != nullptr) site->Lock();
-    CDialogButtonMission dialog(nullptr, form);
-    const bool ok = dialog.ShowModal() == wxID_OK;
-    if (site != nullptr) site->Unlock();
+    const bool ok = RunWithSite([&] {
+        CDialogButtonMission dialog(nullptr, form);
+        return dialog.ShowModal() == wxID_OK;
+    });
     if (!ok) return false;
     form.Store(config.tree());
     if (!SendName(status->name, form.m_description)) return false;

@@ -157,10 +157,7 @@ bool SaveLogPartsToFile(CDeviceGeneric &device, const ReadoutMaker &make, const 
     request.must_exist = false;
     if (const char *folder = cfg_get(config.tree(), "options", "last_dir")) request.folder = wxString(folder, wxConvFile);
     wxString chosen;
-    CSite *site = device.GetSite();
-    if (site != nullptr) site->Lock();
-    const bool picked = GetPrompt().SaveFile(request, nullptr, chosen);
-    if (site != nullptr) site->Unlock();
+    const bool picked = device.RunWithSite([&] { return GetPrompt().SaveFile(request, nullptr, chosen); });
     if (!picked) return false;
     const std::string path(chosen.mb_str(wxConvFile));
     cfg_set(config.tree(), "options", "last_dir", FolderOf(path).c_str());
@@ -168,9 +165,7 @@ bool SaveLogPartsToFile(CDeviceGeneric &device, const ReadoutMaker &make, const 
 
     std::vector<std::unique_ptr<LogReadout>> parts;
     if (choose) {
-        if (site != nullptr) site->Lock();
-        const bool chosen_parts = choose(parts);
-        if (site != nullptr) site->Unlock();
+        const bool chosen_parts = device.RunWithSite([&] { return choose(parts); });
         if (!chosen_parts) return false;
     }
     LogDataMessage failure;

@@ -86,15 +86,6 @@ void CDeviceTQ217::SetDialogs(const Tq217Dialogs *dialogs) {
     g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
 }
 
-bool CDeviceTQ217::WithSite(const std::function<bool()> &dialog) {
-    // The site's background work waits for the dialog.
-    CSite *site = GetSite();
-    if (site != nullptr) site->Lock();
-    const bool ok = dialog();
-    if (site != nullptr) site->Unlock();
-    return ok;
-}
-
 int CDeviceTQ217::GetMemoryState() {
     const std::optional<Tq217Status> s = CopyStatus();
     return s ? s->MemoryState() : 0;
@@ -130,7 +121,7 @@ bool CDeviceTQ217::RestoreLog() {
     if (!CheckCommunication()) return false;
     if (Tq217VariantOf(GetVariant()).request == 0) return false;
     Tq217RestoreValues values;
-    if (!WithSite([&] { return g_dialogs->restore(FromCp1250(GetName()), values); })) return false;
+    if (!RunWithSite([&] { return g_dialogs->restore(FromCp1250(GetName()), values); })) return false;
     return ReadLogToDocument(*this, Readouts(&values), true);
 }
 
@@ -166,7 +157,7 @@ bool CDeviceTQ217::WriteName() {
     auto ident = std::make_unique<tq217_ident_t>();
     if (!ReceiveRecord(100, 1101, *ident, marshal_tq217_ident)) return false;
     std::string name(ident->name, strnlen(ident->name, sizeof ident->name));
-    if (!WithSite([&] { return g_dialogs->name(s->Serial(), s->IdentCapacity(), name); })) return false;
+    if (!RunWithSite([&] { return g_dialogs->name(s->Serial(), s->IdentCapacity(), name); })) return false;
     // The description stays as read; the name always ends in its NUL.
     memset(ident->name, 0, sizeof ident->name);
     memcpy(ident->name, name.data(), std::min(name.size(), sizeof ident->name - 1));
@@ -206,7 +197,7 @@ bool CDeviceTQ217::StartMission() {
                            .description_capacity = name == 0 ? capacity : std::max(0, capacity - name - 1)},
                           ComputerTime());
     form.LoadRemembered(GetClientConfig(), s->r.block);
-    if (!WithSite([&] { return g_dialogs->mission(form); })) return false;
+    if (!RunWithSite([&] { return g_dialogs->mission(form); })) return false;
     form.StoreRemembered(GetClientConfig());
 
     auto ident = std::make_unique<tq217_ident_t>();
@@ -241,7 +232,7 @@ bool CDeviceTQ217::WriteMeasureRate() {
     if (!s) return false;
     uint32_t period = 0;
     if (!ReceiveRecord(6, 1103, period, marshal_u32)) return false;
-    if (!WithSite([&] { return g_dialogs->measure_rate(s->Serial(), period); })) return false;
+    if (!RunWithSite([&] { return g_dialogs->measure_rate(s->Serial(), period); })) return false;
     return SendRecord(7, 1104, period, marshal_u32);
 }
 

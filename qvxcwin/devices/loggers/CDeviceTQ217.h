@@ -56,7 +56,6 @@ public:
 
 private:
     ReadoutMaker Readouts(const Tq217RestoreValues *restore = nullptr);
-    bool WithSite(const std::function<bool()> &dialog);
 };
 
 extern const DeviceModelInfo k_tq217_device;

@@ -92,22 +92,13 @@ void CDeviceTQ224::SetDialogs(const Tq224Dialogs *dialogs) {
     g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
 }
 
-bool CDeviceTQ224::WithSite(const std::function<bool()> &dialog) {
-    // The site's background work waits for the dialog.
-    CSite *site = GetSite();
-    if (site != nullptr) site->Lock();
-    const bool ok = dialog();
-    if (site != nullptr) site->Unlock();
-    return ok;
-}
-
 bool CDeviceTQ224::WriteLosingData(unsigned question, const std::function<bool(const Tq224Status &)> &dialog,
                                    const RequestArgs &write) {
     if (!CheckCommunication()) return false;
     std::optional<Tq224Status> s = CopyStatus();
     if (!s) return false;
     if (s->MemoryState() != k_logger_empty && !Ask(question, wxICON_WARNING, true)) return false;
-    if (!WithSite([&] { return dialog(*s); })) return false;
+    if (!RunWithSite([&] { return dialog(*s); })) return false;
     // The memory as it is now decides on the erase.
     s = CopyStatus();
     if (!s) return false;
@@ -146,7 +137,7 @@ bool CDeviceTQ224::WriteName() {
     auto ident = std::make_unique<tq224_ident_t>();
     if (!ReceiveRecord(100, 1646, *ident, marshal_tq224_ident)) return false;
     std::string name(ident->text, strnlen(ident->text, sizeof ident->text));
-    if (!WithSite([&] { return g_dialogs->name(s->Serial(), name); })) return false;
+    if (!RunWithSite([&] { return g_dialogs->name(s->Serial(), name); })) return false;
     // At most the field, always ended by its NUL.
     memset(ident->text, 0, sizeof ident->text);
     memcpy(ident->text, name.data(), std::min(name.size(), sizeof ident->text - 1));
@@ -184,7 +175,7 @@ bool CDeviceTQ224::StartMission() {
     }
     if (!LoggerCheckClock(*this, offset, 5248)) return false;
     tq224_mission_start_t mission = Tq224LoadMission(GetClientConfig());
-    if (!WithSite([&] { return g_dialogs->mission(FromCp1250(GetName()), mission); })) return false;
+    if (!RunWithSite([&] { return g_dialogs->mission(FromCp1250(GetName()), mission); })) return false;
     // Remembered whatever the request's outcome.
     Tq224StoreMission(GetClientConfig(), mission);
     return SendRecord(12, 1637, mission, marshal_tq224_mission_start);

@@ -61,8 +61,6 @@ public:
 private:
     // The read-outs of the live status.
     ReadoutMaker Readouts();
-    // Runs a dialog with the site held.
-    bool WithSite(const std::function<bool()> &dialog);
     // A write that loses a kept registration: the question, the dialog, the
     // erase, the write.
     bool WriteLosingData(unsigned question, const std::function<bool(const Tq224Status &)> &dialog,

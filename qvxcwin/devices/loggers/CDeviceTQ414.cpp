@@ -92,7 +92,7 @@ bool CDeviceTQ414::WriteAlarms() {
     const std::optional<Tq414Status> s = CopyStatus();
     if (!s) return false;
     tq414_alarms_t alarms = s->Config().alarms;
-    if (!LoggerWithSite(*this, [&] { return g_dialogs->alarms(s->Serial(), alarms); })) return false;
+    if (!RunWithSite([&] { return g_dialogs->alarms(s->Serial(), alarms); })) return false;
     return SendRecord(5, 166, alarms, marshal_tq414_alarms);
 }
 
@@ -103,7 +103,7 @@ bool CDeviceTQ414::WriteName() {
     auto ident = std::make_unique<tq414_ident_t>();
     if (!ReceiveRecord(100, 1710, *ident, marshal_tq414_ident)) return false;
     std::string name(ident->text, strnlen(ident->text, sizeof ident->text));
-    if (!LoggerWithSite(*this, [&] { return g_dialogs->name(s->Serial(), name); })) return false;
+    if (!RunWithSite([&] { return g_dialogs->name(s->Serial(), name); })) return false;
     // At most the field, always ended by its NUL.
     memset(ident->text, 0, sizeof ident->text);
     memcpy(ident->text, name.data(), std::min(name.size(), sizeof ident->text - 1));

@@ -105,7 +105,7 @@ bool CDeviceTQ421A::WriteSetup(unsigned question,
     if (!s) return false;
     if (s->MemoryState() != k_logger_empty && !Ask(question, wxICON_WARNING, true)) return false;
     tq421a_alarms_t setup = s->Setup();
-    if (!LoggerWithSite(*this, [&] { return dialog(*s, setup); })) return false;
+    if (!RunWithSite([&] { return dialog(*s, setup); })) return false;
     // The memory as it is now decides on the erase.
     s = CopyStatus();
     if (!s) return false;
@@ -144,7 +144,7 @@ bool CDeviceTQ421A::WriteName() {
     const std::optional<Tq421aStatus> s = CopyStatus();
     if (!s) return false;
     std::string name(ident->name, strnlen(ident->name, sizeof ident->name));
-    if (!LoggerWithSite(*this, [&] { return g_dialogs->name && g_dialogs->name(s->Serial(), name); })) return false;
+    if (!RunWithSite([&] { return g_dialogs->name && g_dialogs->name(s->Serial(), name); })) return false;
     // The description stays as read.
     set_text(ident->name, name);
     return SendRecord(101, 1477, *ident, marshal_tq421a_ident);
@@ -180,7 +180,7 @@ bool CDeviceTQ421A::StartMission() {
     choice.keypad_start = s->Option(kTq421aKeypadStart);
     choice.keypad_stop = s->Option(kTq421aKeypadStop);
     const int capacity = s->DescriptionCapacity();
-    if (!LoggerWithSite(*this, [&] { return g_dialogs->mission && g_dialogs->mission(s->Serial(), capacity, choice); }))
+    if (!RunWithSite([&] { return g_dialogs->mission && g_dialogs->mission(s->Serial(), capacity, choice); }))
         return false;
     GetClientConfig().SetInt(k_section, "sample_rate", choice.interval);
     tq421a_mission_start_t mission{};

@@ -42,14 +42,6 @@ bool LoggerEraseThenWrite(CDeviceModel &device, bool memory_empty, const Request
     return memory_empty ? device.Send(write) : device.EraseThenSend(erase, write);
 }
 
-bool LoggerWithSite(CDeviceGeneric &device, const std::function<bool()> &dialog) {
-    CSite *site = device.GetSite();
-    if (site != nullptr) site->Lock();
-    const bool ok = dialog();
-    if (site != nullptr) site->Unlock();
-    return ok;
-}
-
 bool LoggerReadoutProgress(CDialogConnectionProgress &dialog, int32_t value, uint32_t length, const void *data) {
     if (value != 1 || data == nullptr || length < 4) return false;
     int32_t percent = 0;

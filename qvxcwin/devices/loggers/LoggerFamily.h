@@ -56,9 +56,6 @@ bool LoggerSyncClock(CDeviceModel &device, int64_t &offset, unsigned question,
 bool LoggerEraseThenWrite(CDeviceModel &device, bool memory_empty, const RequestArgs &erase,
                           const RequestArgs &write);
 
-// Runs a dialog with the device's site held, so that the site's refresh
-// waits for it.
-bool LoggerWithSite(CDeviceGeneric &device, const std::function<bool()> &dialog);
 
 // The read-out's progress: report 1 with a data block sets the bar to the
 // block's first 32-bit number under the dialog's state text; true when

@@ -187,11 +187,7 @@ bool edit_alarms(CDeviceMeter &device) {
     std::vector<uint8_t> record = RecordBytes(alarms);
     const wxString name = FromCp1250(device.GetName() != nullptr ? device.GetName() : "");
     const wxString title = MeterAlarmsTitle(setup.table, name, setup.serial);
-    CSite *site = device.GetSite();
-    // The site's background work waits for the dialog.
-    if (site != nullptr) site->Lock();
-    const bool ok = g_dialog(setup.table, title, record, setup.present);
-    if (site != nullptr) site->Unlock();
+    const bool ok = device.RunWithSite([&] { return g_dialog(setup.table, title, record, setup.present); });
     if (!ok || record.size() != sizeof alarms) return false;
     memcpy(&alarms, record.data(), sizeof alarms);
     return device.SendRecord(4, 245, alarms, MarshalAlarms);

@@ -328,9 +328,10 @@ bool edit(CDeviceMeter &device, const MeterSettingsTable &table, T &record, bool
     std::vector<uint8_t> bytes = RecordBytes(record);
     const wxString name = FromCp1250(device.GetName() != nullptr ? device.GetName() : "");
     CSite *site = hold_site ? device.GetSite() : nullptr;
-    if (site != nullptr) site->Lock();
-    const bool ok = g_dialog(table, MeterSettingsCaption(table, name), bytes);
-    if (site != nullptr) site->Unlock();
+    const bool ok = [&] {
+        const SiteLock hold(site);
+        return g_dialog(table, MeterSettingsCaption(table, name), bytes);
+    }();
     if (!ok || bytes.size() != sizeof record) return false;
     memcpy(&record, bytes.data(), sizeof record);
     return true;

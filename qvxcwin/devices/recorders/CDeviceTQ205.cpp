@@ -224,10 +224,7 @@ bool CDeviceTQ205::StartMission() {
     form.m_clockOffset = static_cast<int32_t>(offset);
     form.LoadRemembered(GetClientConfig());
 
-    CSite *site = GetSite();
-    if (site != nullptr) site->Lock();
-    const bool ok = RunMissionDialog(form);
-    if (site != nullptr) site->Unlock();
+    const bool ok = RunWithSite([&] { return RunMissionDialog(form); });
     if (!ok) return false;
 
     status = CopyStatus();

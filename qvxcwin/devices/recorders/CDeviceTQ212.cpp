@@ -176,15 +176,6 @@ bool CDeviceTQ212::AskNewPassword(uint16_t serial, std::string &password) {
     return RunWithSite([&] { return CDialogPassword::Run(nullptr, "TQ212", serial, password); });
 }
 
-bool CDeviceTQ212::RunWithSite(const std::function<bool()> &dialog) {
-    // The site's refresh waits for the dialog.
-    CSite *site = GetSite();
-    if (site != nullptr) site->Lock();
-    const bool ok = dialog();
-    if (site != nullptr) site->Unlock();
-    return ok;
-}
-
 bool CDeviceTQ212::CheckPassword(bool ask_always) {
     const std::optional<Tq212Status> status = CopyStatus();
     if (!status) return false;

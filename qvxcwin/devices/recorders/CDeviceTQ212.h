@@ -110,7 +110,6 @@ private:
     bool Ready() { return CheckCommunication() && CheckPassword(false); }
     // Request 3: the recorder's clock to the computer's time.
     bool SendClock();
-    bool RunWithSite(const std::function<bool()> &dialog);
     // A request whose answer is a record.
     template <typename T>
     bool Read(uint32_t code, unsigned caption, T &record, int (*marshal)(bbuf_t *, marshal_mode_t, T *));

@@ -179,10 +179,7 @@ bool CDeviceTQ237::EditAlarms() {
     // Old firmware has no alarm rows to edit: nothing is said.
     if (!status || status->IsAlarmFirmwareOld()) return false;
     Tq237AlarmsForm form(*status);
-    CSite *site = GetSite();
-    if (site != nullptr) site->Lock();
-    const bool ok = RunTq237AlarmsDialog(form);
-    if (site != nullptr) site->Unlock();
+    const bool ok = RunWithSite([&] { return RunTq237AlarmsDialog(form); });
     if (!ok) return false;
     const std::vector<uint8_t> block = form.Block();
     return Send({10, 245, block.data(), static_cast<uint32_t>(block.size())});
@@ -193,10 +190,7 @@ bool CDeviceTQ237::EditSettings() {
     const std::optional<Tq237Status> status = CopyStatus();
     if (!status) return false;
     Tq237SettingsForm form(*status);
-    CSite *site = GetSite();
-    if (site != nullptr) site->Lock();
-    const bool ok = RunTq237SettingsDialog(FromCp1250(GetName()), form);
-    if (site != nullptr) site->Unlock();
+    const bool ok = RunWithSite([&] { return RunTq237SettingsDialog(FromCp1250(GetName()), form); });
     if (!ok) return false;
     const std::vector<uint8_t> settings = form.Settings();
     if (!Send({3, 1111, settings.data(), static_cast<uint32_t>(settings.size())})) return false;
@@ -224,13 +218,12 @@ bool CDeviceTQ237::ShowAlarmMemory() {
                .unmarshal = m_model.marshal_alarm_memory}))
         return false;
     CSite *site = GetSite();
-    if (site != nullptr) site->Lock();
     {
+        const SiteLock hold(site);
         wxWindow *owner = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
         CDialogTQ237AlarmsMemory dialog(owner, *this, m_model, status->SerialNumber(), &memory);
         dialog.ShowModal();
     }
-    if (site != nullptr) site->Unlock();
     return true;
 }
 
