@@ -35,6 +35,16 @@ uint32_t run_of(uint32_t half) {
 
 }  // namespace
 
+void SimTq224BeginBlock(uint8_t *block, size_t size, int64_t t, bool new_mission) {
+    const struct tm f = sim_fields(t);
+    std::fill(block, block + size, 0);
+    block[0] = static_cast<uint8_t>(0x80 | (f.tm_year - 100));
+    block[1] = static_cast<uint8_t>((f.tm_mon + 1) | (new_mission ? 0x80 : 0));
+    block[2] = static_cast<uint8_t>(f.tm_mday);
+    block[3] = static_cast<uint8_t>(f.tm_hour);
+    block[4] = static_cast<uint8_t>(f.tm_min);
+}
+
 SimTq224::SimTq224() : ram_(kRamSize, 0), nv_(65536, 0xFF) {
     // An empty log memory and a blank configuration.
     std::fill(nv_.begin(), nv_.begin() + 512, 0);
@@ -177,13 +187,7 @@ bool SimTq224::LogSample(int64_t t) {
     }
     uint8_t *b = nv_.data() + address;
     if (count == 0) {
-        const struct tm f = sim_fields(t);
-        std::fill(b, b + kBlockSize, 0);
-        b[0] = static_cast<uint8_t>(0x80 | (f.tm_year - 100));
-        b[1] = static_cast<uint8_t>((f.tm_mon + 1) | (new_mission_ ? 0x80 : 0));
-        b[2] = static_cast<uint8_t>(f.tm_mday);
-        b[3] = static_cast<uint8_t>(f.tm_hour);
-        b[4] = static_cast<uint8_t>(f.tm_min);
+        SimTq224BeginBlock(b, kBlockSize, t, new_mission_);
         new_mission_ = false;
     }
     // Firmware after 1.00.07 offsets its raw temperatures by 1010.

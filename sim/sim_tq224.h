@@ -26,6 +26,11 @@ struct SimTq224Faults {
     int silent = 0;        // frames not answered
 };
 
+// A log block of the family begun at t: emptied, then its date and time
+// (year from 2000 with the block's mark, month with the new-mission mark,
+// day, hour, minute).
+void SimTq224BeginBlock(uint8_t *block, size_t size, int64_t t, bool new_mission);
+
 class SimTq224 : public SimDevice {
 public:
     SimTq224();

@@ -93,13 +93,7 @@ bool SimTq414::Sample(int64_t t) {
     uint8_t *b = nv.data() + address;
     uint32_t counter = get24(ram.data() + kCounter);
     if (count == 0) {
-        const struct tm f = sim_fields(t);
-        std::fill(b, b + kBlockSize, 0);
-        b[0] = static_cast<uint8_t>(0x80 | (f.tm_year - 100));
-        b[1] = static_cast<uint8_t>((f.tm_mon + 1) | (new_mission_ ? 0x80 : 0));
-        b[2] = static_cast<uint8_t>(f.tm_mday);
-        b[3] = static_cast<uint8_t>(f.tm_hour);
-        b[4] = static_cast<uint8_t>(f.tm_min);
+        SimTq224BeginBlock(b, kBlockSize, t, new_mission_);
         put24(b + 5, counter);
         new_mission_ = false;
     }

@@ -37,6 +37,15 @@ protected:
         folder.Write("home/.config/QELTRO/logger/logger.conf",
                      "[language]\nlanguage=" + std::to_string(language) + "\n");
     }
+    // A data file of one text, "pomiar.qdm" in the test's folder.
+    void WriteDataFile(std::string *file) {
+        *file = folder / "pomiar.qdm";
+        qdb_t db;
+        qdb_zero(&db);
+        ASSERT_EQ(0, qdb_open(&db, file->c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, nullptr));
+        ASSERT_EQ(0, qdm_text_write(&db, "name", "pomiar"));
+        qdb_close(&db);
+    }
     std::map<std::string, std::string> Environment() {
         return {{"HOME", folder / "home"},
                 {"XDG_RUNTIME_DIR", folder / "run"},
@@ -115,12 +124,8 @@ TEST_F(LoggerProcess, EnglishChosenEarlierShowsTheEnglishTextsShippedBesideThePr
 // saved in the profile for the next start.
 TEST_F(LoggerProcess, AFileOpenedAtStartIsRememberedAmongTheRecentOnes) {
     ChooseLanguage();
-    const std::string file = folder / "pomiar.qdm";
-    qdb_t db;
-    qdb_zero(&db);
-    ASSERT_EQ(0, qdb_open(&db, file.c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, nullptr));
-    ASSERT_EQ(0, qdm_text_write(&db, "name", "pomiar"));
-    qdb_close(&db);
+    std::string file;
+    ASSERT_NO_FATAL_FAILURE(WriteDataFile(&file));
     ChildProcess logger;
     ASSERT_TRUE(logger.Start(QVX_LOGGER, {file}, Environment()));
     ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
@@ -137,12 +142,8 @@ TEST_F(LoggerProcess, AFileOpenedAtStartIsRememberedAmongTheRecentOnes) {
 // as it is on screen, and the options are saved on close as after any start.
 TEST_F(LoggerProcess, AFileOpenedAtStartIsFollowedByTheServer) {
     ChooseLanguage();
-    const std::string file = folder / "pomiar.qdm";
-    qdb_t db;
-    qdb_zero(&db);
-    ASSERT_EQ(0, qdb_open(&db, file.c_str(), QDB_OPEN_WRITE | QDB_OPEN_CREATE | QDB_OPEN_TRUNCATE, nullptr));
-    ASSERT_EQ(0, qdm_text_write(&db, "name", "pomiar"));
-    qdb_close(&db);
+    std::string file;
+    ASSERT_NO_FATAL_FAILURE(WriteDataFile(&file));
     ChildProcess logger;
     ASSERT_TRUE(logger.Start(QVX_LOGGER, {file}, Environment()));
     ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
