@@ -18,13 +18,18 @@ endfunction()
 # the same for the folder's tests/*_wintest.cpp, which create real windows.
 # Their main (qvxuitest_main) starts wxWidgets on $DISPLAY, or on a private
 # Xvfb when there is none; listing the tests needs no display.
+# PRIVATE_DISPLAY <regex>: the tests whose names match get a display of
+# their own (an empty DISPLAY makes the test main start a private Xvfb):
+# those that type through the X server need its keyboard focus, which tests
+# sharing one display take from each other.
 function(qvx_add_window_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "PRIVATE_DISPLAY" "LIBS;ENVIRONMENT" ${ARGN})
   _qvx_add_test_binary(${name} "*_wintest.cpp" "qvxuitest_main" "${ARG_LIBS}"
-    "NO_AT_BRIDGE=1;GDK_BACKEND=x11;${QVX_WINDOW_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
+    "NO_AT_BRIDGE=1;GDK_BACKEND=x11;${QVX_WINDOW_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}" "${ARG_PRIVATE_DISPLAY}")
 endfunction()
 
 function(_qvx_add_test_binary name pattern main libs environment)
+  set(_private_display "${ARGV5}")
   if(NOT QVX_TESTS)
     return()
   endif()
@@ -37,7 +42,7 @@ function(_qvx_add_test_binary name pattern main libs environment)
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest ${main} GTest::gmock)
   target_compile_definitions(${name} PRIVATE QVX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  qvx_test_environment(${name} "${environment}")
+  qvx_test_environment(${name} "${environment}" "${_private_display}")
 endfunction()
 
 # qvx_test_environment(<name> <VAR=value...>): the environment of every
@@ -53,6 +58,16 @@ function(qvx_test_environment name environment)
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${_env}\")\n"
     "endif()\n")
+  # An optional third argument: the tests (a name regex) that get a display
+  # of their own.
+  if(ARGV2)
+    file(APPEND ${_env_file}
+      "foreach(_test IN LISTS ${name}_TESTS)\n"
+      "  if(_test MATCHES \"${ARGV2}\")\n"
+      "    set_tests_properties(\${_test} PROPERTIES ENVIRONMENT \"${_env};DISPLAY=\")\n"
+      "  endif()\n"
+      "endforeach()\n")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_env_file})
 endfunction()
 
