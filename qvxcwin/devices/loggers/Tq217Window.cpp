@@ -1,7 +1,6 @@
 #include "qvxcwin/devices/loggers/Tq217Window.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
 #include <wx/colour.h>
@@ -30,13 +29,6 @@ wxString date_time(int64_t time) {
     wxString text;
     FormatDateTime(text, time, true);
     return text;
-}
-
-// Hundredths with two digits after the options' separator.
-wxString hundredths(int32_t value, const wxString &unit) {
-    const int64_t magnitude = std::llabs(static_cast<int64_t>(value));
-    return wxString::Format("%s%u%c%02u %s", value < 0 ? "-" : "", static_cast<unsigned>(magnitude / 100),
-                            GetFormatOptions().DecimalSeparator(), static_cast<unsigned>(magnitude % 100), unit);
 }
 
 wxString minutes_text(uint64_t m) {
@@ -213,7 +205,7 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
         cells.push_back({.id = kTq217RhLow, .text = LoggerTenths(b.rh_low, percent), .alarm = b.s3_bit7 != 0});
         cells.push_back({.id = kTq217RhHigh, .text = LoggerTenths(b.rh_high, percent), .alarm = b.s3_bit0 != 0});
         cells.push_back(measured(kTq217DewPoint, b.dew_point, false, [](int32_t v) { return LoggerTenths(v, celsius()); }));
-        cells.push_back(measured(kTq217MixingRatio, b.mixing_ratio, false, [](int32_t v) { return hundredths(v, "g/kg"); }));
+        cells.push_back(measured(kTq217MixingRatio, b.mixing_ratio, false, [](int32_t v) { return LoggerHundredths(v, "g/kg"); }));
         cells.push_back(measured(kTq217Enthalpy, b.enthalpy, false, [](int32_t v) { return LoggerTenths(v, "kJ/kg"); }));
         for (int id : k_humidity_captions) cells.push_back({.id = id, .keep_text = true});
         for (FormCell &c : cells)
