@@ -37,6 +37,14 @@ protected:
         folder.Write("home/.config/QELTRO/logger/logger.conf",
                      "[language]\nlanguage=" + std::to_string(language) + "\n");
     }
+    // logger started, its language chosen before, on a data file of its
+    // own, until its main window is up.
+    void StartWithDataFile(ChildProcess &logger, std::string *file) {
+        ChooseLanguage();
+        ASSERT_NO_FATAL_FAILURE(WriteDataFile(file));
+        ASSERT_TRUE(logger.Start(QVX_LOGGER, {*file}, Environment()));
+        ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    }
     // A data file of one text, "pomiar.qdm" in the test's folder.
     void WriteDataFile(std::string *file) {
         *file = folder / "pomiar.qdm";
@@ -123,12 +131,9 @@ TEST_F(LoggerProcess, EnglishChosenEarlierShowsTheEnglishTextsShippedBesideThePr
 // A data file named at start is opened, joins "Ostatnio używane" and is
 // saved in the profile for the next start.
 TEST_F(LoggerProcess, AFileOpenedAtStartIsRememberedAmongTheRecentOnes) {
-    ChooseLanguage();
     std::string file;
-    ASSERT_NO_FATAL_FAILURE(WriteDataFile(&file));
     ChildProcess logger;
-    ASSERT_TRUE(logger.Start(QVX_LOGGER, {file}, Environment()));
-    ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    ASSERT_NO_FATAL_FAILURE(StartWithDataFile(logger, &file));
     EXPECT_EQ(1, windows.Close(k_title, logger.pid()));
     EXPECT_EQ(0, logger.Wait(30000));
     const std::string profile = folder.Read("home/.config/QELTRO/logger/logger.conf");
@@ -141,12 +146,9 @@ TEST_F(LoggerProcess, AFileOpenedAtStartIsRememberedAmongTheRecentOnes) {
 // The data comes first; the in-process server and the sites follow as soon
 // as it is on screen, and the options are saved on close as after any start.
 TEST_F(LoggerProcess, AFileOpenedAtStartIsFollowedByTheServer) {
-    ChooseLanguage();
     std::string file;
-    ASSERT_NO_FATAL_FAILURE(WriteDataFile(&file));
     ChildProcess logger;
-    ASSERT_TRUE(logger.Start(QVX_LOGGER, {file}, Environment()));
-    ASSERT_TRUE(windows.WaitForTitle(k_title, logger.pid(), k_start_ms));
+    ASSERT_NO_FATAL_FAILURE(StartWithDataFile(logger, &file));
     // The in-process server makes its data file in the user's folder.
     bool served = false;
     for (int waited = 0; !served && waited < k_start_ms; waited += 20) {

@@ -81,6 +81,17 @@ protected:
         });
     }
     void TearDown() override { CloseSite(); }
+    // The log read out into the log-data window, as "Historia pomiarów"
+    // does; *set is its data set.
+    void ReadOut(CLogData **set) {
+        ASSERT_TRUE(ReadLogToDocument(*device, [&]() -> std::unique_ptr<LogReadout> {
+            return std::make_unique<Tq414Readout>(*device->CopyStatus(), "lab", "TQ414", time(nullptr));
+        }, false, &opener));
+        PumpEvents();
+        ASSERT_NE(nullptr, DataView());
+        *set = Document()->GetLogData();
+        ASSERT_NE(nullptr, *set);
+    }
 
     SimTq414 sim;
 };
@@ -160,13 +171,8 @@ TEST_F(Tq414Site, TheLogIsReadIntoTheLogDataWindowAndSavedAsAFile) {
     // Humidity 45.5, 46.0 and none; temperature -0.5, -12.0 (below the
     // lower threshold) and 2.0.
     sim.SetNv(512, block(at, 70000, {{455, -5}, {460, -120}, {1010, 20}}));
-    ASSERT_TRUE(ReadLogToDocument(*device, [&]() -> std::unique_ptr<LogReadout> {
-        return std::make_unique<Tq414Readout>(*device->CopyStatus(), "lab", "TQ414", time(nullptr));
-    }, false, &opener));
-    PumpEvents();
-    ASSERT_NE(nullptr, DataView());
-    CLogData *set = Document()->GetLogData();
-    ASSERT_NE(nullptr, set);
+    CLogData *set = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadOut(&set));
     EXPECT_EQ((std::vector<uint32_t>{455, 460, 0x7FFF}), LogValues(*set, "TQ-414 RH"));
     EXPECT_EQ((std::vector<uint32_t>{0xFFFB, 0xFF88, 20}), LogValues(*set, "TQ-414 T"));
     EXPECT_EQ((std::vector<uint32_t>{70000, 70000, 70000}), LogValues(*set, "TQ-414 Mh"));
@@ -222,13 +228,8 @@ TEST_F(Tq414Site, AStartedMissionLogsAndIsReadOutAndSaved) {
         ASSERT_TRUE(WaitFor([k](const Tq414Status &s) { return s.Config().block_samples == k + 1; })) << k;
     }
 
-    ASSERT_TRUE(ReadLogToDocument(*device, [&]() -> std::unique_ptr<LogReadout> {
-        return std::make_unique<Tq414Readout>(*device->CopyStatus(), "lab", "TQ414", time(nullptr));
-    }, false, &opener));
-    PumpEvents();
-    ASSERT_NE(nullptr, DataView());
-    CLogData *set = Document()->GetLogData();
-    ASSERT_NE(nullptr, set);
+    CLogData *set = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ReadOut(&set));
     // The dehumidifier is on: its counter steps an hour a sample.
     const std::vector<uint32_t> hours = {1, 2, 3, 4};
     const std::vector<LogEpisode> high = {{times[2], 3600, "> 30.0"}};
