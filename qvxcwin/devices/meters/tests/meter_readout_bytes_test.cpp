@@ -111,6 +111,14 @@ struct ListLog {
     Log log{};
 };
 
+// The series above its upper threshold for the two samples before the last
+// of n, never below its lower one.
+void ExpectOneUpperEpisode(CLogData &file, const std::string &series, uint32_t n, const char *limit) {
+    EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 3), 120, limit}}),
+              LogEpisodes(file, series + " Alarm g\xF3rny"));
+    EXPECT_TRUE(LogEpisodes(file, series + " Alarm dolny").empty());
+}
+
 }  // namespace
 
 // TQ-231 precise samples of T1 alone, three bytes each (22 bits in
@@ -227,9 +235,7 @@ TEST(MeterReadoutBytes, Tq241MemoryToSeriesPeriodsAndFile) {
         EXPECT_EQ(t, LogValues(file, "TQ-241 T1"));
         EXPECT_EQ(times, Times(file, "TQ-241 RH"));
         EXPECT_EQ(rh, LogValues(file, "TQ-241 RH"));
-        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 3), 120, "> 24.0"}}),
-                  LogEpisodes(file, "TQ-241 T1 Alarm g\xF3rny"));
-        EXPECT_TRUE(LogEpisodes(file, "TQ-241 T1 Alarm dolny").empty());
+        ExpectOneUpperEpisode(file, "TQ-241 T1", n, "> 24.0");
         EXPECT_EQ("QELTRO TQ241H", LogTexts(file)["type"]);
     }
 }
@@ -296,9 +302,7 @@ TEST(MeterReadoutBytes, Tq251MemoryToSeriesPeriodsAndFile) {
         EXPECT_EQ(times, Times(file, "TQ-251 T"));
         EXPECT_EQ(temperatures, LogValues(file, "TQ-251 T"));
         EXPECT_EQ(groups, LogValues(file, "TQ-251 Grupa"));
-        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 3), 120, "> 25.5"}}),
-                  LogEpisodes(file, "TQ-251 T Alarm g\xF3rny"));
-        EXPECT_TRUE(LogEpisodes(file, "TQ-251 T Alarm dolny").empty());
+        ExpectOneUpperEpisode(file, "TQ-251 T", n, "> 25.5");
     }
 }
 
@@ -354,9 +358,7 @@ TEST(MeterReadoutBytes, Tq246MemoryToSeriesPeriodsAndFile) {
         EXPECT_EQ(p, LogValues(file, "TQ-246 P"));
         EXPECT_EQ(rh, LogValues(file, "TQ-246 RH"));
         EXPECT_EQ(times, Times(file, "TQ-246 RH"));
-        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 3), 120, "> 25.5"}}),
-                  LogEpisodes(file, "TQ-246 T1 Alarm g\xF3rny"));
-        EXPECT_TRUE(LogEpisodes(file, "TQ-246 T1 Alarm dolny").empty());
+        ExpectOneUpperEpisode(file, "TQ-246 T1", n, "> 25.5");
     }
 }
 
@@ -411,8 +413,6 @@ TEST(MeterReadoutBytes, Tq251v2MemoryToSeriesPeriodsAndFile) {
         EXPECT_EQ(times, Times(file, "TQ-251 T"));
         EXPECT_EQ(temperatures, LogValues(file, "TQ-251 T"));
         EXPECT_EQ(groups, LogValues(file, "TQ-251 Grupa"));
-        EXPECT_EQ((std::vector<LogEpisode>{{k_t0 + 60 * (n - 3), 120, "> 25.5"}}),
-                  LogEpisodes(file, "TQ-251 T Alarm g\xF3rny"));
-        EXPECT_TRUE(LogEpisodes(file, "TQ-251 T Alarm dolny").empty());
+        ExpectOneUpperEpisode(file, "TQ-251 T", n, "> 25.5");
     }
 }
