@@ -17,10 +17,39 @@ uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(t
 
 std::string put(std::string r, size_t at, const std::string &part) { return r.replace(at, part.size(), part); }
 
+void put_bytes(std::vector<uint8_t> &out, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A 24-bit value sign-extended.
+int32_t s24(uint32_t v) { return static_cast<int32_t>(v << 8) >> 8; }
+
 }  // namespace
 
 SimTq251Base::SimTq251Base(uint32_t high_baud, size_t memory_size, uint32_t page_size)
-    : SimAscii(9600, high_baud, memory_size, 946684800), page_size_(page_size) {}
+    : SimAscii(9600, high_baud, memory_size, 946684800), page_size_(page_size) {
+    log_page_size_ = page_size;
+}
+
+SimAscii::LogSettings SimTq251Base::ReadLogSettings() {
+    const std::string &r = Reg("IR");
+    LogSettings s;
+    if (r.size() < 16) return s;
+    const uint32_t flags = parse(r.substr(7, 1));
+    s.interval = static_cast<uint16_t>(parse(r.substr(0, 4)));
+    s.group = static_cast<uint8_t>(parse(r.substr(4, 2)));
+    s.on = (flags & 1) != 0;
+    s.overwrite = (flags & 2) != 0;
+    return s;
+}
+
+void SimTq251Base::LogFillChanged(uint32_t fill) {
+    if (Reg("IR").size() >= 16) Reg("IR") = put(Reg("IR"), 12, hex(fill, 4));
+}
+
+void SimTq251Base::LogStopped() {
+    if (Reg("IR").size() >= 8) Reg("IR") = put(Reg("IR"), 7, hex(parse(Reg("IR").substr(7, 1)) & ~1u, 1));
+}
 
 void SimTq251Base::SetFaults251(const SimTq251Faults &faults) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -56,6 +85,7 @@ bool SimTq251Base::Common(const std::string &command, const std::string &data, s
         // The memory fill is the device's own.
         Reg("IR") = data + Reg("IR").substr(12);
         *a = data;
+        LogSettingsWritten();
     } else if ((command == "SW" || command == "CW") && data.size() == 4) {
         if (command == "SW") Reg("SR") = put(Reg("SR"), 0, data);
         else Reg("CR") = data;
@@ -113,6 +143,35 @@ SimTq251::SimTq251() : SimTq251Base(115200, kMemorySize, 256) {
         const int32_t four[4] = {v, v + d, v - d, v - d / 4};
         for (uint32_t k = 0; k < 4; ++k) values_[w][k] = static_cast<uint32_t>(four[k]) & (w == 2 ? 0xFFFFFF : 0xFFFF);
     }
+}
+
+// The flags word's bits: internal temperature 13, pressure 12,
+// temperature 11, humidity 9, air flow 7 (none: the internal temperature).
+std::vector<uint8_t> SimTq251::LogLead(const LogSettings &s) {
+    uint32_t w = LoggedWord();
+    if ((w & 0x3A80) == 0) w |= 0x2000;
+    const bool fine = (parse(Reg("RR").substr(1)) & 1) != 0;
+    const uint8_t d = static_cast<uint8_t>(0x80 | (w & 0x2000 ? 0x20 : 0) | (w & 0x1000 ? 0x10 : 0) |
+                                           (w & 0x0800 ? (fine ? 0x0C : 0x08) : 0) | (w & 0x0200 ? 0x02 : 0));
+    const uint8_t e = static_cast<uint8_t>((w & 0x0080 ? 0x80 : 0) | (s.group & 7));
+    return {d, e};
+}
+
+std::vector<uint8_t> SimTq251::LogSample() {
+    const std::vector<uint8_t> lead = LogLead(LogSettings{});
+    const uint8_t d = lead[0], e = lead[1];
+    std::vector<uint8_t> out;
+    // Wire positions: 0 pressure, 1 internal temperature, 2 temperature,
+    // 3 air flow, 4 humidity.
+    if (d & 0x20) put_bytes(out, values_[1][0] & 0x3FFF, 2);
+    if (d & 0x10) put_bytes(out, values_[0][0] & 0x3FFF, 2);
+    if (d & 0x08) {
+        if (d & 0x04) put_bytes(out, values_[2][0] & 0x3FFFFF, 3);
+        else put_bytes(out, static_cast<uint32_t>(s24(values_[2][0]) / 10) & 0x7FFF, 2);
+    }
+    if (d & 0x02) put_bytes(out, values_[4][0] & 0x3FFF, 2);
+    if (e & 0x80) put_bytes(out, values_[3][0] & 0x3FFF, 2);
+    return out;
 }
 
 void SimTq251::SetValues(uint32_t wire, uint32_t current, uint32_t max, uint32_t min, uint32_t average) {
@@ -198,6 +257,51 @@ SimTq251v2::SimTq251v2() : SimTq251Base(460800, kMemorySize, 1024) {
         const int32_t four[4] = {v, v - d, v - d / 4, v + d};
         for (uint32_t k = 0; k < 4; ++k) values_[j][k] = static_cast<uint32_t>(four[k]) & (j == 1 ? 0xFFFFFFFF : 0xFFFF);
     }
+}
+
+// Channels and their bits in the header word; j 0 pressure, 1 temperature,
+// 2 air speed, 3 air flow, 4 humidity, 9 altitude.
+namespace {
+constexpr struct {
+    uint32_t channel, bit;
+} k_v2_measured[] = {{1, 13}, {0, 12}, {9, 11}, {4, 9}, {2, 7}, {3, 5}};  // in sample order
+}  // namespace
+
+uint32_t SimTq251v2::LoggedMeasured() {
+    const uint32_t logged = LoggedWord();
+    // Dew point, wet-bulb, mixing ratio from T and RH (and P), air density
+    // from T and P, wind chill from T and the air speed.
+    const uint32_t sources[11] = {0, 0, 0, 0, 0, 0x12, 0x12, 0x3, 0x13, 0, 0x6};
+    uint32_t out = 0;
+    for (uint32_t j = 0; j < 11; ++j)
+        if (logged >> j & 1) out |= sources[j] != 0 ? sources[j] : 1u << j;
+    out &= 0x21F;
+    return out != 0 ? out : 2;  // never a block without a value: the temperature
+}
+
+std::vector<uint8_t> SimTq251v2::LogLead(const LogSettings &s) {
+    const uint32_t channels = LoggedMeasured();
+    const bool fine = (parse(Reg("OR").substr(2, 2)) & 1) != 0;
+    uint32_t word = 0x8000 | (s.group & 7) | (fine && (channels & 2) ? 0x400 : 0);
+    for (const auto &m : k_v2_measured)
+        if (channels >> m.channel & 1) word |= 1u << m.bit;
+    return {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+}
+
+// High bytes first: the temperature in 22 bits (0.01) or 15 (0.1), the
+// altitude signed and the others unsigned in 14.
+std::vector<uint8_t> SimTq251v2::LogSample() {
+    const uint32_t channels = LoggedMeasured();
+    const bool fine = (parse(Reg("OR").substr(2, 2)) & 1) != 0;
+    std::vector<uint8_t> out;
+    for (const auto &m : k_v2_measured) {
+        if ((channels >> m.channel & 1) == 0) continue;
+        const uint32_t v = values_[m.channel][0];
+        if (m.channel != 1) put_bytes(out, v & 0x3FFF, 2);
+        else if (fine) put_bytes(out, v & 0x3FFFFF, 3);
+        else put_bytes(out, static_cast<uint32_t>(static_cast<int32_t>(v) / 10) & 0x7FFF, 2);
+    }
+    return out;
 }
 
 void SimTq251v2::SetValues(uint32_t j, uint32_t current, uint32_t min, uint32_t average, uint32_t max) {
