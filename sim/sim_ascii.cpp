@@ -288,6 +288,13 @@ bool SimAscii::Locate() {
         PageAt(0)[0] = 0x00;
         return true;
     }
+    if (newest < 0) {
+        // No block: on at the first free page (the last page wraps to 0).
+        uint32_t free = 0;
+        while (free < pages && PageInUse(free)) ++free;
+        log_page_ = (free + pages - 1) % pages;
+        return NextPage();
+    }
     // The newest block's pages run on to the first page that is free or
     // opens a block of its own; the log goes on after them.
     log_page_ = from;
@@ -308,6 +315,12 @@ bool SimAscii::NextPage() {
             return false;
         }
         std::fill(page, page + log_page_size_, 0xFF);
+        // The pages that went on with the block just overwritten lost its
+        // header: emptied (kept in use), they read as nothing rather than
+        // as samples of the newest block.
+        for (uint32_t p = (next + 1) % Pages(); p != next && PageInUse(p) && PageAt(p)[1] < 0x80;
+             p = (p + 1) % Pages())
+            PageAt(p)[1] = 0xFF;
     }
     page[0] = 0x00;
     log_page_ = next;

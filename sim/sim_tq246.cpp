@@ -239,7 +239,10 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
         if (bytes[0] == 0xFF) a += '\xFF';
         else a.append(reinterpret_cast<const char *>(bytes), 1024);
         out->binary = true;
-    } else if (command == "MZ" && data.empty()) memory_.assign(kMemorySize, 0xFF);
+    } else if (command == "MZ" && data.empty()) {
+        memory_.assign(kMemorySize, 0xFF);
+        LogFillChanged(0);
+    }
     else if (command == "MT" && data.empty()) a = std::string(1, memory_test_);
     else if ((command == "TZ" || command == "DF" || command == "SS" || command == "S3" || command == "S7") &&
              data.empty()) {

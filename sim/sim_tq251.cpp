@@ -104,6 +104,7 @@ bool SimTq251Base::Common(const std::string &command, const std::string &data, s
         *a = data;
     } else if (command == "MZ" && data.empty()) {
         memory_.assign(memory_.size(), 0xFF);
+        LogFillChanged(0);
         a->clear();
     } else if (command == "MT" && data.empty()) {
         *a = std::string(1, memory_test_);
