@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "server/drivers/ascii/ascii_driver.h"
@@ -111,13 +112,23 @@ struct Tq241Case {
         auto log = std::make_unique<tq241_log_t>();
         ASSERT_EQ(0, get(log.get()));
         ASSERT_EQ(log->t1_count, log->event_count);
-        ASSERT_EQ(log->t1_count, log->rh_count);
-        for (uint32_t i = 0; i < log->t1_count; ++i) {
+        // RH beside each T1 the simulator logged (the older blocks have none).
+        std::set<uint32_t> rh;
+        for (uint32_t i = 0; i < log->rh_count; ++i) {
             EXPECT_EQ(455, log->rh[i].value);
+            rh.insert(log->rh[i].time);
+        }
+        for (uint32_t i = 0; i < log->t1_count; ++i) {
+            if (log->events[i].code != 0) {
+                EXPECT_EQ(1u, rh.count(log->t1[i].time)) << i;
+            }
             out->push_back({log->t1[i].time, log->events[i].code, log->t1[i].value});
         }
     }
     // Pages of 256 bytes: the header and 62 samples of 4 bytes.
+    // Older blocks of T1 alone.
+    static constexpr uint8_t kOldLead[2] = {0x80, 0};
+    static std::vector<uint8_t> OldSample() { return {0x01, 0x02}; }
     static constexpr uint32_t kPages = 256, kPageSize = 256, kLead = 1, kPerPage = 62, kFillOnePage = 3;
 };
 
@@ -141,10 +152,13 @@ struct Tq231Case {
         ASSERT_EQ(log->t1_count, log->event_count);
         EXPECT_EQ(0, log->t2_count);
         for (uint32_t i = 0; i < log->t1_count; ++i) {
-            EXPECT_EQ(1, log->t1[i].high_resolution);
+            EXPECT_EQ(1, log->t1[i].high_resolution) << i;
             out->push_back({log->t1[i].time, log->events[i].code, log->t1[i].value});
         }
     }
+    // Older blocks of fine T1.
+    static constexpr uint8_t kOldLead[2] = {0x88, 0};
+    static std::vector<uint8_t> OldSample() { return {0x00, 0x01, 0x02}; }
     static constexpr uint32_t kPages = 256, kPageSize = 256, kLead = 1, kPerPage = 82, kFillOnePage = 3;
 };
 
@@ -170,6 +184,9 @@ struct Tq246Case {
         for (int ch = 1; ch < 15; ++ch) EXPECT_EQ(0u, list_count(&log.log.channels[ch])) << ch;
         for (size_t i = 0; i < t1.size(); ++i) out->push_back({t1[i].time, events[i].code, t1[i].value});
     }
+    // Older blocks of T1.
+    static constexpr uint8_t kOldLead[2] = {0xA0, 0x00};
+    static std::vector<uint8_t> OldSample() { return {0x01, 0x02}; }
     static constexpr uint32_t kPages = 2048, kPageSize = 1024, kLead = 2, kPerPage = 507, kFillOnePage = 0;
 };
 
@@ -200,6 +217,9 @@ struct Tq251Case {
         for (uint32_t i = 0; i < log.temperature_count; ++i)
             out->push_back({area->temperature[i].time, area->records[i].group, area->temperature[i].value});
     }
+    // Older blocks of the fine temperature.
+    static constexpr uint8_t kOldLead[2] = {0x8C, 0x00};
+    static std::vector<uint8_t> OldSample() { return {0x00, 0x01, 0x02}; }
     static constexpr uint32_t kPages = 256, kPageSize = 256, kLead = 2, kPerPage = 82, kFillOnePage = 3;
 };
 
@@ -227,6 +247,9 @@ struct Tq251v2Case {
         ASSERT_EQ(t.size(), records.size());
         for (size_t i = 0; i < t.size(); ++i) out->push_back({t[i].time, records[i].group, t[i].value});
     }
+    // Older blocks of the fine temperature.
+    static constexpr uint8_t kOldLead[2] = {0xA4, 0x00};
+    static std::vector<uint8_t> OldSample() { return {0x00, 0x01, 0x02}; }
     static constexpr uint32_t kPages = 2048, kPageSize = 1024, kLead = 2, kPerPage = 338, kFillOnePage = 0;
 };
 
@@ -269,19 +292,24 @@ TYPED_TEST(SimMeterLog, LoggingSwitchedOnLogsAtItsIntervalUntilSwitchedOff) {
     EXPECT_EQ(more, this->Logged());
 }
 
-// A memory whose pages but the last hold older blocks: the meter fills the
-// last page, then stops with logging off, or overwrites the oldest page
-// and logs on.
+// A memory whose pages but the last hold older blocks: one sample of 258
+// on page 1 under the header on page 0, the other blocks empty. The meter
+// fills the last page, then stops with logging off, or overwrites the
+// oldest page and logs on; the sample whose header went reads no more.
 TYPED_TEST(SimMeterLog, FullMemoryStopsOrWrapsAsWritten) {
     using M = TypeParam;
+    constexpr uint32_t kOld = 1600000000;  // 2020-09-13, blocks a minute apart
     std::vector<uint8_t> older(M::kPages * M::kPageSize, 0xFF);
     for (uint32_t p = 0; p + 1 < M::kPages; ++p) {
-        // In use, a block of no samples from 2020-09-13 on, a minute apart.
         uint8_t *page = older.data() + p * M::kPageSize;
-        const uint32_t since_2000 = 1600000000 - 946684800 + 60 * p;
         page[0] = 0x00;
-        page[1] = 0x80;
-        if (M::kLead == 2) page[2] = 0x00;
+        if (p == 1) {
+            const std::vector<uint8_t> sample = M::OldSample();
+            std::copy(sample.begin(), sample.end(), page + 1);
+            continue;
+        }
+        std::copy(M::kOldLead, M::kOldLead + M::kLead, page + 1);
+        const uint32_t since_2000 = kOld - 946684800 + 60 * p;
         uint8_t *time = page + 1 + M::kLead;
         time[0] = static_cast<uint8_t>(since_2000 >> 24);
         time[1] = static_cast<uint8_t>(since_2000 >> 16);
@@ -302,18 +330,18 @@ TYPED_TEST(SimMeterLog, FullMemoryStopsOrWrapsAsWritten) {
         const ReadBack after = this->Read();
         EXPECT_EQ(overwrite, after.on);
         EXPECT_EQ(1000, after.fill);
-        const std::vector<Entry> logged = this->Logged();
-        ASSERT_EQ(overwrite ? M::kPerPage + 4 : M::kPerPage, logged.size());
-        for (uint32_t i = 0; i < logged.size(); ++i) EXPECT_EQ((Entry{this->kFirst + 30 * i, 2, M::kA}), logged[i]);
-        // The oldest page went, or stayed as it was; the next one stays.
+        std::vector<Entry> want;
+        if (!overwrite) want.push_back({kOld, 0, 258});
+        for (uint32_t i = 0; i < M::kPerPage + (overwrite ? 4 : 0); ++i) want.push_back({this->kFirst + 30 * i, 2, M::kA});
+        EXPECT_EQ(want, this->Logged());
+        // The oldest page went, or stayed as it was; page 2 stays.
         const std::vector<uint8_t> memory = this->sim_.Memory();
         const auto block_time = [](const std::vector<uint8_t> &m, uint32_t page) {
             const uint8_t *t = m.data() + page * M::kPageSize + 1 + M::kLead;
             return static_cast<uint32_t>(t[0]) << 24 | t[1] << 16 | t[2] << 8 | t[3];
         };
-        EXPECT_EQ(overwrite ? this->kFirst + 30 * M::kPerPage - 946684800 : 1600000000 - 946684800,
-                  block_time(memory, 0));
-        EXPECT_EQ(block_time(older, 1), block_time(memory, 1));
+        EXPECT_EQ(overwrite ? this->kFirst + 30 * M::kPerPage - 946684800 : kOld - 946684800, block_time(memory, 0));
+        EXPECT_EQ(block_time(older, 2), block_time(memory, 2));
     }
 }
 
