@@ -178,6 +178,7 @@ void SimAscii::SetClock(uint32_t time, uint8_t digit) {
     ticks_.Elapsed();
     clock_ = time;
     digit_ = digit;
+    LogClockWritten();
 }
 
 void SimAscii::FollowClock(std::function<int64_t()> source) {
@@ -231,8 +232,17 @@ void SimAscii::LogSettingsWritten() {
     log_header_ = true;
 }
 
-void SimAscii::RunLog() {
+void SimAscii::LogClockWritten() {
     if (!log_schedule_.Running()) return;
+    // The log follows the clock set: on from its next whole interval, under
+    // a new header, with nothing made up for the time it skipped.
+    const int64_t interval = log_schedule_.Interval();
+    log_schedule_.Start((static_cast<int64_t>(clock_) + interval - 1) / interval * interval, interval);
+    log_header_ = true;
+}
+
+void SimAscii::RunLog() {
+    if (!log_schedule_.Running() || log_schedule_.Next() > clock_) return;
     log_schedule_.Run(clock_, [this](int64_t t) { return TakeSample(t); });
     if (!log_schedule_.Running()) LogStopped();
     LogFillChanged(MemoryFill());

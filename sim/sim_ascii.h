@@ -111,8 +111,10 @@ protected:
     // it in their settings); logging stopped on a full memory.
     virtual void LogFillChanged(uint32_t) {}
     virtual void LogStopped() {}
-    // Under mutex_, by a model after the host wrote its log settings.
+    // Under mutex_, by a model after the host wrote its log settings, and
+    // its clock.
     void LogSettingsWritten();
+    void LogClockWritten();
     uint32_t log_page_size_ = 256;
 
     // The log memory's fill in 0.1 % of its pages in use.

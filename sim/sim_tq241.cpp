@@ -127,6 +127,7 @@ bool SimTq241::Answer(const std::string &command, const std::string &data, SimAs
     } else if (command == "TW" && data.size() == 9) {
         clock_ = parse(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
         digit_ = static_cast<uint8_t>(data[8] - '0');
+        LogClockWritten();
         a = data;
     } else if (command == "TR" && data.empty()) a = sim_ascii_hex(clock_ - SIM_ASCII_EPOCH_2000, 8) + sim_ascii_hex(digit_, 1);
     else if (command == "A0" && data.empty()) a = registers_["A"];

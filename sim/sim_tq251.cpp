@@ -74,6 +74,7 @@ bool SimTq251Base::Common(const std::string &command, const std::string &data, s
     } else if (command == "TW" && data.size() == 9) {
         clock_ = parse(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
         digit_ = static_cast<uint8_t>(parse(data.substr(8)));
+        LogClockWritten();
         *a = data;
     } else if (command == "TR" && data.empty()) {
         *a = hex(clock_ - SIM_ASCII_EPOCH_2000, 8) + hex(digit_, 1);

@@ -103,7 +103,7 @@ struct Tq241Case {
     static constexpr const ascii_member_t *kMember = &tq241_member;
     static constexpr auto call = tq241_comm_call;
     static constexpr uint32_t kSetSettings = TQ241_CMD_SET_LOG_SETTINGS, kGetSettings = TQ241_CMD_GET_LOG_SETTINGS,
-                              kClearCaches = TQ241_CMD_CLEAR_CACHES, kGetLog = TQ241_CMD_GET_LOG;
+                              kClearCaches = TQ241_CMD_CLEAR_CACHES, kGetLog = TQ241_CMD_GET_LOG, kSetTime = TQ241_CMD_SET_TIME;
     static void Log(Settings &) {}
     static void Value(Sim &sim, int32_t v) { sim.SetValues(static_cast<int16_t>(v), 1890, 1020, 1510, 455); }
     static constexpr int32_t kA = 2150, kB = -1234;
@@ -141,7 +141,7 @@ struct Tq231Case {
     static constexpr const ascii_member_t *kMember = &tq231_member;
     static constexpr auto call = tq231_comm_call;
     static constexpr uint32_t kSetSettings = TQ231_CMD_SET_LOG_SETTINGS, kGetSettings = TQ231_CMD_GET_LOG_SETTINGS,
-                              kClearCaches = TQ231_CMD_CLEAR_CACHES, kGetLog = TQ231_CMD_GET_LOG;
+                              kClearCaches = TQ231_CMD_CLEAR_CACHES, kGetLog = TQ231_CMD_GET_LOG, kSetTime = TQ231_CMD_SET_TIME;
     static void Log(Settings &) {}
     static void Value(Sim &sim, int32_t v) { sim.SetValues231(v, 0, 0); }
     static constexpr int32_t kA = 21505, kB = -12345;
@@ -170,7 +170,7 @@ struct Tq246Case {
     static constexpr const ascii_member_t *kMember = &tq246_member;
     static constexpr auto call = tq246_comm_call;
     static constexpr uint32_t kSetSettings = TQ246_CMD_SET_LOG_SETTINGS, kGetSettings = TQ246_CMD_GET_LOG_SETTINGS,
-                              kClearCaches = TQ246_CMD_CLEAR_CACHES, kGetLog = TQ246_CMD_GET_LOG;
+                              kClearCaches = TQ246_CMD_CLEAR_CACHES, kGetLog = TQ246_CMD_GET_LOG, kSetTime = TQ246_CMD_SET_TIME;
     static void Log(Settings &s) { s.logged[0] = 1; }
     static void Value(Sim &sim, int32_t v) { sim.SetValue(0, 0, static_cast<uint16_t>(v)); }
     static constexpr int32_t kA = 2150, kB = -1234;
@@ -199,7 +199,7 @@ struct Tq251Case {
     static constexpr const ascii_member_t *kMember = &tq251_member;
     static constexpr auto call = tq251_comm_call;
     static constexpr uint32_t kSetSettings = TQ251_CMD_SET_LOG_SETTINGS, kGetSettings = TQ251_CMD_GET_LOG_SETTINGS,
-                              kClearCaches = TQ251_CMD_CLEAR_CACHES, kGetLog = TQ251_CMD_GET_LOG;
+                              kClearCaches = TQ251_CMD_CLEAR_CACHES, kGetLog = TQ251_CMD_GET_LOG, kSetTime = TQ251_CMD_SET_TIME;
     static void Log(Settings &s) { s.log_temperature = 1; }
     static void Value(Sim &sim, int32_t v) {
         const uint32_t u = static_cast<uint32_t>(v) & 0xFFFFFF;
@@ -231,7 +231,7 @@ struct Tq251v2Case {
     static constexpr const ascii_member_t *kMember = &tq251v2_member;
     static constexpr auto call = tq251v2_comm_call;
     static constexpr uint32_t kSetSettings = TQ251V2_CMD_SET_LOG_SETTINGS, kGetSettings = TQ251V2_CMD_GET_LOG_SETTINGS,
-                              kClearCaches = TQ251V2_CMD_CLEAR_CACHES, kGetLog = TQ251V2_CMD_GET_LOG;
+                              kClearCaches = TQ251V2_CMD_CLEAR_CACHES, kGetLog = TQ251V2_CMD_GET_LOG, kSetTime = TQ251V2_CMD_SET_TIME;
     static void Log(Settings &s) { s.logged[1] = 1; }
     static void Value(Sim &sim, int32_t v) {
         const uint32_t u = static_cast<uint32_t>(v);
@@ -290,6 +290,21 @@ TYPED_TEST(SimMeterLog, LoggingSwitchedOnLogsAtItsIntervalUntilSwitchedOff) {
     std::vector<Entry> more = want;
     more.push_back({next, 5, M::kB});
     EXPECT_EQ(more, this->Logged());
+}
+
+// The clock set while the meter logs: the log goes on from the next whole
+// interval of the time set, with nothing made up for the day it skipped.
+TYPED_TEST(SimMeterLog, ClockSetWhileLoggingGoesOnFromItsNextInterval) {
+    using M = TypeParam;
+    M::Value(this->sim_, M::kA);
+    this->Open();
+    ASSERT_NO_FATAL_FAILURE(this->Write({}));
+    this->sim_.AdvanceClock(this->kFirst - this->kSet);  // the first sample due
+    tq241_clock_t later{1700086415, 0, 0};                // a day on
+    ASSERT_EQ(0, this->Call(M::kSetTime, &later, nullptr));
+    this->sim_.AdvanceClock(25 + 30);
+    const std::vector<Entry> want = {{this->kFirst, 3, M::kA}, {1700086440, 3, M::kA}, {1700086470, 3, M::kA}};
+    EXPECT_EQ(want, this->Logged());
 }
 
 // A memory whose pages but the last hold older blocks: one sample of 258
