@@ -271,6 +271,7 @@ bool SimAscii::TakeSample(int64_t t) {
         log_header_ = false;
     }
     for (uint8_t b : sample) PutLog(b);
+    LogAlarms();
     return true;
 }
 

@@ -111,6 +111,8 @@ protected:
     // it in their settings); logging stopped on a full memory.
     virtual void LogFillChanged(uint32_t) {}
     virtual void LogStopped() {}
+    // Under mutex_, after each sample: the alarm flags the model keeps.
+    virtual void LogAlarms() {}
     // Under mutex_, by a model after the host wrote its log settings, and
     // its clock.
     void LogSettingsWritten();

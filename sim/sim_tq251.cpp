@@ -23,6 +23,17 @@ void put_bytes(std::vector<uint8_t> &out, uint32_t v, int bytes) {
 
 // A 24-bit value sign-extended.
 int32_t s24(uint32_t v) { return static_cast<int32_t>(v << 8) >> 8; }
+int32_t s16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+// Whether v passes below (-1) or above (1) the threshold range of the 4-digit
+// groups at text[at] and text[at + 4]; 0 within or without a range.
+int past(const std::string &text, size_t at, bool is_signed, int32_t v) {
+    const uint32_t lo = parse(text.substr(at, 4)), hi = parse(text.substr(at + 4, 4));
+    const int32_t low = is_signed ? s16(lo) : static_cast<int32_t>(lo);
+    const int32_t high = is_signed ? s16(hi) : static_cast<int32_t>(hi);
+    if (low >= high) return 0;
+    return v < low ? -1 : v > high ? 1 : 0;
+}
 
 }  // namespace
 
@@ -176,6 +187,25 @@ std::vector<uint8_t> SimTq251::LogSample() {
     return out;
 }
 
+void SimTq251::LogAlarms() {
+    std::string &a0 = Reg("A0");
+    if (a0.size() < 60) return;
+    uint32_t flags = parse(a0.substr(0, 4));
+    if ((flags & 1) == 0) return;
+    const std::vector<uint8_t> lead = LogLead(LogSettings{});
+    const bool logged[7] = {(lead[0] & 0x10) != 0, (lead[0] & 0x20) != 0, (lead[0] & 0x08) != 0,
+                            (lead[1] & 0x80) != 0, (lead[0] & 0x02) != 0, false, false};
+    for (uint32_t w = 0; w < 7; ++w) {
+        if (!logged[w]) continue;
+        // Pressure, air flow and humidity have unsigned thresholds.
+        const bool is_signed = w != 0 && w != 3 && w != 4;
+        const int32_t v = w == 2 ? s24(values_[2][0]) : is_signed ? s16(values_[w][0]) : static_cast<int32_t>(values_[w][0] & 0xFFFF);
+        const int side = past(a0, 4 + 8 * w, is_signed, v);
+        if (side != 0) flags |= 1u << (side < 0 ? 1 + 2 * w : 2 + 2 * w);
+    }
+    a0 = hex(flags, 4) + a0.substr(4);
+}
+
 void SimTq251::SetValues(uint32_t wire, uint32_t current, uint32_t max, uint32_t min, uint32_t average) {
     std::lock_guard<std::mutex> lock(mutex_);
     uint32_t *v = values_[wire % 7];
@@ -304,6 +334,25 @@ std::vector<uint8_t> SimTq251v2::LogSample() {
         else put_bytes(out, static_cast<uint32_t>(static_cast<int32_t>(v) / 10) & 0x7FFF, 2);
     }
     return out;
+}
+
+void SimTq251v2::LogAlarms() {
+    std::string &a0 = Reg("A0");
+    if (a0.size() < 98 || (parse(a0.substr(0, 2)) & 1) == 0) return;
+    uint32_t low = parse(a0.substr(2, 4)), high = parse(a0.substr(6, 4));
+    const uint32_t channels = LoggedMeasured();
+    for (uint32_t j = 0; j < 11; ++j) {
+        if ((channels >> j & 1) == 0) continue;
+        const bool is_signed = j == 1 || j == 5 || j == 6 || j == 9 || j == 10;
+        const uint32_t raw = values_[j][0];
+        const int32_t v = j == 1 ? static_cast<int32_t>(raw) : is_signed ? s16(raw) : static_cast<int32_t>(raw & 0xFFFF);
+        const int side = past(a0, 10 + 8 * j, is_signed, v);
+        if (side < 0) low |= 1u << j;
+        if (side > 0) high |= 1u << j;
+    }
+    a0 = put(a0, 2, hex(low, 4) + hex(high, 4));
+    // The status's "alarm occurred" (bit 17).
+    if ((low | high) != 0 && Reg("ST").size() >= 8) Reg("ST") = put(Reg("ST"), 0, hex(parse(Reg("ST").substr(0, 8)) | 0x20000u, 8));
 }
 
 void SimTq251v2::SetValues(uint32_t j, uint32_t current, uint32_t min, uint32_t average, uint32_t max) {

@@ -69,6 +69,9 @@ protected:
     // degree resolution), humidity and air flow, as the flags word logs them.
     std::vector<uint8_t> LogLead(const LogSettings &s) override;
     std::vector<uint8_t> LogSample() override;
+    // A logged value past a threshold of its channel (a range set, low below
+    // high) raises that side's triggered flag, which stays.
+    void LogAlarms() override;
 
 private:
     uint32_t values_[7][4] = {};
@@ -90,6 +93,8 @@ protected:
     // logged derived channels are computed from.
     std::vector<uint8_t> LogLead(const LogSettings &s) override;
     std::vector<uint8_t> LogSample() override;
+    // As the TQ251, and the status's "alarm occurred" with them.
+    void LogAlarms() override;
 
 private:
     uint32_t LoggedMeasured();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "server/drivers/ascii/ascii_driver.h"
@@ -48,7 +49,7 @@ struct ReadBack {
 
 template <class M>
 class SimMeterLog : public AsciiLineTest {
-protected:
+public:  // to the helpers the cases share
     void SetUp() override {
         AsciiLineTest::SetUp();
         controls_.Set([](qvxs_test_controls_t &c) { c.ascii.page_echo_pause_ms = 1; });
@@ -358,6 +359,47 @@ TYPED_TEST(SimMeterLog, FullMemoryStopsOrWrapsAsWritten) {
         EXPECT_EQ(overwrite ? this->kFirst + 30 * M::kPerPage - 946684800 : kOld - 946684800, block_time(memory, 0));
         EXPECT_EQ(block_time(older, 2), block_time(memory, 2));
     }
+}
+
+// The recorders keep which thresholds their samples passed: a logged
+// temperature above the range raises the high flag, one below it the low
+// one, and the first stays. quiet: the alarm answer with no flag raised.
+template <class M, class Alarms, uint32_t kGet, uint32_t kSet>
+void LoggedSamplesRaiseTheirAlarmFlags(SimMeterLog<M> &t, const std::string &quiet) {
+    t.sim_.SetRegister("A0", quiet);
+    M::Value(t.sim_, M::kA);
+    t.Open();
+    Alarms a{};
+    ASSERT_EQ(0, t.Call(kGet, nullptr, &a));
+    a.active = 1;
+    a.low[1] = 1500;  // the temperature in both records, 0.01 degrees
+    a.high[1] = 2000;
+    ASSERT_EQ(0, t.Call(kSet, &a, nullptr));
+    ASSERT_NO_FATAL_FAILURE(t.Write({}));
+    const auto flags = [&] {
+        Alarms now{};
+        EXPECT_EQ(0, t.Call(M::kClearCaches, nullptr, nullptr));
+        EXPECT_EQ(0, t.Call(kGet, nullptr, &now));
+        return std::make_pair(now.low_triggered[1] != 0, now.high_triggered[1] != 0);
+    };
+    EXPECT_EQ(std::make_pair(false, false), flags());
+    t.sim_.AdvanceClock(t.kFirst - t.kSet);  // 21.50 logged
+    EXPECT_EQ(std::make_pair(false, true), flags());
+    M::Value(t.sim_, M::kB);
+    t.sim_.AdvanceClock(30);  // -12.34 logged
+    EXPECT_EQ(std::make_pair(true, true), flags());
+}
+
+using SimTq251Log = SimMeterLog<Tq251Case>;
+TEST_F(SimTq251Log, LoggedSamplesRaiseTheirAlarmFlags) {
+    LoggedSamplesRaiseTheirAlarmFlags<Tq251Case, tq251_alarms_t, TQ251_CMD_GET_ALARMS, TQ251_CMD_SET_ALARMS>(
+        *this, std::string(60, '0'));
+}
+
+using SimTq251v2Log = SimMeterLog<Tq251v2Case>;
+TEST_F(SimTq251v2Log, LoggedSamplesRaiseTheirAlarmFlags) {
+    LoggedSamplesRaiseTheirAlarmFlags<Tq251v2Case, tq251v2_alarms_t, TQ251V2_CMD_GET_ALARMS, TQ251V2_CMD_SET_ALARMS>(
+        *this, std::string(98, '0'));
 }
 
 }  // namespace
