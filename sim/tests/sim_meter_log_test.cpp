@@ -104,7 +104,8 @@ struct Tq241Case {
     static constexpr const ascii_member_t *kMember = &tq241_member;
     static constexpr auto call = tq241_comm_call;
     static constexpr uint32_t kSetSettings = TQ241_CMD_SET_LOG_SETTINGS, kGetSettings = TQ241_CMD_GET_LOG_SETTINGS,
-                              kClearCaches = TQ241_CMD_CLEAR_CACHES, kGetLog = TQ241_CMD_GET_LOG, kSetTime = TQ241_CMD_SET_TIME;
+                              kClearCaches = TQ241_CMD_CLEAR_CACHES, kGetLog = TQ241_CMD_GET_LOG, kSetTime = TQ241_CMD_SET_TIME,
+                              kClear = TQ241_CMD_CLEAR_MEMORY;
     static void Log(Settings &) {}
     static void Value(Sim &sim, int32_t v) { sim.SetValues(static_cast<int16_t>(v), 1890, 1020, 1510, 455); }
     static constexpr int32_t kA = 2150, kB = -1234;
@@ -142,7 +143,8 @@ struct Tq231Case {
     static constexpr const ascii_member_t *kMember = &tq231_member;
     static constexpr auto call = tq231_comm_call;
     static constexpr uint32_t kSetSettings = TQ231_CMD_SET_LOG_SETTINGS, kGetSettings = TQ231_CMD_GET_LOG_SETTINGS,
-                              kClearCaches = TQ231_CMD_CLEAR_CACHES, kGetLog = TQ231_CMD_GET_LOG, kSetTime = TQ231_CMD_SET_TIME;
+                              kClearCaches = TQ231_CMD_CLEAR_CACHES, kGetLog = TQ231_CMD_GET_LOG, kSetTime = TQ231_CMD_SET_TIME,
+                              kClear = TQ231_CMD_CLEAR_MEMORY;
     static void Log(Settings &) {}
     static void Value(Sim &sim, int32_t v) { sim.SetValues231(v, 0, 0); }
     static constexpr int32_t kA = 21505, kB = -12345;
@@ -171,7 +173,8 @@ struct Tq246Case {
     static constexpr const ascii_member_t *kMember = &tq246_member;
     static constexpr auto call = tq246_comm_call;
     static constexpr uint32_t kSetSettings = TQ246_CMD_SET_LOG_SETTINGS, kGetSettings = TQ246_CMD_GET_LOG_SETTINGS,
-                              kClearCaches = TQ246_CMD_CLEAR_CACHES, kGetLog = TQ246_CMD_GET_LOG, kSetTime = TQ246_CMD_SET_TIME;
+                              kClearCaches = TQ246_CMD_CLEAR_CACHES, kGetLog = TQ246_CMD_GET_LOG, kSetTime = TQ246_CMD_SET_TIME,
+                              kClear = TQ246_CMD_CLEAR_MEMORY;
     static void Log(Settings &s) { s.logged[0] = 1; }
     static void Value(Sim &sim, int32_t v) { sim.SetValue(0, 0, static_cast<uint16_t>(v)); }
     static constexpr int32_t kA = 2150, kB = -1234;
@@ -200,7 +203,8 @@ struct Tq251Case {
     static constexpr const ascii_member_t *kMember = &tq251_member;
     static constexpr auto call = tq251_comm_call;
     static constexpr uint32_t kSetSettings = TQ251_CMD_SET_LOG_SETTINGS, kGetSettings = TQ251_CMD_GET_LOG_SETTINGS,
-                              kClearCaches = TQ251_CMD_CLEAR_CACHES, kGetLog = TQ251_CMD_GET_LOG, kSetTime = TQ251_CMD_SET_TIME;
+                              kClearCaches = TQ251_CMD_CLEAR_CACHES, kGetLog = TQ251_CMD_GET_LOG, kSetTime = TQ251_CMD_SET_TIME,
+                              kClear = TQ251_CMD_CLEAR_MEMORY;
     static void Log(Settings &s) { s.log_temperature = 1; }
     static void Value(Sim &sim, int32_t v) {
         const uint32_t u = static_cast<uint32_t>(v) & 0xFFFFFF;
@@ -232,7 +236,8 @@ struct Tq251v2Case {
     static constexpr const ascii_member_t *kMember = &tq251v2_member;
     static constexpr auto call = tq251v2_comm_call;
     static constexpr uint32_t kSetSettings = TQ251V2_CMD_SET_LOG_SETTINGS, kGetSettings = TQ251V2_CMD_GET_LOG_SETTINGS,
-                              kClearCaches = TQ251V2_CMD_CLEAR_CACHES, kGetLog = TQ251V2_CMD_GET_LOG, kSetTime = TQ251V2_CMD_SET_TIME;
+                              kClearCaches = TQ251V2_CMD_CLEAR_CACHES, kGetLog = TQ251V2_CMD_GET_LOG, kSetTime = TQ251V2_CMD_SET_TIME,
+                              kClear = TQ251V2_CMD_CLEAR_MEMORY;
     static void Log(Settings &s) { s.logged[1] = 1; }
     static void Value(Sim &sim, int32_t v) {
         const uint32_t u = static_cast<uint32_t>(v);
@@ -306,6 +311,24 @@ TYPED_TEST(SimMeterLog, ClockSetWhileLoggingGoesOnFromItsNextInterval) {
     this->sim_.AdvanceClock(25 + 30);
     const std::vector<Entry> want = {{this->kFirst, 3, M::kA}, {1700086440, 3, M::kA}, {1700086470, 3, M::kA}};
     EXPECT_EQ(want, this->Logged());
+}
+
+// The memory erased while the meter logs: the fill starts again from
+// nothing and the log goes on in the empty memory under a new header.
+TYPED_TEST(SimMeterLog, ErasedWhileLoggingGoesOnInTheEmptyMemory) {
+    using M = TypeParam;
+    M::Value(this->sim_, M::kA);
+    this->Open();
+    ASSERT_NO_FATAL_FAILURE(this->Write({}));
+    this->sim_.AdvanceClock(this->kFirst - this->kSet + 30);  // two samples
+    ASSERT_EQ(2u, this->Logged().size());
+    ASSERT_EQ(0, this->Call(M::kClear, nullptr, nullptr));
+    EXPECT_EQ(0, this->Read().fill);
+    M::Value(this->sim_, M::kB);
+    this->sim_.AdvanceClock(30);
+    const std::vector<Entry> want = {{this->kFirst + 60, 3, M::kB}};
+    EXPECT_EQ(want, this->Logged());
+    EXPECT_EQ(M::kFillOnePage, this->Read().fill);
 }
 
 // A memory whose pages but the last hold older blocks: one sample of 258
