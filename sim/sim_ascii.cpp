@@ -1,5 +1,6 @@
 #include "sim/sim_ascii.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/crc16.h"

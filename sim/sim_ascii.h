@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -117,10 +116,7 @@ protected:
     // its clock.
     void LogSettingsWritten();
     void LogClockWritten();
-    uint32_t log_page_size_ = 256;
-
-    // The log memory's fill in 0.1 % of its pages in use.
-    uint32_t MemoryFill() const;
+    uint32_t log_page_size_ = 256;  // 1024 on the binary-page meters
     mutable std::mutex mutex_;
     uint32_t clock_;
     uint8_t digit_ = 0;
@@ -132,6 +128,8 @@ protected:
 private:
     void Line(SimLine &line, const std::string &text);
     void RunLog();
+    // The log memory's fill in 0.1 % of its pages in use.
+    uint32_t MemoryFill() const;
     bool TakeSample(int64_t t);
     bool Locate();
     bool NextPage();
