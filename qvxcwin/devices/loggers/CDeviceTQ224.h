@@ -17,6 +17,29 @@ struct tq224_alarms_t;
 struct tq224_desc_t;
 struct tq224_settings_t;
 
+// The TQ-224's texts: its commands, progress captions and messages.
+enum Tq224Text : unsigned {
+    kTq224StartMissionCommand = 1354, kTq224ReadLogCommand = 1621, kTq224StopMissionCommand = 1628,
+    kTq224EraseMemoryCommand = 1629, kTq224NameCommand = 1635, kTq224SetClockCommand = 1639,
+    kTq224SaveLogCommand = 1641, kTq224SettingsCommand = 1643, kTq224AlarmsCommand = 1644,
+    kTq224EraseNameCommand = 1645, kTq224DescriptionsCommand = 1661, kTq224InfoCommand = 1668,
+    kTq224ErasingMemory = 1633, kTq224WritingIdent = 1636, kTq224StartingMission = 1637,
+    kTq224StoppingMission = 1638, kTq224ReadingIdent = 1646, kTq224WritingSettings = 1648,
+    kTq224WritingDescriptions = 1663,
+    kTq224StartErasesQuestion = 1634,      // "Uruchomienie misji spowoduje nieodwracalne usunięcie ..."
+    kTq224ClockNeedsEmpty = 1640,          // "Aby ustawić czas, skasuj pamięć rejestratora"
+    kTq224SettingsEraseQuestion = 1647,    // "Zmiana ustawień spowoduje nieodwracalne usunięcie ..."
+    kTq224AlarmsEraseQuestion = 1649,      // "Zmiana progów alarmowych spowoduje nieodwracalne usunięcie ..."
+    kTq224DescriptionsEraseQuestion = 1662,
+    kTq224StopBeforeStart = 5247,          // "W celu wystartowania nowej rejestracji należy najpierw ..."
+    kTq224ClockDiffersQuestion = 5248,     // "Różnica czasu wskazań zegara w rejestratorze i komputerze ..."
+    kTq224NoMission = 5249,                // "Aktualnie brak trwającej rejestracji"
+    kTq224StopQuestion = 5250,             // "Czy na pewno chcesz zatrzymać rejestrację danych ?..."
+    kTq224SetClockQuestion = 5251,         // "Synchronizacja zegara spowoduje ustawienie czasu ..."
+    kTq224EraseNameQuestion = 5252,        // "Czy na pewno skasować nazwę rejestratora TQ-224 ?"
+    kTq224NameNeedsEmpty = 5253,           // "Zmiana nazwy rejestratora przy zapisanej pamięci nie jest możliwa..."
+};
+
 // The TQ-224's value dialogs; tests put their own in their place.
 struct Tq224Dialogs {
     std::function<bool(const wxString &device_name, tq224_mission_start_t &)> mission;
