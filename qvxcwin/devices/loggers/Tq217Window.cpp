@@ -23,7 +23,7 @@ const wxColour k_green(0, 128, 0);
 const wxColour k_blue(0, 0, 255);
 // Before the epoch's second year the device's clock or start time was
 // never set.
-constexpr int32_t k_time_valid_from = 365 * 24 * 3600;
+constexpr int32_t k_time_valid_from = 365 * 24 * 60 * 60;
 constexpr uint64_t k_minutes_a_day = 24 * 60;
 constexpr uint32_t k_seconds_an_hour = 3600;
 // The memory's use is shown in hundredths of a percent.

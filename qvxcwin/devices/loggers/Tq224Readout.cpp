@@ -31,7 +31,8 @@ std::string threshold_text(char sign, int16_t threshold) {
 }  // namespace
 
 void Tq224WriteLog(CLogData &log, const tq224_log_t &answer) {
-    const std::string low = Cp1250Bytes(LoadString(1622)), high = Cp1250Bytes(LoadString(1623)), gap = Cp1250Bytes(LoadString(1624));
+    const std::string low = Cp1250Bytes(LoadString(kTq224EpisodeLow)), high = Cp1250Bytes(LoadString(kTq224EpisodeHigh)),
+                      gap = Cp1250Bytes(LoadString(kTq224EpisodeGap));
     const int64_t interval = int64_t{answer.interval} * 60;
     std::vector<ReadoutChannel> channels;
     channels.reserve(k_channels);
@@ -88,7 +89,9 @@ void Tq224WriteHeader(CLogData &log, const Tq224Status &status, const std::strin
 
 namespace {
 
-const LoggerReadoutTexts k_texts{.empty_message = 5243, .document_name = 1627, .file_type = "QELTRO TQ224"};
+const LoggerReadoutTexts k_texts{.empty_message = kTq224EmptyMemory,
+                                  .document_name = kTq224DocumentName,
+                                   .file_type = "QELTRO TQ224"};
 
 }  // namespace
 

@@ -11,6 +11,15 @@
 #include "qvxcwin/devices/loggers/LoggerReadout.h"
 #include "qvxcwin/devices/loggers/Tq414Status.h"
 
+// The TQ-414 read-out's texts.
+enum Tq414ReadoutText : unsigned {
+    kTq414EpisodeLow = 1686,      // "Alarm dolny"
+    kTq414EpisodeHigh = 1687,     // "Alarm górny"
+    kTq414EpisodeGap = 1688,      // "Brak danych"
+    kTq414DocumentName = 1691,    // "Bezpośredni odczyt z pamięci TQ-414 nr %u"
+    kTq414EmptyMemory = 5257,     // "Pamięć rejestracji jest pusta !"
+};
+
 // The samples of an answer into the log: series, then episodes.
 void Tq414WriteLog(CLogData &log, const tq414_log_t &answer);
 // The header texts of a read-out.

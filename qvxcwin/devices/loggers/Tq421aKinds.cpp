@@ -82,10 +82,17 @@ constexpr std::array<Tq421aKind, k_tq421a_kind_count> make_kinds() {
 constexpr std::array<Tq421aKind, k_tq421a_kind_count> k_kinds = make_kinds();
 
 constexpr Tq421aDeviceType k_types[] = {
-    {0, 1443}, {1, 1522}, {2, 1525}, {3, 1531}, {4, 1532}, {5, 1533}, {6, 1534}, {7, 1535},
-    {8, 1536}, {9, 1537}, {32, 1598}, {33, 1599}, {34, 1600}, {35, 1601}, {36, 1602}, {37, 1603},
-    {38, 1604}, {39, 1605}, {16, 1538}, {17, 1539}, {144, 1868}, {40, 1740}, {44, 1741}, {45, 1742},
-    {46, 1743}, {47, 1744}, {18, 1540}, {20, 1771}, {21, 1772}, {19, 1597}, {k_tq421a_no_device, 1555},
+    {0, kTq421aType404x1},          {1, kTq421aType404x2},         {2, kTq421aType404x3},
+    {3, kTq421aType404x4},          {4, kTq421aType404x5},         {5, kTq421aType404x6},
+    {6, kTq421aType404x7},          {7, kTq421aType404x8},         {8, kTq421aType404x2Switches},
+    {9, kTq421aType404x4Switches},  {32, kTq421aType404Ex1},       {33, kTq421aType404Ex2},
+    {34, kTq421aType404Ex3},        {35, kTq421aType404Ex4},       {36, kTq421aType404Ex5},
+    {37, kTq421aType404Ex6},        {38, kTq421aType404Ex7},       {39, kTq421aType404Ex8},
+    {16, kTq421aType403},           {17, kTq421aType403T},         {144, kTq421aType403Hi},
+    {40, kTq421aType408},           {44, kTq421aType409HpaTenths}, {45, kTq421aType409PaTenths},
+    {46, kTq421aType409Hpa},        {47, kTq421aType409Pa},        {18, kTq421aType417},
+    {20, kTq421aType603Wm2},        {21, kTq421aType603Klx},       {19, kTq421aType604},
+    {k_tq421a_no_device, kTq421aNoDeviceText},
 };
 
 }  // namespace

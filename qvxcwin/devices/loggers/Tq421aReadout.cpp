@@ -50,13 +50,13 @@ struct Words {
 
 Words load_words() {
     Words w;
-    w.prefix[0] = Cp1250Bytes(LoadString(1498)) + " ";
-    w.prefix[1] = Cp1250Bytes(LoadString(1499)) + " ";
-    w.below = Cp1250Bytes(LoadString(1472));
-    w.above = Cp1250Bytes(LoadString(1494));
-    w.no_data = Cp1250Bytes(LoadString(1495));
-    w.open = Cp1250Bytes(LoadString(1469));
-    w.closed = Cp1250Bytes(LoadString(1471));
+    w.prefix[0] = Cp1250Bytes(LoadString(kTq421aChannelA)) + " ";
+    w.prefix[1] = Cp1250Bytes(LoadString(kTq421aChannelB)) + " ";
+    w.below = Cp1250Bytes(LoadString(kTq421aEpisodeLow));
+    w.above = Cp1250Bytes(LoadString(kTq421aEpisodeHigh));
+    w.no_data = Cp1250Bytes(LoadString(kTq421aEpisodeGap));
+    w.open = Cp1250Bytes(LoadString(kTq421aReadoutOpen));
+    w.closed = Cp1250Bytes(LoadString(kTq421aReadoutClosed));
     for (int code = 0; code < k_tq421a_kind_count; code++)
         w.names.push_back(Cp1250Bytes(LoadString(Tq421aFindKind(code)->name)));
     return w;
@@ -146,7 +146,9 @@ void Tq421aWriteHeader(CLogData &log, const Tq421aStatus &status, const std::str
 
 namespace {
 
-const LoggerReadoutTexts k_texts{.empty_message = 5231, .document_name = 1485, .file_type = "QELTRO TQ421A"};
+const LoggerReadoutTexts k_texts{.empty_message = kTq421aEmptyMemory,
+                                  .document_name = kTq421aDocumentName,
+                                   .file_type = "QELTRO TQ421A"};
 
 }  // namespace
 

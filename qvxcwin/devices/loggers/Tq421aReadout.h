@@ -11,6 +11,18 @@
 #include "qvxcwin/devices/loggers/LoggerReadout.h"
 #include "qvxcwin/devices/loggers/Tq421aStatus.h"
 
+// The ZO-421V read-out's texts.
+enum Tq421aReadoutText : unsigned {
+    kTq421aReadoutOpen = 1469,    // "Otwarty"
+    kTq421aReadoutClosed = 1471,  // "Zamknięty"
+    kTq421aEpisodeLow = 1472,     // "Alarm dolny"
+    kTq421aEpisodeHigh = 1494,    // "Alarm górny"
+    kTq421aEpisodeGap = 1495,     // "Brak danych"
+    kTq421aChannelA = 1498, kTq421aChannelB = 1499,
+    kTq421aDocumentName = 1485,   // "Bezpośredni odczyt z pamięci ZO-421V nr %u"
+    kTq421aEmptyMemory = 5231,    // "Pamięć rejestratora jest pusta !"
+};
+
 // The samples the read-out takes at most; an answer announcing more is
 // refused whole.
 constexpr uint32_t k_tq421a_log_capacity = 101800;
