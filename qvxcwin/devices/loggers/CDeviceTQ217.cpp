@@ -178,7 +178,8 @@ bool CDeviceTQ217::StartMission() {
     std::optional<Tq217Status> s = CopyStatus();
     if (!s) return false;
     const int state = s->MemoryState();
-    if ((state != k_logger_empty && state != k_logger_kept) || s->r.block.logging != 0) return Tell(kTq217StopBeforeStart);
+    if ((state != k_logger_empty && state != k_logger_kept) || s->r.block.logging != 0)
+        return Tell(kTq217StopBeforeStart);
     int64_t offset = ClockOffset(s->r.device_time);
     if (!LoggerSyncClock(*this, offset, kTq217ClockDiffersQuestion, [this]() -> std::optional<int64_t> {
             const std::optional<Tq217Status> now = CopyStatus();
@@ -214,7 +215,8 @@ bool CDeviceTQ217::StartMission() {
 bool CDeviceTQ217::StopMission() {
     if (!CheckCommunication()) return false;
     const int state = GetMemoryState();
-    if (state != k_logger_recording && state != k_tq217_key_wait && state != k_tq217_delayed) return Tell(kTq217NoMission);
+    if (state != k_logger_recording && state != k_tq217_key_wait && state != k_tq217_delayed)
+        return Tell(kTq217NoMission);
     if (!IsMissionActive()) return false;
     if (!Ask(kTq217StopQuestion, wxICON_QUESTION)) return false;
     return Send(13, kTq217StoppingMission);
@@ -222,7 +224,8 @@ bool CDeviceTQ217::StopMission() {
 
 bool CDeviceTQ217::EraseMemory() {
     if (!CheckCommunication()) return false;
-    const bool asked = IsMissionActive() ? Ask(kLoggerEraseRunningQuestion, wxICON_WARNING) : Ask(kLoggerEraseQuestion, wxICON_QUESTION);
+    const bool asked = IsMissionActive() ? Ask(kLoggerEraseRunningQuestion, wxICON_WARNING)
+                                         : Ask(kLoggerEraseQuestion, wxICON_QUESTION);
     if (!asked) return false;
     return Send(11, kTq217ErasingMemory);
 }

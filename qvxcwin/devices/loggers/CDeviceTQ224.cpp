@@ -108,26 +108,32 @@ bool CDeviceTQ224::WriteLosingData(unsigned question, const std::function<bool(c
 
 bool CDeviceTQ224::WriteAlarms() {
     tq224_alarms_t alarms{};
-    return WriteLosingData(kTq224AlarmsEraseQuestion, [&](const Tq224Status &s) {
-        alarms = s.Config().alarms;
-        return g_dialogs->alarms(s.Serial(), alarms);
-    }, {6, 153, &alarms, sizeof alarms, Marshaller(marshal_tq224_alarms)});
+    return WriteLosingData(kTq224AlarmsEraseQuestion,
+                           [&](const Tq224Status &s) {
+                               alarms = s.Config().alarms;
+                               return g_dialogs->alarms(s.Serial(), alarms);
+                           },
+                           {6, 153, &alarms, sizeof alarms, Marshaller(marshal_tq224_alarms)});
 }
 
 bool CDeviceTQ224::WriteDescriptions() {
     tq224_desc_t desc{};
-    return WriteLosingData(kTq224DescriptionsEraseQuestion, [&](const Tq224Status &s) {
-        desc = s.r.body.desc;
-        return g_dialogs->descriptions(FromCp1250(GetName()), desc);
-    }, {7, kTq224WritingDescriptions, &desc, sizeof desc, Marshaller(marshal_tq224_desc)});
+    return WriteLosingData(kTq224DescriptionsEraseQuestion,
+                           [&](const Tq224Status &s) {
+                               desc = s.r.body.desc;
+                               return g_dialogs->descriptions(FromCp1250(GetName()), desc);
+                           },
+                           {7, kTq224WritingDescriptions, &desc, sizeof desc, Marshaller(marshal_tq224_desc)});
 }
 
 bool CDeviceTQ224::WriteSettings() {
     tq224_settings_t settings{};
-    return WriteLosingData(kTq224SettingsEraseQuestion, [&](const Tq224Status &s) {
-        settings = s.Settings();
-        return g_dialogs->settings(FromCp1250(GetName()), settings);
-    }, {5, kTq224WritingSettings, &settings, sizeof settings, Marshaller(marshal_tq224_settings)});
+    return WriteLosingData(kTq224SettingsEraseQuestion,
+                           [&](const Tq224Status &s) {
+                               settings = s.Settings();
+                               return g_dialogs->settings(FromCp1250(GetName()), settings);
+                           },
+                           {5, kTq224WritingSettings, &settings, sizeof settings, Marshaller(marshal_tq224_settings)});
 }
 
 bool CDeviceTQ224::WriteName() {
@@ -192,7 +198,8 @@ bool CDeviceTQ224::StopMission() {
 
 bool CDeviceTQ224::EraseMemory() {
     if (!CheckCommunication()) return false;
-    const bool asked = IsMissionActive() ? Ask(kLoggerEraseRunningQuestion, wxICON_WARNING, true) : Ask(kLoggerEraseQuestion, wxICON_QUESTION, true);
+    const bool asked = IsMissionActive() ? Ask(kLoggerEraseRunningQuestion, wxICON_WARNING, true)
+                                         : Ask(kLoggerEraseQuestion, wxICON_QUESTION, true);
     if (!asked) return false;
     return Send(k_erase);
 }

@@ -142,7 +142,8 @@ bool CDeviceTQ414::StopMission() {
 
 bool CDeviceTQ414::EraseMemory() {
     if (!CheckCommunication()) return false;
-    const bool asked = IsMissionActive() ? Ask(kTq414EraseRunningQuestion, wxICON_WARNING, true) : Ask(kTq414EraseQuestion, wxICON_QUESTION, true);
+    const bool asked = IsMissionActive() ? Ask(kTq414EraseRunningQuestion, wxICON_WARNING, true)
+                                         : Ask(kTq414EraseQuestion, wxICON_QUESTION, true);
     if (!asked) return false;
     return Send(k_erase);
 }

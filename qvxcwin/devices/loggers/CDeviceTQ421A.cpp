@@ -167,8 +167,8 @@ bool CDeviceTQ421A::StartMission() {
     const int state = s->MemoryState();
     if ((state != k_logger_empty && state != k_logger_kept) || s->Recording()) return Tell(kTq421aStopBeforeStart);
     const int64_t offset = ClockOffset(s->r.device_time);
-    const bool set_clock =
-        (offset < -k_logger_clock_limit_s || offset > k_logger_clock_limit_s) && Ask(kTq421aClockDiffersQuestion, wxICON_QUESTION);
+    const bool set_clock = (offset < -k_logger_clock_limit_s || offset > k_logger_clock_limit_s) &&
+                           Ask(kTq421aClockDiffersQuestion, wxICON_QUESTION);
     if (!s->MemoryEmpty()) {
         if (!Ask(kTq421aStartErasesQuestion, wxICON_QUESTION, true)) return false;
         if (!Send(k_erase)) return false;
@@ -210,7 +210,8 @@ bool CDeviceTQ421A::EraseMemory() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq421aStatus> s = CopyStatus();
     if (!s) return false;
-    const bool asked = s->MemoryInUse() ? Ask(kTq421aEraseRunningQuestion, wxICON_WARNING, true) : Ask(kTq421aEraseQuestion, wxICON_QUESTION, true);
+    const bool asked = s->MemoryInUse() ? Ask(kTq421aEraseRunningQuestion, wxICON_WARNING, true)
+                                        : Ask(kTq421aEraseQuestion, wxICON_QUESTION, true);
     if (!asked) return false;
     return Send(k_erase);
 }

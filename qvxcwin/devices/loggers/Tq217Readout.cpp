@@ -79,7 +79,11 @@ struct Watched {
 
 Watched temperature_watch(const Tq217Status &s, int64_t interval) {
     const auto low = static_cast<int16_t>(s.r.block.t_low), high = static_cast<int16_t>(s.r.block.t_high);
-    return {ReadoutEpisodeTracker(interval, {true, low, true, high}, k_policy), low, high, kTq217EpisodeTLow, kTq217EpisodeTHigh,
+    return {ReadoutEpisodeTracker(interval, {true, low, true, high}, k_policy),
+            low,
+            high,
+            kTq217EpisodeTLow,
+            kTq217EpisodeTHigh,
             kTq217EpisodeTGap};
 }
 
@@ -110,9 +114,13 @@ void Tq217WriteLogRH(CLogData &log, const Tq217Status &s, const tq217_log_sample
     Watched t = temperature_watch(s, interval);
     const auto rh_low = static_cast<int16_t>(b.rh_low), rh_high = static_cast<int16_t>(b.rh_high);
     // Humidity compares as unsigned words.
-    Watched rh{ReadoutEpisodeTracker(interval, {true, static_cast<uint16_t>(rh_low), true, static_cast<uint16_t>(rh_high)},
-                                     k_policy),
-               rh_low, rh_high, kTq217EpisodeRhLow, kTq217EpisodeRhHigh, kTq217EpisodeRhGap};
+    Watched rh{ReadoutEpisodeTracker(
+                   interval, {true, static_cast<uint16_t>(rh_low), true, static_cast<uint16_t>(rh_high)}, k_policy),
+               rh_low,
+               rh_high,
+               kTq217EpisodeRhLow,
+               kTq217EpisodeRhHigh,
+               kTq217EpisodeRhGap};
     const uint32_t count = std::min<uint32_t>(answer.count, TQ217_EXT_SAMPLES_MAX);
     for (uint32_t i = 0; i < count; i++) {
         const tq217_sample_ext_t &e = answer.samples[i];
@@ -145,7 +153,9 @@ void Tq217WriteLogT(CLogData &log, const Tq217Status &s, const tq217_log_samples
     Series series[] = {
         {cp1250(kTq217SeriesTLow), lines},
         {cp1250(kTq217SeriesTHigh), lines},
-        {cp1250(kTq217SeriesT), wide ? k_dp : hi_res ? k_t34_hundredths : k_t34_tenths},
+        {cp1250(kTq217SeriesT), wide     ? k_dp
+                                : hi_res ? k_t34_hundredths
+                                         : k_t34_tenths},
     };
     Watched t = temperature_watch(s, interval);
     const uint32_t count = std::min<uint32_t>(answer.count, TQ217_SAMPLES_MAX);

@@ -39,7 +39,8 @@ wxString date_time(int64_t time) {
 
 wxString minutes_text(uint64_t m) {
     if (m < 60) return wxString::Format("%u min ", static_cast<unsigned>(m));
-    if (m < k_minutes_a_day) return wxString::Format("%u h %02u min ", static_cast<unsigned>(m / 60), static_cast<unsigned>(m % 60));
+    if (m < k_minutes_a_day)
+        return wxString::Format("%u h %02u min ", static_cast<unsigned>(m / 60), static_cast<unsigned>(m % 60));
     return wxString::Format("%u d %02u h %02u min ", static_cast<unsigned>(m / k_minutes_a_day),
                             static_cast<unsigned>(m / 60 % 24), static_cast<unsigned>(m % 60));
 }
@@ -146,15 +147,19 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
         return cells;
     }
     const wxString name = FromCp1250(s.Name());
-    cells.push_back({.id = kTq217Name, .text = CViewDeviceData::WrapText(name, k_tq217_text_line),
+    cells.push_back({.id = kTq217Name,
+                     .text = CViewDeviceData::WrapText(name, k_tq217_text_line),
                      .tooltip = wxString::Format(LoadString(kTq217NameTextTip), name)});
     cells.push_back({.id = kTq217Serial, .text = wxString::Format("%u", s.Serial())});
     cells.push_back({.id = kTq217Version, .text = wxString::Format("%s H%uS%u", s.VariantRow().model,
                                                                    s.r.head.hardware_version, s.r.head.software_version)});
     // Battery: s3 bit 4 very weak, bit 3 weak.
     const bool very_weak = b.s3_bit4 != 0, weak = b.s3_bit3 != 0;
-    cells.push_back({.id = kTq217Battery, .text = very_weak ? LoadString(kTq217BatteryVeryWeak) : LoadString(weak ? kLoggerBatteryWeak : kLoggerBatteryOk),
-                     .alarm = very_weak || weak, .colour = k_green});
+    cells.push_back({.id = kTq217Battery,
+                     .text = very_weak ? LoadString(kTq217BatteryVeryWeak)
+                                       : LoadString(weak ? kLoggerBatteryWeak : kLoggerBatteryOk),
+                     .alarm = very_weak || weak,
+                     .colour = k_green});
     const bool clock_error = static_cast<int32_t>(s.r.device_time) < k_time_valid_from || b.s2_bit4 != 0;
     cells.push_back({.id = kTq217Clock, .text = date_time(s.r.device_time) + " ", .alarm = clock_error});
     cells.push_back({.id = kTq217Lifetime, .text = wxString::Format("%u ", b.mission_value)});
@@ -167,7 +172,8 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
 
     const int state = s.MemoryState();
     const bool current = state >= k_logger_recording;
-    cells.push_back({.id = kTq217MissionGroup, .text = LoadString(current ? kLoggerCurrentMission : kLoggerLastMission)});
+    cells.push_back(
+        {.id = kTq217MissionGroup, .text = LoadString(current ? kLoggerCurrentMission : kLoggerLastMission)});
     FormCell state_cell{.id = kTq217State};
     if (state == k_logger_recording) {
         state_cell.text = LoadString(kLoggerRecordingOn);
@@ -192,10 +198,12 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
     const bool mission = state != k_logger_empty;
     if (mission) {
         const wxString description = FromCp1250(s.Description());
-        cells.push_back({.id = kTq217Description, .text = CViewDeviceData::WrapText(description, k_tq217_text_line),
+        cells.push_back({.id = kTq217Description,
+                         .text = CViewDeviceData::WrapText(description, k_tq217_text_line),
                          .tooltip = wxString::Format(LoadString(kLoggerDescriptionTip), description)});
         cells.push_back({.id = kTq217Interval, .text = wxString::Format("%u min ", static_cast<unsigned>(b.rate_min))});
-        cells.push_back({.id = kTq217FullMode, .text = LoadString(b.rollover != 0 ? kLoggerFullOverwrite : kLoggerFullStop)});
+        cells.push_back(
+            {.id = kTq217FullMode, .text = LoadString(b.rollover != 0 ? kLoggerFullOverwrite : kLoggerFullStop)});
         if (s.HasHighResolution())
             cells.push_back({.id = kTq217HiRes, .text = LoadString(b.high_resolution != 0 ? kTq217Yes : kTq217No)});
         else
@@ -248,14 +256,22 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kLabel, .text = N_("Stan:")},
     {.kind = I::kDisplay, .id = kTq217State, .width = k_tq217_text_line, .tooltip = kTq217StateTip},
     {.kind = I::kLabel, .text = N_("Data i czas:")},
-    {.kind = I::kDisplay, .id = kTq217Clock, .width = k_tq217_text_line, .tooltip = kTq217ClockTip, .alarm_tooltip = kTq217ClockAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq217Clock,
+     .width = k_tq217_text_line,
+     .tooltip = kTq217ClockTip,
+     .alarm_tooltip = kTq217ClockAlarmTip},
     {.kind = I::kLabel, .text = N_("Liczba próbek:")},
     {.kind = I::kDisplay, .id = kTq217Lifetime, .width = k_tq217_text_line, .align = 2, .tooltip = kTq217LifetimeTip},
     {.kind = I::kLabel, .id = kTq217PeriodLabel, .text = N_("Okres pomiaru:")},
     {.kind = I::kDisplay, .id = kTq217Period, .width = k_tq217_text_line, .align = 2, .tooltip = kTq217PeriodTip},
     {.kind = I::kGroup, .id = kTq217MissionGroup, .text = N_("Ostatnia rejestracja"), .beside = true},
     {.kind = I::kLabel, .text = N_("Opis misji:")},
-    {.kind = I::kDisplay, .id = kTq217Description, .width = k_tq217_text_line, .lines = 2, .tooltip = kTq217DescriptionTip},
+    {.kind = I::kDisplay,
+     .id = kTq217Description,
+     .width = k_tq217_text_line,
+     .lines = 2,
+     .tooltip = kTq217DescriptionTip},
     {.kind = I::kLabel, .text = N_("Start:")},
     {.kind = I::kDisplay, .id = kTq217Start, .width = k_tq217_text_line, .tooltip = kTq217StartTip},
     {.kind = I::kLabel, .text = N_("Koniec:")},
@@ -270,7 +286,10 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kDisplay, .id = kTq217FullMode, .width = k_tq217_text_line, .tooltip = kTq217FullModeTip},
     {.kind = I::kLabel, .text = N_("Wysoka rozdzielczość:")},
     {.kind = I::kDisplay, .id = kTq217HiRes, .width = k_tq217_text_line, .tooltip = kTq217HiResTip},
-    {.kind = I::kLabel, .id = kTq217HistogramLabel, .text = N_("Histogram (bezpośrednio z rejestratora)"), .bold = true},
+    {.kind = I::kLabel,
+     .id = kTq217HistogramLabel,
+     .text = N_("Histogram (bezpośrednio z rejestratora)"),
+     .bold = true},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .text = N_("Pierwsza próbka:")},
     {.kind = I::kDisplay, .id = kTq217FirstSince, .width = k_tq217_text_line},
@@ -294,23 +313,55 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kLabel, .text = N_("alarm dolny")},
     {.kind = I::kLabel, .text = N_("alarm górny")},
     {.kind = I::kLabel, .text = N_("Temperatura:")},
-    {.kind = I::kDisplay, .id = kTq217Temperature, .align = 2, .tooltip = kTq217TemperatureTip, .alarm_tooltip = kTq217TemperatureAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq217Temperature,
+     .align = 2,
+     .tooltip = kTq217TemperatureTip,
+     .alarm_tooltip = kTq217TemperatureAlarmTip},
     {.kind = I::kDisplay, .id = kTq217TLow, .align = 2, .tooltip = kTq217TLowTip, .alarm_tooltip = kTq217TLowAlarmTip},
-    {.kind = I::kDisplay, .id = kTq217THigh, .align = 2, .tooltip = kTq217THighTip, .alarm_tooltip = kTq217THighAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq217THigh,
+     .align = 2,
+     .tooltip = kTq217THighTip,
+     .alarm_tooltip = kTq217THighAlarmTip},
     {.kind = I::kLabel, .id = kTq217HumidityLabel, .text = N_("Wilgotność:")},
-    {.kind = I::kDisplay, .id = kTq217Humidity, .align = 2, .tooltip = kTq217HumidityTip, .alarm_tooltip = kTq217HumidityAlarmTip},
-    {.kind = I::kDisplay, .id = kTq217RhLow, .align = 2, .tooltip = kTq217RhLowTip, .alarm_tooltip = kTq217RhLowAlarmTip},
-    {.kind = I::kDisplay, .id = kTq217RhHigh, .align = 2, .tooltip = kTq217RhHighTip, .alarm_tooltip = kTq217RhHighAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq217Humidity,
+     .align = 2,
+     .tooltip = kTq217HumidityTip,
+     .alarm_tooltip = kTq217HumidityAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq217RhLow,
+     .align = 2,
+     .tooltip = kTq217RhLowTip,
+     .alarm_tooltip = kTq217RhLowAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq217RhHigh,
+     .align = 2,
+     .tooltip = kTq217RhHighTip,
+     .alarm_tooltip = kTq217RhHighAlarmTip},
     {.kind = I::kLabel, .id = kTq217DewPointLabel, .text = N_("T punktu rosy:")},
-    {.kind = I::kDisplay, .id = kTq217DewPoint, .align = 2, .tooltip = kTq217DewPointTip, .alarm_tooltip = kTq217DewPointAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq217DewPoint,
+     .align = 2,
+     .tooltip = kTq217DewPointTip,
+     .alarm_tooltip = kTq217DewPointAlarmTip},
     {.kind = I::kSpace},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .id = kTq217MixingLabel, .text = N_("Masa wilgoci:")},
-    {.kind = I::kDisplay, .id = kTq217MixingRatio, .align = 2, .tooltip = kTq217MixingRatioTip, .alarm_tooltip = kTq217MixingRatioAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq217MixingRatio,
+     .align = 2,
+     .tooltip = kTq217MixingRatioTip,
+     .alarm_tooltip = kTq217MixingRatioAlarmTip},
     {.kind = I::kSpace},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .id = kTq217EnthalpyLabel, .text = N_("Entalpia:")},
-    {.kind = I::kDisplay, .id = kTq217Enthalpy, .align = 2, .tooltip = kTq217EnthalpyTip, .alarm_tooltip = kTq217EnthalpyAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq217Enthalpy,
+     .align = 2,
+     .tooltip = kTq217EnthalpyTip,
+     .alarm_tooltip = kTq217EnthalpyAlarmTip},
 };
 
 std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
@@ -323,5 +374,8 @@ std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
 
 }  // namespace
 
-const FormWindow k_tq217_status_window{.layout = k_layout, .cells = live_cells, .caption = kTq217WindowCaption,
-                                       .incompatible_message = kTq217Incompatible, .alarm_text = 0xFF0000};
+const FormWindow k_tq217_status_window{.layout = k_layout,
+                                       .cells = live_cells,
+                                       .caption = kTq217WindowCaption,
+                                       .incompatible_message = kTq217Incompatible,
+                                       .alarm_text = 0xFF0000};

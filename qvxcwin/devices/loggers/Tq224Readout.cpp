@@ -31,7 +31,8 @@ std::string threshold_text(char sign, int16_t threshold) {
 }  // namespace
 
 void Tq224WriteLog(CLogData &log, const tq224_log_t &answer) {
-    const std::string low = Cp1250Bytes(LoadString(kTq224EpisodeLow)), high = Cp1250Bytes(LoadString(kTq224EpisodeHigh)),
+    const std::string low = Cp1250Bytes(LoadString(kTq224EpisodeLow)),
+                      high = Cp1250Bytes(LoadString(kTq224EpisodeHigh)),
                       gap = Cp1250Bytes(LoadString(kTq224EpisodeGap));
     const int64_t interval = int64_t{answer.interval} * 60;
     std::vector<ReadoutChannel> channels;
@@ -89,9 +90,8 @@ void Tq224WriteHeader(CLogData &log, const Tq224Status &status, const std::strin
 
 namespace {
 
-const LoggerReadoutTexts k_texts{.empty_message = kTq224EmptyMemory,
-                                  .document_name = kTq224DocumentName,
-                                   .file_type = "QELTRO TQ224"};
+const LoggerReadoutTexts k_texts{
+    .empty_message = kTq224EmptyMemory, .document_name = kTq224DocumentName, .file_type = "QELTRO TQ224"};
 
 }  // namespace
 

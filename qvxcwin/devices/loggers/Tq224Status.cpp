@@ -80,8 +80,10 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
             for (int k = 0; k < 3; k++) cells.push_back({.id = value_id(i) + k, .enabled = false});
             cells.push_back({.id = kTq224In1State + i, .enabled = false});
             cells.push_back({.id = kTq224In1Alarm + i, .enabled = false});
-            cells.push_back({.id = kTq224T1Caption + i, .text = caption(d.temp[i], kTq224TemperatureCaption, i), .enabled = false});
-            cells.push_back({.id = kTq224In1Caption + i, .text = caption(d.input[i], kTq224InputCaption, i), .enabled = false});
+            cells.push_back(
+                {.id = kTq224T1Caption + i, .text = caption(d.temp[i], kTq224TemperatureCaption, i), .enabled = false});
+            cells.push_back(
+                {.id = kTq224In1Caption + i, .text = caption(d.input[i], kTq224InputCaption, i), .enabled = false});
         }
         cells.push_back({.id = k_form_alert});
         return cells;
@@ -127,12 +129,15 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
 
     const int state = s.MemoryState();
     const bool recording = state == k_logger_recording;
-    cells.push_back({.id = kTq224GroupMission, .text = LoadString(recording ? kLoggerCurrentMission : kLoggerLastMission)});
+    cells.push_back(
+        {.id = kTq224GroupMission, .text = LoadString(recording ? kLoggerCurrentMission : kLoggerLastMission)});
     cell(kTq224State).text = LoadString(recording ? kLoggerRecordingOn : kLoggerRecordingOff);
     cell(kTq224State).colour = recording ? k_green : k_red;
     const bool mission = state != k_logger_empty;
     cells.push_back({.id = kTq224FullMode,
-                     .text = mission ? wxString::Format("%s ", LoadString(c.overwrite != 0 ? kLoggerFullOverwrite : kLoggerFullStop)) : wxString(),
+                     .text = mission ? wxString::Format(
+                                           "%s ", LoadString(c.overwrite != 0 ? kLoggerFullOverwrite : kLoggerFullStop))
+                                     : wxString(),
                      .enabled = mission});
     cells.push_back({.id = kTq224Interval, .text = mission ? wxString::Format("%d", c.interval) : wxString(),
                      .enabled = mission});
@@ -149,7 +154,8 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
         const wxString active = or_text(field_text(d.active[i], 5), 143);
         const wxString inactive = or_text(field_text(d.inactive[i], 5), 144);
         const bool active_open = c.channels.input_level[i] != 0;
-        cells.push_back({.id = kTq224In1Caption + i, .text = caption(d.input[i], kTq224InputCaption, i), .enabled = input_on});
+        cells.push_back(
+            {.id = kTq224In1Caption + i, .text = caption(d.input[i], kTq224InputCaption, i), .enabled = input_on});
         if (!input_on) {
             cells.push_back({.id = kTq224In1State + i, .enabled = false});
             cells.push_back({.id = kTq224In1Alarm + i, .enabled = false});
@@ -163,14 +169,17 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
         }
         // Then its temperature.
         const bool temp_on = c.channels.temp_measured[i] != 0;
-        cells.push_back({.id = kTq224T1Caption + i, .text = caption(d.temp[i], kTq224TemperatureCaption, i), .enabled = temp_on});
+        cells.push_back(
+            {.id = kTq224T1Caption + i, .text = caption(d.temp[i], kTq224TemperatureCaption, i), .enabled = temp_on});
         if (!temp_on) {
             for (int k = 0; k < 3; k++) cells.push_back({.id = value_id(i) + k, .enabled = false});
             continue;
         }
         const bool error = s.TemperatureError(i);
         const int16_t t = c.measured[i];
-        cells.push_back({.id = value_id(i), .text = error ? LoadString(kTq224MeasureError) : LoggerTenths(t, celsius()), .alarm = error});
+        cells.push_back({.id = value_id(i),
+                         .text = error ? LoadString(kTq224MeasureError) : LoggerTenths(t, celsius()),
+                         .alarm = error});
         if (c.alarms.temp_alarm[i] == 0) {
             cells.push_back({.id = value_id(i) + 1, .enabled = false});
             cells.push_back({.id = value_id(i) + 2, .enabled = false});
@@ -191,7 +200,9 @@ std::vector<FormCell> Tq224InfoCells(const Tq224Status &s, bool usable) {
     std::vector<FormCell> cells;
     for (int k = 0; k < 9; k++) {
         const bool present = usable && (k != 7 || s.HasHumidity()) && (k != 8 || s.HasRadio());
-        cells.push_back({.id = kTq224InfoMainVoltage + k, .text = present ? LoggerTenths(values[k], "") : wxString(), .enabled = present,
+        cells.push_back({.id = kTq224InfoMainVoltage + k,
+                         .text = present ? LoggerTenths(values[k], "") : wxString(),
+                         .enabled = present,
                          .alarm = present && k == 3 && s.BatteryTemperatureError()});
     }
     return cells;
@@ -215,7 +226,11 @@ constexpr FormItem k_status_layout[] = {
     {.kind = I::kLabel, .text = N_("Aktualny stan:")},
     {.kind = I::kDisplay, .id = kTq224State, .width = k_tq224_name_line, .tooltip = kTq224StateTip},
     {.kind = I::kLabel, .text = N_("Data i czas:")},
-    {.kind = I::kDisplay, .id = kTq224Clock, .width = k_tq224_name_line, .tooltip = kTq224ClockTip, .alarm_tooltip = kTq224ClockAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq224Clock,
+     .width = k_tq224_name_line,
+     .tooltip = kTq224ClockTip,
+     .alarm_tooltip = kTq224ClockAlarmTip},
     {.kind = I::kGroup, .id = kTq224GroupMission, .text = N_("Aktualna rejestracja"), .columns = 3},
     {.kind = I::kLabel, .id = kTq224FillLabel, .text = N_("Zapełnienie pamięci:")},
     {.kind = I::kDisplay, .id = kTq224Fill, .align = 2, .tooltip = kTq224FillTip},
@@ -231,29 +246,53 @@ constexpr FormItem k_status_layout[] = {
     {.kind = I::kLabel, .text = N_("wynik")},
     {.kind = I::kLabel, .text = N_("alarm dolny")},
     {.kind = I::kLabel, .text = N_("alarm górny")},
-#define TQ224_TEMPERATURE_ROW(i, caption)                                                                               \
+#define TQ224_TEMPERATURE_ROW(i, caption)                                                                           \
     {.kind = I::kLabel, .id = kTq224T1Caption + (i), .text = caption},                                              \
-        {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i), .width = 10, .align = 2, .tooltip = kTq224ValueTip,              \
-         .alarm_tooltip = kTq224ValueAlarmTip},                                                                                    \
-        {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i) + 1, .width = 10, .align = 2, .tooltip = kTq224LowerTip,          \
-         .alarm_tooltip = kTq224LowerAlarmTip},                                                                                    \
-        {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i) + 2, .width = 10, .align = 2, .tooltip = kTq224UpperTip,          \
-         .alarm_tooltip = kTq224UpperAlarmTip}
-    TQ224_TEMPERATURE_ROW(0, N_("Temperatura 1")), TQ224_TEMPERATURE_ROW(1, N_("Temperatura 2")),
-    TQ224_TEMPERATURE_ROW(2, N_("Temperatura 3")), TQ224_TEMPERATURE_ROW(3, N_("Temperatura 4")),
+        {.kind = I::kDisplay,                                                                                       \
+         .id = kTq224T1Value + 3 * (i),                                                                             \
+         .width = 10,                                                                                               \
+         .align = 2,                                                                                                \
+         .tooltip = kTq224ValueTip,                                                                                 \
+         .alarm_tooltip = kTq224ValueAlarmTip},                                                                     \
+        {.kind = I::kDisplay,                                                                                       \
+         .id = kTq224T1Value + 3 * (i) + 1,                                                                         \
+         .width = 10,                                                                                               \
+         .align = 2,                                                                                                \
+         .tooltip = kTq224LowerTip,                                                                                 \
+         .alarm_tooltip = kTq224LowerAlarmTip},                                                                     \
+    {                                                                                                               \
+        .kind = I::kDisplay, .id = kTq224T1Value + 3 * (i) + 2, .width = 10, .align = 2, .tooltip = kTq224UpperTip, \
+        .alarm_tooltip = kTq224UpperAlarmTip                                                                        \
+    }
+    TQ224_TEMPERATURE_ROW(0, N_("Temperatura 1")),
+    TQ224_TEMPERATURE_ROW(1, N_("Temperatura 2")),
+    TQ224_TEMPERATURE_ROW(2, N_("Temperatura 3")),
+    TQ224_TEMPERATURE_ROW(3, N_("Temperatura 4")),
 #undef TQ224_TEMPERATURE_ROW
     {.kind = I::kSpace},
     {.kind = I::kLabel, .text = N_("wynik")},
     {.kind = I::kLabel, .text = N_("alarm")},
     {.kind = I::kSpace},
-#define TQ224_INPUT_ROW(i, caption)                                                                                     \
-    {.kind = I::kLabel, .id = kTq224In1Caption + (i), .text = caption},                                             \
-        {.kind = I::kDisplay, .id = kTq224In1State + (i), .width = 10, .align = 2, .tooltip = kTq224ValueTip,                \
-         .alarm_tooltip = kTq224ValueAlarmTip},                                                                                    \
-        {.kind = I::kDisplay, .id = kTq224In1Alarm + (i), .width = 10, .align = 2, .tooltip = kTq224InputAlarmTip,                \
-         .alarm_tooltip = kTq224InputAlarmOnTip},                                                                                    \
-        {.kind = I::kSpace}
-    TQ224_INPUT_ROW(0, N_("Wejście 1")), TQ224_INPUT_ROW(1, N_("Wejście 2")), TQ224_INPUT_ROW(2, N_("Wejście 3")),
+#define TQ224_INPUT_ROW(i, caption)                                     \
+    {.kind = I::kLabel, .id = kTq224In1Caption + (i), .text = caption}, \
+        {.kind = I::kDisplay,                                           \
+         .id = kTq224In1State + (i),                                    \
+         .width = 10,                                                   \
+         .align = 2,                                                    \
+         .tooltip = kTq224ValueTip,                                     \
+         .alarm_tooltip = kTq224ValueAlarmTip},                         \
+        {.kind = I::kDisplay,                                           \
+         .id = kTq224In1Alarm + (i),                                    \
+         .width = 10,                                                   \
+         .align = 2,                                                    \
+         .tooltip = kTq224InputAlarmTip,                                \
+         .alarm_tooltip = kTq224InputAlarmOnTip},                       \
+    {                                                                   \
+        .kind = I::kSpace                                               \
+    }
+    TQ224_INPUT_ROW(0, N_("Wejście 1")),
+    TQ224_INPUT_ROW(1, N_("Wejście 2")),
+    TQ224_INPUT_ROW(2, N_("Wejście 3")),
     TQ224_INPUT_ROW(3, N_("Wejście 4")),
 #undef TQ224_INPUT_ROW
 };
@@ -288,7 +327,13 @@ constexpr FormItem k_info_layout[] = {
 
 }  // namespace
 
-const FormWindow k_tq224_status_window{.layout = k_status_layout, .cells = live_cells<Tq224StatusCells>, .caption = kTq224StatusCaption,
-                                       .incompatible_message = kTq224Incompatible, .alarm_text = 0xFF0000};
-const FormWindow k_tq224_info_window{.layout = k_info_layout, .cells = live_cells<Tq224InfoCells>, .caption = kTq224InfoCaption,
-                                     .incompatible_message = kTq224Incompatible, .alarm_text = 0xFF0000};
+const FormWindow k_tq224_status_window{.layout = k_status_layout,
+                                       .cells = live_cells<Tq224StatusCells>,
+                                       .caption = kTq224StatusCaption,
+                                       .incompatible_message = kTq224Incompatible,
+                                       .alarm_text = 0xFF0000};
+const FormWindow k_tq224_info_window{.layout = k_info_layout,
+                                     .cells = live_cells<Tq224InfoCells>,
+                                     .caption = kTq224InfoCaption,
+                                     .incompatible_message = kTq224Incompatible,
+                                     .alarm_text = 0xFF0000};

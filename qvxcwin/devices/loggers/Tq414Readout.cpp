@@ -73,9 +73,8 @@ void Tq414WriteHeader(CLogData &log, const Tq414Status &status, const std::strin
 
 namespace {
 
-const LoggerReadoutTexts k_texts{.empty_message = kTq414EmptyMemory,
-                                  .document_name = kTq414DocumentName,
-                                   .file_type = "QELTRO TQ414"};
+const LoggerReadoutTexts k_texts{
+    .empty_message = kTq414EmptyMemory, .document_name = kTq414DocumentName, .file_type = "QELTRO TQ414"};
 
 }  // namespace
 

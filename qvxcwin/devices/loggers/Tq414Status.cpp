@@ -69,7 +69,8 @@ std::vector<FormCell> Tq414StatusCells(const Tq414Status &s, bool usable) {
     const wxString name = FromCp1250(s.Name());
     wxString tip = name;
     tip.Replace("\r\n", "   ");
-    cells.push_back({.id = kTq414Name, .text = CViewDeviceData::WrapText(name, k_tq414_name_line),
+    cells.push_back({.id = kTq414Name,
+                     .text = CViewDeviceData::WrapText(name, k_tq414_name_line),
                      .tooltip = wxString::Format(LoadString(kTq414NameTextTip), tip)});
     cells.push_back({.id = kTq414Serial, .text = wxString::Format("%u", s.Serial())});
     cells.push_back({.id = kTq414Version, .text = s.VersionText()});
@@ -80,7 +81,9 @@ std::vector<FormCell> Tq414StatusCells(const Tq414Status &s, bool usable) {
 
     const int state = s.MemoryState();
     const bool recording = state == k_logger_recording;
-    cells.push_back({.id = kTq414State, .text = LoadString(recording ? kLoggerRecordingOn : kLoggerRecordingOff), .colour = recording ? k_green : k_red});
+    cells.push_back({.id = kTq414State,
+                     .text = LoadString(recording ? kLoggerRecordingOn : kLoggerRecordingOff),
+                     .colour = recording ? k_green : k_red});
     const bool fill = state != k_logger_empty;
     cells.push_back({.id = kTq414Fill, .text = fill ? FormatFixedPoint(static_cast<int32_t>(c.memory_fill), 1, nullptr, 0) : wxString(),
                      .enabled = fill});
@@ -92,7 +95,8 @@ std::vector<FormCell> Tq414StatusCells(const Tq414Status &s, bool usable) {
             s.NoData(), c.alarms.a[0], c.alarms.a[1], wxString::FromUTF8("\u00B0C"));
     add_row(cells, kTq414Humidity, kTq414HumidityCaption, s.Humidity(), s.HumidityError(), s.RecordError(), s.NoData(),
             c.alarms.a[2], c.alarms.a[3], "%");
-    cells.push_back({.id = kTq414Dehumidifier, .text = LoadString(s.DehumidifierOn() ? kTq414DehumidifierOn : kTq414DehumidifierOff)});
+    cells.push_back({.id = kTq414Dehumidifier,
+                     .text = LoadString(s.DehumidifierOn() ? kTq414DehumidifierOn : kTq414DehumidifierOff)});
     return cells;
 }
 
@@ -112,7 +116,11 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kDisplay, .id = kTq414State, .width = 24, .tooltip = kTq414StateTip},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .text = N_("Data i czas:")},
-    {.kind = I::kDisplay, .id = kTq414Clock, .width = 24, .tooltip = kTq414ClockTip, .alarm_tooltip = kTq414ClockAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq414Clock,
+     .width = 24,
+     .tooltip = kTq414ClockTip,
+     .alarm_tooltip = kTq414ClockAlarmTip},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .id = kTq414FillLabel, .text = N_("Zapełnienie pamięci:")},
     {.kind = I::kDisplay, .id = kTq414Fill, .width = 8, .align = 2, .tooltip = kTq414FillTip},
@@ -122,11 +130,24 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kLabel, .text = N_("wynik")},
     {.kind = I::kLabel, .text = N_("alarm dolny")},
     {.kind = I::kLabel, .text = N_("alarm górny")},
-#define TQ414_ROW(first, caption_id, caption)                                                                      \
-    {.kind = I::kLabel, .id = caption_id, .text = caption},                                                         \
-        {.kind = I::kDisplay, .id = first, .width = 10, .align = 2, .tooltip = kTq414ValueTip, .alarm_tooltip = kTq414ValueAlarmTip},        \
-        {.kind = I::kDisplay, .id = (first) + 1, .width = 10, .align = 2, .tooltip = kTq414LowerTip, .alarm_tooltip = kTq414LowerAlarmTip},  \
-        {.kind = I::kDisplay, .id = (first) + 2, .width = 10, .align = 2, .tooltip = kTq414UpperTip, .alarm_tooltip = kTq414UpperAlarmTip}
+#define TQ414_ROW(first, caption_id, caption)                                                       \
+    {.kind = I::kLabel, .id = caption_id, .text = caption},                                         \
+        {.kind = I::kDisplay,                                                                       \
+         .id = first,                                                                               \
+         .width = 10,                                                                               \
+         .align = 2,                                                                                \
+         .tooltip = kTq414ValueTip,                                                                 \
+         .alarm_tooltip = kTq414ValueAlarmTip},                                                     \
+        {.kind = I::kDisplay,                                                                       \
+         .id = (first) + 1,                                                                         \
+         .width = 10,                                                                               \
+         .align = 2,                                                                                \
+         .tooltip = kTq414LowerTip,                                                                 \
+         .alarm_tooltip = kTq414LowerAlarmTip},                                                     \
+    {                                                                                               \
+        .kind = I::kDisplay, .id = (first) + 2, .width = 10, .align = 2, .tooltip = kTq414UpperTip, \
+        .alarm_tooltip = kTq414UpperAlarmTip                                                        \
+    }
     TQ414_ROW(kTq414Temperature, kTq414TemperatureCaption, "Temperatura"),
     TQ414_ROW(kTq414Humidity, kTq414HumidityCaption, "Wilgotność"),
 #undef TQ414_ROW
@@ -145,5 +166,8 @@ std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
 
 }  // namespace
 
-const FormWindow k_tq414_status_window{.layout = k_layout, .cells = live_cells, .caption = kTq414WindowCaption,
-                                       .incompatible_message = kTq414Incompatible, .alarm_text = 0xFF0000};
+const FormWindow k_tq414_status_window{.layout = k_layout,
+                                       .cells = live_cells,
+                                       .caption = kTq414WindowCaption,
+                                       .incompatible_message = kTq414Incompatible,
+                                       .alarm_text = 0xFF0000};

@@ -146,9 +146,8 @@ void Tq421aWriteHeader(CLogData &log, const Tq421aStatus &status, const std::str
 
 namespace {
 
-const LoggerReadoutTexts k_texts{.empty_message = kTq421aEmptyMemory,
-                                  .document_name = kTq421aDocumentName,
-                                   .file_type = "QELTRO TQ421A"};
+const LoggerReadoutTexts k_texts{
+    .empty_message = kTq421aEmptyMemory, .document_name = kTq421aDocumentName, .file_type = "QELTRO TQ421A"};
 
 }  // namespace
 

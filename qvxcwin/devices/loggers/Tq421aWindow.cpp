@@ -43,11 +43,13 @@ constexpr const char *k_celsius = "\u00B0C";
 Rows rows_of(int type) {
     Rows r{};
     auto temperatures = [&](int count) {
-        for (int i = 0; i < count; i++) r[static_cast<size_t>(i)] = {true, kTq421aTemperatureNumbered, i + 1, k_celsius, kTenths, true, kTenths};
+        for (int i = 0; i < count; i++)
+            r[static_cast<size_t>(i)] = {true, kTq421aTemperatureNumbered, i + 1, k_celsius, kTenths, true, kTenths};
     };
     auto switches = [&](int first, int count) {
         for (int i = 0; i < count; i++)
-            r[static_cast<size_t>(first + i)] = {true, kTq421aSwitchNumbered, i + 1, k_celsius, kTenths, true, kTenths, true};
+            r[static_cast<size_t>(first + i)] = {true, kTq421aSwitchNumbered, i + 1, k_celsius, kTenths, true, kTenths,
+                                                 true};
     };
     auto plain = [&](size_t i, unsigned caption, const char *unit, Form value, bool thresholds, Form threshold = kTenths) {
         r[i] = {true, caption, 0, unit, value, thresholds, threshold};
@@ -87,7 +89,8 @@ Rows rows_of(int type) {
         plain(5, kTq421aMixingRatioText, "g/kg", kHundredths, false);
     } else if (type >= 44 && type <= 47) {
         const bool hpa = type == 44 || type == 46;
-        plain(0, kTq421aPressureText, hpa ? "hPa" : "Pa", type <= 45 ? kTenths : kInteger, true, type <= 45 ? kTenths : kInteger);
+        plain(0, kTq421aPressureText, hpa ? "hPa" : "Pa", type <= 45 ? kTenths : kInteger, true,
+              type <= 45 ? kTenths : kInteger);
     }
     return r;
 }
@@ -149,8 +152,12 @@ void row_cells(std::vector<FormCell> &cells, int channel, int type, const Tq421a
         // Every marker is no reading: a switch never shows one as a contact.
         const bool marker = Tq421aIsMarker(value);
         if (row.is_switch) {
-            cells.push_back({.id = ids.value, .text = marker ? wxString() : LoadString(value > 0 ? kTq421aSwitchOpen : kTq421aSwitchClosed)});
-            cells.push_back({.id = ids.lower, .text = LoadString(low > 0 ? kTq421aSwitchOpen : kTq421aSwitchClosed), .enabled = alarm_on,
+            cells.push_back(
+                {.id = ids.value,
+                 .text = marker ? wxString() : LoadString(value > 0 ? kTq421aSwitchOpen : kTq421aSwitchClosed)});
+            cells.push_back({.id = ids.lower,
+                             .text = LoadString(low > 0 ? kTq421aSwitchOpen : kTq421aSwitchClosed),
+                             .enabled = alarm_on,
                              .alarm = !marker && (value > 0) == (low > 0)});
             cells.push_back({.id = ids.upper, .enabled = false});
             continue;
@@ -186,9 +193,7 @@ constexpr int k_mission_labels[] = {kTq421aDescriptionLabel, kTq421aFullLabel, k
 
 }  // namespace
 
-Tq421aRowIds Tq421aRowControls(int channel, int row) {
-    return k_tq421a_row_controls[channel == 0 ? 0 : 1][row & 7];
-}
+Tq421aRowIds Tq421aRowControls(int channel, int row) { return k_tq421a_row_controls[channel == 0 ? 0 : 1][row & 7]; }
 
 std::vector<FormCell> Tq421aStatusCells(const Tq421aStatus &s, bool usable) {
     const tq421a_config_t &c = s.Config();
@@ -208,10 +213,9 @@ std::vector<FormCell> Tq421aStatusCells(const Tq421aStatus &s, bool usable) {
     const Tq421aStateFlag fault_flags[] = {kTq421aRtcWriteError, kTq421aRtcReadError, kTq421aRtcPowerError,
                                            kTq421aEepromWriteError, kTq421aEepromReadError, kTq421aCpuTestError,
                                            kTq421aIicError};
-    const unsigned fault_texts[] = {kTq421aRtcWriteErrorText,    kTq421aRtcReadErrorText,
-                                     kTq421aRtcPowerErrorText,    kTq421aEepromWriteErrorText,
-                                     kTq421aEepromReadErrorText,  kTq421aCpuTestErrorText,
-                                     kTq421aIicErrorText};
+    const unsigned fault_texts[] = {kTq421aRtcWriteErrorText,    kTq421aRtcReadErrorText,    kTq421aRtcPowerErrorText,
+                                    kTq421aEepromWriteErrorText, kTq421aEepromReadErrorText, kTq421aCpuTestErrorText,
+                                    kTq421aIicErrorText};
     for (size_t i = 0; i < std::size(fault_flags); i++)
         if (s.State(fault_flags[i])) faults += LoadString(fault_texts[i]) + " ";
     cells.push_back({.id = k_form_alert, .text = faults});
@@ -239,14 +243,16 @@ std::vector<FormCell> Tq421aStatusCells(const Tq421aStatus &s, bool usable) {
 
     const int state = s.MemoryState();
     const bool recording = state == k_logger_recording;
-    cells.push_back({.id = kTq421aMissionGroup, .text = LoadString(recording ? kLoggerCurrentMission : kLoggerLastMission)});
+    cells.push_back(
+        {.id = kTq421aMissionGroup, .text = LoadString(recording ? kLoggerCurrentMission : kLoggerLastMission)});
     cell(kTq421aState).text = LoadString(recording ? kLoggerRecordingOn : kLoggerRecordingOff);
     cell(kTq421aState).colour = recording ? k_green : k_red;
     const bool mission = state == k_logger_kept || recording;
     for (int id : k_mission_labels) cells.push_back({.id = id, .enabled = mission, .keep_text = true});
     if (mission) {
         const wxString description = FromCp1250(s.Description());
-        cells.push_back({.id = kTq421aDescription, .text = CViewDeviceData::WrapText(description, k_tq421a_text_line),
+        cells.push_back({.id = kTq421aDescription,
+                         .text = CViewDeviceData::WrapText(description, k_tq421a_text_line),
                          .tooltip = wxString::Format(LoadString(kLoggerDescriptionTip), one_line(description))});
         cells.push_back({.id = kTq421aFullMode,
                          .text = LoadString(s.Option(kTq421aRollover) ? kLoggerFullOverwrite : kLoggerFullStop) + " "});
@@ -267,23 +273,22 @@ namespace {
 using I = FormItem;
 
 // The measurement grid: per channel a caption and three displays a row.
-#define TQ421A_CHANNEL_ROW(channel, row)                                                                           \
-    {.kind = I::kLabel, .id = k_tq421a_row_controls[channel][row].caption, .text = "                "},             \
-        {.kind = I::kDisplay,                                                                                      \
-         .id = k_tq421a_row_controls[channel][row].value,                                                          \
-         .align = 2,                                                                                               \
-         .tooltip = kTq421aValueTip,                                                                               \
-         .alarm_tooltip = kTq421aValueAlarmTip},                                                                   \
-        {.kind = I::kDisplay,                                                                                      \
-         .id = k_tq421a_row_controls[channel][row].lower,                                                          \
-         .align = 2,                                                                                               \
-         .tooltip = kTq421aLowerTip,                                                                               \
-         .alarm_tooltip = kTq421aLowerAlarmTip},                                                                   \
-        {.kind = I::kDisplay,                                                                                      \
-         .id = k_tq421a_row_controls[channel][row].upper,                                                          \
-         .align = 2,                                                                                               \
-         .tooltip = kTq421aUpperTip,                                                                               \
-         .alarm_tooltip = kTq421aUpperAlarmTip}
+#define TQ421A_CHANNEL_ROW(channel, row)                                                                              \
+    {.kind = I::kLabel, .id = k_tq421a_row_controls[channel][row].caption, .text = "                "},               \
+        {.kind = I::kDisplay,                                                                                         \
+         .id = k_tq421a_row_controls[channel][row].value,                                                             \
+         .align = 2,                                                                                                  \
+         .tooltip = kTq421aValueTip,                                                                                  \
+         .alarm_tooltip = kTq421aValueAlarmTip},                                                                      \
+        {.kind = I::kDisplay,                                                                                         \
+         .id = k_tq421a_row_controls[channel][row].lower,                                                             \
+         .align = 2,                                                                                                  \
+         .tooltip = kTq421aLowerTip,                                                                                  \
+         .alarm_tooltip = kTq421aLowerAlarmTip},                                                                      \
+    {                                                                                                                 \
+        .kind = I::kDisplay, .id = k_tq421a_row_controls[channel][row].upper, .align = 2, .tooltip = kTq421aUpperTip, \
+        .alarm_tooltip = kTq421aUpperAlarmTip                                                                         \
+    }
 #define TQ421A_ROW(row) TQ421A_CHANNEL_ROW(0, row), TQ421A_CHANNEL_ROW(1, row)
 
 constexpr FormItem k_layout[] = {
@@ -300,20 +305,32 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kLabel, .text = N_("Aktualny stan:")},
     {.kind = I::kDisplay, .id = kTq421aState, .width = k_tq421a_text_line, .tooltip = kTq421aStateTip},
     {.kind = I::kLabel, .text = N_("Data i czas:")},
-    {.kind = I::kDisplay, .id = kTq421aClock, .width = k_tq421a_text_line, .tooltip = kTq421aClockTip, .alarm_tooltip = kTq421aClockAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq421aClock,
+     .width = k_tq421a_text_line,
+     .tooltip = kTq421aClockTip,
+     .alarm_tooltip = kTq421aClockAlarmTip},
     {.kind = I::kLabel, .text = N_("Kanał A:")},
     {.kind = I::kDisplay, .id = kTq421aDeviceA, .width = k_tq421a_text_line},
     {.kind = I::kLabel, .text = N_("Kanał B:")},
     {.kind = I::kDisplay, .id = kTq421aDeviceB, .width = k_tq421a_text_line},
     {.kind = I::kGroup, .id = kTq421aMissionGroup, .text = N_("Aktualna rejestracja"), .columns = 3, .beside = true},
     {.kind = I::kLabel, .id = kTq421aDescriptionLabel, .text = N_("Opis:")},
-    {.kind = I::kDisplay, .id = kTq421aDescription, .width = k_tq421a_text_line, .lines = 2, .tooltip = kTq421aDescriptionTip},
+    {.kind = I::kDisplay,
+     .id = kTq421aDescription,
+     .width = k_tq421a_text_line,
+     .lines = 2,
+     .tooltip = kTq421aDescriptionTip},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .id = kTq421aFullLabel, .text = N_("Po zapełnieniu pamięci:")},
     {.kind = I::kDisplay, .id = kTq421aFullMode, .width = k_tq421a_text_line, .tooltip = kTq421aFullModeTip},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .id = kTq421aIntervalLabel, .text = N_("Interwał rejestracji pomiarów:")},
-    {.kind = I::kDisplay, .id = kTq421aInterval, .width = k_tq421a_text_line, .align = 2, .tooltip = kTq421aIntervalTip},
+    {.kind = I::kDisplay,
+     .id = kTq421aInterval,
+     .width = k_tq421a_text_line,
+     .align = 2,
+     .tooltip = kTq421aIntervalTip},
     {.kind = I::kLabel, .id = kTq421aIntervalUnit, .text = N_("min")},
     {.kind = I::kLabel, .id = kTq421aFillLabel, .text = N_("Zapełnienie pamięci:")},
     {.kind = I::kDisplay, .id = kTq421aFill, .width = k_tq421a_text_line, .align = 2, .tooltip = kTq421aFillTip},
@@ -327,8 +344,14 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kLabel, .text = N_("wynik")},
     {.kind = I::kLabel, .text = N_("alarm dolny")},
     {.kind = I::kLabel, .text = N_("alarm górny")},
-    TQ421A_ROW(0), TQ421A_ROW(1), TQ421A_ROW(2), TQ421A_ROW(3),
-    TQ421A_ROW(4), TQ421A_ROW(5), TQ421A_ROW(6), TQ421A_ROW(7),
+    TQ421A_ROW(0),
+    TQ421A_ROW(1),
+    TQ421A_ROW(2),
+    TQ421A_ROW(3),
+    TQ421A_ROW(4),
+    TQ421A_ROW(5),
+    TQ421A_ROW(6),
+    TQ421A_ROW(7),
 };
 
 #undef TQ421A_ROW
@@ -344,5 +367,8 @@ std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
 
 }  // namespace
 
-const FormWindow k_tq421a_status_window{.layout = k_layout, .cells = live_cells, .caption = kTq421aWindowCaption,
-                                        .incompatible_message = kTq421aIncompatible, .alarm_text = 0xFF0000};
+const FormWindow k_tq421a_status_window{.layout = k_layout,
+                                        .cells = live_cells,
+                                        .caption = kTq421aWindowCaption,
+                                        .incompatible_message = kTq421aIncompatible,
+                                        .alarm_text = 0xFF0000};
