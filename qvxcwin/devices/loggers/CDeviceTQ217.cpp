@@ -58,8 +58,6 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kMeasureRate, .enabled = Call<&D::HasMeasureRate>, .run = Call<&D::WriteMeasureRate>},
 };
 
-int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemoryState(); }
-
 const Tq217Dialogs k_program_dialogs{
     .name = [](unsigned serial, int capacity, std::string &name) {
         return RunLoggerNameDialog(k_tq217_name, "TQ217", static_cast<int>(serial), capacity, name);
@@ -77,24 +75,11 @@ const DeviceModelInfo k_tq217_device{.command_base = k_base,
                                      .status_command = k_base + D::kStatus,
                                      .status_view = "CViewTQ217Data",
                                      .rules = k_rules,
-                                     .state = memory_state,
+                                     .state = D::MemoryStateOf,
                                      .clock = {.request = 5}};
-
-CDeviceTQ217::CDeviceTQ217(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model)
-    : CDeviceModel(context, site, model) {}
 
 void CDeviceTQ217::SetDialogs(const Tq217Dialogs *dialogs) {
     g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
-}
-
-int CDeviceTQ217::GetMemoryState() {
-    const std::optional<Tq217Status> s = CopyStatus();
-    return s ? s->MemoryState() : 0;
-}
-
-bool CDeviceTQ217::IsMissionActive() {
-    const std::optional<Tq217Status> s = CopyStatus();
-    return s && s->MissionActive();
 }
 
 int32_t CDeviceTQ217::GetVariant() {
@@ -155,14 +140,9 @@ bool CDeviceTQ217::WriteName() {
     const std::optional<Tq217Status> s = CopyStatus();
     if (!s) return false;
     if (s->MissionActive()) return Tell(kTq217NameWhileRecording);
-    auto ident = std::make_unique<tq217_ident_t>();
-    if (!ReceiveRecord(100, kTq217ReadingIdent, *ident, marshal_tq217_ident)) return false;
-    std::string name(ident->name, strnlen(ident->name, sizeof ident->name));
-    if (!RunWithSite([&] { return g_dialogs->name(s->Serial(), s->IdentCapacity(), name); })) return false;
-    // The description stays as read; the name always ends in its NUL.
-    memset(ident->name, 0, sizeof ident->name);
-    memcpy(ident->name, name.data(), std::min(name.size(), sizeof ident->name - 1));
-    return SendRecord(101, kTq217WritingIdent, *ident, marshal_tq217_ident);
+    // The description stays as read.
+    return LoggerEditName(*this, kTq217ReadingIdent, kTq217WritingIdent, marshal_tq217_ident, &tq217_ident_t::name,
+                          [&](std::string &name) { return g_dialogs->name(s->Serial(), s->IdentCapacity(), name); });
 }
 
 bool CDeviceTQ217::EraseName() {
@@ -170,7 +150,7 @@ bool CDeviceTQ217::EraseName() {
     if (IsMissionActive()) return Tell(kTq217NameWhileRecording);
     tq217_ident_t ident{};
     if (!Ask(kTq217EraseNameQuestion, wxICON_WARNING)) return false;
-    return SendRecord(101, kTq217WritingIdent, ident, marshal_tq217_ident);
+    return SendRecord(k_logger_write_ident, kTq217WritingIdent, ident, marshal_tq217_ident);
 }
 
 bool CDeviceTQ217::StartMission() {
@@ -204,10 +184,9 @@ bool CDeviceTQ217::StartMission() {
 
     auto ident = std::make_unique<tq217_ident_t>();
     const std::string kept = s->Name();
-    memcpy(ident->name, kept.data(), std::min(kept.size(), sizeof ident->name - 1));
-    memcpy(ident->description, form.m_description.data(),
-           std::min(form.m_description.size(), sizeof ident->description - 1));
-    if (!SendRecord(101, kTq217WritingIdent, *ident, marshal_tq217_ident)) return false;
+    LoggerSetText(ident->name, kept);
+    LoggerSetText(ident->description, form.m_description);
+    if (!SendRecord(k_logger_write_ident, kTq217WritingIdent, *ident, marshal_tq217_ident)) return false;
     tq217_settings_t settings = form.Settings();
     return SendRecord(12, kTq217StartingMission, settings, marshal_tq217_settings);
 }

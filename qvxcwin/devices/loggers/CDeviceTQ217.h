@@ -8,8 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "qvxcwin/app/CDeviceModel.h"
-#include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/loggers/LoggerModel.h"
 #include "qvxcwin/devices/loggers/Tq217LogRestore.h"
 #include "qvxcwin/devices/loggers/Tq217MissionForm.h"
 #include "qvxcwin/devices/loggers/Tq217Status.h"
@@ -44,17 +43,14 @@ struct Tq217Dialogs {
     std::function<bool(Tq217MissionForm &form)> mission;
 };
 
-class CDeviceTQ217 : public CDeviceModel {
+class CDeviceTQ217 : public LoggerModel<Tq217Status, Tq217CopyStatus> {
 public:
     enum Command : int32_t {
         kStatus = 1, kReadLog = 4, kSaveLog = 5, kName = 6, kSetClock = 7, kMeasureRate = 8,
         kStartMission = 9, kStopMission = 10, kEraseMemory = 11, kEraseName = 12, kRestoreLog = 13,
     };
-    CDeviceTQ217(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model);
+    using LoggerModel::LoggerModel;
 
-    std::optional<Tq217Status> CopyStatus() { return Tq217CopyStatus(*this); }
-    int GetMemoryState();
-    bool IsMissionActive();
     // The variant, 0 without communication.
     int32_t GetVariant();
     bool HasMeasureRate();

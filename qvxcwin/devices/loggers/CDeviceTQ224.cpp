@@ -63,8 +63,6 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kEraseMemory, .states = k_logger_data_kept, .run = Call<&D::EraseMemory>},
 };
 
-int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemoryState(); }
-
 const Tq224Dialogs k_program_dialogs{
     .mission = Tq224RunMissionDialog,
     .alarms = Tq224RunAlarmsDialog,
@@ -83,11 +81,8 @@ const DeviceModelInfo k_tq224_device{.command_base = k_base,
                                      .status_command = k_base + D::kStatus,
                                      .status_view = "CViewTQ224Data",
                                      .rules = k_rules,
-                                     .state = memory_state,
+                                     .state = D::MemoryStateOf,
                                      .clock = {.request = 4}};
-
-CDeviceTQ224::CDeviceTQ224(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model)
-    : CDeviceModel(context, site, model) {}
 
 void CDeviceTQ224::SetDialogs(const Tq224Dialogs *dialogs) {
     g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
@@ -141,24 +136,8 @@ bool CDeviceTQ224::WriteName() {
     const std::optional<Tq224Status> s = CopyStatus();
     if (!s) return false;
     if (s->MemoryState() != k_logger_empty) return Tell(kTq224NameNeedsEmpty);
-    auto ident = std::make_unique<tq224_ident_t>();
-    if (!ReceiveRecord(100, kTq224ReadingIdent, *ident, marshal_tq224_ident)) return false;
-    std::string name(ident->text, strnlen(ident->text, sizeof ident->text));
-    if (!RunWithSite([&] { return g_dialogs->name(s->Serial(), name); })) return false;
-    // At most the field, always ended by its NUL.
-    memset(ident->text, 0, sizeof ident->text);
-    memcpy(ident->text, name.data(), std::min(name.size(), sizeof ident->text - 1));
-    return SendRecord(101, kTq224WritingIdent, *ident, marshal_tq224_ident);
-}
-
-int CDeviceTQ224::GetMemoryState() {
-    const std::optional<Tq224Status> s = CopyStatus();
-    return s ? s->MemoryState() : 0;
-}
-
-bool CDeviceTQ224::IsMissionActive() {
-    const std::optional<Tq224Status> s = CopyStatus();
-    return s && s->MissionActive();
+    return LoggerEditName(*this, kTq224ReadingIdent, kTq224WritingIdent, marshal_tq224_ident, &tq224_ident_t::text,
+                          [&](std::string &name) { return g_dialogs->name(s->Serial(), name); });
 }
 
 bool CDeviceTQ224::OpenInfo() {
@@ -216,20 +195,8 @@ bool CDeviceTQ224::EraseName() {
     if (GetMemoryState() != k_logger_empty) return Tell(kTq224NameNeedsEmpty);
     if (!Ask(kTq224EraseNameQuestion, wxICON_WARNING, true)) return false;
     tq224_ident_t ident{};
-    return SendRecord(101, kTq224WritingIdent, ident, marshal_tq224_ident);
+    return SendRecord(k_logger_write_ident, kTq224WritingIdent, ident, marshal_tq224_ident);
 }
-
-ReadoutMaker CDeviceTQ224::Readouts() {
-    return [this]() -> std::unique_ptr<LogReadout> {
-        const std::optional<Tq224Status> s = CopyStatus();
-        if (!s) return nullptr;
-        return std::make_unique<Tq224Readout>(*s, ReadoutSiteName(*this), GetName(), ComputerTime());
-    };
-}
-
-bool CDeviceTQ224::ReadLog() { return ReadLogToDocument(*this, Readouts(), false); }
-
-bool CDeviceTQ224::SaveLog() { return SaveLogToFile(*this, Readouts()); }
 
 namespace {
 

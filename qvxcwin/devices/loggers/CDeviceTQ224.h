@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "qvxcwin/app/CDeviceModel.h"
-#include "qvxcwin/devices/common/DeviceReadout.h"
 #include "common/records/tq224_records.h"
+#include "qvxcwin/devices/loggers/LoggerModel.h"
+#include "qvxcwin/devices/loggers/Tq224Readout.h"
 #include "qvxcwin/devices/loggers/Tq224Status.h"
 
 struct tq224_mission_start_t;
@@ -50,18 +50,14 @@ struct Tq224Dialogs {
     std::function<bool(unsigned serial, std::string &name)> name;
 };
 
-class CDeviceTQ224 : public CDeviceModel {
+class CDeviceTQ224 : public LoggerModel<Tq224Status, Tq224CopyStatus, Tq224Readout> {
 public:
     enum Command : int32_t {
         kStatus = 1, kInfo = 2, kAlarms = 3, kReadLog = 4, kSaveLog = 5, kName = 6, kSetClock = 7,
         kSettings = 8, kStartMission = 9, kStopMission = 10, kEraseMemory = 11, kEraseName = 12,
         kDescriptions = 13,
     };
-    CDeviceTQ224(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model);
-
-    std::optional<Tq224Status> CopyStatus() { return Tq224CopyStatus(*this); }
-    int GetMemoryState();
-    bool IsMissionActive();
+    using LoggerModel::LoggerModel;
 
     bool OpenInfo();
     bool StartMission();
@@ -69,8 +65,6 @@ public:
     bool EraseMemory();
     bool SynchronizeClock();
     bool EraseName();
-    bool ReadLog();
-    bool SaveLog();
     bool WriteAlarms();
     bool WriteDescriptions();
     bool WriteSettings();
@@ -82,8 +76,6 @@ public:
     static constexpr int k_name_capacity = TQ224_TEXT_MAX - 2;
 
 private:
-    // The read-outs of the live status.
-    ReadoutMaker Readouts();
     // A write that loses a kept registration: the question, the dialog, the
     // erase, the write.
     bool WriteLosingData(unsigned question, const std::function<bool(const Tq224Status &)> &dialog,

@@ -51,8 +51,6 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kStopMission, .states = k_logger_running, .run = Call<&D::StopMission>},
 };
 
-int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemoryState(); }
-
 const Tq414Dialogs k_program_dialogs{
     .alarms = Tq414RunAlarmsDialog,
     .name = [](unsigned serial, std::string &name) {
@@ -68,24 +66,11 @@ const DeviceModelInfo k_tq414_device{.command_base = k_base,
                                      .status_command = k_base + D::kStatus,
                                      .status_view = "CViewTQ414Data",
                                      .rules = k_rules,
-                                     .state = memory_state,
+                                     .state = D::MemoryStateOf,
                                      .clock = {.request = 4}};
-
-CDeviceTQ414::CDeviceTQ414(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model)
-    : CDeviceModel(context, site, model) {}
 
 void CDeviceTQ414::SetDialogs(const Tq414Dialogs *dialogs) {
     g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
-}
-
-int CDeviceTQ414::GetMemoryState() {
-    const std::optional<Tq414Status> s = CopyStatus();
-    return s ? s->MemoryState() : 0;
-}
-
-bool CDeviceTQ414::IsMissionActive() {
-    const std::optional<Tq414Status> s = CopyStatus();
-    return s && s->MissionActive();
 }
 
 bool CDeviceTQ414::WriteAlarms() {
@@ -101,14 +86,8 @@ bool CDeviceTQ414::WriteName() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq414Status> s = CopyStatus();
     if (!s) return false;
-    auto ident = std::make_unique<tq414_ident_t>();
-    if (!ReceiveRecord(100, kTq414ReadingIdent, *ident, marshal_tq414_ident)) return false;
-    std::string name(ident->text, strnlen(ident->text, sizeof ident->text));
-    if (!RunWithSite([&] { return g_dialogs->name(s->Serial(), name); })) return false;
-    // At most the field, always ended by its NUL.
-    memset(ident->text, 0, sizeof ident->text);
-    memcpy(ident->text, name.data(), std::min(name.size(), sizeof ident->text - 1));
-    return SendRecord(101, kTq414WritingIdent, *ident, marshal_tq414_ident);
+    return LoggerEditName(*this, kTq414ReadingIdent, kTq414WritingIdent, marshal_tq414_ident, &tq414_ident_t::text,
+                          [&](std::string &name) { return g_dialogs->name(s->Serial(), name); });
 }
 
 bool CDeviceTQ414::SynchronizeClock() {
@@ -152,20 +131,8 @@ bool CDeviceTQ414::EraseName() {
     if (!CheckCommunication()) return false;
     if (!Ask(kTq414EraseNameQuestion, wxICON_WARNING, true)) return false;
     tq414_ident_t ident{};
-    return SendRecord(101, kTq414WritingIdent, ident, marshal_tq414_ident);
+    return SendRecord(k_logger_write_ident, kTq414WritingIdent, ident, marshal_tq414_ident);
 }
-
-ReadoutMaker CDeviceTQ414::Readouts() {
-    return [this]() -> std::unique_ptr<LogReadout> {
-        const std::optional<Tq414Status> s = CopyStatus();
-        if (!s) return nullptr;
-        return std::make_unique<Tq414Readout>(*s, ReadoutSiteName(*this), GetName(), ComputerTime());
-    };
-}
-
-bool CDeviceTQ414::ReadLog() { return ReadLogToDocument(*this, Readouts(), false); }
-
-bool CDeviceTQ414::SaveLog() { return SaveLogToFile(*this, Readouts()); }
 
 namespace {
 

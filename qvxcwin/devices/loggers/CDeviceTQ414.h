@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/records/tq414_records.h"
-#include "qvxcwin/app/CDeviceModel.h"
-#include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/loggers/LoggerModel.h"
+#include "qvxcwin/devices/loggers/Tq414Readout.h"
 #include "qvxcwin/devices/loggers/Tq414Status.h"
 
 // The TQ-414's texts: its commands, progress captions and messages.
@@ -37,25 +37,19 @@ struct Tq414Dialogs {
     std::function<bool(unsigned serial, std::string &name)> name;
 };
 
-class CDeviceTQ414 : public CDeviceModel {
+class CDeviceTQ414 : public LoggerModel<Tq414Status, Tq414CopyStatus, Tq414Readout> {
 public:
     enum Command : int32_t {
         kStatus = 1, kAlarms = 3, kReadLog = 4, kSaveLog = 5, kName = 6, kSetClock = 7,
         kStartMission = 9, kStopMission = 10, kEraseMemory = 11, kEraseName = 12,
     };
-    CDeviceTQ414(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model);
-
-    std::optional<Tq414Status> CopyStatus() { return Tq414CopyStatus(*this); }
-    int GetMemoryState();
-    bool IsMissionActive();
+    using LoggerModel::LoggerModel;
 
     bool StartMission();
     bool StopMission();
     bool EraseMemory();
     bool SynchronizeClock();
     bool EraseName();
-    bool ReadLog();
-    bool SaveLog();
     bool WriteAlarms();
     bool WriteName();
 
@@ -63,10 +57,6 @@ public:
     static void SetDialogs(const Tq414Dialogs *dialogs);
     // The name dialog's capacity: the identifier's 256 less 2.
     static constexpr int k_name_capacity = TQ224_TEXT_MAX - 2;
-
-private:
-    // The read-outs of the live status.
-    ReadoutMaker Readouts();
 };
 
 extern const DeviceModelInfo k_tq414_device;

@@ -61,8 +61,6 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kStopMission, .states = k_logger_running, .run = Call<&D::StopMission>},
 };
 
-int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemoryState(); }
-
 const Tq421aDialogs k_program_dialogs{
     .mission = Tq421aRunMissionDialog,
     .settings = Tq421aRunSettingsDialog,
@@ -73,13 +71,6 @@ const Tq421aDialogs k_program_dialogs{
 };
 const Tq421aDialogs *g_dialogs = &k_program_dialogs;
 
-// Copies text into a field, cut to leave room for its NUL, the rest zero.
-template <size_t N>
-void set_text(char (&field)[N], const std::string &text) {
-    memset(field, 0, N);
-    memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
 }  // namespace
 
 const DeviceModelInfo k_tq421a_device{.command_base = k_base,
@@ -87,19 +78,11 @@ const DeviceModelInfo k_tq421a_device{.command_base = k_base,
                                       .status_command = k_base + D::kStatus,
                                       .status_view = "CViewTQ421AData",
                                       .rules = k_rules,
-                                      .state = memory_state,
+                                      .state = D::MemoryStateOf,
                                       .clock = {.request = 5}};
-
-CDeviceTQ421A::CDeviceTQ421A(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model)
-    : CDeviceModel(context, site, model) {}
 
 void CDeviceTQ421A::SetDialogs(const Tq421aDialogs *dialogs) {
     g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
-}
-
-int CDeviceTQ421A::GetMemoryState() {
-    const std::optional<Tq421aStatus> s = CopyStatus();
-    return s ? s->MemoryState() : 0;
 }
 
 bool CDeviceTQ421A::WriteSetup(unsigned question,
@@ -141,16 +124,12 @@ bool CDeviceTQ421A::WriteSettings() {
 
 bool CDeviceTQ421A::WriteName() {
     if (!CheckCommunication()) return false;
-    if (GetMemoryState() != k_logger_empty) return Tell(kTq421aNameNeedsEmpty);
-    auto ident = std::make_unique<tq421a_ident_t>();
-    if (!ReceiveRecord(100, kTq421aReadingIdent, *ident, marshal_tq421a_ident)) return false;
+    // A memory state was read: the status is there.
     const std::optional<Tq421aStatus> s = CopyStatus();
-    if (!s) return false;
-    std::string name(ident->name, strnlen(ident->name, sizeof ident->name));
-    if (!RunWithSite([&] { return g_dialogs->name && g_dialogs->name(s->Serial(), name); })) return false;
+    if (!s || s->MemoryState() != k_logger_empty) return Tell(kTq421aNameNeedsEmpty);
     // The description stays as read.
-    set_text(ident->name, name);
-    return SendRecord(101, kTq421aWritingIdent, *ident, marshal_tq421a_ident);
+    return LoggerEditName(*this, kTq421aReadingIdent, kTq421aWritingIdent, marshal_tq421a_ident, &tq421a_ident_t::name,
+                          [&](std::string &name) { return g_dialogs->name && g_dialogs->name(s->Serial(), name); });
 }
 
 bool CDeviceTQ421A::SynchronizeClock() {
@@ -192,8 +171,8 @@ bool CDeviceTQ421A::StartMission() {
                            choice.battery_saving, choice.keypad_start, choice.keypad_stop};
     for (int i = 0; i < 6; i++) mission.flags[i] = flags[i] ? 1 : 0;
     auto ident = std::make_unique<tq421a_ident_t>(s->r.ident);
-    set_text(ident->description, choice.description.substr(0, k_tq421a_ident_capacity));
-    if (!SendRecord(101, kTq421aWritingIdent, *ident, marshal_tq421a_ident)) return false;
+    LoggerSetText(ident->description, choice.description.substr(0, k_tq421a_ident_capacity));
+    if (!SendRecord(k_logger_write_ident, kTq421aWritingIdent, *ident, marshal_tq421a_ident)) return false;
     return SendRecord(10, kTq421aStartingMission, mission, marshal_tq421a_mission_start);
 }
 
@@ -221,20 +200,8 @@ bool CDeviceTQ421A::EraseName() {
     if (GetMemoryState() != k_logger_empty) return Tell(kTq421aNameNeedsEmpty);
     if (!Ask(kTq421aEraseNameQuestion, wxICON_WARNING, true)) return false;
     auto ident = std::make_unique<tq421a_ident_t>();
-    return SendRecord(101, kTq421aWritingIdent, *ident, marshal_tq421a_ident);
+    return SendRecord(k_logger_write_ident, kTq421aWritingIdent, *ident, marshal_tq421a_ident);
 }
-
-ReadoutMaker CDeviceTQ421A::Readouts() {
-    return [this]() -> std::unique_ptr<LogReadout> {
-        const std::optional<Tq421aStatus> s = CopyStatus();
-        if (!s) return nullptr;
-        return std::make_unique<Tq421aReadout>(*s, ReadoutSiteName(*this), GetName(), ComputerTime());
-    };
-}
-
-bool CDeviceTQ421A::ReadLog() { return ReadLogToDocument(*this, Readouts(), false); }
-
-bool CDeviceTQ421A::SaveLog() { return SaveLogToFile(*this, Readouts()); }
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/records/tq421a_records.h"
-#include "qvxcwin/app/CDeviceModel.h"
-#include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/loggers/LoggerModel.h"
+#include "qvxcwin/devices/loggers/Tq421aReadout.h"
 #include "qvxcwin/devices/loggers/Tq421aStatus.h"
 
 // What the mission-start dialog edits.
@@ -57,24 +57,19 @@ struct Tq421aDialogs {
     std::function<bool(unsigned serial, std::string &name)> name;
 };
 
-class CDeviceTQ421A : public CDeviceModel {
+class CDeviceTQ421A : public LoggerModel<Tq421aStatus, Tq421aCopyStatus, Tq421aReadout> {
 public:
     enum Command : int32_t {
         kStatus = 1, kAlarms = 2, kReadLog = 4, kSaveLog = 5, kName = 6, kSetClock = 7, kSettings = 8,
         kStartMission = 9, kStopMission = 10, kEraseMemory = 11, kEraseName = 12,
     };
-    CDeviceTQ421A(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model);
-
-    std::optional<Tq421aStatus> CopyStatus() { return Tq421aCopyStatus(*this); }
-    int GetMemoryState();
+    using LoggerModel::LoggerModel;
 
     bool StartMission();
     bool StopMission();
     bool EraseMemory();
     bool SynchronizeClock();
     bool EraseName();
-    bool ReadLog();
-    bool SaveLog();
     bool WriteAlarms();
     bool WriteSettings();
     bool WriteName();
@@ -84,7 +79,6 @@ public:
     static constexpr int k_name_capacity = k_tq421a_ident_capacity;
 
 private:
-    ReadoutMaker Readouts();
     // The question when the memory is not empty, the dialog over the
     // setup, the erase while data are kept, the setup's write.
     bool WriteSetup(unsigned question, const std::function<bool(const Tq421aStatus &, tq421a_alarms_t &)> &dialog);
