@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <wx/string.h>
 
 #include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/app/CViewDeviceForm.h"
 
 class CDialogConnectionProgress;
 
@@ -36,6 +38,18 @@ constexpr int LoggerState(bool recording, bool holds_data) {
 wxString LoggerTenths(int32_t tenths, const wxString &unit, const wxString &prefix = wxString());
 // The same for a value in hundredths, with two digits ("21,05 °C").
 wxString LoggerHundredths(int32_t hundredths, const wxString &unit, const wxString &prefix = wxString());
+
+// A window's cells of the live status (copied by Copy): usable while
+// communicating with a compatible version; without a status, the cells of
+// an empty one.
+template <typename Status, auto Copy, std::vector<FormCell> (*Cells)(const Status &, bool)>
+std::vector<FormCell> LoggerLiveCells(CDeviceGeneric &device, bool communicating) {
+    device.CheckKindChange();
+    const bool usable = communicating && !device.IsVersionIncompatible();
+    auto *model = dynamic_cast<CDeviceModel *>(&device);
+    const std::optional<Status> s = model != nullptr ? Copy(*model) : std::nullopt;
+    return Cells(s ? *s : Status{}, usable && s.has_value());
+}
 
 // The largest difference between the device's clock and the computer's
 // that a mission start takes without asking.

@@ -6,6 +6,7 @@
 #include "common/err.h"
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ErrorMessage.h"
+#include "qvxcwin/devices/loggers/LoggerEpisodes.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/logdata/ReadoutEpisodes.h"
@@ -29,24 +30,11 @@ constexpr const char *k_ent = "s3.1|kJ/kg|888.8|23|4|FFF0BDC0|000F4240|7FFFFFFF|
 constexpr const char *k_t34_tenths = "x3.1|\xB0" "C|888.8|6|4|fc18|07d0|7fff|7";
 constexpr const char *k_t34_hundredths = "x3.2|\xB0" "C|888.88|6|4|d8f0|4e20|7fff|7";
 
-std::string cp1250(unsigned id) {
-    std::string bytes;
-    ToCp1250(LoadString(id), bytes, nullptr);
-    return bytes;
-}
+std::string cp1250(unsigned id) { return Cp1250Bytes(LoadString(id)); }
 
 // A 16-bit channel's cell: the device's no-value as the word's.
 uint32_t word_cell(int32_t value) {
     return value == k_device_missing ? k_word_missing : static_cast<uint16_t>(value);
-}
-
-// "< -0.5": the threshold in tenths with a point, whatever the options.
-std::string threshold_text(char sign, int16_t threshold) {
-    const int magnitude = std::abs(static_cast<int>(threshold));
-    char text[32];
-    snprintf(text, sizeof text, "%c %s%u.%u", sign, threshold < 0 ? "-" : "", static_cast<unsigned>(magnitude / 10),
-             static_cast<unsigned>(magnitude % 10));
-    return text;
 }
 
 // High-resolution hundredths compared in tenths, rounded half away from 0.
@@ -70,8 +58,8 @@ struct Watched {
     unsigned low_name, high_name, gap_name;
 
     void Write(CLogData &log) const {
-        WriteReadoutEpisodes(log, cp1250(low_name), threshold_text('<', low), tracker.Low());
-        WriteReadoutEpisodes(log, cp1250(high_name), threshold_text('>', high), tracker.High());
+        WriteReadoutEpisodes(log, cp1250(low_name), LoggerLimitText('<', low), tracker.Low());
+        WriteReadoutEpisodes(log, cp1250(high_name), LoggerLimitText('>', high), tracker.High());
         const std::string gap = cp1250(gap_name);
         WriteReadoutEpisodes(log, gap, gap, tracker.Gaps());
     }
@@ -200,9 +188,7 @@ unsigned Tq217Readout::EmptyMessage() const {
 }
 
 std::string Tq217Readout::DocumentName() const {
-    std::string bytes;
-    ToCp1250(wxString::Format(LoadString(kTq217DocumentName), m_status.Serial()), bytes, nullptr);
-    return bytes;
+    return Cp1250Bytes(wxString::Format(LoadString(kTq217DocumentName), m_status.Serial()));
 }
 
 std::string Tq217Readout::FileName() const {

@@ -364,18 +364,10 @@ constexpr FormItem k_layout[] = {
      .alarm_tooltip = kTq217EnthalpyAlarmTip},
 };
 
-std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
-    device.CheckKindChange();
-    const bool usable = communicating && !device.IsVersionIncompatible();
-    auto *model = dynamic_cast<CDeviceModel *>(&device);
-    const std::optional<Tq217Status> s = model != nullptr ? Tq217CopyStatus(*model) : std::nullopt;
-    return Tq217StatusCells(s ? *s : Tq217Status{}, usable && s.has_value());
-}
-
 }  // namespace
 
 const FormWindow k_tq217_status_window{.layout = k_layout,
-                                       .cells = live_cells,
+                                       .cells = LoggerLiveCells<Tq217Status, Tq217CopyStatus, Tq217StatusCells>,
                                        .caption = kTq217WindowCaption,
                                        .incompatible_message = kTq217Incompatible,
                                        .alarm_text = 0xFF0000};

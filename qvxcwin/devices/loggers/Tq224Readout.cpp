@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "qvxcwin/devices/loggers/LoggerEpisodes.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/logdata/ReadoutEpisodes.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -18,15 +19,6 @@ constexpr const char *k_input_descriptor = "b3| |888|12|4|00|64|ff|7";
 // A gap ends an interval before the sample that ends it; an alarm ends at
 // the first sample back inside.
 constexpr ReadoutPolicy k_policy{.gap_factor = 2, .close_offset = 0, .gap_end_offset = 1};
-
-// "< -12.5": the threshold in tenths with a point, whatever the options.
-std::string threshold_text(char sign, int16_t threshold) {
-    const int magnitude = std::abs(static_cast<int>(threshold));
-    char text[32];
-    snprintf(text, sizeof text, "%c %s%u.%u", sign, threshold < 0 ? "-" : "", static_cast<unsigned>(magnitude / 10),
-             static_cast<unsigned>(magnitude % 10));
-    return text;
-}
 
 }  // namespace
 
@@ -46,8 +38,8 @@ void Tq224WriteLog(CLogData &log, const tq224_log_t &answer) {
             // Every temperature is watched against the answer's thresholds,
             // whether its alarm is on or not.
             setup.thresholds = {true, answer.lower[c], true, answer.upper[c]};
-            setup.low_text = threshold_text('<', answer.lower[c]);
-            setup.high_text = threshold_text('>', answer.upper[c]);
+            setup.low_text = LoggerLimitText('<', answer.lower[c]);
+            setup.high_text = LoggerLimitText('>', answer.upper[c]);
         }
         setup.low_name = setup.series + " " + low;
         setup.high_name = setup.series + " " + high;

@@ -297,16 +297,6 @@ constexpr FormItem k_status_layout[] = {
 #undef TQ224_INPUT_ROW
 };
 
-// The cells of the live status: usable while communicating with a
-// compatible version.
-template <std::vector<FormCell> (*Cells)(const Tq224Status &, bool)>
-std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
-    device.CheckKindChange();
-    const bool usable = communicating && !device.IsVersionIncompatible();
-    const std::optional<Tq224Status> s = Tq224CopyStatus(device);
-    return Cells(s ? *s : Tq224Status{}, usable && s.has_value());
-}
-
 // ---- The information window ----
 #define TQ224_INFO_ROW(control, caption, unit)                                                                     \
     {.kind = I::kLabel, .text = caption}, {.kind = I::kDisplay, .id = control, .width = 10, .align = 2},            \
@@ -328,12 +318,12 @@ constexpr FormItem k_info_layout[] = {
 }  // namespace
 
 const FormWindow k_tq224_status_window{.layout = k_status_layout,
-                                       .cells = live_cells<Tq224StatusCells>,
+                                       .cells = LoggerLiveCells<Tq224Status, Tq224CopyStatus, Tq224StatusCells>,
                                        .caption = kTq224StatusCaption,
                                        .incompatible_message = kTq224Incompatible,
                                        .alarm_text = 0xFF0000};
 const FormWindow k_tq224_info_window{.layout = k_info_layout,
-                                     .cells = live_cells<Tq224InfoCells>,
+                                     .cells = LoggerLiveCells<Tq224Status, Tq224CopyStatus, Tq224InfoCells>,
                                      .caption = kTq224InfoCaption,
                                      .incompatible_message = kTq224Incompatible,
                                      .alarm_text = 0xFF0000};

@@ -157,17 +157,10 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kSpace},
 };
 
-std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
-    device.CheckKindChange();
-    const bool usable = communicating && !device.IsVersionIncompatible();
-    const std::optional<Tq414Status> s = Tq414CopyStatus(device);
-    return Tq414StatusCells(s ? *s : Tq414Status{}, usable && s.has_value());
-}
-
 }  // namespace
 
 const FormWindow k_tq414_status_window{.layout = k_layout,
-                                       .cells = live_cells,
+                                       .cells = LoggerLiveCells<Tq414Status, Tq414CopyStatus, Tq414StatusCells>,
                                        .caption = kTq414WindowCaption,
                                        .incompatible_message = kTq414Incompatible,
                                        .alarm_text = 0xFF0000};

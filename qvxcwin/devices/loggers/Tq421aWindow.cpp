@@ -357,18 +357,10 @@ constexpr FormItem k_layout[] = {
 #undef TQ421A_ROW
 #undef TQ421A_CHANNEL_ROW
 
-std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
-    device.CheckKindChange();
-    const bool usable = communicating && !device.IsVersionIncompatible();
-    auto *model = dynamic_cast<CDeviceModel *>(&device);
-    const std::optional<Tq421aStatus> s = model != nullptr ? Tq421aCopyStatus(*model) : std::nullopt;
-    return Tq421aStatusCells(s ? *s : Tq421aStatus{}, usable && s.has_value());
-}
-
 }  // namespace
 
 const FormWindow k_tq421a_status_window{.layout = k_layout,
-                                        .cells = live_cells,
+                                        .cells = LoggerLiveCells<Tq421aStatus, Tq421aCopyStatus, Tq421aStatusCells>,
                                         .caption = kTq421aWindowCaption,
                                         .incompatible_message = kTq421aIncompatible,
                                         .alarm_text = 0xFF0000};
