@@ -47,7 +47,7 @@ protected:
         };
         CDeviceTQ224::SetDialogs(&dialogs);
     }
-    void Set(const Tq224Status &s) { SetTq224Record(context, s); }
+    void Set(const Tq224Status &s) { SetRecord(s.r); }
     int32_t Id(int offset) { return 22400 + offset; }
 
     ManualClock clock{k_now * 1000};
