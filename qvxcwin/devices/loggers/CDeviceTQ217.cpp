@@ -148,9 +148,7 @@ bool CDeviceTQ217::WriteName() {
 bool CDeviceTQ217::EraseName() {
     if (!CheckCommunication()) return false;
     if (IsMissionActive()) return Tell(kTq217NameWhileRecording);
-    tq217_ident_t ident{};
-    if (!Ask(kTq217EraseNameQuestion, wxICON_WARNING)) return false;
-    return SendRecord(k_logger_write_ident, kTq217WritingIdent, ident, marshal_tq217_ident);
+    return LoggerEraseName(*this, kTq217EraseNameQuestion, false, kTq217WritingIdent, marshal_tq217_ident);
 }
 
 bool CDeviceTQ217::StartMission() {

@@ -193,9 +193,7 @@ bool CDeviceTQ224::SynchronizeClock() {
 bool CDeviceTQ224::EraseName() {
     if (!CheckCommunication()) return false;
     if (GetMemoryState() != k_logger_empty) return Tell(kTq224NameNeedsEmpty);
-    if (!Ask(kTq224EraseNameQuestion, wxICON_WARNING, true)) return false;
-    tq224_ident_t ident{};
-    return SendRecord(k_logger_write_ident, kTq224WritingIdent, ident, marshal_tq224_ident);
+    return LoggerEraseName(*this, kTq224EraseNameQuestion, true, kTq224WritingIdent, marshal_tq224_ident);
 }
 
 namespace {

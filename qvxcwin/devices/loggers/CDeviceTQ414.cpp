@@ -129,9 +129,7 @@ bool CDeviceTQ414::EraseMemory() {
 
 bool CDeviceTQ414::EraseName() {
     if (!CheckCommunication()) return false;
-    if (!Ask(kTq414EraseNameQuestion, wxICON_WARNING, true)) return false;
-    tq414_ident_t ident{};
-    return SendRecord(k_logger_write_ident, kTq414WritingIdent, ident, marshal_tq414_ident);
+    return LoggerEraseName(*this, kTq414EraseNameQuestion, true, kTq414WritingIdent, marshal_tq414_ident);
 }
 
 namespace {

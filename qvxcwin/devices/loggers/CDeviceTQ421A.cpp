@@ -198,9 +198,7 @@ bool CDeviceTQ421A::EraseMemory() {
 bool CDeviceTQ421A::EraseName() {
     if (!CheckCommunication()) return false;
     if (GetMemoryState() != k_logger_empty) return Tell(kTq421aNameNeedsEmpty);
-    if (!Ask(kTq421aEraseNameQuestion, wxICON_WARNING, true)) return false;
-    auto ident = std::make_unique<tq421a_ident_t>();
-    return SendRecord(k_logger_write_ident, kTq421aWritingIdent, *ident, marshal_tq421a_ident);
+    return LoggerEraseName(*this, kTq421aEraseNameQuestion, true, kTq421aWritingIdent, marshal_tq421a_ident);
 }
 
 namespace {

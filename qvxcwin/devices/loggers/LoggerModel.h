@@ -42,6 +42,16 @@ bool LoggerEditName(CDeviceModel &device, unsigned reading, unsigned writing,
     return device.SendRecord(k_logger_write_ident, writing, *ident, marshal);
 }
 
+// The name's erase: the warning asked (no_default: No is its default), then
+// the identifier written empty.
+template <typename Ident>
+bool LoggerEraseName(CDeviceModel &device, unsigned question, bool no_default, unsigned writing,
+                     int (*marshal)(bbuf_t *, marshal_mode_t, Ident *)) {
+    if (!device.Ask(question, wxICON_WARNING, no_default)) return false;
+    auto ident = std::make_unique<Ident>();
+    return device.SendRecord(k_logger_write_ident, writing, *ident, marshal);
+}
+
 // A logger's device class over its status (copied by Copy) and, for a
 // model whose read-out is one request, its read-out class (made from the
 // status, the site's and the device's names and the moment).

@@ -90,16 +90,7 @@ const LoggerReadoutTexts k_texts{
 Tq224Readout::Tq224Readout(const Tq224Status &status, std::string site_name, std::string device_name, int64_t now)
     : LoggerReadout(k_texts, status, std::move(site_name), std::move(device_name), now) {}
 
-DeviceRequest Tq224Readout::Request(bool) {
-    // A request that is run again starts from an empty answer.
-    m_answer = std::make_unique<tq224_log_t>();
-    DeviceRequest request{};
-    request.code = 10;
-    request.answer_size = sizeof(tq224_log_t);
-    request.answer = m_answer.get();
-    request.unmarshal_answer = Marshaller(marshal_tq224_log_records);
-    return request;
-}
+DeviceRequest Tq224Readout::Request(bool) { return AnswerRequest(10, marshal_tq224_log_records); }
 
 void Tq224Readout::WriteRecords(CLogData &log) {
     if (m_answer != nullptr) Tq224WriteLog(log, *m_answer);

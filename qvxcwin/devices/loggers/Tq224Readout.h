@@ -25,14 +25,11 @@ void Tq224WriteLog(CLogData &log, const tq224_log_t &answer);
 void Tq224WriteHeader(CLogData &log, const Tq224Status &status, const std::string &site_name,
                       const std::string &device_name);
 
-class Tq224Readout : public LoggerReadout<Tq224Status> {
+class Tq224Readout : public LoggerReadout<Tq224Status, tq224_log_t> {
 public:
     // The file's default name takes the moment given (the save's).
     Tq224Readout(const Tq224Status &status, std::string site_name, std::string device_name, int64_t now);
     DeviceRequest Request(bool emergency) override;
     void WriteRecords(CLogData &log) override;
     void WriteHeader(CLogData &log) override;
-
-private:
-    std::unique_ptr<tq224_log_t> m_answer;
 };

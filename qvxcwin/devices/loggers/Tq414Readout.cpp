@@ -81,16 +81,7 @@ const LoggerReadoutTexts k_texts{
 Tq414Readout::Tq414Readout(const Tq414Status &status, std::string site_name, std::string device_name, int64_t now)
     : LoggerReadout(k_texts, status, std::move(site_name), std::move(device_name), now) {}
 
-DeviceRequest Tq414Readout::Request(bool) {
-    // A request that is run again starts from an empty answer.
-    m_answer = std::make_unique<tq414_log_t>();
-    DeviceRequest request{};
-    request.code = 8;
-    request.answer_size = sizeof(tq414_log_t);
-    request.answer = m_answer.get();
-    request.unmarshal_answer = Marshaller(marshal_tq414_log_records);
-    return request;
-}
+DeviceRequest Tq414Readout::Request(bool) { return AnswerRequest(8, marshal_tq414_log_records); }
 
 void Tq414Readout::WriteRecords(CLogData &log) {
     if (m_answer != nullptr) Tq414WriteLog(log, *m_answer);

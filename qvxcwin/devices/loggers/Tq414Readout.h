@@ -26,7 +26,7 @@ void Tq414WriteLog(CLogData &log, const tq414_log_t &answer);
 void Tq414WriteHeader(CLogData &log, const Tq414Status &status, const std::string &site_name,
                       const std::string &device_name);
 
-class Tq414Readout : public LoggerReadout<Tq414Status> {
+class Tq414Readout : public LoggerReadout<Tq414Status, tq414_log_t> {
 public:
     // The file's default name takes the moment given (the save's).
     Tq414Readout(const Tq414Status &status, std::string site_name, std::string device_name, int64_t now);
@@ -34,7 +34,4 @@ public:
     void WriteRecords(CLogData &log) override;
     void WriteHeader(CLogData &log) override;
     bool OnProgress(CDialogConnectionProgress &dialog, int32_t value, uint32_t length, const void *data) override;
-
-private:
-    std::unique_ptr<tq414_log_t> m_answer;
 };

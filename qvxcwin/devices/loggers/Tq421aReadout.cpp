@@ -155,17 +155,12 @@ Tq421aReadout::Tq421aReadout(const Tq421aStatus &status, std::string site_name, 
     : LoggerReadout(k_texts, status, std::move(site_name), std::move(device_name), now) {}
 
 DeviceRequest Tq421aReadout::Request(bool) {
-    // A request that is run again starts from an empty answer; the
-    // marshaller refuses a count beyond the array's room.
+    const DeviceRequest request = AnswerRequest(8, marshal_tq421a_log_records);
+    // The samples start empty too; the marshaller refuses a count beyond
+    // the array's room.
     m_samples.assign(k_tq421a_log_capacity, tq421a_log_record_t{});
-    m_answer = std::make_unique<tq421a_log_records_t>();
     m_answer->records = m_samples.data();
     m_answer->capacity = k_tq421a_log_capacity;
-    DeviceRequest request{};
-    request.code = 8;
-    request.answer_size = sizeof(tq421a_log_records_t);
-    request.answer = m_answer.get();
-    request.unmarshal_answer = Marshaller(marshal_tq421a_log_records);
     return request;
 }
 

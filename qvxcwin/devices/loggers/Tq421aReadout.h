@@ -34,7 +34,7 @@ void Tq421aWriteLog(CLogData &log, const tq421a_log_records_t &answer);
 void Tq421aWriteHeader(CLogData &log, const Tq421aStatus &status, const std::string &site_name,
                        const std::string &device_name);
 
-class Tq421aReadout : public LoggerReadout<Tq421aStatus> {
+class Tq421aReadout : public LoggerReadout<Tq421aStatus, tq421a_log_records_t> {
 public:
     // The file's default name takes the moment given (the save's).
     Tq421aReadout(const Tq421aStatus &status, std::string site_name, std::string device_name, int64_t now);
@@ -44,6 +44,5 @@ public:
     bool OnProgress(CDialogConnectionProgress &dialog, int32_t value, uint32_t length, const void *data) override;
 
 private:
-    std::unique_ptr<tq421a_log_records_t> m_answer;
     std::vector<tq421a_log_record_t> m_samples;
 };
