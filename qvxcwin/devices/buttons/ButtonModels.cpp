@@ -8,8 +8,8 @@
 #include "common/records/kapsel_ds1922_records.h"
 #include "common/records/kapsel_ds1923_records.h"
 #include "common/records/tq211_records.h"
-#include "qvxcwin/app/CDeviceModel.h"
-#include "qvxcwin/app/DeviceFactory.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/framework/DeviceFactory.h"
 #include "qvxcwin/devices/buttons/CDeviceButton.h"
 
 namespace {

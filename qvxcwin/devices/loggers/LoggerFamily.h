@@ -12,8 +12,8 @@
 
 #include <wx/string.h>
 
-#include "qvxcwin/app/CDeviceModel.h"
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 
 class CDialogConnectionProgress;
 

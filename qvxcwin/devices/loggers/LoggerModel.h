@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
 
 // The requests of the identifier record, the same in every logger.

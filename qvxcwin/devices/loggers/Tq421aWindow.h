@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 #include "qvxcwin/devices/loggers/Tq421aStatus.h"
 
 // The ZO-421V window's controls (the measurement grid's: Tq421aRowControls).

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 #include "qvxcwin/devices/recorders/Tq212Status.h"
 
 extern const FormWindow k_tq212_form;

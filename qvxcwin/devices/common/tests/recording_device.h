@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 
 struct SentRequest {
