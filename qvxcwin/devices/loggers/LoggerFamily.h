@@ -1,8 +1,8 @@
 // What the loggers (TQ-217, ZO-421V, TQ-224, TQ-414) share beyond the
 // device-family layer: their memory states as the command state of the
-// layer's rules, the tenths text of their windows, the clock check before
-// a mission start and the erase that a write needs while the memory holds
-// a registration's data.
+// layer's rules, the tenths text and the live cells of their windows, the
+// clock check before a mission start and the erase that a write needs while
+// the memory holds a registration's data.
 #pragma once
 
 #include <cstdint>
