@@ -200,10 +200,8 @@ bool CDeviceTQ217::StopMission() {
 
 bool CDeviceTQ217::EraseMemory() {
     if (!CheckCommunication()) return false;
-    const bool asked = IsMissionActive() ? Ask(kLoggerEraseRunningQuestion, wxICON_WARNING)
-                                         : Ask(kLoggerEraseQuestion, wxICON_QUESTION);
-    if (!asked) return false;
-    return Send(11, kTq217ErasingMemory);
+    return LoggerEraseMemory(*this, IsMissionActive(), kLoggerEraseRunningQuestion, kLoggerEraseQuestion, false,
+                             {11, kTq217ErasingMemory});
 }
 
 bool CDeviceTQ217::WriteMeasureRate() {

@@ -176,10 +176,8 @@ bool CDeviceTQ224::StopMission() {
 
 bool CDeviceTQ224::EraseMemory() {
     if (!CheckCommunication()) return false;
-    const bool asked = IsMissionActive() ? Ask(kLoggerEraseRunningQuestion, wxICON_WARNING, true)
-                                         : Ask(kLoggerEraseQuestion, wxICON_QUESTION, true);
-    if (!asked) return false;
-    return Send(k_erase);
+    return LoggerEraseMemory(*this, IsMissionActive(), kLoggerEraseRunningQuestion, kLoggerEraseQuestion, true,
+                             k_erase);
 }
 
 bool CDeviceTQ224::SynchronizeClock() {

@@ -121,10 +121,7 @@ bool CDeviceTQ414::StopMission() {
 
 bool CDeviceTQ414::EraseMemory() {
     if (!CheckCommunication()) return false;
-    const bool asked = IsMissionActive() ? Ask(kTq414EraseRunningQuestion, wxICON_WARNING, true)
-                                         : Ask(kTq414EraseQuestion, wxICON_QUESTION, true);
-    if (!asked) return false;
-    return Send(k_erase);
+    return LoggerEraseMemory(*this, IsMissionActive(), kTq414EraseRunningQuestion, kTq414EraseQuestion, true, k_erase);
 }
 
 bool CDeviceTQ414::EraseName() {

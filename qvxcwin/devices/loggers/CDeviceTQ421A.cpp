@@ -188,10 +188,8 @@ bool CDeviceTQ421A::EraseMemory() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq421aStatus> s = CopyStatus();
     if (!s) return false;
-    const bool asked = s->MemoryInUse() ? Ask(kTq421aEraseRunningQuestion, wxICON_WARNING, true)
-                                        : Ask(kTq421aEraseQuestion, wxICON_QUESTION, true);
-    if (!asked) return false;
-    return Send(k_erase);
+    return LoggerEraseMemory(*this, s->MemoryInUse(), kTq421aEraseRunningQuestion, kTq421aEraseQuestion, true,
+                             k_erase);
 }
 
 bool CDeviceTQ421A::EraseName() {

@@ -52,6 +52,15 @@ bool LoggerEraseName(CDeviceModel &device, unsigned question, bool no_default, u
     return device.SendRecord(k_logger_write_ident, writing, *ident, marshal);
 }
 
+// The memory's erase: the warning while its data are in use, else the
+// question (no_default: No is their default); then the erase request.
+inline bool LoggerEraseMemory(CDeviceModel &device, bool in_use, unsigned warning, unsigned question,
+                              bool no_default, const RequestArgs &erase) {
+    const bool asked = in_use ? device.Ask(warning, wxICON_WARNING, no_default)
+                              : device.Ask(question, wxICON_QUESTION, no_default);
+    return asked && device.Send(erase);
+}
+
 // A logger's device class over its status (copied by Copy) and, for a
 // model whose read-out is one request, its read-out class (made from the
 // status, the site's and the device's names and the moment).
