@@ -246,24 +246,14 @@ constexpr FormItem k_status_layout[] = {
     {.kind = I::kLabel, .text = N_("wynik")},
     {.kind = I::kLabel, .text = N_("alarm dolny")},
     {.kind = I::kLabel, .text = N_("alarm górny")},
-#define TQ224_TEMPERATURE_ROW(i, caption)                                                                           \
-    {.kind = I::kLabel, .id = kTq224T1Caption + (i), .text = caption},                                              \
-        {.kind = I::kDisplay,                                                                                       \
-         .id = kTq224T1Value + 3 * (i),                                                                             \
-         .width = 10,                                                                                               \
-         .align = 2,                                                                                                \
-         .tooltip = kTq224ValueTip,                                                                                 \
-         .alarm_tooltip = kTq224ValueAlarmTip},                                                                     \
-        {.kind = I::kDisplay,                                                                                       \
-         .id = kTq224T1Value + 3 * (i) + 1,                                                                         \
-         .width = 10,                                                                                               \
-         .align = 2,                                                                                                \
-         .tooltip = kTq224LowerTip,                                                                                 \
-         .alarm_tooltip = kTq224LowerAlarmTip},                                                                     \
-    {                                                                                                               \
-        .kind = I::kDisplay, .id = kTq224T1Value + 3 * (i) + 2, .width = 10, .align = 2, .tooltip = kTq224UpperTip, \
-        .alarm_tooltip = kTq224UpperAlarmTip                                                                        \
-    }
+#define TQ224_TEMPERATURE_ROW(i, caption)                                                                          \
+    {.kind = I::kLabel, .id = kTq224T1Caption + (i), .text = caption},                                         \
+        {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i), .width = 10, .align = 2, .tooltip = kTq224ValueTip, \
+         .alarm_tooltip = kTq224ValueAlarmTip},                                                                \
+        {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i) + 1, .width = 10, .align = 2,                      \
+         .tooltip = kTq224LowerTip, .alarm_tooltip = kTq224LowerAlarmTip},                                     \
+        {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i) + 2, .width = 10, .align = 2,                      \
+         .tooltip = kTq224UpperTip, .alarm_tooltip = kTq224UpperAlarmTip}
     TQ224_TEMPERATURE_ROW(0, N_("Temperatura 1")),
     TQ224_TEMPERATURE_ROW(1, N_("Temperatura 2")),
     TQ224_TEMPERATURE_ROW(2, N_("Temperatura 3")),
@@ -273,23 +263,13 @@ constexpr FormItem k_status_layout[] = {
     {.kind = I::kLabel, .text = N_("wynik")},
     {.kind = I::kLabel, .text = N_("alarm")},
     {.kind = I::kSpace},
-#define TQ224_INPUT_ROW(i, caption)                                     \
-    {.kind = I::kLabel, .id = kTq224In1Caption + (i), .text = caption}, \
-        {.kind = I::kDisplay,                                           \
-         .id = kTq224In1State + (i),                                    \
-         .width = 10,                                                   \
-         .align = 2,                                                    \
-         .tooltip = kTq224ValueTip,                                     \
-         .alarm_tooltip = kTq224ValueAlarmTip},                         \
-        {.kind = I::kDisplay,                                           \
-         .id = kTq224In1Alarm + (i),                                    \
-         .width = 10,                                                   \
-         .align = 2,                                                    \
-         .tooltip = kTq224InputAlarmTip,                                \
-         .alarm_tooltip = kTq224InputAlarmOnTip},                       \
-    {                                                                   \
-        .kind = I::kSpace                                               \
-    }
+#define TQ224_INPUT_ROW(i, caption)                                                                                \
+    {.kind = I::kLabel, .id = kTq224In1Caption + (i), .text = caption},                                        \
+        {.kind = I::kDisplay, .id = kTq224In1State + (i), .width = 10, .align = 2, .tooltip = kTq224ValueTip,  \
+         .alarm_tooltip = kTq224ValueAlarmTip},                                                                \
+        {.kind = I::kDisplay, .id = kTq224In1Alarm + (i), .width = 10, .align = 2,                             \
+         .tooltip = kTq224InputAlarmTip, .alarm_tooltip = kTq224InputAlarmOnTip},                              \
+        {.kind = I::kSpace}
     TQ224_INPUT_ROW(0, N_("Wejście 1")),
     TQ224_INPUT_ROW(1, N_("Wejście 2")),
     TQ224_INPUT_ROW(2, N_("Wejście 3")),

@@ -130,24 +130,14 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kLabel, .text = N_("wynik")},
     {.kind = I::kLabel, .text = N_("alarm dolny")},
     {.kind = I::kLabel, .text = N_("alarm górny")},
-#define TQ414_ROW(first, caption_id, caption)                                                       \
-    {.kind = I::kLabel, .id = caption_id, .text = caption},                                         \
-        {.kind = I::kDisplay,                                                                       \
-         .id = first,                                                                               \
-         .width = 10,                                                                               \
-         .align = 2,                                                                                \
-         .tooltip = kTq414ValueTip,                                                                 \
-         .alarm_tooltip = kTq414ValueAlarmTip},                                                     \
-        {.kind = I::kDisplay,                                                                       \
-         .id = (first) + 1,                                                                         \
-         .width = 10,                                                                               \
-         .align = 2,                                                                                \
-         .tooltip = kTq414LowerTip,                                                                 \
-         .alarm_tooltip = kTq414LowerAlarmTip},                                                     \
-    {                                                                                               \
-        .kind = I::kDisplay, .id = (first) + 2, .width = 10, .align = 2, .tooltip = kTq414UpperTip, \
-        .alarm_tooltip = kTq414UpperAlarmTip                                                        \
-    }
+#define TQ414_ROW(first, caption_id, caption)                                                                      \
+    {.kind = I::kLabel, .id = caption_id, .text = caption},                                                        \
+        {.kind = I::kDisplay, .id = first, .width = 10, .align = 2, .tooltip = kTq414ValueTip,                     \
+         .alarm_tooltip = kTq414ValueAlarmTip},                                                                    \
+        {.kind = I::kDisplay, .id = (first) + 1, .width = 10, .align = 2, .tooltip = kTq414LowerTip,               \
+         .alarm_tooltip = kTq414LowerAlarmTip},                                                                    \
+        {.kind = I::kDisplay, .id = (first) + 2, .width = 10, .align = 2, .tooltip = kTq414UpperTip,               \
+         .alarm_tooltip = kTq414UpperAlarmTip}
     TQ414_ROW(kTq414Temperature, kTq414TemperatureCaption, "Temperatura"),
     TQ414_ROW(kTq414Humidity, kTq414HumidityCaption, "Wilgotność"),
 #undef TQ414_ROW

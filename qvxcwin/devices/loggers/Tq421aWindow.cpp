@@ -273,22 +273,14 @@ namespace {
 using I = FormItem;
 
 // The measurement grid: per channel a caption and three displays a row.
-#define TQ421A_CHANNEL_ROW(channel, row)                                                                              \
-    {.kind = I::kLabel, .id = k_tq421a_row_controls[channel][row].caption, .text = "                "},               \
-        {.kind = I::kDisplay,                                                                                         \
-         .id = k_tq421a_row_controls[channel][row].value,                                                             \
-         .align = 2,                                                                                                  \
-         .tooltip = kTq421aValueTip,                                                                                  \
-         .alarm_tooltip = kTq421aValueAlarmTip},                                                                      \
-        {.kind = I::kDisplay,                                                                                         \
-         .id = k_tq421a_row_controls[channel][row].lower,                                                             \
-         .align = 2,                                                                                                  \
-         .tooltip = kTq421aLowerTip,                                                                                  \
-         .alarm_tooltip = kTq421aLowerAlarmTip},                                                                      \
-    {                                                                                                                 \
-        .kind = I::kDisplay, .id = k_tq421a_row_controls[channel][row].upper, .align = 2, .tooltip = kTq421aUpperTip, \
-        .alarm_tooltip = kTq421aUpperAlarmTip                                                                         \
-    }
+#define TQ421A_CHANNEL_ROW(channel, row)                                                                     \
+    {.kind = I::kLabel, .id = k_tq421a_row_controls[channel][row].caption, .text = "                "},      \
+        {.kind = I::kDisplay, .id = k_tq421a_row_controls[channel][row].value, .align = 2,                   \
+         .tooltip = kTq421aValueTip, .alarm_tooltip = kTq421aValueAlarmTip},                                 \
+        {.kind = I::kDisplay, .id = k_tq421a_row_controls[channel][row].lower, .align = 2,                   \
+         .tooltip = kTq421aLowerTip, .alarm_tooltip = kTq421aLowerAlarmTip},                                 \
+        {.kind = I::kDisplay, .id = k_tq421a_row_controls[channel][row].upper, .align = 2,                   \
+         .tooltip = kTq421aUpperTip, .alarm_tooltip = kTq421aUpperAlarmTip}
 #define TQ421A_ROW(row) TQ421A_CHANNEL_ROW(0, row), TQ421A_CHANNEL_ROW(1, row)
 
 constexpr FormItem k_layout[] = {
