@@ -169,7 +169,10 @@ TEST_F(Tq217Site, AMissionIsStartedThroughItsDialogAndReadBack) {
     });
     ASSERT_TRUE(device->OnCommand(21709));
     EXPECT_TRUE(prompt.Messages().empty());
-    ASSERT_TRUE(WaitFor([](const Tq217Status &s) { return s.r.block.logging != 0 && s.r.block.rate_min == 2; }));
+    // The description comes with a status report of its own after the block's.
+    ASSERT_TRUE(WaitFor([](const Tq217Status &s) {
+        return s.r.block.logging != 0 && s.r.block.rate_min == 2 && s.Description() == "Ch\xB3odnia";
+    }));
     const Tq217Status s = *device->CopyStatus();
     EXPECT_EQ(5, s.r.block.start_delay);
     EXPECT_EQ(10, s.r.block.stop_delay);
