@@ -125,6 +125,11 @@ private:
     tq212_status_t m_r{};
 };
 
+// The temperature readings outside the sensor's range, and their texts:
+// "----- " below it, "ZW. " above it; empty for a reading.
+constexpr int16_t k_tq212_below_range = INT16_MIN, k_tq212_above_range = INT16_MIN + 1;
+wxString Tq212OutOfRangeText(int16_t raw);
+
 // "%s%u%c%u ": a value in tenths with its sign and the client's decimal
 // separator, and the blank after it.
 wxString Tq212TenthsText(int32_t tenths);

@@ -8,6 +8,7 @@
 
 #include "common/records/tq423_records.h"
 #include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -184,7 +185,7 @@ Tq237Readout::~Tq237Readout() { list_dispose(&m_answer); }
 
 unsigned Tq237Readout::EmptyMessage() const {
     const int state = m_status.GetMemoryState();
-    return state == k_tq237_stopped || state == k_tq237_logging ? 0 : 5296;
+    return state == k_tq237_stopped || state == k_tq237_logging ? 0u : unsigned{kRecorderMemoryEmpty};
 }
 
 std::string Tq237Readout::DocumentName() const {
