@@ -149,7 +149,7 @@ ValueRowCell Tq212RowCell(const S &s, uint32_t id) {
     case 55: row.text = wxString::Format("TQ-212 nr %u", unsigned{s.SerialNumber()}); break;
     case 56:
         if (s.IsMissionActive())
-            row.text = s.GetIntervalText() + ", " + LoadString((s.SettingsFlags() & 0x0001) != 0 ? kTq212Overwrite : kTq212StopWhenFull);
+            row.text = s.GetIntervalText() + ", " + s.GetWhenFullText();
         break;
     case 58: row.text = s.GetPlannedEndText(); break;
     case 107: row.text = s.DeviceName(); break;

@@ -179,6 +179,10 @@ wxString Tq212Status::GetIntervalText() const {
     return stopped(GetState()) ? wxString("-") : minutes;
 }
 
+wxString Tq212Status::GetWhenFullText() const {
+    return LoadString((SettingsFlags() & 0x0001) != 0 ? kTq212Overwrite : kTq212StopWhenFull);
+}
+
 wxString Tq212Status::GetStartText() const {
     const uint16_t w = StateWord();
     if ((w & k_low_battery) != 0) return LoadString(8);

@@ -111,6 +111,8 @@ public:
     wxString GetFirstRecordTimeText() const;
     wxString GetLastRecordTimeText() const;
     wxString GetIntervalText() const;
+    // What the device does with a full memory: "NADPISYWANIE" or "ZATRZYMANIE".
+    wxString GetWhenFullText() const;
     // The state line of the device window, and its colour.
     wxString GetStartText() const;
     wxColour GetStartTextColor() const;

@@ -6,7 +6,6 @@
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ212.h"
-#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -132,7 +131,7 @@ std::vector<FormCell> Tq212FormCells(const Tq212Status &s, bool c) {
     add(kTq212Memory, c && log_known, s.GetMemoryUsageText());
     const int state = s.GetState();
     const bool stopped = state == k_tq212_idle || state == k_tq212_stopped || state == k_tq212_auto_stopped;
-    add(kTq212WhenFull, c && !stopped, LoadString((s.SettingsFlags() & 0x0001) != 0 ? kTq212Overwrite : kTq212StopWhenFull) + " ").tooltip =
+    add(kTq212WhenFull, c && !stopped, s.GetWhenFullText() + " ").tooltip =
         LoadString(kTq212WhenFullTip);
     add(kTq212First, c && log_known && s.FirstRecordTime() != -1, s.GetFirstRecordTimeText());
     add(kTq212Last, c && log_known && s.LastRecordTime() != -1, s.GetLastRecordTimeText());

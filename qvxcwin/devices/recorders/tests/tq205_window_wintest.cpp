@@ -15,6 +15,7 @@
 
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/devices/recorders/tests/site_device_helper.h"
 #include "qvxcwin/graph/CControlGraph.h"
 #include "qvxcwin/app/CDeviceGeneric.h"
 #include "qvxcwin/app/CSite.h"
@@ -89,18 +90,10 @@ protected:
         Close();
         SetSiteList(nullptr);
     }
-    CDeviceTQ205 *Device() {
-        CSite *site = list.LocalSite();
-        if (site == nullptr || site->GetDevices().empty()) return nullptr;
-        return dynamic_cast<CDeviceTQ205 *>(site->GetDevices()[0]->m_pDevice.get());
-    }
+    CDeviceTQ205 *Device() { return FirstSiteDevice<CDeviceTQ205>(list); }
     // The window as the device menu opens it.
     CViewTQ205DataPP *OpenWindow() {
-        if (!list.Start() || Device() == nullptr) return nullptr;
-        CSite *site = list.LocalSite();
-        site->GetSiteList().OnDeviceCommand(static_cast<int>(site->GetDevices()[0]->m_ids[0]));
-        if (!PumpUntil([this] { return !Documents().empty(); })) return nullptr;
-        return dynamic_cast<CViewTQ205DataPP *>(Documents()[0]->GetFirstView());
+        return OpenFirstDeviceWindow<CDeviceTQ205, CViewTQ205DataPP>(*this, list);
     }
     void SetValue(int16_t value) {
         std::lock_guard<std::mutex> guard(sim.Lock());

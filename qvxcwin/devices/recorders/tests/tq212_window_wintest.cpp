@@ -37,6 +37,7 @@
 #include "qvxcwin/devices/recorders/CDialogTQ212Service.h"
 #include "qvxcwin/devices/recorders/CDialogTQ212Settings.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/devices/recorders/tests/site_device_helper.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
 #include "qvxcwin/logview/tests/logview_test_util.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -104,11 +105,7 @@ protected:
         Close();
         SetSiteList(nullptr);
     }
-    CDeviceTQ212 *Device() {
-        CSite *site = list.LocalSite();
-        if (site == nullptr || site->GetDevices().empty()) return nullptr;
-        return dynamic_cast<CDeviceTQ212 *>(site->GetDevices()[0]->m_pDevice.get());
-    }
+    CDeviceTQ212 *Device() { return FirstSiteDevice<CDeviceTQ212>(list); }
 
     TempFolder folder;
     SimTq212 sim;

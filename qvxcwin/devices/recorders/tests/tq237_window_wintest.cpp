@@ -39,6 +39,7 @@
 #include "qvxcwin/devices/recorders/CDialogTQ237Settings.h"
 #include "qvxcwin/controls/CDurationCtrl.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/devices/recorders/tests/site_device_helper.h"
 #include "qvxcwin/logview/CDocLogData.h"
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/logview/LogDataWindows.h"
@@ -146,17 +147,9 @@ protected:
         SetSiteList(nullptr);
         SetLogDataPrompt(nullptr);
     }
-    CDeviceTQ237 *Device() {
-        CSite *site = list.LocalSite();
-        if (site == nullptr || site->GetDevices().empty()) return nullptr;
-        return dynamic_cast<CDeviceTQ237 *>(site->GetDevices()[0]->m_pDevice.get());
-    }
+    CDeviceTQ237 *Device() { return FirstSiteDevice<CDeviceTQ237>(list); }
     CViewDeviceDataPP *OpenWindow() {
-        if (!list.Start() || Device() == nullptr) return nullptr;
-        CSite *site = list.LocalSite();
-        site->GetSiteList().OnDeviceCommand(static_cast<int>(site->GetDevices()[0]->m_ids[0]));
-        if (!PumpUntil([this] { return !Documents().empty(); })) return nullptr;
-        return dynamic_cast<CViewDeviceDataPP *>(Documents()[0]->GetFirstView());
+        return OpenFirstDeviceWindow<CDeviceTQ237, CViewDeviceDataPP>(*this, list);
     }
     wxString StateText(CViewDeviceData *view) { return view->GetStateBar()->GetStatusText(0); }
 

@@ -19,6 +19,7 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/tests/device_windows_helper.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/devices/recorders/tests/site_device_helper.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "server/drivers/bsl/tests/bsl_fixture.h"
 #include "sim/sim_line.h"
@@ -67,11 +68,7 @@ protected:
         SetSiteList(nullptr);
         unsetenv("TMPDIR");
     }
-    Device *TheDevice() {
-        CSite *site = list.LocalSite();
-        if (site == nullptr || site->GetDevices().empty()) return nullptr;
-        return dynamic_cast<Device *>(site->GetDevices()[0]->m_pDevice.get());
-    }
+    Device *TheDevice() { return FirstSiteDevice<Device>(list); }
     // Until the device communicates with a valid status that also passes
     // the test's own check.
     bool WaitReady(const std::function<bool(Device &)> &also = nullptr) {
