@@ -11,6 +11,7 @@
 #include "qvxcwin/devices/buttons/CDeviceButton.h"
 #include "qvxcwin/devices/common/StatusColours.h"
 #include "qvxcwin/devices/common/TimeUnits.h"
+#include "qvxcwin/devices/common/UnitTexts.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -328,11 +329,11 @@ std::vector<FormCell> ButtonViewCells(const ButtonModel &model, const ButtonStat
     }
 
     // The measurements; a DS1922's threshold shows only while its alarm is on.
-    c.add(id.temperature, ButtonValueText(s.t.value, s.t.hi_res, "°C"));
+    c.add(id.temperature, ButtonValueText(s.t.value, s.t.hi_res, k_celsius));
     c.add(id.humidity, ButtonValueText(s.rh.value, s.rh.hi_res, "%"));
     const bool switched = seconds;
-    c.add(id.low, ButtonValueText(s.t.low, false, "°C"), !switched || s.t.low_enabled, s.t.low_occurred);
-    c.add(id.high, ButtonValueText(s.t.high, false, "°C"), !switched || s.t.high_enabled, s.t.high_occurred);
+    c.add(id.low, ButtonValueText(s.t.low, false, k_celsius), !switched || s.t.low_enabled, s.t.low_occurred);
+    c.add(id.high, ButtonValueText(s.t.high, false, k_celsius), !switched || s.t.high_enabled, s.t.high_occurred);
     c.add(id.rh_low, ButtonValueText(s.rh.low, false, "%", false), s.rh.low_enabled, s.rh.low_occurred);
     c.add(id.rh_high, ButtonValueText(s.rh.high, false, "%", false), s.rh.high_enabled, s.rh.high_occurred);
     return c.list;

@@ -148,15 +148,8 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
         FirmwareProfile profile(images / "test.txt", "");
         prompt.AnswerMessage(wxID_YES);  // 5299
         ASSERT_TRUE(device->OnCommand(20512));
-        std::lock_guard<std::mutex> guard(bsl.sim.Lock());
-        const std::vector<uint8_t> code = {0x3F, 0x40, 0x00, 0x44, 0x30, 0x40, 0x00, 0x44};
-        EXPECT_TRUE(std::equal(code.begin(), code.end(), bsl.sim.memory.begin() + 0x4400));
-        EXPECT_EQ(0x00, bsl.sim.memory[0xFFFE]);
-        EXPECT_EQ(0x44, bsl.sim.memory[0xFFFF]);
     }
-    // (The libraries keep a "qvx-" folder of the process's own there.)
-    for (const std::string &name : FolderNames(tmp.path()))
-        EXPECT_NE(0, name.rfind("qvx-firmware-", 0)) << "left behind: " << name;
+    ExpectTestImageLoaded();
 
     // "Raport PDF" once the memory holds data.
     {
