@@ -89,18 +89,34 @@ constexpr std::span<const CommandRule> k_kapsel2_rules{k_rules + 2, std::size(k_
 
 int mission_state(CDeviceModel &device) { return static_cast<D &>(device).GetMissionState(); }
 
-constexpr DeviceModelInfo k_tq211_device{.command_base = kTq211CommandBase, .commands = k_tq211_commands.data(),
-                                         .status_command = kTq211CommandBase + D::kStatus, .status_view = "CViewTQ211Data",
-                                         .rules = k_rules, .state = mission_state, .clock = {.request = 5}};
-constexpr DeviceModelInfo k_ds1921_device{.command_base = kKapselCommandBase, .commands = k_ds1921_commands.data(),
-                                          .status_command = kKapselCommandBase + D::kStatus, .status_view = "CViewKapselDS1921Data",
-                                          .rules = k_rules, .state = mission_state, .clock = {.request = 5}};
-constexpr DeviceModelInfo k_ds1922_device{.command_base = kKapselCommandBase, .commands = k_ds1922_commands.data(),
-                                          .status_command = kKapselCommandBase + D::kStatus, .status_view = "CViewKapselDS1922Data",
-                                          .rules = k_kapsel2_rules, .state = mission_state, .clock = {.request = 5}};
-constexpr DeviceModelInfo k_ds1923_device{.command_base = kKapselCommandBase, .commands = k_ds1922_commands.data(),
-                                          .status_command = kKapselCommandBase + D::kStatus, .status_view = "CViewKapselDS1923Data",
-                                          .rules = k_kapsel2_rules, .state = mission_state, .clock = {.request = 5}};
+constexpr DeviceModelInfo k_tq211_device{.command_base = kTq211CommandBase,
+                                         .commands = k_tq211_commands.data(),
+                                         .status_command = kTq211CommandBase + D::kStatus,
+                                         .status_view = "CViewTQ211Data",
+                                         .rules = k_rules,
+                                         .state = mission_state,
+                                         .clock = {.request = 5}};
+constexpr DeviceModelInfo k_ds1921_device{.command_base = kKapselCommandBase,
+                                          .commands = k_ds1921_commands.data(),
+                                          .status_command = kKapselCommandBase + D::kStatus,
+                                          .status_view = "CViewKapselDS1921Data",
+                                          .rules = k_rules,
+                                          .state = mission_state,
+                                          .clock = {.request = 5}};
+constexpr DeviceModelInfo k_ds1922_device{.command_base = kKapselCommandBase,
+                                          .commands = k_ds1922_commands.data(),
+                                          .status_command = kKapselCommandBase + D::kStatus,
+                                          .status_view = "CViewKapselDS1922Data",
+                                          .rules = k_kapsel2_rules,
+                                          .state = mission_state,
+                                          .clock = {.request = 5}};
+constexpr DeviceModelInfo k_ds1923_device{.command_base = kKapselCommandBase,
+                                          .commands = k_ds1922_commands.data(),
+                                          .status_command = kKapselCommandBase + D::kStatus,
+                                          .status_view = "CViewKapselDS1923Data",
+                                          .rules = k_kapsel2_rules,
+                                          .state = mission_state,
+                                          .clock = {.request = 5}};
 
 template <typename T>
 std::optional<T> read_record(const std::vector<uint8_t> &bytes, int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {

@@ -360,8 +360,20 @@ struct Tips {
         high_alarm, description, start, duration, interval, memory_full, from, to, samples, h_from, h_to, h_samples;
 };
 
-constexpr Tips k_tq211_tips{kTq211RomTip, kTq211NameTip, kTq211ReaderTip, kTq211BatteryTip, kTq211StateTip, kTq211ClockTip, kTq211LifetimeTip, kTq211MemoryUseTip, kTq211TemperatureTip, kTq211LowTip, kTq211LowAlarmTip, kTq211HighTip, kTq211HighAlarmTip, kTq211DescriptionTip, kTq211StartTip, kTq211DurationTip, kTq211IntervalTip, kTq211MemoryFullTip, kTq211FromTip, kTq211ToTip, kTq211SamplesTip, kTq211HistogramFromTip, kTq211HistogramToTip, kTq211HistogramSamplesTip};
-constexpr Tips k_kapsel_tips{kKapselRomTip, kKapselNameTip, kKapselReaderTip, kKapselBatteryTip, kKapselStateTip, kKapselClockTip, kKapselLifetimeTip, kKapselMemoryUseTip, kKapselTemperatureTip, kKapselLowTip, kKapselLowAlarmTip, kKapselHighTip, kKapselHighAlarmTip, kKapselDescriptionTip, kKapselStartTip, kKapselDurationTip, kKapselIntervalTip, kKapselMemoryFullTip, kKapselFromTip, kKapselToTip, kKapselSamplesTip, kKapselHistogramFromTip, kKapselHistogramToTip, kKapselHistogramSamplesTip};
+constexpr Tips k_tq211_tips{
+    kTq211RomTip,         kTq211NameTip,          kTq211ReaderTip,      kTq211BatteryTip,
+    kTq211StateTip,       kTq211ClockTip,         kTq211LifetimeTip,    kTq211MemoryUseTip,
+    kTq211TemperatureTip, kTq211LowTip,           kTq211LowAlarmTip,    kTq211HighTip,
+    kTq211HighAlarmTip,   kTq211DescriptionTip,   kTq211StartTip,       kTq211DurationTip,
+    kTq211IntervalTip,    kTq211MemoryFullTip,    kTq211FromTip,        kTq211ToTip,
+    kTq211SamplesTip,     kTq211HistogramFromTip, kTq211HistogramToTip, kTq211HistogramSamplesTip};
+constexpr Tips k_kapsel_tips{
+    kKapselRomTip,         kKapselNameTip,          kKapselReaderTip,      kKapselBatteryTip,
+    kKapselStateTip,       kKapselClockTip,         kKapselLifetimeTip,    kKapselMemoryUseTip,
+    kKapselTemperatureTip, kKapselLowTip,           kKapselLowAlarmTip,    kKapselHighTip,
+    kKapselHighAlarmTip,   kKapselDescriptionTip,   kKapselStartTip,       kKapselDurationTip,
+    kKapselIntervalTip,    kKapselMemoryFullTip,    kKapselFromTip,        kKapselToTip,
+    kKapselSamplesTip,     kKapselHistogramFromTip, kKapselHistogramToTip, kKapselHistogramSamplesTip};
 
 constexpr Layout layout(const ButtonViewIds &id, const Tips &t, bool tq211) {
     Layout l;
@@ -390,8 +402,16 @@ constexpr Layout layout(const ButtonViewIds &id, const Tips &t, bool tq211) {
     if (id.humidity != 0) {
         l.add({.kind = FormItem::kLabel, .text = N_("Wilgotność:")});
         l.add({.kind = FormItem::kDisplay, .id = id.humidity, .align = 2, .tooltip = kKapselHumidityTip});
-        l.add({.kind = FormItem::kDisplay, .id = id.rh_low, .align = 2, .tooltip = kKapselRhLowTip, .alarm_tooltip = kKapselRhLowAlarmTip});
-        l.add({.kind = FormItem::kDisplay, .id = id.rh_high, .align = 2, .tooltip = kKapselRhHighTip, .alarm_tooltip = kKapselRhHighAlarmTip});
+        l.add({.kind = FormItem::kDisplay,
+               .id = id.rh_low,
+               .align = 2,
+               .tooltip = kKapselRhLowTip,
+               .alarm_tooltip = kKapselRhLowAlarmTip});
+        l.add({.kind = FormItem::kDisplay,
+               .id = id.rh_high,
+               .align = 2,
+               .tooltip = kKapselRhHighTip,
+               .alarm_tooltip = kKapselRhHighAlarmTip});
     }
     l.add({.kind = FormItem::kColumn});
     l.add({.kind = FormItem::kGroup, .id = id.mission_group, .text = N_("Aktualna rejestracja"), .columns = 2});

@@ -176,7 +176,7 @@ bool CDeviceTQ205::EraseMemory(bool confirmed) {
     if (!CheckCommunication()) return false;
     if (!confirmed) {
         const bool asked = IsRecording() ? Ask(kRecorderEraseRunningQuestion, wxICON_WARNING)
-                                   : Ask(kRecorderEraseQuestion, wxICON_QUESTION);
+                                         : Ask(kRecorderEraseQuestion, wxICON_QUESTION);
         if (!asked) return false;
     }
     return Send(6, kTq205ErasingCaption);

@@ -250,7 +250,7 @@ bool CDeviceTQ212::EraseMemory(bool confirmed) {
     if (!Ready()) return false;
     if (!confirmed) {
         const bool asked = IsMissionActive() ? Ask(kTq212EraseRunningQuestion, wxICON_WARNING)
-                                             : Ask(kTq212EraseQuestion, wxICON_QUESTION);
+                                           : Ask(kTq212EraseQuestion, wxICON_QUESTION);
         if (!asked) return false;
     }
     return Send(6, kTq212ErasingCaption);

@@ -303,7 +303,7 @@ bool CDeviceTQ237::EraseMemory() {
     const std::optional<Tq237Status> status = CopyStatus();
     const bool in_use = status && status->IsMemoryInUse();
     const bool asked = in_use ? Ask(kRecorderEraseRunningQuestion, wxICON_WARNING, true)
-                            : Ask(kRecorderEraseQuestion, wxICON_QUESTION, true);
+                              : Ask(kRecorderEraseQuestion, wxICON_QUESTION, true);
     if (!asked) return false;
     return Send(6, kTq237ErasingCaption);
 }

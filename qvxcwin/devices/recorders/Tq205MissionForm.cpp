@@ -66,10 +66,14 @@ const Tq205MissionRules k_tq226_mission_rules = {
     .description_chars = 61,
 };
 
-const int Tq205MissionForm::k_low_checks[8] = {kLowCheck1, kLowCheck2, kLowCheck3, kLowCheck4, kLowCheck5, kLowCheck6, kLowCheck7, kLowCheck8};
-const int Tq205MissionForm::k_low_edits[8] = {kLowEdit1, kLowEdit2, kLowEdit3, kLowEdit4, kLowEdit5, kLowEdit6, kLowEdit7, kLowEdit8};
-const int Tq205MissionForm::k_high_checks[8] = {kHighCheck1, kHighCheck2, kHighCheck3, kHighCheck4, kHighCheck5, kHighCheck6, kHighCheck7, kHighCheck8};
-const int Tq205MissionForm::k_high_edits[8] = {kHighEdit1, kHighEdit2, kHighEdit3, kHighEdit4, kHighEdit5, kHighEdit6, kHighEdit7, kHighEdit8};
+const int Tq205MissionForm::k_low_checks[8] = {kLowCheck1, kLowCheck2, kLowCheck3, kLowCheck4,
+                                               kLowCheck5, kLowCheck6, kLowCheck7, kLowCheck8};
+const int Tq205MissionForm::k_low_edits[8] = {kLowEdit1, kLowEdit2, kLowEdit3, kLowEdit4,
+                                              kLowEdit5, kLowEdit6, kLowEdit7, kLowEdit8};
+const int Tq205MissionForm::k_high_checks[8] = {kHighCheck1, kHighCheck2, kHighCheck3, kHighCheck4,
+                                                kHighCheck5, kHighCheck6, kHighCheck7, kHighCheck8};
+const int Tq205MissionForm::k_high_edits[8] = {kHighEdit1, kHighEdit2, kHighEdit3, kHighEdit4,
+                                               kHighEdit5, kHighEdit6, kHighEdit7, kHighEdit8};
 const int Tq205MissionForm::k_units[8] = {kUnit1, kUnit2, kUnit3, kUnit4, kUnit5, kUnit6, kUnit7, kUnit8};
 const int Tq205MissionForm::k_names[8] = {kName1, kName2, kName3, kName4, kName5, kName6, kName7, kName8};
 

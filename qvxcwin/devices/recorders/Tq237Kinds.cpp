@@ -136,12 +136,28 @@ struct DeviceTypeRow {
 };
 
 constexpr DeviceTypeRow k_device_types[] = {
-    {0, 0, 572, nullptr},       {1, 1, kTq237Input10V, nullptr}, {2, 2, kTq237InputResistance, nullptr}, {3, 3, kTq237InputTemperature, nullptr},
-    {4, 4, kTq237InputBinary, nullptr},      {10, 10, 0, "TQ-403"},      {11, 11, 0, "TQ-403T"},   {12, 12, 0, "TQ-403A"},
-    {13, 13, 0, "TQ-403AT"},    {14, 14, 0, "TQ-403T"},     {15, 30, 0, "TQ-404"},    {31, 31, 0, "TQ-408"},
-    {32, 32, 0, "TQ-417"},      {33, 36, 0, "TQ-603"},      {37, 41, 0, "TQ-406"},    {42, 45, 0, "TQ-502"},
-    {46, 75, 0, "TQ-604"},      {76, 110, 0, "TQ-410"},     {111, 111, 0, "TQ-407"},  {112, 113, 0, "TQ-407T"},
-    {114, 114, 0, "TQ-428"},    {250, 255, 0, "TQ306"},
+    {0, 0, 572, nullptr},
+    {1, 1, kTq237Input10V, nullptr},
+    {2, 2, kTq237InputResistance, nullptr},
+    {3, 3, kTq237InputTemperature, nullptr},
+    {4, 4, kTq237InputBinary, nullptr},
+    {10, 10, 0, "TQ-403"},
+    {11, 11, 0, "TQ-403T"},
+    {12, 12, 0, "TQ-403A"},
+    {13, 13, 0, "TQ-403AT"},
+    {14, 14, 0, "TQ-403T"},
+    {15, 30, 0, "TQ-404"},
+    {31, 31, 0, "TQ-408"},
+    {32, 32, 0, "TQ-417"},
+    {33, 36, 0, "TQ-603"},
+    {37, 41, 0, "TQ-406"},
+    {42, 45, 0, "TQ-502"},
+    {46, 75, 0, "TQ-604"},
+    {76, 110, 0, "TQ-410"},
+    {111, 111, 0, "TQ-407"},
+    {112, 113, 0, "TQ-407T"},
+    {114, 114, 0, "TQ-428"},
+    {250, 255, 0, "TQ306"},
 };
 
 using Kinds = std::array<int8_t, 8>;
