@@ -12,9 +12,9 @@
 #include "common/sys.h"
 #include "qvxcwin/app/AppGraphEnvironment.h"
 #include "qvxcwin/app/AppReportEnvironment.h"
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/app/CDialogAbout.h"
-#include "qvxcwin/app/CDialogDeviceValuessCfg.h"
+#include "qvxcwin/devices/framework/CDialogDeviceValuessCfg.h"
 #include "qvxcwin/app/CDialogOptions.h"
 #include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/ClientConfig.h"
@@ -55,6 +55,11 @@ constexpr int k_hand_over_wait_ms = 3000;
 }  // namespace
 
 CApp *GetApp() { return dynamic_cast<CApp *>(wxApp::GetInstance()); }
+
+wxWindow *MainWindow() {
+    const CApp *app = GetApp();
+    return app != nullptr ? app->GetMainFrame() : nullptr;
+}
 
 ClientConfig &GetClientConfig() { return g_client_config; }
 

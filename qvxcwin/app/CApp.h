@@ -11,16 +11,17 @@
 
 #include <wx/app.h>
 
+#include "qvxcwin/app/CSiteList.h"
+#include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/LogDataOpener.h"
+#include "qvxcwin/app/MainWindow.h"
 
 class wxDocManager;
 class wxDocument;
 class wxFileConfig;
 class CDocTemplate;
 class CMainFrame;
-class ClientConfig;
 class InstanceGuard;
-class CSiteList;
 
 // The command line: an optional file. Options are refused.
 struct CommandLine {
@@ -113,10 +114,7 @@ private:
     long m_language = 0;
 };
 
-// The application object, or nullptr (in tests).
+// The application object, or nullptr (in tests). The program's settings,
+// sites and main window are reached through ClientConfig.h, CSiteList.h and
+// MainWindow.h, which need none of the application.
 CApp *GetApp();
-ClientConfig &GetClientConfig();
-CSiteList &GetSiteList();
-// Tests put a site list of their own in force; nullptr brings the
-// program's back.
-void SetSiteList(CSiteList *sites);

@@ -9,9 +9,9 @@
 
 #include "common/bbuf.h"
 #include "common/err.h"
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/app/ErrorMessage.h"
-#include "qvxcwin/app/RequestWorkers.h"
+#include "qvxcwin/devices/framework/RequestWorkers.h"
 #include "qvxcwin/controls/CTextProgressCtrl.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"

@@ -89,3 +89,8 @@ private:
     std::vector<std::pair<uint32_t, int>> m_iconImages;
     std::string m_folder;
 };
+
+// The program's sites in force. Tests put a list of their own in force;
+// nullptr brings the program's back.
+CSiteList &GetSiteList();
+void SetSiteList(CSiteList *sites);

@@ -88,3 +88,6 @@ private:
 // A decimal separator the options may hold: 0 (the system's) or a visible
 // ASCII character.
 bool IsValidDecimalSeparator(int32_t value);
+
+// The program's settings in force.
+ClientConfig &GetClientConfig();

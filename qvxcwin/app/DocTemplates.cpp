@@ -12,8 +12,8 @@
 #include <string>
 
 #include "qvxcwin/app/CChildFrame.h"
-#include "qvxcwin/app/CDocDevice.h"
-#include "qvxcwin/app/CViewDevicePlaceholder.h"
+#include "qvxcwin/devices/framework/CDocDevice.h"
+#include "qvxcwin/devices/framework/CViewDevicePlaceholder.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/ProgramStrings.h"
 

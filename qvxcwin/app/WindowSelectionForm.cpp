@@ -1,6 +1,6 @@
 #include "qvxcwin/app/WindowSelectionForm.h"
 
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {

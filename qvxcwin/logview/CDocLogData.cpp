@@ -3,7 +3,6 @@
 #include <wx/app.h>
 
 #include "common/cfg_tree.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/ViewEvents.h"

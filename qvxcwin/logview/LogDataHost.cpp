@@ -4,10 +4,9 @@
 
 #include <wx/strconv.h>
 
-#include "qvxcwin/app/CApp.h"
-#include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/ErrorMessage.h"
+#include "qvxcwin/app/MainWindow.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -81,5 +80,5 @@ void ShowLogDataMessage(const LogDataMessage &message) {
         ShowErrorText(static_cast<uint32_t>(message.code), &text);
         return;
     }
-    MessageBox(text, wxOK | wxICON_ERROR, GetApp() != nullptr ? GetApp()->GetMainFrame() : nullptr);
+    MessageBox(text, wxOK | wxICON_ERROR, MainWindow());
 }

@@ -3,10 +3,9 @@
 #include <wx/app.h>
 #include <wx/docview.h>
 
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CChildFrame.h"
-#include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/DocTemplates.h"
+#include "qvxcwin/app/MainWindow.h"
 #include "qvxcwin/app/ViewEvents.h"
 #include "qvxcwin/graph/CViewLogDataGraph.h"
 #include "qvxcwin/logview/CDialogLogDataConfig.h"
@@ -25,8 +24,7 @@
 namespace {
 
 wxWindow *main_window() {
-    CApp *app = GetApp();
-    if (app != nullptr && app->GetMainFrame() != nullptr) return app->GetMainFrame();
+    if (wxWindow *main = MainWindow()) return main;
     return wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
 }
 

@@ -11,7 +11,7 @@
 
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CChildFrame.h"
-#include "qvxcwin/app/CDocDevice.h"
+#include "qvxcwin/devices/framework/CDocDevice.h"
 #include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/controls/PrintableView.h"
 #include "qvxcwin/app/CommandIds.h"

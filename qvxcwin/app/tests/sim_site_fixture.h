@@ -11,10 +11,10 @@
 
 #include "common/time_calendar.h"
 #include "qvxcwin/app/CApp.h"
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/CSiteList.h"
-#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/devices/framework/tests/device_windows_helper.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "qvxcwin/testing/WindowTest.h"

@@ -14,14 +14,14 @@
 
 #include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CChildFrame.h"
-#include "qvxcwin/app/CDeviceModel.h"
-#include "qvxcwin/app/CDocDevice.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDocDevice.h"
 #include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/CommandIds.h"
 #include "qvxcwin/app/DocTemplates.h"
-#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/devices/framework/tests/device_windows_helper.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
 

@@ -13,7 +13,7 @@
 #include <wx/textctrl.h>
 
 #include "qvxcwin/app/CDialogAbout.h"
-#include "qvxcwin/app/CDialogLoggerWriteSetup.h"
+#include "qvxcwin/devices/framework/CDialogLoggerWriteSetup.h"
 #include "qvxcwin/app/CDialogPassword.h"
 #include "qvxcwin/app/CDialogProgress.h"
 #include "qvxcwin/app/CMainFrame.h"

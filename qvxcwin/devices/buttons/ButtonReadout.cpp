@@ -10,7 +10,7 @@
 #include "common/records/kapsel_ds1921_records.h"
 #include "common/records/kapsel_ds1922_records.h"
 #include "common/records/kapsel_ds1923_records.h"
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/buttons/ButtonIds.h"
 #include "qvxcwin/logdata/ReadoutEpisodes.h"

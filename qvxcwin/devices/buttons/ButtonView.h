@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 #include "qvxcwin/devices/buttons/ButtonStatus.h"
 
 // The value cells of a model's form (0: the form has none).

@@ -5,8 +5,7 @@
 
 #include "common/records/kapsel_ds1921_records.h"
 #include "common/records/kapsel_ds1923_records.h"
-#include "qvxcwin/app/CDialogLoggerWriteSetup.h"
-#include "qvxcwin/app/CApp.h"
+#include "qvxcwin/devices/framework/CDialogLoggerWriteSetup.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/Clock.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/buttons/ButtonReadout.h"
 #include "qvxcwin/devices/buttons/ButtonStatus.h"
 

@@ -1,6 +1,6 @@
 #include "qvxcwin/devices/common/CDialogStatusTreePP.h"
 
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/devices/framework/CDeviceGeneric.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "qvxcwin/app/CDialogTreePP.h"
+#include "qvxcwin/devices/framework/CDialogTreePP.h"
 #include "qvxcwin/devices/common/StatusTree.h"
 
 class CDialogStatusTreePP : public CDialogTreePP {

@@ -11,7 +11,7 @@
 
 #include <wx/string.h>
 
-#include "qvxcwin/app/ValuePanelPlan.h"
+#include "qvxcwin/devices/framework/ValuePanelPlan.h"
 
 // A raw sample as a read-out stores it: the series cell, the value compared
 // with the thresholds, and whether it is a measurement at all.

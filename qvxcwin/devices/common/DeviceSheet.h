@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "qvxcwin/app/CViewDeviceDataPP.h"
+#include "qvxcwin/devices/framework/CViewDeviceDataPP.h"
 #include "qvxcwin/devices/common/CDialogStatusTreePP.h"
 #include "qvxcwin/devices/common/StatusValues.h"
 

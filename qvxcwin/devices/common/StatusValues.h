@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "qvxcwin/app/CDialogDeviceValuesPP.h"
+#include "qvxcwin/devices/framework/CDialogDeviceValuesPP.h"
 
 template <typename S>
 struct StatusValuesTable {

@@ -4,10 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/ClientConfig.h"
-#include "qvxcwin/app/DeviceFactory.h"
+#include "qvxcwin/devices/framework/DeviceFactory.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"

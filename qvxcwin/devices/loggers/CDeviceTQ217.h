@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/loggers/Tq217LogRestore.h"
 #include "qvxcwin/devices/loggers/Tq217MissionForm.h"

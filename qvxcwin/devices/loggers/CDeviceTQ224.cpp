@@ -5,10 +5,9 @@
 #include <memory>
 
 #include "common/records/tq224_records.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/ClientConfig.h"
-#include "qvxcwin/app/DeviceFactory.h"
+#include "qvxcwin/devices/framework/DeviceFactory.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
 #include "common/records/tq224_records.h"
 #include "qvxcwin/devices/loggers/Tq224Status.h"

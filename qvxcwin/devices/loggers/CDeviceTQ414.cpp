@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "qvxcwin/app/DeviceFactory.h"
+#include "qvxcwin/devices/framework/DeviceFactory.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/devices/loggers/LoggerName.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/records/tq414_records.h"
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/loggers/Tq414Status.h"
 

@@ -4,9 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
-#include "qvxcwin/app/DeviceFactory.h"
+#include "qvxcwin/devices/framework/DeviceFactory.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"

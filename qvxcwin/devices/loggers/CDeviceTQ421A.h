@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/records/tq421a_records.h"
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/loggers/Tq421aStatus.h"
 

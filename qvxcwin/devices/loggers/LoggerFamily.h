@@ -11,7 +11,7 @@
 
 #include <wx/string.h>
 
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 
 class CDialogConnectionProgress;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 
 namespace {

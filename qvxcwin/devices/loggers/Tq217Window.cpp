@@ -5,8 +5,8 @@
 
 #include <wx/colour.h>
 
-#include "qvxcwin/app/CDeviceModel.h"
-#include "qvxcwin/app/CViewDeviceData.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CViewDeviceData.h"
 #include "common/cstr.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 #include "qvxcwin/devices/loggers/Tq217Status.h"
 
 enum Tq217Control : int {

@@ -4,8 +4,8 @@
 
 #include <wx/colour.h>
 
-#include "qvxcwin/app/CDeviceModel.h"
-#include "qvxcwin/app/CViewDeviceData.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CViewDeviceData.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/res/Cp1250.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/records/tq224_records.h"
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 
 class CDeviceGeneric;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/records/tq414_records.h"
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 
 class CDeviceGeneric;
 

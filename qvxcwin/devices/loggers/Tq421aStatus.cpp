@@ -1,6 +1,6 @@
 #include "qvxcwin/devices/loggers/Tq421aStatus.h"
 
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 
 int Tq421aStatus::MemoryState() const { return LoggerState(Recording(), !MemoryEmpty()); }

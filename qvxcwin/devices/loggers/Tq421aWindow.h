@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 #include "qvxcwin/devices/loggers/Tq421aStatus.h"
 
 enum Tq421aControl : int {

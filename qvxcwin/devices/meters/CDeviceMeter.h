@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 
 class CDeviceMeter;
 class LogDataOpener;

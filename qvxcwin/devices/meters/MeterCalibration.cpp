@@ -9,8 +9,7 @@
 
 #include "common/records/tq246_records.h"
 #include "common/cfg_tree.h"
-#include "qvxcwin/app/CApp.h"
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/logdata/LogDataExport.h"

@@ -5,7 +5,7 @@
 #include "common/records/tq246_records.h"
 #include "common/records/tq251_records.h"
 #include "common/records/tq251v2_records.h"
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/meters/MeterCalibration.h"
 #include "qvxcwin/res/Translation.h"
 

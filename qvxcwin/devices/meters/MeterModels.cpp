@@ -1,7 +1,7 @@
 // The five meters' tables, registered with the site's factory by kind code.
 #include "qvxcwin/devices/meters/MeterModels.h"
 
-#include "qvxcwin/app/DeviceFactory.h"
+#include "qvxcwin/devices/framework/DeviceFactory.h"
 #include "qvxcwin/devices/meters/MeterAlarms.h"
 #include "qvxcwin/devices/meters/MeterBluetooth.h"
 #include "qvxcwin/devices/meters/MeterCalibration.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/controls/FormBinder.h"
 #include "qvxcwin/controls/RecordForm.h"
 #include "qvxcwin/devices/meters/MeterModels.h"

@@ -9,9 +9,8 @@
 
 #include "common/records/tq246_records.h"
 #include "common/records/tq251v2_records.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/controls/FormBinder.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/controls/RecordForm.h"

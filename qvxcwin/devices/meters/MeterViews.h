@@ -14,7 +14,7 @@
 #include "common/records/tq246_records.h"
 #include "common/records/tq251_records.h"
 #include "common/records/tq251v2_records.h"
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 
 // What a view needs to know beyond the status record.
 struct MeterViewState {

@@ -4,7 +4,6 @@
 
 #include "common/bbuf.h"
 #include "common/records/tq205_records.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/Clock.h"

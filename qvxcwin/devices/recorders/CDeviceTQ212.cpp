@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "qvxcwin/app/CApp.h"
-#include "qvxcwin/app/CDialogDeviceName.h"
-#include "qvxcwin/app/CDialogGetPassword.h"
+#include "qvxcwin/devices/framework/CDialogDeviceName.h"
+#include "qvxcwin/devices/framework/CDialogGetPassword.h"
 #include "qvxcwin/app/CDialogPassword.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/ClientConfig.h"

@@ -4,7 +4,7 @@
 
 #include "common/records/tq423_records.h"
 #include "qvxcwin/app/CSite.h"
-#include "qvxcwin/app/DeviceFactory.h"
+#include "qvxcwin/devices/framework/DeviceFactory.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/devices/common/CommonIds.h"
 #include "qvxcwin/devices/recorders/CDialogTQ237Alarms.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/recorders/Tq237Status.h"
 #include "qvxcwin/logdata/CLogData.h"

@@ -3,7 +3,7 @@
 // embedded log for its graph.
 #pragma once
 
-#include "qvxcwin/app/CDialogDeviceValuesPP.h"
+#include "qvxcwin/devices/framework/CDialogDeviceValuesPP.h"
 #include "qvxcwin/devices/recorders/Tq205ValuePage.h"
 
 class CDialogTQ205ValuesPP : public CDialogDeviceValuesPP {

@@ -3,7 +3,7 @@
 // ("Zaawansowane").
 #pragma once
 
-#include "qvxcwin/app/CViewDeviceDataPP.h"
+#include "qvxcwin/devices/framework/CViewDeviceDataPP.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205TreePP.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205ValuesPP.h"
 

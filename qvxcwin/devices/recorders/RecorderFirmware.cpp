@@ -16,7 +16,7 @@
 #include "common/file.h"
 #include "common/records/tq205_records.h"
 #include "common/records/tq423_records.h"
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/app/UserFolders.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/ProgramStrings.h"

@@ -1,8 +1,8 @@
 // The recorders with live values (TQ-205, TQ-226, TQ-212): their device
 // classes and model rows, registered with the site's factory by kind code
 // (the TQ-237 and TQ-423 register in CDeviceTQ237.cpp).
-#include "qvxcwin/app/CDeviceModel.h"
-#include "qvxcwin/app/DeviceFactory.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/framework/DeviceFactory.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ212.h"
 

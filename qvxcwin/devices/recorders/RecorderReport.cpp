@@ -1,6 +1,6 @@
 #include "qvxcwin/devices/recorders/RecorderReport.h"
 
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/report/CDialogSheet.h"

@@ -11,7 +11,7 @@
 
 #include <wx/string.h>
 
-#include "qvxcwin/app/ValuePanelPlan.h"
+#include "qvxcwin/devices/framework/ValuePanelPlan.h"
 #include "qvxcwin/devices/recorders/Tq205Status.h"
 
 struct Tq205PageRules {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/logdata/LogDataExport.h"
 #include "qvxcwin/logdata/ReadoutEpisodes.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 #include "qvxcwin/devices/recorders/Tq212Status.h"
 
 // The TQ-212 window's controls.

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "common/records/tq423_records.h"
-#include "qvxcwin/app/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "qvxcwin/app/ValuePanelPlan.h"
+#include "qvxcwin/devices/framework/ValuePanelPlan.h"
 #include "qvxcwin/devices/recorders/Tq237Status.h"
 
 // The windows of the channels (gauges 1.., rows 25.., graph series 59..)

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "qvxcwin/app/ClientConfig.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/logdata/tests/logdata_test_util.h"
 #include "qvxcwin/testing/TempFolder.h"

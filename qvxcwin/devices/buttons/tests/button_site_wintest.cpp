@@ -17,10 +17,10 @@
 #include <wx/textctrl.h>
 
 #include "common/time_calendar.h"
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/app/CChildFrame.h"
-#include "qvxcwin/app/CDialogLoggerWriteSetup.h"
-#include "qvxcwin/app/CDocDevice.h"
+#include "qvxcwin/devices/framework/CDialogLoggerWriteSetup.h"
+#include "qvxcwin/devices/framework/CDocDevice.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/XStatusBar.h"

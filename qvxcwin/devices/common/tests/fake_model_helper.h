@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "qvxcwin/app/CDeviceModel.h"
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 #include "qvxcwin/devices/common/ChannelKinds.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/common/DeviceSheet.h"

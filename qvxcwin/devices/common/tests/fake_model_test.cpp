@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qvxcwin/app/DeviceMenus.h"
+#include "qvxcwin/devices/framework/DeviceMenus.h"
 #include "qvxcwin/app/LogDataOpener.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/common/tests/fake_model_helper.h"

@@ -6,11 +6,10 @@
 
 #include <wx/statbox.h>
 
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CChildFrame.h"
-#include "qvxcwin/app/CDocDevice.h"
+#include "qvxcwin/devices/framework/CDocDevice.h"
 #include "qvxcwin/app/CSiteList.h"
-#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/devices/framework/tests/device_windows_helper.h"
 #include "qvxcwin/controls/CControlGaugeValue.h"
 #include "qvxcwin/controls/CControlRowValue.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"

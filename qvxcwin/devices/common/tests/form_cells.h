@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 
 inline const FormCell *ShownCell(const std::vector<FormCell> &cells, int id) {
     const FormCell *found = nullptr;

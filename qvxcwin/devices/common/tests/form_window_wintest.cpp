@@ -10,11 +10,10 @@
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CChildFrame.h"
-#include "qvxcwin/app/CDocDevice.h"
+#include "qvxcwin/devices/framework/CDocDevice.h"
 #include "qvxcwin/app/CSiteList.h"
-#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/devices/framework/tests/device_windows_helper.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/devices/common/tests/fake_model_helper.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "qvxcwin/app/CDeviceModel.h"
-#include "qvxcwin/app/RequestWorkers.h"
+#include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/framework/RequestWorkers.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 
 struct SentRequest {

@@ -20,7 +20,7 @@
 
 #include "common/bbuf.h"
 #include "common/marshal.h"
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 #include "qvxcwin/controls/FormModel.h"
 #include "qvxcwin/controls/NumberText.h"
 

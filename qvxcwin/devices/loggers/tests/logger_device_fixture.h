@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/common/tests/recording_device.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"

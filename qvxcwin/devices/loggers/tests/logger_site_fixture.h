@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "qvxcwin/app/CDocDevice.h"
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CDocDevice.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/logview/LogDataHost.h"

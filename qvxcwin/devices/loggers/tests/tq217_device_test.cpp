@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/loggers/CDeviceTQ217.h"

@@ -17,8 +17,8 @@
 
 #include "common/time_calendar.h"
 #include "qvxcwin/app/CChildFrame.h"
-#include "qvxcwin/app/CDocDevice.h"
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CDocDevice.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/loggers/CDeviceTQ414.h"
 #include "qvxcwin/devices/loggers/tests/logger_device_fixture.h"

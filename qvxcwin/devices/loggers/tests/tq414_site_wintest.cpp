@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "qvxcwin/app/CChildFrame.h"
-#include "qvxcwin/app/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/devices/loggers/CDeviceTQ414.h"

@@ -3,7 +3,6 @@
 // refuses and sends.
 #include <gtest/gtest.h>
 
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/loggers/tests/tq421a_test_util.h"
 #include "qvxcwin/res/StringTable.h"

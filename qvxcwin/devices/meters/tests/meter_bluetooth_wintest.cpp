@@ -15,7 +15,6 @@
 
 #include "common/cfg_tree.h"
 #include "common/records/tq246_records.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/devices/meters/MeterBluetooth.h"

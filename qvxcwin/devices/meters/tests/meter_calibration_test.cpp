@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/cfg_tree.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"
 #include "qvxcwin/devices/meters/MeterCalibration.h"

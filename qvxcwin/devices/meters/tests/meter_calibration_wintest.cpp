@@ -14,7 +14,6 @@
 #include <wx/textctrl.h>
 
 #include "common/cfg_tree.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"

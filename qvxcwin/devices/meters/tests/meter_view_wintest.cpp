@@ -9,11 +9,10 @@
 #include <wx/stattext.h>
 
 #include "common/tests/test_wait.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CChildFrame.h"
 #include "qvxcwin/app/CSiteList.h"
-#include "qvxcwin/app/CViewDeviceForm.h"
-#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
+#include "qvxcwin/devices/framework/tests/device_windows_helper.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"

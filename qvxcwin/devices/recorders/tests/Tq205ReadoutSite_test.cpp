@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "common/records/tq205_records.h"
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/app/ClientConfig.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/LogDataOpener.h"
 #include "qvxcwin/devices/recorders/Tq205LogReadout.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"

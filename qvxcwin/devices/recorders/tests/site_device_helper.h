@@ -4,8 +4,8 @@
 
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/CSiteList.h"
-#include "qvxcwin/app/tests/device_windows_helper.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/devices/framework/tests/device_windows_helper.h"
 
 template <typename Device>
 Device *FirstSiteDevice(CSiteList &list) {

@@ -17,7 +17,6 @@
 #include "common/cfg_tree.h"
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/devices/common/tests/recording_device.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"

@@ -16,7 +16,7 @@
 #include <wx/timer.h>
 
 #include "common/tests/test_wait.h"
-#include "qvxcwin/app/RequestWorkers.h"
+#include "qvxcwin/devices/framework/RequestWorkers.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"

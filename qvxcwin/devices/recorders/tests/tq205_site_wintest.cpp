@@ -20,11 +20,10 @@
 #include <wx/app.h>
 #include <wx/textctrl.h>
 
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/ClientConfig.h"
-#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/devices/framework/tests/device_windows_helper.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "common/bbuf.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/tests/format_options_helper.h"

@@ -13,15 +13,14 @@
 #include <wx/app.h>
 #include <wx/toolbar.h>
 
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/CChildFrame.h"
 #include "qvxcwin/devices/recorders/tests/site_device_helper.h"
 #include "qvxcwin/graph/CControlGraph.h"
-#include "qvxcwin/app/CDeviceGeneric.h"
+#include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/ClientConfig.h"
-#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/devices/framework/tests/device_windows_helper.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/CControlGaugeValue.h"
 #include "qvxcwin/controls/CControlRowValue.h"

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "qvxcwin/app/CDialogConnectionProgress.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/common/tests/recording_device.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ237.h"

@@ -20,14 +20,13 @@
 #include <wx/textctrl.h>
 
 #include "common/records/tq423_records.h"
-#include "qvxcwin/app/CApp.h"
-#include "qvxcwin/app/CDialogDeviceValuesPP.h"
+#include "qvxcwin/devices/framework/CDialogDeviceValuesPP.h"
 #include "qvxcwin/app/CSite.h"
-#include "qvxcwin/app/CViewDeviceDataPP.h"
+#include "qvxcwin/devices/framework/CViewDeviceDataPP.h"
 #include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/LogDataOpener.h"
-#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/devices/framework/tests/device_windows_helper.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/CControlGaugeValue.h"
 #include "qvxcwin/controls/CControlRowValue.h"

@@ -17,7 +17,7 @@
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/ClientConfig.h"
-#include "qvxcwin/app/tests/device_windows_helper.h"
+#include "qvxcwin/devices/framework/tests/device_windows_helper.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
 #include "qvxcwin/devices/recorders/tests/site_device_helper.h"

@@ -1,0 +1,45 @@
+#include "qvxcwin/devices/framework/CDialogDeviceName.h"
+
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "qvxcwin/res/StringTable.h"
+
+DeviceNameForm::DeviceNameForm(bool emptyAllowed, int maximum) : m_emptyAllowed(emptyAllowed), m_maximum(maximum) {
+    AddStep(-1, [this](const FormModel &m) -> std::optional<FormError> {
+        if (m_emptyAllowed || !m.Text(kName).empty()) return std::nullopt;
+        return FormError{1574, {}, kName, wxICON_ERROR};
+    });
+    AddStep(-1, [this](const FormModel &m) -> std::optional<FormError> {
+        const int length = static_cast<int>(m.Text(kName).length());
+        if (m_maximum < 0 || length <= m_maximum) return std::nullopt;
+        FormError error{0, {}, kName, wxICON_ERROR};
+        error.text = wxString::Format(LoadString(1575), length, m_maximum);
+        return error;
+    });
+}
+
+wxString DeviceNameForm::Prompt() const {
+    return m_maximum == -1 ? LoadString(1587) : wxString::Format(LoadString(1586), m_maximum);
+}
+
+CDialogDeviceName::CDialogDeviceName(wxWindow *parent, DeviceNameForm &form)
+    : CFormDialog(parent, LoadString(1587).BeforeLast(':'), form) {
+    auto *column = new wxBoxSizer(wxVERTICAL);
+    column->Add(new wxStaticText(this, DeviceNameForm::kPrompt, form.Prompt()), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    auto *name = new wxTextCtrl(this, DeviceNameForm::kName, wxString(), wxDefaultPosition, wxSize(280, -1));
+    column->Add(name, 0, wxEXPAND | wxALL, 10);
+    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(column);
+    binder().BindText(DeviceNameForm::kName, name);
+}
+
+bool CDialogDeviceName::Run(wxWindow *parent, wxString &name, bool emptyAllowed, int maximum) {
+    DeviceNameForm form(emptyAllowed, maximum);
+    form.SetText(DeviceNameForm::kName, name);
+    CDialogDeviceName dialog(parent, form);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    name = form.Text(DeviceNameForm::kName);
+    return true;
+}
