@@ -165,7 +165,7 @@ wxString CDeviceTQ205::GetWindowText(uint32_t window) {
     const int channel = RecorderWindowChannel(window, k_tq205_channels, &lines);
     if (channel >= 0) {
         const wxString name = status->GetChannelName(channel, false, false);
-        return lines ? name + ", " + LoadString(453) : name;
+        return lines ? name + ", " + LoadString(kRecorderThresholdLines) : name;
     }
     const unsigned caption = RecorderRowCaption(window);
     return caption != 0 ? LoadString(caption) : wxString("???");
@@ -183,7 +183,7 @@ bool CDeviceTQ205::EraseMemory(bool confirmed) {
 
 bool CDeviceTQ205::ClearAlarms() {
     const std::optional<Tq205Status> status = CopyStatus();
-    if (status && status->Byte(57) == 0) return Tell(496);
+    if (status && status->Byte(57) == 0) return Tell(kTq205ClearAlarmsNeedsErase);
     if (!CheckCommunication()) return false;
     return Send(7, kTq205ErasingCaption);
 }

@@ -158,7 +158,7 @@ wxString CDeviceTQ212::GetWindowText(uint32_t window) {
     const int channel = RecorderWindowChannel(window, k_tq212_channels, &lines);
     if (channel >= 0) {
         const wxString name = Tq212Status::GetChannelName(channel, false, false);
-        return lines ? name + ", " + LoadString(453) : name;
+        return lines ? name + ", " + LoadString(kRecorderThresholdLines) : name;
     }
     // The TQ-212 has no row 57; its device name is row 107.
     const unsigned caption = window == 107 ? 456 : window == 57 ? 0 : RecorderRowCaption(window);
@@ -187,7 +187,7 @@ bool CDeviceTQ212::CheckPassword(bool ask_always) {
     std::string typed;
     bool remember = false;
     if (!AskPassword(typed, remember)) return false;
-    if (!Tq212SamePassword(typed, password)) return Tell(1);
+    if (!Tq212SamePassword(typed, password)) return Tell(kTq212WrongPassword);
     if (remember) Tq212RememberPassword(config, typed, status->SerialNumber(), ComputerTime());
     return true;
 }
@@ -309,7 +309,7 @@ bool CDeviceTQ212::SetPassword() {
 
 bool CDeviceTQ212::ServiceReset() {
     if (!Ready()) return false;
-    if (!Ask(341, wxICON_QUESTION)) return false;
+    if (!Ask(kTq212ServiceResetQuestion, wxICON_QUESTION)) return false;
     return Send(16, kTq212WritingCaption);
 }
 

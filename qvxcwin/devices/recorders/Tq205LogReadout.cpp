@@ -26,7 +26,7 @@ const ChannelKind &tq205_kind(uint8_t kind) {
 }  // namespace
 
 Tq205EventNames Tq205EventNames::Load() {
-    return {" - " + Cp1250Bytes(LoadString(85)), " - " + Cp1250Bytes(LoadString(86)), " - " + Cp1250Bytes(LoadString(84))};
+    return {" - " + Cp1250Bytes(LoadString(kRecorderLowAlarmEvent)), " - " + Cp1250Bytes(LoadString(kRecorderHighAlarmEvent)), " - " + Cp1250Bytes(LoadString(kRecorderNoDataEvent))};
 }
 
 const char *Tq205ChannelDescriptor(const Tq205Model &model, uint8_t kind) {

@@ -150,7 +150,7 @@ wxString Tq205Status::GetMissionStartText() const {
     const int32_t start = GetMissionStartTime();
     switch (GetMemoryState()) {
     case k_tq205_stopped: return start >= 1 ? date_minutes(start) : wxString();
-    case k_tq205_recording: return start >= 1 ? date_minutes(start) : LoadString(627);
+    case k_tq205_recording: return start >= 1 ? date_minutes(start) : LoadString(kTq205AwaitingData);
     case k_tq205_waiting_key: return LoadString(kTq205KeyWait);
     case k_tq205_planned: return start > 0 ? date_minutes(start) : wxString();
     default: return wxString();
@@ -194,7 +194,7 @@ int Tq205Status::GetStatusMessages(wxString &out) const {
     if (Byte(61) == 0 && (Byte(60) != 0 || Flag(m.battery_b))) add(LoadString(m.line_weak_battery));
     if (Flag(m.battery_very_low)) add(LoadString(m.line_very_weak_battery));
     // Only an image of the maker's makes an update worth offering.
-    if (!IsFirmwareCurrent() && !IsPlaceholderFirmware(RecorderFirmwareImage(m.kind_text))) add(LoadString(503));
+    if (!IsFirmwareCurrent() && !IsPlaceholderFirmware(RecorderFirmwareImage(m.kind_text))) add(LoadString(kTq205NewerFirmware));
     if (Flag(m.interrupted)) add(LoadString(kTq205Interrupted));
     for (int ch = 0; ch < k_tq205_channels; ch++) {
         if (Kinds()[ch] == 0) continue;

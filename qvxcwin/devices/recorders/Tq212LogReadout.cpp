@@ -90,7 +90,7 @@ Tq212LogNames Tq212LogNames::Load() {
     names.gap[0] = Cp1250Bytes(LoadString(kTq212TGapName));
     names.gap[1] = Cp1250Bytes(LoadString(kTq212RhGapName));
     // The derived values' gaps are named like those of T and RH.
-    const std::string no_data = " - " + Cp1250Bytes(LoadString(84));
+    const std::string no_data = " - " + Cp1250Bytes(LoadString(kRecorderNoDataEvent));
     names.gap[2] = names.series[k_tq212_dp] + no_data;
     names.gap[3] = names.series[k_tq212_wm] + no_data;
     names.gap[4] = names.series[k_tq212_ent] + no_data;

@@ -106,9 +106,9 @@ wxString Tq212Status::GetChannelName(int channel, bool short_form, bool lower_fi
 
 wxString Tq212Status::GetChannelEventText(int channel, bool low, bool high, bool no_data) {
     wxString event;
-    if (low) event = LoadString(85);
-    else if (high) event = LoadString(86);
-    else if (no_data) event = LoadString(84);
+    if (low) event = LoadString(kRecorderLowAlarmEvent);
+    else if (high) event = LoadString(kRecorderHighAlarmEvent);
+    else if (no_data) event = LoadString(kRecorderNoDataEvent);
     return wxString::Format("%s - %s", GetChannelName(channel, true, false), event);
 }
 
@@ -120,18 +120,18 @@ int Tq212Status::GetRemarksText(wxString &out) const {
         out += line;
     };
     const uint16_t w = StateWord();
-    if (IsServiceMode()) add(LoadString(465));
-    if ((w & k_log_error) != 0) add(LoadString(466));
-    if ((w & k_clock_error) != 0) add(LoadString(467));
-    if ((w & k_calibration_error) != 0) add(LoadString(468));
-    if ((w & k_low_battery) != 0) add(LoadString(469));
-    if (HasMeasurementError(0)) add(LoadString(470));
-    if (HasMeasurementError(1)) add(LoadString(471));
+    if (IsServiceMode()) add(LoadString(kTq212ServiceModeLine));
+    if ((w & k_log_error) != 0) add(LoadString(kTq212LogErrorLine));
+    if ((w & k_clock_error) != 0) add(LoadString(kTq212ClockErrorLine));
+    if ((w & k_calibration_error) != 0) add(LoadString(kTq212CalibrationErrorLine));
+    if ((w & k_low_battery) != 0) add(LoadString(kTq212WeakBatteryLine));
+    if (HasMeasurementError(0)) add(LoadString(kTq212TempErrorLine));
+    if (HasMeasurementError(1)) add(LoadString(kTq212RhErrorLine));
     for (int ch = 0; ch < k_tq212_channels; ch++) {
         if (!IsChannelPresent(ch)) continue;
         const wxString name = GetChannelName(ch, false, false);
-        if (IsBelowLow(ch)) add(wxString::Format("%s - %s", name, LoadString(90)));
-        if (IsAboveHigh(ch)) add(wxString::Format("%s - %s", name, LoadString(91)));
+        if (IsBelowLow(ch)) add(wxString::Format("%s - %s", name, LoadString(kRecorderLowAlarmLine)));
+        if (IsAboveHigh(ch)) add(wxString::Format("%s - %s", name, LoadString(kRecorderHighAlarmLine)));
     }
     if (stopped(GetState())) add(LoadString(kTq212LoggingOff));
     return count;
@@ -185,26 +185,26 @@ wxString Tq212Status::GetWhenFullText() const {
 
 wxString Tq212Status::GetStartText() const {
     const uint16_t w = StateWord();
-    if ((w & k_low_battery) != 0) return LoadString(8);
+    if ((w & k_low_battery) != 0) return LoadString(kTq212StateWeakBattery);
     if (LogUnknown()) return wxString();
-    if ((w & k_log_error) != 0) return LoadString(7);
+    if ((w & k_log_error) != 0) return LoadString(kTq212StateError);
     const unsigned d = StartDelay();
     switch (GetState()) {
-    case k_tq212_logging: return LoadString(6);
+    case k_tq212_logging: return LoadString(kTq212StateOn);
     case k_tq212_waiting_key:
-        if (d == 0) return LoadString(4);
+        if (d == 0) return LoadString(kTq212KeyStartOff);
         if (d > 60) return wxString::Format(LoadString(kTq212KeyStartHours), d / 60, d % 60);
         return wxString::Format(LoadString(kTq212KeyStartMinutes), d);
     case k_tq212_delayed:
         if (HasStartTimeSupport()) {
             const int64_t start = int64_t{DeviceClock()} / 60 * 60 + 60 + 60 * int64_t{StartCountdown()};
-            return wxString::Format(LoadString(205), date_time(start));
+            return wxString::Format(LoadString(kTq212StartFrom), date_time(start));
         }
         if (d > 60) return wxString::Format(LoadString(kTq212DelayHours), d / 60, d % 60);
         return wxString::Format(LoadString(kTq212DelayMinutes), d);
-    case k_tq212_auto_stopped: return LoadString(15);
+    case k_tq212_auto_stopped: return LoadString(kTq212AutoStopped);
     case k_tq212_idle:
-    case k_tq212_stopped: return LoadString(5);
+    case k_tq212_stopped: return LoadString(kTq212StateOff);
     default: return "-";
     }
 }

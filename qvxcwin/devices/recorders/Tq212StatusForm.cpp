@@ -6,6 +6,7 @@
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ212.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -120,7 +121,7 @@ std::vector<FormCell> Tq212FormCells(const Tq212Status &s, bool c) {
         Tr("Dolny próg przekroczenia alarmu wilgotności");
     add(kTq212HumMax, h, Tq212TenthsText(s.HighThreshold(1)), s.IsAboveHigh(1)).tooltip =
         Tr("Górny próg przekroczenia alarmu wilgotności");
-    add(kTq212Latch, c, LoadString((s.SettingsFlags() & 0x0004) != 0 ? 265 : 264) + " ").tooltip = LoadString(266);
+    add(kTq212Latch, c, LoadString((s.SettingsFlags() & 0x0004) != 0 ? kTq212NotLatching : kTq212Latching) + " ").tooltip = LoadString(kTq212LatchTip);
 
     const bool any_log = !(s.LogWord() == -1 && s.LogFill() == -1);
     add(kTq212State, c && any_log, s.GetStartText()).colour = s.GetStartTextColor();

@@ -270,7 +270,7 @@ wxString Tq423InputTypeText(int64_t setting) {
 
 wxString Tq423ChannelName(uint32_t type, uint32_t code, int input, int channel, bool short_form, bool lower_first,
                           bool with_input, bool hi) {
-    wxString name = wxString::Format(LoadString(540), channel + 1);
+    wxString name = wxString::Format(LoadString(kTq237Measurement), channel + 1);
     if (code > 24) {
         name = "?";
     } else if (code != 0) {
@@ -283,7 +283,7 @@ wxString Tq423ChannelName(uint32_t type, uint32_t code, int input, int channel, 
                               (type >= 111 && type <= 113 && (code == 3 || code == 6));
         if (numbered) name += wxString::Format(short_form ? "%d" : " %d", channel + 1);
     }
-    if (with_input) name = wxString::Format(LoadString(541), input + 1) + ", " + name;
+    if (with_input) name = wxString::Format(LoadString(kTq237Input), input + 1) + ", " + name;
     if (lower_first && !short_form && !name.empty()) name[0] = wxString(name[0]).Lower()[0];
     return name;
 }

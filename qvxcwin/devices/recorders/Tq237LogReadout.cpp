@@ -101,7 +101,7 @@ std::string Tq237LogChannelName(const Tq237Model &model, const Tq237LogRecord &r
 Tq237LogNames Tq237NameRecords(const Tq237Model &model, const std::vector<Tq237LogRecord> &records,
                                bool with_devices) {
     Tq237LogNames result;
-    result.group = Cp1250Bytes(LoadString(602));
+    result.group = Cp1250Bytes(LoadString(kTq237GroupName));
     // First pass: a plain name met with two descriptors is a conflict.
     std::map<std::string, std::string> descriptors;
     std::set<std::string> conflicts;

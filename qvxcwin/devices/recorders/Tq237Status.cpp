@@ -293,7 +293,7 @@ wxString Tq237Status::GetLogRangeText() const {
     wxString first, last;
     FormatDateTimeMinutes(first, static_cast<uint32_t>(FirstTime()));
     FormatDateTimeMinutes(last, static_cast<uint32_t>(LastTime()));
-    return wxString::Format(LoadString(516), first, last);
+    return wxString::Format(LoadString(kTq237LogRange), first, last);
 }
 
 wxString Tq237Status::GetReadProgressText() const {
@@ -308,11 +308,11 @@ wxString Tq237Status::GetMemoryText() const {
     wxString mode = LoadString(m_model->memory_interval);
     unsigned seconds = Interval();
     if (seconds >= k_seconds_per_hour)
-        mode << " " << wxString::Format(LoadString(584), static_cast<int>(seconds / k_seconds_per_hour));
+        mode << " " << wxString::Format(LoadString(kTq237Hours), static_cast<int>(seconds / k_seconds_per_hour));
     seconds %= k_seconds_per_hour;
-    if (seconds >= 60) mode << " " << wxString::Format(LoadString(585), static_cast<int>(seconds / 60));
+    if (seconds >= 60) mode << " " << wxString::Format(LoadString(kTq237Minutes), static_cast<int>(seconds / 60));
     seconds %= 60;
-    if (seconds > 0) mode << " " << wxString::Format(LoadString(586), static_cast<int>(seconds));
+    if (seconds > 0) mode << " " << wxString::Format(LoadString(kTq237Seconds), static_cast<int>(seconds));
     mode << ", " << LoadString(Overwrite() ? m_model->memory_overwrite : m_model->memory_no_overwrite);
     return used + ", " + mode;
 }
@@ -345,23 +345,23 @@ int Tq237Status::GetStatusMessages(wxString &out) const {
         out += line;
     };
     if (Byte(m_model->service_mode) != 0) {
-        add(LoadString(596));
+        add(LoadString(kTq237ServiceMode));
         result = 1;
     }
     // No nudge towards an update the program cannot make.
     if (!IsFirmwareCurrent() && !IsPlaceholderFirmware(RecorderFirmwareImage(m_model->firmware_update.kind)))
-        add(LoadString(589));
+        add(LoadString(kTq237NewerFirmware));
     for (const Tq237ErrorLine &line : m_model->errors)
         if (Byte(line.offset) != 0) add(LoadString(line.text));
     for (int ch = 0; ch < m_model->channels; ch++) {
         const wxString name = GetChannelName(ch, false, false, true, false);
-        if (Field(m_model->low_alarm, ch) != 0) add(wxString::Format("%s - %s", name, LoadString(90)));
-        if (Field(m_model->high_alarm, ch) != 0) add(wxString::Format("%s - %s", name, LoadString(91)));
-        if (HasChannelError(ch)) add(wxString::Format("%s - %s", name, LoadString(515)));
+        if (Field(m_model->low_alarm, ch) != 0) add(wxString::Format("%s - %s", name, LoadString(kRecorderLowAlarmLine)));
+        if (Field(m_model->high_alarm, ch) != 0) add(wxString::Format("%s - %s", name, LoadString(kRecorderHighAlarmLine)));
+        if (HasChannelError(ch)) add(wxString::Format("%s - %s", name, LoadString(kTq237MeasurementErrorLine)));
     }
     static constexpr unsigned k_input_lines[] = {523, 524, 525};
     for (int in = 0; in < m_model->inputs; in++) {
-        const wxString input = wxString::Format(LoadString(541), in + 1);
+        const wxString input = wxString::Format(LoadString(kTq237Input), in + 1);
         for (size_t k = 0; k < 3; k++)
             if (Byte(m_model->input_flags + 3 * k + static_cast<size_t>(in)) != 0)
                 add(wxString::Format("%s - %s", input, LoadString(k_input_lines[k])));
@@ -429,24 +429,24 @@ wxString Tq423InputStateText(const Tq237Status &status, int input, bool *fault) 
     }
     if (!text.empty()) return one_unit ? text + unit : text;
     switch (type) {
-    case 0: return LoadString(570);
-    case 250: *fault = true; return LoadString(592);
-    case 251: *fault = true; return LoadString(564);
-    case 252: *fault = true; return LoadString(565);
-    case 253: *fault = true; return LoadString(566);
-    case 254: *fault = true; return LoadString(567);
-    case 255: *fault = true; return LoadString(568);
+    case 0: return LoadString(kTq237ProbeOff);
+    case 250: *fault = true; return LoadString(kTq237UnknownFormat);
+    case 251: *fault = true; return LoadString(kTq237NoProbe);
+    case 252: *fault = true; return LoadString(kTq237UnknownProbe);
+    case 253: *fault = true; return LoadString(kTq237ChecksumError);
+    case 254: *fault = true; return LoadString(kTq237ParityError);
+    case 255: *fault = true; return LoadString(kTq237FrameError);
     default: break;
     }
     for (int ch = first; ch < first + k_tq423_input_channels; ch++)
-        if (status.Field(model.present, ch) != 0 && status.Field(model.invalid, ch) != 0) return LoadString(569);
+        if (status.Field(model.present, ch) != 0 && status.Field(model.invalid, ch) != 0) return LoadString(kTq237MeasurementError);
     return wxString();
 }
 
 wxString Tq423InputCaption(const uint32_t types[3], const uint16_t *serials, int input, bool with_model,
                            bool with_serial) {
     if (input < 0 || input >= k_tq423_inputs) return wxString();
-    wxString caption = wxString::Format(LoadString(541), input + 1);
+    wxString caption = wxString::Format(LoadString(kTq237Input), input + 1);
     if (!with_model) return caption;
     const wxString model = Tq423DeviceModelName(types[input], serials != nullptr ? serials[input] : 0,
                                                 with_serial && serials != nullptr);

@@ -35,8 +35,8 @@ bool AlarmInUse(const S &s, int row) {
 wxString AlarmName(const S &s, int row) {
     const int kind = s.AlarmKind(row);
     const ChannelKind *k = s.Model().alarm_kinds->Find(kind);
-    wxString name = k != nullptr ? LoadString(k->name) : wxString::Format(LoadString(711), kind);
-    if (Hub(s)) name = wxString::Format(LoadString(541), s.AlarmInput(row) + 1) + ", " + name;
+    wxString name = k != nullptr ? LoadString(k->name) : wxString::Format(LoadString(kTq237AlarmKind), kind);
+    if (Hub(s)) name = wxString::Format(LoadString(kTq237Input), s.AlarmInput(row) + 1) + ", " + name;
     return wxString::Format("%d: %s", row + 1, name);
 }
 
@@ -69,7 +69,7 @@ const Def k_defs[] = {
          const wxString state = Tq423InputStateText(s, in, &fault);
          return Text(wxString::Format("%s: %s", Tq423DeviceModelName(s.InputType(in), s.InputSerial(in), true), state));
      }, InputAttached, false, nullptr, true, 3,
-     [](const S &, int in) { return wxString::Format(LoadString(541), in + 1); }},
+     [](const S &, int in) { return wxString::Format(LoadString(kTq237Input), in + 1); }},
     {0, C::kParam, 600, [](const S &s, int) { return Fixed(s.U16(places(s).battery_voltage), 2, "V"); }},
     {0, C::kText, 710, [](const S &s, int) {
          return Text(wxString::Format("%d %s", static_cast<int16_t>(s.U16(at(places(s).battery_current))), "mA"));
