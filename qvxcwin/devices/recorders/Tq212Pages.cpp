@@ -74,7 +74,7 @@ const TreeRowDef<S> k_tree_rows[] = {
     {2, C::kParam, 72, [](const S &s, int) { return Int(s.StartDelay()); }},
     {2, C::kParam, 73, [](const S &s, int) { return Int(s.Settings().stop_count); }},
     {1, C::kGroup, 36, nullptr, nullptr, false, nullptr, false},
-    {2, C::kParam, 458, [](const S &s, int) { return Text(LoadString((Options(s) & 0x0004) != 0 ? kTq212NotLatching : kTq212Latching)); }},
+    {2, C::kParam, 458, [](const S &s, int) { return Text(s.GetLatchText()); }},
     {2, C::kChannelText, 40, [](const S &s, int ch) { return Text(value_text(ch, s.HighThreshold(ch))); }, Present,
      true},
     {2, C::kChannelText, 41, [](const S &s, int ch) { return Text(value_text(ch, s.LowThreshold(ch))); }, Present},

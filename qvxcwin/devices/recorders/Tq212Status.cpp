@@ -183,6 +183,10 @@ wxString Tq212Status::GetWhenFullText() const {
     return LoadString((SettingsFlags() & 0x0001) != 0 ? kTq212Overwrite : kTq212StopWhenFull);
 }
 
+wxString Tq212Status::GetLatchText() const {
+    return LoadString((SettingsFlags() & 0x0004) != 0 ? kTq212NotLatching : kTq212Latching);
+}
+
 wxString Tq212Status::GetStartText() const {
     const uint16_t w = StateWord();
     if ((w & k_low_battery) != 0) return LoadString(kTq212StateWeakBattery);

@@ -113,6 +113,9 @@ public:
     wxString GetIntervalText() const;
     // What the device does with a full memory: "NADPISYWANIE" or "ZATRZYMANIE".
     wxString GetWhenFullText() const;
+    // Whether an alarm stays on until the memory is erased: "ZATRZASKIWANIE"
+    // or "BEZ ZATRZASKIWANIA".
+    wxString GetLatchText() const;
     // The state line of the device window, and its colour.
     wxString GetStartText() const;
     wxColour GetStartTextColor() const;

@@ -121,7 +121,7 @@ std::vector<FormCell> Tq212FormCells(const Tq212Status &s, bool c) {
         Tr("Dolny próg przekroczenia alarmu wilgotności");
     add(kTq212HumMax, h, Tq212TenthsText(s.HighThreshold(1)), s.IsAboveHigh(1)).tooltip =
         Tr("Górny próg przekroczenia alarmu wilgotności");
-    add(kTq212Latch, c, LoadString((s.SettingsFlags() & 0x0004) != 0 ? kTq212NotLatching : kTq212Latching) + " ").tooltip = LoadString(kTq212LatchTip);
+    add(kTq212Latch, c, s.GetLatchText() + " ").tooltip = LoadString(kTq212LatchTip);
 
     const bool any_log = !(s.LogWord() == -1 && s.LogFill() == -1);
     add(kTq212State, c && any_log, s.GetStartText()).colour = s.GetStartTextColor();
