@@ -37,7 +37,7 @@ class Tq205MissionForm : public FormModel, public MissionTiming {
 public:
     // Fields are the control numbers of the TQ-205's window; the TQ-226's
     // window binds its own controls to them.
-    enum Field {
+    enum Field : int {
         kDescription = 2938,
         kDescriptionLeft = 2939,  // "Ilość znaków możliwych do wpisania: %u"
         kInterval = 2959,

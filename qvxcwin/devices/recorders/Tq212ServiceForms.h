@@ -13,7 +13,7 @@
 class Tq212ConfigForm : public RecordForm {
 public:
     // Controls of the dialog.
-    enum Field {
+    enum Field : int {
         kHumidity = 2318,
         kServiceMode = 2319,
         kServiceCounter = 2320,

@@ -20,6 +20,7 @@
 #include "qvxcwin/devices/common/tests/recording_device.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
@@ -74,7 +75,7 @@ protected:
         r[136 + 1] = state == 4;
         return r;
     }
-    int32_t Id(int offset) { return 22600 + offset; }
+    int32_t Id(int offset) { return kTq226CommandBase + offset; }
 
     TempFolder folder;
     qvxc_device_t context;
@@ -118,7 +119,7 @@ TEST_F(Device, CommandsFollowTheMemoryState) {
     for (int offset = 2; offset <= 12; offset++) EXPECT_FALSE(device.IsCommandEnabled(Id(offset))) << offset;
     // The block is the TQ-226's.
     EXPECT_EQ(Id(1), device.GetCommandTable()[0].command);
-    EXPECT_FALSE(device.IsCommandEnabled(20505));
+    EXPECT_FALSE(device.IsCommandEnabled(kTq205CommandBase + CDeviceTQ205::kStartMission));
 }
 
 // Every command (1 to 12: status, history, save, clock, start, stop, erase,

@@ -14,6 +14,7 @@
 #include <wx/toolbar.h>
 
 #include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/tests/site_device_helper.h"
 #include "qvxcwin/graph/CControlGraph.h"
 #include "qvxcwin/devices/framework/CDeviceGeneric.h"
@@ -293,7 +294,7 @@ TEST_F(Tq205Window, TheWindowAndItsMissionDialogInEitherLanguage) {
         if (IsPolishText(row.row.Shown())) found.push_back(("tree: " + row.row.Shown()).utf8_string());
     ScriptedPrompt prompt;
     prompt.AnswerMessage(wxID_NO);  // the simulator's clock is far off
-    const auto mission = [this] { Device()->OnCommand(20505); };
+    const auto mission = [this] { Device()->OnCommand(kTq205CommandBase + CDeviceTQ205::kStartMission); };
     const auto settings = [](wxDialog *d) { return dynamic_cast<CDialogTQ205Settings *>(d) != nullptr; };
     int dialogs = 0;
     for (std::string &line : FoundInDialogs(mission, PolishOrCutTexts, &dialogs, settings)) found.push_back(std::move(line));

@@ -20,6 +20,7 @@
 #include "qvxcwin/devices/common/tests/recording_device.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ237.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/devices/recorders/tests/tq237_test_util.h"
@@ -97,7 +98,7 @@ protected:
     ScriptedPrompt prompt;
 };
 
-constexpr int32_t k_update = 42100 + CDeviceTQ237::kUpdateFirmware;
+constexpr int32_t k_update = kTq237CommandBase + CDeviceTQ237::kUpdateFirmware;
 
 TEST_P(Tq237Firmware, OfferedOnlyToOldFirmwareWithALink) {
     TestDevice device(&context, *T().model);
@@ -239,7 +240,8 @@ TEST_P(Tq237Commands, EveryCommandInEveryState) {
     TestDevice device(&context, *T().model);
     auto enabled = [&] {
         std::string out;
-        for (int32_t offset = 1; offset <= 13; offset++) out += device.IsCommandEnabled(42100 + offset) ? '1' : '0';
+        for (int32_t offset = 1; offset <= 13; offset++)
+            out += device.IsCommandEnabled(kTq237CommandBase + offset) ? '1' : '0';
         return out;
     };
     const bool hub = T().model == &k_tq423_model;

@@ -23,6 +23,7 @@
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ237.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
 #include "qvxcwin/devices/recorders/tests/usb_recorder_site.h"
 #include "qvxcwin/res/StringTable.h"
@@ -72,7 +73,7 @@ TEST_P(Tq237FirmwareSite, PlaceholderRefusedThenTestImageLoaded) {
     ASSERT_TRUE(WaitReady());
     CDeviceTQ237 *device = Device();
     ASSERT_NE(nullptr, device);
-    const int32_t update = 42100 + CDeviceTQ237::kUpdateFirmware;
+    const int32_t update = kTq237CommandBase + CDeviceTQ237::kUpdateFirmware;
     EXPECT_TRUE(device->IsCommandEnabled(update));
     ASSERT_TRUE(device->CopyStatus()->AlarmEnabled(0));
 

@@ -37,6 +37,7 @@
 #include "qvxcwin/devices/recorders/CDialogTQ237Alarms.h"
 #include "qvxcwin/devices/recorders/CDialogTQ237Settings.h"
 #include "qvxcwin/controls/CDurationCtrl.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/devices/recorders/tests/site_device_helper.h"
 #include "qvxcwin/logview/CDocLogData.h"
@@ -251,7 +252,7 @@ TEST_P(Tq237Window, WindowReadOutAndClock) {
         EXPECT_EQ(wxString::FromUTF8("włączony"), dialog->List().GetItemText(0, 1));
         Click(dialog, wxID_OK);
     });
-    ASSERT_TRUE(device->OnCommand(42102));
+    ASSERT_TRUE(device->OnCommand(kTq237CommandBase + CDeviceTQ237::kEditAlarms));
     ASSERT_TRUE(PumpUntil([&] {
         const auto status = device->CopyStatus();
         return status && status->AlarmsOn() && status->AlarmEnabled(0) && status->AlarmKind(0) == 0 &&
@@ -279,14 +280,14 @@ TEST_P(Tq237Window, WindowReadOutAndClock) {
         static_cast<wxTextCtrl *>(dialog->FindWindow(CDialogTQ237Settings::kSession))->ChangeValue("Nowa sesja");
         Click(dialog, wxID_OK);
     });
-    ASSERT_TRUE(device->OnCommand(42108));
+    ASSERT_TRUE(device->OnCommand(kTq237CommandBase + CDeviceTQ237::kEditSettings));
     ASSERT_TRUE(PumpUntil([&] {
         const auto status = device->CopyStatus();
         return status && status->Session() == "Nowa sesja" && status->Interval() == 3725;
     }));
 
     // The history as the command reads it (request 11) into its dialog.
-    EXPECT_TRUE(device->IsCommandEnabled(42109));
+    EXPECT_TRUE(device->IsCommandEnabled(kTq237CommandBase + CDeviceTQ237::kAlarmMemory));
     std::vector<uint8_t> memory(sizeof(tq423_alarm_memory_t));
     ASSERT_TRUE(device->Send({.code = 11, .caption = 1124, .answer = memory.data(),
                               .answer_size = device->Recorder().alarm_memory_size,
@@ -354,7 +355,7 @@ TEST_P(Tq237Window, LoggingSwitchedOnLoggedReadAndSaved) {
         dialog->Interval()->SetSeconds(120);
         Click(dialog, wxID_OK);
     });
-    ASSERT_TRUE(device->OnCommand(42108));
+    ASSERT_TRUE(device->OnCommand(kTq237CommandBase + CDeviceTQ237::kEditSettings));
     ASSERT_TRUE(PumpUntil([&] {
         const auto status = device->CopyStatus();
         return status && status->GetMemoryState() == k_tq237_logging && status->Interval() == 120;
