@@ -1,5 +1,6 @@
 #include "sim/sim_ascii.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/crc16.h"
@@ -113,6 +114,7 @@ void SimAscii::Line(SimLine &line, const std::string &text) {
     uint32_t baud = line.Baud();
     std::lock_guard<std::mutex> lock(mutex_);
     clock_ += static_cast<uint32_t>(ticks_.Elapsed());
+    RunLog();
     // Two letters, ':', two CRC digits and CR at least.
     size_t colon = text.rfind(':');
     if (text.size() < 6 || colon == std::string::npos || colon < 2 || text.size() != colon + 4 ||
@@ -177,6 +179,7 @@ void SimAscii::SetClock(uint32_t time, uint8_t digit) {
     ticks_.Elapsed();
     clock_ = time;
     digit_ = digit;
+    LogClockWritten();
 }
 
 void SimAscii::FollowClock(std::function<int64_t()> source) {
@@ -194,11 +197,147 @@ uint8_t SimAscii::ClockDigit() const {
     return digit_;
 }
 
+void SimAscii::AdvanceClock(int64_t seconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ticks_.Advance(seconds);
+}
+
 void SimAscii::SetMemory(const std::vector<uint8_t> &image) {
     std::lock_guard<std::mutex> lock(mutex_);
     const size_t size = memory_.size();
     memory_ = image;
     memory_.resize(size, 0xFF);
+    log_cursor_ = false;
+}
+
+uint32_t SimAscii::MemoryFill() const {
+    const uint32_t pages = Pages();
+    uint32_t used = 0;
+    for (uint32_t p = 0; p < pages; ++p) used += PageInUse(p) ? 1 : 0;
+    return pages == 0 ? 0 : used * 1000 / pages;
+}
+
+void SimAscii::LogSettingsWritten() {
+    const LogSettings s = ReadLogSettings();
+    // A session goes on through a write that changes neither its interval
+    // nor its group; else a new one begins at the next whole interval.
+    const bool same = log_schedule_.Running() && s.interval == log_.interval && s.group == log_.group;
+    log_ = s;
+    if (!s.on || s.interval == 0) {
+        log_schedule_.Stop();
+        return;
+    }
+    if (same) return;
+    const int64_t interval = s.interval;
+    log_schedule_.Start((static_cast<int64_t>(clock_) + interval - 1) / interval * interval, interval);
+    log_header_ = true;
+}
+
+void SimAscii::LogClockWritten() {
+    if (!log_schedule_.Running()) return;
+    // The log follows the clock set: on from its next whole interval, under
+    // a new header, with nothing made up for the time it skipped.
+    const int64_t interval = log_schedule_.Interval();
+    log_schedule_.Start((static_cast<int64_t>(clock_) + interval - 1) / interval * interval, interval);
+    log_header_ = true;
+}
+
+void SimAscii::RunLog() {
+    if (!log_schedule_.Running() || log_schedule_.Next() > clock_) return;
+    log_schedule_.Run(clock_, [this](int64_t t) { return TakeSample(t); });
+    if (!log_schedule_.Running()) LogStopped();
+    LogFillChanged(MemoryFill());
+}
+
+bool SimAscii::TakeSample(int64_t t) {
+    if (Pages() == 0) return false;
+    // A memory cleared or replaced since: on from where its log ends.
+    if (!log_cursor_ || !PageInUse(log_page_)) {
+        if (!Locate()) return false;
+        log_header_ = true;
+    }
+    const std::vector<uint8_t> lead = LogLead(log_);
+    const std::vector<uint8_t> sample = LogSample();
+    const size_t header = lead.size() + 6;
+    if (log_pos_ + sample.size() + (log_header_ ? header : 0) > log_page_size_) {
+        if (!NextPage()) return false;
+        log_header_ = true;
+    }
+    if (log_header_) {
+        for (uint8_t b : lead) PutLog(b);
+        const uint32_t since = static_cast<uint32_t>(t) - SIM_ASCII_EPOCH_2000;
+        for (int shift : {24, 16, 8, 0}) PutLog(static_cast<uint8_t>(since >> shift));
+        PutLog(static_cast<uint8_t>(log_.interval >> 8));
+        PutLog(static_cast<uint8_t>(log_.interval));
+        log_header_ = false;
+    }
+    for (uint8_t b : sample) PutLog(b);
+    LogAlarms();
+    return true;
+}
+
+bool SimAscii::Locate() {
+    const uint32_t pages = Pages();
+    const size_t at = 1 + LogLead(log_).size();
+    int64_t newest = -1;
+    uint32_t from = 0;
+    bool any = false;
+    for (uint32_t p = 0; p < pages; ++p) {
+        if (!PageInUse(p)) continue;
+        any = true;
+        const uint8_t *b = PageAt(p);
+        if ((b[1] & 0x80) == 0 || b[1] == 0xFF) continue;
+        const int64_t time = static_cast<int64_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+        if (time > newest) {
+            newest = time;
+            from = p;
+        }
+    }
+    log_cursor_ = true;
+    if (!any) {
+        log_page_ = 0;
+        log_pos_ = 1;
+        PageAt(0)[0] = 0x00;
+        return true;
+    }
+    if (newest < 0) {
+        // No block: on at the first free page (the last page wraps to 0).
+        uint32_t free = 0;
+        while (free < pages && PageInUse(free)) ++free;
+        log_page_ = (free + pages - 1) % pages;
+        return NextPage();
+    }
+    // The newest block's pages run on to the first page that is free or
+    // opens a block of its own; the log goes on after them.
+    log_page_ = from;
+    for (uint32_t n = 1; n < pages; ++n) {
+        const uint32_t p = (from + n) % pages;
+        if (!PageInUse(p) || (PageAt(p)[1] & 0x80) != 0) break;
+        log_page_ = p;
+    }
+    return NextPage();
+}
+
+bool SimAscii::NextPage() {
+    const uint32_t next = (log_page_ + 1) % Pages();
+    uint8_t *page = PageAt(next);
+    if (page[0] != 0xFF) {
+        if (!log_.overwrite) {
+            log_.on = false;
+            return false;
+        }
+        std::fill(page, page + log_page_size_, 0xFF);
+        // The pages that went on with the block just overwritten lost its
+        // header: emptied (kept in use), they read as nothing rather than
+        // as samples of the newest block.
+        for (uint32_t p = (next + 1) % Pages(); p != next && PageInUse(p) && PageAt(p)[1] < 0x80;
+             p = (p + 1) % Pages())
+            PageAt(p)[1] = 0xFF;
+    }
+    page[0] = 0x00;
+    log_page_ = next;
+    log_pos_ = 1;
+    return true;
 }
 
 std::vector<uint8_t> SimAscii::Memory() const {

@@ -61,6 +61,9 @@ public:
     // The clock runs with this one from now on (the computer's for trying
     // by hand); else it stands still between settings.
     void FollowClock(std::function<int64_t()> source);
+    // Moves the clock on by seconds (a test's time); the samples due by
+    // then are logged before the next answer.
+    void AdvanceClock(int64_t seconds);
     uint32_t Clock() const;
     uint8_t ClockDigit() const;
     void SetMemory(const std::vector<uint8_t> &image);
@@ -84,6 +87,36 @@ public:
 protected:
     // Under mutex_. false: the device does not know the command.
     virtual bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) = 0;
+
+    // The meters' logging, one engine for every model: switched on by the
+    // log settings the host writes, it logs from the next whole interval on
+    // the device clock, a block header (the model's lead bytes, then the
+    // time since 2000 and the interval) opening every page and every
+    // session, and wraps onto the oldest page or stops when the memory is
+    // full as the settings say. Each page opens with a header so that a
+    // wrapped memory still reads back in order.
+    struct LogSettings {
+        bool on = false, overwrite = false;
+        uint16_t interval = 60;
+        uint8_t group = 0;
+    };
+    // Under mutex_: the model's settings as its registers hold them.
+    virtual LogSettings ReadLogSettings() { return {}; }
+    // Under mutex_: a header's lead bytes and one sample's bytes, the values
+    // the status shows now.
+    virtual std::vector<uint8_t> LogLead(const LogSettings &) { return {0x80}; }
+    virtual std::vector<uint8_t> LogSample() { return {}; }
+    // Under mutex_: the memory fill in 0.1 % changed (the models that keep
+    // it in their settings); logging stopped on a full memory.
+    virtual void LogFillChanged(uint32_t) {}
+    virtual void LogStopped() {}
+    // Under mutex_, after each sample: the alarm flags the model keeps.
+    virtual void LogAlarms() {}
+    // Under mutex_, by a model after the host wrote its log settings, and
+    // its clock.
+    void LogSettingsWritten();
+    void LogClockWritten();
+    uint32_t log_page_size_ = 256;  // 1024 on the binary-page meters
     mutable std::mutex mutex_;
     uint32_t clock_;
     uint8_t digit_ = 0;
@@ -94,6 +127,22 @@ protected:
 
 private:
     void Line(SimLine &line, const std::string &text);
+    void RunLog();
+    // The log memory's fill in 0.1 % of its pages in use.
+    uint32_t MemoryFill() const;
+    bool TakeSample(int64_t t);
+    bool Locate();
+    bool NextPage();
+    void PutLog(uint8_t b) { memory_[static_cast<size_t>(log_page_) * log_page_size_ + log_pos_++] = b; }
+    uint32_t Pages() const { return static_cast<uint32_t>(memory_.size() / log_page_size_); }
+    bool PageInUse(uint32_t page) const { return memory_[static_cast<size_t>(page) * log_page_size_] != 0xFF; }
+    uint8_t *PageAt(uint32_t page) { return memory_.data() + static_cast<size_t>(page) * log_page_size_; }
+
+    SimSchedule log_schedule_;
+    LogSettings log_;
+    bool log_cursor_ = false;   // the cursor follows what this engine wrote
+    bool log_header_ = true;    // the next sample opens a block
+    uint32_t log_page_ = 0, log_pos_ = 1;
 
     uint32_t low_baud_, high_baud_;
     SimTicks ticks_;

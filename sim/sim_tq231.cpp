@@ -55,6 +55,35 @@ bool SimTq231::NewFirmware() const {
     return value >= 309 && vs_ >= 20;
 }
 
+bool SimTq231::LogsFine() const {
+    auto r = registers_.find("R");
+    return NewFirmware() && r != registers_.end() && r->second.size() == 2 && (parse(r->second.substr(1)) & 1) != 0;
+}
+
+bool SimTq231::LogsT2() const {
+    const char variant = version_.size() > 6 ? version_[6] : 'A';
+    return !NewFirmware() && ProbeConnected() && variant >= 'C' && variant <= 'E';
+}
+
+std::vector<uint8_t> SimTq231::LogLead(const LogSettings &s) {
+    return {static_cast<uint8_t>(0x80 | (s.group & 7) | (LogsFine() ? 0x08 : 0) | (LogsT2() ? 0x20 : 0))};
+}
+
+std::vector<uint8_t> SimTq231::LogSample() {
+    std::vector<uint8_t> out;
+    const bool fine = LogsFine();
+    auto put = [&](int32_t milli) {
+        const uint32_t u = static_cast<uint32_t>(fine ? milli : milli / 10);
+        if (fine) out.push_back(static_cast<uint8_t>(u >> 16 & 0x3F));
+        out.push_back(static_cast<uint8_t>(fine ? u >> 8 & 0xFF : u >> 8 & 0x3F));
+        out.push_back(static_cast<uint8_t>(u));
+    };
+    if (t1_error_ && NewFirmware()) out.insert(out.end(), {0x40, 0, 0});  // no value
+    else put(t1_);
+    if (LogsT2()) put(t2_);
+    return out;
+}
+
 bool SimTq231::Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) {
     std::string &a = out->data;
     const bool fresh = NewFirmware();

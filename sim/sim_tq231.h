@@ -29,8 +29,15 @@ public:
 protected:
     bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override;
 
+    // T1 (and T2 with the probe, on the old firmware) in the 3-byte fine
+    // form when the new firmware shows thousandths, else in hundredths.
+    std::vector<uint8_t> LogLead(const LogSettings &s) override;
+    std::vector<uint8_t> LogSample() override;
+
 private:
     bool NewFirmware() const;
+    bool LogsFine() const;
+    bool LogsT2() const;
 
     int32_t t1_ = 21500, t2_ = 18250;
     int16_t rh_ = 455;

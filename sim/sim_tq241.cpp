@@ -68,6 +68,42 @@ void SimTq241::SetCalibration(const std::vector<uint8_t> &bytes) {
     calibration_.resize(64, 0);
 }
 
+SimAscii::LogSettings SimTq241::ReadLogSettings() {
+    const std::string &r = registers_["I"];
+    LogSettings s;
+    if (r.size() < 8) return s;
+    const uint32_t flags = parse(r.substr(7, 1));
+    s.interval = static_cast<uint16_t>(parse(r.substr(0, 4)));
+    s.group = static_cast<uint8_t>(parse(r.substr(4, 2)));
+    s.on = (flags & 1) != 0;
+    s.overwrite = (flags & 2) != 0;
+    return s;
+}
+
+// Event code (the group), humidity and T2 present.
+std::vector<uint8_t> SimTq241::LogLead(const LogSettings &s) {
+    return {static_cast<uint8_t>(0x80 | (s.group & 7) | (Humidity() ? 0x10 : 0) | (ProbeConnected() ? 0x20 : 0))};
+}
+
+// T1, T2 with the probe, RH: 15 bits each, high byte first.
+std::vector<uint8_t> SimTq241::LogSample() {
+    std::vector<uint8_t> out;
+    auto put = [&](int16_t v) {
+        const uint32_t u = static_cast<uint16_t>(v) & 0x7FFFu;
+        out.push_back(static_cast<uint8_t>(u >> 8));
+        out.push_back(static_cast<uint8_t>(u));
+    };
+    put(values_[0]);
+    if (ProbeConnected()) put(values_[1]);
+    if (Humidity()) put(values_[4]);
+    return out;
+}
+
+void SimTq241::LogStopped() {
+    std::string &r = registers_["I"];
+    if (r.size() >= 8) r[7] = sim_ascii_hex(parse(r.substr(7, 1)) & ~1u, 1)[0];
+}
+
 std::string SimTq241::Page(uint32_t page, bool full) {
     uint32_t echo = sim_take(faults_.page_echo) ? (page + 1) & 0xFF : page;
     char status = sim_take(faults_.page_status) ? 'E' : 'P';
@@ -91,6 +127,7 @@ bool SimTq241::Answer(const std::string &command, const std::string &data, SimAs
     } else if (command == "TW" && data.size() == 9) {
         clock_ = parse(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
         digit_ = static_cast<uint8_t>(data[8] - '0');
+        LogClockWritten();
         a = data;
     } else if (command == "TR" && data.empty()) a = sim_ascii_hex(clock_ - SIM_ASCII_EPOCH_2000, 8) + sim_ascii_hex(digit_, 1);
     else if (command == "A0" && data.empty()) a = registers_["A"];
@@ -106,7 +143,10 @@ bool SimTq241::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "OR" && data.empty()) a = registers_["O"];
     else if (command == "OW" && data.size() == 2) a = registers_["O"] = data;
     else if (command == "IR" && data.empty()) a = registers_["I"];
-    else if (command == "IW" && data.size() == 8) a = registers_["I"] = data;
+    else if (command == "IW" && data.size() == 8) {
+        a = registers_["I"] = data;
+        LogSettingsWritten();
+    }
     else if (command == "DR" && data.empty()) a = registers_["D"];
     else if (command == "DW" && data.size() == 4) a = registers_["D"] = data;
     else if (command == "SR" && data.empty()) a = registers_["S"];

@@ -38,6 +38,14 @@ protected:
     // The TQ231 panel answers most commands alike and derives from this one.
     bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override;
     std::string Page(uint32_t page, bool full);
+    // The log settings "I": interval, group, then bit 0 (on) and bit 1
+    // (overwrite) of its eighth digit.
+    LogSettings ReadLogSettings() override;
+    std::vector<uint8_t> LogLead(const LogSettings &s) override;
+    std::vector<uint8_t> LogSample() override;
+    void LogStopped() override;
+    bool Humidity() const { return version_.size() > 6 && (version_[6] == 'H' || version_[6] == 'P'); }
+    bool ProbeConnected() const { return (status_high_ & 4) != 0; }
 
     SimTq241Faults faults_;
     std::string version_ = "TQ-241H 12";

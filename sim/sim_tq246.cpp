@@ -8,9 +8,15 @@ namespace {
 
 uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 16)); }
 
+// The measured channels and their bits in a block's header word.
+constexpr struct {
+    uint32_t channel, bit;
+} k_measured[] = {{0, 13}, {1, 11}, {2, 7}, {3, 12}, {4, 9}, {7, 6}, {8, 10}, {14, 5}};
+
 }  // namespace
 
 SimTq246::SimTq246() : SimAscii(9600, 460800, kMemorySize, 946684800) {
+    log_page_size_ = 1024;
     // Alarms on, none raised: T1 and T2 between 15.00 and 30.00 °C.
     registers_["A"] = "01" "0000" "0000" "05DC0BB8" "05DC0BB8" + std::string(96, '0');
     registers_["I"] = "003C0101001F0000";
@@ -42,6 +48,64 @@ SimTq246::SimTq246() : SimAscii(9600, 460800, kMemorySize, 946684800) {
                                  static_cast<int16_t>(v + d)};
         for (uint32_t k = 0; k < 4; ++k) values_[ch][k] = static_cast<uint16_t>(four[k]);
     }
+}
+
+SimAscii::LogSettings SimTq246::ReadLogSettings() {
+    const std::string &r = registers_["I"];
+    LogSettings s;
+    if (r.size() < 16) return s;
+    const uint32_t flags = parse(r.substr(6, 2));
+    s.interval = static_cast<uint16_t>(parse(r.substr(0, 4)));
+    s.group = static_cast<uint8_t>(parse(r.substr(4, 2)));
+    s.on = (flags & 1) != 0;
+    s.overwrite = (flags & 2) != 0;
+    return s;
+}
+
+uint32_t SimTq246::LoggedMeasured() {
+    const std::string &r = registers_["I"];
+    const uint32_t logged = r.size() >= 12 ? parse(r.substr(8, 4)) : 1;
+    // Dew point, wet-bulb, the WBGTs and the differences from their sources.
+    const uint32_t sources[15] = {0, 0, 0, 0, 0, 0x11, 0x11, 0, 0, 0x180, 0x181, 0x3, 0x13, 0x6, 0};
+    uint32_t out = 0;
+    for (uint32_t ch = 0; ch < 15; ++ch)
+        if (logged >> ch & 1) out |= sources[ch] != 0 ? sources[ch] : 1u << ch;
+    uint32_t measured = 0;
+    for (const auto &m : k_measured) measured |= 1u << m.channel;
+    out &= measured;
+    return out != 0 ? out : 1;  // never a block without a value: T1
+}
+
+std::vector<uint8_t> SimTq246::LogLead(const LogSettings &s) {
+    const uint32_t channels = LoggedMeasured();
+    uint32_t word = 0x8000 | (s.group & 7);
+    for (const auto &m : k_measured)
+        if (channels >> m.channel & 1) word |= 1u << m.bit;
+    return {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+}
+
+// The current values in channel order, high byte first: pressure and RH
+// unsigned in 14 bits, the others signed in 15.
+std::vector<uint8_t> SimTq246::LogSample() {
+    const uint32_t channels = LoggedMeasured();
+    std::vector<uint8_t> out;
+    for (uint32_t ch = 0; ch < 15; ++ch) {
+        if ((channels >> ch & 1) == 0) continue;
+        const uint32_t v = values_[ch][0] & (ch == 3 || ch == 4 ? 0x3FFFu : 0x7FFFu);
+        out.push_back(static_cast<uint8_t>(v >> 8));
+        out.push_back(static_cast<uint8_t>(v));
+    }
+    return out;
+}
+
+void SimTq246::LogFillChanged(uint32_t fill) {
+    std::string &r = registers_["I"];
+    if (r.size() >= 16) r.replace(12, 4, sim_ascii_hex(fill, 4));
+}
+
+void SimTq246::LogStopped() {
+    std::string &r = registers_["I"];
+    if (r.size() >= 8) r.replace(6, 2, sim_ascii_hex(parse(r.substr(6, 2)) & ~1u, 2));
 }
 
 void SimTq246::SetBattery(uint8_t percent) {
@@ -108,6 +172,7 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
     } else if (command == "TW" && data.size() == 9) {
         clock_ = parse(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
         digit_ = static_cast<uint8_t>(data[8] - '0');
+        LogClockWritten();
         a = data;
     } else if (command == "TR" && data.empty()) a = sim_ascii_hex(clock_ - SIM_ASCII_EPOCH_2000, 8) + sim_ascii_hex(digit_, 1);
     else if (command == "A0" && data.empty()) a = reg("A");
@@ -146,6 +211,7 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "IW" && data.size() == 12) {
         reg("I") = data + reg("I").substr(12);
         a = data;
+        LogSettingsWritten();
     } else if (command == "ER" && data.empty()) a = reg("E");
     else if (command == "EW" && data.size() == 60) a = reg("E") = data;
     else if (command == "VW" && data.size() == 4) {
@@ -174,7 +240,10 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
         if (bytes[0] == 0xFF) a += '\xFF';
         else a.append(reinterpret_cast<const char *>(bytes), 1024);
         out->binary = true;
-    } else if (command == "MZ" && data.empty()) memory_.assign(kMemorySize, 0xFF);
+    } else if (command == "MZ" && data.empty()) {
+        memory_.assign(kMemorySize, 0xFF);
+        LogFillChanged(0);
+    }
     else if (command == "MT" && data.empty()) a = std::string(1, memory_test_);
     else if ((command == "TZ" || command == "DF" || command == "SS" || command == "S3" || command == "S7") &&
              data.empty()) {

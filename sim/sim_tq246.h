@@ -41,8 +41,19 @@ public:
 protected:
     bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override;
 
+    // The log settings "I": interval, group, a byte with bit 0 on and bit 1
+    // overwrite, the logged channels' word and the memory fill.
+    LogSettings ReadLogSettings() override;
+    std::vector<uint8_t> LogLead(const LogSettings &s) override;
+    std::vector<uint8_t> LogSample() override;
+    void LogFillChanged(uint32_t fill) override;
+    void LogStopped() override;
+
 private:
     bool NewFirmware() const { return firmware_ >= 20; }
+    // The measured channels a block carries: those logged, and those the
+    // logged derived ones are computed from.
+    uint32_t LoggedMeasured();
     std::string CalibrationDump(int block) const;  // the "M0", "M1", "M6" answer
     void SealCalibration(int block);               // "SS", "S3", "S7"
 

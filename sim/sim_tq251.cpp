@@ -17,10 +17,50 @@ uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(t
 
 std::string put(std::string r, size_t at, const std::string &part) { return r.replace(at, part.size(), part); }
 
+void put_bytes(std::vector<uint8_t> &out, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A 24-bit value sign-extended.
+int32_t s24(uint32_t v) { return static_cast<int32_t>(v << 8) >> 8; }
+int32_t s16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+// Whether v passes below (-1) or above (1) the threshold range of the 4-digit
+// groups at text[at] and text[at + 4]; 0 within or without a range.
+int past(const std::string &text, size_t at, bool is_signed, int32_t v) {
+    const uint32_t lo = parse(text.substr(at, 4)), hi = parse(text.substr(at + 4, 4));
+    const int32_t low = is_signed ? s16(lo) : static_cast<int32_t>(lo);
+    const int32_t high = is_signed ? s16(hi) : static_cast<int32_t>(hi);
+    if (low >= high) return 0;
+    return v < low ? -1 : v > high ? 1 : 0;
+}
+
 }  // namespace
 
 SimTq251Base::SimTq251Base(uint32_t high_baud, size_t memory_size, uint32_t page_size)
-    : SimAscii(9600, high_baud, memory_size, 946684800), page_size_(page_size) {}
+    : SimAscii(9600, high_baud, memory_size, 946684800), page_size_(page_size) {
+    log_page_size_ = page_size;
+}
+
+SimAscii::LogSettings SimTq251Base::ReadLogSettings() {
+    const std::string &r = Reg("IR");
+    LogSettings s;
+    if (r.size() < 16) return s;
+    const uint32_t flags = parse(r.substr(7, 1));
+    s.interval = static_cast<uint16_t>(parse(r.substr(0, 4)));
+    s.group = static_cast<uint8_t>(parse(r.substr(4, 2)));
+    s.on = (flags & 1) != 0;
+    s.overwrite = (flags & 2) != 0;
+    return s;
+}
+
+void SimTq251Base::LogFillChanged(uint32_t fill) {
+    if (Reg("IR").size() >= 16) Reg("IR") = put(Reg("IR"), 12, hex(fill, 4));
+}
+
+void SimTq251Base::LogStopped() {
+    if (Reg("IR").size() >= 8) Reg("IR") = put(Reg("IR"), 7, hex(parse(Reg("IR").substr(7, 1)) & ~1u, 1));
+}
 
 void SimTq251Base::SetFaults251(const SimTq251Faults &faults) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -45,6 +85,7 @@ bool SimTq251Base::Common(const std::string &command, const std::string &data, s
     } else if (command == "TW" && data.size() == 9) {
         clock_ = parse(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
         digit_ = static_cast<uint8_t>(parse(data.substr(8)));
+        LogClockWritten();
         *a = data;
     } else if (command == "TR" && data.empty()) {
         *a = hex(clock_ - SIM_ASCII_EPOCH_2000, 8) + hex(digit_, 1);
@@ -56,6 +97,7 @@ bool SimTq251Base::Common(const std::string &command, const std::string &data, s
         // The memory fill is the device's own.
         Reg("IR") = data + Reg("IR").substr(12);
         *a = data;
+        LogSettingsWritten();
     } else if ((command == "SW" || command == "CW") && data.size() == 4) {
         if (command == "SW") Reg("SR") = put(Reg("SR"), 0, data);
         else Reg("CR") = data;
@@ -74,6 +116,7 @@ bool SimTq251Base::Common(const std::string &command, const std::string &data, s
         *a = data;
     } else if (command == "MZ" && data.empty()) {
         memory_.assign(memory_.size(), 0xFF);
+        LogFillChanged(0);
         a->clear();
     } else if (command == "MT" && data.empty()) {
         *a = std::string(1, memory_test_);
@@ -113,6 +156,54 @@ SimTq251::SimTq251() : SimTq251Base(115200, kMemorySize, 256) {
         const int32_t four[4] = {v, v + d, v - d, v - d / 4};
         for (uint32_t k = 0; k < 4; ++k) values_[w][k] = static_cast<uint32_t>(four[k]) & (w == 2 ? 0xFFFFFF : 0xFFFF);
     }
+}
+
+// The flags word's bits: internal temperature 13, pressure 12,
+// temperature 11, humidity 9, air flow 7 (none: the internal temperature).
+std::vector<uint8_t> SimTq251::LogLead(const LogSettings &s) {
+    uint32_t w = LoggedWord();
+    if ((w & 0x3A80) == 0) w |= 0x2000;
+    const bool fine = (parse(Reg("RR").substr(1)) & 1) != 0;
+    const uint8_t d = static_cast<uint8_t>(0x80 | (w & 0x2000 ? 0x20 : 0) | (w & 0x1000 ? 0x10 : 0) |
+                                           (w & 0x0800 ? (fine ? 0x0C : 0x08) : 0) | (w & 0x0200 ? 0x02 : 0));
+    const uint8_t e = static_cast<uint8_t>((w & 0x0080 ? 0x80 : 0) | (s.group & 7));
+    return {d, e};
+}
+
+std::vector<uint8_t> SimTq251::LogSample() {
+    const std::vector<uint8_t> lead = LogLead(LogSettings{});
+    const uint8_t d = lead[0], e = lead[1];
+    std::vector<uint8_t> out;
+    // Wire positions: 0 pressure, 1 internal temperature, 2 temperature,
+    // 3 air flow, 4 humidity.
+    if (d & 0x20) put_bytes(out, values_[1][0] & 0x3FFF, 2);
+    if (d & 0x10) put_bytes(out, values_[0][0] & 0x3FFF, 2);
+    if (d & 0x08) {
+        if (d & 0x04) put_bytes(out, values_[2][0] & 0x3FFFFF, 3);
+        else put_bytes(out, static_cast<uint32_t>(s24(values_[2][0]) / 10) & 0x7FFF, 2);
+    }
+    if (d & 0x02) put_bytes(out, values_[4][0] & 0x3FFF, 2);
+    if (e & 0x80) put_bytes(out, values_[3][0] & 0x3FFF, 2);
+    return out;
+}
+
+void SimTq251::LogAlarms() {
+    std::string &a0 = Reg("A0");
+    if (a0.size() < 60) return;
+    uint32_t flags = parse(a0.substr(0, 4));
+    if ((flags & 1) == 0) return;
+    const std::vector<uint8_t> lead = LogLead(LogSettings{});
+    const bool logged[7] = {(lead[0] & 0x10) != 0, (lead[0] & 0x20) != 0, (lead[0] & 0x08) != 0,
+                            (lead[1] & 0x80) != 0, (lead[0] & 0x02) != 0, false, false};
+    for (uint32_t w = 0; w < 7; ++w) {
+        if (!logged[w]) continue;
+        // Pressure, air flow and humidity have unsigned thresholds.
+        const bool is_signed = w != 0 && w != 3 && w != 4;
+        const int32_t v = w == 2 ? s24(values_[2][0]) : is_signed ? s16(values_[w][0]) : static_cast<int32_t>(values_[w][0] & 0xFFFF);
+        const int side = past(a0, 4 + 8 * w, is_signed, v);
+        if (side != 0) flags |= 1u << (side < 0 ? 1 + 2 * w : 2 + 2 * w);
+    }
+    a0 = hex(flags, 4) + a0.substr(4);
 }
 
 void SimTq251::SetValues(uint32_t wire, uint32_t current, uint32_t max, uint32_t min, uint32_t average) {
@@ -198,6 +289,70 @@ SimTq251v2::SimTq251v2() : SimTq251Base(460800, kMemorySize, 1024) {
         const int32_t four[4] = {v, v - d, v - d / 4, v + d};
         for (uint32_t k = 0; k < 4; ++k) values_[j][k] = static_cast<uint32_t>(four[k]) & (j == 1 ? 0xFFFFFFFF : 0xFFFF);
     }
+}
+
+// Channels and their bits in the header word; j 0 pressure, 1 temperature,
+// 2 air speed, 3 air flow, 4 humidity, 9 altitude.
+namespace {
+constexpr struct {
+    uint32_t channel, bit;
+} k_v2_measured[] = {{1, 13}, {0, 12}, {9, 11}, {4, 9}, {2, 7}, {3, 5}};  // in sample order
+}  // namespace
+
+uint32_t SimTq251v2::LoggedMeasured() {
+    const uint32_t logged = LoggedWord();
+    // Dew point, wet-bulb, mixing ratio from T and RH (and P), air density
+    // from T and P, wind chill from T and the air speed.
+    const uint32_t sources[11] = {0, 0, 0, 0, 0, 0x12, 0x12, 0x3, 0x13, 0, 0x6};
+    uint32_t out = 0;
+    for (uint32_t j = 0; j < 11; ++j)
+        if (logged >> j & 1) out |= sources[j] != 0 ? sources[j] : 1u << j;
+    out &= 0x21F;
+    return out != 0 ? out : 2;  // never a block without a value: the temperature
+}
+
+std::vector<uint8_t> SimTq251v2::LogLead(const LogSettings &s) {
+    const uint32_t channels = LoggedMeasured();
+    const bool fine = (parse(Reg("OR").substr(2, 2)) & 1) != 0;
+    uint32_t word = 0x8000 | (s.group & 7) | (fine && (channels & 2) ? 0x400 : 0);
+    for (const auto &m : k_v2_measured)
+        if (channels >> m.channel & 1) word |= 1u << m.bit;
+    return {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+}
+
+// High bytes first: the temperature in 22 bits (0.01) or 15 (0.1), the
+// altitude signed and the others unsigned in 14.
+std::vector<uint8_t> SimTq251v2::LogSample() {
+    const uint32_t channels = LoggedMeasured();
+    const bool fine = (parse(Reg("OR").substr(2, 2)) & 1) != 0;
+    std::vector<uint8_t> out;
+    for (const auto &m : k_v2_measured) {
+        if ((channels >> m.channel & 1) == 0) continue;
+        const uint32_t v = values_[m.channel][0];
+        if (m.channel != 1) put_bytes(out, v & 0x3FFF, 2);
+        else if (fine) put_bytes(out, v & 0x3FFFFF, 3);
+        else put_bytes(out, static_cast<uint32_t>(static_cast<int32_t>(v) / 10) & 0x7FFF, 2);
+    }
+    return out;
+}
+
+void SimTq251v2::LogAlarms() {
+    std::string &a0 = Reg("A0");
+    if (a0.size() < 98 || (parse(a0.substr(0, 2)) & 1) == 0) return;
+    uint32_t low = parse(a0.substr(2, 4)), high = parse(a0.substr(6, 4));
+    const uint32_t channels = LoggedMeasured();
+    for (uint32_t j = 0; j < 11; ++j) {
+        if ((channels >> j & 1) == 0) continue;
+        const bool is_signed = j == 1 || j == 5 || j == 6 || j == 9 || j == 10;
+        const uint32_t raw = values_[j][0];
+        const int32_t v = j == 1 ? static_cast<int32_t>(raw) : is_signed ? s16(raw) : static_cast<int32_t>(raw & 0xFFFF);
+        const int side = past(a0, 10 + 8 * j, is_signed, v);
+        if (side < 0) low |= 1u << j;
+        if (side > 0) high |= 1u << j;
+    }
+    a0 = put(a0, 2, hex(low, 4) + hex(high, 4));
+    // The status's "alarm occurred" (bit 17).
+    if ((low | high) != 0 && Reg("ST").size() >= 8) Reg("ST") = put(Reg("ST"), 0, hex(parse(Reg("ST").substr(0, 8)) | 0x20000u, 8));
 }
 
 void SimTq251v2::SetValues(uint32_t j, uint32_t current, uint32_t min, uint32_t average, uint32_t max) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ protected:
     std::string &Reg(const std::string &name) { return registers_[name]; }
     uint8_t *Page(uint32_t page) { return memory_.data() + page * page_size_; }
 
+    // The log settings "IR": interval, group, the on (bit 0) and overwrite
+    // (bit 1) digit, the logged channels' word and the memory fill.
+    LogSettings ReadLogSettings() override;
+    void LogFillChanged(uint32_t fill) override;
+    void LogStopped() override;
+    uint32_t LoggedWord() { return Reg("IR").size() >= 12 ? static_cast<uint32_t>(strtoul(Reg("IR").substr(8, 4).c_str(), nullptr, 16)) : 0; }
+
     SimTq251Faults faults_;
     uint32_t generation_;
     uint32_t page_size_;
@@ -57,6 +65,13 @@ public:
 
 protected:
     bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override;
+    // Internal temperature, pressure, temperature (3 bytes at the 0.01
+    // degree resolution), humidity and air flow, as the flags word logs them.
+    std::vector<uint8_t> LogLead(const LogSettings &s) override;
+    std::vector<uint8_t> LogSample() override;
+    // A logged value past a threshold of its channel (a range set, low below
+    // high) raises that side's triggered flag, which stays.
+    void LogAlarms() override;
 
 private:
     uint32_t values_[7][4] = {};
@@ -73,7 +88,15 @@ public:
 
 protected:
     bool Answer(const std::string &command, const std::string &data, SimAsciiAnswer *out) override;
+    // Temperature (3 bytes at the 0.01 degree resolution), pressure,
+    // altitude, humidity, air speed and air flow: those logged and those the
+    // logged derived channels are computed from.
+    std::vector<uint8_t> LogLead(const LogSettings &s) override;
+    std::vector<uint8_t> LogSample() override;
+    // As the TQ251, and the status's "alarm occurred" with them.
+    void LogAlarms() override;
 
 private:
+    uint32_t LoggedMeasured();
     uint32_t values_[11][4] = {};
 };

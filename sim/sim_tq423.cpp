@@ -529,6 +529,9 @@ void SimTq423::FollowClock(std::function<int64_t()> source) {
 void SimTq423::AdvanceClock(int64_t seconds) {
     std::lock_guard<std::mutex> guard(mutex_);
     ticks_.Advance(seconds);
+    // The samples of the time moved are taken now, not in the next answer,
+    // which a long catch-up on a loaded machine would make late.
+    Tick();
 }
 
 void SimTq423::Answer(SimLine &line, const uint8_t *frame, uint32_t length) {

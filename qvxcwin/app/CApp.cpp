@@ -56,6 +56,11 @@ constexpr int k_hand_over_wait_ms = 3000;
 
 CApp *GetApp() { return dynamic_cast<CApp *>(wxApp::GetInstance()); }
 
+LogDataOpener *ProgramLogDataOpener() {
+    const CApp *app = GetApp();
+    return app != nullptr ? app->GetLogDataOpener() : nullptr;
+}
+
 wxWindow *MainWindow() {
     const CApp *app = GetApp();
     return app != nullptr ? app->GetMainFrame() : nullptr;

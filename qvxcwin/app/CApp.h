@@ -82,6 +82,7 @@ public:
 
     // The opener of log data; without one nothing opens.
     void SetLogDataOpener(std::unique_ptr<LogDataOpener> opener) { m_opener = std::move(opener); }
+    LogDataOpener *GetLogDataOpener() const { return m_opener.get(); }
 
     // The exit status when start-up ended the program: 0 after a hand-over,
     // 1 after a failure.

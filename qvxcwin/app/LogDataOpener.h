@@ -28,3 +28,7 @@ public:
     // holds data that exist nowhere else; false when the user kept one open.
     virtual bool CloseDocuments() = 0;
 };
+
+// The program's opener of log data, or nullptr (in tests, and before the
+// application has one).
+LogDataOpener *ProgramLogDataOpener();

@@ -7,7 +7,6 @@
 
 #include "common/cfg_tree.h"
 #include "common/err.h"
-#include "qvxcwin/app/CApp.h"
 #include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/CSite.h"
@@ -113,15 +112,10 @@ bool FetchLogRecords(CDeviceGeneric &device, LogReadout &readout, CLogData &log,
 }
 
 bool ReadLogToDocument(CDeviceGeneric &device, const ReadoutMaker &make, bool emergency, LogDataOpener *opener) {
-    CApp *app = GetApp();
+    if (opener == nullptr) opener = ProgramLogDataOpener();
     // A previous read-out that was never saved is saved or let go first;
     // kept, it stays and nothing is read.
-    if (emergency) {
-        const bool closed = opener != nullptr ? opener->CloseDocuments()
-                            : app != nullptr  ? app->CloseLogDataDocuments()
-                                              : true;
-        if (!closed) return false;
-    }
+    if (emergency && opener != nullptr && !opener->CloseDocuments()) return false;
     std::unique_ptr<LogReadout> readout = readout_of(device, make, !emergency);
     if (readout == nullptr) return false;
     // The log reaches the data set only once it is whole, so a failure
@@ -135,9 +129,7 @@ bool ReadLogToDocument(CDeviceGeneric &device, const ReadoutMaker &make, bool em
     });
     if (!read) return false;
     const LogDataSource source{wxString(), log.get(), readout->NothingAddedText()};
-    wxDocument *document = opener != nullptr ? opener->Open(source)
-                           : app != nullptr  ? app->OpenDocumentFile(source)
-                                             : nullptr;
+    wxDocument *document = opener != nullptr ? opener->Open(source) : nullptr;
     if (emergency)
         if (auto *doc = dynamic_cast<CDocLogData *>(document)) doc->m_reportRowNumbers = 1;
     return true;

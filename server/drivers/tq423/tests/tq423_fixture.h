@@ -36,6 +36,9 @@ protected:
     void SetUp() override {
         UsbChannelTest::SetUp();
         if (HasFatalFailure()) return;
+        // The tests move the clock; the computer's would add samples while a
+        // loaded machine reads a long log.
+        device_.FollowClock([] { return int64_t{0}; });
         CreateUsbChannel(&device_, kTq423Path);
         if (HasFatalFailure()) return;
         int rc = device_.model == 237 ? tq237_comm_open(&comm_, &channel_, kTq423Path, false)
