@@ -477,8 +477,9 @@ const std::vector<SimModel> &sim_models() {
      [](SimBench &b) {
          auto *d = b.Add<SimTq246>();
          running_clock_from(d, 0);
-         // T1, pressure, RH, dew point and wet bulb logged; 1.6 % of the memory.
-         d->SetRegister("I", "003C0101" "0079" "0010");
+         // T1, pressure, RH, dew point and wet bulb logged; 1.6 % of the memory;
+         // logging off until the program switches it on.
+         d->SetRegister("I", "003C0100" "0079" "0010");
          d->SetMemory(binary_meter_log(static_cast<uint32_t>(time(nullptr)), false));
          b.device = d;
      }},

@@ -12,7 +12,7 @@ uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(t
 
 SimTq241::SimTq241() : SimAscii(9600, 115200, 65536), calibration_(64, 0) {
     registers_["A"] = "00" + std::string(40, '0');
-    registers_["I"] = "003C0001";
+    registers_["I"] = "003C0000";  // logging off: the log holds a finished session
     registers_["O"] = "0A";
     registers_["R"] = "01";
     registers_["D"] = "1603";

@@ -19,7 +19,7 @@ SimTq246::SimTq246() : SimAscii(9600, 460800, kMemorySize, 946684800) {
     log_page_size_ = 1024;
     // Alarms on, none raised: T1 and T2 between 15.00 and 30.00 °C.
     registers_["A"] = "01" "0000" "0000" "05DC0BB8" "05DC0BB8" + std::string(96, '0');
-    registers_["I"] = "003C0101001F0000";
+    registers_["I"] = "003C0100001F0000";  // logging off
     registers_["O"] = "0A";
     registers_["R"] = "01";
     registers_["L"] = "05";

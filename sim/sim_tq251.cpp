@@ -139,7 +139,7 @@ SimTq251::SimTq251() : SimTq251Base(115200, kMemorySize, 256) {
     registers_["RR"] = "01";
     registers_["S1"] = "0123" "1703" "1805" "04";
     registers_["SR"] = "04D2" "1603";
-    registers_["IR"] = "003C" "01" "01" "3A80" "0064";
+    registers_["IR"] = "003C" "01" "00" "3A80" "0064";  // logging off
     registers_["CR"] = "FFF6";
     registers_["OR"] = "0A";
     registers_["TS"] = "0000";
@@ -269,7 +269,7 @@ SimTq251v2::SimTq251v2() : SimTq251Base(460800, kMemorySize, 1024) {
     registers_["B1"] = "00";
     registers_["ST"] = "00002000" "55";  // probe connected, the battery at 85 %
     registers_["S1"] = "0123" "1703" "1805" "04" "02";
-    registers_["IR"] = "003C" "01" "01" "07FF" "0064";
+    registers_["IR"] = "003C" "01" "00" "07FF" "0064";  // logging off
     registers_["ER"] = std::string(60, '0');
     registers_["CR"] = "FFF6";
     registers_["BI"] = std::string(121, 'b');

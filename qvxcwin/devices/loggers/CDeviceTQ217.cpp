@@ -10,6 +10,7 @@
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/devices/loggers/LoggerName.h"
 #include "qvxcwin/devices/loggers/Tq217MeasureRate.h"
 #include "qvxcwin/devices/loggers/Tq217Readout.h"
@@ -23,23 +24,23 @@ constexpr int32_t k_base = 21700;
 constexpr uint32_t k_mission_on = StateBits({k_logger_recording, k_tq217_key_wait, k_tq217_delayed});
 
 constexpr DeviceCommandRow k_commands[] = {
-    CommandRow(k_base + D::kStatus, 1058, 268, 0, 1),  // Status
+    CommandRow(k_base + D::kStatus, kLoggerStatusCommand, 268, 0, 1),
     SeparatorRow(0),
-    CommandRow(k_base + D::kStartMission, 1083, 213, 1),  // Start misji
-    CommandRow(k_base + D::kStopMission, 1084, 220, 1),  // Stop misji
+    CommandRow(k_base + D::kStartMission, kTq217StartMissionCommand, 213, 1),
+    CommandRow(k_base + D::kStopMission, kTq217StopMissionCommand, 220, 1),
     SeparatorRow(1),
-    CommandRow(k_base + D::kReadLog, 1082, 263, 1),  // Historia pomiarów
-    CommandRow(k_base + D::kRestoreLog, 1834, 263, 0),  // Awaryjny odczyt historii pomiarów
+    CommandRow(k_base + D::kReadLog, kTq217ReadLogCommand, 263, 1),
+    CommandRow(k_base + D::kRestoreLog, kTq217RestoreLogCommand, 263, 0),
     SeparatorRow(1),
-    CommandRow(k_base + D::kSaveLog, 1085, 224, 1),  // Zapis danych do pliku
+    CommandRow(k_base + D::kSaveLog, kTq217SaveLogCommand, 224, 1),
     SeparatorRow(1),
-    CommandRow(k_base + D::kEraseMemory, 1086, 263, 0),  // Kasowanie pamięci
+    CommandRow(k_base + D::kEraseMemory, kTq217EraseMemoryCommand, 263, 0),
     SeparatorRow(0),
-    CommandRow(k_base + D::kName, 1087, 267, 0),  // Ustawienie nazwy
-    CommandRow(k_base + D::kSetClock, 1088, 269, 0),  // Ustawienie czasu
-    CommandRow(k_base + D::kMeasureRate, 1078, 267, 0),  // Ustawienie okresu pomiaru
+    CommandRow(k_base + D::kName, kTq217NameCommand, 267, 0),
+    CommandRow(k_base + D::kSetClock, kTq217SetClockCommand, 269, 0),
+    CommandRow(k_base + D::kMeasureRate, kTq217MeasureRateCommand, 267, 0),
     SeparatorRow(0),
-    CommandRow(k_base + D::kEraseName, 1089, 267, 0),  // Kasowanie nazwy
+    CommandRow(k_base + D::kEraseName, kTq217EraseNameCommand, 267, 0),
     EndRow(),
 };
 
@@ -55,8 +56,6 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kRestoreLog, .run = Call<&D::RestoreLog>},
     {.offset = D::kMeasureRate, .enabled = Call<&D::HasMeasureRate>, .run = Call<&D::WriteMeasureRate>},
 };
-
-int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemoryState(); }
 
 const Tq217Dialogs k_program_dialogs{
     .name = [](unsigned serial, int capacity, std::string &name) {
@@ -75,24 +74,11 @@ const DeviceModelInfo k_tq217_device{.command_base = k_base,
                                      .status_command = k_base + D::kStatus,
                                      .status_view = "CViewTQ217Data",
                                      .rules = k_rules,
-                                     .state = memory_state,
+                                     .state = D::MemoryStateOf,
                                      .clock = {.request = 5}};
-
-CDeviceTQ217::CDeviceTQ217(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model)
-    : CDeviceModel(context, site, model) {}
 
 void CDeviceTQ217::SetDialogs(const Tq217Dialogs *dialogs) {
     g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
-}
-
-int CDeviceTQ217::GetMemoryState() {
-    const std::optional<Tq217Status> s = CopyStatus();
-    return s ? s->MemoryState() : 0;
-}
-
-bool CDeviceTQ217::IsMissionActive() {
-    const std::optional<Tq217Status> s = CopyStatus();
-    return s && s->MissionActive();
 }
 
 int32_t CDeviceTQ217::GetVariant() {
@@ -132,10 +118,10 @@ bool CDeviceTQ217::ReadLog() {
 
 bool CDeviceTQ217::SaveLog() {
     if (!CheckCommunication()) return false;
-    if (GetMemoryState() != k_logger_kept && GetMemoryState() != k_logger_recording) return Tell(5215);
+    if (GetMemoryState() != k_logger_kept && GetMemoryState() != k_logger_recording) return Tell(kTq217EmptyMemory);
     // Refused before a file is made, so that none is left half written.
     if (Tq217VariantOf(GetVariant()).request == 0) {
-        ShowErrorMessage(0x20000002, 1012);
+        ShowErrorMessage(0x20000002, kLoggerInternalError);
         return false;
     }
     return SaveLogToFile(*this, Readouts());
@@ -143,8 +129,8 @@ bool CDeviceTQ217::SaveLog() {
 
 bool CDeviceTQ217::SynchronizeClock() {
     if (!CheckCommunication()) return false;
-    if (IsMissionActive()) return Tell(5205);
-    if (!Ask(5206, wxICON_QUESTION)) return false;
+    if (IsMissionActive()) return Tell(kTq217ClockWhileRecording);
+    if (!Ask(kTq217SetClockQuestion, wxICON_QUESTION)) return false;
     return SetClock();
 }
 
@@ -152,23 +138,16 @@ bool CDeviceTQ217::WriteName() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq217Status> s = CopyStatus();
     if (!s) return false;
-    if (s->MissionActive()) return Tell(5203);
-    auto ident = std::make_unique<tq217_ident_t>();
-    if (!ReceiveRecord(100, 1101, *ident, marshal_tq217_ident)) return false;
-    std::string name(ident->name, strnlen(ident->name, sizeof ident->name));
-    if (!RunWithSite([&] { return g_dialogs->name(s->Serial(), s->IdentCapacity(), name); })) return false;
-    // The description stays as read; the name always ends in its NUL.
-    memset(ident->name, 0, sizeof ident->name);
-    memcpy(ident->name, name.data(), std::min(name.size(), sizeof ident->name - 1));
-    return SendRecord(101, 1102, *ident, marshal_tq217_ident);
+    if (s->MissionActive()) return Tell(kTq217NameWhileRecording);
+    // The description stays as read.
+    return LoggerEditName(*this, kTq217ReadingIdent, kTq217WritingIdent, marshal_tq217_ident, &tq217_ident_t::name,
+                          [&](std::string &name) { return g_dialogs->name(s->Serial(), s->IdentCapacity(), name); });
 }
 
 bool CDeviceTQ217::EraseName() {
     if (!CheckCommunication()) return false;
-    if (IsMissionActive()) return Tell(5203);
-    tq217_ident_t ident{};
-    if (!Ask(5213, wxICON_WARNING)) return false;
-    return SendRecord(101, 1102, ident, marshal_tq217_ident);
+    if (IsMissionActive()) return Tell(kTq217NameWhileRecording);
+    return LoggerEraseName(*this, kTq217EraseNameQuestion, false, kTq217WritingIdent, marshal_tq217_ident);
 }
 
 bool CDeviceTQ217::StartMission() {
@@ -176,9 +155,10 @@ bool CDeviceTQ217::StartMission() {
     std::optional<Tq217Status> s = CopyStatus();
     if (!s) return false;
     const int state = s->MemoryState();
-    if ((state != k_logger_empty && state != k_logger_kept) || s->r.block.logging != 0) return Tell(5207);
+    if ((state != k_logger_empty && state != k_logger_kept) || s->r.block.logging != 0)
+        return Tell(kTq217StopBeforeStart);
     int64_t offset = ClockOffset(s->r.device_time);
-    if (!LoggerSyncClock(*this, offset, 5211, [this]() -> std::optional<int64_t> {
+    if (!LoggerSyncClock(*this, offset, kTq217ClockDiffersQuestion, [this]() -> std::optional<int64_t> {
             const std::optional<Tq217Status> now = CopyStatus();
             if (!now) return std::nullopt;
             return int64_t{now->r.device_time};
@@ -201,28 +181,27 @@ bool CDeviceTQ217::StartMission() {
 
     auto ident = std::make_unique<tq217_ident_t>();
     const std::string kept = s->Name();
-    memcpy(ident->name, kept.data(), std::min(kept.size(), sizeof ident->name - 1));
-    memcpy(ident->description, form.m_description.data(),
-           std::min(form.m_description.size(), sizeof ident->description - 1));
-    if (!SendRecord(101, 1102, *ident, marshal_tq217_ident)) return false;
+    LoggerSetText(ident->name, kept);
+    LoggerSetText(ident->description, form.m_description);
+    if (!SendRecord(k_logger_write_ident, kTq217WritingIdent, *ident, marshal_tq217_ident)) return false;
     tq217_settings_t settings = form.Settings();
-    return SendRecord(12, 1106, settings, marshal_tq217_settings);
+    return SendRecord(12, kTq217StartingMission, settings, marshal_tq217_settings);
 }
 
 bool CDeviceTQ217::StopMission() {
     if (!CheckCommunication()) return false;
     const int state = GetMemoryState();
-    if (state != k_logger_recording && state != k_tq217_key_wait && state != k_tq217_delayed) return Tell(5214);
+    if (state != k_logger_recording && state != k_tq217_key_wait && state != k_tq217_delayed)
+        return Tell(kTq217NoMission);
     if (!IsMissionActive()) return false;
-    if (!Ask(5208, wxICON_QUESTION)) return false;
-    return Send(13, 1107);
+    if (!Ask(kTq217StopQuestion, wxICON_QUESTION)) return false;
+    return Send(13, kTq217StoppingMission);
 }
 
 bool CDeviceTQ217::EraseMemory() {
     if (!CheckCommunication()) return false;
-    const bool asked = IsMissionActive() ? Ask(5283, wxICON_WARNING) : Ask(5246, wxICON_QUESTION);
-    if (!asked) return false;
-    return Send(11, 1105);
+    return LoggerEraseMemory(*this, IsMissionActive(), kLoggerEraseRunningQuestion, kLoggerEraseQuestion, false,
+                             {11, kTq217ErasingMemory});
 }
 
 bool CDeviceTQ217::WriteMeasureRate() {
@@ -230,9 +209,9 @@ bool CDeviceTQ217::WriteMeasureRate() {
     const std::optional<Tq217Status> s = CopyStatus();
     if (!s) return false;
     uint32_t period = 0;
-    if (!ReceiveRecord(6, 1103, period, marshal_u32)) return false;
+    if (!ReceiveRecord(6, kTq217ReadingRate, period, marshal_u32)) return false;
     if (!RunWithSite([&] { return g_dialogs->measure_rate(s->Serial(), period); })) return false;
-    return SendRecord(7, 1104, period, marshal_u32);
+    return SendRecord(7, kTq217WritingRate, period, marshal_u32);
 }
 
 namespace {

@@ -8,11 +8,28 @@
 #include <optional>
 #include <string>
 
-#include "qvxcwin/devices/framework/CDeviceModel.h"
-#include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/loggers/LoggerModel.h"
 #include "qvxcwin/devices/loggers/Tq217LogRestore.h"
 #include "qvxcwin/devices/loggers/Tq217MissionForm.h"
 #include "qvxcwin/devices/loggers/Tq217Status.h"
+
+// The TQ-217's texts: its commands, progress captions and messages.
+enum Tq217Text : unsigned {
+    kTq217MeasureRateCommand = 1078, kTq217ReadLogCommand = 1082, kTq217StartMissionCommand = 1083,
+    kTq217StopMissionCommand = 1084, kTq217SaveLogCommand = 1085, kTq217EraseMemoryCommand = 1086,
+    kTq217NameCommand = 1087, kTq217SetClockCommand = 1088, kTq217EraseNameCommand = 1089,
+    kTq217RestoreLogCommand = 1834,
+    kTq217ReadingIdent = 1101, kTq217WritingIdent = 1102, kTq217ReadingRate = 1103, kTq217WritingRate = 1104,
+    kTq217ErasingMemory = 1105, kTq217StartingMission = 1106, kTq217StoppingMission = 1107,
+    kTq217NameWhileRecording = 5203,   // "Zmiana nazwy rejestratora w czasie trwania rejestracji ..."
+    kTq217ClockWhileRecording = 5205,  // "Ustawienie czasu w rejestratorze w czasie trwania rejestracji ..."
+    kTq217SetClockQuestion = 5206,     // "Synchronizacja zegara spowoduje ustawienie czasu ..."
+    kTq217StopBeforeStart = 5207,      // "W celu wystartowania nowej rejestracji należy najpierw ..."
+    kTq217StopQuestion = 5208,         // "Czy na pewno chcesz zatrzymać rejestrację danych ?..."
+    kTq217ClockDiffersQuestion = 5211, // "Różnica czasu wskazań zegara w rejestratorze i komputerze ..."
+    kTq217EraseNameQuestion = 5213,    // "Czy na pewno skasować nazwę rejestratora TQ217 ?"
+    kTq217NoMission = 5214,            // "Aktualnie brak trwającej rejestracji"
+};
 
 // The TQ-217's dialogs; tests put their own in their place.
 struct Tq217Dialogs {
@@ -26,17 +43,14 @@ struct Tq217Dialogs {
     std::function<bool(Tq217MissionForm &form)> mission;
 };
 
-class CDeviceTQ217 : public CDeviceModel {
+class CDeviceTQ217 : public LoggerModel<Tq217Status, Tq217CopyStatus> {
 public:
     enum Command : int32_t {
         kStatus = 1, kReadLog = 4, kSaveLog = 5, kName = 6, kSetClock = 7, kMeasureRate = 8,
         kStartMission = 9, kStopMission = 10, kEraseMemory = 11, kEraseName = 12, kRestoreLog = 13,
     };
-    CDeviceTQ217(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model);
+    using LoggerModel::LoggerModel;
 
-    std::optional<Tq217Status> CopyStatus() { return Tq217CopyStatus(*this); }
-    int GetMemoryState();
-    bool IsMissionActive();
     // The variant, 0 without communication.
     int32_t GetVariant();
     bool HasMeasureRate();

@@ -11,6 +11,7 @@
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/devices/loggers/LoggerName.h"
 #include "qvxcwin/devices/loggers/Tq224Forms.h"
 #include "qvxcwin/devices/loggers/Tq224MissionForm.h"
@@ -21,28 +22,28 @@ namespace {
 
 using D = CDeviceTQ224;
 constexpr int32_t k_base = 22400;
-const RequestArgs k_erase{11, 1633};
+const RequestArgs k_erase{11, kTq224ErasingMemory};
 
 constexpr DeviceCommandRow k_commands[] = {
-    CommandRow(k_base + D::kStatus, 1058, 268, 0, 1),  // Status
-    CommandRow(k_base + D::kInfo, 1668, 268, 0),  // Informacje dodatkowe
+    CommandRow(k_base + D::kStatus, kLoggerStatusCommand, 268, 0, 1),
+    CommandRow(k_base + D::kInfo, kTq224InfoCommand, 268, 0),
     SeparatorRow(0),
-    CommandRow(k_base + D::kStartMission, 1354, 213, 1),  // Start misji
-    CommandRow(k_base + D::kStopMission, 1628, 220, 1),  // Stop misji
+    CommandRow(k_base + D::kStartMission, kTq224StartMissionCommand, 213, 1),
+    CommandRow(k_base + D::kStopMission, kTq224StopMissionCommand, 220, 1),
     SeparatorRow(1),
-    CommandRow(k_base + D::kReadLog, 1621, 263, 1),  // Historia pomiarów
+    CommandRow(k_base + D::kReadLog, kTq224ReadLogCommand, 263, 1),
     SeparatorRow(0),
-    CommandRow(k_base + D::kSaveLog, 1641, 224, 1),  // Zapis danych do pliku
+    CommandRow(k_base + D::kSaveLog, kTq224SaveLogCommand, 224, 1),
     SeparatorRow(0),
-    CommandRow(k_base + D::kEraseMemory, 1629, 263, 0),  // Kasowanie pamięci
+    CommandRow(k_base + D::kEraseMemory, kTq224EraseMemoryCommand, 263, 0),
     SeparatorRow(0),
-    CommandRow(k_base + D::kName, 1635, 267, 0),  // Ustawienie nazwy
-    CommandRow(k_base + D::kSetClock, 1639, 269, 0),  // Ustawienie czasu
-    CommandRow(k_base + D::kSettings, 1643, 267, 0),  // Ustawienia panelu
-    CommandRow(k_base + D::kDescriptions, 1661, 267, 0),  // Ustawienie nazw wejść
-    CommandRow(k_base + D::kAlarms, 1644, 267, 0),  // Ustawienia progów alarmowych
+    CommandRow(k_base + D::kName, kTq224NameCommand, 267, 0),
+    CommandRow(k_base + D::kSetClock, kTq224SetClockCommand, 269, 0),
+    CommandRow(k_base + D::kSettings, kTq224SettingsCommand, 267, 0),
+    CommandRow(k_base + D::kDescriptions, kTq224DescriptionsCommand, 267, 0),
+    CommandRow(k_base + D::kAlarms, kTq224AlarmsCommand, 267, 0),
     SeparatorRow(0),
-    CommandRow(k_base + D::kEraseName, 1645, 267, 0),  // Kasowanie nazwy
+    CommandRow(k_base + D::kEraseName, kTq224EraseNameCommand, 267, 0),
     EndRow(),
 };
 
@@ -60,8 +61,6 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kStopMission, .states = k_logger_running, .run = Call<&D::StopMission>},
     {.offset = D::kEraseMemory, .states = k_logger_data_kept, .run = Call<&D::EraseMemory>},
 };
-
-int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemoryState(); }
 
 const Tq224Dialogs k_program_dialogs{
     .mission = Tq224RunMissionDialog,
@@ -81,11 +80,8 @@ const DeviceModelInfo k_tq224_device{.command_base = k_base,
                                      .status_command = k_base + D::kStatus,
                                      .status_view = "CViewTQ224Data",
                                      .rules = k_rules,
-                                     .state = memory_state,
+                                     .state = D::MemoryStateOf,
                                      .clock = {.request = 4}};
-
-CDeviceTQ224::CDeviceTQ224(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model)
-    : CDeviceModel(context, site, model) {}
 
 void CDeviceTQ224::SetDialogs(const Tq224Dialogs *dialogs) {
     g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
@@ -106,51 +102,41 @@ bool CDeviceTQ224::WriteLosingData(unsigned question, const std::function<bool(c
 
 bool CDeviceTQ224::WriteAlarms() {
     tq224_alarms_t alarms{};
-    return WriteLosingData(1649, [&](const Tq224Status &s) {
-        alarms = s.Config().alarms;
-        return g_dialogs->alarms(s.Serial(), alarms);
-    }, {6, 153, &alarms, sizeof alarms, Marshaller(marshal_tq224_alarms)});
+    return WriteLosingData(kTq224AlarmsEraseQuestion,
+                           [&](const Tq224Status &s) {
+                               alarms = s.Config().alarms;
+                               return g_dialogs->alarms(s.Serial(), alarms);
+                           },
+                           {6, 153, &alarms, sizeof alarms, Marshaller(marshal_tq224_alarms)});
 }
 
 bool CDeviceTQ224::WriteDescriptions() {
     tq224_desc_t desc{};
-    return WriteLosingData(1662, [&](const Tq224Status &s) {
-        desc = s.r.body.desc;
-        return g_dialogs->descriptions(FromCp1250(GetName()), desc);
-    }, {7, 1663, &desc, sizeof desc, Marshaller(marshal_tq224_desc)});
+    return WriteLosingData(kTq224DescriptionsEraseQuestion,
+                           [&](const Tq224Status &s) {
+                               desc = s.r.body.desc;
+                               return g_dialogs->descriptions(FromCp1250(GetName()), desc);
+                           },
+                           {7, kTq224WritingDescriptions, &desc, sizeof desc, Marshaller(marshal_tq224_desc)});
 }
 
 bool CDeviceTQ224::WriteSettings() {
     tq224_settings_t settings{};
-    return WriteLosingData(1647, [&](const Tq224Status &s) {
-        settings = s.Settings();
-        return g_dialogs->settings(FromCp1250(GetName()), settings);
-    }, {5, 1648, &settings, sizeof settings, Marshaller(marshal_tq224_settings)});
+    return WriteLosingData(kTq224SettingsEraseQuestion,
+                           [&](const Tq224Status &s) {
+                               settings = s.Settings();
+                               return g_dialogs->settings(FromCp1250(GetName()), settings);
+                           },
+                           {5, kTq224WritingSettings, &settings, sizeof settings, Marshaller(marshal_tq224_settings)});
 }
 
 bool CDeviceTQ224::WriteName() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq224Status> s = CopyStatus();
     if (!s) return false;
-    if (s->MemoryState() != k_logger_empty) return Tell(5253);
-    auto ident = std::make_unique<tq224_ident_t>();
-    if (!ReceiveRecord(100, 1646, *ident, marshal_tq224_ident)) return false;
-    std::string name(ident->text, strnlen(ident->text, sizeof ident->text));
-    if (!RunWithSite([&] { return g_dialogs->name(s->Serial(), name); })) return false;
-    // At most the field, always ended by its NUL.
-    memset(ident->text, 0, sizeof ident->text);
-    memcpy(ident->text, name.data(), std::min(name.size(), sizeof ident->text - 1));
-    return SendRecord(101, 1636, *ident, marshal_tq224_ident);
-}
-
-int CDeviceTQ224::GetMemoryState() {
-    const std::optional<Tq224Status> s = CopyStatus();
-    return s ? s->MemoryState() : 0;
-}
-
-bool CDeviceTQ224::IsMissionActive() {
-    const std::optional<Tq224Status> s = CopyStatus();
-    return s && s->MissionActive();
+    if (s->MemoryState() != k_logger_empty) return Tell(kTq224NameNeedsEmpty);
+    return LoggerEditName(*this, kTq224ReadingIdent, kTq224WritingIdent, marshal_tq224_ident, &tq224_ident_t::text,
+                          [&](std::string &name) { return g_dialogs->name(s->Serial(), name); });
 }
 
 bool CDeviceTQ224::OpenInfo() {
@@ -166,61 +152,46 @@ bool CDeviceTQ224::StartMission() {
     const std::optional<Tq224Status> s = CopyStatus();
     if (!s) return false;
     const int state = s->MemoryState();
-    if ((state != k_logger_empty && state != k_logger_kept) || s->Recording()) return Tell(5247);
+    if ((state != k_logger_empty && state != k_logger_kept) || s->Recording()) return Tell(kTq224StopBeforeStart);
     const int64_t offset = ComputerTime() - int64_t{s->Config().clock};
     if (!s->MemoryEmpty()) {
-        if (!Ask(1634, wxICON_QUESTION, true)) return false;
+        if (!Ask(kTq224StartErasesQuestion, wxICON_QUESTION, true)) return false;
         if (!Send(k_erase)) return false;
     }
-    if (!LoggerCheckClock(*this, offset, 5248)) return false;
+    if (!LoggerCheckClock(*this, offset, kTq224ClockDiffersQuestion)) return false;
     tq224_mission_start_t mission = Tq224LoadMission(GetClientConfig());
     if (!RunWithSite([&] { return g_dialogs->mission(FromCp1250(GetName()), mission); })) return false;
     // Remembered whatever the request's outcome.
     Tq224StoreMission(GetClientConfig(), mission);
-    return SendRecord(12, 1637, mission, marshal_tq224_mission_start);
+    return SendRecord(12, kTq224StartingMission, mission, marshal_tq224_mission_start);
 }
 
 bool CDeviceTQ224::StopMission() {
     if (!CheckCommunication()) return false;
-    if (GetMemoryState() != k_logger_recording) return Tell(5249);
+    if (GetMemoryState() != k_logger_recording) return Tell(kTq224NoMission);
     if (!IsMissionActive()) return false;
-    if (!Ask(5250, wxICON_QUESTION, true)) return false;
-    return Send(13, 1638);
+    if (!Ask(kTq224StopQuestion, wxICON_QUESTION, true)) return false;
+    return Send(13, kTq224StoppingMission);
 }
 
 bool CDeviceTQ224::EraseMemory() {
     if (!CheckCommunication()) return false;
-    const bool asked = IsMissionActive() ? Ask(5283, wxICON_WARNING, true) : Ask(5246, wxICON_QUESTION, true);
-    if (!asked) return false;
-    return Send(k_erase);
+    return LoggerEraseMemory(*this, IsMissionActive(), kLoggerEraseRunningQuestion, kLoggerEraseQuestion, true,
+                             k_erase);
 }
 
 bool CDeviceTQ224::SynchronizeClock() {
     if (!CheckCommunication()) return false;
-    if (GetMemoryState() != k_logger_empty) return Tell(1640, 0);
-    if (!Ask(5251, wxICON_QUESTION)) return false;
+    if (GetMemoryState() != k_logger_empty) return Tell(kTq224ClockNeedsEmpty, 0);
+    if (!Ask(kTq224SetClockQuestion, wxICON_QUESTION)) return false;
     return SetClock();
 }
 
 bool CDeviceTQ224::EraseName() {
     if (!CheckCommunication()) return false;
-    if (GetMemoryState() != k_logger_empty) return Tell(5253);
-    if (!Ask(5252, wxICON_WARNING, true)) return false;
-    tq224_ident_t ident{};
-    return SendRecord(101, 1636, ident, marshal_tq224_ident);
+    if (GetMemoryState() != k_logger_empty) return Tell(kTq224NameNeedsEmpty);
+    return LoggerEraseName(*this, kTq224EraseNameQuestion, true, kTq224WritingIdent, marshal_tq224_ident);
 }
-
-ReadoutMaker CDeviceTQ224::Readouts() {
-    return [this]() -> std::unique_ptr<LogReadout> {
-        const std::optional<Tq224Status> s = CopyStatus();
-        if (!s) return nullptr;
-        return std::make_unique<Tq224Readout>(*s, ReadoutSiteName(*this), GetName(), ComputerTime());
-    };
-}
-
-bool CDeviceTQ224::ReadLog() { return ReadLogToDocument(*this, Readouts(), false); }
-
-bool CDeviceTQ224::SaveLog() { return SaveLogToFile(*this, Readouts()); }
 
 namespace {
 

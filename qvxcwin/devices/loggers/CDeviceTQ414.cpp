@@ -7,6 +7,7 @@
 #include "qvxcwin/devices/framework/DeviceFactory.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/devices/loggers/LoggerName.h"
 #include "qvxcwin/devices/loggers/Tq414Alarms.h"
 #include "qvxcwin/devices/loggers/Tq414Readout.h"
@@ -15,25 +16,25 @@ namespace {
 
 using D = CDeviceTQ414;
 constexpr int32_t k_base = 41400;
-const RequestArgs k_erase{9, 1697};
+const RequestArgs k_erase{9, kTq414ErasingMemory};
 
 constexpr DeviceCommandRow k_commands[] = {
-    CommandRow(k_base + D::kStatus, 1058, 268, 0, 1),  // Status
+    CommandRow(k_base + D::kStatus, kLoggerStatusCommand, 268, 0, 1),
     SeparatorRow(0),
-    CommandRow(k_base + D::kStartMission, 1669, 213, 1),  // Start misji
-    CommandRow(k_base + D::kStopMission, 1692, 220, 1),  // Stop misji
+    CommandRow(k_base + D::kStartMission, kTq414StartMissionCommand, 213, 1),
+    CommandRow(k_base + D::kStopMission, kTq414StopMissionCommand, 220, 1),
     SeparatorRow(1),
-    CommandRow(k_base + D::kReadLog, 1685, 263, 1),  // Historia pomiarów
+    CommandRow(k_base + D::kReadLog, kTq414ReadLogCommand, 263, 1),
     SeparatorRow(1),
-    CommandRow(k_base + D::kSaveLog, 1705, 224, 1),  // Zapis danych do pliku
+    CommandRow(k_base + D::kSaveLog, kTq414SaveLogCommand, 224, 1),
     SeparatorRow(1),
-    CommandRow(k_base + D::kEraseMemory, 1693, 263, 0),  // Kasowanie pamięci
+    CommandRow(k_base + D::kEraseMemory, kTq414EraseMemoryCommand, 263, 0),
     SeparatorRow(0),
-    CommandRow(k_base + D::kName, 1699, 267, 0),  // Ustawienie nazwy
-    CommandRow(k_base + D::kSetClock, 1703, 269, 0),  // Ustawienie czasu
-    CommandRow(k_base + D::kAlarms, 1708, 267, 0),  // Ustawienia progów
+    CommandRow(k_base + D::kName, kTq414NameCommand, 267, 0),
+    CommandRow(k_base + D::kSetClock, kTq414SetClockCommand, 269, 0),
+    CommandRow(k_base + D::kAlarms, kTq414AlarmsCommand, 267, 0),
     SeparatorRow(0),
-    CommandRow(k_base + D::kEraseName, 1709, 267, 0),  // Kasowanie nazwy
+    CommandRow(k_base + D::kEraseName, kTq414EraseNameCommand, 267, 0),
     EndRow(),
 };
 
@@ -50,8 +51,6 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kStopMission, .states = k_logger_running, .run = Call<&D::StopMission>},
 };
 
-int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemoryState(); }
-
 const Tq414Dialogs k_program_dialogs{
     .alarms = Tq414RunAlarmsDialog,
     .name = [](unsigned serial, std::string &name) {
@@ -67,24 +66,11 @@ const DeviceModelInfo k_tq414_device{.command_base = k_base,
                                      .status_command = k_base + D::kStatus,
                                      .status_view = "CViewTQ414Data",
                                      .rules = k_rules,
-                                     .state = memory_state,
+                                     .state = D::MemoryStateOf,
                                      .clock = {.request = 4}};
-
-CDeviceTQ414::CDeviceTQ414(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model)
-    : CDeviceModel(context, site, model) {}
 
 void CDeviceTQ414::SetDialogs(const Tq414Dialogs *dialogs) {
     g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
-}
-
-int CDeviceTQ414::GetMemoryState() {
-    const std::optional<Tq414Status> s = CopyStatus();
-    return s ? s->MemoryState() : 0;
-}
-
-bool CDeviceTQ414::IsMissionActive() {
-    const std::optional<Tq414Status> s = CopyStatus();
-    return s && s->MissionActive();
 }
 
 bool CDeviceTQ414::WriteAlarms() {
@@ -100,19 +86,13 @@ bool CDeviceTQ414::WriteName() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq414Status> s = CopyStatus();
     if (!s) return false;
-    auto ident = std::make_unique<tq414_ident_t>();
-    if (!ReceiveRecord(100, 1710, *ident, marshal_tq414_ident)) return false;
-    std::string name(ident->text, strnlen(ident->text, sizeof ident->text));
-    if (!RunWithSite([&] { return g_dialogs->name(s->Serial(), name); })) return false;
-    // At most the field, always ended by its NUL.
-    memset(ident->text, 0, sizeof ident->text);
-    memcpy(ident->text, name.data(), std::min(name.size(), sizeof ident->text - 1));
-    return SendRecord(101, 1700, *ident, marshal_tq414_ident);
+    return LoggerEditName(*this, kTq414ReadingIdent, kTq414WritingIdent, marshal_tq414_ident, &tq414_ident_t::text,
+                          [&](std::string &name) { return g_dialogs->name(s->Serial(), name); });
 }
 
 bool CDeviceTQ414::SynchronizeClock() {
     if (!CheckCommunication()) return false;
-    if (!Ask(5265, wxICON_QUESTION)) return false;
+    if (!Ask(kTq414SetClockQuestion, wxICON_QUESTION)) return false;
     return SetClock();
 }
 
@@ -121,49 +101,33 @@ bool CDeviceTQ414::StartMission() {
     const std::optional<Tq414Status> s = CopyStatus();
     if (!s) return false;
     const int state = s->MemoryState();
-    if ((state != k_logger_empty && state != k_logger_kept) || s->Recording()) return Tell(5261);
+    if ((state != k_logger_empty && state != k_logger_kept) || s->Recording()) return Tell(kTq414StopBeforeStart);
     // The clocks as they were before the erase.
     const int64_t offset = ComputerTime() - int64_t{s->Config().clock};
     if (!s->MemoryEmpty()) {
-        if (!Ask(1698, wxICON_QUESTION, true)) return false;
+        if (!Ask(kTq414StartErasesQuestion, wxICON_QUESTION, true)) return false;
         if (!Send(k_erase)) return false;
     }
-    if (!LoggerCheckClock(*this, offset, 5262)) return false;
-    return Send(10, 1701);
+    if (!LoggerCheckClock(*this, offset, kTq414ClockDiffersQuestion)) return false;
+    return Send(10, kTq414StartingMission);
 }
 
 bool CDeviceTQ414::StopMission() {
     if (!CheckCommunication()) return false;
-    if (GetMemoryState() != k_logger_recording) return Tell(5263);
-    if (IsMissionActive() && !Ask(5264, wxICON_QUESTION, true)) return false;
-    return Send(11, 1702);
+    if (GetMemoryState() != k_logger_recording) return Tell(kTq414NoMission);
+    if (IsMissionActive() && !Ask(kTq414StopQuestion, wxICON_QUESTION, true)) return false;
+    return Send(11, kTq414StoppingMission);
 }
 
 bool CDeviceTQ414::EraseMemory() {
     if (!CheckCommunication()) return false;
-    const bool asked = IsMissionActive() ? Ask(5259, wxICON_WARNING, true) : Ask(5260, wxICON_QUESTION, true);
-    if (!asked) return false;
-    return Send(k_erase);
+    return LoggerEraseMemory(*this, IsMissionActive(), kTq414EraseRunningQuestion, kTq414EraseQuestion, true, k_erase);
 }
 
 bool CDeviceTQ414::EraseName() {
     if (!CheckCommunication()) return false;
-    if (!Ask(5266, wxICON_WARNING, true)) return false;
-    tq414_ident_t ident{};
-    return SendRecord(101, 1700, ident, marshal_tq414_ident);
+    return LoggerEraseName(*this, kTq414EraseNameQuestion, true, kTq414WritingIdent, marshal_tq414_ident);
 }
-
-ReadoutMaker CDeviceTQ414::Readouts() {
-    return [this]() -> std::unique_ptr<LogReadout> {
-        const std::optional<Tq414Status> s = CopyStatus();
-        if (!s) return nullptr;
-        return std::make_unique<Tq414Readout>(*s, ReadoutSiteName(*this), GetName(), ComputerTime());
-    };
-}
-
-bool CDeviceTQ414::ReadLog() { return ReadLogToDocument(*this, Readouts(), false); }
-
-bool CDeviceTQ414::SaveLog() { return SaveLogToFile(*this, Readouts()); }
 
 namespace {
 

@@ -8,9 +8,27 @@
 #include <string>
 
 #include "common/records/tq414_records.h"
-#include "qvxcwin/devices/framework/CDeviceModel.h"
-#include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/loggers/LoggerModel.h"
+#include "qvxcwin/devices/loggers/Tq414Readout.h"
 #include "qvxcwin/devices/loggers/Tq414Status.h"
+
+// The TQ-414's texts: its commands, progress captions and messages.
+enum Tq414Text : unsigned {
+    kTq414StartMissionCommand = 1669, kTq414ReadLogCommand = 1685, kTq414StopMissionCommand = 1692,
+    kTq414EraseMemoryCommand = 1693, kTq414NameCommand = 1699, kTq414SetClockCommand = 1703,
+    kTq414SaveLogCommand = 1705, kTq414AlarmsCommand = 1708, kTq414EraseNameCommand = 1709,
+    kTq414ErasingMemory = 1697, kTq414WritingIdent = 1700, kTq414StartingMission = 1701,
+    kTq414StoppingMission = 1702, kTq414ReadingIdent = 1710,
+    kTq414StartErasesQuestion = 1698,    // "Uruchomienie misji spowoduje nieodwracalne usunięcie ..."
+    kTq414EraseRunningQuestion = 5259,   // "Skasowanie pamięci rejestratora spowoduje zatrzymanie ..."
+    kTq414EraseQuestion = 5260,          // "Skasowanie pamięci rejestratora spowoduje nieodwracalne ..."
+    kTq414StopBeforeStart = 5261,        // "W celu wystartowania nowej rejestracji należy najpierw ..."
+    kTq414ClockDiffersQuestion = 5262,   // "Różnica czasu wskazań zegara w rejestratorze i komputerze ..."
+    kTq414NoMission = 5263,              // "Aktualnie brak trwającej rejestracji"
+    kTq414StopQuestion = 5264,           // "Czy na pewno chcesz zatrzymać rejestrację danych ?..."
+    kTq414SetClockQuestion = 5265,       // "Synchronizacja zegara spowoduje ustawienie czasu ..."
+    kTq414EraseNameQuestion = 5266,      // "Czy na pewno skasować nazwę rejestratora TQ-414 ?"
+};
 
 // The TQ-414's dialogs; tests put their own in their place.
 struct Tq414Dialogs {
@@ -19,36 +37,26 @@ struct Tq414Dialogs {
     std::function<bool(unsigned serial, std::string &name)> name;
 };
 
-class CDeviceTQ414 : public CDeviceModel {
+class CDeviceTQ414 : public LoggerModel<Tq414Status, Tq414CopyStatus, Tq414Readout> {
 public:
     enum Command : int32_t {
         kStatus = 1, kAlarms = 3, kReadLog = 4, kSaveLog = 5, kName = 6, kSetClock = 7,
         kStartMission = 9, kStopMission = 10, kEraseMemory = 11, kEraseName = 12,
     };
-    CDeviceTQ414(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model);
-
-    std::optional<Tq414Status> CopyStatus() { return Tq414CopyStatus(*this); }
-    int GetMemoryState();
-    bool IsMissionActive();
+    using LoggerModel::LoggerModel;
 
     bool StartMission();
     bool StopMission();
     bool EraseMemory();
     bool SynchronizeClock();
     bool EraseName();
-    bool ReadLog();
-    bool SaveLog();
     bool WriteAlarms();
     bool WriteName();
 
     // The dialogs in force (null: the program's own).
     static void SetDialogs(const Tq414Dialogs *dialogs);
     // The name dialog's capacity: the identifier's 256 less 2.
-    static constexpr int k_name_capacity = 256 - 2;
-
-private:
-    // The read-outs of the live status.
-    ReadoutMaker Readouts();
+    static constexpr int k_name_capacity = TQ224_TEXT_MAX - 2;
 };
 
 extern const DeviceModelInfo k_tq414_device;

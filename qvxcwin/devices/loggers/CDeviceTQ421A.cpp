@@ -9,6 +9,7 @@
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/devices/loggers/LoggerName.h"
 #include "qvxcwin/devices/loggers/Tq421aAlarms.h"
 #include "qvxcwin/devices/loggers/Tq421aDialogs.h"
@@ -20,27 +21,29 @@ namespace {
 
 using D = CDeviceTQ421A;
 constexpr int32_t k_base = 42100;
-const RequestArgs k_erase{9, 1480};
+const RequestArgs k_erase{9, kTq421aErasingMemory};
 constexpr const char *k_section = "ZO-421V";
+// How long the poll takes to bring the new device types.
+constexpr uint32_t k_types_poll_ms = 2500;
 
 constexpr DeviceCommandRow k_commands[] = {
-    CommandRow(k_base + D::kStatus, 1058, 268, 0, 1),  // Status
+    CommandRow(k_base + D::kStatus, kLoggerStatusCommand, 268, 0, 1),
     SeparatorRow(0),
-    CommandRow(k_base + D::kStartMission, 1436, 213, 1),  // Start misji
-    CommandRow(k_base + D::kStopMission, 1437, 220, 1),  // Stop misji
+    CommandRow(k_base + D::kStartMission, kTq421aStartMissionCommand, 213, 1),
+    CommandRow(k_base + D::kStopMission, kTq421aStopMissionCommand, 220, 1),
     SeparatorRow(1),
-    CommandRow(k_base + D::kReadLog, 1435, 263, 1),  // Historia pomiarów
+    CommandRow(k_base + D::kReadLog, kTq421aReadLogCommand, 263, 1),
     SeparatorRow(1),
-    CommandRow(k_base + D::kSaveLog, 1438, 224, 1),  // Zapis danych do pliku
+    CommandRow(k_base + D::kSaveLog, kTq421aSaveLogCommand, 224, 1),
     SeparatorRow(1),
-    CommandRow(k_base + D::kEraseMemory, 1439, 263, 0),  // Kasowanie pamięci
+    CommandRow(k_base + D::kEraseMemory, kTq421aEraseMemoryCommand, 263, 0),
     SeparatorRow(0),
-    CommandRow(k_base + D::kName, 1440, 267, 0),  // Ustawienie nazwy
-    CommandRow(k_base + D::kSetClock, 1441, 269, 0),  // Ustawienie czasu
-    CommandRow(k_base + D::kSettings, 1432, 267, 0),  // Ustawienia panelu
-    CommandRow(k_base + D::kAlarms, 1433, 267, 0),  // Ustawienia progów alarmowych
+    CommandRow(k_base + D::kName, kTq421aNameCommand, 267, 0),
+    CommandRow(k_base + D::kSetClock, kTq421aSetClockCommand, 269, 0),
+    CommandRow(k_base + D::kSettings, kTq421aSettingsCommand, 267, 0),
+    CommandRow(k_base + D::kAlarms, kTq421aAlarmsCommand, 267, 0),
     SeparatorRow(0),
-    CommandRow(k_base + D::kEraseName, 1442, 267, 0),  // Kasowanie nazwy
+    CommandRow(k_base + D::kEraseName, kTq421aEraseNameCommand, 267, 0),
     EndRow(),
 };
 
@@ -57,8 +60,6 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kStopMission, .states = k_logger_running, .run = Call<&D::StopMission>},
 };
 
-int memory_state(CDeviceModel &device) { return static_cast<D &>(device).GetMemoryState(); }
-
 const Tq421aDialogs k_program_dialogs{
     .mission = Tq421aRunMissionDialog,
     .settings = Tq421aRunSettingsDialog,
@@ -69,13 +70,6 @@ const Tq421aDialogs k_program_dialogs{
 };
 const Tq421aDialogs *g_dialogs = &k_program_dialogs;
 
-// Copies text into a field, cut to leave room for its NUL, the rest zero.
-template <size_t N>
-void set_text(char (&field)[N], const std::string &text) {
-    memset(field, 0, N);
-    memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
 }  // namespace
 
 const DeviceModelInfo k_tq421a_device{.command_base = k_base,
@@ -83,19 +77,11 @@ const DeviceModelInfo k_tq421a_device{.command_base = k_base,
                                       .status_command = k_base + D::kStatus,
                                       .status_view = "CViewTQ421AData",
                                       .rules = k_rules,
-                                      .state = memory_state,
+                                      .state = D::MemoryStateOf,
                                       .clock = {.request = 5}};
-
-CDeviceTQ421A::CDeviceTQ421A(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model)
-    : CDeviceModel(context, site, model) {}
 
 void CDeviceTQ421A::SetDialogs(const Tq421aDialogs *dialogs) {
     g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
-}
-
-int CDeviceTQ421A::GetMemoryState() {
-    const std::optional<Tq421aStatus> s = CopyStatus();
-    return s ? s->MemoryState() : 0;
 }
 
 bool CDeviceTQ421A::WriteSetup(unsigned question,
@@ -109,12 +95,12 @@ bool CDeviceTQ421A::WriteSetup(unsigned question,
     s = CopyStatus();
     if (!s) return false;
     return LoggerEraseThenWrite(*this, s->MemoryEmpty(), k_erase,
-                                {6, 1016, &setup, sizeof setup, Marshaller(marshal_tq421a_alarms)});
+                                {6, kTq421aWritingSetup, &setup, sizeof setup, Marshaller(marshal_tq421a_alarms)});
 }
 
 bool CDeviceTQ421A::WriteAlarms() {
     if (!CheckCommunication()) return false;
-    return WriteSetup(1554, [](const Tq421aStatus &, tq421a_alarms_t &setup) {
+    return WriteSetup(kTq421aAlarmsEraseQuestion, [](const Tq421aStatus &, tq421a_alarms_t &setup) {
         return g_dialogs->alarms && g_dialogs->alarms(setup);
     });
 }
@@ -122,14 +108,14 @@ bool CDeviceTQ421A::WriteAlarms() {
 bool CDeviceTQ421A::WriteSettings() {
     if (!CheckCommunication()) return false;
     bool types_changed = false;
-    const bool written = WriteSetup(1553, [&](const Tq421aStatus &, tq421a_alarms_t &setup) {
+    const bool written = WriteSetup(kTq421aSettingsEraseQuestion, [&](const Tq421aStatus &, tq421a_alarms_t &setup) {
         return g_dialogs->settings && g_dialogs->settings(FromCp1250(GetName()), setup, types_changed);
     });
     if (!written) return false;
-    if (types_changed && Ask(5233, wxICON_WARNING)) {
+    if (types_changed && Ask(kTq421aTypesChangedQuestion, wxICON_WARNING)) {
         // The poll brings the new types before the thresholds are edited;
         // the windows keep painting meanwhile.
-        GetClock().Wait(2500);
+        GetClock().Wait(k_types_poll_ms);
         WriteAlarms();
     }
     return true;
@@ -137,22 +123,18 @@ bool CDeviceTQ421A::WriteSettings() {
 
 bool CDeviceTQ421A::WriteName() {
     if (!CheckCommunication()) return false;
-    if (GetMemoryState() != k_logger_empty) return Tell(5219);
-    auto ident = std::make_unique<tq421a_ident_t>();
-    if (!ReceiveRecord(100, 1476, *ident, marshal_tq421a_ident)) return false;
+    // A memory state was read: the status is there.
     const std::optional<Tq421aStatus> s = CopyStatus();
-    if (!s) return false;
-    std::string name(ident->name, strnlen(ident->name, sizeof ident->name));
-    if (!RunWithSite([&] { return g_dialogs->name && g_dialogs->name(s->Serial(), name); })) return false;
+    if (!s || s->MemoryState() != k_logger_empty) return Tell(kTq421aNameNeedsEmpty);
     // The description stays as read.
-    set_text(ident->name, name);
-    return SendRecord(101, 1477, *ident, marshal_tq421a_ident);
+    return LoggerEditName(*this, kTq421aReadingIdent, kTq421aWritingIdent, marshal_tq421a_ident, &tq421a_ident_t::name,
+                          [&](std::string &name) { return g_dialogs->name && g_dialogs->name(s->Serial(), name); });
 }
 
 bool CDeviceTQ421A::SynchronizeClock() {
     if (!CheckCommunication()) return false;
-    if (GetMemoryState() != k_logger_empty) return Tell(1556, 0);
-    if (!Ask(5222, wxICON_QUESTION)) return false;
+    if (GetMemoryState() != k_logger_empty) return Tell(kTq421aClockNeedsEmpty, 0);
+    if (!Ask(kTq421aSetClockQuestion, wxICON_QUESTION)) return false;
     return SetClock();
 }
 
@@ -161,12 +143,12 @@ bool CDeviceTQ421A::StartMission() {
     const std::optional<Tq421aStatus> s = CopyStatus();
     if (!s) return false;
     const int state = s->MemoryState();
-    if ((state != k_logger_empty && state != k_logger_kept) || s->Recording()) return Tell(5223);
+    if ((state != k_logger_empty && state != k_logger_kept) || s->Recording()) return Tell(kTq421aStopBeforeStart);
     const int64_t offset = ClockOffset(s->r.device_time);
-    const bool set_clock =
-        (offset < -k_logger_clock_limit_s || offset > k_logger_clock_limit_s) && Ask(5227, wxICON_QUESTION);
+    const bool set_clock = (offset < -k_logger_clock_limit_s || offset > k_logger_clock_limit_s) &&
+                           Ask(kTq421aClockDiffersQuestion, wxICON_QUESTION);
     if (!s->MemoryEmpty()) {
-        if (!Ask(1557, wxICON_QUESTION, true)) return false;
+        if (!Ask(kTq421aStartErasesQuestion, wxICON_QUESTION, true)) return false;
         if (!Send(k_erase)) return false;
     }
     if (set_clock && !SetClock()) return false;
@@ -188,48 +170,33 @@ bool CDeviceTQ421A::StartMission() {
                            choice.battery_saving, choice.keypad_start, choice.keypad_stop};
     for (int i = 0; i < 6; i++) mission.flags[i] = flags[i] ? 1 : 0;
     auto ident = std::make_unique<tq421a_ident_t>(s->r.ident);
-    set_text(ident->description, choice.description.substr(0, k_tq421a_ident_capacity));
-    if (!SendRecord(101, 1477, *ident, marshal_tq421a_ident)) return false;
-    return SendRecord(10, 1481, mission, marshal_tq421a_mission_start);
+    LoggerSetText(ident->description, choice.description.substr(0, k_tq421a_ident_capacity));
+    if (!SendRecord(k_logger_write_ident, kTq421aWritingIdent, *ident, marshal_tq421a_ident)) return false;
+    return SendRecord(10, kTq421aStartingMission, mission, marshal_tq421a_mission_start);
 }
 
 bool CDeviceTQ421A::StopMission() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq421aStatus> s = CopyStatus();
     if (!s) return false;
-    if (s->MemoryState() != k_logger_recording) return Tell(5230);
-    if (s->MemoryInUse() && !Ask(5224, wxICON_QUESTION, true)) return false;
-    return Send(11, 1482);
+    if (s->MemoryState() != k_logger_recording) return Tell(kTq421aNoMission);
+    if (s->MemoryInUse() && !Ask(kTq421aStopQuestion, wxICON_QUESTION, true)) return false;
+    return Send(11, kTq421aStoppingMission);
 }
 
 bool CDeviceTQ421A::EraseMemory() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq421aStatus> s = CopyStatus();
     if (!s) return false;
-    const bool asked = s->MemoryInUse() ? Ask(5217, wxICON_WARNING, true) : Ask(5218, wxICON_QUESTION, true);
-    if (!asked) return false;
-    return Send(k_erase);
+    return LoggerEraseMemory(*this, s->MemoryInUse(), kTq421aEraseRunningQuestion, kTq421aEraseQuestion, true,
+                             k_erase);
 }
 
 bool CDeviceTQ421A::EraseName() {
     if (!CheckCommunication()) return false;
-    if (GetMemoryState() != k_logger_empty) return Tell(5219);
-    if (!Ask(5229, wxICON_WARNING, true)) return false;
-    auto ident = std::make_unique<tq421a_ident_t>();
-    return SendRecord(101, 1477, *ident, marshal_tq421a_ident);
+    if (GetMemoryState() != k_logger_empty) return Tell(kTq421aNameNeedsEmpty);
+    return LoggerEraseName(*this, kTq421aEraseNameQuestion, true, kTq421aWritingIdent, marshal_tq421a_ident);
 }
-
-ReadoutMaker CDeviceTQ421A::Readouts() {
-    return [this]() -> std::unique_ptr<LogReadout> {
-        const std::optional<Tq421aStatus> s = CopyStatus();
-        if (!s) return nullptr;
-        return std::make_unique<Tq421aReadout>(*s, ReadoutSiteName(*this), GetName(), ComputerTime());
-    };
-}
-
-bool CDeviceTQ421A::ReadLog() { return ReadLogToDocument(*this, Readouts(), false); }
-
-bool CDeviceTQ421A::SaveLog() { return SaveLogToFile(*this, Readouts()); }
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/records/tq421a_records.h"
-#include "qvxcwin/devices/framework/CDeviceModel.h"
-#include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/loggers/LoggerModel.h"
+#include "qvxcwin/devices/loggers/Tq421aReadout.h"
 #include "qvxcwin/devices/loggers/Tq421aStatus.h"
 
 // What the mission-start dialog edits.
@@ -19,6 +19,30 @@ struct Tq421aMissionChoice {
     std::string description;  // CP1250, at most the capacity
     bool buzzer_on = false, keypad_off_locked = false, rollover = false, battery_saving = false,
          keypad_start = false, keypad_stop = false;
+};
+
+// The ZO-421V's texts: its commands, progress captions and messages.
+enum Tq421aText : unsigned {
+    kTq421aSettingsCommand = 1432, kTq421aAlarmsCommand = 1433, kTq421aReadLogCommand = 1435,
+    kTq421aStartMissionCommand = 1436, kTq421aStopMissionCommand = 1437, kTq421aSaveLogCommand = 1438,
+    kTq421aEraseMemoryCommand = 1439, kTq421aNameCommand = 1440, kTq421aSetClockCommand = 1441,
+    kTq421aEraseNameCommand = 1442,
+    kTq421aWritingSetup = 1016, kTq421aReadingIdent = 1476, kTq421aWritingIdent = 1477,
+    kTq421aErasingMemory = 1480, kTq421aStartingMission = 1481, kTq421aStoppingMission = 1482,
+    kTq421aSettingsEraseQuestion = 1553,  // "Zmiana ustawień spowoduje nieodwracalne usunięcie ..."
+    kTq421aAlarmsEraseQuestion = 1554,    // "Zmiana progów alarmowych spowoduje nieodwracalne usunięcie ..."
+    kTq421aClockNeedsEmpty = 1556,        // "Aby ustawić czas, skasuj pamięć rejestratora"
+    kTq421aStartErasesQuestion = 1557,    // "Uruchomienie misji spowoduje nieodwracalne usunięcie ..."
+    kTq421aEraseRunningQuestion = 5217,   // "Skasowanie pamięci rejestratora spowoduje zatrzymanie ..."
+    kTq421aEraseQuestion = 5218,          // "Skasowanie pamięci rejestratora spowoduje nieodwracalne ..."
+    kTq421aNameNeedsEmpty = 5219,         // "Zmiana nazwy rejestratora przy zapisanej pamięci nie jest możliwa..."
+    kTq421aSetClockQuestion = 5222,       // "Synchronizacja zegara spowoduje ustawienie czasu ..."
+    kTq421aStopBeforeStart = 5223,        // "W celu wystartowania nowej rejestracji należy najpierw ..."
+    kTq421aStopQuestion = 5224,           // "Czy na pewno chcesz zatrzymać rejestrację danych ?..."
+    kTq421aClockDiffersQuestion = 5227,   // "Różnica czasu wskazań zegara w rejestratorze i komputerze ..."
+    kTq421aEraseNameQuestion = 5229,      // "Czy na pewno skasować nazwę rejestratora ZO-421V ?"
+    kTq421aNoMission = 5230,              // "Aktualnie brak trwającej rejestracji"
+    kTq421aTypesChangedQuestion = 5233,   // "Po zmianie typu urządzeń dołączonych do panelu, progi ..."
 };
 
 // The ZO-421V's value dialogs; tests put their own in their place.
@@ -33,24 +57,19 @@ struct Tq421aDialogs {
     std::function<bool(unsigned serial, std::string &name)> name;
 };
 
-class CDeviceTQ421A : public CDeviceModel {
+class CDeviceTQ421A : public LoggerModel<Tq421aStatus, Tq421aCopyStatus, Tq421aReadout> {
 public:
     enum Command : int32_t {
         kStatus = 1, kAlarms = 2, kReadLog = 4, kSaveLog = 5, kName = 6, kSetClock = 7, kSettings = 8,
         kStartMission = 9, kStopMission = 10, kEraseMemory = 11, kEraseName = 12,
     };
-    CDeviceTQ421A(qvxc_device_t *context, CSite *site, const DeviceModelInfo &model);
-
-    std::optional<Tq421aStatus> CopyStatus() { return Tq421aCopyStatus(*this); }
-    int GetMemoryState();
+    using LoggerModel::LoggerModel;
 
     bool StartMission();
     bool StopMission();
     bool EraseMemory();
     bool SynchronizeClock();
     bool EraseName();
-    bool ReadLog();
-    bool SaveLog();
     bool WriteAlarms();
     bool WriteSettings();
     bool WriteName();
@@ -60,7 +79,6 @@ public:
     static constexpr int k_name_capacity = k_tq421a_ident_capacity;
 
 private:
-    ReadoutMaker Readouts();
     // The question when the memory is not empty, the dialog over the
     // setup, the erase while data are kept, the setup's write.
     bool WriteSetup(unsigned question, const std::function<bool(const Tq421aStatus &, tq421a_alarms_t &)> &dialog);

@@ -8,6 +8,13 @@
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/controls/FormatOptions.h"
 
+namespace {
+
+// How long a device takes to report the clock just set.
+constexpr uint32_t k_clock_report_ms = 2000;
+
+}  // namespace
+
 wxString LoggerTenths(int32_t tenths, const wxString &unit, const wxString &prefix) {
     const int64_t magnitude = std::llabs(static_cast<int64_t>(tenths));
     return wxString::Format("%s%s%u%c%u %s", prefix, tenths < 0 ? "-" : "", static_cast<unsigned>(magnitude / 10),
@@ -32,7 +39,7 @@ bool LoggerSyncClock(CDeviceModel &device, int64_t &offset, unsigned question,
     if (offset >= -k_logger_clock_limit_s && offset <= k_logger_clock_limit_s) return true;
     if (!device.Ask(question, wxICON_QUESTION)) return true;
     if (!device.SetClock()) return false;
-    GetClock().Sleep(2000);
+    GetClock().Sleep(k_clock_report_ms);
     if (const std::optional<int64_t> clock = device_clock()) offset = CDeviceModel::ClockOffset(*clock);
     return true;
 }

@@ -1,17 +1,19 @@
 // What the loggers (TQ-217, ZO-421V, TQ-224, TQ-414) share beyond the
 // device-family layer: their memory states as the command state of the
-// layer's rules, the tenths text of their windows, the clock check before
-// a mission start and the erase that a write needs while the memory holds
-// a registration's data.
+// layer's rules, the tenths text and the live cells of their windows, the
+// clock check before a mission start and the erase that a write needs while
+// the memory holds a registration's data.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <wx/string.h>
 
 #include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/framework/CViewDeviceForm.h"
 
 class CDialogConnectionProgress;
 
@@ -36,6 +38,18 @@ constexpr int LoggerState(bool recording, bool holds_data) {
 wxString LoggerTenths(int32_t tenths, const wxString &unit, const wxString &prefix = wxString());
 // The same for a value in hundredths, with two digits ("21,05 °C").
 wxString LoggerHundredths(int32_t hundredths, const wxString &unit, const wxString &prefix = wxString());
+
+// A window's cells of the live status (copied by Copy): usable while
+// communicating with a compatible version; without a status, the cells of
+// an empty one.
+template <typename Status, auto Copy, std::vector<FormCell> (*Cells)(const Status &, bool)>
+std::vector<FormCell> LoggerLiveCells(CDeviceGeneric &device, bool communicating) {
+    device.CheckKindChange();
+    const bool usable = communicating && !device.IsVersionIncompatible();
+    auto *model = dynamic_cast<CDeviceModel *>(&device);
+    const std::optional<Status> s = model != nullptr ? Copy(*model) : std::nullopt;
+    return Cells(s ? *s : Status{}, usable && s.has_value());
+}
 
 // The largest difference between the device's clock and the computer's
 // that a mission start takes without asking.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -20,7 +21,8 @@ struct LoggerReadoutTexts {
     const char *file_type;   // the default file name's model
 };
 
-template <typename Status>
+// Answer: the record the one request reads the memory into.
+template <typename Status, typename Answer>
 class LoggerReadout : public LogReadout {
 public:
     // The file's default name takes the moment given (the save's).
@@ -38,9 +40,22 @@ public:
     ReadoutRun Run(bool) const override { return ReadoutRun::kProgressCancellable; }
 
 protected:
+    // The request of the code into a fresh answer: a request that is run
+    // again starts from an empty one.
+    DeviceRequest AnswerRequest(uint32_t code, int (*unmarshal)(bbuf_t *, marshal_mode_t, Answer *)) {
+        m_answer = std::make_unique<Answer>();
+        DeviceRequest request{};
+        request.code = code;
+        request.answer_size = sizeof(Answer);
+        request.answer = m_answer.get();
+        request.unmarshal_answer = Marshaller(unmarshal);
+        return request;
+    }
+
     LoggerReadoutTexts m_texts;
     Status m_status;
     std::string m_site;
     std::string m_device;
     int64_t m_now;
+    std::unique_ptr<Answer> m_answer;
 };

@@ -6,7 +6,9 @@
 #include "common/err.h"
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ErrorMessage.h"
+#include "qvxcwin/devices/loggers/LoggerEpisodes.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/logdata/ReadoutEpisodes.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
@@ -28,24 +30,11 @@ constexpr const char *k_ent = "s3.1|kJ/kg|888.8|23|4|FFF0BDC0|000F4240|7FFFFFFF|
 constexpr const char *k_t34_tenths = "x3.1|\xB0" "C|888.8|6|4|fc18|07d0|7fff|7";
 constexpr const char *k_t34_hundredths = "x3.2|\xB0" "C|888.88|6|4|d8f0|4e20|7fff|7";
 
-std::string cp1250(unsigned id) {
-    std::string bytes;
-    ToCp1250(LoadString(id), bytes, nullptr);
-    return bytes;
-}
+std::string cp1250(unsigned id) { return Cp1250Bytes(LoadString(id)); }
 
 // A 16-bit channel's cell: the device's no-value as the word's.
 uint32_t word_cell(int32_t value) {
     return value == k_device_missing ? k_word_missing : static_cast<uint16_t>(value);
-}
-
-// "< -0.5": the threshold in tenths with a point, whatever the options.
-std::string threshold_text(char sign, int16_t threshold) {
-    const int magnitude = std::abs(static_cast<int>(threshold));
-    char text[32];
-    snprintf(text, sizeof text, "%c %s%u.%u", sign, threshold < 0 ? "-" : "", static_cast<unsigned>(magnitude / 10),
-             static_cast<unsigned>(magnitude % 10));
-    return text;
 }
 
 // High-resolution hundredths compared in tenths, rounded half away from 0.
@@ -69,8 +58,8 @@ struct Watched {
     unsigned low_name, high_name, gap_name;
 
     void Write(CLogData &log) const {
-        WriteReadoutEpisodes(log, cp1250(low_name), threshold_text('<', low), tracker.Low());
-        WriteReadoutEpisodes(log, cp1250(high_name), threshold_text('>', high), tracker.High());
+        WriteReadoutEpisodes(log, cp1250(low_name), LoggerLimitText('<', low), tracker.Low());
+        WriteReadoutEpisodes(log, cp1250(high_name), LoggerLimitText('>', high), tracker.High());
         const std::string gap = cp1250(gap_name);
         WriteReadoutEpisodes(log, gap, gap, tracker.Gaps());
     }
@@ -78,7 +67,12 @@ struct Watched {
 
 Watched temperature_watch(const Tq217Status &s, int64_t interval) {
     const auto low = static_cast<int16_t>(s.r.block.t_low), high = static_cast<int16_t>(s.r.block.t_high);
-    return {ReadoutEpisodeTracker(interval, {true, low, true, high}, k_policy), low, high, 1184, 1185, 1558};
+    return {ReadoutEpisodeTracker(interval, {true, low, true, high}, k_policy),
+            low,
+            high,
+            kTq217EpisodeTLow,
+            kTq217EpisodeTHigh,
+            kTq217EpisodeTGap};
 }
 
 // One temperature sample: its cell and its value in tenths for the
@@ -95,22 +89,26 @@ void Tq217WriteLogRH(CLogData &log, const Tq217Status &s, const tq217_log_sample
     const bool hi_res = s.r.block.high_resolution != 0;
     const tq217_status_block_t &b = s.r.block;
     Series series[] = {
-        {cp1250(1319), hi_res ? k_t_hundredths : k_t_tenths},
-        {cp1250(1320), k_rh},
-        {cp1250(1790), k_dp},
-        {cp1250(1789), k_wm},
-        {cp1250(1791), k_ent},
-        {cp1250(1322), k_t_tenths},
-        {cp1250(1321), k_t_tenths},
-        {cp1250(1324), k_rh},
-        {cp1250(1323), k_rh},
+        {cp1250(kTq217SeriesT), hi_res ? k_t_hundredths : k_t_tenths},
+        {cp1250(kTq217SeriesRh), k_rh},
+        {cp1250(kTq217SeriesDewPoint), k_dp},
+        {cp1250(kTq217SeriesMixing), k_wm},
+        {cp1250(kTq217SeriesEnthalpy), k_ent},
+        {cp1250(kTq217SeriesTHigh), k_t_tenths},
+        {cp1250(kTq217SeriesTLow), k_t_tenths},
+        {cp1250(kTq217SeriesRhHigh), k_rh},
+        {cp1250(kTq217SeriesRhLow), k_rh},
     };
     Watched t = temperature_watch(s, interval);
     const auto rh_low = static_cast<int16_t>(b.rh_low), rh_high = static_cast<int16_t>(b.rh_high);
     // Humidity compares as unsigned words.
-    Watched rh{ReadoutEpisodeTracker(interval, {true, static_cast<uint16_t>(rh_low), true, static_cast<uint16_t>(rh_high)},
-                                     k_policy),
-               rh_low, rh_high, 1187, 1188, 1559};
+    Watched rh{ReadoutEpisodeTracker(
+                   interval, {true, static_cast<uint16_t>(rh_low), true, static_cast<uint16_t>(rh_high)}, k_policy),
+               rh_low,
+               rh_high,
+               kTq217EpisodeRhLow,
+               kTq217EpisodeRhHigh,
+               kTq217EpisodeRhGap};
     const uint32_t count = std::min<uint32_t>(answer.count, TQ217_EXT_SAMPLES_MAX);
     for (uint32_t i = 0; i < count; i++) {
         const tq217_sample_ext_t &e = answer.samples[i];
@@ -141,9 +139,11 @@ void Tq217WriteLogT(CLogData &log, const Tq217Status &s, const tq217_log_samples
     const bool wide = s.Variant() == 5 || s.Variant() == 6;
     const char *lines = wide ? k_dp : k_t34_tenths;
     Series series[] = {
-        {cp1250(1321), lines},
-        {cp1250(1322), lines},
-        {cp1250(1319), wide ? k_dp : hi_res ? k_t34_hundredths : k_t34_tenths},
+        {cp1250(kTq217SeriesTLow), lines},
+        {cp1250(kTq217SeriesTHigh), lines},
+        {cp1250(kTq217SeriesT), wide     ? k_dp
+                                : hi_res ? k_t34_hundredths
+                                         : k_t34_tenths},
     };
     Watched t = temperature_watch(s, interval);
     const uint32_t count = std::min<uint32_t>(answer.count, TQ217_SAMPLES_MAX);
@@ -184,13 +184,11 @@ Tq217Readout::Tq217Readout(const Tq217Status &status, std::string site_name, std
 
 unsigned Tq217Readout::EmptyMessage() const {
     const int state = m_status.MemoryState();
-    return state == k_logger_kept || state == k_logger_recording ? 0 : 5215;
+    return state == k_logger_kept || state == k_logger_recording ? 0u : unsigned{kTq217EmptyMemory};
 }
 
 std::string Tq217Readout::DocumentName() const {
-    std::string bytes;
-    ToCp1250(wxString::Format(LoadString(1274), m_status.Serial()), bytes, nullptr);
-    return bytes;
+    return Cp1250Bytes(wxString::Format(LoadString(kTq217DocumentName), m_status.Serial()));
 }
 
 std::string Tq217Readout::FileName() const {
@@ -237,7 +235,7 @@ void Tq217Readout::WriteRecords(CLogData &log) {
         Tq217WriteLogT(log, m_status, *m_t);
     } else {
         // No read-out for this variant: the half-made file goes.
-        ShowErrorMessage(0x20000002, 1012);
+        ShowErrorMessage(0x20000002, kLoggerInternalError);
         throw CLogDataException(ERR_OPERATION_ABORTED, std::string());
     }
 }

@@ -11,6 +11,17 @@
 #include "qvxcwin/devices/loggers/Tq217LogRestore.h"
 #include "qvxcwin/devices/loggers/Tq217Status.h"
 
+// The TQ-217 read-out's texts: series and episode names, messages.
+enum Tq217ReadoutText : unsigned {
+    kTq217SeriesT = 1319, kTq217SeriesRh = 1320, kTq217SeriesTLow = 1321, kTq217SeriesTHigh = 1322,
+    kTq217SeriesRhLow = 1323, kTq217SeriesRhHigh = 1324, kTq217SeriesMixing = 1789, kTq217SeriesDewPoint = 1790,
+    kTq217SeriesEnthalpy = 1791,
+    kTq217EpisodeTLow = 1184, kTq217EpisodeTHigh = 1185, kTq217EpisodeTGap = 1558,  // "T - dolny", ...
+    kTq217EpisodeRhLow = 1187, kTq217EpisodeRhHigh = 1188, kTq217EpisodeRhGap = 1559,
+    kTq217DocumentName = 1274,  // "Bezpośredni odczyt z pamięci TQ217 nr %u"
+    kTq217EmptyMemory = 5215,   // "Pamięć rejestracji jest pusta !"
+};
+
 // The answers into the log, with the thresholds and resolution of the
 // status record.
 void Tq217WriteLogRH(CLogData &log, const Tq217Status &status, const tq217_log_samples_ext_t &answer);

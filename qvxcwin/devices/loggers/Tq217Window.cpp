@@ -11,6 +11,7 @@
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -20,8 +21,13 @@ namespace {
 const wxColour k_red(255, 0, 0);
 const wxColour k_green(0, 128, 0);
 const wxColour k_blue(0, 0, 255);
-// Before 1971 the device's clock or start time was never set.
-constexpr int32_t k_time_valid_from = 31536000;
+// Before the epoch's second year the device's clock or start time was
+// never set.
+constexpr int32_t k_time_valid_from = 365 * 24 * 60 * 60;
+constexpr uint64_t k_minutes_a_day = 24 * 60;
+constexpr uint32_t k_seconds_an_hour = 3600;
+// The memory's use is shown in hundredths of a percent.
+constexpr uint64_t k_use_scale = 100 * 100;
 
 wxString celsius() { return wxString::FromUTF8("\u00B0C"); }
 
@@ -33,22 +39,23 @@ wxString date_time(int64_t time) {
 
 wxString minutes_text(uint64_t m) {
     if (m < 60) return wxString::Format("%u min ", static_cast<unsigned>(m));
-    if (m < 1440) return wxString::Format("%u h %02u min ", static_cast<unsigned>(m / 60), static_cast<unsigned>(m % 60));
-    return wxString::Format("%u d %02u h %02u min ", static_cast<unsigned>(m / 1440),
+    if (m < k_minutes_a_day)
+        return wxString::Format("%u h %02u min ", static_cast<unsigned>(m / 60), static_cast<unsigned>(m % 60));
+    return wxString::Format("%u d %02u h %02u min ", static_cast<unsigned>(m / k_minutes_a_day),
                             static_cast<unsigned>(m / 60 % 24), static_cast<unsigned>(m % 60));
 }
 
 wxString countdown(uint32_t s) {
-    if (s <= 60) return wxString::Format(LoadString(1170), s);
-    if (s < 3600) return wxString::Format(LoadString(1171), s / 60, s % 60);
-    return wxString::Format(LoadString(1172), s / 3600, s / 60 % 60, s % 60);
+    if (s <= 60) return wxString::Format(LoadString(kTq217StartInSeconds), s);
+    if (s < k_seconds_an_hour) return wxString::Format(LoadString(kTq217StartInMinutes), s / 60, s % 60);
+    return wxString::Format(LoadString(kTq217StartInHours), s / k_seconds_an_hour, s / 60 % 60, s % 60);
 }
 
-// A measurement with the device's error codes (32766 calibration, 32767
-// measurement).
+// A measurement with the device's error codes.
 FormCell measured(int id, int32_t value, bool calibration, const std::function<wxString(int32_t)> &show) {
-    if (value == 32767) return {.id = id, .text = LoadString(1178), .alarm = true};
-    if (calibration && value == 32766) return {.id = id, .text = LoadString(1179), .alarm = true};
+    if (value == k_tq217_measure_error) return {.id = id, .text = LoadString(kTq217MeasureError), .alarm = true};
+    if (calibration && value == k_tq217_calibration_error)
+        return {.id = id, .text = LoadString(kTq217CalibrationError), .alarm = true};
     return {.id = id, .text = show(value)};
 }
 
@@ -80,7 +87,7 @@ void timing_cells(const Tq217Status &s, std::vector<FormCell> &cells) {
     const uint64_t start = b.mission_start;
     const uint64_t rate_s = uint64_t{static_cast<uint32_t>(b.rate_min)} * 60;
     const bool start_bad = static_cast<int32_t>(b.mission_start) < k_time_valid_from;
-    const FormCell start_cell = start_bad ? FormCell{.id = 0, .text = LoadString(11), .alarm = true}
+    const FormCell start_cell = start_bad ? FormCell{.id = 0, .text = LoadString(kTq217StartTimeError), .alarm = true}
                                           : FormCell{.id = 0, .text = date_time(static_cast<int64_t>(start))};
     auto at = [&](int id, const FormCell &like) {
         FormCell c = like;
@@ -96,8 +103,8 @@ void timing_cells(const Tq217Status &s, std::vector<FormCell> &cells) {
                          .text = wxString::Format("%u min ", static_cast<unsigned>(b.rate_min) *
                                                                  static_cast<unsigned>(b.stop_delay))});
     } else {
-        cells.push_back({.id = kTq217End, .text = LoadString(1180)});
-        cells.push_back({.id = kTq217Planned, .text = LoadString(1181)});
+        cells.push_back({.id = kTq217End, .text = LoadString(kTq217EndUnknown)});
+        cells.push_back({.id = kTq217Planned, .text = LoadString(kTq217UntilStopped)});
     }
     cells.push_back({.id = kTq217Duration, .text = minutes_text(uint64_t{n - 1} * static_cast<uint32_t>(b.rate_min))});
     const uint64_t last_taken = start + (uint64_t{b.record_count} - 1) * rate_s;
@@ -113,9 +120,9 @@ void timing_cells(const Tq217Status &s, std::vector<FormCell> &cells) {
     cells.push_back({.id = kTq217CountHeld, .text = wxString::Format("%u ", n)});
     const uint32_t capacity = s.VariantRow().capacity;
     if (b.record_count > capacity) {
-        cells.push_back({.id = kTq217MemoryUse, .text = LoadString(1173), .alarm = true});
+        cells.push_back({.id = kTq217MemoryUse, .text = LoadString(kTq217MemoryFull), .alarm = true});
     } else {
-        const uint64_t use = (uint64_t{b.record_count} * 10000 + capacity / 2) / capacity;
+        const uint64_t use = (uint64_t{b.record_count} * k_use_scale + capacity / 2) / capacity;
         cells.push_back({.id = kTq217MemoryUse,
                          .text = FormatFixedPoint(static_cast<int32_t>(use), 2, "%", CSTR_FIXED_TRAIL_BLANK)});
     }
@@ -140,15 +147,19 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
         return cells;
     }
     const wxString name = FromCp1250(s.Name());
-    cells.push_back({.id = kTq217Name, .text = CViewDeviceData::WrapText(name, k_tq217_text_line),
-                     .tooltip = wxString::Format(LoadString(1182), name)});
+    cells.push_back({.id = kTq217Name,
+                     .text = CViewDeviceData::WrapText(name, k_tq217_text_line),
+                     .tooltip = wxString::Format(LoadString(kTq217NameTextTip), name)});
     cells.push_back({.id = kTq217Serial, .text = wxString::Format("%u", s.Serial())});
     cells.push_back({.id = kTq217Version, .text = wxString::Format("%s H%uS%u", s.VariantRow().model,
                                                                    s.r.head.hardware_version, s.r.head.software_version)});
     // Battery: s3 bit 4 very weak, bit 3 weak.
     const bool very_weak = b.s3_bit4 != 0, weak = b.s3_bit3 != 0;
-    cells.push_back({.id = kTq217Battery, .text = LoadString(very_weak ? 1177 : weak ? 1164 : 1163),
-                     .alarm = very_weak || weak, .colour = k_green});
+    cells.push_back({.id = kTq217Battery,
+                     .text = very_weak ? LoadString(kTq217BatteryVeryWeak)
+                                       : LoadString(weak ? kLoggerBatteryWeak : kLoggerBatteryOk),
+                     .alarm = very_weak || weak,
+                     .colour = k_green});
     const bool clock_error = static_cast<int32_t>(s.r.device_time) < k_time_valid_from || b.s2_bit4 != 0;
     cells.push_back({.id = kTq217Clock, .text = date_time(s.r.device_time) + " ", .alarm = clock_error});
     cells.push_back({.id = kTq217Lifetime, .text = wxString::Format("%u ", b.mission_value)});
@@ -161,20 +172,21 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
 
     const int state = s.MemoryState();
     const bool current = state >= k_logger_recording;
-    cells.push_back({.id = kTq217MissionGroup, .text = LoadString(current ? 1167 : 1165)});
+    cells.push_back(
+        {.id = kTq217MissionGroup, .text = LoadString(current ? kLoggerCurrentMission : kLoggerLastMission)});
     FormCell state_cell{.id = kTq217State};
     if (state == k_logger_recording) {
-        state_cell.text = LoadString(1168);
+        state_cell.text = LoadString(kLoggerRecordingOn);
         state_cell.colour = k_green;
     } else if (state == k_tq217_key_wait) {
-        state_cell.text = LoadString(1169);
+        state_cell.text = LoadString(kTq217KeyWait);
         state_cell.colour = k_blue;
     } else if (state == k_tq217_delayed) {
         const int64_t s_left = (int64_t{b.start_delay} + 1) * 60 - int64_t{s.r.device_time % 60};
         state_cell.text = countdown(static_cast<uint32_t>(std::max<int64_t>(s_left, 0)));
         state_cell.colour = k_blue;
     } else {
-        state_cell.text = LoadString(1166);
+        state_cell.text = LoadString(kLoggerRecordingOff);
         state_cell.colour = k_red;
     }
     cells.push_back(state_cell);
@@ -186,12 +198,14 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
     const bool mission = state != k_logger_empty;
     if (mission) {
         const wxString description = FromCp1250(s.Description());
-        cells.push_back({.id = kTq217Description, .text = CViewDeviceData::WrapText(description, k_tq217_text_line),
-                         .tooltip = wxString::Format(LoadString(1176), description)});
+        cells.push_back({.id = kTq217Description,
+                         .text = CViewDeviceData::WrapText(description, k_tq217_text_line),
+                         .tooltip = wxString::Format(LoadString(kLoggerDescriptionTip), description)});
         cells.push_back({.id = kTq217Interval, .text = wxString::Format("%u min ", static_cast<unsigned>(b.rate_min))});
-        cells.push_back({.id = kTq217FullMode, .text = LoadString(b.rollover != 0 ? 1174 : 1175)});
+        cells.push_back(
+            {.id = kTq217FullMode, .text = LoadString(b.rollover != 0 ? kLoggerFullOverwrite : kLoggerFullStop)});
         if (s.HasHighResolution())
-            cells.push_back({.id = kTq217HiRes, .text = LoadString(b.high_resolution != 0 ? 57649 : 13)});
+            cells.push_back({.id = kTq217HiRes, .text = LoadString(b.high_resolution != 0 ? kTq217Yes : kTq217No)});
         else
             cells.push_back({.id = kTq217HiRes, .enabled = false});
     } else {
@@ -214,9 +228,9 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
         for (int id : k_humidity) cells.push_back(humidity_cell(id, false, 0));
     }
     const Tq217Variant &v = s.VariantRow();
-    if (b.temperature == 32764)
+    if (b.temperature == k_tq217_above_range)
         cells.push_back({.id = kTq217Temperature, .text = LoggerTenths(v.t_max, celsius(), "> "), .alarm = true});
-    else if (b.temperature == 32765)
+    else if (b.temperature == k_tq217_below_range)
         cells.push_back({.id = kTq217Temperature, .text = LoggerTenths(v.t_min, celsius(), "< "), .alarm = true});
     else
         cells.push_back(measured(kTq217Temperature, b.temperature, true, [](int32_t t) { return LoggerTenths(t, celsius()); }));
@@ -229,42 +243,53 @@ namespace {
 
 using I = FormItem;
 constexpr FormItem k_layout[] = {
-    {.kind = I::kGroup, .id = 1485, .text = N_("Rejestrator TQ-217")},
+    {.kind = I::kGroup, .id = kTq217GroupLogger, .text = N_("Rejestrator TQ-217")},
     {.kind = I::kLabel, .text = N_("Nazwa:")},
-    {.kind = I::kDisplay, .id = kTq217Name, .width = k_tq217_text_line, .lines = 2, .tooltip = 1239},
+    {.kind = I::kDisplay, .id = kTq217Name, .width = k_tq217_text_line, .lines = 2, .tooltip = kTq217NameTip},
     {.kind = I::kLabel, .text = N_("Nr seryjny:")},
-    {.kind = I::kDisplay, .id = kTq217Serial, .width = k_tq217_text_line, .tooltip = 1240},
+    {.kind = I::kDisplay, .id = kTq217Serial, .width = k_tq217_text_line, .tooltip = kTq217SerialTip},
     {.kind = I::kLabel, .text = N_("Wersja:")},
-    {.kind = I::kDisplay, .id = kTq217Version, .width = k_tq217_text_line, .tooltip = 1241},
-    {.kind = I::kGroup, .id = 1525, .text = N_("Status")},
+    {.kind = I::kDisplay, .id = kTq217Version, .width = k_tq217_text_line, .tooltip = kTq217VersionTip},
+    {.kind = I::kGroup, .id = kTq217GroupStatus, .text = N_("Status")},
     {.kind = I::kLabel, .text = N_("Bateria:")},
-    {.kind = I::kDisplay, .id = kTq217Battery, .width = k_tq217_text_line, .tooltip = 1242},
+    {.kind = I::kDisplay, .id = kTq217Battery, .width = k_tq217_text_line, .tooltip = kTq217BatteryTip},
     {.kind = I::kLabel, .text = N_("Stan:")},
-    {.kind = I::kDisplay, .id = kTq217State, .width = k_tq217_text_line, .tooltip = 1243},
+    {.kind = I::kDisplay, .id = kTq217State, .width = k_tq217_text_line, .tooltip = kTq217StateTip},
     {.kind = I::kLabel, .text = N_("Data i czas:")},
-    {.kind = I::kDisplay, .id = kTq217Clock, .width = k_tq217_text_line, .tooltip = 1244, .alarm_tooltip = 1245},
+    {.kind = I::kDisplay,
+     .id = kTq217Clock,
+     .width = k_tq217_text_line,
+     .tooltip = kTq217ClockTip,
+     .alarm_tooltip = kTq217ClockAlarmTip},
     {.kind = I::kLabel, .text = N_("Liczba próbek:")},
-    {.kind = I::kDisplay, .id = kTq217Lifetime, .width = k_tq217_text_line, .align = 2, .tooltip = 1246},
+    {.kind = I::kDisplay, .id = kTq217Lifetime, .width = k_tq217_text_line, .align = 2, .tooltip = kTq217LifetimeTip},
     {.kind = I::kLabel, .id = kTq217PeriodLabel, .text = N_("Okres pomiaru:")},
-    {.kind = I::kDisplay, .id = kTq217Period, .width = k_tq217_text_line, .align = 2, .tooltip = 1247},
+    {.kind = I::kDisplay, .id = kTq217Period, .width = k_tq217_text_line, .align = 2, .tooltip = kTq217PeriodTip},
     {.kind = I::kGroup, .id = kTq217MissionGroup, .text = N_("Ostatnia rejestracja"), .beside = true},
     {.kind = I::kLabel, .text = N_("Opis misji:")},
-    {.kind = I::kDisplay, .id = kTq217Description, .width = k_tq217_text_line, .lines = 2, .tooltip = 1260},
+    {.kind = I::kDisplay,
+     .id = kTq217Description,
+     .width = k_tq217_text_line,
+     .lines = 2,
+     .tooltip = kTq217DescriptionTip},
     {.kind = I::kLabel, .text = N_("Start:")},
-    {.kind = I::kDisplay, .id = kTq217Start, .width = k_tq217_text_line, .tooltip = 1261},
+    {.kind = I::kDisplay, .id = kTq217Start, .width = k_tq217_text_line, .tooltip = kTq217StartTip},
     {.kind = I::kLabel, .text = N_("Koniec:")},
-    {.kind = I::kDisplay, .id = kTq217End, .width = k_tq217_text_line, .tooltip = 1262},
+    {.kind = I::kDisplay, .id = kTq217End, .width = k_tq217_text_line, .tooltip = kTq217EndTip},
     {.kind = I::kLabel, .text = N_("Czas trwania:")},
-    {.kind = I::kDisplay, .id = kTq217Duration, .width = k_tq217_text_line, .align = 2, .tooltip = 1263},
+    {.kind = I::kDisplay, .id = kTq217Duration, .width = k_tq217_text_line, .align = 2, .tooltip = kTq217DurationTip},
     {.kind = I::kLabel, .text = N_("Zaplanowany czas:")},
-    {.kind = I::kDisplay, .id = kTq217Planned, .width = k_tq217_text_line, .align = 2, .tooltip = 1264},
+    {.kind = I::kDisplay, .id = kTq217Planned, .width = k_tq217_text_line, .align = 2, .tooltip = kTq217PlannedTip},
     {.kind = I::kLabel, .text = N_("Interwał:")},
-    {.kind = I::kDisplay, .id = kTq217Interval, .width = k_tq217_text_line, .align = 2, .tooltip = 1265},
+    {.kind = I::kDisplay, .id = kTq217Interval, .width = k_tq217_text_line, .align = 2, .tooltip = kTq217IntervalTip},
     {.kind = I::kLabel, .text = N_("Po zapełnieniu pamięci:")},
-    {.kind = I::kDisplay, .id = kTq217FullMode, .width = k_tq217_text_line, .tooltip = 1266},
+    {.kind = I::kDisplay, .id = kTq217FullMode, .width = k_tq217_text_line, .tooltip = kTq217FullModeTip},
     {.kind = I::kLabel, .text = N_("Wysoka rozdzielczość:")},
-    {.kind = I::kDisplay, .id = kTq217HiRes, .width = k_tq217_text_line, .tooltip = 282},
-    {.kind = I::kLabel, .id = 1614, .text = N_("Histogram (bezpośrednio z rejestratora)"), .bold = true},
+    {.kind = I::kDisplay, .id = kTq217HiRes, .width = k_tq217_text_line, .tooltip = kTq217HiResTip},
+    {.kind = I::kLabel,
+     .id = kTq217HistogramLabel,
+     .text = N_("Histogram (bezpośrednio z rejestratora)"),
+     .bold = true},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .text = N_("Pierwsza próbka:")},
     {.kind = I::kDisplay, .id = kTq217FirstSince, .width = k_tq217_text_line},
@@ -272,7 +297,7 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kDisplay, .id = kTq217LastSince, .width = k_tq217_text_line},
     {.kind = I::kLabel, .text = N_("Liczba próbek:")},
     {.kind = I::kDisplay, .id = kTq217CountSince, .width = k_tq217_text_line, .align = 2},
-    {.kind = I::kLabel, .id = 1621, .text = N_("Historia"), .bold = true},
+    {.kind = I::kLabel, .id = kTq217HistoryLabel, .text = N_("Historia"), .bold = true},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .text = N_("Pierwsza próbka:")},
     {.kind = I::kDisplay, .id = kTq217FirstHeld, .width = k_tq217_text_line},
@@ -281,41 +306,68 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kLabel, .text = N_("Liczba próbek:")},
     {.kind = I::kDisplay, .id = kTq217CountHeld, .width = k_tq217_text_line, .align = 2},
     {.kind = I::kLabel, .text = N_("Zajętość pamięci:")},
-    {.kind = I::kDisplay, .id = kTq217MemoryUse, .width = k_tq217_text_line, .align = 2, .tooltip = 1273},
-    {.kind = I::kGroup, .id = 1484, .text = N_("Pomiary"), .columns = 4},
+    {.kind = I::kDisplay, .id = kTq217MemoryUse, .width = k_tq217_text_line, .align = 2, .tooltip = kTq217MemoryUseTip},
+    {.kind = I::kGroup, .id = kTq217GroupMeasures, .text = N_("Pomiary"), .columns = 4},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .text = N_("wynik")},
     {.kind = I::kLabel, .text = N_("alarm dolny")},
     {.kind = I::kLabel, .text = N_("alarm górny")},
     {.kind = I::kLabel, .text = N_("Temperatura:")},
-    {.kind = I::kDisplay, .id = kTq217Temperature, .align = 2, .tooltip = 1248, .alarm_tooltip = 1249},
-    {.kind = I::kDisplay, .id = kTq217TLow, .align = 2, .tooltip = 1252, .alarm_tooltip = 1253},
-    {.kind = I::kDisplay, .id = kTq217THigh, .align = 2, .tooltip = 1254, .alarm_tooltip = 1255},
+    {.kind = I::kDisplay,
+     .id = kTq217Temperature,
+     .align = 2,
+     .tooltip = kTq217TemperatureTip,
+     .alarm_tooltip = kTq217TemperatureAlarmTip},
+    {.kind = I::kDisplay, .id = kTq217TLow, .align = 2, .tooltip = kTq217TLowTip, .alarm_tooltip = kTq217TLowAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq217THigh,
+     .align = 2,
+     .tooltip = kTq217THighTip,
+     .alarm_tooltip = kTq217THighAlarmTip},
     {.kind = I::kLabel, .id = kTq217HumidityLabel, .text = N_("Wilgotność:")},
-    {.kind = I::kDisplay, .id = kTq217Humidity, .align = 2, .tooltip = 1250, .alarm_tooltip = 1251},
-    {.kind = I::kDisplay, .id = kTq217RhLow, .align = 2, .tooltip = 1256, .alarm_tooltip = 1257},
-    {.kind = I::kDisplay, .id = kTq217RhHigh, .align = 2, .tooltip = 1258, .alarm_tooltip = 1259},
+    {.kind = I::kDisplay,
+     .id = kTq217Humidity,
+     .align = 2,
+     .tooltip = kTq217HumidityTip,
+     .alarm_tooltip = kTq217HumidityAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq217RhLow,
+     .align = 2,
+     .tooltip = kTq217RhLowTip,
+     .alarm_tooltip = kTq217RhLowAlarmTip},
+    {.kind = I::kDisplay,
+     .id = kTq217RhHigh,
+     .align = 2,
+     .tooltip = kTq217RhHighTip,
+     .alarm_tooltip = kTq217RhHighAlarmTip},
     {.kind = I::kLabel, .id = kTq217DewPointLabel, .text = N_("T punktu rosy:")},
-    {.kind = I::kDisplay, .id = kTq217DewPoint, .align = 2, .tooltip = 1792, .alarm_tooltip = 1793},
+    {.kind = I::kDisplay,
+     .id = kTq217DewPoint,
+     .align = 2,
+     .tooltip = kTq217DewPointTip,
+     .alarm_tooltip = kTq217DewPointAlarmTip},
     {.kind = I::kSpace},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .id = kTq217MixingLabel, .text = N_("Masa wilgoci:")},
-    {.kind = I::kDisplay, .id = kTq217MixingRatio, .align = 2, .tooltip = 1794, .alarm_tooltip = 1795},
+    {.kind = I::kDisplay,
+     .id = kTq217MixingRatio,
+     .align = 2,
+     .tooltip = kTq217MixingRatioTip,
+     .alarm_tooltip = kTq217MixingRatioAlarmTip},
     {.kind = I::kSpace},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .id = kTq217EnthalpyLabel, .text = N_("Entalpia:")},
-    {.kind = I::kDisplay, .id = kTq217Enthalpy, .align = 2, .tooltip = 1796, .alarm_tooltip = 1797},
+    {.kind = I::kDisplay,
+     .id = kTq217Enthalpy,
+     .align = 2,
+     .tooltip = kTq217EnthalpyTip,
+     .alarm_tooltip = kTq217EnthalpyAlarmTip},
 };
-
-std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
-    device.CheckKindChange();
-    const bool usable = communicating && !device.IsVersionIncompatible();
-    auto *model = dynamic_cast<CDeviceModel *>(&device);
-    const std::optional<Tq217Status> s = model != nullptr ? Tq217CopyStatus(*model) : std::nullopt;
-    return Tq217StatusCells(s ? *s : Tq217Status{}, usable && s.has_value());
-}
 
 }  // namespace
 
-const FormWindow k_tq217_status_window{.layout = k_layout, .cells = live_cells, .caption = 1209,
-                                       .incompatible_message = 1424, .alarm_text = 0xFF0000};
+const FormWindow k_tq217_status_window{.layout = k_layout,
+                                       .cells = LoggerLiveCells<Tq217Status, Tq217CopyStatus, Tq217StatusCells>,
+                                       .caption = kTq217WindowCaption,
+                                       .incompatible_message = kTq217Incompatible,
+                                       .alarm_text = 0xFF0000};

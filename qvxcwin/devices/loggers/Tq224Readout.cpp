@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "qvxcwin/devices/loggers/LoggerEpisodes.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/logdata/ReadoutEpisodes.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -19,19 +20,12 @@ constexpr const char *k_input_descriptor = "b3| |888|12|4|00|64|ff|7";
 // the first sample back inside.
 constexpr ReadoutPolicy k_policy{.gap_factor = 2, .close_offset = 0, .gap_end_offset = 1};
 
-// "< -12.5": the threshold in tenths with a point, whatever the options.
-std::string threshold_text(char sign, int16_t threshold) {
-    const int magnitude = std::abs(static_cast<int>(threshold));
-    char text[32];
-    snprintf(text, sizeof text, "%c %s%u.%u", sign, threshold < 0 ? "-" : "", static_cast<unsigned>(magnitude / 10),
-             static_cast<unsigned>(magnitude % 10));
-    return text;
-}
-
 }  // namespace
 
 void Tq224WriteLog(CLogData &log, const tq224_log_t &answer) {
-    const std::string low = Cp1250Bytes(LoadString(1622)), high = Cp1250Bytes(LoadString(1623)), gap = Cp1250Bytes(LoadString(1624));
+    const std::string low = Cp1250Bytes(LoadString(kTq224EpisodeLow)),
+                      high = Cp1250Bytes(LoadString(kTq224EpisodeHigh)),
+                      gap = Cp1250Bytes(LoadString(kTq224EpisodeGap));
     const int64_t interval = int64_t{answer.interval} * 60;
     std::vector<ReadoutChannel> channels;
     channels.reserve(k_channels);
@@ -44,8 +38,8 @@ void Tq224WriteLog(CLogData &log, const tq224_log_t &answer) {
             // Every temperature is watched against the answer's thresholds,
             // whether its alarm is on or not.
             setup.thresholds = {true, answer.lower[c], true, answer.upper[c]};
-            setup.low_text = threshold_text('<', answer.lower[c]);
-            setup.high_text = threshold_text('>', answer.upper[c]);
+            setup.low_text = LoggerLimitText('<', answer.lower[c]);
+            setup.high_text = LoggerLimitText('>', answer.upper[c]);
         }
         setup.low_name = setup.series + " " + low;
         setup.high_name = setup.series + " " + high;
@@ -88,23 +82,15 @@ void Tq224WriteHeader(CLogData &log, const Tq224Status &status, const std::strin
 
 namespace {
 
-const LoggerReadoutTexts k_texts{.empty_message = 5243, .document_name = 1627, .file_type = "QELTRO TQ224"};
+const LoggerReadoutTexts k_texts{
+    .empty_message = kTq224EmptyMemory, .document_name = kTq224DocumentName, .file_type = "QELTRO TQ224"};
 
 }  // namespace
 
 Tq224Readout::Tq224Readout(const Tq224Status &status, std::string site_name, std::string device_name, int64_t now)
     : LoggerReadout(k_texts, status, std::move(site_name), std::move(device_name), now) {}
 
-DeviceRequest Tq224Readout::Request(bool) {
-    // A request that is run again starts from an empty answer.
-    m_answer = std::make_unique<tq224_log_t>();
-    DeviceRequest request{};
-    request.code = 10;
-    request.answer_size = sizeof(tq224_log_t);
-    request.answer = m_answer.get();
-    request.unmarshal_answer = Marshaller(marshal_tq224_log_records);
-    return request;
-}
+DeviceRequest Tq224Readout::Request(bool) { return AnswerRequest(10, marshal_tq224_log_records); }
 
 void Tq224Readout::WriteRecords(CLogData &log) {
     if (m_answer != nullptr) Tq224WriteLog(log, *m_answer);

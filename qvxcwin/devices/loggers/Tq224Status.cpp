@@ -8,6 +8,7 @@
 #include "qvxcwin/devices/framework/CViewDeviceData.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -79,8 +80,10 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
             for (int k = 0; k < 3; k++) cells.push_back({.id = value_id(i) + k, .enabled = false});
             cells.push_back({.id = kTq224In1State + i, .enabled = false});
             cells.push_back({.id = kTq224In1Alarm + i, .enabled = false});
-            cells.push_back({.id = kTq224T1Caption + i, .text = caption(d.temp[i], 1665, i), .enabled = false});
-            cells.push_back({.id = kTq224In1Caption + i, .text = caption(d.input[i], 1664, i), .enabled = false});
+            cells.push_back(
+                {.id = kTq224T1Caption + i, .text = caption(d.temp[i], kTq224TemperatureCaption, i), .enabled = false});
+            cells.push_back(
+                {.id = kTq224In1Caption + i, .text = caption(d.input[i], kTq224InputCaption, i), .enabled = false});
         }
         cells.push_back({.id = k_form_alert});
         return cells;
@@ -98,25 +101,25 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
     wxString tip = name;
     tip.Replace("\r\n", "   ");
     cell(kTq224Name).text = CViewDeviceData::WrapText(name, k_tq224_name_line);
-    cell(kTq224Name).tooltip = wxString::Format(LoadString(1655), tip);
+    cell(kTq224Name).tooltip = wxString::Format(LoadString(kTq224NameTextTip), tip);
     cell(kTq224Serial).text = wxString::Format("%u", s.Serial());
     cell(kTq224Version).text = s.VersionText();
 
     FormCell &battery = cell(kTq224Battery);
     battery.colour = k_green;
     if (s.NoBattery()) {
-        battery.text = LoadString(5063);
+        battery.text = LoadString(kTq224NoBattery);
         battery.alarm = true;
     } else if (s.Charging()) {
-        battery.text = LoadString(5065);
+        battery.text = LoadString(kTq224Charging);
         battery.alarm = true;
     } else if (s.ExternalPower()) {
-        battery.text = LoadString(5066);
+        battery.text = LoadString(kTq224ExternalPower);
     } else if (s.BatteryPower()) {
-        battery.text = LoadString(5067);
+        battery.text = LoadString(kTq224BatteryPower);
         battery.alarm = true;
     } else {
-        battery.text = LoadString(5075);
+        battery.text = LoadString(kTq224BatteryOk);
     }
 
     wxString clock;
@@ -126,12 +129,15 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
 
     const int state = s.MemoryState();
     const bool recording = state == k_logger_recording;
-    cells.push_back({.id = kTq224GroupMission, .text = LoadString(recording ? 1167 : 1165)});
-    cell(kTq224State).text = LoadString(recording ? 1168 : 1166);
+    cells.push_back(
+        {.id = kTq224GroupMission, .text = LoadString(recording ? kLoggerCurrentMission : kLoggerLastMission)});
+    cell(kTq224State).text = LoadString(recording ? kLoggerRecordingOn : kLoggerRecordingOff);
     cell(kTq224State).colour = recording ? k_green : k_red;
     const bool mission = state != k_logger_empty;
     cells.push_back({.id = kTq224FullMode,
-                     .text = mission ? wxString::Format("%s ", LoadString(c.overwrite != 0 ? 1174 : 1175)) : wxString(),
+                     .text = mission ? wxString::Format(
+                                           "%s ", LoadString(c.overwrite != 0 ? kLoggerFullOverwrite : kLoggerFullStop))
+                                     : wxString(),
                      .enabled = mission});
     cells.push_back({.id = kTq224Interval, .text = mission ? wxString::Format("%d", c.interval) : wxString(),
                      .enabled = mission});
@@ -148,7 +154,8 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
         const wxString active = or_text(field_text(d.active[i], 5), 143);
         const wxString inactive = or_text(field_text(d.inactive[i], 5), 144);
         const bool active_open = c.channels.input_level[i] != 0;
-        cells.push_back({.id = kTq224In1Caption + i, .text = caption(d.input[i], 1664, i), .enabled = input_on});
+        cells.push_back(
+            {.id = kTq224In1Caption + i, .text = caption(d.input[i], kTq224InputCaption, i), .enabled = input_on});
         if (!input_on) {
             cells.push_back({.id = kTq224In1State + i, .enabled = false});
             cells.push_back({.id = kTq224In1Alarm + i, .enabled = false});
@@ -162,14 +169,17 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
         }
         // Then its temperature.
         const bool temp_on = c.channels.temp_measured[i] != 0;
-        cells.push_back({.id = kTq224T1Caption + i, .text = caption(d.temp[i], 1665, i), .enabled = temp_on});
+        cells.push_back(
+            {.id = kTq224T1Caption + i, .text = caption(d.temp[i], kTq224TemperatureCaption, i), .enabled = temp_on});
         if (!temp_on) {
             for (int k = 0; k < 3; k++) cells.push_back({.id = value_id(i) + k, .enabled = false});
             continue;
         }
         const bool error = s.TemperatureError(i);
         const int16_t t = c.measured[i];
-        cells.push_back({.id = value_id(i), .text = error ? LoadString(1620) : LoggerTenths(t, celsius()), .alarm = error});
+        cells.push_back({.id = value_id(i),
+                         .text = error ? LoadString(kTq224MeasureError) : LoggerTenths(t, celsius()),
+                         .alarm = error});
         if (c.alarms.temp_alarm[i] == 0) {
             cells.push_back({.id = value_id(i) + 1, .enabled = false});
             cells.push_back({.id = value_id(i) + 2, .enabled = false});
@@ -190,7 +200,9 @@ std::vector<FormCell> Tq224InfoCells(const Tq224Status &s, bool usable) {
     std::vector<FormCell> cells;
     for (int k = 0; k < 9; k++) {
         const bool present = usable && (k != 7 || s.HasHumidity()) && (k != 8 || s.HasRadio());
-        cells.push_back({.id = 2095 + k, .text = present ? LoggerTenths(values[k], "") : wxString(), .enabled = present,
+        cells.push_back({.id = kTq224InfoMainVoltage + k,
+                         .text = present ? LoggerTenths(values[k], "") : wxString(),
+                         .enabled = present,
                          .alarm = present && k == 3 && s.BatteryTemperatureError()});
     }
     return cells;
@@ -203,69 +215,67 @@ using I = FormItem;
 constexpr FormItem k_status_layout[] = {
     {.kind = I::kGroup, .id = kTq224GroupDevice, .text = N_("Rejestrator TQ-224")},
     {.kind = I::kLabel, .text = N_("Nr seryjny:")},
-    {.kind = I::kDisplay, .id = kTq224Serial, .width = k_tq224_name_line, .tooltip = 1607},
+    {.kind = I::kDisplay, .id = kTq224Serial, .width = k_tq224_name_line, .tooltip = kTq224SerialTip},
     {.kind = I::kLabel, .text = N_("Wersja:")},
-    {.kind = I::kDisplay, .id = kTq224Version, .width = k_tq224_name_line, .tooltip = 1608},
+    {.kind = I::kDisplay, .id = kTq224Version, .width = k_tq224_name_line, .tooltip = kTq224VersionTip},
     {.kind = I::kLabel, .text = N_("Nazwa:")},
-    {.kind = I::kDisplay, .id = kTq224Name, .width = k_tq224_name_line, .lines = 3, .tooltip = 1606},
+    {.kind = I::kDisplay, .id = kTq224Name, .width = k_tq224_name_line, .lines = 3, .tooltip = kTq224NameTip},
     {.kind = I::kGroup, .id = kTq224GroupStatus, .text = N_("Status")},
     {.kind = I::kLabel, .text = N_("Akumulator:")},
-    {.kind = I::kDisplay, .id = kTq224Battery, .width = k_tq224_name_line, .tooltip = 1609},
+    {.kind = I::kDisplay, .id = kTq224Battery, .width = k_tq224_name_line, .tooltip = kTq224BatteryTip},
     {.kind = I::kLabel, .text = N_("Aktualny stan:")},
-    {.kind = I::kDisplay, .id = kTq224State, .width = k_tq224_name_line, .tooltip = 1610},
+    {.kind = I::kDisplay, .id = kTq224State, .width = k_tq224_name_line, .tooltip = kTq224StateTip},
     {.kind = I::kLabel, .text = N_("Data i czas:")},
-    {.kind = I::kDisplay, .id = kTq224Clock, .width = k_tq224_name_line, .tooltip = 1611, .alarm_tooltip = 1612},
+    {.kind = I::kDisplay,
+     .id = kTq224Clock,
+     .width = k_tq224_name_line,
+     .tooltip = kTq224ClockTip,
+     .alarm_tooltip = kTq224ClockAlarmTip},
     {.kind = I::kGroup, .id = kTq224GroupMission, .text = N_("Aktualna rejestracja"), .columns = 3},
     {.kind = I::kLabel, .id = kTq224FillLabel, .text = N_("Zapełnienie pamięci:")},
-    {.kind = I::kDisplay, .id = kTq224Fill, .align = 2, .tooltip = 1618},
+    {.kind = I::kDisplay, .id = kTq224Fill, .align = 2, .tooltip = kTq224FillTip},
     {.kind = I::kLabel, .id = kTq224FillUnit, .text = "%"},
     {.kind = I::kLabel, .id = kTq224FullLabel, .text = N_("Po zapełnieniu pamięci:")},
-    {.kind = I::kDisplay, .id = kTq224FullMode, .align = 2, .tooltip = 1616},
+    {.kind = I::kDisplay, .id = kTq224FullMode, .align = 2, .tooltip = kTq224FullModeTip},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .id = kTq224IntervalLabel, .text = N_("Interwał rejestracji pomiarów:")},
-    {.kind = I::kDisplay, .id = kTq224Interval, .align = 2, .tooltip = 1617},
+    {.kind = I::kDisplay, .id = kTq224Interval, .align = 2, .tooltip = kTq224IntervalTip},
     {.kind = I::kLabel, .id = kTq224IntervalUnit, .text = N_("min")},
     {.kind = I::kGroup, .id = kTq224GroupChannels, .text = N_("Pomiary"), .columns = 4},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .text = N_("wynik")},
     {.kind = I::kLabel, .text = N_("alarm dolny")},
     {.kind = I::kLabel, .text = N_("alarm górny")},
-#define TQ224_TEMPERATURE_ROW(i, caption)                                                                               \
-    {.kind = I::kLabel, .id = kTq224T1Caption + (i), .text = caption},                                              \
-        {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i), .width = 10, .align = 2, .tooltip = 1504,              \
-         .alarm_tooltip = 1505},                                                                                    \
-        {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i) + 1, .width = 10, .align = 2, .tooltip = 1506,          \
-         .alarm_tooltip = 1507},                                                                                    \
-        {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i) + 2, .width = 10, .align = 2, .tooltip = 1613,          \
-         .alarm_tooltip = 1614}
-    TQ224_TEMPERATURE_ROW(0, N_("Temperatura 1")), TQ224_TEMPERATURE_ROW(1, N_("Temperatura 2")),
-    TQ224_TEMPERATURE_ROW(2, N_("Temperatura 3")), TQ224_TEMPERATURE_ROW(3, N_("Temperatura 4")),
+#define TQ224_TEMPERATURE_ROW(i, caption)                                                                          \
+    {.kind = I::kLabel, .id = kTq224T1Caption + (i), .text = caption},                                         \
+        {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i), .width = 10, .align = 2, .tooltip = kTq224ValueTip, \
+         .alarm_tooltip = kTq224ValueAlarmTip},                                                                \
+        {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i) + 1, .width = 10, .align = 2,                      \
+         .tooltip = kTq224LowerTip, .alarm_tooltip = kTq224LowerAlarmTip},                                     \
+        {.kind = I::kDisplay, .id = kTq224T1Value + 3 * (i) + 2, .width = 10, .align = 2,                      \
+         .tooltip = kTq224UpperTip, .alarm_tooltip = kTq224UpperAlarmTip}
+    TQ224_TEMPERATURE_ROW(0, N_("Temperatura 1")),
+    TQ224_TEMPERATURE_ROW(1, N_("Temperatura 2")),
+    TQ224_TEMPERATURE_ROW(2, N_("Temperatura 3")),
+    TQ224_TEMPERATURE_ROW(3, N_("Temperatura 4")),
 #undef TQ224_TEMPERATURE_ROW
     {.kind = I::kSpace},
     {.kind = I::kLabel, .text = N_("wynik")},
     {.kind = I::kLabel, .text = N_("alarm")},
     {.kind = I::kSpace},
-#define TQ224_INPUT_ROW(i, caption)                                                                                     \
-    {.kind = I::kLabel, .id = kTq224In1Caption + (i), .text = caption},                                             \
-        {.kind = I::kDisplay, .id = kTq224In1State + (i), .width = 10, .align = 2, .tooltip = 1504,                \
-         .alarm_tooltip = 1505},                                                                                    \
-        {.kind = I::kDisplay, .id = kTq224In1Alarm + (i), .width = 10, .align = 2, .tooltip = 1666,                \
-         .alarm_tooltip = 1667},                                                                                    \
+#define TQ224_INPUT_ROW(i, caption)                                                                                \
+    {.kind = I::kLabel, .id = kTq224In1Caption + (i), .text = caption},                                        \
+        {.kind = I::kDisplay, .id = kTq224In1State + (i), .width = 10, .align = 2, .tooltip = kTq224ValueTip,  \
+         .alarm_tooltip = kTq224ValueAlarmTip},                                                                \
+        {.kind = I::kDisplay, .id = kTq224In1Alarm + (i), .width = 10, .align = 2,                             \
+         .tooltip = kTq224InputAlarmTip, .alarm_tooltip = kTq224InputAlarmOnTip},                              \
         {.kind = I::kSpace}
-    TQ224_INPUT_ROW(0, N_("Wejście 1")), TQ224_INPUT_ROW(1, N_("Wejście 2")), TQ224_INPUT_ROW(2, N_("Wejście 3")),
+    TQ224_INPUT_ROW(0, N_("Wejście 1")),
+    TQ224_INPUT_ROW(1, N_("Wejście 2")),
+    TQ224_INPUT_ROW(2, N_("Wejście 3")),
     TQ224_INPUT_ROW(3, N_("Wejście 4")),
 #undef TQ224_INPUT_ROW
 };
-
-// The cells of the live status: usable while communicating with a
-// compatible version.
-template <std::vector<FormCell> (*Cells)(const Tq224Status &, bool)>
-std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
-    device.CheckKindChange();
-    const bool usable = communicating && !device.IsVersionIncompatible();
-    const std::optional<Tq224Status> s = Tq224CopyStatus(device);
-    return Cells(s ? *s : Tq224Status{}, usable && s.has_value());
-}
 
 // ---- The information window ----
 #define TQ224_INFO_ROW(control, caption, unit)                                                                     \
@@ -273,21 +283,27 @@ std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
         {.kind = I::kLabel, .text = unit}
 constexpr FormItem k_info_layout[] = {
     {.kind = I::kGrid, .columns = 3},
-    TQ224_INFO_ROW(2095, N_("Wartość napięcia głównego"), "V"),
-    TQ224_INFO_ROW(2096, N_("Wartość napięcia akumulatora"), "V"),
-    TQ224_INFO_ROW(2097, N_("Wartość napięcia zasilającego procesor"), "V"),
-    TQ224_INFO_ROW(2098, N_("Temperatura akumulatora"), "°C"),
-    TQ224_INFO_ROW(2099, N_("Temperatura wnętrza rejestratora"), "°C"),
-    TQ224_INFO_ROW(2100, N_("Temperatura głowic drukarki (ostatni wydruk)"), "°C"),
-    TQ224_INFO_ROW(2101, N_("Napięcie akumulatora (ostatni test)"), "V"),
-    TQ224_INFO_ROW(2102, N_("Wilgotność wewnątrz przyrządu"), "%"),
-    TQ224_INFO_ROW(2103, N_("Poziom sygnału radiowego"), "dBm"),
+    TQ224_INFO_ROW(kTq224InfoMainVoltage, N_("Wartość napięcia głównego"), "V"),
+    TQ224_INFO_ROW(kTq224InfoBatteryVoltage, N_("Wartość napięcia akumulatora"), "V"),
+    TQ224_INFO_ROW(kTq224InfoCpuVoltage, N_("Wartość napięcia zasilającego procesor"), "V"),
+    TQ224_INFO_ROW(kTq224InfoBatteryTemperature, N_("Temperatura akumulatora"), "°C"),
+    TQ224_INFO_ROW(kTq224InfoInsideTemperature, N_("Temperatura wnętrza rejestratora"), "°C"),
+    TQ224_INFO_ROW(kTq224InfoPrinterTemperature, N_("Temperatura głowic drukarki (ostatni wydruk)"), "°C"),
+    TQ224_INFO_ROW(kTq224InfoBatteryTest, N_("Napięcie akumulatora (ostatni test)"), "V"),
+    TQ224_INFO_ROW(kTq224InfoHumidity, N_("Wilgotność wewnątrz przyrządu"), "%"),
+    TQ224_INFO_ROW(kTq224InfoRadioLevel, N_("Poziom sygnału radiowego"), "dBm"),
 };
 #undef TQ224_INFO_ROW
 
 }  // namespace
 
-const FormWindow k_tq224_status_window{.layout = k_status_layout, .cells = live_cells<Tq224StatusCells>, .caption = 5169,
-                                       .incompatible_message = 1619, .alarm_text = 0xFF0000};
-const FormWindow k_tq224_info_window{.layout = k_info_layout, .cells = live_cells<Tq224InfoCells>, .caption = 5172,
-                                     .incompatible_message = 1619, .alarm_text = 0xFF0000};
+const FormWindow k_tq224_status_window{.layout = k_status_layout,
+                                       .cells = LoggerLiveCells<Tq224Status, Tq224CopyStatus, Tq224StatusCells>,
+                                       .caption = kTq224StatusCaption,
+                                       .incompatible_message = kTq224Incompatible,
+                                       .alarm_text = 0xFF0000};
+const FormWindow k_tq224_info_window{.layout = k_info_layout,
+                                     .cells = LoggerLiveCells<Tq224Status, Tq224CopyStatus, Tq224InfoCells>,
+                                     .caption = kTq224InfoCaption,
+                                     .incompatible_message = kTq224Incompatible,
+                                     .alarm_text = 0xFF0000};

@@ -50,7 +50,7 @@ struct Tq224Status {
 
 std::optional<Tq224Status> Tq224CopyStatus(CDeviceGeneric &device);
 
-// Controls of the status window.
+// The TQ-224 status and information windows' controls.
 enum Tq224StatusControl : int {
     kTq224Serial = 2079, kTq224Version = 2080, kTq224Name = 2081,
     kTq224T1Value = 2083,  // value, lower, upper of T1; T2 from 2086, ...
@@ -61,6 +61,29 @@ enum Tq224StatusControl : int {
     kTq224IntervalUnit = 2121,
     kTq224In1Caption = 2123, kTq224T1Caption = 2131,
     kTq224In1Alarm = 2140, kTq224In1State = 2148,
+    // The information window's displays, in the order of the record's values.
+    kTq224InfoMainVoltage = 2095, kTq224InfoBatteryVoltage = 2096, kTq224InfoCpuVoltage = 2097,
+    kTq224InfoBatteryTemperature = 2098, kTq224InfoInsideTemperature = 2099, kTq224InfoPrinterTemperature = 2100,
+    kTq224InfoBatteryTest = 2101, kTq224InfoHumidity = 2102, kTq224InfoRadioLevel = 2103,
+};
+
+// The TQ-224 windows' texts.
+enum Tq224WindowText : unsigned {
+    kTq224NoBattery = 5063, kTq224Charging = 5065, kTq224ExternalPower = 5066, kTq224BatteryPower = 5067,
+    kTq224BatteryOk = 5075,       // "ok"
+    kTq224MeasureError = 1620,    // "BŁ.POM."
+    kTq224NameTextTip = 1655,     // "Nazwa: %s"
+    kTq224InputCaption = 1664,    // "Wejście %d"
+    kTq224TemperatureCaption = 1665,  // "Temperatura %d"
+    kTq224StatusCaption = 5169,   // "%s - status rejestratora"
+    kTq224InfoCaption = 5172,     // "%s - informacje dodatkowe"
+    kTq224Incompatible = 1619,    // "Wersja tego rejestratora TQ-224 nie jest poprawna ..."
+    // Tooltips of the displays, each with its alarm one after it where it has one.
+    kTq224ValueTip = 1504, kTq224ValueAlarmTip = 1505, kTq224LowerTip = 1506, kTq224LowerAlarmTip = 1507,
+    kTq224NameTip = 1606, kTq224SerialTip = 1607, kTq224VersionTip = 1608, kTq224BatteryTip = 1609,
+    kTq224StateTip = 1610, kTq224ClockTip = 1611, kTq224ClockAlarmTip = 1612, kTq224UpperTip = 1613,
+    kTq224UpperAlarmTip = 1614, kTq224FullModeTip = 1616, kTq224IntervalTip = 1617, kTq224FillTip = 1618,
+    kTq224InputAlarmTip = 1666, kTq224InputAlarmOnTip = 1667,
 };
 // The name's line length in characters.
 constexpr int k_tq224_name_line = 36;
@@ -68,7 +91,7 @@ constexpr int k_tq224_name_line = 36;
 // The status window's cells: usable means communicating with a compatible
 // version.
 std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable);
-// The information window's cells (displays 2095 to 2103).
+// The information window's cells.
 std::vector<FormCell> Tq224InfoCells(const Tq224Status &s, bool usable);
 
 extern const FormWindow k_tq224_status_window;

@@ -10,7 +10,7 @@
 namespace {
 
 // The logger samples once an hour.
-constexpr int64_t k_interval_s = 3600;
+constexpr int64_t k_interval_s = 60 * 60;
 constexpr int16_t k_no_value = 0x7FFF;
 constexpr const char *k_humidity_descriptor = "x3.1|%|888.8|5|4|0000|03e8|7fff|7";
 constexpr const char *k_temperature_descriptor = "x3.1|\xB0" "C|888.8|6|4|f830|157c|7fff|7";
@@ -21,13 +21,13 @@ constexpr const char *k_counter_descriptor = "s3|h|8888|15|4|00000000|0000270f|7
 struct Channel {
     Channel(unsigned name, const char *descriptor, int16_t low, int16_t high)
         : series(Cp1250Bytes(LoadString(name))), descriptor(descriptor), low(low), high(high), episodes(k_interval_s) {
-        labels.below_name = series + " " + Cp1250Bytes(LoadString(1686));
+        labels.below_name = series + " " + Cp1250Bytes(LoadString(kTq414EpisodeLow));
         labels.below_text = LoggerLimitText('<', low);
         labels.below_value = low;
-        labels.above_name = series + " " + Cp1250Bytes(LoadString(1687));
+        labels.above_name = series + " " + Cp1250Bytes(LoadString(kTq414EpisodeHigh));
         labels.above_text = LoggerLimitText('>', high);
         labels.above_value = high;
-        labels.no_data_text = Cp1250Bytes(LoadString(1688));
+        labels.no_data_text = Cp1250Bytes(LoadString(kTq414EpisodeGap));
         labels.no_data_name = series + " " + labels.no_data_text;
     }
     void Sample(CLogData &log, uint32_t time, int16_t value) {
@@ -73,23 +73,15 @@ void Tq414WriteHeader(CLogData &log, const Tq414Status &status, const std::strin
 
 namespace {
 
-const LoggerReadoutTexts k_texts{.empty_message = 5257, .document_name = 1691, .file_type = "QELTRO TQ414"};
+const LoggerReadoutTexts k_texts{
+    .empty_message = kTq414EmptyMemory, .document_name = kTq414DocumentName, .file_type = "QELTRO TQ414"};
 
 }  // namespace
 
 Tq414Readout::Tq414Readout(const Tq414Status &status, std::string site_name, std::string device_name, int64_t now)
     : LoggerReadout(k_texts, status, std::move(site_name), std::move(device_name), now) {}
 
-DeviceRequest Tq414Readout::Request(bool) {
-    // A request that is run again starts from an empty answer.
-    m_answer = std::make_unique<tq414_log_t>();
-    DeviceRequest request{};
-    request.code = 8;
-    request.answer_size = sizeof(tq414_log_t);
-    request.answer = m_answer.get();
-    request.unmarshal_answer = Marshaller(marshal_tq414_log_records);
-    return request;
-}
+DeviceRequest Tq414Readout::Request(bool) { return AnswerRequest(8, marshal_tq414_log_records); }
 
 void Tq414Readout::WriteRecords(CLogData &log) {
     if (m_answer != nullptr) Tq414WriteLog(log, *m_answer);

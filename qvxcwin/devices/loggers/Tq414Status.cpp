@@ -6,6 +6,7 @@
 #include "qvxcwin/devices/framework/CViewDeviceData.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -22,7 +23,7 @@ void add_row(std::vector<FormCell> &cells, int first, int caption, int16_t value
     cells.push_back({.id = caption, .keep_text = true});
     unsigned fault = 0;
     if (error)
-        fault = 1684;
+        fault = kTq414MeasureError;
     else if (record_error)
         fault = 186;
     else if (no_data)
@@ -68,8 +69,9 @@ std::vector<FormCell> Tq414StatusCells(const Tq414Status &s, bool usable) {
     const wxString name = FromCp1250(s.Name());
     wxString tip = name;
     tip.Replace("\r\n", "   ");
-    cells.push_back({.id = kTq414Name, .text = CViewDeviceData::WrapText(name, k_tq414_name_line),
-                     .tooltip = wxString::Format(LoadString(1719), tip)});
+    cells.push_back({.id = kTq414Name,
+                     .text = CViewDeviceData::WrapText(name, k_tq414_name_line),
+                     .tooltip = wxString::Format(LoadString(kTq414NameTextTip), tip)});
     cells.push_back({.id = kTq414Serial, .text = wxString::Format("%u", s.Serial())});
     cells.push_back({.id = kTq414Version, .text = s.VersionText()});
 
@@ -79,7 +81,9 @@ std::vector<FormCell> Tq414StatusCells(const Tq414Status &s, bool usable) {
 
     const int state = s.MemoryState();
     const bool recording = state == k_logger_recording;
-    cells.push_back({.id = kTq414State, .text = LoadString(recording ? 1168 : 1166), .colour = recording ? k_green : k_red});
+    cells.push_back({.id = kTq414State,
+                     .text = LoadString(recording ? kLoggerRecordingOn : kLoggerRecordingOff),
+                     .colour = recording ? k_green : k_red});
     const bool fill = state != k_logger_empty;
     cells.push_back({.id = kTq414Fill, .text = fill ? FormatFixedPoint(static_cast<int32_t>(c.memory_fill), 1, nullptr, 0) : wxString(),
                      .enabled = fill});
@@ -91,7 +95,8 @@ std::vector<FormCell> Tq414StatusCells(const Tq414Status &s, bool usable) {
             s.NoData(), c.alarms.a[0], c.alarms.a[1], wxString::FromUTF8("\u00B0C"));
     add_row(cells, kTq414Humidity, kTq414HumidityCaption, s.Humidity(), s.HumidityError(), s.RecordError(), s.NoData(),
             c.alarms.a[2], c.alarms.a[3], "%");
-    cells.push_back({.id = kTq414Dehumidifier, .text = LoadString(s.DehumidifierOn() ? 1739 : 1738)});
+    cells.push_back({.id = kTq414Dehumidifier,
+                     .text = LoadString(s.DehumidifierOn() ? kTq414DehumidifierOn : kTq414DehumidifierOff)});
     return cells;
 }
 
@@ -101,20 +106,24 @@ using I = FormItem;
 constexpr FormItem k_layout[] = {
     {.kind = I::kGroup, .id = kTq414GroupDevice, .text = N_("Rejestrator TQ-414")},
     {.kind = I::kLabel, .text = N_("Nazwa:")},
-    {.kind = I::kDisplay, .id = kTq414Name, .width = k_tq414_name_line, .lines = 3, .tooltip = 1670},
+    {.kind = I::kDisplay, .id = kTq414Name, .width = k_tq414_name_line, .lines = 3, .tooltip = kTq414NameTip},
     {.kind = I::kLabel, .text = N_("Wersja:")},
-    {.kind = I::kDisplay, .id = kTq414Version, .width = k_tq414_name_line, .tooltip = 1672},
+    {.kind = I::kDisplay, .id = kTq414Version, .width = k_tq414_name_line, .tooltip = kTq414VersionTip},
     {.kind = I::kLabel, .text = N_("Nr seryjny:")},
-    {.kind = I::kDisplay, .id = kTq414Serial, .width = k_tq414_name_line, .tooltip = 1671},
+    {.kind = I::kDisplay, .id = kTq414Serial, .width = k_tq414_name_line, .tooltip = kTq414SerialTip},
     {.kind = I::kGroup, .id = kTq414GroupStatus, .text = N_("Status"), .columns = 3},
     {.kind = I::kLabel, .text = N_("Aktualny stan:")},
-    {.kind = I::kDisplay, .id = kTq414State, .width = 24, .tooltip = 1674},
+    {.kind = I::kDisplay, .id = kTq414State, .width = 24, .tooltip = kTq414StateTip},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .text = N_("Data i czas:")},
-    {.kind = I::kDisplay, .id = kTq414Clock, .width = 24, .tooltip = 1675, .alarm_tooltip = 1676},
+    {.kind = I::kDisplay,
+     .id = kTq414Clock,
+     .width = 24,
+     .tooltip = kTq414ClockTip,
+     .alarm_tooltip = kTq414ClockAlarmTip},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .id = kTq414FillLabel, .text = N_("Zapełnienie pamięci:")},
-    {.kind = I::kDisplay, .id = kTq414Fill, .width = 8, .align = 2, .tooltip = 1682},
+    {.kind = I::kDisplay, .id = kTq414Fill, .width = 8, .align = 2, .tooltip = kTq414FillTip},
     {.kind = I::kLabel, .id = kTq414FillUnit, .text = "%"},
     {.kind = I::kGroup, .id = kTq414GroupMeasures, .text = N_("Pomiary"), .columns = 4},
     {.kind = I::kSpace},
@@ -122,27 +131,26 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kLabel, .text = N_("alarm dolny")},
     {.kind = I::kLabel, .text = N_("alarm górny")},
 #define TQ414_ROW(first, caption_id, caption)                                                                      \
-    {.kind = I::kLabel, .id = caption_id, .text = caption},                                                         \
-        {.kind = I::kDisplay, .id = first, .width = 10, .align = 2, .tooltip = 1732, .alarm_tooltip = 1733},        \
-        {.kind = I::kDisplay, .id = (first) + 1, .width = 10, .align = 2, .tooltip = 1734, .alarm_tooltip = 1735},  \
-        {.kind = I::kDisplay, .id = (first) + 2, .width = 10, .align = 2, .tooltip = 1677, .alarm_tooltip = 1678}
+    {.kind = I::kLabel, .id = caption_id, .text = caption},                                                        \
+        {.kind = I::kDisplay, .id = first, .width = 10, .align = 2, .tooltip = kTq414ValueTip,                     \
+         .alarm_tooltip = kTq414ValueAlarmTip},                                                                    \
+        {.kind = I::kDisplay, .id = (first) + 1, .width = 10, .align = 2, .tooltip = kTq414LowerTip,               \
+         .alarm_tooltip = kTq414LowerAlarmTip},                                                                    \
+        {.kind = I::kDisplay, .id = (first) + 2, .width = 10, .align = 2, .tooltip = kTq414UpperTip,               \
+         .alarm_tooltip = kTq414UpperAlarmTip}
     TQ414_ROW(kTq414Temperature, kTq414TemperatureCaption, "Temperatura"),
     TQ414_ROW(kTq414Humidity, kTq414HumidityCaption, "Wilgotność"),
 #undef TQ414_ROW
     {.kind = I::kLabel, .id = kTq414DehumidifierCaption, .text = N_("Osuszacz")},
-    {.kind = I::kDisplay, .id = kTq414Dehumidifier, .width = 10, .align = 2, .tooltip = 1737},
+    {.kind = I::kDisplay, .id = kTq414Dehumidifier, .width = 10, .align = 2, .tooltip = kTq414DehumidifierTip},
     {.kind = I::kSpace},
     {.kind = I::kSpace},
 };
 
-std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
-    device.CheckKindChange();
-    const bool usable = communicating && !device.IsVersionIncompatible();
-    const std::optional<Tq414Status> s = Tq414CopyStatus(device);
-    return Tq414StatusCells(s ? *s : Tq414Status{}, usable && s.has_value());
-}
-
 }  // namespace
 
-const FormWindow k_tq414_status_window{.layout = k_layout, .cells = live_cells, .caption = 5173,
-                                       .incompatible_message = 1683, .alarm_text = 0xFF0000};
+const FormWindow k_tq414_status_window{.layout = k_layout,
+                                       .cells = LoggerLiveCells<Tq414Status, Tq414CopyStatus, Tq414StatusCells>,
+                                       .caption = kTq414WindowCaption,
+                                       .incompatible_message = kTq414Incompatible,
+                                       .alarm_text = 0xFF0000};

@@ -42,7 +42,7 @@ struct Tq414Status {
 
 std::optional<Tq414Status> Tq414CopyStatus(CDeviceGeneric &device);
 
-// Controls of the device window.
+// The TQ-414 window's controls.
 enum Tq414Control : int {
     kTq414GroupDevice = 2216, kTq414GroupStatus = 2228, kTq414GroupMeasures = 2223,
     kTq414Name = 2226, kTq414Serial = 2217, kTq414Version = 2227, kTq414State = 2224, kTq414Clock = 2229,
@@ -52,6 +52,21 @@ enum Tq414Control : int {
     kTq414Dehumidifier = 2222,
     kTq414TemperatureCaption = 2256, kTq414HumidityCaption = 2257, kTq414DehumidifierCaption = 2258,
 };
+
+// The TQ-414 window's texts.
+enum Tq414WindowText : unsigned {
+    kTq414MeasureError = 1684,    // "BŁ.POM."
+    kTq414NameTextTip = 1719,     // "Nazwa: %s"
+    kTq414DehumidifierOff = 1738, kTq414DehumidifierOn = 1739,
+    kTq414WindowCaption = 5173,   // "%s - status rejestratora"
+    kTq414Incompatible = 1683,    // "Nieprawidłowa wersja TQ-414. ..."
+    // Tooltips of the displays, each with its alarm one after it where it has one.
+    kTq414NameTip = 1670, kTq414SerialTip = 1671, kTq414VersionTip = 1672, kTq414StateTip = 1674,
+    kTq414ClockTip = 1675, kTq414ClockAlarmTip = 1676, kTq414UpperTip = 1677, kTq414UpperAlarmTip = 1678,
+    kTq414FillTip = 1682, kTq414ValueTip = 1732, kTq414ValueAlarmTip = 1733, kTq414LowerTip = 1734,
+    kTq414LowerAlarmTip = 1735, kTq414DehumidifierTip = 1737,
+};
+
 // The name's line length in characters.
 constexpr int k_tq414_name_line = 36;
 

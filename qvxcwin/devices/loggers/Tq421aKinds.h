@@ -49,6 +49,20 @@ enum : int32_t {
 };
 constexpr bool Tq421aIsMarker(int32_t value) { return value >= k_tq421a_no_data; }
 
+// The device types' texts in the settings lists ("TQ-404 z 1 sondą", ...).
+enum Tq421aDeviceTypeText : unsigned {
+    kTq421aType404x1 = 1443, kTq421aType404x2 = 1522, kTq421aType404x3 = 1525, kTq421aType404x4 = 1531,
+    kTq421aType404x5 = 1532, kTq421aType404x6 = 1533, kTq421aType404x7 = 1534, kTq421aType404x8 = 1535,
+    kTq421aType404x2Switches = 1536, kTq421aType404x4Switches = 1537,
+    kTq421aType404Ex1 = 1598, kTq421aType404Ex2 = 1599, kTq421aType404Ex3 = 1600, kTq421aType404Ex4 = 1601,
+    kTq421aType404Ex5 = 1602, kTq421aType404Ex6 = 1603, kTq421aType404Ex7 = 1604, kTq421aType404Ex8 = 1605,
+    kTq421aType403 = 1538, kTq421aType403T = 1539, kTq421aType403Hi = 1868, kTq421aType408 = 1740,
+    kTq421aType409HpaTenths = 1741, kTq421aType409PaTenths = 1742, kTq421aType409Hpa = 1743,
+    kTq421aType409Pa = 1744, kTq421aType417 = 1540, kTq421aType603Wm2 = 1771, kTq421aType603Klx = 1772,
+    kTq421aType604 = 1597,
+    kTq421aNoDeviceText = 1555,  // "Brak urządzenia"
+};
+
 // A device type of a channel: its code and its text's number.
 struct Tq421aDeviceType {
     uint8_t code;

@@ -50,13 +50,13 @@ struct Words {
 
 Words load_words() {
     Words w;
-    w.prefix[0] = Cp1250Bytes(LoadString(1498)) + " ";
-    w.prefix[1] = Cp1250Bytes(LoadString(1499)) + " ";
-    w.below = Cp1250Bytes(LoadString(1472));
-    w.above = Cp1250Bytes(LoadString(1494));
-    w.no_data = Cp1250Bytes(LoadString(1495));
-    w.open = Cp1250Bytes(LoadString(1469));
-    w.closed = Cp1250Bytes(LoadString(1471));
+    w.prefix[0] = Cp1250Bytes(LoadString(kTq421aChannelA)) + " ";
+    w.prefix[1] = Cp1250Bytes(LoadString(kTq421aChannelB)) + " ";
+    w.below = Cp1250Bytes(LoadString(kTq421aEpisodeLow));
+    w.above = Cp1250Bytes(LoadString(kTq421aEpisodeHigh));
+    w.no_data = Cp1250Bytes(LoadString(kTq421aEpisodeGap));
+    w.open = Cp1250Bytes(LoadString(kTq421aReadoutOpen));
+    w.closed = Cp1250Bytes(LoadString(kTq421aReadoutClosed));
     for (int code = 0; code < k_tq421a_kind_count; code++)
         w.names.push_back(Cp1250Bytes(LoadString(Tq421aFindKind(code)->name)));
     return w;
@@ -146,7 +146,8 @@ void Tq421aWriteHeader(CLogData &log, const Tq421aStatus &status, const std::str
 
 namespace {
 
-const LoggerReadoutTexts k_texts{.empty_message = 5231, .document_name = 1485, .file_type = "QELTRO TQ421A"};
+const LoggerReadoutTexts k_texts{
+    .empty_message = kTq421aEmptyMemory, .document_name = kTq421aDocumentName, .file_type = "QELTRO TQ421A"};
 
 }  // namespace
 
@@ -154,17 +155,12 @@ Tq421aReadout::Tq421aReadout(const Tq421aStatus &status, std::string site_name, 
     : LoggerReadout(k_texts, status, std::move(site_name), std::move(device_name), now) {}
 
 DeviceRequest Tq421aReadout::Request(bool) {
-    // A request that is run again starts from an empty answer; the
-    // marshaller refuses a count beyond the array's room.
+    const DeviceRequest request = AnswerRequest(8, marshal_tq421a_log_records);
+    // The samples start empty too; the marshaller refuses a count beyond
+    // the array's room.
     m_samples.assign(k_tq421a_log_capacity, tq421a_log_record_t{});
-    m_answer = std::make_unique<tq421a_log_records_t>();
     m_answer->records = m_samples.data();
     m_answer->capacity = k_tq421a_log_capacity;
-    DeviceRequest request{};
-    request.code = 8;
-    request.answer_size = sizeof(tq421a_log_records_t);
-    request.answer = m_answer.get();
-    request.unmarshal_answer = Marshaller(marshal_tq421a_log_records);
     return request;
 }
 

@@ -8,6 +8,7 @@
 #include "qvxcwin/devices/framework/CViewDeviceData.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/devices/loggers/Tq421aKinds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
@@ -42,11 +43,13 @@ constexpr const char *k_celsius = "\u00B0C";
 Rows rows_of(int type) {
     Rows r{};
     auto temperatures = [&](int count) {
-        for (int i = 0; i < count; i++) r[static_cast<size_t>(i)] = {true, 5239, i + 1, k_celsius, kTenths, true, kTenths};
+        for (int i = 0; i < count; i++)
+            r[static_cast<size_t>(i)] = {true, kTq421aTemperatureNumbered, i + 1, k_celsius, kTenths, true, kTenths};
     };
     auto switches = [&](int first, int count) {
         for (int i = 0; i < count; i++)
-            r[static_cast<size_t>(first + i)] = {true, 5240, i + 1, k_celsius, kTenths, true, kTenths, true};
+            r[static_cast<size_t>(first + i)] = {true, kTq421aSwitchNumbered, i + 1, k_celsius, kTenths, true, kTenths,
+                                                 true};
     };
     auto plain = [&](size_t i, unsigned caption, const char *unit, Form value, bool thresholds, Form threshold = kTenths) {
         r[i] = {true, caption, 0, unit, value, thresholds, threshold};
@@ -61,32 +64,33 @@ Rows rows_of(int type) {
         switches(4, 4);
     } else if (type == 16 || type == 144) {
         const bool hi = type == 144;
-        plain(0, 5235, "%", kTenths, true);
-        plain(1, 5277, k_celsius, hi ? kHundredths : kTenths, true, hi ? kHundredths : kTenths);
-        plain(2, 5281, k_celsius, kTenths, false);
-        plain(3, 5278, "kJ/kg", kTenths, false);
-        plain(4, 5280, "g/kg", kHundredths, false);
+        plain(0, kTq421aHumidityText, "%", kTenths, true);
+        plain(1, kTq421aTemperatureText, k_celsius, hi ? kHundredths : kTenths, true, hi ? kHundredths : kTenths);
+        plain(2, kTq421aDewPointText, k_celsius, kTenths, false);
+        plain(3, kTq421aEnthalpyText, "kJ/kg", kTenths, false);
+        plain(4, kTq421aMixingRatioText, "g/kg", kHundredths, false);
     } else if (type == 17) {
-        plain(0, 5277, k_celsius, kTenths, true);
+        plain(0, kTq421aTemperatureText, k_celsius, kTenths, true);
     } else if (type == 18) {
-        plain(0, 5237, "\u00B0", kInteger, true, kInteger);
-        plain(1, 5238, "m/s", kTenths, true);
+        plain(0, kTq421aDirectionText, "\u00B0", kInteger, true, kInteger);
+        plain(1, kTq421aSpeedText, "m/s", kTenths, true);
     } else if (type == 19) {
-        plain(0, 5242, "umol/sm2", kInteger, true, kInteger);
+        plain(0, kTq421aParRadiationText, "umol/sm2", kInteger, true, kInteger);
     } else if (type == 20) {
-        plain(0, 5271, "W/m2", kTenths, true);
+        plain(0, kTq421aRadiationWm2Text, "W/m2", kTenths, true);
     } else if (type == 21) {
-        plain(0, 5275, "klx", kTenths, true);
+        plain(0, kTq421aRadiationKlxText, "klx", kTenths, true);
     } else if (type == 40) {
-        plain(0, 5235, "%", kTenths, true);
-        plain(1, 5277, k_celsius, kTenths, true);
-        plain(2, 5272, "hPa", kTenths, true);
-        plain(3, 5281, k_celsius, kTenths, false);
-        plain(4, 5278, "kJ/kg", kTenths, false);
-        plain(5, 5280, "g/kg", kHundredths, false);
+        plain(0, kTq421aHumidityText, "%", kTenths, true);
+        plain(1, kTq421aTemperatureText, k_celsius, kTenths, true);
+        plain(2, kTq421aPressureText, "hPa", kTenths, true);
+        plain(3, kTq421aDewPointText, k_celsius, kTenths, false);
+        plain(4, kTq421aEnthalpyText, "kJ/kg", kTenths, false);
+        plain(5, kTq421aMixingRatioText, "g/kg", kHundredths, false);
     } else if (type >= 44 && type <= 47) {
         const bool hpa = type == 44 || type == 46;
-        plain(0, 5272, hpa ? "hPa" : "Pa", type <= 45 ? kTenths : kInteger, true, type <= 45 ? kTenths : kInteger);
+        plain(0, kTq421aPressureText, hpa ? "hPa" : "Pa", type <= 45 ? kTenths : kInteger, true,
+              type <= 45 ? kTenths : kInteger);
     }
     return r;
 }
@@ -118,7 +122,7 @@ wxString device_text(int type, unsigned serial) {
     else if (type == 40) model = "TQ-408";
     else if (type >= 44 && type <= 47) model = "TQ-409";
     if (model != nullptr) return wxString::Format("%s %s %u", model, LoadString(210), serial);
-    return type == k_tq421a_no_device ? LoadString(1555) : wxString();
+    return type == k_tq421a_no_device ? LoadString(kTq421aNoDeviceText) : wxString();
 }
 
 // The text's CR LF pairs as three blanks, for a one-line tooltip.
@@ -148,8 +152,12 @@ void row_cells(std::vector<FormCell> &cells, int channel, int type, const Tq421a
         // Every marker is no reading: a switch never shows one as a contact.
         const bool marker = Tq421aIsMarker(value);
         if (row.is_switch) {
-            cells.push_back({.id = ids.value, .text = marker ? wxString() : LoadString(value > 0 ? 1543 : 1544)});
-            cells.push_back({.id = ids.lower, .text = LoadString(low > 0 ? 1543 : 1544), .enabled = alarm_on,
+            cells.push_back(
+                {.id = ids.value,
+                 .text = marker ? wxString() : LoadString(value > 0 ? kTq421aSwitchOpen : kTq421aSwitchClosed)});
+            cells.push_back({.id = ids.lower,
+                             .text = LoadString(low > 0 ? kTq421aSwitchOpen : kTq421aSwitchClosed),
+                             .enabled = alarm_on,
                              .alarm = !marker && (value > 0) == (low > 0)});
             cells.push_back({.id = ids.upper, .enabled = false});
             continue;
@@ -157,10 +165,10 @@ void row_cells(std::vector<FormCell> &cells, int channel, int type, const Tq421a
         FormCell v{.id = ids.value};
         if (value == k_tq421a_no_data) {
         } else if (value == k_tq421a_measure_error || value == k_tq421a_measure_error2) {
-            v.text = LoadString(1444);
+            v.text = LoadString(kTq421aMeasureError);
             v.alarm = true;
         } else if (value == k_tq421a_calibration_error) {
-            v.text = LoadString(1445);
+            v.text = LoadString(kTq421aCalibrationError);
             v.alarm = true;
         } else {
             v.text = format_value(value, row.unit, row.value);
@@ -185,17 +193,7 @@ constexpr int k_mission_labels[] = {kTq421aDescriptionLabel, kTq421aFullLabel, k
 
 }  // namespace
 
-Tq421aRowIds Tq421aRowControls(int channel, int row) {
-    static constexpr Tq421aRowIds k_a[8] = {{2040, 1966, 1967, 1968}, {2041, 1901, 1902, 1903},
-                                            {2042, 1948, 1949, 1950}, {2043, 1951, 1952, 1953},
-                                            {2045, 1954, 1955, 1956}, {2046, 1957, 1958, 1959},
-                                            {2047, 1960, 1961, 1962}, {2048, 1963, 1964, 1965}};
-    static constexpr Tq421aRowIds k_b[8] = {{2049, 1987, 1988, 1989}, {2050, 1904, 1905, 1906},
-                                            {2051, 1969, 1970, 1971}, {2052, 1972, 1973, 1974},
-                                            {2053, 1975, 1976, 1977}, {2054, 1978, 1979, 1980},
-                                            {2055, 1981, 1982, 1983}, {2056, 1984, 1985, 1986}};
-    return (channel == 0 ? k_a : k_b)[row & 7];
-}
+Tq421aRowIds Tq421aRowControls(int channel, int row) { return k_tq421a_row_controls[channel == 0 ? 0 : 1][row & 7]; }
 
 std::vector<FormCell> Tq421aStatusCells(const Tq421aStatus &s, bool usable) {
     const tq421a_config_t &c = s.Config();
@@ -215,7 +213,9 @@ std::vector<FormCell> Tq421aStatusCells(const Tq421aStatus &s, bool usable) {
     const Tq421aStateFlag fault_flags[] = {kTq421aRtcWriteError, kTq421aRtcReadError, kTq421aRtcPowerError,
                                            kTq421aEepromWriteError, kTq421aEepromReadError, kTq421aCpuTestError,
                                            kTq421aIicError};
-    const unsigned fault_texts[] = {1546, 1547, 1548, 1549, 1550, 1551, 1552};
+    const unsigned fault_texts[] = {kTq421aRtcWriteErrorText,    kTq421aRtcReadErrorText,    kTq421aRtcPowerErrorText,
+                                    kTq421aEepromWriteErrorText, kTq421aEepromReadErrorText, kTq421aCpuTestErrorText,
+                                    kTq421aIicErrorText};
     for (size_t i = 0; i < std::size(fault_flags); i++)
         if (s.State(fault_flags[i])) faults += LoadString(fault_texts[i]) + " ";
     cells.push_back({.id = k_form_alert, .text = faults});
@@ -227,12 +227,12 @@ std::vector<FormCell> Tq421aStatusCells(const Tq421aStatus &s, bool usable) {
     };
     const wxString name = FromCp1250(s.Name());
     cell(kTq421aName).text = CViewDeviceData::WrapText(name, k_tq421a_text_line);
-    cell(kTq421aName).tooltip = wxString::Format(LoadString(1448), one_line(name));
+    cell(kTq421aName).tooltip = wxString::Format(LoadString(kTq421aNameTextTip), one_line(name));
     cell(kTq421aSerial).text = wxString::Format("%u", s.Serial());
     const uint8_t *v = s.r.head.version;
     cell(kTq421aVersion).text = wxString::Format("%s %d.%d.%d", "TQ421A", v[2], v[1], v[0]);
     const bool weak = s.State(kTq421aBatteryLow);
-    cell(kTq421aBattery).text = LoadString(weak ? 1164 : 1163);
+    cell(kTq421aBattery).text = LoadString(weak ? kLoggerBatteryWeak : kLoggerBatteryOk);
     cell(kTq421aBattery).alarm = weak;
     cell(kTq421aBattery).colour = k_green;
     wxString clock;
@@ -243,17 +243,19 @@ std::vector<FormCell> Tq421aStatusCells(const Tq421aStatus &s, bool usable) {
 
     const int state = s.MemoryState();
     const bool recording = state == k_logger_recording;
-    cells.push_back({.id = kTq421aMissionGroup, .text = LoadString(recording ? 1167 : 1165)});
-    cell(kTq421aState).text = LoadString(recording ? 1168 : 1166);
+    cells.push_back(
+        {.id = kTq421aMissionGroup, .text = LoadString(recording ? kLoggerCurrentMission : kLoggerLastMission)});
+    cell(kTq421aState).text = LoadString(recording ? kLoggerRecordingOn : kLoggerRecordingOff);
     cell(kTq421aState).colour = recording ? k_green : k_red;
     const bool mission = state == k_logger_kept || recording;
     for (int id : k_mission_labels) cells.push_back({.id = id, .enabled = mission, .keep_text = true});
     if (mission) {
         const wxString description = FromCp1250(s.Description());
-        cells.push_back({.id = kTq421aDescription, .text = CViewDeviceData::WrapText(description, k_tq421a_text_line),
-                         .tooltip = wxString::Format(LoadString(1176), one_line(description))});
+        cells.push_back({.id = kTq421aDescription,
+                         .text = CViewDeviceData::WrapText(description, k_tq421a_text_line),
+                         .tooltip = wxString::Format(LoadString(kLoggerDescriptionTip), one_line(description))});
         cells.push_back({.id = kTq421aFullMode,
-                         .text = LoadString(s.Option(kTq421aRollover) ? 1174 : 1175) + " "});
+                         .text = LoadString(s.Option(kTq421aRollover) ? kLoggerFullOverwrite : kLoggerFullStop) + " "});
         cells.push_back({.id = kTq421aInterval, .text = wxString::Format("%d", c.interval_min)});
         cells.push_back({.id = kTq421aFill, .text = wxString::Format("%d", s.r.memory_percent)});
     } else {
@@ -271,47 +273,59 @@ namespace {
 using I = FormItem;
 
 // The measurement grid: per channel a caption and three displays a row.
-#define TQ421A_ROW(a_caption, a_value, a_lower, a_upper, b_caption, b_value, b_lower, b_upper)                  \
-    {.kind = I::kLabel, .id = a_caption, .text = "                "},                                            \
-    {.kind = I::kDisplay, .id = a_value, .align = 2, .tooltip = 1496, .alarm_tooltip = 1497},                     \
-    {.kind = I::kDisplay, .id = a_lower, .align = 2, .tooltip = 1500, .alarm_tooltip = 1501},                     \
-    {.kind = I::kDisplay, .id = a_upper, .align = 2, .tooltip = 1502, .alarm_tooltip = 1503},                     \
-    {.kind = I::kLabel, .id = b_caption, .text = "                "},                                            \
-    {.kind = I::kDisplay, .id = b_value, .align = 2, .tooltip = 1496, .alarm_tooltip = 1497},                     \
-    {.kind = I::kDisplay, .id = b_lower, .align = 2, .tooltip = 1500, .alarm_tooltip = 1501},                     \
-    {.kind = I::kDisplay, .id = b_upper, .align = 2, .tooltip = 1502, .alarm_tooltip = 1503}
+#define TQ421A_CHANNEL_ROW(channel, row)                                                                     \
+    {.kind = I::kLabel, .id = k_tq421a_row_controls[channel][row].caption, .text = "                "},      \
+        {.kind = I::kDisplay, .id = k_tq421a_row_controls[channel][row].value, .align = 2,                   \
+         .tooltip = kTq421aValueTip, .alarm_tooltip = kTq421aValueAlarmTip},                                 \
+        {.kind = I::kDisplay, .id = k_tq421a_row_controls[channel][row].lower, .align = 2,                   \
+         .tooltip = kTq421aLowerTip, .alarm_tooltip = kTq421aLowerAlarmTip},                                 \
+        {.kind = I::kDisplay, .id = k_tq421a_row_controls[channel][row].upper, .align = 2,                   \
+         .tooltip = kTq421aUpperTip, .alarm_tooltip = kTq421aUpperAlarmTip}
+#define TQ421A_ROW(row) TQ421A_CHANNEL_ROW(0, row), TQ421A_CHANNEL_ROW(1, row)
 
 constexpr FormItem k_layout[] = {
     {.kind = I::kGroup, .id = kTq421aGroupLogger, .text = N_("Rejestrator ZO-421V")},
     {.kind = I::kLabel, .text = N_("Nazwa:")},
-    {.kind = I::kDisplay, .id = kTq421aName, .width = k_tq421a_text_line, .lines = 2, .tooltip = 1487},
+    {.kind = I::kDisplay, .id = kTq421aName, .width = k_tq421a_text_line, .lines = 2, .tooltip = kTq421aNameTip},
     {.kind = I::kLabel, .text = N_("Wersja:")},
-    {.kind = I::kDisplay, .id = kTq421aVersion, .width = k_tq421a_text_line, .tooltip = 1489},
+    {.kind = I::kDisplay, .id = kTq421aVersion, .width = k_tq421a_text_line, .tooltip = kTq421aVersionTip},
     {.kind = I::kLabel, .text = N_("Nr seryjny:")},
-    {.kind = I::kDisplay, .id = kTq421aSerial, .width = k_tq421a_text_line, .tooltip = 1488},
+    {.kind = I::kDisplay, .id = kTq421aSerial, .width = k_tq421a_text_line, .tooltip = kTq421aSerialTip},
     {.kind = I::kGroup, .id = kTq421aGroupStatus, .text = N_("Status")},
     {.kind = I::kLabel, .text = N_("Bateria:")},
-    {.kind = I::kDisplay, .id = kTq421aBattery, .width = k_tq421a_text_line, .tooltip = 1490},
+    {.kind = I::kDisplay, .id = kTq421aBattery, .width = k_tq421a_text_line, .tooltip = kTq421aBatteryTip},
     {.kind = I::kLabel, .text = N_("Aktualny stan:")},
-    {.kind = I::kDisplay, .id = kTq421aState, .width = k_tq421a_text_line, .tooltip = 1491},
+    {.kind = I::kDisplay, .id = kTq421aState, .width = k_tq421a_text_line, .tooltip = kTq421aStateTip},
     {.kind = I::kLabel, .text = N_("Data i czas:")},
-    {.kind = I::kDisplay, .id = kTq421aClock, .width = k_tq421a_text_line, .tooltip = 1492, .alarm_tooltip = 1493},
+    {.kind = I::kDisplay,
+     .id = kTq421aClock,
+     .width = k_tq421a_text_line,
+     .tooltip = kTq421aClockTip,
+     .alarm_tooltip = kTq421aClockAlarmTip},
     {.kind = I::kLabel, .text = N_("Kanał A:")},
     {.kind = I::kDisplay, .id = kTq421aDeviceA, .width = k_tq421a_text_line},
     {.kind = I::kLabel, .text = N_("Kanał B:")},
     {.kind = I::kDisplay, .id = kTq421aDeviceB, .width = k_tq421a_text_line},
     {.kind = I::kGroup, .id = kTq421aMissionGroup, .text = N_("Aktualna rejestracja"), .columns = 3, .beside = true},
     {.kind = I::kLabel, .id = kTq421aDescriptionLabel, .text = N_("Opis:")},
-    {.kind = I::kDisplay, .id = kTq421aDescription, .width = k_tq421a_text_line, .lines = 2, .tooltip = 1508},
+    {.kind = I::kDisplay,
+     .id = kTq421aDescription,
+     .width = k_tq421a_text_line,
+     .lines = 2,
+     .tooltip = kTq421aDescriptionTip},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .id = kTq421aFullLabel, .text = N_("Po zapełnieniu pamięci:")},
-    {.kind = I::kDisplay, .id = kTq421aFullMode, .width = k_tq421a_text_line, .tooltip = 1514},
+    {.kind = I::kDisplay, .id = kTq421aFullMode, .width = k_tq421a_text_line, .tooltip = kTq421aFullModeTip},
     {.kind = I::kSpace},
     {.kind = I::kLabel, .id = kTq421aIntervalLabel, .text = N_("Interwał rejestracji pomiarów:")},
-    {.kind = I::kDisplay, .id = kTq421aInterval, .width = k_tq421a_text_line, .align = 2, .tooltip = 1545},
+    {.kind = I::kDisplay,
+     .id = kTq421aInterval,
+     .width = k_tq421a_text_line,
+     .align = 2,
+     .tooltip = kTq421aIntervalTip},
     {.kind = I::kLabel, .id = kTq421aIntervalUnit, .text = N_("min")},
     {.kind = I::kLabel, .id = kTq421aFillLabel, .text = N_("Zapełnienie pamięci:")},
-    {.kind = I::kDisplay, .id = kTq421aFill, .width = k_tq421a_text_line, .align = 2, .tooltip = 1595},
+    {.kind = I::kDisplay, .id = kTq421aFill, .width = k_tq421a_text_line, .align = 2, .tooltip = kTq421aFillTip},
     {.kind = I::kLabel, .id = kTq421aFillUnit, .text = "%"},
     {.kind = I::kGroup, .id = kTq421aGroupMeasures, .text = N_("Pomiary"), .columns = 8},
     {.kind = I::kLabel, .text = N_("Kanał A:")},
@@ -322,27 +336,23 @@ constexpr FormItem k_layout[] = {
     {.kind = I::kLabel, .text = N_("wynik")},
     {.kind = I::kLabel, .text = N_("alarm dolny")},
     {.kind = I::kLabel, .text = N_("alarm górny")},
-    TQ421A_ROW(2040, 1966, 1967, 1968, 2049, 1987, 1988, 1989),
-    TQ421A_ROW(2041, 1901, 1902, 1903, 2050, 1904, 1905, 1906),
-    TQ421A_ROW(2042, 1948, 1949, 1950, 2051, 1969, 1970, 1971),
-    TQ421A_ROW(2043, 1951, 1952, 1953, 2052, 1972, 1973, 1974),
-    TQ421A_ROW(2045, 1954, 1955, 1956, 2053, 1975, 1976, 1977),
-    TQ421A_ROW(2046, 1957, 1958, 1959, 2054, 1978, 1979, 1980),
-    TQ421A_ROW(2047, 1960, 1961, 1962, 2055, 1981, 1982, 1983),
-    TQ421A_ROW(2048, 1963, 1964, 1965, 2056, 1984, 1985, 1986),
+    TQ421A_ROW(0),
+    TQ421A_ROW(1),
+    TQ421A_ROW(2),
+    TQ421A_ROW(3),
+    TQ421A_ROW(4),
+    TQ421A_ROW(5),
+    TQ421A_ROW(6),
+    TQ421A_ROW(7),
 };
 
 #undef TQ421A_ROW
-
-std::vector<FormCell> live_cells(CDeviceGeneric &device, bool communicating) {
-    device.CheckKindChange();
-    const bool usable = communicating && !device.IsVersionIncompatible();
-    auto *model = dynamic_cast<CDeviceModel *>(&device);
-    const std::optional<Tq421aStatus> s = model != nullptr ? Tq421aCopyStatus(*model) : std::nullopt;
-    return Tq421aStatusCells(s ? *s : Tq421aStatus{}, usable && s.has_value());
-}
+#undef TQ421A_CHANNEL_ROW
 
 }  // namespace
 
-const FormWindow k_tq421a_status_window{.layout = k_layout, .cells = live_cells, .caption = 1475,
-                                        .incompatible_message = 1530, .alarm_text = 0xFF0000};
+const FormWindow k_tq421a_status_window{.layout = k_layout,
+                                        .cells = LoggerLiveCells<Tq421aStatus, Tq421aCopyStatus, Tq421aStatusCells>,
+                                        .caption = kTq421aWindowCaption,
+                                        .incompatible_message = kTq421aIncompatible,
+                                        .alarm_text = 0xFF0000};

@@ -36,6 +36,13 @@ protected:
         context.link_state = state;
         qvxc_device_unlock(&context);
     }
+    // The status record as the device reported it.
+    template <typename Record>
+    void SetRecord(const Record &record) {
+        qvxc_device_lock(&context);
+        *static_cast<Record *>(context.status) = record;
+        qvxc_device_unlock(&context);
+    }
 
     // Whether each command from base+1 to base+last is enabled, as '1' or
     // '0' in order: one text that a table of states can state whole.

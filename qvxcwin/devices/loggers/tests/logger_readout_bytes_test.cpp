@@ -29,6 +29,23 @@ constexpr int64_t k_now = 1767225600;
 constexpr uint32_t k_t0 = 1768035600;
 constexpr uint32_t k_blocks = 508;
 
+// A history of a block of two records and the memory's last block full:
+// the two-record block's place, and whether the full block holds the older
+// records (the memory wrapped).
+struct WrapCase {
+    const char *name;
+    uint32_t part_block;
+    bool wrapped;
+};
+
+// The decoded answer handed to the read-out, saved into a file and read back.
+template <typename Record>
+::testing::AssertionResult SaveAnswer(SavedReadout &saved, LogReadout &readout,
+                                      int (*marshal)(bbuf_t *, marshal_mode_t, Record *), Record &decoded) {
+    if (::testing::AssertionResult handed = HandAnswer(readout, marshal, decoded); !handed) return handed;
+    return saved.Save(readout);
+}
+
 std::vector<uint32_t> Times(CLogData &log, const std::string &name) {
     std::vector<uint32_t> times;
     for (const qdm_cell_t &cell : LogRecords(log, name)) times.push_back(cell.time);
@@ -126,9 +143,8 @@ TEST(LoggerReadoutBytes, Tq224MemoryToSeriesEpisodesAndFile) {
         auto decoded = std::make_unique<tq224_log_t>();
         tq224_decode_log(memory.bytes.data(), &status.r.body.config, true, decoded.get());
         Tq224Readout readout(status, "lab", "Hala", k_now);
-        ASSERT_TRUE(HandAnswer(readout, marshal_tq224_log_records, *decoded));
         SavedReadout saved;
-        ASSERT_TRUE(saved.Save(readout));
+        ASSERT_TRUE(SaveAnswer(saved, readout, marshal_tq224_log_records, *decoded));
         CLogData &file = saved.file;
 
         std::vector<uint32_t> times, t1, t2, in1;
@@ -186,13 +202,8 @@ Tq414Status tq414_status() {
 // full with 39 samples to its byte 124 (its last sample is the answer's
 // last record), or wrapped with the full block first.
 TEST(LoggerReadoutBytes, Tq414MemoryToSeriesEpisodesAndFile) {
-    struct Case {
-        const char *name;
-        uint32_t part_block;
-        bool wrapped;
-    };
-    const Case cases[] = {{"newest block last", 506, false}, {"wrapped at the end", 0, true}};
-    for (const Case &c : cases) {
+    const WrapCase cases[] = {{"newest block last", 506, false}, {"wrapped at the end", 0, true}};
+    for (const WrapCase &c : cases) {
         SCOPED_TRACE(c.name);
         // Hour h: humidity 50.0 % but above 80.0 % in hours 38-40 and none
         // in hour 3; temperature 20.0 + h tenths; the counter steps in
@@ -214,9 +225,8 @@ TEST(LoggerReadoutBytes, Tq414MemoryToSeriesEpisodesAndFile) {
         auto decoded = std::make_unique<tq414_log_t>();
         tq414_decode_log(memory.bytes.data(), &status.r.body.config, decoded.get());
         Tq414Readout readout(status, "lab", "Komora", k_now);
-        ASSERT_TRUE(HandAnswer(readout, marshal_tq414_log_records, *decoded));
         SavedReadout saved;
-        ASSERT_TRUE(saved.Save(readout));
+        ASSERT_TRUE(SaveAnswer(saved, readout, marshal_tq414_log_records, *decoded));
         CLogData &file = saved.file;
 
         std::vector<uint32_t> times, rh, t, counter;
@@ -266,13 +276,8 @@ void put_tq421a(uint8_t *block, uint32_t r, uint16_t t1_raw, uint16_t t2_raw, ui
 // (509th) with 24 records to its byte 124, or wrapped with the full block
 // first.
 TEST(LoggerReadoutBytes, Tq421aMemoryToSeriesEpisodesAndFile) {
-    struct Case {
-        const char *name;
-        uint32_t part_block;
-        bool wrapped;
-    };
-    const Case cases[] = {{"newest block last", 507, false}, {"wrapped at the end", 0, true}};
-    for (const Case &c : cases) {
+    const WrapCase cases[] = {{"newest block last", 507, false}, {"wrapped at the end", 0, true}};
+    for (const WrapCase &c : cases) {
         SCOPED_TRACE(c.name);
         // Record n: T1 15.0 but 5.0 (below 10.0) from record 1 to 24; T2
         // 20.0 + n tenths, none (raw 3) at record 12; PAR 100 + n.
@@ -303,9 +308,8 @@ TEST(LoggerReadoutBytes, Tq421aMemoryToSeriesEpisodesAndFile) {
         decoded.capacity = k_tq421a_log_capacity;
         ASSERT_EQ(0, tq421A_log_decode(memory.bytes.data(), memory.bytes.size(), &config, &decoded));
         Tq421aReadout readout(status, "lab", "Szklarnia", k_now);
-        ASSERT_TRUE(HandAnswer(readout, marshal_tq421a_log_records, decoded));
         SavedReadout saved;
-        ASSERT_TRUE(saved.Save(readout));
+        ASSERT_TRUE(SaveAnswer(saved, readout, marshal_tq421a_log_records, decoded));
         CLogData &file = saved.file;
 
         std::vector<uint32_t> times, t1, t2, par;
@@ -392,9 +396,8 @@ TEST_F(Tq217ReadoutBytes, HumidityVariantMemoryToSeriesEpisodesAndFile) {
         auto decoded = std::make_unique<tq217_log_samples_ext_t>();
         qvxs_comm_request_t call = {request.code, request.request, decoded.get(), nullptr, nullptr};
         ASSERT_EQ(0, tq217_comm_call(&c_, &call));
-        ASSERT_TRUE(HandAnswer(readout, marshal_tq217_log_samples_ext, *decoded));
         SavedReadout saved;
-        ASSERT_TRUE(saved.Save(readout));
+        ASSERT_TRUE(SaveAnswer(saved, readout, marshal_tq217_log_samples_ext, *decoded));
         CLogData &file = saved.file;
 
         std::vector<uint32_t> times, t, rh;

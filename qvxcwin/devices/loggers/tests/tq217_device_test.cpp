@@ -82,9 +82,7 @@ protected:
         s.block.start_pending = f.pending;
         s.block.record_count = f.count;
         s.block.serial_number = 2170;
-        qvxc_device_lock(&context);
-        *static_cast<tq217_status_t *>(context.status) = s;
-        qvxc_device_unlock(&context);
+        SetRecord(s);
     }
     int32_t Id(int offset) { return 21700 + offset; }
 

@@ -46,7 +46,7 @@ protected:
         };
         CDeviceTQ224::SetDialogs(&dialogs);
     }
-    void Set(const Tq224Status &s) { SetTq224Record(context, s); }
+    void Set(const Tq224Status &s) { SetRecord(s.r); }
     int32_t Id(int offset) { return 22400 + offset; }
 
     ManualClock clock{k_now * 1000};
@@ -298,4 +298,27 @@ TEST_F(Tq224Device, TheNameIsReadEditedAndWrittenOnlyWithAnEmptyMemory) {
     device.answers = {false};
     EXPECT_FALSE(device.OnCommand(Id(CDeviceTQ224::kName)));
     EXPECT_EQ((std::vector<uint32_t>{100}), device.Codes());
+}
+
+// The name's edit leaves the field its NUL whatever was typed, and a
+// cancelled edit writes nothing.
+TEST_F(Tq224Device, TheNameEditCutsALongNameAndACancelWritesNothing) {
+    Tq224TestDevice device(&context);
+    const auto edit = [&](const std::string &typed, bool ok) {
+        device.sent.clear();
+        return LoggerEditName(device, kTq224ReadingIdent, kTq224WritingIdent, marshal_tq224_ident,
+                              &tq224_ident_t::text, [&](std::string &name) {
+                                  name = typed;
+                                  return ok;
+                              });
+    };
+    EXPECT_FALSE(edit("Hala A", false));
+    EXPECT_EQ((std::vector<uint32_t>{k_logger_read_ident}), device.Codes());
+    ASSERT_TRUE(edit(std::string(300, 'x'), true));
+    EXPECT_EQ((std::vector<uint32_t>{k_logger_read_ident, k_logger_write_ident}), device.Codes());
+    constexpr size_t kept = sizeof(tq224_ident_t::text) - 1;
+    const std::vector<uint8_t> &written = device.sent[1].input;
+    ASSERT_GT(written.size(), kept);
+    EXPECT_EQ(std::string(kept, 'x'), std::string(written.begin(), written.begin() + kept));
+    EXPECT_EQ(0, written[kept]);
 }

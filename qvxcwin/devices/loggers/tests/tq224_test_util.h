@@ -31,9 +31,3 @@ inline Tq224Status Tq224Record(int state, uint32_t clock) {
     s.r.body.config.interval = 10;
     return s;
 }
-
-inline void SetTq224Record(qvxc_device_t &context, const Tq224Status &s) {
-    qvxc_device_lock(&context);
-    *static_cast<tq224_status_t *>(context.status) = s.r;
-    qvxc_device_unlock(&context);
-}

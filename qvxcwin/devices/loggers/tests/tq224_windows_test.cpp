@@ -6,19 +6,17 @@
 
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/FormatOptions.h"
-#include "qvxcwin/devices/common/tests/form_cells.h"
 #include "qvxcwin/devices/loggers/Tq224MissionForm.h"
+#include "qvxcwin/devices/loggers/tests/logger_cells_fixture.h"
 #include "qvxcwin/devices/loggers/tests/tq224_test_util.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
 
-class Tq224Cells : public ::testing::Test, public FormatOptions {
+class Tq224Cells : public LoggerCellsTest<Tq224Status, Tq224StatusCells> {
 protected:
-    char DecimalSeparator() const override { return ','; }
-    int DateFormat() const override { return 2; }
     void SetUp() override {
-        SetFormatOptions(this);
+        LoggerCellsTest::SetUp();
         s = Tq224Record(2, 1767225600);
         tq224_config_t &c = s.r.body.config;
         c.channels.temp_measured[0] = c.channels.temp_measured[1] = c.channels.temp_measured[2] = 1;
@@ -29,19 +27,6 @@ protected:
         c.measured[0] = 50;
         c.measured[1] = -125;
     }
-    void TearDown() override { SetFormatOptions(nullptr); }
-    const FormCell *Find(int id) {
-        cells = Tq224StatusCells(s, usable);
-        return ShownCell(cells, id);
-    }
-    wxString TextOf(int id) {
-        const FormCell *cell = Find(id);
-        return cell != nullptr ? cell->text : wxString("<none>");
-    }
-
-    Tq224Status s;
-    bool usable = true;
-    std::vector<FormCell> cells;
 };
 
 }  // namespace

@@ -55,11 +55,7 @@ protected:
         };
         CDeviceTQ414::SetDialogs(&dialogs);
     }
-    void Set(const Tq414Status &s) {
-        qvxc_device_lock(&context);
-        *static_cast<tq414_status_t *>(context.status) = s.r;
-        qvxc_device_unlock(&context);
-    }
+    void Set(const Tq414Status &s) { SetRecord(s.r); }
     int32_t Id(int offset) { return 41400 + offset; }
 
     ManualClock clock{k_now * 1000};

@@ -5,19 +5,17 @@
 #include <cstdio>
 
 #include "qvxcwin/controls/FormatOptions.h"
-#include "qvxcwin/devices/common/tests/form_cells.h"
 #include "qvxcwin/devices/loggers/Tq414Alarms.h"
 #include "qvxcwin/devices/loggers/Tq414Status.h"
+#include "qvxcwin/devices/loggers/tests/logger_cells_fixture.h"
 #include "qvxcwin/res/StringTable.h"
 
 namespace {
 
-class Tq414Cells : public ::testing::Test, public FormatOptions {
+class Tq414Cells : public LoggerCellsTest<Tq414Status, Tq414StatusCells> {
 protected:
-    char DecimalSeparator() const override { return ','; }
-    int DateFormat() const override { return 2; }
     void SetUp() override {
-        SetFormatOptions(this);
+        LoggerCellsTest::SetUp();
         s.r.major = 3;
         s.r.minor = 2;
         s.r.build = 1;
@@ -32,23 +30,6 @@ protected:
         c.memory_fill = 123;
         c.state_948[1] = 1;  // recording
     }
-    void TearDown() override { SetFormatOptions(nullptr); }
-    const FormCell *Find(int id) {
-        cells = Tq414StatusCells(s, usable);
-        return ShownCell(cells, id);
-    }
-    wxString TextOf(int id) {
-        const FormCell *cell = Find(id);
-        return cell != nullptr ? cell->text : wxString("<none>");
-    }
-    bool AlarmOf(int id) {
-        const FormCell *cell = Find(id);
-        return cell != nullptr && cell->alarm;
-    }
-
-    Tq414Status s;
-    bool usable = true;
-    std::vector<FormCell> cells;
 };
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/bbuf.h"
 #include "qvxcwin/devices/loggers/Tq414Readout.h"
+#include "qvxcwin/devices/loggers/tests/logger_request_bytes.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 
 namespace {
@@ -75,16 +75,7 @@ protected:
     // The bytes through the read-out's own request: its unmarshalling's
     // result, and on success the records and header in the log.
     int Read(const std::vector<uint8_t> &bytes) {
-        DeviceRequest request = readout.Request(false);
-        bbuf_t stream;
-        bbuf_zero(&stream);
-        int rc = bbuf_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        if (rc == 0) {
-            bbuf_rewind(&stream);
-            rc = request.unmarshal_answer(&stream, MARSHAL_READ, request.answer);
-        }
-        bbuf_free(&stream);
-        if (rc != 0) return rc;
+        if (const int rc = ReadIntoRequest(readout, bytes); rc != 0) return rc;
         readout.WriteRecords(log);
         readout.WriteHeader(log);
         return 0;

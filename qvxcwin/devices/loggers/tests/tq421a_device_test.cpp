@@ -52,7 +52,7 @@ protected:
         };
         CDeviceTQ421A::SetDialogs(&dialogs);
     }
-    void Set(const Tq421aStatus &s) { SetTq421aRecord(context, s); }
+    void Set(const Tq421aStatus &s) { SetRecord(s.r); }
     static int32_t Id(int offset) { return 42100 + offset; }
 
     ManualClock clock{k_now * 1000};

@@ -12,6 +12,7 @@
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/devices/loggers/tests/logger_request_bytes.h"
 #include "qvxcwin/devices/loggers/tests/tq421a_test_util.h"
 
 namespace {
@@ -69,13 +70,7 @@ protected:
     void SetUp() override { log.OpenNoFile(); }
     // The answer into the read-out's request record, then into the log.
     int Read(const std::vector<uint8_t> &bytes) {
-        DeviceRequest request = readout.Request(false);
-        bbuf_t stream;
-        bbuf_zero(&stream);
-        EXPECT_EQ(0, bbuf_set(&stream, bytes.data(), static_cast<uint32_t>(bytes.size())));
-        bbuf_rewind(&stream);
-        const int rc = request.unmarshal_answer(&stream, MARSHAL_READ, request.answer);
-        bbuf_free(&stream);
+        const int rc = ReadIntoRequest(readout, bytes);
         if (rc == 0) readout.WriteRecords(log);
         return rc;
     }

@@ -32,9 +32,3 @@ inline Tq421aStatus Tq421aRecord(int state, uint32_t clock) {
     s.r.config.state[kTq421aMemoryEmpty] = state == 1;
     return s;
 }
-
-inline void SetTq421aRecord(qvxc_device_t &context, const Tq421aStatus &s) {
-    qvxc_device_lock(&context);
-    *static_cast<tq421a_status_t *>(context.status) = s.r;
-    qvxc_device_unlock(&context);
-}

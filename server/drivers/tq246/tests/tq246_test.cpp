@@ -211,6 +211,7 @@ TEST_F(Tq246Test, StatusBodyAndItsCaches) {
     sim_.SetRegister("A", "01" "0003" "0000" + std::string(112, '0'));
     // Character 7: flags 0-3; 6: 4-7; 5: 11,12,13,8; 4: 14,9,10,15; 3: 16.
     sim_.SetStatus("00012F5F");
+    sim_.SetRegister("I", "003C0101001F0000");  // logging on
     sim_.SetValue(0, 0, static_cast<uint16_t>(-150));
     sim_.SetValue(3, 1, 0xF000);
     sim_.SetValue(0, 1, 2001);

@@ -224,6 +224,7 @@ TEST_F(Tq251Test, StatusBodyInChannelOrder) {
     sim_.SetValues(5, 600, 601, 602, 603);
     sim_.SetValues(6, 700, 701, 702, 703);
     sim_.SetRegister("TA", "004D");  // errors: internal, temperature, humidity, wet bulb
+    sim_.SetRegister("IR", "003C" "01" "01" "3A80" "0064");  // logging on
     tq251_status_body_t s{};
     ASSERT_EQ(0, Call(TQ251_CMD_GET_STATUS, nullptr, &s));
     EXPECT_EQ(10132, s.values.current[4]);
