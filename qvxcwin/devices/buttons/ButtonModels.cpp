@@ -10,7 +10,9 @@
 #include "common/records/tq211_records.h"
 #include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/framework/DeviceFactory.h"
+#include "qvxcwin/devices/buttons/ButtonIds.h"
 #include "qvxcwin/devices/buttons/CDeviceButton.h"
+#include "qvxcwin/devices/common/CommonIds.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ constexpr auto ButtonCommands(int32_t base, const ButtonCaptions &c) {
     std::array<DeviceCommandRow, Histogram ? 18 : 16> rows{};
     size_t n = 0;
     auto add = [&rows, &n](const DeviceCommandRow &row) { rows[n++] = row; };
-    add(CommandRow(base + D::kStatus, 1058, 268, 0, 1));
+    add(CommandRow(base + D::kStatus, kDeviceStatusCommand, 268, 0, 1));
     add(SeparatorRow(0));
     add(CommandRow(base + D::kStartMission, c.start, 213, 1));
     add(CommandRow(base + D::kStopMission, c.stop, 220, 1));
@@ -51,13 +53,19 @@ constexpr auto ButtonCommands(int32_t base, const ButtonCaptions &c) {
     return rows;
 }
 
-constexpr ButtonCaptions k_tq211_captions{1062, 1063, 1059, 1060, 1061, 1064, 1065, 1066, 1067, 1068, 0};
-constexpr ButtonCaptions k_kapsel_captions{1072, 1076, 1069, 1070, 1071, 1091, 1092, 1117, 1118, 1119, 1};
+constexpr ButtonCaptions k_tq211_captions{
+    kTq211StartCommand, kTq211StopCommand,  kTq211AlarmsCommand, kTq211HistogramCommand, kTq211HistoryCommand,
+    kTq211SaveCommand,  kTq211EraseCommand, kTq211NameCommand,   kTq211ClockCommand,     kTq211ClearNameCommand,
+    0};
+constexpr ButtonCaptions k_kapsel_captions{
+    kKapselStartCommand, kKapselStopCommand,  kKapselAlarmsCommand, kKapselHistogramCommand, kKapselHistoryCommand,
+    kKapselSaveCommand,  kKapselEraseCommand, kKapselNameCommand,   kKapselClockCommand,     kKapselClearNameCommand,
+    1};
 
-constexpr auto k_tq211_commands = ButtonCommands<true>(21100, k_tq211_captions);
-constexpr auto k_ds1921_commands = ButtonCommands<true>(99900, k_kapsel_captions);
+constexpr auto k_tq211_commands = ButtonCommands<true>(kTq211CommandBase, k_tq211_captions);
+constexpr auto k_ds1921_commands = ButtonCommands<true>(kKapselCommandBase, k_kapsel_captions);
 // The DS1922 and the DS1923 share one table.
-constexpr auto k_ds1922_commands = ButtonCommands<false>(99900, k_kapsel_captions);
+constexpr auto k_ds1922_commands = ButtonCommands<false>(kKapselCommandBase, k_kapsel_captions);
 
 constexpr uint32_t k_with_data = StateBits({k_button_ended, k_button_logging});
 
@@ -81,18 +89,34 @@ constexpr std::span<const CommandRule> k_kapsel2_rules{k_rules + 2, std::size(k_
 
 int mission_state(CDeviceModel &device) { return static_cast<D &>(device).GetMissionState(); }
 
-constexpr DeviceModelInfo k_tq211_device{.command_base = 21100, .commands = k_tq211_commands.data(),
-                                         .status_command = 21101, .status_view = "CViewTQ211Data",
-                                         .rules = k_rules, .state = mission_state, .clock = {.request = 5}};
-constexpr DeviceModelInfo k_ds1921_device{.command_base = 99900, .commands = k_ds1921_commands.data(),
-                                          .status_command = 99901, .status_view = "CViewKapselDS1921Data",
-                                          .rules = k_rules, .state = mission_state, .clock = {.request = 5}};
-constexpr DeviceModelInfo k_ds1922_device{.command_base = 99900, .commands = k_ds1922_commands.data(),
-                                          .status_command = 99901, .status_view = "CViewKapselDS1922Data",
-                                          .rules = k_kapsel2_rules, .state = mission_state, .clock = {.request = 5}};
-constexpr DeviceModelInfo k_ds1923_device{.command_base = 99900, .commands = k_ds1922_commands.data(),
-                                          .status_command = 99901, .status_view = "CViewKapselDS1923Data",
-                                          .rules = k_kapsel2_rules, .state = mission_state, .clock = {.request = 5}};
+constexpr DeviceModelInfo k_tq211_device{.command_base = kTq211CommandBase,
+                                         .commands = k_tq211_commands.data(),
+                                         .status_command = kTq211CommandBase + D::kStatus,
+                                         .status_view = "CViewTQ211Data",
+                                         .rules = k_rules,
+                                         .state = mission_state,
+                                         .clock = {.request = 5}};
+constexpr DeviceModelInfo k_ds1921_device{.command_base = kKapselCommandBase,
+                                          .commands = k_ds1921_commands.data(),
+                                          .status_command = kKapselCommandBase + D::kStatus,
+                                          .status_view = "CViewKapselDS1921Data",
+                                          .rules = k_rules,
+                                          .state = mission_state,
+                                          .clock = {.request = 5}};
+constexpr DeviceModelInfo k_ds1922_device{.command_base = kKapselCommandBase,
+                                          .commands = k_ds1922_commands.data(),
+                                          .status_command = kKapselCommandBase + D::kStatus,
+                                          .status_view = "CViewKapselDS1922Data",
+                                          .rules = k_kapsel2_rules,
+                                          .state = mission_state,
+                                          .clock = {.request = 5}};
+constexpr DeviceModelInfo k_ds1923_device{.command_base = kKapselCommandBase,
+                                          .commands = k_ds1922_commands.data(),
+                                          .status_command = kKapselCommandBase + D::kStatus,
+                                          .status_view = "CViewKapselDS1923Data",
+                                          .rules = k_kapsel2_rules,
+                                          .state = mission_state,
+                                          .clock = {.request = 5}};
 
 template <typename T>
 std::optional<T> read_record(const std::vector<uint8_t> &bytes, int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {
@@ -215,17 +239,17 @@ std::optional<ButtonStatus> decode_ds1923(const std::vector<uint8_t> &bytes) {
 
 // Samples that hold no measurement carry 0x7FFF: the descriptors say so.
 constexpr ButtonQuantityNames k_t211{"t", "t_alarm_l", "t_alarm_h", "x3.1|\xB0" "C|888.8|6|4|fe70|0352|7fff|7",
-                                     nullptr, 0xFFFFu, 1562, 1564, 1565};
+                                     nullptr, 0xFFFFu, kTq211TempLowName, kTq211TempHighName, kTq211TempGapName};
 constexpr ButtonQuantityNames k_t21{"t", "t_alarm_l", "t_alarm_h", "x3.1|\xB0" "C|888.8|6|4|fe70|0352|7fff|7",
-                                    nullptr, 0xFFFFu, 1561, 1563, 1566};
+                                    nullptr, 0xFFFFu, kKapselTempLowName, kKapselTempHighName, kKapselTempGapName};
 constexpr ButtonQuantityNames k_t22{"t", "t_alarm_l", "t_alarm_h",
                                     "x3.1|\xB0" "C|888.8|6|4|ffffff38|00000352|00007fff|7fffffff|7",
                                     "x3.2|\xB0" "C|888.88|6|4|fffff830|00002134|00007fff|7fffffff|7", 0xFFFFFFFFu,
-                                    1561, 1563, 1566};
+                                    kKapselTempLowName, kKapselTempHighName, kKapselTempGapName};
 constexpr ButtonQuantityNames k_rh23{"rh", "rh_alarm_l", "rh_alarm_h",
                                      "x3.1|%|888.8|5|4|00000000|000003e8|00007fff|7fffffff|7",
-                                     "x3.2|%|888.88|5|4|00000000|00002710|00007fff|7fffffff|7", 0xFFFFFFFFu, 1748,
-                                     1749, 1750};
+                                     "x3.2|%|888.88|5|4|00000000|00002710|00007fff|7fffffff|7", 0xFFFFFFFFu,
+                                     kKapselRhLowName, kKapselRhHighName, kKapselRhGapName};
 
 // What the three Kapsel models share.
 constexpr ButtonModel kapsel(ButtonKind kind, const DeviceModelInfo *device, const char *type_text, bool seconds,
@@ -233,13 +257,16 @@ constexpr ButtonModel kapsel(ButtonKind kind, const DeviceModelInfo *device, con
     return {.kind = kind, .device = device, .type_text = type_text, .log_type = "QELTRO KAPSEL",
             .file_pattern = "QELTRO KAPSEL-%s-%s.qdm", .file_name_trimmed = false, .name_capacity = 512,
             .minutes = !seconds, .header_cap = seconds ? 0u : KAPSEL_DS1921_SAMPLES_MAX, .device_alarms = !seconds,
-            .name_refused = 5162, .clear_name = 5163, .clock_refused = 5161, .clock_confirm = 5135,
-            .running = 5137, .clock_differs = 5136, .stop = 5128, .clear_idle = 5129, .clear_active = 5132,
-            .title = 5166, .alarm_low_name = 1561, .alarm_high_name = 1563,
+            .name_refused = kKapselNameRefused, .clear_name = kKapselClearNameQuestion,
+            .clock_refused = kKapselClockRefused, .clock_confirm = kKapselClockQuestion,
+            .running = kKapselRunningQuestion, .clock_differs = kKapselClockDiffers, .stop = kKapselStopQuestion,
+            .clear_idle = kKapselEraseQuestion, .clear_active = kKapselEraseRunningQuestion,
+            .title = kKapselReadoutTitle, .alarm_low_name = kKapselTempLowName, .alarm_high_name = kKapselTempHighName,
             .request_histogram = seconds ? 0u : 7u, .request_log = seconds ? 6u : 8u,
             .request_clear = seconds ? 7u : 9u, .request_start = seconds ? 8u : 10u,
-            .request_stop = seconds ? 9u : 11u, .caption_clear = 1123, .caption_start = 1159,
-            .caption_stop = 1161, .caption_name = 1160, .t = seconds ? k_t22 : k_t21, .rh = rh,
+            .request_stop = seconds ? 9u : 11u, .caption_clear = kKapselErasingCaption,
+            .caption_start = kKapselStartingCaption, .caption_stop = kKapselStoppingCaption,
+            .caption_name = kKapselNamingCaption, .t = seconds ? k_t22 : k_t21, .rh = rh,
             .decode = nullptr};
 }
 
@@ -253,11 +280,14 @@ constexpr ButtonModel with_decode(ButtonModel m, std::optional<ButtonStatus> (*d
 constexpr ButtonModel k_tq211_model{
     .kind = ButtonKind::kTq211, .device = &k_tq211_device, .type_text = "TQ211", .log_type = "QELTRO TQ211",
     .file_pattern = "TQ211-%s-%s.qdm", .file_name_trimmed = true, .name_capacity = 32, .minutes = true,
-    .header_cap = TQ211_SAMPLES_MAX, .device_alarms = true, .name_refused = 5153, .clear_name = 5158,
-    .clock_refused = 5151, .clock_confirm = 5152, .running = 5159, .clock_differs = 5155, .stop = 5127,
-    .clear_idle = 5140, .clear_active = 5141, .title = 5160, .alarm_low_name = 1562, .alarm_high_name = 1564,
+    .header_cap = TQ211_SAMPLES_MAX, .device_alarms = true, .name_refused = kTq211NameRefused,
+    .clear_name = kTq211ClearNameQuestion, .clock_refused = kTq211ClockRefused, .clock_confirm = kTq211ClockQuestion,
+    .running = kTq211RunningQuestion, .clock_differs = kTq211ClockDiffers, .stop = kTq211StopQuestion,
+    .clear_idle = kTq211EraseQuestion, .clear_active = kTq211EraseRunningQuestion, .title = kTq211ReadoutTitle,
+    .alarm_low_name = kTq211TempLowName, .alarm_high_name = kTq211TempHighName,
     .request_histogram = 8, .request_log = 10, .request_clear = 11, .request_start = 12, .request_stop = 13,
-    .caption_clear = 1095, .caption_start = 1097, .caption_stop = 1098, .caption_name = 1100, .t = k_t211,
+    .caption_clear = kTq211ErasingCaption, .caption_start = kTq211StartingCaption,
+    .caption_stop = kTq211StoppingCaption, .caption_name = kTq211NamingCaption, .t = k_t211,
     .rh = {}, .decode = decode_tq211};
 constexpr ButtonModel k_ds1921_model = with_decode(kapsel(ButtonKind::kDs1921, &k_ds1921_device, "KapselDS1921", false),
                                                decode_ds1921);

@@ -12,6 +12,7 @@
 #include "common/records/kapsel_ds1923_records.h"
 #include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/buttons/ButtonIds.h"
 #include "qvxcwin/logdata/ReadoutEpisodes.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/ProgramStrings.h"
@@ -226,12 +227,14 @@ std::string ButtonReadout::DocumentName() const {
 
 wxString ButtonReadout::NothingAddedText() const {
     if (m_part != Part::kAlarms) return {};
-    // The window "Zbiór danych" (1800) and its tabs "Alarmy" (1038) and
-    // "Alarmy wg historii pomiarów" (1560): an empty alarm list is no
+    // The window "Zbiór danych" and its tabs "Alarmy" and
+    // "Alarmy wg historii pomiarów": an empty alarm list is no
     // repeat, and the alarms drawn from the history are elsewhere.
     if (m_status.periods.low.count == 0 && m_status.periods.high.count == 0)
-        return wxString::Format(LoadString(k_string_no_device_alarms), LoadString(1800), LoadString(1560));
-    return wxString::Format(LoadString(k_string_alarms_in_data_set), LoadString(1800), LoadString(1038));
+        return wxString::Format(LoadString(k_string_no_device_alarms), LoadString(kButtonDataSetWindow),
+                                LoadString(kButtonHistoryAlarmsTab));
+    return wxString::Format(LoadString(k_string_alarms_in_data_set), LoadString(kButtonDataSetWindow),
+                            LoadString(kButtonAlarmsTab));
 }
 
 std::string ButtonReadout::FileName() const { return ButtonFileName(m_model, m_status); }

@@ -9,6 +9,9 @@
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/buttons/CDeviceButton.h"
+#include "qvxcwin/devices/common/StatusColours.h"
+#include "qvxcwin/devices/common/TimeUnits.h"
+#include "qvxcwin/devices/common/UnitTexts.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -16,44 +19,77 @@
 namespace {
 
 constexpr ButtonViewIds k_tq211_ids{
-    .identity = 1565, .rom = 1127, .name = 1134, .reader = 1135, .status_group = 1570, .battery = 1566,
-    .state = 1567, .clock = 1568, .lifetime = 1569, .memory_use = 1596, .measure_group = 1448,
-    .temperature = 1130, .low = 1131, .high = 1132, .humidity = 0, .rh_low = 0, .rh_high = 0,
-    .mission_group = 1572, .description = 1571, .start = 1575, .duration = 1579, .interval = 1583,
-    .memory_full = 1585, .t_logging = 0, .rh_logging = 0, .history_header = 1612, .history_from = 1590,
-    .history_to = 1594, .history_samples = 1588, .histogram_header = 1613, .histogram_from = 1586,
-    .histogram_to = 1592, .histogram_samples = 1581};
+    .identity = kTq211Identity, .rom = kTq211Rom, .name = kTq211Name, .reader = kTq211Reader,
+    .status_group = kTq211StatusGroup, .battery = kTq211Battery, .state = kTq211State, .clock = kTq211Clock,
+    .lifetime = kTq211Lifetime, .memory_use = kTq211MemoryUse, .measure_group = kTq211MeasureGroup,
+    .temperature = kTq211Temperature, .low = kTq211Low, .high = kTq211High, .humidity = 0, .rh_low = 0,
+    .rh_high = 0, .mission_group = kTq211MissionGroup, .description = kTq211Description, .start = kTq211Start,
+    .duration = kTq211Duration, .interval = kTq211Interval, .memory_full = kTq211MemoryFull, .t_logging = 0,
+    .rh_logging = 0, .history_header = kTq211HistoryHeader, .history_from = kTq211HistoryFrom,
+    .history_to = kTq211HistoryTo, .history_samples = kTq211HistorySamples,
+    .histogram_header = kTq211HistogramHeader, .histogram_from = kTq211HistogramFrom,
+    .histogram_to = kTq211HistogramTo, .histogram_samples = kTq211HistogramSamples};
+
+// A control only some models have: 0 for the others.
+constexpr int only(bool present, int id) { return present ? id : 0; }
 
 // The three Kapsel forms share their ids.
 constexpr ButtonViewIds kapsel_ids(ButtonKind kind) {
     const bool ds1921 = kind == ButtonKind::kDs1921;
     const bool ds1923 = kind == ButtonKind::kDs1923;
-    return {.identity = 1833, .rom = 1834, .name = 1835, .reader = 1872, .status_group = 1856, .battery = 1836,
-            .state = 1837, .clock = 1871, .lifetime = 1838, .memory_use = 1839, .measure_group = 1840,
-            .temperature = 1841, .low = 1842, .high = 1843, .humidity = ds1923 ? 1850 : 0,
-            .rh_low = ds1923 ? 1851 : 0, .rh_high = ds1923 ? 1852 : 0, .mission_group = 1844,
-            .description = 1845, .start = 1846, .duration = 1847, .interval = 1848, .memory_full = 1849,
-            .t_logging = ds1921 ? 0 : 1857, .rh_logging = ds1923 ? 1862 : 0,
-            .history_header = 1858, .history_from = 1853, .history_to = 1854, .history_samples = 1855,
-            .histogram_header = ds1921 ? 1857 : 0, .histogram_from = ds1921 ? 1850 : 0,
-            .histogram_to = ds1921 ? 1851 : 0, .histogram_samples = ds1921 ? 1852 : 0};
+    return {.identity = kKapselIdentity, .rom = kKapselRom, .name = kKapselName, .reader = kKapselReader,
+            .status_group = kKapselStatusGroup, .battery = kKapselBattery, .state = kKapselState,
+            .clock = kKapselClock, .lifetime = kKapselLifetime, .memory_use = kKapselMemoryUse,
+            .measure_group = kKapselMeasureGroup, .temperature = kKapselTemperature, .low = kKapselLow,
+            .high = kKapselHigh, .humidity = only(ds1923, kKapselHumidity), .rh_low = only(ds1923, kKapselRhLow),
+            .rh_high = only(ds1923, kKapselRhHigh), .mission_group = kKapselMissionGroup,
+            .description = kKapselDescription, .start = kKapselStart, .duration = kKapselDuration,
+            .interval = kKapselInterval, .memory_full = kKapselMemoryFull, .t_logging = only(!ds1921, kKapselTLogging),
+            .rh_logging = only(ds1923, kKapselRhLogging), .history_header = kKapselHistoryHeader,
+            .history_from = kKapselHistoryFrom, .history_to = kKapselHistoryTo,
+            .history_samples = kKapselHistorySamples, .histogram_header = only(ds1921, kKapselHistogramHeader),
+            .histogram_from = only(ds1921, kKapselHistogramFrom), .histogram_to = only(ds1921, kKapselHistogramTo),
+            .histogram_samples = only(ds1921, kKapselHistogramSamples)};
 }
 
 constexpr ButtonViewIds k_ds1921_ids = kapsel_ids(ButtonKind::kDs1921);
 constexpr ButtonViewIds k_ds1922_ids = kapsel_ids(ButtonKind::kDs1922);
 constexpr ButtonViewIds k_ds1923_ids = kapsel_ids(ButtonKind::kDs1923);
 
-constexpr ButtonViewTexts k_tq211_texts{1163, 1164, 1165, 1166, 1167, 1168, 1169, {1170, 1171, 1172},
-                                        1174, 1175, 1173, 1176, 0};
-constexpr ButtonViewTexts k_kapsel_texts{1377, 1378, 1379, 1380, 1381, 1383, 0, {1385, 1386, 1387},
-                                         1402, 1403, 1388, 1406, 1782};
+constexpr ButtonViewTexts k_tq211_texts{kTq211BatteryOk,
+                                        kTq211BatteryLow,
+                                        kTq211LastMission,
+                                        kTq211LoggingOff,
+                                        kTq211CurrentMission,
+                                        kTq211Logging,
+                                        kTq211KeyWait,
+                                        {kTq211StartInSeconds, kTq211StartInMinutes, kTq211StartInHours},
+                                        kTq211Overwrite,
+                                        kTq211StopWhenFull,
+                                        kTq211MemoryFullAlarm,
+                                        kTq211DescriptionText,
+                                        0};
+constexpr ButtonViewTexts k_kapsel_texts{kKapselBatteryOk,
+                                         kKapselPowerFault,
+                                         kKapselLastMission,
+                                         kKapselLoggingOff,
+                                         kKapselCurrentMission,
+                                         kKapselLogging,
+                                         0,
+                                         {kKapselStartInSeconds, kKapselStartInMinutes, kKapselStartInHours},
+                                         kKapselOverwrite,
+                                         kKapselStopWhenFull,
+                                         kKapselMemoryFullAlarm,
+                                         kKapselDescriptionText,
+                                         kKapselStartDue};
 
-constexpr unsigned k_duration_messages[4] = {1760, 1761, 1762, 1763};
-constexpr unsigned k_interval_messages[4] = {1764, 1777, 1778, 1779};
+constexpr unsigned k_duration_messages[4] = {kButtonDurationSeconds, kButtonDurationMinutes, kButtonDurationHours,
+                                             kButtonDurationDays};
+constexpr unsigned k_interval_messages[4] = {kButtonIntervalSeconds, kButtonIntervalMinutes, kButtonIntervalHours,
+                                             kButtonIntervalDays};
 
-const wxColour k_green(0, 128, 0);
-const wxColour k_red(255, 0, 0);
-const wxColour k_blue(0, 0, 255);
+// The DS1921's chip variants, each with its own title.
+constexpr uint32_t k_ds1921h_variant = 1266, k_ds1921z_variant = 946, k_ds1921g_variant = 0xFFFF;
 
 bool seconds_model(ButtonKind kind) { return kind == ButtonKind::kDs1922 || kind == ButtonKind::kDs1923; }
 
@@ -107,22 +143,25 @@ const ButtonViewTexts &ButtonViewTextsOf(ButtonKind kind) {
 }
 
 wxString ButtonCountdownText(const ButtonViewTexts &t, uint32_t s) {
+    constexpr uint32_t hour = k_seconds_per_hour;
     if (s <= 60) return wxString::Format(LoadString(t.countdown[0]), s);
-    if (s < 3600) return wxString::Format(LoadString(t.countdown[1]), s / 60, s % 60);
-    return wxString::Format(LoadString(t.countdown[2]), s / 3600, (s % 3600) / 60, s % 60);
+    if (s < hour) return wxString::Format(LoadString(t.countdown[1]), s / 60, s % 60);
+    return wxString::Format(LoadString(t.countdown[2]), s / hour, (s % hour) / 60, s % 60);
 }
 
 wxString ButtonMinutesText(uint32_t d) {
+    constexpr uint32_t day = k_minutes_per_day;
     if (d < 60) return wxString::Format("%u min ", d);
-    if (d < 1440) return wxString::Format("%u h %02u min ", d / 60, d % 60);
-    return wxString::Format("%u d %02u h %02u min ", d / 1440, (d % 1440) / 60, d % 60);
+    if (d < day) return wxString::Format("%u h %02u min ", d / 60, d % 60);
+    return wxString::Format("%u d %02u h %02u min ", d / day, (d % day) / 60, d % 60);
 }
 
 wxString ButtonSecondsText(uint32_t s, const unsigned (&m)[4]) {
+    constexpr uint32_t hour = k_seconds_per_hour, day = k_seconds_per_day;
     if (s < 60) return wxString::Format(LoadString(m[0]), s);
-    if (s < 3600) return wxString::Format(LoadString(m[1]), s / 60, s % 60);
-    if (s < 86400) return wxString::Format(LoadString(m[2]), s / 3600, (s % 3600) / 60, s % 60);
-    return wxString::Format(LoadString(m[3]), s / 86400, (s % 86400) / 3600, (s % 3600) / 60, s % 60);
+    if (s < hour) return wxString::Format(LoadString(m[1]), s / 60, s % 60);
+    if (s < day) return wxString::Format(LoadString(m[2]), s / hour, (s % hour) / 60, s % 60);
+    return wxString::Format(LoadString(m[3]), s / day, (s % day) / hour, (s % hour) / 60, s % 60);
 }
 
 wxString ButtonMemoryUseText(uint32_t samples, uint32_t capacity, bool &full) {
@@ -162,7 +201,10 @@ std::vector<FormCell> ButtonViewCells(const ButtonModel &model, const ButtonStat
     }
     // The DS1921's identity by its chip.
     if (kind == ButtonKind::kDs1921) {
-        const unsigned title = s.variant == 1266 ? 1786 : s.variant == 946 ? 1787 : s.variant == 65535 ? 1788 : 0;
+        unsigned title = 0;
+        if (s.variant == k_ds1921h_variant) title = kKapsel21HTitle;
+        if (s.variant == k_ds1921z_variant) title = kKapsel21ZTitle;
+        if (s.variant == k_ds1921g_variant) title = kKapsel21GTitle;
         if (title != 0) c.add(id.identity, LoadString(title));
     }
     c.add(id.rom, wxString::FromUTF8(ButtonRomText(s)) + " ");
@@ -206,7 +248,7 @@ std::vector<FormCell> ButtonViewCells(const ButtonModel &model, const ButtonStat
             else
                 state_text(tx.current_caption, ButtonCountdownText(tx, sec), k_blue);
         } else if (state == k_button_waiting2) {
-            state_text(tx.current_caption, LoadString(1759), k_blue);  // waiting for the alarm
+            state_text(tx.current_caption, LoadString(kKapselAlarmWait), k_blue);  // waiting for the alarm
         } else {
             const int64_t left = int64_t{s.start_delay} * 60 - clock_seconds;
             const auto sec = static_cast<uint32_t>(std::max<int64_t>(left, 0));
@@ -277,7 +319,7 @@ std::vector<FormCell> ButtonViewCells(const ButtonModel &model, const ButtonStat
                                    : wxString::Format("%u min ", s.sample_rate));
         c.add(id.memory_full, LoadString(s.rollover ? tx.overwrite : tx.stop) + " ");
         auto logging = [](const ButtonQuantity &q) {
-            return LoadString(q.logging ? (q.hi_res ? 1765 : 1766) : 1767);
+            return LoadString(q.logging ? (q.hi_res ? kButtonLoggingHighRes : kButtonLoggingLowRes) : kButtonLoggingOff);
         };
         c.add(id.t_logging, logging(s.t));
         c.add(id.rh_logging, logging(s.rh));
@@ -287,11 +329,11 @@ std::vector<FormCell> ButtonViewCells(const ButtonModel &model, const ButtonStat
     }
 
     // The measurements; a DS1922's threshold shows only while its alarm is on.
-    c.add(id.temperature, ButtonValueText(s.t.value, s.t.hi_res, "°C"));
+    c.add(id.temperature, ButtonValueText(s.t.value, s.t.hi_res, k_celsius));
     c.add(id.humidity, ButtonValueText(s.rh.value, s.rh.hi_res, "%"));
     const bool switched = seconds;
-    c.add(id.low, ButtonValueText(s.t.low, false, "°C"), !switched || s.t.low_enabled, s.t.low_occurred);
-    c.add(id.high, ButtonValueText(s.t.high, false, "°C"), !switched || s.t.high_enabled, s.t.high_occurred);
+    c.add(id.low, ButtonValueText(s.t.low, false, k_celsius), !switched || s.t.low_enabled, s.t.low_occurred);
+    c.add(id.high, ButtonValueText(s.t.high, false, k_celsius), !switched || s.t.high_enabled, s.t.high_occurred);
     c.add(id.rh_low, ButtonValueText(s.rh.low, false, "%", false), s.rh.low_enabled, s.rh.low_occurred);
     c.add(id.rh_high, ButtonValueText(s.rh.high, false, "%", false), s.rh.high_enabled, s.rh.high_occurred);
     return c.list;
@@ -318,10 +360,20 @@ struct Tips {
         high_alarm, description, start, duration, interval, memory_full, from, to, samples, h_from, h_to, h_samples;
 };
 
-constexpr Tips k_tq211_tips{1217, 1216, 1568, 1218, 1219, 1220, 1221, 1238, 1222, 1223, 1224, 1225,
-                            1226, 1227, 1228, 1229, 1230, 1231, 1235, 1236, 1237, 1232, 1233, 1234};
-constexpr Tips k_kapsel_tips{1304, 1303, 1569, 1326, 1327, 1328, 1356, 1374, 1357, 1358, 1359, 1360,
-                             1361, 1362, 1363, 1364, 1365, 1366, 1371, 1372, 1373, 1367, 1369, 1370};
+constexpr Tips k_tq211_tips{
+    kTq211RomTip,         kTq211NameTip,          kTq211ReaderTip,      kTq211BatteryTip,
+    kTq211StateTip,       kTq211ClockTip,         kTq211LifetimeTip,    kTq211MemoryUseTip,
+    kTq211TemperatureTip, kTq211LowTip,           kTq211LowAlarmTip,    kTq211HighTip,
+    kTq211HighAlarmTip,   kTq211DescriptionTip,   kTq211StartTip,       kTq211DurationTip,
+    kTq211IntervalTip,    kTq211MemoryFullTip,    kTq211FromTip,        kTq211ToTip,
+    kTq211SamplesTip,     kTq211HistogramFromTip, kTq211HistogramToTip, kTq211HistogramSamplesTip};
+constexpr Tips k_kapsel_tips{
+    kKapselRomTip,         kKapselNameTip,          kKapselReaderTip,      kKapselBatteryTip,
+    kKapselStateTip,       kKapselClockTip,         kKapselLifetimeTip,    kKapselMemoryUseTip,
+    kKapselTemperatureTip, kKapselLowTip,           kKapselLowAlarmTip,    kKapselHighTip,
+    kKapselHighAlarmTip,   kKapselDescriptionTip,   kKapselStartTip,       kKapselDurationTip,
+    kKapselIntervalTip,    kKapselMemoryFullTip,    kKapselFromTip,        kKapselToTip,
+    kKapselSamplesTip,     kKapselHistogramFromTip, kKapselHistogramToTip, kKapselHistogramSamplesTip};
 
 constexpr Layout layout(const ButtonViewIds &id, const Tips &t, bool tq211) {
     Layout l;
@@ -349,9 +401,17 @@ constexpr Layout layout(const ButtonViewIds &id, const Tips &t, bool tq211) {
     l.add({.kind = FormItem::kDisplay, .id = id.high, .align = 2, .tooltip = t.high, .alarm_tooltip = t.high_alarm});
     if (id.humidity != 0) {
         l.add({.kind = FormItem::kLabel, .text = N_("Wilgotność:")});
-        l.add({.kind = FormItem::kDisplay, .id = id.humidity, .align = 2, .tooltip = 1751});
-        l.add({.kind = FormItem::kDisplay, .id = id.rh_low, .align = 2, .tooltip = 1752, .alarm_tooltip = 1753});
-        l.add({.kind = FormItem::kDisplay, .id = id.rh_high, .align = 2, .tooltip = 1754, .alarm_tooltip = 1755});
+        l.add({.kind = FormItem::kDisplay, .id = id.humidity, .align = 2, .tooltip = kKapselHumidityTip});
+        l.add({.kind = FormItem::kDisplay,
+               .id = id.rh_low,
+               .align = 2,
+               .tooltip = kKapselRhLowTip,
+               .alarm_tooltip = kKapselRhLowAlarmTip});
+        l.add({.kind = FormItem::kDisplay,
+               .id = id.rh_high,
+               .align = 2,
+               .tooltip = kKapselRhHighTip,
+               .alarm_tooltip = kKapselRhHighAlarmTip});
     }
     l.add({.kind = FormItem::kColumn});
     l.add({.kind = FormItem::kGroup, .id = id.mission_group, .text = N_("Aktualna rejestracja"), .columns = 2});
@@ -360,8 +420,8 @@ constexpr Layout layout(const ButtonViewIds &id, const Tips &t, bool tq211) {
     l.value(id.duration, N_("Czas trwania rejestracji:"), t.duration, 0, 20);
     l.value(id.interval, "Interwał rejestracji:", t.interval);
     l.value(id.memory_full, "Po zapełnieniu pamięci:", t.memory_full);
-    l.value(id.t_logging, N_("Rejestracja temperatury"), 1756, 0, 20);
-    l.value(id.rh_logging, N_("Rejestracja wilgotności"), 1757, 0, 20);
+    l.value(id.t_logging, N_("Rejestracja temperatury"), kKapselTLoggingTip, 0, 20);
+    l.value(id.rh_logging, N_("Rejestracja wilgotności"), kKapselRhLoggingTip, 0, 20);
     l.add({.kind = FormItem::kLabel, .id = id.history_header, .text = N_("Historia"), .bold = true});
     l.add({.kind = FormItem::kSpace});
     l.value(id.history_from, N_("Czas od:"), t.from, 0, 20);
@@ -394,13 +454,13 @@ std::vector<FormCell> cells_of(CDeviceGeneric &device, bool communicating) {
 }  // namespace
 
 const FormWindow k_tq211_form{.layout = {k_tq211_layout.items.data(), k_tq211_layout.n},
-                              .cells = cells_of<k_tq211_model>, .caption = 5150};
+                              .cells = cells_of<k_tq211_model>, .caption = kTq211WindowCaption};
 const FormWindow k_ds1921_form{.layout = {k_ds1921_layout.items.data(), k_ds1921_layout.n},
-                               .cells = cells_of<k_ds1921_model>, .caption = 5167};
+                               .cells = cells_of<k_ds1921_model>, .caption = kKapselWindowCaption};
 const FormWindow k_ds1922_form{.layout = {k_ds1922_layout.items.data(), k_ds1922_layout.n},
-                               .cells = cells_of<k_ds1922_model>, .caption = 5167};
+                               .cells = cells_of<k_ds1922_model>, .caption = kKapselWindowCaption};
 const FormWindow k_ds1923_form{.layout = {k_ds1923_layout.items.data(), k_ds1923_layout.n},
-                               .cells = cells_of<k_ds1923_model>, .caption = 5167};
+                               .cells = cells_of<k_ds1923_model>, .caption = kKapselWindowCaption};
 
 namespace {
 

@@ -78,7 +78,8 @@ bool CDeviceButton::StartMission() {
     if (ClockDiffers(status->clock, 59) && Ask(m_button.clock_differs, wxICON_QUESTION)) {
         if (!SetClock()) return false;
         // The poll brings the set clock; the window keeps painting meanwhile.
-        GetClock().Wait(2000);
+        constexpr int poll_ms = 2000;
+        GetClock().Wait(poll_ms);
         status = CopyStatus();
         if (!status) return false;
         offset = ClockOffset(status->clock);

@@ -16,6 +16,7 @@
 #include "qvxcwin/app/LogDataOpener.h"
 #include "qvxcwin/devices/framework/RequestWorkers.h"
 #include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/devices/common/CommonIds.h"
 #include "qvxcwin/logdata/LogDataExport.h"
 #include "qvxcwin/logview/CDocLogData.h"
 #include "qvxcwin/logview/LogDataHost.h"
@@ -91,7 +92,7 @@ int ReadLogRecords(CDeviceGeneric &device, LogReadout &readout, CLogData &log, b
     } else {
         // Shows its own failures; a cancel shows nothing.
         ReadoutProgress dialog(readout);
-        if (!dialog.RunRequest(&device, &request, 1099, run == ReadoutRun::kProgressCancellable)) return 1;
+        if (!dialog.RunRequest(&device, &request, kDeviceReadingLog, run == ReadoutRun::kProgressCancellable)) return 1;
     }
     readout.WriteRecords(log);
     readout.WriteHeader(log);
@@ -144,7 +145,7 @@ bool SaveLogPartsToFile(CDeviceGeneric &device, const ReadoutMaker &make, const 
     ClientConfig &config = GetClientConfig();
     FileRequest request;
     request.name = wxString(readout->FileName());
-    request.filter = LoadString(1398);
+    request.filter = LoadString(kDeviceLogFileFilter);
     request.default_extension = "qdm";
     request.must_exist = false;
     if (const char *folder = cfg_get(config.tree(), "options", "last_dir")) request.folder = wxString(folder, wxConvFile);

@@ -35,7 +35,7 @@ struct MissionTimingFields {
 struct MissionTimingRules {
     unsigned start_delay_message, start_past_message, start_late_message, duration_message,
         stop_before_start_message;
-    int64_t max_start_wait = 3932100;  // 65535 minutes, the longest wait a device counts
+    int64_t max_start_wait = int64_t{0xFFFF} * 60;  // the longest wait in minutes a device counts
     // The typed delay in minutes a device takes.
     int64_t min_start_delay = 1;
     int64_t max_start_delay = INT64_C(0xFFFFFFFF);
@@ -80,7 +80,7 @@ public:
     // A remembered moment: taken only when it has not passed.
     void Remember(int64_t remembered, int64_t &moment) const;
     // The moments a model's section of the client configuration remembers
-    // ("start_time", "stop_time": texts of seconds since 1970), each taken
+    // ("start_time", "stop_time": texts of Unix seconds), each taken
     // as Remember says; and back, each only while its mode is the set time.
     void LoadMoments(const CConfigTree &config, const char *section);
     void StoreMoments(CConfigTree &config, const char *section) const;

@@ -8,7 +8,9 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/devices/common/CommonIds.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/RecorderWindows.h"
 #include "qvxcwin/devices/recorders/Tq205LogReadout.h"
@@ -20,26 +22,30 @@ namespace {
 
 using D = CDeviceTQ205;
 
+// The time the device takes to run on its new clock before its status
+// shows it, and to restart after a firmware update.
+constexpr int k_clock_settle_ms = 2000, k_restart_ms = 6000;
+
 template <int32_t Base>
 constexpr DeviceCommandRow k_commands[] = {
-    CommandRow(Base + 1, 1058, 268, 0, 1),  // Status
+    CommandRow(Base + 1, kDeviceStatusCommand, 268, 0, 1),
     SeparatorRow(0),
-    CommandRow(Base + 5, 1925, 213, 1),  // Start misji
-    CommandRow(Base + 6, 1926, 220, 1),  // Stop misji
+    CommandRow(Base + 5, kTq205StartCommand, 213, 1),
+    CommandRow(Base + 6, kTq205StopCommand, 220, 1),
     SeparatorRow(1),
-    CommandRow(Base + 2, 1927, 263, 1),  // Historia pomiarów
+    CommandRow(Base + 2, kRecorderHistoryCommand, 263, 1),
     SeparatorRow(1),
     CommandRow(Base + 11, 425, 332, 1),  // Raport PDF
-    CommandRow(Base + 3, 1928, 224, 1),  // Zapis danych do pliku
+    CommandRow(Base + 3, kRecorderSaveCommand, 224, 1),
     SeparatorRow(0),
-    CommandRow(Base + 4, 1074, 269, 0),  // Ustawienie czasu
+    CommandRow(Base + 4, kRecorderClockCommand, 269, 0),
     SeparatorRow(1),
-    CommandRow(Base + 10, 1968, 0, 0),  // Kasowanie alarmów i błędów
-    CommandRow(Base + 7, 1969, 0, 0),  // Kasowanie pamięci i alarmów
+    CommandRow(Base + 10, kTq205ClearAlarmsCommand, 0, 0),
+    CommandRow(Base + 7, kTq205EraseCommand, 0, 0),
     SeparatorRow(0),
     CommandRow(Base + 9, 385, 331, 1),  // Ustawienia wyświetlania
     SeparatorRow(0),
-    CommandRow(Base + 8, 1930, 263, 0),  // Awaryjny odczyt historii pomiarów
+    CommandRow(Base + 8, kTq205EmergencyReadCommand, 263, 0),
     CommandRow(Base + 12, 498, 278, 0),  // Aktualizacja oprogramowania urządzenia
     EndRow(),
 };
@@ -90,11 +96,11 @@ constexpr DeviceModelInfo tq205_device(const char *view) {
 
 }  // namespace
 
-const DeviceModelInfo k_tq205_device = tq205_device<20500>("CViewTQ205DataPP");
-const DeviceModelInfo k_tq226_device = tq205_device<22600>("CViewTQ226DataPP");
+const DeviceModelInfo k_tq205_device = tq205_device<kTq205CommandBase>("CViewTQ205DataPP");
+const DeviceModelInfo k_tq226_device = tq205_device<kTq226CommandBase>("CViewTQ226DataPP");
 
 const DeviceCommandRow *Tq205CommandTable(int32_t base) {
-    return base == 22600 ? k_commands<22600> : k_commands<20500>;
+    return base == kTq226CommandBase ? k_commands<kTq226CommandBase> : k_commands<kTq205CommandBase>;
 }
 
 CDeviceTQ205::CDeviceTQ205(qvxc_device_t *context, CSite *site, const Tq205Model &model)
@@ -159,7 +165,7 @@ wxString CDeviceTQ205::GetWindowText(uint32_t window) {
     const int channel = RecorderWindowChannel(window, k_tq205_channels, &lines);
     if (channel >= 0) {
         const wxString name = status->GetChannelName(channel, false, false);
-        return lines ? name + ", " + LoadString(453) : name;
+        return lines ? name + ", " + LoadString(kRecorderThresholdLines) : name;
     }
     const unsigned caption = RecorderRowCaption(window);
     return caption != 0 ? LoadString(caption) : wxString("???");
@@ -168,31 +174,32 @@ wxString CDeviceTQ205::GetWindowText(uint32_t window) {
 bool CDeviceTQ205::EraseMemory(bool confirmed) {
     if (!CheckCommunication()) return false;
     if (!confirmed) {
-        const bool asked = IsRecording() ? Ask(5283, wxICON_WARNING) : Ask(5246, wxICON_QUESTION);
+        const bool asked = IsRecording() ? Ask(kRecorderEraseRunningQuestion, wxICON_WARNING)
+                                         : Ask(kRecorderEraseQuestion, wxICON_QUESTION);
         if (!asked) return false;
     }
-    return Send(6, 1931);
+    return Send(6, kTq205ErasingCaption);
 }
 
 bool CDeviceTQ205::ClearAlarms() {
     const std::optional<Tq205Status> status = CopyStatus();
-    if (status && status->Byte(57) == 0) return Tell(496);
+    if (status && status->Byte(57) == 0) return Tell(kTq205ClearAlarmsNeedsErase);
     if (!CheckCommunication()) return false;
-    return Send(7, 1931);
+    return Send(7, kTq205ErasingCaption);
 }
 
 bool CDeviceTQ205::SynchronizeClock() {
     if (!CheckCommunication()) return false;
-    if (IsRecording()) return Tell(5245);
-    if (!Ask(5291, wxICON_QUESTION)) return false;
+    if (IsRecording()) return Tell(kTq205ClockRefused);
+    if (!Ask(kTq205ClockQuestion, wxICON_QUESTION)) return false;
     return SetClock(0);
 }
 
 bool CDeviceTQ205::StopMission() {
     if (!CheckCommunication()) return false;
-    if (GetMemoryState() < k_tq205_recording) return Tell(5295);
-    if (!Ask(5293, wxICON_QUESTION)) return false;
-    return Send(8, 1933);
+    if (GetMemoryState() < k_tq205_recording) return Tell(kTq205NotRunning);
+    if (!Ask(kTq205StopQuestion, wxICON_QUESTION)) return false;
+    return Send(8, kTq205StoppingCaption);
 }
 
 bool CDeviceTQ205::RunMissionDialog(Tq205MissionForm &form) { return m_model.mission_dialog(form); }
@@ -201,15 +208,15 @@ bool CDeviceTQ205::StartMission() {
     if (!CheckCommunication()) return false;
     // The old mission's data go only once the new settings are confirmed.
     const bool erase = GetMemoryState() != k_tq205_off;
-    if (erase && !Ask(1647, wxICON_WARNING, true)) return false;
+    if (erase && !Ask(kTq205SettingsEraseQuestion, wxICON_WARNING, true)) return false;
     std::optional<Tq205Status> status = CopyStatus();
     if (!status) return false;
-    if (status->MissionActive()) return Tell(5292);
+    if (status->MissionActive()) return Tell(kTq205StopFirst);
     int64_t offset = ClockOffset(status->DeviceClock());
     if (ClockDiffers(status->DeviceClock(), 59)) {
-        if (Ask(5294, wxICON_QUESTION)) {
+        if (Ask(kTq205ClockDiffers, wxICON_QUESTION)) {
             if (!SetClock(0)) return false;
-            GetClock().Sleep(2000);
+            GetClock().Sleep(k_clock_settle_ms);
             status = CopyStatus();
             if (!status) return false;
             offset = ClockOffset(status->DeviceClock());
@@ -227,7 +234,7 @@ bool CDeviceTQ205::StartMission() {
     if (!ok) return false;
 
     status = CopyStatus();
-    if (status && status->IsBatteryLow() && !Ask(1970, wxICON_QUESTION)) return false;
+    if (status && status->IsBatteryLow() && !Ask(kTq205LowBattery, wxICON_QUESTION)) return false;
     form.StoreRemembered(GetClientConfig());
 
     // The block travels through the model's settings marshaller.
@@ -241,8 +248,8 @@ bool CDeviceTQ205::StartMission() {
     }
     bbuf_free(&stream);
     if (rc != 0) return false;
-    const RequestArgs write{3, 1932, &settings, sizeof settings, m_model.marshal_mission};
-    return erase ? EraseThenSend({6, 1931}, write) : Send(write);
+    const RequestArgs write{3, kTq205StartingCaption, &settings, sizeof settings, m_model.marshal_mission};
+    return erase ? EraseThenSend({6, kTq205ErasingCaption}, write) : Send(write);
 }
 
 bool CDeviceTQ205::ShowReport() {
@@ -307,12 +314,12 @@ void CDeviceTQ205::OnRefresh() {
 }
 
 bool CDeviceTQ205::UpdateFirmware() {
-    const FirmwareUpdate update{m_model.kind_text, m_model.firmware_size, m_model.firmware_file, 5299, 11,
+    const FirmwareUpdate update{m_model.kind_text, m_model.firmware_size, m_model.firmware_file, kRecorderFirmwareQuestion, 11,
                                 m_model.marshal_firmware_path};
     if (!LoadRecorderFirmware(*this, update, [this] { return IsFirmwareCurrent(); },
                               [this] { return IsRecording(); }))
         return false;
     // The device restarts: its clock is set once it is back.
-    SetClock(6000);
+    SetClock(k_restart_ms);
     return true;
 }

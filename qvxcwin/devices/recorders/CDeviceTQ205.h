@@ -18,7 +18,7 @@ class LogDataOpener;
 class Tq205MissionForm;
 struct FirmwareImage;
 
-// The command table on a base: 20500 for the TQ-205, 22600 for the TQ-226.
+// The command table on a base: kTq205CommandBase or kTq226CommandBase.
 const DeviceCommandRow *Tq205CommandTable(int32_t base);
 
 class CDeviceTQ205 : public CDeviceModel {

@@ -9,8 +9,10 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/devices/common/CommonIds.h"
 #include "qvxcwin/devices/recorders/CDialogTQ212Service.h"
 #include "qvxcwin/devices/recorders/CDialogTQ212Settings.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/Tq212MissionForm.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/RecorderWindows.h"
@@ -24,31 +26,31 @@ namespace {
 
 using D = CDeviceTQ212;
 
-constexpr int32_t k_base = 21200;
+constexpr int32_t k_base = kTq212CommandBase;
 
 constexpr DeviceCommandRow k_commands[] = {
-    CommandRow(k_base + D::kStatus, 1058, 268, 0, 1),  // Status
+    CommandRow(k_base + D::kStatus, kDeviceStatusCommand, 268, 0, 1),
     SeparatorRow(0),
-    CommandRow(k_base + D::kStartMission, 1804, 213, 1),  // Start misji
-    CommandRow(k_base + D::kStopMission, 1805, 220, 1),  // Stop misji
+    CommandRow(k_base + D::kStartMission, kTq212StartCommand, 213, 1),
+    CommandRow(k_base + D::kStopMission, kTq212StopCommand, 220, 1),
     SeparatorRow(1),
-    CommandRow(k_base + D::kReadLog, 1803, 263, 1),  // Historia pomiarów
+    CommandRow(k_base + D::kReadLog, kTq212HistoryCommand, 263, 1),
     SeparatorRow(1),
     CommandRow(k_base + D::kReport, 425, 332, 1),  // Raport PDF
-    CommandRow(k_base + D::kSaveLog, 1806, 224, 1),  // Zapis danych do pliku
+    CommandRow(k_base + D::kSaveLog, kTq212SaveCommand, 224, 1),
     SeparatorRow(1),
-    CommandRow(k_base + D::kEraseMemory, 1807, 263, 0),  // Kasowanie pamięci
+    CommandRow(k_base + D::kEraseMemory, kTq212EraseCommand, 263, 0),
     SeparatorRow(0),
-    CommandRow(k_base + D::kSetTime, 1808, 269, 0),  // Ustawienie czasu
-    CommandRow(k_base + D::kSetName, 1815, 267, 0),  // Ustawienie nazwy
-    CommandRow(k_base + D::kClearName, 1816, 267, 0),  // Kasowanie nazwy
+    CommandRow(k_base + D::kSetTime, kTq212ClockCommand, 269, 0),
+    CommandRow(k_base + D::kSetName, kTq212NameCommand, 267, 0),
+    CommandRow(k_base + D::kClearName, kTq212ClearNameCommand, 267, 0),
     SeparatorRow(0),
     CommandRow(k_base + D::kConfigureWindows, 385, 331, 1),  // Ustawienia wyświetlania
     SeparatorRow(0),
-    CommandRow(k_base + D::kSetPassword, 1866, 267, 0),  // Ustawienie hasła
-    CommandRow(k_base + D::kService, 1827, 267, 0),  // Serwis - Dane kalibracyjne
-    CommandRow(k_base + D::kConfig, 1830, 267, 0),  // Serwis - Dane konfiguracyjne
-    CommandRow(k_base + D::kServiceReset, 1856, 267, 0),  // Serwis - Kasowanie pamięci + wył. tr. serw + ustawienie czasu
+    CommandRow(k_base + D::kSetPassword, kTq212PasswordCommand, 267, 0),
+    CommandRow(k_base + D::kService, kTq212CalibrationCommand, 267, 0),
+    CommandRow(k_base + D::kConfig, kTq212ConfigCommand, 267, 0),
+    CommandRow(k_base + D::kServiceReset, kTq212ServiceResetCommand, 267, 0),
     CommandRow(k_base + D::kReadLogAfterPowerLoss, 285, 263, 0),  // Odczyt pamięci po utracie zasilania
     EndRow(),
 };
@@ -156,7 +158,7 @@ wxString CDeviceTQ212::GetWindowText(uint32_t window) {
     const int channel = RecorderWindowChannel(window, k_tq212_channels, &lines);
     if (channel >= 0) {
         const wxString name = Tq212Status::GetChannelName(channel, false, false);
-        return lines ? name + ", " + LoadString(453) : name;
+        return lines ? name + ", " + LoadString(kRecorderThresholdLines) : name;
     }
     // The TQ-212 has no row 57; its device name is row 107.
     const unsigned caption = window == 107 ? 456 : window == 57 ? 0 : RecorderRowCaption(window);
@@ -185,7 +187,7 @@ bool CDeviceTQ212::CheckPassword(bool ask_always) {
     std::string typed;
     bool remember = false;
     if (!AskPassword(typed, remember)) return false;
-    if (!Tq212SamePassword(typed, password)) return Tell(1);
+    if (!Tq212SamePassword(typed, password)) return Tell(kTq212WrongPassword);
     if (remember) Tq212RememberPassword(config, typed, status->SerialNumber(), ComputerTime());
     return true;
 }
@@ -203,10 +205,10 @@ bool CDeviceTQ212::StartMission() {
     if (!Ready()) return false;
     std::optional<Tq212Status> status = CopyStatus();
     if (!status) return false;
-    if (IsMissionActive() && !Ask(5181, wxICON_QUESTION)) return false;
+    if (IsMissionActive() && !Ask(kTq212RunningQuestion, wxICON_QUESTION)) return false;
     // The recorder takes a new time only with its memory erased and no
     // mission running: the clock is set once the mission's erase is done.
-    const bool set_clock = ClockDiffers(status->DeviceClock(), 59) && Ask(5182, wxICON_QUESTION);
+    const bool set_clock = ClockDiffers(status->DeviceClock(), 59) && Ask(kTq212ClockDiffers, wxICON_QUESTION);
 
     status = CopyStatus();
     if (!status) return false;
@@ -231,45 +233,46 @@ bool CDeviceTQ212::StartMission() {
     std::string description = Cp1250Bytes(form.m_description);
     memset(ident.text2, 0, sizeof ident.text2);
     memcpy(ident.text2, description.data(), std::min(description.size(), sizeof ident.text2 - 1));
-    if (!SendRecord(101, 1817, ident, marshal_tq212_ident)) return false;
+    if (!SendRecord(101, kTq212IdentCaption, ident, marshal_tq212_ident)) return false;
 
     tq212_settings_t settings = form.Settings();
-    return SendRecord(2, 1111, settings, marshal_tq212_settings);
+    return SendRecord(2, kDeviceSavingSettings, settings, marshal_tq212_settings);
 }
 
 bool CDeviceTQ212::StopMission() {
     if (!Ready()) return false;
-    if (IsMissionActive() && !Ask(5147, wxICON_QUESTION)) return false;
-    return Send(5, 1810);
+    if (IsMissionActive() && !Ask(kTq212StopQuestion, wxICON_QUESTION)) return false;
+    return Send(5, kTq212StoppingCaption);
 }
 
 bool CDeviceTQ212::EraseMemory(bool confirmed) {
     if (!Ready()) return false;
     if (!confirmed) {
-        const bool asked = IsMissionActive() ? Ask(5145, wxICON_WARNING) : Ask(5146, wxICON_QUESTION);
+        const bool asked = IsMissionActive() ? Ask(kTq212EraseRunningQuestion, wxICON_WARNING)
+                                           : Ask(kTq212EraseQuestion, wxICON_QUESTION);
         if (!asked) return false;
     }
-    return Send(6, 1809);
+    return Send(6, kTq212ErasingCaption);
 }
 
 bool CDeviceTQ212::SetTime() {
     if (!Ready()) return false;
-    if (IsMissionActive()) return Tell(5179);
-    if (!IsMemoryErased()) return Tell(5177);
-    if (!Ask(5180, wxICON_QUESTION)) return false;
+    if (IsMissionActive()) return Tell(kTq212ClockRefused);
+    if (!IsMemoryErased()) return Tell(kTq212ClockNeedsErase);
+    if (!Ask(kTq212ClockQuestion, wxICON_QUESTION)) return false;
     return SendClock();
 }
 
 bool CDeviceTQ212::SendClock() {
     // -1: the computer's time as the request reaches it.
     tq212_clock_t clock{-1, 0};
-    return SendRecord(3, 1096, clock, marshal_tq212_clock);
+    return SendRecord(3, kTq212ClockCaption, clock, marshal_tq212_clock);
 }
 
 bool CDeviceTQ212::SetName() {
     if (!Ready()) return false;
-    if (IsMissionActive()) return Tell(5184);
-    if (!IsMemoryErased()) return Tell(5187);
+    if (IsMissionActive()) return Tell(kTq212NameRefused);
+    if (!IsMemoryErased()) return Tell(kTq212NameNeedsErase);
     const std::optional<Tq212Status> status = CopyStatus();
     if (!status) return false;
     tq212_ident_t ident = status->Record().ident;
@@ -278,36 +281,36 @@ bool CDeviceTQ212::SetName() {
     const std::string bytes = Cp1250Bytes(name);
     memset(ident.text1, 0, sizeof ident.text1);
     memcpy(ident.text1, bytes.data(), std::min(bytes.size(), sizeof ident.text1 - 1));
-    return SendRecord(101, 1817, ident, marshal_tq212_ident);
+    return SendRecord(101, kTq212IdentCaption, ident, marshal_tq212_ident);
 }
 
 bool CDeviceTQ212::ClearName() {
     if (!Ready()) return false;
-    if (IsMissionActive()) return Tell(5184);
-    if (!IsMemoryErased()) return Tell(5187);
-    if (!Ask(5282, wxICON_WARNING, true)) return false;
+    if (IsMissionActive()) return Tell(kTq212NameRefused);
+    if (!IsMemoryErased()) return Tell(kTq212NameNeedsErase);
+    if (!Ask(kTq212ClearNameQuestion, wxICON_WARNING, true)) return false;
     tq212_ident_t ident{};
-    return SendRecord(101, 1817, ident, marshal_tq212_ident);
+    return SendRecord(101, kTq212IdentCaption, ident, marshal_tq212_ident);
 }
 
 bool CDeviceTQ212::SetPassword() {
     // The current password is always typed: a remembered one does not do.
     if (!CheckCommunication() || !CheckPassword(true)) return false;
-    if (IsMissionActive()) return Tell(5192);
-    if (!IsMemoryErased()) return Tell(5193);
+    if (IsMissionActive()) return Tell(kTq212PasswordRefused);
+    if (!IsMemoryErased()) return Tell(kTq212PasswordNeedsErase);
     const std::optional<Tq212Status> status = CopyStatus();
     if (!status) return false;
     std::string typed;
     if (!AskNewPassword(status->SerialNumber(), typed)) return false;
     tq212_password_t password{};
     memcpy(password.text, typed.data(), std::min(typed.size(), sizeof password.text - 1));
-    return SendRecord(102, 1867, password, marshal_tq212_password);
+    return SendRecord(102, kTq212PasswordCaption, password, marshal_tq212_password);
 }
 
 bool CDeviceTQ212::ServiceReset() {
     if (!Ready()) return false;
-    if (!Ask(341, wxICON_QUESTION)) return false;
-    return Send(16, 1829);
+    if (!Ask(kTq212ServiceResetQuestion, wxICON_QUESTION)) return false;
+    return Send(16, kTq212WritingCaption);
 }
 
 template <typename T>
@@ -329,7 +332,7 @@ bool CDeviceTQ212::ServiceAllowed(unsigned active_message) {
         MessageBox(Tr("Należy zatrzymać misję"), wxOK | wxICON_ERROR);
         return false;
     }
-    if (!IsMemoryErased()) return Tell(5188);
+    if (!IsMemoryErased()) return Tell(kTq212EraseFirst);
     return true;
 }
 
@@ -348,25 +351,25 @@ bool CDeviceTQ212::RunServiceDialog(Tq212ServiceForm &form) {
 }
 
 bool CDeviceTQ212::Config() {
-    if (!Ready() || !ServiceAllowed(5189)) return false;
+    if (!Ready() || !ServiceAllowed(kTq212StopFirst)) return false;
     tq212_config_t config{};
-    if (!Read(14, 1828, config, marshal_tq212_config)) return false;
+    if (!Read(14, kTq212ReadingCaption, config, marshal_tq212_config)) return false;
     const std::optional<Tq212Status> status = CopyStatus();
     Tq212ConfigForm form(config, status ? status->ServiceCounter() : 0);
     if (!RunConfigDialog(form)) return false;
     config = form.Config();
-    return SendRecord(15, 1829, config, marshal_tq212_config);
+    return SendRecord(15, kTq212WritingCaption, config, marshal_tq212_config);
 }
 
 bool CDeviceTQ212::Service() {
     if (!Ready() || !ServiceAllowed(0)) return false;
     tq212_service_t service{};
-    if (!Read(12, 1828, service, marshal_tq212_service)) return false;
+    if (!Read(12, kTq212ReadingCaption, service, marshal_tq212_service)) return false;
     const std::optional<Tq212Status> status = CopyStatus();
     Tq212ServiceForm form(service, status ? status->AcVariant() : 0);
     if (!RunServiceDialog(form)) return false;
     service = form.Service();
-    return SendRecord(13, 1829, service, marshal_tq212_service);
+    return SendRecord(13, kTq212WritingCaption, service, marshal_tq212_service);
 }
 
 bool CDeviceTQ212::ShowReport() {

@@ -21,7 +21,7 @@ extern const DeviceModelInfo k_tq212_device;
 
 class CDeviceTQ212 : public CDeviceModel {
 public:
-    // Command offsets in the model's block (21200).
+    // Command offsets in the model's block (kTq212CommandBase).
     enum Command {
         kForm = 1,
         kSetName = 2,

@@ -6,8 +6,10 @@
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/devices/framework/DeviceFactory.h"
 #include "qvxcwin/controls/Clock.h"
+#include "qvxcwin/devices/common/CommonIds.h"
 #include "qvxcwin/devices/recorders/CDialogTQ237Alarms.h"
 #include "qvxcwin/devices/recorders/CDialogTQ237Settings.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
@@ -18,25 +20,28 @@ namespace {
 
 using D = CDeviceTQ237;
 
+// The time a device takes to restart after a firmware update.
+constexpr int k_restart_ms = 3000;
+
 // The TQ-237 and the TQ-423 share one block and one table.
-constexpr int32_t k_base = 42100;
+constexpr int32_t k_base = kTq237CommandBase;
 constexpr DeviceCommandRow k_commands[] = {
-    CommandRow(k_base + D::kStatus, 1058, 268, 0, 1),  // Status
+    CommandRow(k_base + D::kStatus, kDeviceStatusCommand, 268, 0, 1),
     SeparatorRow(0),
-    CommandRow(k_base + D::kEditSettings, 1073, 267, 1),  // Ustawienia
+    CommandRow(k_base + D::kEditSettings, kTq237SettingsCommand, 267, 1),
     SeparatorRow(1),
-    CommandRow(k_base + D::kReadLog, 1927, 263, 1),  // Historia pomiarów
+    CommandRow(k_base + D::kReadLog, kRecorderHistoryCommand, 263, 1),
     SeparatorRow(1),
     CommandRow(k_base + D::kReport, 425, 332, 1),  // Raport PDF
-    CommandRow(k_base + D::kSaveLog, 1928, 224, 1),  // Zapis danych do pliku
+    CommandRow(k_base + D::kSaveLog, kRecorderSaveCommand, 224, 1),
     SeparatorRow(1),
-    CommandRow(k_base + D::kEraseMemory, 1929, 263, 0),  // Kasowanie pamięci
+    CommandRow(k_base + D::kEraseMemory, kTq237EraseCommand, 263, 0),
     SeparatorRow(0),
-    CommandRow(k_base + D::kEditAlarms, 5300, 267, 0),  // Ustawienia alarmów
+    CommandRow(k_base + D::kEditAlarms, kTq237AlarmsCommand, 267, 0),
     CommandRow(k_base + D::kAlarmMemory, 577, 267, 0),  // Pamięć alarmów
-    CommandRow(k_base + D::kSetClock, 1074, 269, 0),  // Ustawienie czasu
+    CommandRow(k_base + D::kSetClock, kRecorderClockCommand, 269, 0),
     SeparatorRow(0),
-    CommandRow(k_base + D::kFactorySettings, 1979, 267, 0),  // Przywróć ustawienia fabryczne
+    CommandRow(k_base + D::kFactorySettings, kTq237FactoryCommand, 267, 0),
     SeparatorRow(0),
     CommandRow(k_base + D::kConfigureWindows, 385, 331, 1),  // Ustawienia wyświetlania
     SeparatorRow(0),
@@ -59,8 +64,8 @@ constexpr CommandRule k_rules[] = {
     {.offset = D::kSetClock, .run = Call<&D::SetDeviceClock>},
     {.offset = D::kEraseMemory, .run = Call<&D::EraseMemory>},
     {.offset = D::kUpdateFirmware, .enabled = CallNot<&D::IsFirmwareCurrent>, .run = Call<&D::UpdateFirmware>},
-    {.offset = D::kFactorySettings, .confirm = 5302, .confirm_icon = wxICON_WARNING, .confirm_no_default = true,
-     .request = 7, .caption = 1111},
+    {.offset = D::kFactorySettings, .confirm = kTq237FactoryQuestion, .confirm_icon = wxICON_WARNING, .confirm_no_default = true,
+     .request = 7, .caption = kDeviceSavingSettings},
 };
 
 // Gauges, graph series and rows of the channels, then the single rows.
@@ -193,9 +198,9 @@ bool CDeviceTQ237::EditSettings() {
     const bool ok = RunWithSite([&] { return RunTq237SettingsDialog(FromCp1250(GetName()), form); });
     if (!ok) return false;
     const std::vector<uint8_t> settings = form.Settings();
-    if (!Send({3, 1111, settings.data(), static_cast<uint32_t>(settings.size())})) return false;
+    if (!Send({3, kDeviceSavingSettings, settings.data(), static_cast<uint32_t>(settings.size())})) return false;
     // Other devices on the inputs may make the thresholds wrong.
-    if (form.InputsChanged() && Ask(5301, wxICON_WARNING)) {
+    if (form.InputsChanged() && Ask(kTq237ThresholdsQuestion, wxICON_WARNING)) {
         if (wxWindow *main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr) {
             main->Refresh();
             main->Update();
@@ -214,7 +219,7 @@ bool CDeviceTQ237::ShowAlarmMemory() {
         tq237_alarm_memory_t tq237;
         tq423_alarm_memory_t tq423;
     } memory{};
-    if (!Send({.code = 11, .caption = 1124, .answer = &memory, .answer_size = m_model.alarm_memory_size,
+    if (!Send({.code = 11, .caption = kTq237ReadingCaption, .answer = &memory, .answer_size = m_model.alarm_memory_size,
                .unmarshal = m_model.marshal_alarm_memory}))
         return false;
     CSite *site = GetSite();
@@ -265,7 +270,7 @@ bool CDeviceTQ237::UpdateFirmware() {
             }))
         return false;
     // The device restarts meanwhile.
-    SetDeviceClockAfter(3000);
+    SetDeviceClockAfter(k_restart_ms);
     if (m_model.firmware_clears_alarms) {
         // The alarm block of a blank record: all zero.
         const std::vector<uint8_t> zeros = Tq237Status(m_model, {}).AlarmBlock();
@@ -281,8 +286,8 @@ bool CDeviceTQ237::SetDeviceClockAfter(int delay_ms) {
     if (!CheckCommunication()) return false;
     const std::optional<Tq237Status> status = CopyStatus();
     // The memory's record times would no longer match the clock.
-    if (status && status->Records() != 0) return Tell(1890);
-    if (!Ask(5194, wxICON_QUESTION)) return false;
+    if (status && status->Records() != 0) return Tell(kTq237ClockNeedsErase);
+    if (!Ask(kTq237ClockQuestion, wxICON_QUESTION)) return false;
     // The flag byte the device reported with its clock goes back with the
     // new time.
     const uint8_t flags = status ? status->ClockFlags() : 0;
@@ -297,9 +302,10 @@ bool CDeviceTQ237::EraseMemory() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq237Status> status = CopyStatus();
     const bool in_use = status && status->IsMemoryInUse();
-    const bool asked = in_use ? Ask(5283, wxICON_WARNING, true) : Ask(5246, wxICON_QUESTION, true);
+    const bool asked = in_use ? Ask(kRecorderEraseRunningQuestion, wxICON_WARNING, true)
+                              : Ask(kRecorderEraseQuestion, wxICON_QUESTION, true);
     if (!asked) return false;
-    return Send(6, 1878);
+    return Send(6, kTq237ErasingCaption);
 }
 
 bool CDeviceTQ237::ShowReport() {

@@ -17,7 +17,7 @@ class LogDataOpener;
 
 class CDeviceTQ237 : public CDeviceModel {
 public:
-    // Command offsets in the block 42100.
+    // Command offsets in the block kTq237CommandBase.
     enum Command {
         kStatus = 1,
         kEditAlarms = 2,

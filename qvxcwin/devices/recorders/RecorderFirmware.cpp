@@ -19,6 +19,7 @@
 #include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/app/UserFolders.h"
 #include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -188,7 +189,7 @@ void FirmwareTempFile::Remove() {
 bool LoadRecorderFirmware(CDeviceModel &device, const FirmwareUpdate &update,
                           const std::function<bool()> &current, const std::function<bool()> &busy) {
     const bool linked = device.CheckCommunication();
-    if (current()) return device.Tell(500);
+    if (current()) return device.Tell(kRecorderFirmwareCurrent);
     if (linked) {
         if (busy()) return device.Tell(update.busy);
     } else {

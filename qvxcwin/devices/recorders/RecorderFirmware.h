@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qvxcwin/client/qvxc.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 
 class CDeviceModel;
 
@@ -71,7 +72,7 @@ struct FirmwareUpdate {
     unsigned question;     // the warning asked before the transfer
     uint32_t request;      // takes the file's path in 260 bytes
     qvxc_marshal_fn marshal_path;
-    unsigned busy = 5298;  // the refusal of a busy device, saying why
+    unsigned busy = kRecorderFirmwareBusy;  // the refusal of a busy device, saying why
 };
 
 // The update up to the device's restart: the link check (a device that no

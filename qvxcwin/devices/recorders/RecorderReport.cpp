@@ -2,6 +2,7 @@
 
 #include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/report/CDialogSheet.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -21,7 +22,7 @@ void SetReportSheetRunner(ReportSheetRunner runner) { g_runner = std::move(runne
 bool ShowRecorderReport(CDeviceGeneric &device, const std::function<bool()> &has_data, CLogData &log) {
     if (!device.CheckCommunication()) return false;
     if (!has_data()) {
-        MessageBox(LoadString(5296), wxOK | wxICON_ERROR);
+        MessageBox(LoadString(kRecorderMemoryEmpty), wxOK | wxICON_ERROR);
         return false;
     }
     if (g_runner) g_runner(log);

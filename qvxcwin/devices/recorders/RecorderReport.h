@@ -1,5 +1,5 @@
 // "Raport PDF" of every recorder: the link check, the model's own test that
-// its memory holds data (message 5296 when not), then the report-sheet
+// its memory holds data ("Pamięć rejestracji jest pusta !" when not), then the report-sheet
 // dialog on the device's embedded log.
 #pragma once
 

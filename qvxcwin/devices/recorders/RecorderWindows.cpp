@@ -1,5 +1,6 @@
 #include "qvxcwin/devices/recorders/RecorderWindows.h"
 
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include <initializer_list>
 
 int RecorderWindowChannel(uint32_t window, int channels, bool *lines) {
@@ -16,9 +17,9 @@ int RecorderWindowChannel(uint32_t window, int channels, bool *lines) {
 
 unsigned RecorderRowCaption(uint32_t window) {
     switch (window) {
-    case 49: return 57671;
+    case 49: return kRecorderMissionNameRow;
     case 50: return 408;
-    case 51: return 57672;
+    case 51: return kRecorderMemoryUseRow;
     case 52: return 400;
     case 53: return 401;
     case 54: return 402;

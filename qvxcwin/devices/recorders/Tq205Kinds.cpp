@@ -13,7 +13,7 @@ ChannelSample light_sample(uint16_t raw) {
     return {static_cast<uint32_t>(v), v, v == -1};
 }
 
-// Fractions of full scale (1.00000 is 32768), rounded towards minus
+// Fractions of full scale (1.00000 is 2^15), rounded towards minus
 // infinity, as the device scales them.
 int32_t fraction_level(int16_t raw) {
     return static_cast<int32_t>((int64_t{raw} * 100000) >> 15);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/logdata/ReadoutEpisodes.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
@@ -25,7 +26,7 @@ const ChannelKind &tq205_kind(uint8_t kind) {
 }  // namespace
 
 Tq205EventNames Tq205EventNames::Load() {
-    return {" - " + Cp1250Bytes(LoadString(85)), " - " + Cp1250Bytes(LoadString(86)), " - " + Cp1250Bytes(LoadString(84))};
+    return {" - " + Cp1250Bytes(LoadString(kRecorderLowAlarmEvent)), " - " + Cp1250Bytes(LoadString(kRecorderHighAlarmEvent)), " - " + Cp1250Bytes(LoadString(kRecorderNoDataEvent))};
 }
 
 const char *Tq205ChannelDescriptor(const Tq205Model &model, uint8_t kind) {
@@ -119,7 +120,7 @@ Tq205Readout::~Tq205Readout() { tq205_log_free(&m_answer); }
 
 unsigned Tq205Readout::EmptyMessage() const {
     const int state = m_status.GetMemoryState();
-    return state == k_tq205_stopped || state == k_tq205_recording ? 0 : 5296;
+    return state == k_tq205_stopped || state == k_tq205_recording ? 0u : unsigned{kRecorderMemoryEmpty};
 }
 
 std::string Tq205Readout::DocumentName() const {

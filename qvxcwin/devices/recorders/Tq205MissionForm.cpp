@@ -9,6 +9,7 @@
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -30,14 +31,14 @@ std::optional<long> whole_in(wxString text, long min, long max) {
 }  // namespace
 
 const Tq205MissionRules k_tq205_mission_rules = {
-    .interval_message = 1987,
+    .interval_message = kTq205IntervalMessage,
     .timing = {.start_delay_message = 621,
-               .start_past_message = 1989,
-               .start_late_message = 1990,
+               .start_past_message = kTq205StartPastMessage,
+               .start_late_message = kTq205StartLateMessage,
                .duration_message = 620,
-               .stop_before_start_message = 1992},
-    .alarm_delay_message = 1995,
-    .description_left = 1994,
+               .stop_before_start_message = kTq205StopBeforeStartMessage},
+    .alarm_delay_message = kTq205AlarmDelayMessage,
+    .description_left = kTq205DescriptionLeft,
     .empty_threshold_message = 651,
     .threshold_padding = false,
     .acc_high_only = true,
@@ -49,14 +50,14 @@ const Tq205MissionRules k_tq205_mission_rules = {
 // The TQ-226 keeps 61 characters and the NUL in the description's 62
 // bytes: the edit and its counter allow no more than arrives.
 const Tq205MissionRules k_tq226_mission_rules = {
-    .interval_message = 1942,
+    .interval_message = kTq226IntervalMessage,
     .timing = {.start_delay_message = 392,
-               .start_past_message = 1944,
-               .start_late_message = 1945,
+               .start_past_message = kTq226StartPastMessage,
+               .start_late_message = kTq226StartLateMessage,
                .duration_message = 391,
-               .stop_before_start_message = 1947},
-    .alarm_delay_message = 1961,
-    .description_left = 1960,
+               .stop_before_start_message = kTq226StopBeforeStartMessage},
+    .alarm_delay_message = kTq226AlarmDelayMessage,
+    .description_left = kTq226DescriptionLeft,
     .empty_threshold_message = 0,
     .threshold_padding = true,
     .acc_high_only = false,
@@ -65,12 +66,16 @@ const Tq205MissionRules k_tq226_mission_rules = {
     .description_chars = 61,
 };
 
-const int Tq205MissionForm::k_low_checks[8] = {2888, 2909, 2893, 2895, 2897, 2899, 2901, 2903};
-const int Tq205MissionForm::k_low_edits[8] = {2806, 2807, 2826, 2828, 2830, 2832, 2834, 2836};
-const int Tq205MissionForm::k_high_checks[8] = {2891, 2910, 2911, 2912, 2913, 2914, 2915, 2916};
-const int Tq205MissionForm::k_high_edits[8] = {2808, 2809, 2825, 2827, 2829, 2831, 2833, 2835};
-const int Tq205MissionForm::k_units[8] = {2889, 2890, 2892, 2894, 2896, 2898, 2900, 2902};
-const int Tq205MissionForm::k_names[8] = {2925, 2917, 2918, 2919, 2920, 2921, 2923, 2924};
+const int Tq205MissionForm::k_low_checks[8] = {kLowCheck1, kLowCheck2, kLowCheck3, kLowCheck4,
+                                               kLowCheck5, kLowCheck6, kLowCheck7, kLowCheck8};
+const int Tq205MissionForm::k_low_edits[8] = {kLowEdit1, kLowEdit2, kLowEdit3, kLowEdit4,
+                                              kLowEdit5, kLowEdit6, kLowEdit7, kLowEdit8};
+const int Tq205MissionForm::k_high_checks[8] = {kHighCheck1, kHighCheck2, kHighCheck3, kHighCheck4,
+                                                kHighCheck5, kHighCheck6, kHighCheck7, kHighCheck8};
+const int Tq205MissionForm::k_high_edits[8] = {kHighEdit1, kHighEdit2, kHighEdit3, kHighEdit4,
+                                               kHighEdit5, kHighEdit6, kHighEdit7, kHighEdit8};
+const int Tq205MissionForm::k_units[8] = {kUnit1, kUnit2, kUnit3, kUnit4, kUnit5, kUnit6, kUnit7, kUnit8};
+const int Tq205MissionForm::k_names[8] = {kName1, kName2, kName3, kName4, kName5, kName6, kName7, kName8};
 
 const MissionTimingFields Tq205MissionForm::k_timing = {kStartMode, kStopMode, kStartDelay, kDuration};
 

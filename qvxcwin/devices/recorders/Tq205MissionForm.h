@@ -37,7 +37,7 @@ class Tq205MissionForm : public FormModel, public MissionTiming {
 public:
     // Fields are the control numbers of the TQ-205's window; the TQ-226's
     // window binds its own controls to them.
-    enum Field {
+    enum Field : int {
         kDescription = 2938,
         kDescriptionLeft = 2939,  // "Ilość znaków możliwych do wpisania: %u"
         kInterval = 2959,
@@ -53,6 +53,21 @@ public:
         kSignalling = 2922,
         kService = 2963,
         kRollover = 2960,  // radio group: 2960 stop logging, 2961 overwrite
+    };
+    // The eight channel rows' controls, channel 1 first.
+    enum ChannelControl : int {
+        kLowCheck1 = 2888, kLowCheck2 = 2909, kLowCheck3 = 2893, kLowCheck4 = 2895,
+        kLowCheck5 = 2897, kLowCheck6 = 2899, kLowCheck7 = 2901, kLowCheck8 = 2903,
+        kLowEdit1 = 2806, kLowEdit2 = 2807, kLowEdit3 = 2826, kLowEdit4 = 2828,
+        kLowEdit5 = 2830, kLowEdit6 = 2832, kLowEdit7 = 2834, kLowEdit8 = 2836,
+        kHighCheck1 = 2891, kHighCheck2 = 2910, kHighCheck3 = 2911, kHighCheck4 = 2912,
+        kHighCheck5 = 2913, kHighCheck6 = 2914, kHighCheck7 = 2915, kHighCheck8 = 2916,
+        kHighEdit1 = 2808, kHighEdit2 = 2809, kHighEdit3 = 2825, kHighEdit4 = 2827,
+        kHighEdit5 = 2829, kHighEdit6 = 2831, kHighEdit7 = 2833, kHighEdit8 = 2835,
+        kUnit1 = 2889, kUnit2 = 2890, kUnit3 = 2892, kUnit4 = 2894,
+        kUnit5 = 2896, kUnit6 = 2898, kUnit7 = 2900, kUnit8 = 2902,
+        kName1 = 2925, kName2 = 2917, kName3 = 2918, kName4 = 2919,
+        kName5 = 2920, kName6 = 2921, kName7 = 2923, kName8 = 2924,
     };
     static const int k_low_checks[8], k_low_edits[8], k_high_checks[8], k_high_edits[8], k_units[8], k_names[8];
 

@@ -6,6 +6,7 @@
 #include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/TextFormat.h"
@@ -30,7 +31,7 @@ const Tq205Model k_tq205_model = {
     .device = &k_tq205_device,
     .dash_text = "TQ-205",
     .kind_text = "TQ205",
-    .command_base = 20500,
+    .command_base = kTq205CommandBase,
     .embedded_name = "TQ-205_%lu",
     .kinds = &k_tq205_kinds,
     .service_line = true,
@@ -49,11 +50,11 @@ const Tq205Model k_tq205_model = {
     .firmware_size = 156537,
     .marshal_mission = Marshaller(marshal_tq205_mission_settings),
     .marshal_firmware_path = Marshaller(marshal_tq205_firmware_path),
-    .mission_caption = 5304,
+    .mission_caption = kTq205MissionCaption,
     .mission_dialog = RunTq205MissionDialog,
     .mission_rules = &k_tq205_mission_rules,
     .log_type = "QELTRO TQ205",
-    .log_name = 1986,
+    .log_name = kTq205ReadoutTitle,
     .marshal_log_request = Marshaller(marshal_tq205_log_request),
     .marshal_log_records = Marshaller(marshal_tq205_log_records),
 };
@@ -63,7 +64,7 @@ const Tq205Model k_tq226_model = {
     .device = &k_tq226_device,
     .dash_text = "TQ-226",
     .kind_text = "TQ226",
-    .command_base = 22600,
+    .command_base = kTq226CommandBase,
     .embedded_name = "TQ-226_%lu",
     .kinds = &k_tq226_kinds,
     .service_line = false,
@@ -82,11 +83,11 @@ const Tq205Model k_tq226_model = {
     .firmware_size = 98751,
     .marshal_mission = Marshaller(marshal_tq226_mission_settings),
     .marshal_firmware_path = Marshaller(marshal_tq226_firmware_path),
-    .mission_caption = 5297,
+    .mission_caption = kTq226MissionCaption,
     .mission_dialog = RunTq226MissionDialog,
     .mission_rules = &k_tq226_mission_rules,
     .log_type = "QELTRO TQ226",
-    .log_name = 1934,
+    .log_name = kTq226ReadoutTitle,
     .marshal_log_request = Marshaller(marshal_tq226_log_request),
     .marshal_log_records = Marshaller(marshal_tq226_log_records),
 };
@@ -127,10 +128,10 @@ bool Tq205Status::IsRecording() const {
 
 wxString Tq205Status::GetMemoryStateText() const {
     switch (GetMemoryState()) {
-    case k_tq205_recording: return LoadString(1941);
-    case k_tq205_waiting_key: return LoadString(1937);
+    case k_tq205_recording: return LoadString(kRecorderLogging);
+    case k_tq205_waiting_key: return LoadString(kTq205KeyWait);
     case k_tq205_planned: return wxString::Format(LoadString(m_model->planned_text), GetMissionStartText());
-    default: return LoadString(1940);
+    default: return LoadString(kRecorderLoggingOff);
     }
 }
 
@@ -149,8 +150,8 @@ wxString Tq205Status::GetMissionStartText() const {
     const int32_t start = GetMissionStartTime();
     switch (GetMemoryState()) {
     case k_tq205_stopped: return start >= 1 ? date_minutes(start) : wxString();
-    case k_tq205_recording: return start >= 1 ? date_minutes(start) : LoadString(627);
-    case k_tq205_waiting_key: return LoadString(1937);
+    case k_tq205_recording: return start >= 1 ? date_minutes(start) : LoadString(kTq205AwaitingData);
+    case k_tq205_waiting_key: return LoadString(kTq205KeyWait);
     case k_tq205_planned: return start > 0 ? date_minutes(start) : wxString();
     default: return wxString();
     }
@@ -193,8 +194,8 @@ int Tq205Status::GetStatusMessages(wxString &out) const {
     if (Byte(61) == 0 && (Byte(60) != 0 || Flag(m.battery_b))) add(LoadString(m.line_weak_battery));
     if (Flag(m.battery_very_low)) add(LoadString(m.line_very_weak_battery));
     // Only an image of the maker's makes an update worth offering.
-    if (!IsFirmwareCurrent() && !IsPlaceholderFirmware(RecorderFirmwareImage(m.kind_text))) add(LoadString(503));
-    if (Flag(m.interrupted)) add(LoadString(57659));
+    if (!IsFirmwareCurrent() && !IsPlaceholderFirmware(RecorderFirmwareImage(m.kind_text))) add(LoadString(kTq205NewerFirmware));
+    if (Flag(m.interrupted)) add(LoadString(kTq205Interrupted));
     for (int ch = 0; ch < k_tq205_channels; ch++) {
         if (Kinds()[ch] == 0) continue;
         const wxString name = GetChannelName(ch, false, false);

@@ -4,6 +4,7 @@
 
 #include "common/cstr.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -98,18 +99,18 @@ const Def k_defs[] = {
 
     // Device information, alarm states, flags and diagnostics.
     {0, C::kGroup, 31, nullptr, nullptr, false, nullptr, false},
-    {1, C::kGroup, 57632, nullptr, nullptr, false, nullptr, false},
-    {2, C::kParam, 57633, [](const S &s, int) { return Text(wxString::Format("TQ-%d", s.U16(0))); }},
-    {2, C::kParam, 57634, [](const S &s, int) {
+    {1, C::kGroup, kRecorderInfoGroup, nullptr, nullptr, false, nullptr, false},
+    {2, C::kParam, kRecorderDeviceType, [](const S &s, int) { return Text(wxString::Format("TQ-%d", s.U16(0))); }},
+    {2, C::kParam, kRecorderFirmwareVersion, [](const S &s, int) {
          const int major = s.U16(2), minor = s.U16(4), patch = s.U16(6), build = s.Byte(8);
          return Text(build != 0 ? wxString::Format("%d.%d.%d b%d", major, minor, patch, build)
                                 : wxString::Format("%d.%d.%d", major, minor, patch));
      }},
-    {2, C::kParam, 57635, [](const S &s, int) {
+    {2, C::kParam, kRecorderFirmwareDate, [](const S &s, int) {
          return Text(FormatCalendarDate(s.U16(10), s.Byte(12), s.Byte(13)));
      }},
-    {2, C::kInput, 57636, [](const S &s, int ch) { return Text(s.GetChannelName(ch, false, true)); }, Shown},
-    {1, C::kGroup, 57637, nullptr, nullptr, false, nullptr, false},
+    {2, C::kInput, kRecorderInputRow, [](const S &s, int ch) { return Text(s.GetChannelName(ch, false, true)); }, Shown},
+    {1, C::kGroup, kRecorderAlarmsGroup, nullptr, nullptr, false, nullptr, false},
     {2, C::kChannelText, 40, [](const S &s, int ch) { return OnOff(s.Byte(33 + Ch8(ch)) != 0); }, Alarm, true},
     {2, C::kChannelText, 41, [](const S &s, int ch) { return OnOff(s.Byte(25 + Ch8(ch)) != 0); }, Alarm, true},
     {2, C::kChannelText, 42, [](const S &s, int ch) { return OnOff(s.Byte(49 + Ch8(ch)) != 0); }, Alarm, true},
@@ -125,7 +126,7 @@ const Def k_defs[] = {
     {1, C::kGroup, 38, nullptr, nullptr, false, nullptr, false},
     {2, C::kParam, 49, [](const S &s, int) { return Int(FlagByte(s, s.Model().calibration_error)); }},
     {2, C::kParam, 50, [](const S &s, int) { return Int(FlagByte(s, s.Model().configuration_error)); }},
-    {2, C::kParam, 61191, [](const S &s, int) { return Int(FlagByte(s, s.Model().flash2_error)); }},
+    {2, C::kParam, kTq205Flash2Error, [](const S &s, int) { return Int(FlagByte(s, s.Model().flash2_error)); }},
     {2, C::kParam, 51, [](const S &s, int) { return Int(FlagByte(s, s.Model().user_config_error)); }},
     {2, C::kParam, 52, [](const S &s, int) { return Int(FlagByte(s, s.Model().user_write_error)); }},
     {2, C::kParam, 53, [](const S &s, int) { return Int(FlagByte(s, s.Model().history_write_error)); }},
@@ -138,11 +139,11 @@ const Def k_defs[] = {
      }, Shown},
     {1, C::kGroup, 59, nullptr, nullptr, false, nullptr, false},
     {2, C::kParam, 60, [](const S &s, int) { return Fixed(s.U16(98), 2, "V"); }},
-    {2, C::kParam, 57652, [](const S &s, int) { return Int(s.U16(104)); }},
-    {2, C::kParam, 57653, [](const S &s, int) { return Int(s.Byte(106)); }},
-    {2, C::kParam, 57654, [](const S &s, int) { return Int(s.ConfigCounter()); }},
-    {2, C::kParam, 57656, [](const S &s, int) { return Int(s.U16(116)); }},
-    {2, C::kParam, 57655, [](const S &s, int) { return Int(s.U16(118)); }},
+    {2, C::kParam, kTq205WritePage, [](const S &s, int) { return Int(s.U16(104)); }},
+    {2, C::kParam, kTq205PageRecord, [](const S &s, int) { return Int(s.Byte(106)); }},
+    {2, C::kParam, kTq205ConfigCounter, [](const S &s, int) { return Int(s.ConfigCounter()); }},
+    {2, C::kParam, kTq205Test0, [](const S &s, int) { return Int(s.U16(116)); }},
+    {2, C::kParam, kTq205Test1, [](const S &s, int) { return Int(s.U16(118)); }},
 };
 
 const StatusTreeTable<Tq205Status> k_table{

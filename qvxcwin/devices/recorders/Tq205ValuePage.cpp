@@ -65,7 +65,7 @@ Tq205ChannelView Tq205ChannelValue(const Tq205PageRules &rules, const Tq205Statu
         // A raw converter value: a fraction of 2^15, or four counts a step.
         view.text = KindValueText(*kind, raw);
         view.no_value = false;
-        view.number = code == 9 ? raw / 32768.0 : raw * 4.0;
+        view.number = code == 9 ? raw / double{1 << 15} : raw * 4.0;
         view.min = kind->gauge_min;
         view.max = kind->gauge_max;
         return view;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/logdata/LogDataExport.h"
 #include "qvxcwin/logdata/ReadoutEpisodes.h"
 #include "qvxcwin/logdata/qdm.h"
@@ -27,8 +28,10 @@ const char *const k_descriptors[] = {
 constexpr const char *k_ac_signed = "s3.2||888.88|24|4|80000000|7ffffffe|7fffffff|7";
 #undef QVX_DEGREES
 
-constexpr unsigned k_series_names[k_tq212_series_count] = {1319, 1320, 1790, 1789, 1791, 1801, 1802,
-                                                           1322, 1321, 1324, 1323};
+constexpr unsigned k_series_names[k_tq212_series_count] = {
+    kTq212TName,          kTq212RhName,         kTq212DpName,          kTq212WmName,
+    kTq212EntName,        kTq212AcTName,        kTq212AcRhName,        kTq212THighAlarmName,
+    kTq212TLowAlarmName,  kTq212RhHighAlarmName, kTq212RhLowAlarmName};
 
 // The missing values of a record and what the series store for them.
 constexpr int16_t k_no_value = 0x7FFF;
@@ -80,14 +83,14 @@ const char *Tq212Descriptor(int series, bool ac_signed) {
 Tq212LogNames Tq212LogNames::Load() {
     Tq212LogNames names;
     for (int s = 0; s < k_tq212_series_count; s++) names.series[s] = Cp1250Bytes(LoadString(k_series_names[s]));
-    names.low[0] = Cp1250Bytes(LoadString(1184));
-    names.high[0] = Cp1250Bytes(LoadString(1185));
-    names.low[1] = Cp1250Bytes(LoadString(1187));
-    names.high[1] = Cp1250Bytes(LoadString(1188));
-    names.gap[0] = Cp1250Bytes(LoadString(1558));
-    names.gap[1] = Cp1250Bytes(LoadString(1559));
+    names.low[0] = Cp1250Bytes(LoadString(kTq212TLowName));
+    names.high[0] = Cp1250Bytes(LoadString(kTq212THighName));
+    names.low[1] = Cp1250Bytes(LoadString(kTq212RhLowName));
+    names.high[1] = Cp1250Bytes(LoadString(kTq212RhHighName));
+    names.gap[0] = Cp1250Bytes(LoadString(kTq212TGapName));
+    names.gap[1] = Cp1250Bytes(LoadString(kTq212RhGapName));
     // The derived values' gaps are named like those of T and RH.
-    const std::string no_data = " - " + Cp1250Bytes(LoadString(84));
+    const std::string no_data = " - " + Cp1250Bytes(LoadString(kRecorderNoDataEvent));
     names.gap[2] = names.series[k_tq212_dp] + no_data;
     names.gap[3] = names.series[k_tq212_wm] + no_data;
     names.gap[4] = names.series[k_tq212_ent] + no_data;
@@ -196,7 +199,7 @@ Tq212Readout::Tq212Readout(const Tq212Status &status, std::string site_name, std
 
 Tq212Readout::~Tq212Readout() = default;
 
-std::string Tq212Readout::DocumentName() const { return Cp1250Bytes(LoadString(5178)); }
+std::string Tq212Readout::DocumentName() const { return Cp1250Bytes(LoadString(kTq212ReadoutTitle)); }
 
 std::string Tq212Readout::FileName() const { return Tq212DefaultFileName(m_status); }
 

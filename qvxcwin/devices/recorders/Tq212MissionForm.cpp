@@ -6,6 +6,8 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/NumberText.h"
+#include "qvxcwin/devices/common/TimeUnits.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -14,7 +16,7 @@ namespace {
 
 constexpr const char *k_section = "TQ-212";
 // The longest wait and the longest registration the device counts.
-constexpr int64_t k_max_minutes = 65535, k_max_seconds = 3932160;
+constexpr int64_t k_max_minutes = 0xFFFF, k_max_seconds = (k_max_minutes + 1) * 60;
 
 std::optional<long> whole(const wxString &text, long min, long max) {
     long v = 0;
@@ -102,9 +104,9 @@ int64_t Tq212MissionForm::RecordsFor(int64_t minutes, int interval) {
 }
 
 wxString Tq212MissionForm::DescriptionLeft() const {
-    if (m_descriptionMax == 0) return LoadString(1821);
+    if (m_descriptionMax == 0) return LoadString(kTq212NoDescriptionRoom);
     const auto used = static_cast<int>(Text(kDescription).length());
-    return wxString::Format(LoadString(1822), static_cast<unsigned>(std::max(0, m_descriptionMax - used)));
+    return wxString::Format(LoadString(kTq212DescriptionLeft), static_cast<unsigned>(std::max(0, m_descriptionMax - used)));
 }
 
 void Tq212MissionForm::ToFields() {
@@ -165,13 +167,13 @@ std::optional<FormError> Tq212MissionForm::Apply(int64_t device_clock) {
     m_description = Text(kDescription);
 
     const std::optional<long> interval = whole(Text(kInterval), 1, 255);
-    if (!interval) return error(57610, kInterval);
+    if (!interval) return error(kTq212IntervalMessage, kInterval);
     m_interval = static_cast<int>(*interval);
 
     switch (m_startMode) {
     case 1: {
         const std::optional<long> delay = whole(Text(kStartDelay), 1, k_max_minutes);
-        if (!delay) return error(57611, kStartDelay);
+        if (!delay) return error(kTq212StartDelayMessage, kStartDelay);
         m_startDelay = static_cast<uint32_t>(*delay);
         m_startAt = 0;
         break;
@@ -191,8 +193,9 @@ std::optional<FormError> Tq212MissionForm::Apply(int64_t device_clock) {
 
     const int64_t most = int64_t{m_interval} * k_max_minutes;
     FormError too_long = error(0, kDuration);
-    too_long.text = wxString::Format(LoadString(57612), 1, static_cast<int>(most / 1440),
-                                     static_cast<int>(most % 1440 / 60), static_cast<int>(most % 60));
+    constexpr int64_t day = k_minutes_per_day;
+    too_long.text = wxString::Format(LoadString(kTq212DurationMessage), 1, static_cast<int>(most / day),
+                                     static_cast<int>(most % day / 60), static_cast<int>(most % 60));
     if (!m_stopModesEnabled) {
         m_stopRecords = 0;
         m_stopAt = 0;

@@ -16,7 +16,7 @@ class CConfigTree;
 
 class Tq212MissionForm : public FormModel, public MissionTiming {
 public:
-    enum Field {
+    enum Field : int {
         kDescription = 2295,
         kDescriptionLeft = 2297,
         kStartByKey = 2425,

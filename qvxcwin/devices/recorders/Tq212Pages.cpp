@@ -6,6 +6,7 @@
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ212.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/Tq212LogReadout.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
@@ -24,9 +25,6 @@ constexpr std::array k_kinds{
 };
 
 const ChannelKind &kind_of(int channel) { return k_kinds[channel == 1 ? 1 : 0]; }
-
-// The temperature's two markers beyond the sensor's range.
-constexpr int16_t k_below_range = -32768, k_above_range = -32767;
 
 wxString value_text(int channel, int16_t raw) { return KindValueText(kind_of(channel), raw); }
 
@@ -76,19 +74,19 @@ const TreeRowDef<S> k_tree_rows[] = {
     {2, C::kParam, 72, [](const S &s, int) { return Int(s.StartDelay()); }},
     {2, C::kParam, 73, [](const S &s, int) { return Int(s.Settings().stop_count); }},
     {1, C::kGroup, 36, nullptr, nullptr, false, nullptr, false},
-    {2, C::kParam, 458, [](const S &s, int) { return Text(LoadString((Options(s) & 0x0004) != 0 ? 265 : 264)); }},
+    {2, C::kParam, 458, [](const S &s, int) { return Text(s.GetLatchText()); }},
     {2, C::kChannelText, 40, [](const S &s, int ch) { return Text(value_text(ch, s.HighThreshold(ch))); }, Present,
      true},
     {2, C::kChannelText, 41, [](const S &s, int ch) { return Text(value_text(ch, s.LowThreshold(ch))); }, Present},
 
     {0, C::kGroup, 31, nullptr, nullptr, false, nullptr, false},
-    {1, C::kGroup, 57632, nullptr, nullptr, false, nullptr, false},
-    {2, C::kParam, 57633, [](const S &s, int) { return Text(wxString::Format("TQ-212 nr %u", unsigned{s.SerialNumber()})); }},
-    {2, C::kParam, 57634, [](const S &s, int) {
+    {1, C::kGroup, kRecorderInfoGroup, nullptr, nullptr, false, nullptr, false},
+    {2, C::kParam, kRecorderDeviceType, [](const S &s, int) { return Text(wxString::Format("TQ-212 nr %u", unsigned{s.SerialNumber()})); }},
+    {2, C::kParam, kRecorderFirmwareVersion, [](const S &s, int) {
          const uint8_t *v = s.Record().version_b;
          return Text(wxString::Format("%d.%d.%d", v[0], v[1], v[2]));
      }},
-    {1, C::kGroup, 57637, nullptr, nullptr, false, nullptr, false},
+    {1, C::kGroup, kRecorderAlarmsGroup, nullptr, nullptr, false, nullptr, false},
     {2, C::kChannelText, 40, [](const S &s, int ch) { return OnOff(s.IsAboveHigh(ch)); }, Present, true},
     {2, C::kChannelText, 41, [](const S &s, int ch) { return OnOff(s.IsBelowLow(ch)); }, Present},
     {1, C::kGroup, 37, nullptr, nullptr, false, nullptr, false},
@@ -124,8 +122,8 @@ ValueChannelCell Tq212ChannelCell(const S &s, int ch) {
                                              .high_on = true,
                                              .low_now = s.IsBelowLow(ch),
                                              .high_now = s.IsAboveHigh(ch)});
-    if (ch == 0 && (raw == k_below_range || raw == k_above_range)) {
-        cell.text = raw == k_below_range ? "----- " : "ZW. ";
+    if (const wxString out_of_range = Tq212OutOfRangeText(raw); ch == 0 && !out_of_range.empty()) {
+        cell.text = out_of_range;
         cell.no_value = true;
     }
     return cell;
@@ -151,7 +149,7 @@ ValueRowCell Tq212RowCell(const S &s, uint32_t id) {
     case 55: row.text = wxString::Format("TQ-212 nr %u", unsigned{s.SerialNumber()}); break;
     case 56:
         if (s.IsMissionActive())
-            row.text = s.GetIntervalText() + ", " + LoadString((s.SettingsFlags() & 0x0001) != 0 ? 1831 : 1832);
+            row.text = s.GetIntervalText() + ", " + s.GetWhenFullText();
         break;
     case 58: row.text = s.GetPlannedEndText(); break;
     case 107: row.text = s.DeviceName(); break;

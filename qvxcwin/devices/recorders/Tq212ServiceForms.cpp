@@ -98,8 +98,10 @@ tq212_config_t Tq212ConfigForm::Config() const {
     return config;
 }
 
-const int Tq212ServiceForm::k_controls[22] = {2309, 2308, 2313, 2311, 2323, 2320, 2305, 2304, 2314, 2312, 2303,
-                                              2317, 2315, 2322, 2319, 2318, 2316, 2307, 2324, 2321, 2306, 2310};
+const int Tq212ServiceForm::k_controls[22] = {
+    kValue1, kValue2, kValue3, kValue4, kValue5, kValue6, kValue7, kValue8,
+    kValue9, kValue10, kValue11, kValue12, kValue13, kValue14, kValue15, kValue16,
+    kValue17, kValue18, kValue19, kValue20, kValue21, kValue22};
 
 Tq212ServiceForm::Tq212ServiceForm(const tq212_service_t &service, uint8_t fw_minor)
     : RecordForm(words_of(service.value, 22), service_fields(fw_minor == 2)) {
@@ -107,11 +109,11 @@ Tq212ServiceForm::Tq212ServiceForm(const tq212_service_t &service, uint8_t fw_mi
 }
 
 void Tq212ServiceForm::StandardValues() {
-    SetText(2304, "32768");
-    SetText(2305, "0");
-    SetText(2308, "0");
-    SetText(2309, "0");
-    SetText(2310, "13000");
+    SetText(kValue8, "32768");
+    SetText(kValue7, "0");
+    SetText(kValue2, "0");
+    SetText(kValue1, "0");
+    SetText(kValue22, "13000");
 }
 
 tq212_service_t Tq212ServiceForm::Service() const {

@@ -13,7 +13,7 @@
 class Tq212ConfigForm : public RecordForm {
 public:
     // Controls of the dialog.
-    enum Field {
+    enum Field : int {
         kHumidity = 2318,
         kServiceMode = 2319,
         kServiceCounter = 2320,
@@ -33,6 +33,12 @@ public:
 class Tq212ServiceForm : public RecordForm {
 public:
     // The dialog's control of each value, in record order.
+    enum ValueControl : int {
+        kValue1 = 2309, kValue2 = 2308, kValue3 = 2313, kValue4 = 2311, kValue5 = 2323, kValue6 = 2320,
+        kValue7 = 2305, kValue8 = 2304, kValue9 = 2314, kValue10 = 2312, kValue11 = 2303, kValue12 = 2317,
+        kValue13 = 2315, kValue14 = 2322, kValue15 = 2319, kValue16 = 2318, kValue17 = 2316, kValue18 = 2307,
+        kValue19 = 2324, kValue20 = 2321, kValue21 = 2306, kValue22 = 2310,
+    };
     static const int k_controls[22];
     // fw_minor: the firmware's middle number; 2 shows the two A/C codes in
     // hundredths.

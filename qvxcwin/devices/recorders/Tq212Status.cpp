@@ -5,6 +5,8 @@
 
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/common/StatusColours.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -14,8 +16,6 @@ namespace {
 constexpr uint16_t k_erased = 0x0001, k_logging = 0x0002, k_mission = 0x0004, k_log_error = 0x0808,
                    k_clock_error = 0x0080, k_calibration_error = 0x0200, k_low_battery = 0x1000,
                    k_waiting_key = 0x2000, k_auto_stopped = 0x4000;
-
-const wxColour k_red(255, 0, 0), k_green(0, 128, 0), k_blue(0, 0, 255), k_black(0, 0, 0);
 
 std::string bounded(const char *text, size_t size) { return std::string(text, strnlen(text, size)); }
 
@@ -28,6 +28,12 @@ wxString date_time(int64_t time) {
 bool stopped(int state) { return state == k_tq212_idle || state == k_tq212_stopped || state == k_tq212_auto_stopped; }
 
 }  // namespace
+
+wxString Tq212OutOfRangeText(int16_t raw) {
+    if (raw == k_tq212_below_range) return "----- ";
+    if (raw == k_tq212_above_range) return "ZW. ";
+    return wxString();
+}
 
 wxString Tq212TenthsText(int32_t tenths) {
     const unsigned magnitude = static_cast<unsigned>(std::abs(static_cast<long>(tenths)));
@@ -100,9 +106,9 @@ wxString Tq212Status::GetChannelName(int channel, bool short_form, bool lower_fi
 
 wxString Tq212Status::GetChannelEventText(int channel, bool low, bool high, bool no_data) {
     wxString event;
-    if (low) event = LoadString(85);
-    else if (high) event = LoadString(86);
-    else if (no_data) event = LoadString(84);
+    if (low) event = LoadString(kRecorderLowAlarmEvent);
+    else if (high) event = LoadString(kRecorderHighAlarmEvent);
+    else if (no_data) event = LoadString(kRecorderNoDataEvent);
     return wxString::Format("%s - %s", GetChannelName(channel, true, false), event);
 }
 
@@ -114,20 +120,20 @@ int Tq212Status::GetRemarksText(wxString &out) const {
         out += line;
     };
     const uint16_t w = StateWord();
-    if (IsServiceMode()) add(LoadString(465));
-    if ((w & k_log_error) != 0) add(LoadString(466));
-    if ((w & k_clock_error) != 0) add(LoadString(467));
-    if ((w & k_calibration_error) != 0) add(LoadString(468));
-    if ((w & k_low_battery) != 0) add(LoadString(469));
-    if (HasMeasurementError(0)) add(LoadString(470));
-    if (HasMeasurementError(1)) add(LoadString(471));
+    if (IsServiceMode()) add(LoadString(kTq212ServiceModeLine));
+    if ((w & k_log_error) != 0) add(LoadString(kTq212LogErrorLine));
+    if ((w & k_clock_error) != 0) add(LoadString(kTq212ClockErrorLine));
+    if ((w & k_calibration_error) != 0) add(LoadString(kTq212CalibrationErrorLine));
+    if ((w & k_low_battery) != 0) add(LoadString(kTq212WeakBatteryLine));
+    if (HasMeasurementError(0)) add(LoadString(kTq212TempErrorLine));
+    if (HasMeasurementError(1)) add(LoadString(kTq212RhErrorLine));
     for (int ch = 0; ch < k_tq212_channels; ch++) {
         if (!IsChannelPresent(ch)) continue;
         const wxString name = GetChannelName(ch, false, false);
-        if (IsBelowLow(ch)) add(wxString::Format("%s - %s", name, LoadString(90)));
-        if (IsAboveHigh(ch)) add(wxString::Format("%s - %s", name, LoadString(91)));
+        if (IsBelowLow(ch)) add(wxString::Format("%s - %s", name, LoadString(kRecorderLowAlarmLine)));
+        if (IsAboveHigh(ch)) add(wxString::Format("%s - %s", name, LoadString(kRecorderHighAlarmLine)));
     }
-    if (stopped(GetState())) add(LoadString(1967));
+    if (stopped(GetState())) add(LoadString(kTq212LoggingOff));
     return count;
 }
 
@@ -140,7 +146,7 @@ wxString Tq212Status::GetRemarksText() const {
 wxString Tq212Status::GetReadProgressText() const {
     if (LogWord() >= 0 || LogFill() <= 0) return wxString();
     const unsigned fill = static_cast<unsigned>(LogFill());
-    return wxString::Format(LoadString(2439), fill / 10, fill % 10);
+    return wxString::Format(LoadString(kTq212ReadProgress), fill / 10, fill % 10);
 }
 
 wxString Tq212Status::GetLogWordText() const {
@@ -173,28 +179,36 @@ wxString Tq212Status::GetIntervalText() const {
     return stopped(GetState()) ? wxString("-") : minutes;
 }
 
+wxString Tq212Status::GetWhenFullText() const {
+    return LoadString((SettingsFlags() & 0x0001) != 0 ? kTq212Overwrite : kTq212StopWhenFull);
+}
+
+wxString Tq212Status::GetLatchText() const {
+    return LoadString((SettingsFlags() & 0x0004) != 0 ? kTq212NotLatching : kTq212Latching);
+}
+
 wxString Tq212Status::GetStartText() const {
     const uint16_t w = StateWord();
-    if ((w & k_low_battery) != 0) return LoadString(8);
+    if ((w & k_low_battery) != 0) return LoadString(kTq212StateWeakBattery);
     if (LogUnknown()) return wxString();
-    if ((w & k_log_error) != 0) return LoadString(7);
+    if ((w & k_log_error) != 0) return LoadString(kTq212StateError);
     const unsigned d = StartDelay();
     switch (GetState()) {
-    case k_tq212_logging: return LoadString(6);
+    case k_tq212_logging: return LoadString(kTq212StateOn);
     case k_tq212_waiting_key:
-        if (d == 0) return LoadString(4);
-        if (d > 60) return wxString::Format(LoadString(1852), d / 60, d % 60);
-        return wxString::Format(LoadString(1849), d);
+        if (d == 0) return LoadString(kTq212KeyStartOff);
+        if (d > 60) return wxString::Format(LoadString(kTq212KeyStartHours), d / 60, d % 60);
+        return wxString::Format(LoadString(kTq212KeyStartMinutes), d);
     case k_tq212_delayed:
         if (HasStartTimeSupport()) {
             const int64_t start = int64_t{DeviceClock()} / 60 * 60 + 60 + 60 * int64_t{StartCountdown()};
-            return wxString::Format(LoadString(205), date_time(start));
+            return wxString::Format(LoadString(kTq212StartFrom), date_time(start));
         }
-        if (d > 60) return wxString::Format(LoadString(1838), d / 60, d % 60);
-        return wxString::Format(LoadString(1835), d);
-    case k_tq212_auto_stopped: return LoadString(15);
+        if (d > 60) return wxString::Format(LoadString(kTq212DelayHours), d / 60, d % 60);
+        return wxString::Format(LoadString(kTq212DelayMinutes), d);
+    case k_tq212_auto_stopped: return LoadString(kTq212AutoStopped);
     case k_tq212_idle:
-    case k_tq212_stopped: return LoadString(5);
+    case k_tq212_stopped: return LoadString(kTq212StateOff);
     default: return "-";
     }
 }
@@ -220,20 +234,20 @@ wxString Tq212Status::GetPlannedEndText() const {
     const int64_t n = PlannedSamples(), i = Interval(), clock = DeviceClock();
     switch (GetState()) {
     case k_tq212_logging: {
-        if (!planned) return LoadString(57613);
+        if (!planned) return LoadString(kTq212Manual);
         const int64_t last = LastRecordTime();
         // Before the first record the end counts from the next minute.
         const int64_t end = last < 1 ? clock + (n - 1) * 60 * i - clock % 60 + 60 : last + n * i * 60;
         return date_time(end);
     }
     case k_tq212_waiting_key: {
-        if (!planned) return LoadString(57613);
+        if (!planned) return LoadString(kTq212Manual);
         const auto m = static_cast<unsigned>((n - 1) * i);
-        if (m < 61) return wxString::Format(LoadString(1845), m);
-        return wxString::Format(LoadString(1848), m / 60, m % 60);
+        if (m < 61) return wxString::Format(LoadString(kTq212PlannedMinutes), m);
+        return wxString::Format(LoadString(kTq212PlannedHours), m / 60, m % 60);
     }
     case k_tq212_delayed:
-        if (!planned) return LoadString(57613);
+        if (!planned) return LoadString(kTq212Manual);
         return date_time(clock + (int64_t{StartCountdown()} + (n - 1) * i + 1) * 60 - clock % 60);
     default: return wxString();
     }

@@ -111,6 +111,11 @@ public:
     wxString GetFirstRecordTimeText() const;
     wxString GetLastRecordTimeText() const;
     wxString GetIntervalText() const;
+    // What the device does with a full memory: "NADPISYWANIE" or "ZATRZYMANIE".
+    wxString GetWhenFullText() const;
+    // Whether an alarm stays on until the memory is erased: "ZATRZASKIWANIE"
+    // or "BEZ ZATRZASKIWANIA".
+    wxString GetLatchText() const;
     // The state line of the device window, and its colour.
     wxString GetStartText() const;
     wxColour GetStartTextColor() const;
@@ -124,6 +129,11 @@ private:
 
     tq212_status_t m_r{};
 };
+
+// The temperature readings outside the sensor's range, and their texts:
+// "----- " below it, "ZW. " above it; empty for a reading.
+constexpr int16_t k_tq212_below_range = INT16_MIN, k_tq212_above_range = INT16_MIN + 1;
+wxString Tq212OutOfRangeText(int16_t raw);
 
 // "%s%u%c%u ": a value in tenths with its sign and the client's decimal
 // separator, and the blank after it.

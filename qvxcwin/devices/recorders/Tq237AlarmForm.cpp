@@ -5,6 +5,7 @@
 
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -84,7 +85,7 @@ std::vector<wxString> Tq237AlarmForm::KindItems() const {
                 const int measured = Tq423ChannelKind(type, j);
                 if (measured < 0) break;
                 if (measured == k) {
-                    item << " " << LoadString(583);
+                    item << " " << LoadString(kTq237CurrentInput);
                     break;
                 }
             }
@@ -96,7 +97,7 @@ std::vector<wxString> Tq237AlarmForm::KindItems() const {
 
 std::vector<wxString> Tq237AlarmForm::InputItems() const {
     std::vector<wxString> items;
-    for (int in = 0; in < m_status.Model().inputs; in++) items.push_back(wxString::Format(LoadString(541), in + 1));
+    for (int in = 0; in < m_status.Model().inputs; in++) items.push_back(wxString::Format(LoadString(kTq237Input), in + 1));
     return items;
 }
 
@@ -145,7 +146,7 @@ Tq237AlarmsForm::RowCells Tq237AlarmsForm::Cells(int row) const {
     if (uninitialised && !HasInputs()) return out;
     if (HasInputs())
         out.cells[2] = input >= model.inputs ? wxString("---") : wxString::Format(Tr("Wejście: %d"), input + 1);
-    out.cells[3] = known ? LoadString(model.alarm_kinds->Find(kind)->name) : wxString::Format(LoadString(711), kind);
+    out.cells[3] = known ? LoadString(model.alarm_kinds->Find(kind)->name) : wxString::Format(LoadString(kTq237AlarmKind), kind);
     out.cells[4] = wxString::Format("%s %s", m_status.AlarmLower(row) ? "<" : ">",
                                     KindScaledText(*model.alarm_kinds, kind, m_status.AlarmThreshold(row), true));
     return out;
@@ -187,7 +188,7 @@ std::vector<std::array<wxString, 7>> Tq237HistoryRows(const Tq237Model &model,
         const ChannelKind *kind = kinds.Find(e.kind);
         // An unknown kind: the TQ-237 names it "?", the hub "Alarm %d".
         row[2] = kind != nullptr      ? LoadString(kind->name)
-                 : model.inputs > 0 ? wxString::Format(LoadString(711), e.kind)
+                 : model.inputs > 0 ? wxString::Format(LoadString(kTq237AlarmKind), e.kind)
                                     : wxString("?");
         row[3] = KindScaledText(kinds, e.kind, e.extreme, true);
         row[4] = wxString::Format("%s %s", e.lower ? "<" : ">", KindScaledText(kinds, e.kind, e.threshold, true));

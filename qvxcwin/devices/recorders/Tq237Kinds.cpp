@@ -7,6 +7,7 @@
 
 #include "common/units.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -62,13 +63,13 @@ constexpr ChannelKind k_tq423_alarm_list[] = {
     alarm_kind(509, "U", 2, 36, 0, 12),
     alarm_kind(510, "R", 2, 35, 0, 500),
     alarm_kind(527, "BIN", 0, UNITS_NONE, 0, 1),
-    alarm_kind(61216, "P hPa", 1, UNITS_HPA, 200, 1200),
-    alarm_kind(61217, "P Pa", 1, UNITS_PA, -3000, 3000),
+    alarm_kind(kTq237PressureHpa, "P hPa", 1, UNITS_HPA, 200, 1200),
+    alarm_kind(kTq237PressurePa, "P Pa", 1, UNITS_PA, -3000, 3000),
     alarm_kind(531, "V", 2, 24, 0, 100),
     alarm_kind(530, "DIR", 0, 26, 0, 359),
     alarm_kind(657, "CO2 ppm", 0, 37, 0, 10000),
     alarm_kind(656, "CO2 %", 4, UNITS_PERCENT, 0, 1),
-    alarm_kind(57673, "PIR", 0, 27, 3, 7200),
+    alarm_kind(kTq237Motion, "PIR", 0, 27, 3, 7200),
     alarm_kind(723, "S Lux", 2, 33, 0.04, 180000),
     alarm_kind(724, "S1 klx", 1, 20, -9999, 9999),
     alarm_kind(726, "S1 W/m2", 2, 21, -9999, 9999),
@@ -117,7 +118,7 @@ constexpr ChannelKind k_tq423_code_list[] = {
     code(657, 0, "CO2 ppm", nullptr, "w4|ppm|8.8888|13|4|0000|2710|ffff|7", store_low_half, 0, 37, 0, 0, 10000),
     code(656, 0, "CO2", nullptr, "w1.4|%|8.8888|13|4|0000|2710|ffff|7", store_low_half, 4, UNITS_PERCENT, 4, 0, 1),
     code(532, 0, "S", nullptr, "x3|umol/sm2|888|33|4|d8f1|270f|7fff|7", store_16, 0, 22, 0, -9999, 9999),
-    code(57673, 0, "PIR", nullptr, "w3|s|888|10|4|0000|1c20|ffff|7", store_16_ffff, 0, 27, 0, 0, 7200),
+    code(kTq237Motion, 0, "PIR", nullptr, "w3|s|888|10|4|0000|1c20|ffff|7", store_16_ffff, 0, 27, 0, 0, 7200),
     code(532, 0, "S", nullptr, "u4.3|lx|888888|29|4|0|0aba9500|ffffffff|7", store_32_ffffffff, 3, 33, 2, 0,
          180000),
     code(730, 0, "PERM", nullptr, "w3.1||8888|34|4|000a|03e7|ffff|7", store_low_half, 1, UNITS_NONE, 1, 1, 99),
@@ -135,12 +136,28 @@ struct DeviceTypeRow {
 };
 
 constexpr DeviceTypeRow k_device_types[] = {
-    {0, 0, 572, nullptr},       {1, 1, 1974, nullptr},      {2, 2, 1975, nullptr},    {3, 3, 1976, nullptr},
-    {4, 4, 1977, nullptr},      {10, 10, 0, "TQ-403"},      {11, 11, 0, "TQ-403T"},   {12, 12, 0, "TQ-403A"},
-    {13, 13, 0, "TQ-403AT"},    {14, 14, 0, "TQ-403T"},     {15, 30, 0, "TQ-404"},    {31, 31, 0, "TQ-408"},
-    {32, 32, 0, "TQ-417"},      {33, 36, 0, "TQ-603"},      {37, 41, 0, "TQ-406"},    {42, 45, 0, "TQ-502"},
-    {46, 75, 0, "TQ-604"},      {76, 110, 0, "TQ-410"},     {111, 111, 0, "TQ-407"},  {112, 113, 0, "TQ-407T"},
-    {114, 114, 0, "TQ-428"},    {250, 255, 0, "TQ306"},
+    {0, 0, 572, nullptr},
+    {1, 1, kTq237Input10V, nullptr},
+    {2, 2, kTq237InputResistance, nullptr},
+    {3, 3, kTq237InputTemperature, nullptr},
+    {4, 4, kTq237InputBinary, nullptr},
+    {10, 10, 0, "TQ-403"},
+    {11, 11, 0, "TQ-403T"},
+    {12, 12, 0, "TQ-403A"},
+    {13, 13, 0, "TQ-403AT"},
+    {14, 14, 0, "TQ-403T"},
+    {15, 30, 0, "TQ-404"},
+    {31, 31, 0, "TQ-408"},
+    {32, 32, 0, "TQ-417"},
+    {33, 36, 0, "TQ-603"},
+    {37, 41, 0, "TQ-406"},
+    {42, 45, 0, "TQ-502"},
+    {46, 75, 0, "TQ-604"},
+    {76, 110, 0, "TQ-410"},
+    {111, 111, 0, "TQ-407"},
+    {112, 113, 0, "TQ-407T"},
+    {114, 114, 0, "TQ-428"},
+    {250, 255, 0, "TQ306"},
 };
 
 using Kinds = std::array<int8_t, 8>;
@@ -241,19 +258,19 @@ wxString Tq423DeviceModelName(uint32_t type, unsigned serial, bool with_serial) 
 
 wxString Tq423InputTypeText(int64_t setting) {
     switch (setting) {
-    case 0: return LoadString(1973);
-    case 1: return LoadString(1974);
-    case 2: return LoadString(1975);
-    case 3: return LoadString(1976);
-    case 4: return LoadString(1977);
-    case 10: return LoadString(1978);
+    case 0: return LoadString(kTq237InputOff);
+    case 1: return LoadString(kTq237Input10V);
+    case 2: return LoadString(kTq237InputResistance);
+    case 3: return LoadString(kTq237InputTemperature);
+    case 4: return LoadString(kTq237InputBinary);
+    case 10: return LoadString(kTq237InputTq306);
     default: return wxString();
     }
 }
 
 wxString Tq423ChannelName(uint32_t type, uint32_t code, int input, int channel, bool short_form, bool lower_first,
                           bool with_input, bool hi) {
-    wxString name = wxString::Format(LoadString(540), channel + 1);
+    wxString name = wxString::Format(LoadString(kTq237Measurement), channel + 1);
     if (code > 24) {
         name = "?";
     } else if (code != 0) {
@@ -266,7 +283,7 @@ wxString Tq423ChannelName(uint32_t type, uint32_t code, int input, int channel, 
                               (type >= 111 && type <= 113 && (code == 3 || code == 6));
         if (numbered) name += wxString::Format(short_form ? "%d" : " %d", channel + 1);
     }
-    if (with_input) name = wxString::Format(LoadString(541), input + 1) + ", " + name;
+    if (with_input) name = wxString::Format(LoadString(kTq237Input), input + 1) + ", " + name;
     if (lower_first && !short_form && !name.empty()) name[0] = wxString(name[0]).Lower()[0];
     return name;
 }

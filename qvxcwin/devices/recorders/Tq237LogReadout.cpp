@@ -8,6 +8,7 @@
 
 #include "common/records/tq423_records.h"
 #include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -100,7 +101,7 @@ std::string Tq237LogChannelName(const Tq237Model &model, const Tq237LogRecord &r
 Tq237LogNames Tq237NameRecords(const Tq237Model &model, const std::vector<Tq237LogRecord> &records,
                                bool with_devices) {
     Tq237LogNames result;
-    result.group = Cp1250Bytes(LoadString(602));
+    result.group = Cp1250Bytes(LoadString(kTq237GroupName));
     // First pass: a plain name met with two descriptors is a conflict.
     std::map<std::string, std::string> descriptors;
     std::set<std::string> conflicts;
@@ -184,7 +185,7 @@ Tq237Readout::~Tq237Readout() { list_dispose(&m_answer); }
 
 unsigned Tq237Readout::EmptyMessage() const {
     const int state = m_status.GetMemoryState();
-    return state == k_tq237_stopped || state == k_tq237_logging ? 0 : 5296;
+    return state == k_tq237_stopped || state == k_tq237_logging ? 0u : unsigned{kRecorderMemoryEmpty};
 }
 
 std::string Tq237Readout::DocumentName() const {

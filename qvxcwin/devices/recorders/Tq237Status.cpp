@@ -8,6 +8,8 @@
 #include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/common/TimeUnits.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/Tq237LogReadout.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/ProgramStrings.h"
@@ -109,11 +111,11 @@ std::vector<Tq237AlarmEvent> tq423_events(const void *memory) {
 
 // The error status rows of the tree.
 constexpr Tq237ErrorLine k_tq237_error_rows[] = {
-    {412, 555}, {413, 556}, {414, 557}, {415, 558}, {416, 55},  {417, 56},  {418, 694}, {419, 1984},
+    {412, 555}, {413, 556}, {414, 557}, {415, 558}, {416, 55},  {417, 56},  {418, 694}, {419, kTq237AlarmMemoryFull},
     {422, 695}, {423, 696}, {424, 697}, {425, 698}, {426, 699}, {427, 700}, {428, 701},
 };
 constexpr Tq237ErrorLine k_tq423_error_rows[] = {
-    {812, 555}, {813, 556}, {814, 557}, {815, 558}, {816, 55}, {817, 56}, {818, 1983}, {819, 1984},
+    {812, 555}, {813, 556}, {814, 557}, {815, 558}, {816, 55}, {817, 56}, {818, kTq423SupplyError}, {819, kTq237AlarmMemoryFull},
 };
 
 }  // namespace
@@ -122,8 +124,8 @@ const Tq237Model k_tq237_model = {
     .device = &k_tq237_device,
     .log_type = "QELTRO TQ237",
     .embedded_name = "TQ-237_%lu",
-    .log_name = 1996,
-    .serial_text = 2000,
+    .log_name = kTq237ReadoutTitle,
+    .serial_text = kTq237SerialText,
     .view = "CViewTQ237DataPP",
     .forced_channels = true,
     .size = 488,
@@ -143,7 +145,7 @@ const Tq237Model k_tq237_model = {
     .errors = k_tq237_errors,
     .firmware_current = 200,
     .alarm_firmware_old = -1,
-    .firmware_update = {.kind = "TQ237", .size = 326825, .file = "tq237_current", .question = 5299, .request = 13,
+    .firmware_update = {.kind = "TQ237", .size = 326825, .file = "tq237_current", .question = kRecorderFirmwareQuestion, .request = 13,
                         .marshal_path = Marshaller(marshal_tq237_firmware_path),
                         .busy = k_string_update_memory_held},
     .firmware_done = 684,
@@ -155,12 +157,12 @@ const Tq237Model k_tq237_model = {
     .channel_input = no_input,
     .channel_kind = tq237_kind,
     .channel_name = tq237_name,
-    .alarm_texts = {.caption = 1997, .range = 666, .no_input = 0, .no_kind = 702, .no_direction = 703,
+    .alarm_texts = {.caption = kTq237AlarmsCaption, .range = 666, .no_input = 0, .no_kind = 702, .no_direction = 703,
                     .no_threshold = 704, .column = {667, 668, 0, 669, 670}, .column_width = {20, 110, 0, 125, 260},
                     .on = 671, .off = 672, .uninitialised = 680, .single_dialog = 655, .list_dialog = 656,
-                    .history_caption = 1999, .history_column = {667, 0, 669, 679, 670, 677, 678},
+                    .history_caption = kTq237AlarmHistoryCaption, .history_column = {667, 0, 669, 679, 670, 677, 678},
                     .history_width = {20, 0, 100, 120, 80, 140, 465}},
-    .settings_texts = {.caption = 1998, .logger_off = 673, .backlight_off = 674, .interval = 675, .group = 676,
+    .settings_texts = {.caption = kTq237SettingsCaption, .logger_off = 673, .backlight_off = 674, .interval = 675, .group = 676,
                        .no_mode = 0},
     .alarm_memory_size = sizeof(tq237_alarm_memory_t),
     .marshal_alarm_memory = Marshaller(marshal_tq237_alarm_memory),
@@ -178,8 +180,8 @@ const Tq237Model k_tq423_model = {
     .device = &k_tq423_device,
     .log_type = "QELTRO TQ423",
     .embedded_name = "TQ-423_%lu",
-    .log_name = 1980,
-    .serial_text = 2001,
+    .log_name = kTq423ReadoutTitle,
+    .serial_text = kTq423SerialText,
     .view = "CViewTQ423DataPP",
     .forced_channels = false,
     .size = 872,
@@ -199,7 +201,7 @@ const Tq237Model k_tq423_model = {
     .errors = k_tq423_errors,
     .firmware_current = 2010,
     .alarm_firmware_old = 1890,
-    .firmware_update = {.kind = "TQ423", .size = 497730, .file = "tq423_current", .question = 5305, .request = 13,
+    .firmware_update = {.kind = "TQ423", .size = 497730, .file = "tq423_current", .question = kTq423FirmwareQuestion, .request = 13,
                         .marshal_path = Marshaller(marshal_tq423_firmware_path),
                         .busy = k_string_update_memory_held},
     .firmware_done = 0,
@@ -211,12 +213,12 @@ const Tq237Model k_tq423_model = {
     .channel_input = tq423_input,
     .channel_kind = tq423_kind,
     .channel_name = tq423_name,
-    .alarm_texts = {.caption = 1981, .range = 552, .no_input = 519, .no_kind = 522, .no_direction = 550,
+    .alarm_texts = {.caption = kTq423AlarmsCaption, .range = 552, .no_input = 519, .no_kind = 522, .no_direction = 550,
                     .no_threshold = 551, .column = {582, 606, 520, 574, 521}, .column_width = {20, 120, 100, 230, 475},
                     .on = 604, .off = 605, .uninitialised = 650, .single_dialog = 651, .list_dialog = 650,
-                    .history_caption = 1985, .history_column = {582, 520, 574, 580, 521, 578, 579},
+                    .history_caption = kTq423AlarmHistoryCaption, .history_column = {582, 520, 574, 580, 521, 578, 579},
                     .history_width = {20, 110, 100, 120, 80, 125, 560}},
-    .settings_texts = {.caption = 1972, .logger_off = 545, .backlight_off = 546, .interval = 547, .group = 548,
+    .settings_texts = {.caption = kTq423SettingsCaption, .logger_off = 545, .backlight_off = 546, .interval = 547, .group = 548,
                        .no_mode = 544},
     .alarm_memory_size = sizeof(tq423_alarm_memory_t),
     .marshal_alarm_memory = Marshaller(marshal_tq423_alarm_memory),
@@ -280,9 +282,9 @@ int Tq237Status::GetMemoryState() const {
 
 wxString Tq237Status::GetMemoryStateText() const {
     switch (GetMemoryState()) {
-    case k_tq237_logging: return LoadString(1941);
-    case k_tq237_stopped: return LoadString(1940);
-    default: return LoadString(1982);
+    case k_tq237_logging: return LoadString(kRecorderLogging);
+    case k_tq237_stopped: return LoadString(kRecorderLoggingOff);
+    default: return LoadString(kTq237MemoryEmpty);
     }
 }
 
@@ -291,12 +293,12 @@ wxString Tq237Status::GetLogRangeText() const {
     wxString first, last;
     FormatDateTimeMinutes(first, static_cast<uint32_t>(FirstTime()));
     FormatDateTimeMinutes(last, static_cast<uint32_t>(LastTime()));
-    return wxString::Format(LoadString(516), first, last);
+    return wxString::Format(LoadString(kTq237LogRange), first, last);
 }
 
 wxString Tq237Status::GetReadProgressText() const {
     if (!CacheValid() || CachePercent() == 0) return wxString();
-    return wxString::Format(LoadString(2440), unsigned{CachePercent()});
+    return wxString::Format(LoadString(kTq237ReadProgress), unsigned{CachePercent()});
 }
 
 wxString Tq237Status::GetMemoryText() const {
@@ -305,11 +307,12 @@ wxString Tq237Status::GetMemoryText() const {
     if (!IsLogging()) return used + ", " + LoadString(m_model->memory_off);
     wxString mode = LoadString(m_model->memory_interval);
     unsigned seconds = Interval();
-    if (seconds >= 3600) mode << " " << wxString::Format(LoadString(584), static_cast<int>(seconds / 3600));
-    seconds %= 3600;
-    if (seconds >= 60) mode << " " << wxString::Format(LoadString(585), static_cast<int>(seconds / 60));
+    if (seconds >= k_seconds_per_hour)
+        mode << " " << wxString::Format(LoadString(kTq237Hours), static_cast<int>(seconds / k_seconds_per_hour));
+    seconds %= k_seconds_per_hour;
+    if (seconds >= 60) mode << " " << wxString::Format(LoadString(kTq237Minutes), static_cast<int>(seconds / 60));
     seconds %= 60;
-    if (seconds > 0) mode << " " << wxString::Format(LoadString(586), static_cast<int>(seconds));
+    if (seconds > 0) mode << " " << wxString::Format(LoadString(kTq237Seconds), static_cast<int>(seconds));
     mode << ", " << LoadString(Overwrite() ? m_model->memory_overwrite : m_model->memory_no_overwrite);
     return used + ", " + mode;
 }
@@ -342,23 +345,23 @@ int Tq237Status::GetStatusMessages(wxString &out) const {
         out += line;
     };
     if (Byte(m_model->service_mode) != 0) {
-        add(LoadString(596));
+        add(LoadString(kTq237ServiceMode));
         result = 1;
     }
     // No nudge towards an update the program cannot make.
     if (!IsFirmwareCurrent() && !IsPlaceholderFirmware(RecorderFirmwareImage(m_model->firmware_update.kind)))
-        add(LoadString(589));
+        add(LoadString(kTq237NewerFirmware));
     for (const Tq237ErrorLine &line : m_model->errors)
         if (Byte(line.offset) != 0) add(LoadString(line.text));
     for (int ch = 0; ch < m_model->channels; ch++) {
         const wxString name = GetChannelName(ch, false, false, true, false);
-        if (Field(m_model->low_alarm, ch) != 0) add(wxString::Format("%s - %s", name, LoadString(90)));
-        if (Field(m_model->high_alarm, ch) != 0) add(wxString::Format("%s - %s", name, LoadString(91)));
-        if (HasChannelError(ch)) add(wxString::Format("%s - %s", name, LoadString(515)));
+        if (Field(m_model->low_alarm, ch) != 0) add(wxString::Format("%s - %s", name, LoadString(kRecorderLowAlarmLine)));
+        if (Field(m_model->high_alarm, ch) != 0) add(wxString::Format("%s - %s", name, LoadString(kRecorderHighAlarmLine)));
+        if (HasChannelError(ch)) add(wxString::Format("%s - %s", name, LoadString(kTq237MeasurementErrorLine)));
     }
     static constexpr unsigned k_input_lines[] = {523, 524, 525};
     for (int in = 0; in < m_model->inputs; in++) {
-        const wxString input = wxString::Format(LoadString(541), in + 1);
+        const wxString input = wxString::Format(LoadString(kTq237Input), in + 1);
         for (size_t k = 0; k < 3; k++)
             if (Byte(m_model->input_flags + 3 * k + static_cast<size_t>(in)) != 0)
                 add(wxString::Format("%s - %s", input, LoadString(k_input_lines[k])));
@@ -426,24 +429,24 @@ wxString Tq423InputStateText(const Tq237Status &status, int input, bool *fault) 
     }
     if (!text.empty()) return one_unit ? text + unit : text;
     switch (type) {
-    case 0: return LoadString(570);
-    case 250: *fault = true; return LoadString(592);
-    case 251: *fault = true; return LoadString(564);
-    case 252: *fault = true; return LoadString(565);
-    case 253: *fault = true; return LoadString(566);
-    case 254: *fault = true; return LoadString(567);
-    case 255: *fault = true; return LoadString(568);
+    case 0: return LoadString(kTq237ProbeOff);
+    case 250: *fault = true; return LoadString(kTq237UnknownFormat);
+    case 251: *fault = true; return LoadString(kTq237NoProbe);
+    case 252: *fault = true; return LoadString(kTq237UnknownProbe);
+    case 253: *fault = true; return LoadString(kTq237ChecksumError);
+    case 254: *fault = true; return LoadString(kTq237ParityError);
+    case 255: *fault = true; return LoadString(kTq237FrameError);
     default: break;
     }
     for (int ch = first; ch < first + k_tq423_input_channels; ch++)
-        if (status.Field(model.present, ch) != 0 && status.Field(model.invalid, ch) != 0) return LoadString(569);
+        if (status.Field(model.present, ch) != 0 && status.Field(model.invalid, ch) != 0) return LoadString(kTq237MeasurementError);
     return wxString();
 }
 
 wxString Tq423InputCaption(const uint32_t types[3], const uint16_t *serials, int input, bool with_model,
                            bool with_serial) {
     if (input < 0 || input >= k_tq423_inputs) return wxString();
-    wxString caption = wxString::Format(LoadString(541), input + 1);
+    wxString caption = wxString::Format(LoadString(kTq237Input), input + 1);
     if (!with_model) return caption;
     const wxString model = Tq423DeviceModelName(types[input], serials != nullptr ? serials[input] : 0,
                                                 with_serial && serials != nullptr);

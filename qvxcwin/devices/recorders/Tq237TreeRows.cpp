@@ -1,6 +1,7 @@
 #include "qvxcwin/devices/recorders/Tq237TreeRows.h"
 
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 
@@ -34,8 +35,8 @@ bool AlarmInUse(const S &s, int row) {
 wxString AlarmName(const S &s, int row) {
     const int kind = s.AlarmKind(row);
     const ChannelKind *k = s.Model().alarm_kinds->Find(kind);
-    wxString name = k != nullptr ? LoadString(k->name) : wxString::Format(LoadString(711), kind);
-    if (Hub(s)) name = wxString::Format(LoadString(541), s.AlarmInput(row) + 1) + ", " + name;
+    wxString name = k != nullptr ? LoadString(k->name) : wxString::Format(LoadString(kTq237AlarmKind), kind);
+    if (Hub(s)) name = wxString::Format(LoadString(kTq237Input), s.AlarmInput(row) + 1) + ", " + name;
     return wxString::Format("%d: %s", row + 1, name);
 }
 
@@ -68,7 +69,7 @@ const Def k_defs[] = {
          const wxString state = Tq423InputStateText(s, in, &fault);
          return Text(wxString::Format("%s: %s", Tq423DeviceModelName(s.InputType(in), s.InputSerial(in), true), state));
      }, InputAttached, false, nullptr, true, 3,
-     [](const S &, int in) { return wxString::Format(LoadString(541), in + 1); }},
+     [](const S &, int in) { return wxString::Format(LoadString(kTq237Input), in + 1); }},
     {0, C::kParam, 600, [](const S &s, int) { return Fixed(s.U16(places(s).battery_voltage), 2, "V"); }},
     {0, C::kText, 710, [](const S &s, int) {
          return Text(wxString::Format("%d %s", static_cast<int16_t>(s.U16(at(places(s).battery_current))), "mA"));
@@ -100,23 +101,23 @@ const Def k_defs[] = {
     {2, C::kParam, 598, [](const S &s, int) { return OnOff(s.Byte(places(s).alarm_sound) != 0); }, nullptr, false,
      AlarmRowsShown},
     {1, C::kGroup, 65, nullptr, nullptr, false, nullptr, false},
-    {2, C::kParam, 59400, [](const S &s, int) { return OnOffSignal(s.Byte(at(places(s).high_resolution)) != 0); },
+    {2, C::kParam, kTq237HighResolution, [](const S &s, int) { return OnOffSignal(s.Byte(at(places(s).high_resolution)) != 0); },
      nullptr, false, Panel},
     {2, C::kNamed, 0, [](const S &s, int in) { return Text(Tq423InputTypeText(s.U32(80 + 4 * at(in)))); },
      [](const S &s, int in) { return in < s.Model().inputs; }, false, nullptr, true, 3,
-     [](const S &, int in) { return LoadString(59395 + static_cast<unsigned>(in)); }},
-    {2, C::kParam, 59398, [](const S &s, int) { return Text(wxString::Format("%d min", s.Byte(places(s).logger_off))); }},
-    {2, C::kParam, 59399,
+     [](const S &, int in) { return LoadString(kTq237Input1 + static_cast<unsigned>(in)); }},
+    {2, C::kParam, kTq237LoggerOff, [](const S &s, int) { return Text(wxString::Format("%d min", s.Byte(places(s).logger_off))); }},
+    {2, C::kParam, kTq237BacklightOff,
      [](const S &s, int) { return Text(wxString::Format("%d min", s.Byte(places(s).backlight_off))); }},
 
     {0, C::kGroup, 31, nullptr, nullptr, false, nullptr, false},
-    {1, C::kGroup, 57632, nullptr, nullptr, false, nullptr, false},
-    {2, C::kParam, 57633, [](const S &s, int) {
+    {1, C::kGroup, kRecorderInfoGroup, nullptr, nullptr, false, nullptr, false},
+    {2, C::kParam, kRecorderDeviceType, [](const S &s, int) {
          const Tq237TreePlaces &p = places(s);
          return Text(wxString::Format(p.type_text, s.Byte(p.variant1) != 0 ? p.letter1 : "",
                                       s.Byte(p.variant2) != 0 ? p.letter2 : ""));
      }},
-    {2, C::kParam, 57634, [](const S &s, int) {
+    {2, C::kParam, kRecorderFirmwareVersion, [](const S &s, int) {
          return Text(wxString::Format("%d.%03d", s.Firmware() / 1000, s.Firmware() % 1000));
      }},
     {2, C::kParam, 563, [](const S &s, int) {
@@ -127,7 +128,7 @@ const Def k_defs[] = {
          return Text(wxString::Format("%s nr %d", ProbeName(s.Byte(at(places(s).probe_type))),
                                       s.U16(at(places(s).probe_serial))));
      }, nullptr, false, Panel},
-    {1, C::kGroup, 57637, nullptr, nullptr, false, nullptr, false},
+    {1, C::kGroup, kRecorderAlarmsGroup, nullptr, nullptr, false, nullptr, false},
     {2, C::kChannelText, 40, [](const S &s, int ch) { return OnOff(s.Field(s.Model().high_alarm, ch) != 0); },
      StateChannel, true},
     {2, C::kChannelText, 41, [](const S &s, int ch) { return OnOff(s.Field(s.Model().low_alarm, ch) != 0); },

@@ -17,6 +17,7 @@
 #include <wx/textctrl.h>
 
 #include "common/time_calendar.h"
+#include "qvxcwin/devices/buttons/ButtonIds.h"
 #include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/app/CChildFrame.h"
 #include "qvxcwin/devices/framework/CDialogLoggerWriteSetup.h"
@@ -256,7 +257,7 @@ TEST_F(ButtonSite, Ds1923HumidityAndTheCommandsThatReachTheLogger) {
         dialog->OnOK(ok);
     });
     prompt.AnswerMessage(wxID_YES);  // 1584
-    ASSERT_TRUE(device->OnCommand(99906));
+    ASSERT_TRUE(device->OnCommand(kKapselCommandBase + CDeviceButton::kSetName));
     EXPECT_TRUE(eventually([&] {
         const std::optional<ButtonStatus> s = device->CopyStatus();
         return s && s->name == "Ch\xB3odnia";
@@ -264,7 +265,7 @@ TEST_F(ButtonSite, Ds1923HumidityAndTheCommandsThatReachTheLogger) {
 
     // "Kasowanie nazwy" asks and empties the name.
     prompt.AnswerMessage(wxID_YES);  // 5163
-    ASSERT_TRUE(device->OnCommand(99912));
+    ASSERT_TRUE(device->OnCommand(kKapselCommandBase + CDeviceButton::kClearName));
     EXPECT_TRUE(eventually([&] {
         const std::optional<ButtonStatus> s = device->CopyStatus();
         return s && s->name.empty();
@@ -272,9 +273,9 @@ TEST_F(ButtonSite, Ds1923HumidityAndTheCommandsThatReachTheLogger) {
 
     // The clock, then clearing the memory of the ended mission.
     prompt.AnswerMessage(wxID_YES);  // 5135
-    ASSERT_TRUE(device->OnCommand(99907));
+    ASSERT_TRUE(device->OnCommand(kKapselCommandBase + CDeviceButton::kSetClock));
     prompt.AnswerMessage(wxID_YES);  // 5129: no mission running
-    ASSERT_TRUE(device->OnCommand(99911));
+    ASSERT_TRUE(device->OnCommand(kKapselCommandBase + CDeviceButton::kClearMemory));
     const std::vector<wxString> messages = prompt.Messages();
     ASSERT_EQ(4u, messages.size());
     EXPECT_EQ(LoadString(5163), messages[1]);
@@ -524,7 +525,7 @@ TEST_F(ButtonSite, TheWindowAndItsMissionDialogInEitherLanguage) {
     std::vector<std::string> found = FoundIn(view->GetChildFrame(), "window", PolishOrCutTexts);
     const auto mission = [this] {
         if (CDeviceModel::ClockDiffers(device->CopyStatus()->clock, 59)) prompt.AnswerMessage(wxID_NO);
-        device->OnCommand(99909);
+        device->OnCommand(kKapselCommandBase + CDeviceButton::kStartMission);
     };
     const auto dialog = [](wxDialog *d) { return dynamic_cast<CDialogButtonMission *>(d) != nullptr; };
     int dialogs = 0;

@@ -16,13 +16,14 @@
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/XStatusBar.h"
 #include "qvxcwin/devices/common/tests/fake_model_helper.h"
+#include "qvxcwin/devices/common/tests/fake_site_windows.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/WindowTest.h"
 
 namespace {
 
-class FakeWindows : public ::testing::Test, public DeviceWindows, public FormatOptions {
+class FakeWindows : public ::testing::Test, public FakeSiteWindows, public FormatOptions {
 protected:
     char DecimalSeparator() const override { return ','; }
     int DateFormat() const override { return 2; }
@@ -30,15 +31,10 @@ protected:
         SetFormatOptions(this);
         SetViewFactories("CViewTQ224Data", nullptr, MakeFormView<k_fake_form>);
         SetViewFactories("CViewTQ212DataPP", nullptr, MakeSheetView<k_fake_sheet>);
-        SetSiteList(&list);
-        Open(list);
-        fake.Set(FakeRecord());
+        OpenSite();
     }
     void TearDown() override {
-        Close();
-        SetSiteList(nullptr);
-        SetViewFactories("CViewTQ224Data", nullptr, nullptr);
-        SetViewFactories("CViewTQ212DataPP", nullptr, nullptr);
+        CloseSite({"CViewTQ224Data", "CViewTQ212DataPP"});
         SetFormatOptions(nullptr);
     }
     template <typename View>
@@ -51,10 +47,6 @@ protected:
         return dynamic_cast<CStaticTextDisplay *>(view->Control(id));
     }
     wxString StateText(CViewDeviceData *view) { return view->GetStateBar()->GetStatusText(0); }
-
-    CSiteList list;
-    FakeContext fake;
-    FakeDevice device{&fake.context};
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/devices/common/tests/fake_model_helper.h"
+#include "qvxcwin/devices/common/tests/fake_site_windows.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/WindowTest.h"
@@ -82,19 +83,13 @@ const FormWindow k_tall{.layout = k_tall_layout};
 // Message 1000 stands for the model's own text.
 const FormWindow k_window{.layout = k_layout, .cells = cells, .incompatible_message = 1000, .alarm_text = 0xFF0000};
 
-class FormWindowTest : public ::testing::Test, public DeviceWindows {
+class FormWindowTest : public ::testing::Test, public FakeSiteWindows {
 protected:
     void SetUp() override {
         SetViewFactories("CViewTQ224Data", nullptr, MakeFormView<k_window>);
-        SetSiteList(&list);
-        Open(list);
-        fake.Set(FakeRecord());
+        OpenSite();
     }
-    void TearDown() override {
-        Close();
-        SetSiteList(nullptr);
-        SetViewFactories("CViewTQ224Data", nullptr, nullptr);
-    }
+    void TearDown() override { CloseSite({"CViewTQ224Data"}); }
     CViewDeviceForm *OpenForm() {
         frame->SetSize(1000, 800);
         wxDocument *doc = CDocDevice::Open(FindDocTemplate("CViewTQ224Data"), &device);
@@ -105,9 +100,6 @@ protected:
     }
 
     ScriptedPrompt prompt;
-    CSiteList list;
-    FakeContext fake;
-    FakeDevice device{&fake.context};
 };
 
 }  // namespace

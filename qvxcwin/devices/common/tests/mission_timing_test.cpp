@@ -33,6 +33,15 @@ Outcome Apply(MissionTiming &timing, FormModel &form, int64_t device_now) {
     return out;
 }
 
+// A case's modes and edits, read as a click on a mode reads them.
+void Fill(MissionTiming &timing, FormModel &form, int start, int stop, const char *delay, const char *duration) {
+    form.SetValue(kStart, start);
+    form.SetValue(kStop, stop);
+    form.SetText(kDelay, delay);
+    form.SetText(kDuration, duration);
+    timing.ReadModes(form, k_fields, false);
+}
+
 }  // namespace
 
 TEST(MissionTiming, ModesEnableTheirControlsAndAKeyRulesOutSetTimes) {
@@ -86,11 +95,7 @@ TEST(MissionTiming, OkWorksOutTheMinutesOrRefusesInOrder) {
         SCOPED_TRACE(c.name);
         MissionTiming timing(k_now);
         FormModel form;
-        form.SetValue(kStart, c.start);
-        form.SetValue(kStop, c.stop);
-        form.SetText(kDelay, c.delay);
-        form.SetText(kDuration, c.duration);
-        timing.ReadModes(form, k_fields, false);
+        Fill(timing, form, c.start, c.stop, c.delay, c.duration);
         timing.m_startTime = k_now + c.start_at;
         timing.m_stopTime = k_now + c.stop_at;
         const Outcome got = Apply(timing, form, k_now);
@@ -116,10 +121,7 @@ TEST(MissionTiming, AModelsDelayBoundsAreItsOwn) {
         SCOPED_TRACE(c.delay);
         MissionTiming timing(k_now);
         FormModel form;
-        form.SetValue(kStart, 1);
-        form.SetValue(kStop, 0);
-        form.SetText(kDelay, c.delay);
-        timing.ReadModes(form, k_fields, false);
+        Fill(timing, form, 1, 0, c.delay, "");
         uint32_t delay = 7, duration = 7;
         const auto error = timing.Apply(form, k_fields, rules, k_now, delay, duration);
         EXPECT_EQ(c.taken, !error.has_value());
@@ -162,10 +164,7 @@ TEST(MissionTiming, AModelsDurationBoundsHoldForTypedAndSetEnds) {
         SCOPED_TRACE(c.name);
         MissionTiming timing(k_now);
         FormModel form;
-        form.SetValue(kStart, c.start);
-        form.SetValue(kStop, c.stop);
-        form.SetText(kDuration, c.duration);
-        timing.ReadModes(form, k_fields, false);
+        Fill(timing, form, c.start, c.stop, "", c.duration);
         timing.m_startTime = k_now + c.start_at;
         timing.m_stopTime = k_now + c.stop_at;
         uint32_t delay = 0, duration = 0;

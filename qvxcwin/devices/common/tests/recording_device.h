@@ -1,10 +1,11 @@
 // A device model whose requests are recorded instead of run: what each
-// carried, and a scripted result per request.
+// carried and when, and a scripted result per request.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "qvxcwin/devices/framework/CDeviceGeneric.h"
@@ -14,6 +15,7 @@ struct SentRequest {
     uint32_t code;
     unsigned caption;
     std::vector<uint8_t> input;  // as marshalled, or as filled at sending
+    int delay_ms = 0;            // the wait before the request goes out
 };
 
 template <typename Device>
@@ -21,8 +23,9 @@ class RecordingDevice : public Device {
 public:
     using Device::Device;
     bool RunRequest(const CommandRequest &c) override {
-        SentRequest s{c.request->code, c.caption, {}};
+        SentRequest s{c.request->code, c.caption, {}, c.start_delay_ms};
         EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
+        if (on_send) on_send(s);
         if (c.input_at_send) c.input_at_send(s.input);
         sent.push_back(s);
         const bool ok = answers.empty() ? succeed : answers.front();
@@ -37,4 +40,6 @@ public:
     std::vector<SentRequest> sent;
     std::vector<bool> answers;  // per request, in order
     bool succeed = true;        // once no answer is left
+    // Sees each request before it is filled at sending.
+    std::function<void(const SentRequest &)> on_send;
 };

@@ -1,10 +1,24 @@
 // Firmware images of tests: the profile that names the installed ones, a
-// test image and a placeholder.
+// test image and a placeholder, and the names a folder holds.
 #pragma once
 
+#include <dirent.h>
+
 #include <string>
+#include <vector>
 
 #include <wx/fileconf.h>
+
+// The names in a folder.
+inline std::vector<std::string> FolderNames(const std::string &path) {
+    std::vector<std::string> names;
+    DIR *dir = opendir(path.c_str());
+    if (dir == nullptr) return names;
+    while (dirent *e = readdir(dir))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(dir);
+    return names;
+}
 
 // The profile of the program for the life of the object: one in memory
 // whose "Firmware" keys name the images given; the previous one again

@@ -31,5 +31,11 @@ protected:
         form->ToFields();
         return form;
     }
+    // The start and stop modes chosen, as by a click on a radio.
+    static void SetModes(Tq205MissionForm &form, int start, int stop) {
+        form.SetValue(Tq205MissionForm::kStartMode, start);
+        form.SetValue(Tq205MissionForm::kStopMode, stop);
+        form.OnModeChanged();
+    }
     static unsigned Message(const std::optional<FormError> &e) { return e ? e->message_id : 0; }
 };

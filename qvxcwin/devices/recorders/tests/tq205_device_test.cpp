@@ -17,8 +17,10 @@
 #include "common/cfg_tree.h"
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/devices/common/tests/recording_device.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
@@ -32,34 +34,16 @@ namespace {
 
 constexpr int64_t k_now = 1767225600;  // 2026-01-01 00:00 UTC
 
-struct Sent {
-    uint32_t code;
-    unsigned caption;
-    int delay_ms;
-    std::vector<uint8_t> input;  // as marshalled, or as filled at sending
-};
+using Sent = SentRequest;
 
 // The device with its requests and mission dialog scripted.
-class TestDevice : public CDeviceTQ205 {
+class TestDevice : public RecordingDevice<CDeviceTQ205> {
 public:
-    explicit TestDevice(qvxc_device_t *context) : CDeviceTQ205(context, nullptr, k_tq226_model) {}
-    bool RunRequest(const CommandRequest &c) override {
-        Sent s{c.request->code, c.caption, c.start_delay_ms, {}};
-        EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
-        if (on_send) on_send(s);
-        if (c.input_at_send) c.input_at_send(s.input);
-        sent.push_back(s);
-        const bool ok = answers.empty() || answers.front();
-        if (!answers.empty()) answers.erase(answers.begin());
-        return ok;
-    }
+    explicit TestDevice(qvxc_device_t *context) : RecordingDevice(context, nullptr, k_tq226_model) {}
     bool RunMissionDialog(Tq205MissionForm &form) override {
         dialog_shown = true;
         return dialog ? dialog(form) : false;
     }
-    std::vector<Sent> sent;
-    std::vector<bool> answers;  // per request; true when none left
-    std::function<void(const Sent &)> on_send;
     std::function<bool(Tq205MissionForm &)> dialog;
     bool dialog_shown = false;
 };
@@ -91,7 +75,7 @@ protected:
         r[136 + 1] = state == 4;
         return r;
     }
-    int32_t Id(int offset) { return 22600 + offset; }
+    int32_t Id(int offset) { return kTq226CommandBase + offset; }
 
     TempFolder folder;
     qvxc_device_t context;
@@ -135,7 +119,7 @@ TEST_F(Device, CommandsFollowTheMemoryState) {
     for (int offset = 2; offset <= 12; offset++) EXPECT_FALSE(device.IsCommandEnabled(Id(offset))) << offset;
     // The block is the TQ-226's.
     EXPECT_EQ(Id(1), device.GetCommandTable()[0].command);
-    EXPECT_FALSE(device.IsCommandEnabled(20505));
+    EXPECT_FALSE(device.IsCommandEnabled(kTq205CommandBase + CDeviceTQ205::kStartMission));
 }
 
 // Every command (1 to 12: status, history, save, clock, start, stop, erase,

@@ -135,9 +135,7 @@ TEST_F(Form, StartAndStopMoments) {
     form->OnModeChanged();
     EXPECT_EQ(620u, Message(form->Apply(k_now)));
     // Now: no delay whatever the edit holds.
-    form->SetValue(Tq205MissionForm::kStartMode, 0);
-    form->SetValue(Tq205MissionForm::kStopMode, 0);
-    form->OnModeChanged();
+    SetModes(*form, 0, 0);
     EXPECT_FALSE(form->Apply(k_now).has_value());
     EXPECT_EQ(0u, form->U32(28));
     EXPECT_EQ(0u, form->U32(32));

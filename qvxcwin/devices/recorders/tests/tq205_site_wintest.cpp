@@ -28,6 +28,7 @@
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/CDialogTQ205Settings.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
 #include "qvxcwin/devices/recorders/tests/usb_recorder_site.h"
@@ -101,7 +102,7 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
     CDeviceTQ205 *device = Device();
     ASSERT_NE(nullptr, device);
     EXPECT_EQ(k_tq205_off, device->GetMemoryState());
-    EXPECT_TRUE(device->IsCommandEnabled(20505));
+    EXPECT_TRUE(device->IsCommandEnabled(kTq205CommandBase + CDeviceTQ205::kStartMission));
 
     // "Start misji": the clock question, then the dialog with interval 7.
     ScriptedPrompt prompt;
@@ -112,7 +113,7 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
         interval->ChangeValue("7");
         dialog->OnOK();
     });
-    ASSERT_TRUE(device->OnCommand(20505));
+    ASSERT_TRUE(device->OnCommand(kTq205CommandBase + CDeviceTQ205::kStartMission));
     {
         std::lock_guard<std::mutex> guard(sim.Lock());
         EXPECT_EQ(7, sim.settings[4]);  // W4: the logging interval
@@ -125,7 +126,7 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
     }));
     // "Stop misji": no firmware update while a mission runs.
     prompt.AnswerMessage(wxID_YES);  // 5293
-    ASSERT_TRUE(device->OnCommand(20506));
+    ASSERT_TRUE(device->OnCommand(kTq205CommandBase + CDeviceTQ205::kStopMission));
     ASSERT_TRUE(PumpUntil([device] { return !device->IsRecording(); }));
 
     // "Aktualizacja oprogramowania urządzenia": the build's placeholder is
@@ -138,7 +139,7 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
     {
         FirmwareProfile profile(images / "placeholder.txt", "");
         refusal = wxString::FromUTF8(NoFirmwareText("TQ205"));
-        EXPECT_FALSE(device->OnCommand(20512));
+        EXPECT_FALSE(device->OnCommand(kTq205CommandBase + CDeviceTQ205::kUpdateFirmware));
         std::lock_guard<std::mutex> guard(sim.Lock());
         EXPECT_EQ(0u, sim.upgrade_requests);
     }
@@ -146,16 +147,9 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
     {
         FirmwareProfile profile(images / "test.txt", "");
         prompt.AnswerMessage(wxID_YES);  // 5299
-        ASSERT_TRUE(device->OnCommand(20512));
-        std::lock_guard<std::mutex> guard(bsl.sim.Lock());
-        const std::vector<uint8_t> code = {0x3F, 0x40, 0x00, 0x44, 0x30, 0x40, 0x00, 0x44};
-        EXPECT_TRUE(std::equal(code.begin(), code.end(), bsl.sim.memory.begin() + 0x4400));
-        EXPECT_EQ(0x00, bsl.sim.memory[0xFFFE]);
-        EXPECT_EQ(0x44, bsl.sim.memory[0xFFFF]);
+        ASSERT_TRUE(device->OnCommand(kTq205CommandBase + CDeviceTQ205::kUpdateFirmware));
     }
-    // (The libraries keep a "qvx-" folder of the process's own there.)
-    for (const std::string &name : FolderNames(tmp.path()))
-        EXPECT_NE(0, name.rfind("qvx-firmware-", 0)) << "left behind: " << name;
+    ExpectTestImageLoaded();
 
     // "Raport PDF" once the memory holds data.
     {
@@ -168,7 +162,7 @@ TEST_F(Tq205Site, MissionFirmwareAndReport) {
         opened = true;
         dialog->EndModal(wxID_CANCEL);
     });
-    EXPECT_TRUE(device->OnCommand(20511));
+    EXPECT_TRUE(device->OnCommand(kTq205CommandBase + CDeviceTQ205::kReport));
     EXPECT_TRUE(opened);
     // Only the questions and the refusal: nothing failed on the way.
     const std::vector<wxString> messages = prompt.Messages();

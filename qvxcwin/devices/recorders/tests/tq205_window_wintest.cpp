@@ -14,6 +14,8 @@
 #include <wx/toolbar.h>
 
 #include "qvxcwin/app/CChildFrame.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
+#include "qvxcwin/devices/recorders/tests/site_device_helper.h"
 #include "qvxcwin/graph/CControlGraph.h"
 #include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/app/CSite.h"
@@ -88,18 +90,10 @@ protected:
         Close();
         SetSiteList(nullptr);
     }
-    CDeviceTQ205 *Device() {
-        CSite *site = list.LocalSite();
-        if (site == nullptr || site->GetDevices().empty()) return nullptr;
-        return dynamic_cast<CDeviceTQ205 *>(site->GetDevices()[0]->m_pDevice.get());
-    }
+    CDeviceTQ205 *Device() { return FirstSiteDevice<CDeviceTQ205>(list); }
     // The window as the device menu opens it.
     CViewTQ205DataPP *OpenWindow() {
-        if (!list.Start() || Device() == nullptr) return nullptr;
-        CSite *site = list.LocalSite();
-        site->GetSiteList().OnDeviceCommand(static_cast<int>(site->GetDevices()[0]->m_ids[0]));
-        if (!PumpUntil([this] { return !Documents().empty(); })) return nullptr;
-        return dynamic_cast<CViewTQ205DataPP *>(Documents()[0]->GetFirstView());
+        return OpenFirstDeviceWindow<CDeviceTQ205, CViewTQ205DataPP>(*this, list);
     }
     void SetValue(int16_t value) {
         std::lock_guard<std::mutex> guard(sim.Lock());
@@ -300,7 +294,7 @@ TEST_F(Tq205Window, TheWindowAndItsMissionDialogInEitherLanguage) {
         if (IsPolishText(row.row.Shown())) found.push_back(("tree: " + row.row.Shown()).utf8_string());
     ScriptedPrompt prompt;
     prompt.AnswerMessage(wxID_NO);  // the simulator's clock is far off
-    const auto mission = [this] { Device()->OnCommand(20505); };
+    const auto mission = [this] { Device()->OnCommand(kTq205CommandBase + CDeviceTQ205::kStartMission); };
     const auto settings = [](wxDialog *d) { return dynamic_cast<CDialogTQ205Settings *>(d) != nullptr; };
     int dialogs = 0;
     for (std::string &line : FoundInDialogs(mission, PolishOrCutTexts, &dialogs, settings)) found.push_back(std::move(line));

@@ -35,7 +35,9 @@
 #include "qvxcwin/devices/recorders/CDeviceTQ212.h"
 #include "qvxcwin/devices/recorders/CDialogTQ212Service.h"
 #include "qvxcwin/devices/recorders/CDialogTQ212Settings.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/devices/recorders/tests/site_device_helper.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
 #include "qvxcwin/logview/tests/logview_test_util.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -103,11 +105,7 @@ protected:
         Close();
         SetSiteList(nullptr);
     }
-    CDeviceTQ212 *Device() {
-        CSite *site = list.LocalSite();
-        if (site == nullptr || site->GetDevices().empty()) return nullptr;
-        return dynamic_cast<CDeviceTQ212 *>(site->GetDevices()[0]->m_pDevice.get());
-    }
+    CDeviceTQ212 *Device() { return FirstSiteDevice<CDeviceTQ212>(list); }
 
     TempFolder folder;
     SimTq212 sim;
@@ -122,8 +120,8 @@ TEST_F(Tq212Window, TheDeviceWindowWithLiveValues) {
     // The first command of the menu is "Status", enabled.
     const int32_t status = static_cast<int32_t>(site->GetDevices()[0]->m_ids[0]);
     ASSERT_TRUE(PumpUntil([&] { return Device()->IsCommunicating(); }));
-    EXPECT_TRUE(Device()->IsCommandEnabled(21216));
-    EXPECT_TRUE(Device()->IsCommandEnabled(21211));  // "Kasowanie pamięci"
+    EXPECT_TRUE(Device()->IsCommandEnabled(kTq212CommandBase + CDeviceTQ212::kStatus));
+    EXPECT_TRUE(Device()->IsCommandEnabled(kTq212CommandBase + CDeviceTQ212::kEraseMemory));  // "Kasowanie pamięci"
     site->GetSiteList().OnDeviceCommand(status);
     ASSERT_TRUE(PumpUntil([this] { return !Documents().empty(); }));
     auto *view = dynamic_cast<CViewDeviceDataPP *>(Documents()[0]->GetFirstView());
@@ -150,11 +148,11 @@ TEST_F(Tq212Window, TheDeviceWindowWithLiveValues) {
 
     // Once the embedded log holds the recorder's records, the commands of a
     // stopped recorder with data are enabled in the menu; "Stop misji" not.
-    ASSERT_TRUE(PumpUntil([&] { return Device()->IsCommandEnabled(21204); }));
+    ASSERT_TRUE(PumpUntil([&] { return Device()->IsCommandEnabled(kTq212CommandBase + CDeviceTQ212::kReadLog); }));
     for (int32_t id : {21209, 21204, 21217, 21205, 21211, 21207, 21202, 21212, 21215, 21208, 21203, 21206, 21214,
                        21213})
         EXPECT_TRUE(Device()->IsCommandEnabled(id)) << id;
-    EXPECT_FALSE(Device()->IsCommandEnabled(21210));
+    EXPECT_FALSE(Device()->IsCommandEnabled(kTq212CommandBase + CDeviceTQ212::kStopMission));
 
     // The recorder measures anew: the gauge follows.
     sim.SetFloat(14, -3.5f);

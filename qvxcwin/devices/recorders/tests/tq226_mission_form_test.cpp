@@ -197,9 +197,7 @@ TEST_F(Tq226Form, DelaysAndMomentsAsMinutes) {
     auto form = Make({1});
     form->m_clockOffset = 30;
     const int64_t device_now = k_now - 30;
-    form->SetValue(Tq205MissionForm::kStartMode, 2);
-    form->SetValue(Tq205MissionForm::kStopMode, 2);
-    form->OnModeChanged();
+    SetModes(*form, 2, 2);
     form->m_startTime = device_now + 3932100;
     form->m_stopTime = form->m_startTime + 90 * 60 + 59;
     ASSERT_FALSE(form->Apply(k_now).has_value());
@@ -208,15 +206,11 @@ TEST_F(Tq226Form, DelaysAndMomentsAsMinutes) {
     // Now and not set: no delays, whatever the edits hold.
     form->SetText(Tq205MissionForm::kStartDelay, "7");
     form->SetText(Tq205MissionForm::kDuration, "8");
-    form->SetValue(Tq205MissionForm::kStartMode, 0);
-    form->SetValue(Tq205MissionForm::kStopMode, 0);
-    form->OnModeChanged();
+    SetModes(*form, 0, 0);
     ASSERT_FALSE(form->Apply(k_now).has_value());
     EXPECT_EQ(0u, form->U32(28));
     EXPECT_EQ(0u, form->U32(32));
-    form->SetValue(Tq205MissionForm::kStartMode, 1);
-    form->SetValue(Tq205MissionForm::kStopMode, 1);
-    form->OnModeChanged();
+    SetModes(*form, 1, 1);
     ASSERT_FALSE(form->Apply(k_now).has_value());
     EXPECT_EQ(7u, form->U32(28));
     EXPECT_EQ(8u, form->U32(32));
@@ -224,9 +218,7 @@ TEST_F(Tq226Form, DelaysAndMomentsAsMinutes) {
 
 TEST_F(Tq226Form, StartByKeyRulesOutSetTimes) {
     auto form = Make({1});
-    form->SetValue(Tq205MissionForm::kStartMode, 2);
-    form->SetValue(Tq205MissionForm::kStopMode, 2);
-    form->OnModeChanged();
+    SetModes(*form, 2, 2);
     EXPECT_TRUE(form->GetEnables().start_pickers);
     EXPECT_TRUE(form->GetEnables().stop_pickers);
     form->SetValue(Tq205MissionForm::kStartKey, 1);

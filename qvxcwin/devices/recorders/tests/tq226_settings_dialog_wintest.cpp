@@ -19,6 +19,7 @@
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/CDialogTQ226Settings.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/Tq205MissionForm.h"
 #include "qvxcwin/devices/recorders/tests/tq205_test_util.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -230,7 +231,7 @@ TEST_F(Tq226Dialog, MissionStartRunsItModally) {
             dialog->OnOK();
         });
         GetClientConfig().SetInt("TQ-226", "acc_one_param", 0);
-        ASSERT_TRUE(device.OnCommand(22600 + CDeviceTQ205::kStartMission));
+        ASSERT_TRUE(device.OnCommand(kTq226CommandBase + CDeviceTQ205::kStartMission));
         ASSERT_EQ(1u, captions.size());
         EXPECT_EQ(wxString("TQ-226 nr 815 - start rejestracji"), captions[0]);
         EXPECT_TRUE(refused_kept_open);

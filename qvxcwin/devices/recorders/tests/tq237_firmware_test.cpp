@@ -17,8 +17,10 @@
 
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/devices/common/tests/recording_device.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ237.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
 #include "qvxcwin/devices/recorders/tests/tq237_test_util.h"
@@ -29,29 +31,11 @@
 
 namespace {
 
-struct Sent {
-    uint32_t code;
-    unsigned caption;
-    int delay_ms;
-    std::vector<uint8_t> input;
-};
+using Sent = SentRequest;
 
-class TestDevice : public CDeviceTQ237 {
+class TestDevice : public RecordingDevice<CDeviceTQ237> {
 public:
-    TestDevice(qvxc_device_t *context, const Tq237Model &model) : CDeviceTQ237(context, nullptr, model) {}
-    bool RunRequest(const CommandRequest &c) override {
-        Sent s{c.request->code, c.caption, c.start_delay_ms, {}};
-        EXPECT_TRUE(RequestInputBytes(*c.request, s.input));
-        if (on_send) on_send(s);
-        if (c.input_at_send) c.input_at_send(s.input);
-        sent.push_back(s);
-        const bool ok = answers.empty() || answers.front();
-        if (!answers.empty()) answers.erase(answers.begin());
-        return ok;
-    }
-    std::vector<Sent> sent;
-    std::vector<bool> answers;  // per request; true when none left
-    std::function<void(const Sent &)> on_send;
+    TestDevice(qvxc_device_t *context, const Tq237Model &model) : RecordingDevice(context, nullptr, model) {}
 };
 
 // What differs between the twins.
@@ -71,16 +55,6 @@ const Twin k_twins[] = {
     {&k_tq237_model, "TQ237", 444, 199, 200, 278, "tq237_current", 5299, 0, true},
     {&k_tq423_model, "TQ423", 832, 2009, 2010, 398, "tq423_current", 5305, 292, false},
 };
-
-std::vector<std::string> folder_names(const std::string &path) {
-    std::vector<std::string> names;
-    DIR *dir = opendir(path.c_str());
-    if (dir == nullptr) return names;
-    while (dirent *e = readdir(dir))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(dir);
-    return names;
-}
 
 class Tq237Firmware : public ::testing::TestWithParam<int> {
 protected:
@@ -124,7 +98,7 @@ protected:
     ScriptedPrompt prompt;
 };
 
-constexpr int32_t k_update = 42100 + CDeviceTQ237::kUpdateFirmware;
+constexpr int32_t k_update = kTq237CommandBase + CDeviceTQ237::kUpdateFirmware;
 
 TEST_P(Tq237Firmware, OfferedOnlyToOldFirmwareWithALink) {
     TestDevice device(&context, *T().model);
@@ -170,7 +144,7 @@ TEST_P(Tq237Firmware, UpdateHandsTheImageOverAndFinishesAsTheModelDoes) {
         EXPECT_EQ(245u, device.sent[2].caption);
         EXPECT_EQ(std::vector<uint8_t>(T().alarm_block, 0), device.sent[2].input);
     }
-    EXPECT_TRUE(folder_names(tmp.path()).empty());
+    EXPECT_TRUE(FolderNames(tmp.path()).empty());
 
     const std::vector<wxString> messages = prompt.Messages();
     ASSERT_EQ(T().warning_after ? 3u : 2u, messages.size());
@@ -194,7 +168,7 @@ TEST_P(Tq237Firmware, FailuresEndTheUpdate) {
     prompt.AnswerMessage(wxID_YES);
     EXPECT_FALSE(device.UpdateFirmware());
     ASSERT_EQ(1u, device.sent.size());
-    EXPECT_TRUE(folder_names(tmp.path()).empty());
+    EXPECT_TRUE(FolderNames(tmp.path()).empty());
     EXPECT_EQ(1u, prompt.Messages().size());
 
     if (T().alarm_block == 0) return;
@@ -235,7 +209,7 @@ TEST_P(Tq237Firmware, Refusals) {
     EXPECT_TRUE(prompt.shown()[1].style & wxNO_DEFAULT);
     EXPECT_EQ(LoadString(T().question), prompt.Messages()[2]);
     EXPECT_TRUE(device.sent.empty());
-    EXPECT_TRUE(folder_names(tmp.path()).empty());
+    EXPECT_TRUE(FolderNames(tmp.path()).empty());
 }
 
 // Only an image of the maker's reaches a device: a placeholder is refused
@@ -251,7 +225,7 @@ TEST_P(Tq237Firmware, PlaceholderIsRefusedBeforeTheWarning) {
     EXPECT_NE(wxNOT_FOUND, prompt.Messages()[0].Find(wxString::FromUTF8(images / "placeholder.txt")));
     EXPECT_TRUE(prompt.shown()[0].style & wxICON_ERROR);
     EXPECT_TRUE(device.sent.empty());
-    EXPECT_TRUE(folder_names(tmp.path()).empty());
+    EXPECT_TRUE(FolderNames(tmp.path()).empty());
 }
 
 // Every command of the twins' block (1 to 13: status, alarms, windows,
@@ -266,7 +240,8 @@ TEST_P(Tq237Commands, EveryCommandInEveryState) {
     TestDevice device(&context, *T().model);
     auto enabled = [&] {
         std::string out;
-        for (int32_t offset = 1; offset <= 13; offset++) out += device.IsCommandEnabled(42100 + offset) ? '1' : '0';
+        for (int32_t offset = 1; offset <= 13; offset++)
+            out += device.IsCommandEnabled(kTq237CommandBase + offset) ? '1' : '0';
         return out;
     };
     const bool hub = T().model == &k_tq423_model;

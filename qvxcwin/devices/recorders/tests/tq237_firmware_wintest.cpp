@@ -23,6 +23,7 @@
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ237.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
 #include "qvxcwin/devices/recorders/tests/usb_recorder_site.h"
 #include "qvxcwin/res/StringTable.h"
@@ -72,7 +73,7 @@ TEST_P(Tq237FirmwareSite, PlaceholderRefusedThenTestImageLoaded) {
     ASSERT_TRUE(WaitReady());
     CDeviceTQ237 *device = Device();
     ASSERT_NE(nullptr, device);
-    const int32_t update = 42100 + CDeviceTQ237::kUpdateFirmware;
+    const int32_t update = kTq237CommandBase + CDeviceTQ237::kUpdateFirmware;
     EXPECT_TRUE(device->IsCommandEnabled(update));
     ASSERT_TRUE(device->CopyStatus()->AlarmEnabled(0));
 
@@ -101,15 +102,7 @@ TEST_P(Tq237FirmwareSite, PlaceholderRefusedThenTestImageLoaded) {
         sim.clock = 1000;
     }
     ASSERT_TRUE(device->OnCommand(update));
-    {
-        std::lock_guard<std::mutex> guard(bsl.sim.Lock());
-        const std::vector<uint8_t> code = {0x3F, 0x40, 0x00, 0x44, 0x30, 0x40, 0x00, 0x44};
-        EXPECT_TRUE(std::equal(code.begin(), code.end(), bsl.sim.memory.begin() + 0x4400));
-        EXPECT_EQ(0x00, bsl.sim.memory[0xFFFE]);
-        EXPECT_EQ(0x44, bsl.sim.memory[0xFFFF]);
-    }
-    for (const std::string &name : FolderNames(tmp.path()))
-        EXPECT_NE(0, name.rfind("qvx-firmware-", 0)) << "left behind: " << name;
+    ExpectTestImageLoaded();
     {
         std::lock_guard<std::mutex> guard(sim.Lock());
         EXPECT_EQ(1u, sim.up_requests);

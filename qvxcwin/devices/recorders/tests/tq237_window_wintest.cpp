@@ -37,7 +37,9 @@
 #include "qvxcwin/devices/recorders/CDialogTQ237Alarms.h"
 #include "qvxcwin/devices/recorders/CDialogTQ237Settings.h"
 #include "qvxcwin/controls/CDurationCtrl.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/devices/recorders/tests/readout_test_helper.h"
+#include "qvxcwin/devices/recorders/tests/site_device_helper.h"
 #include "qvxcwin/logview/CDocLogData.h"
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/logview/LogDataWindows.h"
@@ -145,17 +147,9 @@ protected:
         SetSiteList(nullptr);
         SetLogDataPrompt(nullptr);
     }
-    CDeviceTQ237 *Device() {
-        CSite *site = list.LocalSite();
-        if (site == nullptr || site->GetDevices().empty()) return nullptr;
-        return dynamic_cast<CDeviceTQ237 *>(site->GetDevices()[0]->m_pDevice.get());
-    }
+    CDeviceTQ237 *Device() { return FirstSiteDevice<CDeviceTQ237>(list); }
     CViewDeviceDataPP *OpenWindow() {
-        if (!list.Start() || Device() == nullptr) return nullptr;
-        CSite *site = list.LocalSite();
-        site->GetSiteList().OnDeviceCommand(static_cast<int>(site->GetDevices()[0]->m_ids[0]));
-        if (!PumpUntil([this] { return !Documents().empty(); })) return nullptr;
-        return dynamic_cast<CViewDeviceDataPP *>(Documents()[0]->GetFirstView());
+        return OpenFirstDeviceWindow<CDeviceTQ237, CViewDeviceDataPP>(*this, list);
     }
     wxString StateText(CViewDeviceData *view) { return view->GetStateBar()->GetStatusText(0); }
 
@@ -258,7 +252,7 @@ TEST_P(Tq237Window, WindowReadOutAndClock) {
         EXPECT_EQ(wxString::FromUTF8("włączony"), dialog->List().GetItemText(0, 1));
         Click(dialog, wxID_OK);
     });
-    ASSERT_TRUE(device->OnCommand(42102));
+    ASSERT_TRUE(device->OnCommand(kTq237CommandBase + CDeviceTQ237::kEditAlarms));
     ASSERT_TRUE(PumpUntil([&] {
         const auto status = device->CopyStatus();
         return status && status->AlarmsOn() && status->AlarmEnabled(0) && status->AlarmKind(0) == 0 &&
@@ -286,14 +280,14 @@ TEST_P(Tq237Window, WindowReadOutAndClock) {
         static_cast<wxTextCtrl *>(dialog->FindWindow(CDialogTQ237Settings::kSession))->ChangeValue("Nowa sesja");
         Click(dialog, wxID_OK);
     });
-    ASSERT_TRUE(device->OnCommand(42108));
+    ASSERT_TRUE(device->OnCommand(kTq237CommandBase + CDeviceTQ237::kEditSettings));
     ASSERT_TRUE(PumpUntil([&] {
         const auto status = device->CopyStatus();
         return status && status->Session() == "Nowa sesja" && status->Interval() == 3725;
     }));
 
     // The history as the command reads it (request 11) into its dialog.
-    EXPECT_TRUE(device->IsCommandEnabled(42109));
+    EXPECT_TRUE(device->IsCommandEnabled(kTq237CommandBase + CDeviceTQ237::kAlarmMemory));
     std::vector<uint8_t> memory(sizeof(tq423_alarm_memory_t));
     ASSERT_TRUE(device->Send({.code = 11, .caption = 1124, .answer = memory.data(),
                               .answer_size = device->Recorder().alarm_memory_size,
@@ -361,7 +355,7 @@ TEST_P(Tq237Window, LoggingSwitchedOnLoggedReadAndSaved) {
         dialog->Interval()->SetSeconds(120);
         Click(dialog, wxID_OK);
     });
-    ASSERT_TRUE(device->OnCommand(42108));
+    ASSERT_TRUE(device->OnCommand(kTq237CommandBase + CDeviceTQ237::kEditSettings));
     ASSERT_TRUE(PumpUntil([&] {
         const auto status = device->CopyStatus();
         return status && status->GetMemoryState() == k_tq237_logging && status->Interval() == 120;

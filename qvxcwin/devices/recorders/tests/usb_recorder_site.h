@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,21 +19,12 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/framework/tests/device_windows_helper.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
+#include "qvxcwin/devices/recorders/tests/firmware_test_util.h"
+#include "qvxcwin/devices/recorders/tests/site_device_helper.h"
 #include "qvxcwin/testing/TempFolder.h"
 #include "server/drivers/bsl/tests/bsl_fixture.h"
 #include "sim/sim_line.h"
 #include "sim/tests/usb_port.h"
-
-// The names in a folder.
-inline std::vector<std::string> FolderNames(const std::string &path) {
-    std::vector<std::string> names;
-    DIR *dir = opendir(path.c_str());
-    if (dir == nullptr) return names;
-    while (dirent *e = readdir(dir))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(dir);
-    return names;
-}
 
 template <typename Device>
 class UsbRecorderSite : public DeviceWindows {
@@ -67,11 +58,7 @@ protected:
         SetSiteList(nullptr);
         unsetenv("TMPDIR");
     }
-    Device *TheDevice() {
-        CSite *site = list.LocalSite();
-        if (site == nullptr || site->GetDevices().empty()) return nullptr;
-        return dynamic_cast<Device *>(site->GetDevices()[0]->m_pDevice.get());
-    }
+    Device *TheDevice() { return FirstSiteDevice<Device>(list); }
     // Until the device communicates with a valid status that also passes
     // the test's own check.
     bool WaitReady(const std::function<bool(Device &)> &also = nullptr) {
@@ -81,6 +68,22 @@ protected:
             const auto status = device->CopyStatus();
             return status && status->IsValid() && (!also || also(*device));
         });
+    }
+
+    // The boot loader holds the test image ("test.txt"): its code at
+    // 0x4400 and the reset vector pointing there; no temporary image file
+    // is left behind.
+    void ExpectTestImageLoaded() {
+        {
+            std::lock_guard<std::mutex> guard(bsl.sim.Lock());
+            const std::vector<uint8_t> code = {0x3F, 0x40, 0x00, 0x44, 0x30, 0x40, 0x00, 0x44};
+            EXPECT_TRUE(std::equal(code.begin(), code.end(), bsl.sim.memory.begin() + 0x4400));
+            EXPECT_EQ(0x00, bsl.sim.memory[0xFFFE]);
+            EXPECT_EQ(0x44, bsl.sim.memory[0xFFFF]);
+        }
+        // (The libraries keep a "qvx-" folder of the process's own there.)
+        for (const std::string &name : FolderNames(tmp.path()))
+            EXPECT_NE(0, name.rfind("qvx-firmware-", 0)) << "left behind: " << name;
     }
 
     UsbBus bus;
