@@ -15,12 +15,11 @@
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/devices/common/StatusColours.h"
+#include "qvxcwin/devices/common/UnitTexts.h"
 
 namespace {
 
-const wxColour k_red(255, 0, 0);
-const wxColour k_green(0, 128, 0);
-const wxColour k_blue(0, 0, 255);
 // Before the epoch's second year the device's clock or start time was
 // never set.
 constexpr int32_t k_time_valid_from = 365 * 24 * 60 * 60;
@@ -28,8 +27,6 @@ constexpr uint64_t k_minutes_a_day = 24 * 60;
 constexpr uint32_t k_seconds_an_hour = 3600;
 // The memory's use is shown in hundredths of a percent.
 constexpr uint64_t k_use_scale = 100 * 100;
-
-wxString celsius() { return wxString::FromUTF8("\u00B0C"); }
 
 wxString date_time(int64_t time) {
     wxString text;
@@ -218,7 +215,7 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
         cells.push_back(measured(kTq217Humidity, b.humidity, true, [&](int32_t v) { return LoggerTenths(v, percent); }));
         cells.push_back({.id = kTq217RhLow, .text = LoggerTenths(b.rh_low, percent), .alarm = b.s3_bit7 != 0});
         cells.push_back({.id = kTq217RhHigh, .text = LoggerTenths(b.rh_high, percent), .alarm = b.s3_bit0 != 0});
-        cells.push_back(measured(kTq217DewPoint, b.dew_point, false, [](int32_t v) { return LoggerTenths(v, celsius()); }));
+        cells.push_back(measured(kTq217DewPoint, b.dew_point, false, [](int32_t v) { return LoggerTenths(v, wxString::FromUTF8(k_celsius)); }));
         cells.push_back(measured(kTq217MixingRatio, b.mixing_ratio, false, [](int32_t v) { return LoggerHundredths(v, "g/kg"); }));
         cells.push_back(measured(kTq217Enthalpy, b.enthalpy, false, [](int32_t v) { return LoggerTenths(v, "kJ/kg"); }));
         for (int id : k_humidity_captions) cells.push_back({.id = id, .keep_text = true});
@@ -229,13 +226,13 @@ std::vector<FormCell> Tq217StatusCells(const Tq217Status &s, bool usable) {
     }
     const Tq217Variant &v = s.VariantRow();
     if (b.temperature == k_tq217_above_range)
-        cells.push_back({.id = kTq217Temperature, .text = LoggerTenths(v.t_max, celsius(), "> "), .alarm = true});
+        cells.push_back({.id = kTq217Temperature, .text = LoggerTenths(v.t_max, wxString::FromUTF8(k_celsius), "> "), .alarm = true});
     else if (b.temperature == k_tq217_below_range)
-        cells.push_back({.id = kTq217Temperature, .text = LoggerTenths(v.t_min, celsius(), "< "), .alarm = true});
+        cells.push_back({.id = kTq217Temperature, .text = LoggerTenths(v.t_min, wxString::FromUTF8(k_celsius), "< "), .alarm = true});
     else
-        cells.push_back(measured(kTq217Temperature, b.temperature, true, [](int32_t t) { return LoggerTenths(t, celsius()); }));
-    cells.push_back({.id = kTq217TLow, .text = LoggerTenths(b.t_low, celsius()), .alarm = b.s3_bit2 != 0});
-    cells.push_back({.id = kTq217THigh, .text = LoggerTenths(b.t_high, celsius()), .alarm = b.s3_bit1 != 0});
+        cells.push_back(measured(kTq217Temperature, b.temperature, true, [](int32_t t) { return LoggerTenths(t, wxString::FromUTF8(k_celsius)); }));
+    cells.push_back({.id = kTq217TLow, .text = LoggerTenths(b.t_low, wxString::FromUTF8(k_celsius)), .alarm = b.s3_bit2 != 0});
+    cells.push_back({.id = kTq217THigh, .text = LoggerTenths(b.t_high, wxString::FromUTF8(k_celsius)), .alarm = b.s3_bit1 != 0});
     return cells;
 }
 

@@ -12,11 +12,10 @@
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/devices/common/StatusColours.h"
+#include "qvxcwin/devices/common/UnitTexts.h"
 
 namespace {
-
-const wxColour k_red(255, 0, 0);
-const wxColour k_green(0, 128, 0);
 
 // A fixed text field of the device, up to its NUL, trimmed of blanks.
 wxString field_text(const char *field, size_t size) {
@@ -31,8 +30,6 @@ wxString caption(const char *field, unsigned fallback, int c) {
     const wxString text = field_text(field, 9);
     return text.empty() ? wxString::Format(LoadString(fallback), c + 1) : text;
 }
-
-wxString celsius() { return wxString::FromUTF8("\u00B0C"); }
 
 int value_id(int c) { return kTq224T1Value + 3 * c; }
 
@@ -178,15 +175,15 @@ std::vector<FormCell> Tq224StatusCells(const Tq224Status &s, bool usable) {
         const bool error = s.TemperatureError(i);
         const int16_t t = c.measured[i];
         cells.push_back({.id = value_id(i),
-                         .text = error ? LoadString(kTq224MeasureError) : LoggerTenths(t, celsius()),
+                         .text = error ? LoadString(kTq224MeasureError) : LoggerTenths(t, wxString::FromUTF8(k_celsius)),
                          .alarm = error});
         if (c.alarms.temp_alarm[i] == 0) {
             cells.push_back({.id = value_id(i) + 1, .enabled = false});
             cells.push_back({.id = value_id(i) + 2, .enabled = false});
         } else {
-            cells.push_back({.id = value_id(i) + 1, .text = LoggerTenths(c.alarms.lower[i], celsius()),
+            cells.push_back({.id = value_id(i) + 1, .text = LoggerTenths(c.alarms.lower[i], wxString::FromUTF8(k_celsius)),
                              .alarm = !error && t < c.alarms.lower[i]});
-            cells.push_back({.id = value_id(i) + 2, .text = LoggerTenths(c.alarms.upper[i], celsius()),
+            cells.push_back({.id = value_id(i) + 2, .text = LoggerTenths(c.alarms.upper[i], wxString::FromUTF8(k_celsius)),
                              .alarm = !error && t > c.alarms.upper[i]});
         }
     }

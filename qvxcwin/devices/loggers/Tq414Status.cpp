@@ -10,11 +10,9 @@
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/devices/common/StatusColours.h"
 
 namespace {
-
-const wxColour k_red(255, 0, 0);
-const wxColour k_green(0, 128, 0);
 
 // One measurement row: the value (or the fault that stands for it) and
 // the two thresholds, marked only while the value is a measurement.

@@ -13,12 +13,10 @@
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
+#include "qvxcwin/devices/common/StatusColours.h"
+#include "qvxcwin/devices/common/UnitTexts.h"
 
 namespace {
-
-const wxColour k_red(255, 0, 0);
-const wxColour k_green(0, 128, 0);
-const wxColour k_black(0, 0, 0);
 
 // How a value or threshold of a row is written.
 enum Form : uint8_t { kInteger, kTenths, kHundredths };
@@ -37,8 +35,6 @@ struct Row {
     bool is_switch = false;
 };
 using Rows = std::array<Row, 8>;
-
-constexpr const char *k_celsius = "\u00B0C";
 
 Rows rows_of(int type) {
     Rows r{};
