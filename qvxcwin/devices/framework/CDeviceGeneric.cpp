@@ -122,7 +122,7 @@ bool CDeviceGeneric::Unlock() {
 
 bool CDeviceGeneric::CheckCommunication() {
     if (IsCommunicating()) return true;
-    MessageBox(wxString::Format(LoadString(5124), FromCp1250(GetName())), wxOK | wxICON_ERROR);
+    MessageBox(wxString::Format(LoadString(k_device_no_link_text), FromCp1250(GetName())), wxOK | wxICON_ERROR);
     return false;
 }
 

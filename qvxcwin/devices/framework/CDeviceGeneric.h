@@ -34,6 +34,9 @@ struct CommandRequest {
     std::function<void(std::vector<uint8_t> &input)> input_at_send;
 };
 
+// "%s: brak poprawnej komunikacji z urządzeniem"
+constexpr unsigned k_device_no_link_text = 5124;
+
 class CDeviceGeneric {
 public:
     CDeviceGeneric(qvxc_device_t *context, CSite *site);

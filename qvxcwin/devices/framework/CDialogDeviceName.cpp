@@ -9,23 +9,23 @@
 DeviceNameForm::DeviceNameForm(bool emptyAllowed, int maximum) : m_emptyAllowed(emptyAllowed), m_maximum(maximum) {
     AddStep(-1, [this](const FormModel &m) -> std::optional<FormError> {
         if (m_emptyAllowed || !m.Text(kName).empty()) return std::nullopt;
-        return FormError{1574, {}, kName, wxICON_ERROR};
+        return FormError{kDeviceNameEmpty, {}, kName, wxICON_ERROR};
     });
     AddStep(-1, [this](const FormModel &m) -> std::optional<FormError> {
         const int length = static_cast<int>(m.Text(kName).length());
         if (m_maximum < 0 || length <= m_maximum) return std::nullopt;
         FormError error{0, {}, kName, wxICON_ERROR};
-        error.text = wxString::Format(LoadString(1575), length, m_maximum);
+        error.text = wxString::Format(LoadString(kDeviceNameTooLong), length, m_maximum);
         return error;
     });
 }
 
 wxString DeviceNameForm::Prompt() const {
-    return m_maximum == -1 ? LoadString(1587) : wxString::Format(LoadString(1586), m_maximum);
+    return m_maximum == -1 ? LoadString(kDeviceNamePrompt) : wxString::Format(LoadString(kDeviceNamePromptLimited), m_maximum);
 }
 
 CDialogDeviceName::CDialogDeviceName(wxWindow *parent, DeviceNameForm &form)
-    : CFormDialog(parent, LoadString(1587).BeforeLast(':'), form) {
+    : CFormDialog(parent, LoadString(kDeviceNamePrompt).BeforeLast(':'), form) {
     auto *column = new wxBoxSizer(wxVERTICAL);
     column->Add(new wxStaticText(this, DeviceNameForm::kPrompt, form.Prompt()), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     auto *name = new wxTextCtrl(this, DeviceNameForm::kName, wxString(), wxDefaultPosition, wxSize(280, -1));

@@ -5,6 +5,14 @@
 
 #include "qvxcwin/controls/FormBinder.h"
 
+// The texts of the name's entry.
+enum DeviceNameText : unsigned {
+    kDeviceNameEmpty = 1574,    // "Podaj nazwę ! Pusta nazwa nie jest dozwolona."
+    kDeviceNameTooLong = 1575,  // the length and the maximum
+    kDeviceNamePromptLimited = 1586,
+    kDeviceNamePrompt = 1587,   // "Podaj nazwę:"
+};
+
 class DeviceNameForm : public FormModel {
 public:
     enum Field { kPrompt = 1556, kName = 1557 };

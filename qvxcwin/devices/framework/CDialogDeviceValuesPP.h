@@ -41,7 +41,7 @@ public:
     // at a moment; its series (taken: the window is selected and present).
     virtual std::shared_ptr<CLogData> GraphLog(CDeviceGeneric &device) const;
     virtual int64_t GraphKey() const { return 0; }
-    virtual ValueGraphSpan GraphSpan(int64_t now) const { return {now - 3600, now}; }
+    virtual ValueGraphSpan GraphSpan(int64_t now) const { return {now - k_value_graph_default_s, now}; }
     virtual std::vector<ValueGraphSeries> GraphPlan(const std::function<bool(uint32_t)> &taken) const;
     // The window's state line while the device communicates, when the
     // record tells more than "Komunikacja: Ok" (empty: nothing more).

@@ -14,6 +14,7 @@
 
 namespace {
 
+// The server's link states (the device record's link_state) and their texts.
 struct LinkStateRow {
     int state;
     unsigned string;
@@ -97,11 +98,11 @@ DeviceStateText CViewDeviceData::StateText(bool communicating, int link_state, c
     if (communicating) {
         if (!alert.empty()) return {alert, true};
         if (!note.empty()) return {note, false};
-        return {LoadString(1001), false};
+        return {LoadString(kLinkOk), false};
     }
     for (const LinkStateRow &row : k_link_states)
         if (row.state == link_state) return {LoadString(row.string), row.alert};
-    return {wxString::Format(LoadString(1958), static_cast<unsigned>(link_state)), true};
+    return {wxString::Format(LoadString(kLinkUnknownState), static_cast<unsigned>(link_state)), true};
 }
 
 wxString CViewDeviceData::WrapText(const wxString &source, int lineLength) {

@@ -21,6 +21,12 @@ struct DeviceStateText {
     bool alert = false;
 };
 
+// The link line's texts beside the states' own (CViewDeviceData.cpp).
+enum LinkText : unsigned {
+    kLinkOk = 1001,            // "Komunikacja: Ok"
+    kLinkUnknownState = 1958,  // "Status nieznany: %u"
+};
+
 class CViewDeviceData : public wxView {
 public:
     CViewDeviceData();

@@ -18,7 +18,7 @@ CViewDeviceDataReport::~CViewDeviceDataReport() { m_timer.Stop(); }
 
 void CViewDeviceDataReport::OnInitialUpdate() {
     m_table = new CDataReportCtrl;
-    m_table->CreateTable(m_listLook, true, 0, 0, 0, m_pForm, 1700);
+    m_table->CreateTable(m_listLook, true, 0, 0, 0, m_pForm, k_table_id);
     m_pForm->Bind(wxEVT_SIZE, [this](wxSizeEvent &event) {
         LayoutTable();
         event.Skip();

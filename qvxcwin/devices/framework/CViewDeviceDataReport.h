@@ -12,6 +12,7 @@ class CDataReportCtrl;
 class CViewDeviceDataReport : public CViewDeviceData {
 public:
     static constexpr int k_filter_timer = 1025;
+    static constexpr int k_table_id = 1700;
     static constexpr int k_filter_ms = 1000;
 
     // The table in the list look (values yellow on black) or the tree

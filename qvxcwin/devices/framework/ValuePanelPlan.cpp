@@ -27,7 +27,7 @@ std::vector<ValuePanelEntry> PlanValuePanel(const DeviceWindowRow *table, const 
 }
 
 ValueGraphSpan LogGraphSpan(int64_t first, int64_t last, int64_t now) {
-    ValueGraphSpan span{first > 0 ? first : now - 3600, last > 0 ? last : now};
+    ValueGraphSpan span{first > 0 ? first : now - k_value_graph_default_s, last > 0 ? last : now};
     if (span.to == span.from) span.to = span.from + 60;
     return span;
 }

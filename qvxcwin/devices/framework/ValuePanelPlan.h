@@ -64,6 +64,9 @@ struct ValueRowCell {
     bool alarm = false;
 };
 
+// The span of the values graph when the log gives none: the last hour.
+constexpr int64_t k_value_graph_default_s = 3600;
+
 // The graph's time span, and its series in the order they are added
 // (style 0 measured, 1 threshold line).
 struct ValueGraphSpan {
