@@ -48,9 +48,9 @@ constexpr FormItem display(int id, unsigned tooltip, unsigned alarm_tooltip = 0,
 }
 constexpr FormItem space() { return {.kind = K::kSpace}; }
 // Value and statistic displays, lower and upper thresholds.
-constexpr FormItem value(int id) { return display(id, 1898, 1899, 9); }
-constexpr FormItem lower(int id) { return display(id, 1900, 1901, 9); }
-constexpr FormItem upper(int id) { return display(id, 1914, 1915, 9); }
+constexpr FormItem value(int id) { return display(id, kMeterValueTip, kMeterValueErrorTip, 9); }
+constexpr FormItem lower(int id) { return display(id, kMeterLowTip, kMeterLowAlarmTip, 9); }
+constexpr FormItem upper(int id) { return display(id, kMeterHighTip, kMeterHighAlarmTip, 9); }
 
 constexpr FormItem button(int id, const char *text) { return {.kind = K::kButton, .id = id, .text = text}; }
 
@@ -62,19 +62,22 @@ struct StatusGroupIds {
 };
 constexpr std::array<FormItem, 22> status_group(const StatusGroupIds &i) {
     return {group(i.group, "Status", 6),
-            label("Data i czas:", k_meter_clock_caption), display(i.date_time, 1896, 1897, 20), space(),
-            label("Aktualny stan:"), display(i.state, 1895, 0, 20), space(),
-            label("Zapełnienie pamięci:", i.memory_caption), display(i.memory, 1902), label("%", i.memory_unit),
-            label("Interwał rejestracji:", i.interval_caption), display(i.interval, 1904), space(),
-            label(N_("Nadpisywanie:"), i.overwrite_caption), display(i.overwrite, 1903), space(),
-            label("Grupa pomiaru:", i.group_caption), display(i.log_group, 1905), space(),
-            label(N_("Reset min/max/śr:"), 1020), display(i.reset_time, 10, 0, 20), space()};
+            label("Data i czas:", kMeterClockCaption), display(i.date_time, kMeterClockTip, kMeterClockErrorTip, 20),
+            space(),
+            label("Aktualny stan:"), display(i.state, kMeterStateTip, 0, 20), space(),
+            label("Zapełnienie pamięci:", i.memory_caption), display(i.memory, kMeterMemoryTip),
+            label("%", i.memory_unit),
+            label("Interwał rejestracji:", i.interval_caption), display(i.interval, kMeterIntervalTip), space(),
+            label(N_("Nadpisywanie:"), i.overwrite_caption), display(i.overwrite, kMeterOverwriteTip), space(),
+            label("Grupa pomiaru:", i.group_caption), display(i.log_group, kMeterGroupTip), space(),
+            label(N_("Reset min/max/śr:"), kMeterResetCaption), display(i.reset_time, kMeterResetTimeTip, 0, 20),
+            space()};
 }
 
 constexpr std::array<FormItem, 3> mode_group(int id) {
     return {group(id, N_("Tryb pracy panelu"), 2),
-            label(N_("Obecny tryb połączenia: komunikacja z urządzeniem"), k_meter_mode_text),
-            button(k_meter_mode_button, N_("Zmień"))};
+            label(N_("Obecny tryb połączenia: komunikacja z urządzeniem"), kMeterModeText),
+            button(kMeterModeButton, N_("Zmień"))};
 }
 
 // The pieces of a layout, one after another.

@@ -132,14 +132,15 @@ std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrame
     std::vector<FormCell> cells;
     const bool trusted = state.communicating && !state.incompatible;
     for (int id : ids.top) enable(cells, id, trusted);
-    enable(cells, k_meter_mode_button, state.communicating && !state.pending && !state.mode_blocked);
+    enable(cells, kMeterModeButton, state.communicating && !state.pending && !state.mode_blocked);
 
     if (!MeterShowsData(state, v.charging)) {
         if (state.incompatible) cell_of(cells, k_form_message).text = LoadString(ids.version_message);
         for (int id : ids.displays) disable(cells, id);
         cell_of(cells, ids.memory_unit) = {.id = ids.memory_unit, .text = k_percent, .enabled = false};
         const bool charging = state.communicating && v.charging;
-        cell_of(cells, k_meter_mode_text) = {.id = k_meter_mode_text, .text = LoadString(charging ? 25 : 26),
+        cell_of(cells, kMeterModeText) = {.id = kMeterModeText,
+                                          .text = LoadString(charging ? kMeterModeCharging : kMeterModeNone),
                                              .enabled = state.communicating, .bold = charging ? 1 : 0};
         return cells;
     }
@@ -150,7 +151,7 @@ std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrame
     cell_of(cells, k_form_alert).text = warning;
 
     // The caption keeps its text while no data are shown.
-    cell_of(cells, k_meter_clock_caption).text =
+    cell_of(cells, kMeterClockCaption).text =
         wxString::Format(v.time_offset > 0 ? Tr("Czas (+%d s)") : Tr("Czas (%d s)"), static_cast<int>(v.time_offset));
     const wxString blank = ids.leading_blank ? " " : "";
     wxString time;
@@ -164,7 +165,7 @@ std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrame
         set_text(cells, ids.reset_time, wxString(), v.err_clock);
     }
 
-    set_text(cells, ids.state, LoadString(v.logging ? 1168 : 1166));
+    set_text(cells, ids.state, LoadString(v.logging ? kMeterRecordingOn : kMeterRecordingOff));
     cell_of(cells, ids.state).colour = v.logging ? wxColour(0, 128, 0) : wxColour(255, 0, 0);
 
     for (int id : ids.status_captions) enable(cells, id, true);
@@ -177,7 +178,7 @@ std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrame
     set_text(cells, ids.overwrite, blank + LoadString(v.overwrite ? ids.overwrite_on : ids.overwrite_off));
     set_text(cells, ids.group, blank + wxString::Format("%u", unsigned{v.group}));
 
-    cell_of(cells, k_meter_mode_text) = {.id = k_meter_mode_text, .text = LoadString(27), .bold = 0};
+    cell_of(cells, kMeterModeText) = {.id = kMeterModeText, .text = LoadString(kMeterModePanel), .bold = 0};
     return cells;
 }
 

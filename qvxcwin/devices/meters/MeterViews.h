@@ -15,6 +15,7 @@
 #include "common/records/tq251_records.h"
 #include "common/records/tq251v2_records.h"
 #include "qvxcwin/devices/framework/CViewDeviceForm.h"
+#include "qvxcwin/devices/meters/MeterViewIds.h"
 
 // What a view needs to know beyond the status record.
 struct MeterViewState {
@@ -96,11 +97,6 @@ struct MeterFrameValues {
     uint8_t group = 0;
     bool charging = false;
 };
-
-// Control numbers every meter view has.
-constexpr int k_meter_clock_caption = 1019;
-constexpr int k_meter_mode_button = 2417;
-constexpr int k_meter_mode_text = 2431;
 
 // Whether a refresh shows data.
 bool MeterShowsData(const MeterViewState &state, bool charging);

@@ -9,15 +9,22 @@ using namespace meter_view;
 
 namespace {
 
-constexpr int k_tq231_top[] = {2397, 2416, 2425, 2393, 2396, 2432};
-constexpr int k_tq231_displays[] = {2397, 2416, 2425, 2393, 2396, 2432, 2402, 2414, 2410, 2412, 2399, 2400, 2401,
-                                    2418, 2420, 2422, 2388, 2391, 2392, 2419, 2421, 2394, 2406, 2407, 2427, 2428, 2429};
-constexpr int k_tq231_status_captions[] = {2403, 2415, 2411, 2413};
-constexpr MeterFrameIds k_tq231_frame{.top = k_tq231_top, .displays = k_tq231_displays, .state = 2393,
-                                      .date_time = 2396, .reset_time = 2432, .memory_fill = 2402,
-                                      .memory_unit = 2404, .interval = 2414, .overwrite = 2410, .group = 2412,
-                                      .status_captions = k_tq231_status_captions, .overwrite_on = 323,
-                                      .overwrite_off = 324, .version_message = 1888};
+constexpr int k_tq231_top[] = {kTq231Type, kTq231ProbeType, kTq231ProbeCalibration, kTq231State, kTq231DateTime,
+                               kTq231ResetTime};
+constexpr int k_tq231_displays[] = {kTq231Type, kTq231ProbeType, kTq231ProbeCalibration, kTq231State, kTq231DateTime,
+                                    kTq231ResetTime, kTq231Memory, kTq231Interval, kTq231Overwrite, kTq231LogGroup,
+                                    kTq231T1Value, kTq231T1Low, kTq231T1High, kTq231T1Min, kTq231T1Max, kTq231T1Average,
+                                    kTq231T2Value, kTq231T2Low, kTq231T2High, kTq231T2Min, kTq231T2Max, kTq231T1T2Value,
+                                    kTq231T1T2Low, kTq231T1T2High, kTq231HumidityValue, kTq231HumidityLow,
+                                    kTq231HumidityHigh};
+constexpr int k_tq231_status_captions[] = {kTq231MemoryCaption, kTq231IntervalCaption, kTq231OverwriteCaption,
+                                           kTq231LogGroupCaption};
+constexpr MeterFrameIds k_tq231_frame{.top = k_tq231_top, .displays = k_tq231_displays, .state = kTq231State,
+                                      .date_time = kTq231DateTime, .reset_time = kTq231ResetTime,
+                                      .memory_fill = kTq231Memory, .memory_unit = kTq231MemoryUnit,
+                                      .interval = kTq231Interval, .overwrite = kTq231Overwrite, .group = kTq231LogGroup,
+                                      .status_captions = k_tq231_status_captions, .overwrite_on = kTq231OverwriteOn,
+                                      .overwrite_off = kTq231OverwriteOff, .version_message = kTq231VersionMessage};
 
 int32_t round_tenth(int32_t value) { return value >= 0 ? (value + 5) / 10 : (value - 5) / 10; }
 
@@ -33,15 +40,15 @@ bool tq231_probe(std::vector<FormCell> &cells, const tq231_status_t &s) {
             text = Tr("Niewłaściwa sonda");
         else if (p.version >= 1 && p.version <= 4)
             text = wxString::Format("TQ-23%d nr %u", p.version + 1, unsigned{p.serial});
-        set_text(cells, 2416, text);
-        set_text(cells, 2425, date);
+        set_text(cells, kTq231ProbeType, text);
+        set_text(cells, kTq231ProbeCalibration, date);
         return wrong;
     }
-    set_text(cells, 2416, panel == 'A' ? Tr("Sonda wbudowana") : Tr("Brak sondy"));
+    set_text(cells, kTq231ProbeType, panel == 'A' ? Tr("Sonda wbudowana") : Tr("Brak sondy"));
     if (panel == 'A')
-        set_text(cells, 2425, wxString::Format("%04d-%02d", int{s.date.year}, int{s.date.month}));
+        set_text(cells, kTq231ProbeCalibration, wxString::Format("%04d-%02d", int{s.date.year}, int{s.date.month}));
     else
-        disable(cells, 2425);
+        disable(cells, kTq231ProbeCalibration);
     return false;
 }
 
@@ -54,14 +61,18 @@ int32_t tq231_hundredths(int32_t raw) { return round_tenth(raw); }
 std::vector<FormCell> Tq231ViewCells(const tq231_status_t &s, const MeterViewState &state) {
     const tq231_status_body_t &b = s.body;
     const tq231_values_t &v = b.values;
-    const MeterWarning warnings[] = {{b.flags[0] != 0, 254}, {b.flags[1] != 0, 255}, {b.flags[2] != 0, 256},
-                                     {b.flags[3] != 0, 257}, {b.flags[4] != 0, 258}, {b.flags[5] != 0, 259}};
+    const MeterWarning warnings[] = {{b.flags[0] != 0, kMeterMemoryError}, {b.flags[1] != 0, kMeterCircuitError},
+                                     {b.flags[2] != 0, kMeterLowVoltage},
+                                     {b.flags[3] != 0, kMeterPanelCalibrationError},
+                                     {b.flags[4] != 0, kMeterProbeCalibrationError},
+                                     {b.flags[5] != 0, kMeterClockError}};
     const MeterFrameValues frame = frame_values(s, b, v.reset_time, b.flags[5] != 0, warnings);
     std::vector<FormCell> cells = MeterFrameCells(k_tq231_frame, frame, state);
     if (!MeterShowsData(state, frame.charging)) return cells;
 
     const bool wrong = tq231_probe(cells, s);
-    set_text(cells, 2397, wxString::Format(s.version.precision != 0 ? "TQ-231%cP %d.%d nr %d" : "TQ-231%c %d.%d nr %d",
+    set_text(cells, kTq231Type,
+             wxString::Format(s.version.precision != 0 ? "TQ-231%cP %d.%d nr %d" : "TQ-231%c %d.%d nr %d",
                                            s.version.variant, int{s.version.major}, int{s.version.minor},
                                            int{b.serial}));
 
@@ -77,24 +88,28 @@ std::vector<FormCell> Tq231ViewCells(const tq231_status_t &s, const MeterViewSta
         AddMeterRow(cells, ids, r, a.active != 0, celsius);
     };
     const bool t2_shown = v.second_probe != 0;
-    add({2408, 2399, 2400, 2401}, v.t2_present1 != 0, v.t1_invalid != 0, v.t1, a.t1_lower, a.t1_upper);
-    add({2405, 2388, 2391, 2392}, t2_shown, v.t2_invalid != 0, v.t2, a.t2_lower, a.t2_upper);
-    add({2409, 2394, 2406, 2407}, t2_shown, v.t1_invalid != 0 || v.t2_invalid != 0, v.t1_t2, a.t1_t2_lower,
+    add({kTq231T1Caption, kTq231T1Value, kTq231T1Low, kTq231T1High}, v.t2_present1 != 0, v.t1_invalid != 0, v.t1,
+        a.t1_lower, a.t1_upper);
+    add({kTq231T2Caption, kTq231T2Value, kTq231T2Low, kTq231T2High}, t2_shown, v.t2_invalid != 0, v.t2, a.t2_lower,
+        a.t2_upper);
+    add({kTq231T1T2Caption, kTq231T1T2Value, kTq231T1T2Low, kTq231T1T2High}, t2_shown,
+        v.t1_invalid != 0 || v.t2_invalid != 0, v.t1_t2, a.t1_t2_lower,
         a.t1_t2_upper);
     // Humidity is in tenths already.
     {
         MeterRowValues r{.shown = v.rh_read != 0 && !wrong, .error = v.humidity_invalid != 0, .value = v.rh,
                          .low = a.rh_lower, .high = a.rh_upper};
-        AddMeterRow(cells, {2430, 2427, 2428, 2429}, r, a.active != 0, k_humidity);
+        AddMeterRow(cells, {kTq231HumidityCaption, kTq231HumidityValue, kTq231HumidityLow, kTq231HumidityHigh}, r,
+                    a.active != 0, k_humidity);
     }
     auto stat = [&](int id, bool shown, bool error, int32_t value) {
         AddMeterStatistic(cells, id, shown && !wrong, error, t(value), scale, k_celsius);
     };
-    stat(2422, v.t2_present2 != 0, v.t1_invalid != 0, v.t1_mean);
-    stat(2418, v.t2_present3 != 0, v.t1_invalid != 0, v.t1_min);
-    stat(2420, v.t2_present4 != 0, v.t1_invalid != 0, v.t1_max);
-    stat(2419, v.humidity_kind1 != 0, v.t2_invalid != 0, v.t2_min);
-    stat(2421, v.humidity_kind2 != 0, v.t2_invalid != 0, v.t2_max);
+    stat(kTq231T1Average, v.t2_present2 != 0, v.t1_invalid != 0, v.t1_mean);
+    stat(kTq231T1Min, v.t2_present3 != 0, v.t1_invalid != 0, v.t1_min);
+    stat(kTq231T1Max, v.t2_present4 != 0, v.t1_invalid != 0, v.t1_max);
+    stat(kTq231T2Min, v.humidity_kind1 != 0, v.t2_invalid != 0, v.t2_min);
+    stat(kTq231T2Max, v.humidity_kind2 != 0, v.t2_invalid != 0, v.t2_max);
     return cells;
 }
 
@@ -104,24 +119,30 @@ namespace {
 
 constexpr auto k_tq231_layout = join(
     std::array{
-        group(2389, N_("Rejestrator TQ-231"), 2), label("Typ:"), display(2397, 1893, 0, 20),
-        group(2424, N_("Sonda"), 2, true), label("Typ:"), display(2416, 61204, 0, 20),
-        label(N_("Kalibracja:")), display(2425, 61205),
+        group(kTq231PanelGroup, N_("Rejestrator TQ-231"), 2), label("Typ:"), display(kTq231Type, kMeterTypeTip, 0, 20),
+        group(kTq231ProbeGroup, N_("Sonda"), 2, true), label("Typ:"), display(kTq231ProbeType, kMeterProbeTip, 0, 20),
+        label(N_("Kalibracja:")), display(kTq231ProbeCalibration, kMeterProbeCalibrationTip),
     },
-    status_group({2398, 2396, 2393, 2403, 2402, 2404, 2415, 2414, 2411, 2410, 2413, 2412, 2432}),
+    status_group({kTq231StatusGroup, kTq231DateTime, kTq231State, kTq231MemoryCaption, kTq231Memory, kTq231MemoryUnit,
+                  kTq231IntervalCaption, kTq231Interval, kTq231OverwriteCaption, kTq231Overwrite, kTq231LogGroupCaption,
+                  kTq231LogGroup, kTq231ResetTime}),
     std::array{
-        group(2395, "Pomiary", 7),
+        group(kTq231MeasureGroup, "Pomiary", 7),
         space(), label("wynik"), label("alarm dolny"), label("alarm górny"), label("minimum"), label("maximum"),
         label(N_("średnia")),
-        label("Temperatura 1", 2408), value(2399), lower(2400), upper(2401), value(2418), value(2420), value(2422),
-        label("Temperatura 2", 2405), value(2388), lower(2391), upper(2392), value(2419), value(2421), space(),
-        label(N_("Różnica T1-T2"), 2409), value(2394), lower(2406), upper(2407), space(), space(), space(),
-        label("Wilgotność", 2430), value(2427), lower(2428), upper(2429), space(), space(), space(),
+        label("Temperatura 1", kTq231T1Caption), value(kTq231T1Value), lower(kTq231T1Low), upper(kTq231T1High),
+        value(kTq231T1Min), value(kTq231T1Max), value(kTq231T1Average),
+        label("Temperatura 2", kTq231T2Caption), value(kTq231T2Value), lower(kTq231T2Low), upper(kTq231T2High),
+        value(kTq231T2Min), value(kTq231T2Max), space(),
+        label(N_("Różnica T1-T2"), kTq231T1T2Caption), value(kTq231T1T2Value), lower(kTq231T1T2Low),
+        upper(kTq231T1T2High), space(), space(), space(),
+        label("Wilgotność", kTq231HumidityCaption), value(kTq231HumidityValue), lower(kTq231HumidityLow),
+        upper(kTq231HumidityHigh), space(), space(), space(),
     },
-    mode_group(2426));
+    mode_group(kTq231ModeGroup));
 
 }  // namespace
 
 const FormWindow k_tq231_view{.layout = k_tq231_layout,
                               .cells = window_cells<tq231_status_t, marshal_tq231_status, Tq231ViewCells, Tq231MeterStatus>,
-                              .caption = 5198, .click = change_panel_mode};
+                              .caption = kTq231WindowCaption, .click = change_panel_mode};

@@ -76,21 +76,42 @@ constexpr GridRow page_row(int caption, int unit, int value, int low, int high, 
 }
 
 constexpr GridRow k_tq246_rows[TQ246_CHANNELS] = {
-    page_row(2612, 2687, 2579, 2580, 2581, 2582, 2583, 2584, Format::kA),
-    page_row(2613, 2688, 2585, 2586, 2587, 2588, 2589, 2590, Format::kA),
-    page_row(2614, 2689, 2591, 2592, 2593, 2594, 2595, 2596, Format::kA),
-    page_row(2618, 2691, 2607, 2616, 2617, 2621, 2622, 2623, Format::kC),
-    page_row(2615, 2690, 2597, 2598, 2599, 2600, 2601, 2602, Format::kC),
-    page_row(2627, 2692, 2624, 2625, 2626, 2628, 2629, 2630, Format::kB),
-    page_row(2634, 2693, 2631, 2632, 2633, 2635, 2636, 2637, Format::kB),
-    page_row(2662, 2697, 2659, 2660, 2661, 2663, 2664, 2665, Format::kA),
-    page_row(2669, 2698, 2666, 2667, 2668, 2670, 2671, 2672, Format::kA),
-    page_row(2676, 2699, 2673, 2674, 2675, 2677, 2678, 2679, Format::kA),
-    page_row(2683, 2700, 2680, 2681, 2682, 2684, 2685, 2686, Format::kA),
-    page_row(2641, 2694, 2638, 2639, 2640, 2642, 2643, 2644, Format::kA),
-    page_row(2655, 2696, 2652, 2653, 2654, 2656, 2657, 2658, Format::kA),
-    page_row(2648, 2695, 2645, 2646, 2647, 2649, 2650, 2651, Format::kA),
-    page_row(2704, 2715, 2707, 0, 0, 2712, 2713, 2714, Format::kD),  // flow: no thresholds
+    page_row(kTq246PageT1Caption, kTq246PageT1Unit, kTq246PageT1Value, kTq246PageT1Low, kTq246PageT1High,
+             kTq246PageT1Min, kTq246PageT1Max, kTq246PageT1Average, Format::kA),
+    page_row(kTq246PageT2Caption, kTq246PageT2Unit, kTq246PageT2Value, kTq246PageT2Low, kTq246PageT2High,
+             kTq246PageT2Min, kTq246PageT2Max, kTq246PageT2Average, Format::kA),
+    page_row(kTq246PageT3Caption, kTq246PageT3Unit, kTq246PageT3Value, kTq246PageT3Low, kTq246PageT3High,
+             kTq246PageT3Min, kTq246PageT3Max, kTq246PageT3Average, Format::kA),
+    page_row(kTq246PagePressureCaption, kTq246PagePressureUnit, kTq246PagePressureValue, kTq246PagePressureLow,
+             kTq246PagePressureHigh, kTq246PagePressureMin, kTq246PagePressureMax, kTq246PagePressureAverage,
+             Format::kC),
+    page_row(kTq246PageHumidityCaption, kTq246PageHumidityUnit, kTq246PageHumidityValue, kTq246PageHumidityLow,
+             kTq246PageHumidityHigh, kTq246PageHumidityMin, kTq246PageHumidityMax, kTq246PageHumidityAverage,
+             Format::kC),
+    page_row(kTq246PageDewPointCaption, kTq246PageDewPointUnit, kTq246PageDewPointValue, kTq246PageDewPointLow,
+             kTq246PageDewPointHigh, kTq246PageDewPointMin, kTq246PageDewPointMax, kTq246PageDewPointAverage,
+             Format::kB),
+    page_row(kTq246PageWetBulbCaption, kTq246PageWetBulbUnit, kTq246PageWetBulbValue, kTq246PageWetBulbLow,
+             kTq246PageWetBulbHigh, kTq246PageWetBulbMin, kTq246PageWetBulbMax, kTq246PageWetBulbAverage, Format::kB),
+    page_row(kTq246PageNaturalWetBulbCaption, kTq246PageNaturalWetBulbUnit, kTq246PageNaturalWetBulbValue,
+             kTq246PageNaturalWetBulbLow, kTq246PageNaturalWetBulbHigh, kTq246PageNaturalWetBulbMin,
+             kTq246PageNaturalWetBulbMax, kTq246PageNaturalWetBulbAverage, Format::kA),
+    page_row(kTq246PageBlackGlobeCaption, kTq246PageBlackGlobeUnit, kTq246PageBlackGlobeValue, kTq246PageBlackGlobeLow,
+             kTq246PageBlackGlobeHigh, kTq246PageBlackGlobeMin, kTq246PageBlackGlobeMax, kTq246PageBlackGlobeAverage,
+             Format::kA),
+    page_row(kTq246PageWbgtCaption, kTq246PageWbgtUnit, kTq246PageWbgtValue, kTq246PageWbgtLow, kTq246PageWbgtHigh,
+             kTq246PageWbgtMin, kTq246PageWbgtMax, kTq246PageWbgtAverage, Format::kA),
+    page_row(kTq246PageWbgtsCaption, kTq246PageWbgtsUnit, kTq246PageWbgtsValue, kTq246PageWbgtsLow, kTq246PageWbgtsHigh,
+             kTq246PageWbgtsMin, kTq246PageWbgtsMax, kTq246PageWbgtsAverage, Format::kA),
+    page_row(kTq246PageT2T1Caption, kTq246PageT2T1Unit, kTq246PageT2T1Value, kTq246PageT2T1Low, kTq246PageT2T1High,
+             kTq246PageT2T1Min, kTq246PageT2T1Max, kTq246PageT2T1Average, Format::kA),
+    page_row(kTq246PageT2DewPointCaption, kTq246PageT2DewPointUnit, kTq246PageT2DewPointValue, kTq246PageT2DewPointLow,
+             kTq246PageT2DewPointHigh, kTq246PageT2DewPointMin, kTq246PageT2DewPointMax, kTq246PageT2DewPointAverage,
+             Format::kA),
+    page_row(kTq246PageT2T3Caption, kTq246PageT2T3Unit, kTq246PageT2T3Value, kTq246PageT2T3Low, kTq246PageT2T3High,
+             kTq246PageT2T3Min, kTq246PageT2T3Max, kTq246PageT2T3Average, Format::kA),
+    page_row(kTq246PageFlowCaption, kTq246PageFlowUnit, kTq246PageFlowValue, 0, 0, kTq246PageFlowMin, kTq246PageFlowMax,
+             kTq246PageFlowAverage, Format::kD),  // flow: no thresholds
 };
 // The channels of each page, in the order they are worked through.
 constexpr int k_tq246_primary[] = {0, 1, 2, 3, 4, 5, 6, 11, 12, 13};
@@ -108,15 +129,20 @@ enum : int {
     k_246_battery_valid = 20,
 };
 
-constexpr int k_tq246_top[] = {2576, 2580, 2581, 2619, 2570, 2575};
-constexpr int k_tq246_displays[] = {2571, 2572, 2573, 2574, 2576, 2580, 2581, 2578,
-                                    2701, 2705, 2706, 2619, 2622, 2570, 2575, 2579};
-constexpr int k_tq246_status_captions[] = {2608, 2609, 2610, 2611};
-constexpr MeterFrameIds k_tq246_frame{.top = k_tq246_top, .displays = k_tq246_displays, .state = 2619,
-                                      .date_time = 2570, .reset_time = 2575, .memory_fill = 2571,
-                                      .memory_unit = 2620, .interval = 2572, .overwrite = 2573, .group = 2574,
-                                      .status_captions = k_tq246_status_captions, .overwrite_on = 333,
-                                      .overwrite_off = 334, .version_message = 1919};
+constexpr int k_tq246_top[] = {kTq246Description, kTq246TrhCalibration, kTq246PressureCalibration, kTq246State,
+                               kTq246DateTime, kTq246ResetTime};
+constexpr int k_tq246_displays[] = {kTq246Memory, kTq246Interval, kTq246Overwrite, kTq246LogGroup, kTq246Description,
+                                    kTq246TrhCalibration, kTq246PressureCalibration, kTq246T2Name, kTq246T2Calibration,
+                                    kTq246T3Name, kTq246T3Calibration, kTq246State, kTq246AlarmHistory, kTq246DateTime,
+                                    kTq246ResetTime, kTq246Battery};
+constexpr int k_tq246_status_captions[] = {kTq246MemoryCaption, kTq246IntervalCaption, kTq246OverwriteCaption,
+                                           kTq246LogGroupCaption};
+constexpr MeterFrameIds k_tq246_frame{.top = k_tq246_top, .displays = k_tq246_displays, .state = kTq246State,
+                                      .date_time = kTq246DateTime, .reset_time = kTq246ResetTime,
+                                      .memory_fill = kTq246Memory, .memory_unit = kTq246MemoryUnit,
+                                      .interval = kTq246Interval, .overwrite = kTq246Overwrite, .group = kTq246LogGroup,
+                                      .status_captions = k_tq246_status_captions, .overwrite_on = kTq246OverwriteOn,
+                                      .overwrite_off = kTq246OverwriteOff, .version_message = kTq246VersionMessage};
 
 wxString date_text(unsigned year, unsigned month) {
     return wxString::Format("%04d-%02d", static_cast<int>(year), static_cast<int>(month));
@@ -147,9 +173,12 @@ std::vector<FormCell> Tq246ViewCells(const tq246_status_t &s, const MeterViewSta
     const tq246_status_body_t &b = s.body;
     const uint8_t *f = b.flags;
     const MeterWarning warnings[] = {
-        {f[0] != 0, 254},  {f[1] != 0, 277},  {f[2] != 0, 256},  {f[3] != 0, 257}, {f[5] != 0, 259},
-        {f[4] != 0, 296},  {f[6] != 0, 297},  {f[7] != 0, 292},  {f[8] != 0, 295}, {f[13] != 0, 336},
-        {f[14] != 0, 337}, {f[15] != 0, 338}, {f[11] != 0, 237}, {f[12] != 0, 238}};
+        {f[0] != 0, kMeterMemoryError},  {f[1] != 0, kMeterPressureSensorError},  {f[2] != 0, kMeterLowVoltage},
+        {f[3] != 0, kMeterPanelCalibrationError}, {f[5] != 0, kMeterClockError},
+        {f[4] != 0, kMeterT2CalibrationError},  {f[6] != 0, kMeterT3CalibrationError},
+        {f[7] != 0, kMeterHumiditySensorError},  {f[8] != 0, kMeterPt1000Error}, {f[13] != 0, kMeterNtc2Error},
+        {f[14] != 0, kMeterNtc3Error}, {f[15] != 0, kMeterBluetoothError}, {f[11] != 0, kMeterUnusualT2Probe},
+        {f[12] != 0, kMeterUnusualT3Probe}};
     const MeterFrameValues frame = frame_values(s, b, b.values.reset_time, f[k_246_clock] != 0, warnings);
     std::vector<FormCell> cells = MeterFrameCells(k_tq246_frame, frame, state);
     if (!MeterShowsData(state, frame.charging)) {
@@ -163,8 +192,10 @@ std::vector<FormCell> Tq246ViewCells(const tq246_status_t &s, const MeterViewSta
         bool ok;
         const tq246_probe_settings_t &probe;
         int name_caption, date_caption, name, date;
-    } probes[] = {{f[k_246_t2] != 0 && b.probe1.present != 0, b.probe1, 2710, 2709, 2578, 2701},
-                  {f[k_246_t3] != 0 && b.probe2.present != 0, b.probe2, 2702, 2703, 2705, 2706}};
+    } probes[] = {{f[k_246_t2] != 0 && b.probe1.present != 0, b.probe1, kTq246T2NameCaption, kTq246T2CalibrationCaption,
+                   kTq246T2Name, kTq246T2Calibration},
+                  {f[k_246_t3] != 0 && b.probe2.present != 0, b.probe2, kTq246T3NameCaption, kTq246T3CalibrationCaption,
+                   kTq246T3Name, kTq246T3Calibration}};
     for (const auto &p : probes) {
         enable(cells, p.name_caption, p.ok);
         enable(cells, p.date_caption, p.ok);
@@ -179,27 +210,27 @@ std::vector<FormCell> Tq246ViewCells(const tq246_status_t &s, const MeterViewSta
     }
 
     const uint16_t fw = s.version.firmware;
-    set_text(cells, 2576,
+    set_text(cells, kTq246Description,
              wxString::Format("%s %d.%03d nr %d", MeterOptionTypeText("TQ-246", shared), fw / 1000, fw % 1000,
                               static_cast<int>(s.version.serial)));
     const bool th = shared.has_thermometer || shared.has_hygrometer;
-    enable(cells, 2931, th);
-    set_text(cells, 2580, th ? date_text(s.version.date3.year, s.version.date3.month) : wxString());
-    enable(cells, 2904, shared.has_barometer);
-    set_text(cells, 2581,
+    enable(cells, kTq246TrhCalibrationCaption, th);
+    set_text(cells, kTq246TrhCalibration, th ? date_text(s.version.date3.year, s.version.date3.month) : wxString());
+    enable(cells, kTq246PressureCalibrationCaption, shared.has_barometer);
+    set_text(cells, kTq246PressureCalibration,
              shared.has_barometer ? date_text(s.version.date2.year, s.version.date2.month) : wxString());
 
     // The alarm history and the battery only while the meter vouches for them.
     const bool history = f[k_246_history] != 0;
-    enable(cells, 2719, history);
+    enable(cells, kTq246AlarmHistoryCaption, history);
     if (history)
-        alarm_history(cells, 2622, f[k_246_alarm] != 0, 21, 22);
+        alarm_history(cells, kTq246AlarmHistory, f[k_246_alarm] != 0, kTq246AlarmOccurred, kTq246NoAlarm);
     else
-        enable(cells, 2622, false);
+        enable(cells, kTq246AlarmHistory, false);
     if (f[k_246_battery_valid] != 0)
-        battery(cells, 2579, f[k_246_battery]);
+        battery(cells, kTq246Battery, f[k_246_battery]);
     else
-        enable(cells, 2579, false);
+        enable(cells, kTq246Battery, false);
 
     const tq246_values_t &v = b.values;
     const tq246_alarms_t &a = b.alarms;
@@ -225,29 +256,49 @@ constexpr GridRow grid_row(int caption, int unit, int value, int low, int high, 
 }
 
 constexpr GridRow k_tq251v2_rows[TQ251V2_CHANNELS] = {
-    grid_row(2562, 2583, 2559, 2560, 2561, 2563, 2564, 2565, Format::kC),
-    grid_row(2533, 2773, 2500, 2504, 2508, 2512, 2514, 2516, Format::kA),
-    grid_row(2534, 2589, 2501, 2525, 2526, 2527, 2528, 2529, Format::kD),
-    grid_row(2548, 2774, 2545, 2546, 2547, 2549, 2550, 2551, Format::kD),
-    grid_row(2530, 2775, 2503, 2507, 2511, 2513, 2515, 2531, Format::kC),
-    grid_row(2536, 2581, 2505, 2509, 2532, 2537, 2538, 2539, Format::kB),
-    grid_row(2541, 2582, 2506, 2510, 2540, 2542, 2543, 2544, Format::kB),
-    grid_row(2553, 2584, 2517, 2518, 2552, 2554, 2555, 2556, Format::kC),
-    grid_row(2558, 2585, 2519, 2520, 2557, 2566, 2570, 2571, Format::kD),
-    grid_row(2573, 2586, 2521, 2522, 2572, 2574, 2575, 2576, Format::kE),
-    grid_row(2578, 2588, 2523, 2524, 2577, 2579, 2580, 2587, Format::kF),
+    grid_row(kTq251v2PressureCaption, kTq251v2PressureUnit, kTq251v2PressureValue, kTq251v2PressureLow,
+             kTq251v2PressureHigh, kTq251v2PressureMin, kTq251v2PressureMax, kTq251v2PressureAverage, Format::kC),
+    grid_row(kTq251v2TemperatureCaption, kTq251v2TemperatureUnit, kTq251v2TemperatureValue, kTq251v2TemperatureLow,
+             kTq251v2TemperatureHigh, kTq251v2TemperatureMin, kTq251v2TemperatureMax, kTq251v2TemperatureAverage,
+             Format::kA),
+    grid_row(kTq251v2SpeedCaption, kTq251v2SpeedUnit, kTq251v2SpeedValue, kTq251v2SpeedLow, kTq251v2SpeedHigh,
+             kTq251v2SpeedMin, kTq251v2SpeedMax, kTq251v2SpeedAverage, Format::kD),
+    grid_row(kTq251v2FlowCaption, kTq251v2FlowUnit, kTq251v2FlowValue, kTq251v2FlowLow, kTq251v2FlowHigh,
+             kTq251v2FlowMin, kTq251v2FlowMax, kTq251v2FlowAverage, Format::kD),
+    grid_row(kTq251v2HumidityCaption, kTq251v2HumidityUnit, kTq251v2HumidityValue, kTq251v2HumidityLow,
+             kTq251v2HumidityHigh, kTq251v2HumidityMin, kTq251v2HumidityMax, kTq251v2HumidityAverage, Format::kC),
+    grid_row(kTq251v2DewPointCaption, kTq251v2DewPointUnit, kTq251v2DewPointValue, kTq251v2DewPointLow,
+             kTq251v2DewPointHigh, kTq251v2DewPointMin, kTq251v2DewPointMax, kTq251v2DewPointAverage, Format::kB),
+    grid_row(kTq251v2WetBulbCaption, kTq251v2WetBulbUnit, kTq251v2WetBulbValue, kTq251v2WetBulbLow, kTq251v2WetBulbHigh,
+             kTq251v2WetBulbMin, kTq251v2WetBulbMax, kTq251v2WetBulbAverage, Format::kB),
+    grid_row(kTq251v2AirDensityCaption, kTq251v2AirDensityUnit, kTq251v2AirDensityValue, kTq251v2AirDensityLow,
+             kTq251v2AirDensityHigh, kTq251v2AirDensityMin, kTq251v2AirDensityMax, kTq251v2AirDensityAverage,
+             Format::kC),
+    grid_row(kTq251v2AbsoluteHumidityCaption, kTq251v2AbsoluteHumidityUnit, kTq251v2AbsoluteHumidityValue,
+             kTq251v2AbsoluteHumidityLow, kTq251v2AbsoluteHumidityHigh, kTq251v2AbsoluteHumidityMin,
+             kTq251v2AbsoluteHumidityMax, kTq251v2AbsoluteHumidityAverage, Format::kD),
+    grid_row(kTq251v2AltitudeCaption, kTq251v2AltitudeUnit, kTq251v2AltitudeValue, kTq251v2AltitudeLow,
+             kTq251v2AltitudeHigh, kTq251v2AltitudeMin, kTq251v2AltitudeMax, kTq251v2AltitudeAverage, Format::kE),
+    grid_row(kTq251v2FeelsLikeCaption, kTq251v2FeelsLikeUnit, kTq251v2FeelsLikeValue, kTq251v2FeelsLikeLow,
+             kTq251v2FeelsLikeHigh, kTq251v2FeelsLikeMin, kTq251v2FeelsLikeMax, kTq251v2FeelsLikeAverage, Format::kF),
 };
 constexpr int k_tq251v2_channels[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-constexpr int k_tq251v2_top[] = {2731, 2736, 2747, 2723, 2730, 2722, 2728, 2729};
-constexpr int k_tq251v2_displays[] = {2724, 2725, 2726, 2727, 2731, 2736, 2747, 2733,
-                                      2734, 2735, 2723, 2730, 2722, 2728, 2729};
-constexpr int k_tq251v2_status_captions[] = {2744, 2745, 2746};
-constexpr MeterFrameIds k_tq251v2_frame{.top = k_tq251v2_top, .displays = k_tq251v2_displays, .state = 2723,
-                                        .date_time = 2722, .reset_time = 2728, .memory_fill = 2724,
-                                        .memory_unit = 2741, .interval = 2725, .overwrite = 2726, .group = 2727,
-                                        .status_captions = k_tq251v2_status_captions, .overwrite_on = 360,
-                                        .overwrite_off = 361, .version_message = 1921};
+constexpr int k_tq251v2_top[] = {kTq251v2Description, kTq251v2Firmware, kTq251v2PressureCalibration, kTq251v2State,
+                                 kTq251v2AlarmHistory, kTq251v2DateTime, kTq251v2ResetTime, kTq251v2Battery};
+constexpr int k_tq251v2_displays[] = {kTq251v2Memory, kTq251v2Interval, kTq251v2Overwrite, kTq251v2LogGroup,
+                                      kTq251v2Description, kTq251v2Firmware, kTq251v2PressureCalibration, kTq251v2Probe,
+                                      kTq251v2TrhCalibration, kTq251v2SpeedCalibration, kTq251v2State,
+                                      kTq251v2AlarmHistory, kTq251v2DateTime, kTq251v2ResetTime, kTq251v2Battery};
+constexpr int k_tq251v2_status_captions[] = {kTq251v2IntervalCaption, kTq251v2OverwriteCaption,
+                                             kTq251v2LogGroupCaption};
+constexpr MeterFrameIds k_tq251v2_frame{.top = k_tq251v2_top, .displays = k_tq251v2_displays, .state = kTq251v2State,
+                                        .date_time = kTq251v2DateTime, .reset_time = kTq251v2ResetTime,
+                                        .memory_fill = kTq251v2Memory, .memory_unit = kTq251v2MemoryUnit,
+                                        .interval = kTq251v2Interval, .overwrite = kTq251v2Overwrite,
+                                        .group = kTq251v2LogGroup, .status_captions = k_tq251v2_status_captions,
+                                        .overwrite_on = kTq251v2OverwriteOn, .overwrite_off = kTq251v2OverwriteOff,
+                                        .version_message = kTq251v2VersionMessage};
 
 }  // namespace
 
@@ -255,12 +306,16 @@ std::vector<FormCell> Tq251v2ViewCells(const tq251v2_status_t &s, const MeterVie
     const tq251v2_status_body_t &b = s.body;
     const uint8_t *f = b.flags.flag;
     const MeterWarning warnings[] = {
-        {f[TQ251V2_MEMORY_ERROR] != 0, 254},          {f[TQ251V2_PRESSURE_SENSOR_ERROR] != 0, 277},
-        {f[TQ251V2_LOW_VOLTAGE] != 0, 256},           {f[TQ251V2_PANEL_CALIBRATION_ERROR] != 0, 257},
-        {f[TQ251V2_CLOCK_ERROR] != 0, 259},           {f[TQ251V2_PROBE_CALIBRATION_ERROR] != 0, 258},
-        {f[TQ251V2_DAC_ERROR] != 0, 346},             {f[TQ251V2_HUMIDITY_SENSOR_ERROR] != 0, 292},
-        {f[TQ251V2_PT100_ERROR] != 0, 345},           {f[TQ251V2_PT1000_ERROR] != 0, 295},
-        {f[TQ251V2_BLUETOOTH_ERROR] != 0, 338}};
+        {f[TQ251V2_MEMORY_ERROR] != 0, kMeterMemoryError},
+        {f[TQ251V2_PRESSURE_SENSOR_ERROR] != 0, kMeterPressureSensorError},
+        {f[TQ251V2_LOW_VOLTAGE] != 0, kMeterLowVoltage},
+        {f[TQ251V2_PANEL_CALIBRATION_ERROR] != 0, kMeterPanelCalibrationError},
+        {f[TQ251V2_CLOCK_ERROR] != 0, kMeterClockError},
+        {f[TQ251V2_PROBE_CALIBRATION_ERROR] != 0, kMeterProbeCalibrationError},
+        {f[TQ251V2_DAC_ERROR] != 0, kMeterDacError},
+        {f[TQ251V2_HUMIDITY_SENSOR_ERROR] != 0, kMeterHumiditySensorError},
+        {f[TQ251V2_PT100_ERROR] != 0, kMeterPt100Error},           {f[TQ251V2_PT1000_ERROR] != 0, kMeterPt1000Error},
+        {f[TQ251V2_BLUETOOTH_ERROR] != 0, kMeterBluetoothError}};
     const MeterFrameValues frame = frame_values(s, b, b.values.reset_time, f[TQ251V2_CLOCK_ERROR] != 0, warnings);
     std::vector<FormCell> cells = MeterFrameCells(k_tq251v2_frame, frame, state);
     if (!MeterShowsData(state, frame.charging)) {
@@ -272,33 +327,33 @@ std::vector<FormCell> Tq251v2ViewCells(const tq251v2_status_t &s, const MeterVie
     const tq251v2_probe_t &p = b.probe;
     const bool probe = shared.probe_connected && shared.probe_valid;
     const bool speed = probe && Tq251v2HasSpeedSensor(p.type);
-    enable(cells, 2777, probe);
-    enable(cells, 2776, probe);
-    enable(cells, 2778, speed);
+    enable(cells, kTq251v2ProbeCaption, probe);
+    enable(cells, kTq251v2TrhCalibrationCaption, probe);
+    enable(cells, kTq251v2SpeedCalibrationCaption, speed);
     if (probe) {
         const wxString name = Tq251v2ProbeTypeName(p.type);
         // Only 'K' and 'W' are sub-versions; a blank means none, and any
         // other byte (a probe never set up) would print as a stray glyph.
         const char variant = static_cast<char>(p.subversion);
-        set_text(cells, 2733, variant == 'K' || variant == 'W'
+        set_text(cells, kTq251v2Probe, variant == 'K' || variant == 'W'
                                   ? wxString::Format("%s%c nr %d", name, variant, static_cast<int>(p.serial))
                                   : wxString::Format("%s nr %d", name, static_cast<int>(p.serial)));
-        set_text(cells, 2734, date_text(p.temperature_year, p.temperature_month));
+        set_text(cells, kTq251v2TrhCalibration, date_text(p.temperature_year, p.temperature_month));
         if (speed)
-            set_text(cells, 2735, date_text(p.speed_year, p.speed_month));
+            set_text(cells, kTq251v2SpeedCalibration, date_text(p.speed_year, p.speed_month));
         else
-            cell_of(cells, 2735) = {.id = 2735, .enabled = false};
+            cell_of(cells, kTq251v2SpeedCalibration) = {.id = kTq251v2SpeedCalibration, .enabled = false};
     } else {
-        for (int id : {2733, 2734, 2735}) enable(cells, id, false);
+        for (int id : {kTq251v2Probe, kTq251v2TrhCalibration, kTq251v2SpeedCalibration}) enable(cells, id, false);
     }
 
     const uint16_t fw = s.version.firmware;
-    set_text(cells, 2731, wxString::Format("%s nr %d", MeterOptionTypeText("TQ-251", shared),
+    set_text(cells, kTq251v2Description, wxString::Format("%s nr %d", MeterOptionTypeText("TQ-251", shared),
                                            static_cast<int>(s.version.serial)));
-    set_text(cells, 2747, date_text(s.version.year2, s.version.month2));
-    set_text(cells, 2736, wxString::Format("%d.%03d", fw / 1000, fw % 1000));
-    alarm_history(cells, 2730, f[TQ251V2_ALARM_OCCURRED] != 0, 23, 24);
-    battery(cells, 2729, b.flags.status);
+    set_text(cells, kTq251v2PressureCalibration, date_text(s.version.year2, s.version.month2));
+    set_text(cells, kTq251v2Firmware, wxString::Format("%d.%03d", fw / 1000, fw % 1000));
+    alarm_history(cells, kTq251v2AlarmHistory, f[TQ251V2_ALARM_OCCURRED] != 0, kTq251v2AlarmOccurred, kTq251v2NoAlarm);
+    battery(cells, kTq251v2Battery, b.flags.status);
 
     const tq251v2_values_t &v = b.values;
     const tq251v2_alarms_t &a = b.alarms;
@@ -334,36 +389,76 @@ constexpr std::array<FormItem, 8> page_heads() {
 
 constexpr auto k_tq246_layout = join(
     std::array{
-        group(2603, N_("Rejestrator TQ-246"), 2), label("Opis:"), display(2576, 1893, 0, 24),
-        label(N_("Kalibracja T/RH:"), 2931), display(2580, 1924), label(N_("Kalibracja ciśnienia:"), 2904),
-        display(2581, 1923),
-        group(2604, N_("Sondy T2 oraz T3"), 2, true), label(N_("Opis T2:"), 2710), display(2578, 61204, 0, 20),
-        label(N_("Kalibracja T2:"), 2709), display(2701, 61205), label(N_("Opis T3:"), 2702), display(2705, 61204, 0, 20),
-        label(N_("Kalibracja T3:"), 2703), display(2706, 61205),
+        group(kTq246PanelGroup, N_("Rejestrator TQ-246"), 2), label("Opis:"),
+        display(kTq246Description, kMeterTypeTip, 0, 24),
+        label(N_("Kalibracja T/RH:"), kTq246TrhCalibrationCaption),
+        display(kTq246TrhCalibration, kMeterTemperatureCalibrationTip),
+        label(N_("Kalibracja ciśnienia:"), kTq246PressureCalibrationCaption),
+        display(kTq246PressureCalibration, kMeterPressureCalibrationTip),
+        group(kTq246ProbesGroup, N_("Sondy T2 oraz T3"), 2, true), label(N_("Opis T2:"), kTq246T2NameCaption),
+        display(kTq246T2Name, kMeterProbeTip, 0, 20),
+        label(N_("Kalibracja T2:"), kTq246T2CalibrationCaption),
+        display(kTq246T2Calibration, kMeterProbeCalibrationTip), label(N_("Opis T3:"), kTq246T3NameCaption),
+        display(kTq246T3Name, kMeterProbeTip, 0, 20),
+        label(N_("Kalibracja T3:"), kTq246T3CalibrationCaption),
+        display(kTq246T3Calibration, kMeterProbeCalibrationTip),
     },
-    status_group({2605, 2570, 2619, 2608, 2571, 2620, 2609, 2572, 2610, 2573, 2611, 2574, 2575}),
-    std::array{label(N_("Historia alamów:"), 2719), display(2622, 1920, 0, 20), space(), label("Bateria:"),
-               display(2579, 0), label("%")},
+    status_group({kTq246StatusGroup, kTq246DateTime, kTq246State, kTq246MemoryCaption, kTq246Memory, kTq246MemoryUnit,
+                  kTq246IntervalCaption, kTq246Interval, kTq246OverwriteCaption, kTq246Overwrite, kTq246LogGroupCaption,
+                  kTq246LogGroup, kTq246ResetTime}),
+    std::array{label(N_("Historia alamów:"), kTq246AlarmHistoryCaption),
+               display(kTq246AlarmHistory, kMeterAlarmHistoryTip, 0, 20), space(), label("Bateria:"),
+               display(kTq246Battery, 0), label("%")},
     std::array{page(N_("Pomiary podstawowe"), 8)}, page_heads(),
-    page_line("Temperatura 1", 2612, {2579, 2580, 2581, 2582, 2583, 2584}, "°C", 2687),
-    page_line("Temperatura 2", 2613, {2585, 2586, 2587, 2588, 2589, 2590}, "°C", 2688),
-    page_line("Temperatura 3", 2614, {2591, 2592, 2593, 2594, 2595, 2596}, "°C", 2689),
-    page_line("Wilgotność", 2615, {2597, 2598, 2599, 2600, 2601, 2602}, "%", 2690),
-    page_line("Ciśnienie", 2618, {2607, 2616, 2617, 2621, 2622, 2623}, "hPa", 2691),
-    page_line(N_("T punktu rosy"), 2627, {2624, 2625, 2626, 2628, 2629, 2630}, "°C", 2692),
-    page_line(N_("T term. mokrego"), 2634, {2631, 2632, 2633, 2635, 2636, 2637}, "°C", 2693),
-    page_line("T2 - T1", 2641, {2638, 2639, 2640, 2642, 2643, 2644}, "°C", 2694),
-    page_line("T2 - T3", 2648, {2645, 2646, 2647, 2649, 2650, 2651}, "°C", 2695),
-    page_line("T2 - Tpr", 2655, {2652, 2653, 2654, 2656, 2657, 2658}, "°C", 2696),
+    page_line("Temperatura 1", kTq246PageT1Caption,
+              {kTq246PageT1Value, kTq246PageT1Low, kTq246PageT1High, kTq246PageT1Min, kTq246PageT1Max,
+               kTq246PageT1Average}, "°C", kTq246PageT1Unit),
+    page_line("Temperatura 2", kTq246PageT2Caption,
+              {kTq246PageT2Value, kTq246PageT2Low, kTq246PageT2High, kTq246PageT2Min, kTq246PageT2Max,
+               kTq246PageT2Average}, "°C", kTq246PageT2Unit),
+    page_line("Temperatura 3", kTq246PageT3Caption,
+              {kTq246PageT3Value, kTq246PageT3Low, kTq246PageT3High, kTq246PageT3Min, kTq246PageT3Max,
+               kTq246PageT3Average}, "°C", kTq246PageT3Unit),
+    page_line("Wilgotność", kTq246PageHumidityCaption,
+              {kTq246PageHumidityValue, kTq246PageHumidityLow, kTq246PageHumidityHigh, kTq246PageHumidityMin,
+               kTq246PageHumidityMax, kTq246PageHumidityAverage}, "%", kTq246PageHumidityUnit),
+    page_line("Ciśnienie", kTq246PagePressureCaption,
+              {kTq246PagePressureValue, kTq246PagePressureLow, kTq246PagePressureHigh, kTq246PagePressureMin,
+               kTq246PagePressureMax, kTq246PagePressureAverage}, "hPa", kTq246PagePressureUnit),
+    page_line(N_("T punktu rosy"), kTq246PageDewPointCaption,
+              {kTq246PageDewPointValue, kTq246PageDewPointLow, kTq246PageDewPointHigh, kTq246PageDewPointMin,
+               kTq246PageDewPointMax, kTq246PageDewPointAverage}, "°C", kTq246PageDewPointUnit),
+    page_line(N_("T term. mokrego"), kTq246PageWetBulbCaption,
+              {kTq246PageWetBulbValue, kTq246PageWetBulbLow, kTq246PageWetBulbHigh, kTq246PageWetBulbMin,
+               kTq246PageWetBulbMax, kTq246PageWetBulbAverage}, "°C", kTq246PageWetBulbUnit),
+    page_line("T2 - T1", kTq246PageT2T1Caption,
+              {kTq246PageT2T1Value, kTq246PageT2T1Low, kTq246PageT2T1High, kTq246PageT2T1Min, kTq246PageT2T1Max,
+               kTq246PageT2T1Average}, "°C", kTq246PageT2T1Unit),
+    page_line("T2 - T3", kTq246PageT2T3Caption,
+              {kTq246PageT2T3Value, kTq246PageT2T3Low, kTq246PageT2T3High, kTq246PageT2T3Min, kTq246PageT2T3Max,
+               kTq246PageT2T3Average}, "°C", kTq246PageT2T3Unit),
+    page_line("T2 - Tpr", kTq246PageT2DewPointCaption,
+              {kTq246PageT2DewPointValue, kTq246PageT2DewPointLow, kTq246PageT2DewPointHigh, kTq246PageT2DewPointMin,
+               kTq246PageT2DewPointMax, kTq246PageT2DewPointAverage}, "°C", kTq246PageT2DewPointUnit),
     std::array{page(N_("Pomiary komfortu cieplnego"), 8)}, page_heads(),
-    page_line(N_("T wilg. naturalna"), 2662, {2659, 2660, 2661, 2663, 2664, 2665}, "°C", 2697),
-    page_line(N_("T czarnej kuli"), 2669, {2666, 2667, 2668, 2670, 2671, 2672}, "°C", 2698),
-    page_line("WBGT", 2676, {2673, 2674, 2675, 2677, 2678, 2679}, "°C", 2699),
-    page_line("WBGTs", 2683, {2680, 2681, 2682, 2684, 2685, 2686}, "°C", 2700),
+    page_line(N_("T wilg. naturalna"), kTq246PageNaturalWetBulbCaption,
+              {kTq246PageNaturalWetBulbValue, kTq246PageNaturalWetBulbLow, kTq246PageNaturalWetBulbHigh,
+               kTq246PageNaturalWetBulbMin, kTq246PageNaturalWetBulbMax, kTq246PageNaturalWetBulbAverage}, "°C",
+               kTq246PageNaturalWetBulbUnit),
+    page_line(N_("T czarnej kuli"), kTq246PageBlackGlobeCaption,
+              {kTq246PageBlackGlobeValue, kTq246PageBlackGlobeLow, kTq246PageBlackGlobeHigh, kTq246PageBlackGlobeMin,
+               kTq246PageBlackGlobeMax, kTq246PageBlackGlobeAverage}, "°C", kTq246PageBlackGlobeUnit),
+    page_line("WBGT", kTq246PageWbgtCaption,
+              {kTq246PageWbgtValue, kTq246PageWbgtLow, kTq246PageWbgtHigh, kTq246PageWbgtMin, kTq246PageWbgtMax,
+               kTq246PageWbgtAverage}, "°C", kTq246PageWbgtUnit),
+    page_line("WBGTs", kTq246PageWbgtsCaption,
+              {kTq246PageWbgtsValue, kTq246PageWbgtsLow, kTq246PageWbgtsHigh, kTq246PageWbgtsMin, kTq246PageWbgtsMax,
+               kTq246PageWbgtsAverage}, "°C", kTq246PageWbgtsUnit),
     // The flow has no thresholds.
-    std::array{label(N_("Przepływ"), up(2704)), value(up(2707)), space(), space(), value(up(2712)), value(up(2713)),
-               value(up(2714)), label("m/s", up(2715))},
-    mode_group(2712));
+    std::array{label(N_("Przepływ"), up(kTq246PageFlowCaption)), value(up(kTq246PageFlowValue)), space(), space(),
+               value(up(kTq246PageFlowMin)), value(up(kTq246PageFlowMax)),
+               value(up(kTq246PageFlowAverage)), label("m/s", up(kTq246PageFlowUnit))},
+    mode_group(kTq246ModeGroup));
 
 // A row of the TQ-251v2's grid: caption, value, thresholds, minimum,
 // average, maximum, unit.
@@ -375,37 +470,68 @@ constexpr std::array<FormItem, 8> grid_line(const char *caption, int caption_id,
 
 constexpr auto k_tq251v2_layout = join(
     std::array{
-        group(2737, N_("Rejestrator TQ-251v2"), 2), label("Opis:"), display(2731, 1893, 0, 20), label("Firmware:"),
-        display(2736, 1922), label(N_("Kalibr. ciś.:")), display(2747, 1923),
-        group(2738, N_("Sonda"), 2, true), label("Opis:", 2777), display(2733, 61204, 0, 20),
-        label(N_("Kalibracja T/RH:"), 2776), display(2734, 61205), label(N_("Kalibracja prędkości:"), 2778),
-        display(2735, 61205),
+        group(kTq251v2PanelGroup, N_("Rejestrator TQ-251v2"), 2), label("Opis:"),
+        display(kTq251v2Description, kMeterTypeTip, 0, 20), label("Firmware:"),
+        display(kTq251v2Firmware, kMeterFirmwareTip), label(N_("Kalibr. ciś.:")),
+        display(kTq251v2PressureCalibration, kMeterPressureCalibrationTip),
+        group(kTq251v2ProbeGroup, N_("Sonda"), 2, true), label("Opis:", kTq251v2ProbeCaption),
+        display(kTq251v2Probe, kMeterProbeTip, 0, 20),
+        label(N_("Kalibracja T/RH:"), kTq251v2TrhCalibrationCaption),
+        display(kTq251v2TrhCalibration, kMeterProbeCalibrationTip),
+        label(N_("Kalibracja prędkości:"), kTq251v2SpeedCalibrationCaption),
+        display(kTq251v2SpeedCalibration, kMeterProbeCalibrationTip),
     },
-    status_group({2721, 2722, 2723, 2743, 2724, 2741, 2744, 2725, 2745, 2726, 2746, 2727, 2728}),
-    std::array{label(N_("Historia alamów:"), 2719), display(2730, 1920, 0, 20), space(), label("Bateria:"),
-               display(2729, 0), label("%")},
+    status_group({kTq251v2StatusGroup, kTq251v2DateTime, kTq251v2State, kTq251v2MemoryCaption, kTq251v2Memory,
+                  kTq251v2MemoryUnit, kTq251v2IntervalCaption, kTq251v2Interval, kTq251v2OverwriteCaption,
+                  kTq251v2Overwrite, kTq251v2LogGroupCaption, kTq251v2LogGroup, kTq251v2ResetTime}),
+    std::array{label(N_("Historia alamów:"), kTq251v2AlarmHistoryCaption),
+               display(kTq251v2AlarmHistory, kMeterAlarmHistoryTip, 0, 20), space(), label("Bateria:"),
+               display(kTq251v2Battery, 0), label("%")},
     std::array{group(wxID_ANY, "Pomiary", 8), space(), label("wynik"), label("alarm dolny"), label("alarm górny"),
                label("minimum"), label(N_("średnia")), label("maximum"), space()},
-    grid_line("Ciśnienie", 2562, {2559, 2560, 2561, 2563, 2565, 2564}, "hPa", 2583),
-    grid_line("Temperatura", 2533, {2500, 2504, 2508, 2512, 2516, 2514}, "°C", 2773),
-    grid_line("Prędkość", 2534, {2501, 2525, 2526, 2527, 2529, 2528}, "m/s", 2589),
-    grid_line(N_("Przepływ"), 2548, {2545, 2546, 2547, 2549, 2551, 2550}, "m3/h", 2774),
-    grid_line("Wilgotność", 2530, {2503, 2507, 2511, 2513, 2531, 2515}, "%", 2775),
-    grid_line(N_("Temp. punktu rosy"), 2536, {2505, 2509, 2532, 2537, 2539, 2538}, "°C", 2581),
-    grid_line("Termometr mokry", 2541, {2506, 2510, 2540, 2542, 2544, 2543}, "°C", 2582),
-    grid_line(N_("Gęstość powietrza"), 2553, {2517, 2518, 2552, 2554, 2556, 2555}, "g/m3", 2584),
-    grid_line(N_("Wilg. bezwzględna"), 2558, {2519, 2520, 2557, 2566, 2571, 2570}, "g/kg", 2585),
-    grid_line(N_("Wysokość"), 2573, {2521, 2522, 2572, 2574, 2576, 2575}, "m", 2586),
-    grid_line(N_("T. odczuwalna"), 2578, {2523, 2524, 2577, 2579, 2587, 2580}, "°C", 2588),
-    mode_group(2742));
+    grid_line("Ciśnienie", kTq251v2PressureCaption,
+              {kTq251v2PressureValue, kTq251v2PressureLow, kTq251v2PressureHigh, kTq251v2PressureMin,
+               kTq251v2PressureAverage, kTq251v2PressureMax}, "hPa", kTq251v2PressureUnit),
+    grid_line("Temperatura", kTq251v2TemperatureCaption,
+              {kTq251v2TemperatureValue, kTq251v2TemperatureLow, kTq251v2TemperatureHigh, kTq251v2TemperatureMin,
+               kTq251v2TemperatureAverage, kTq251v2TemperatureMax}, "°C", kTq251v2TemperatureUnit),
+    grid_line("Prędkość", kTq251v2SpeedCaption,
+              {kTq251v2SpeedValue, kTq251v2SpeedLow, kTq251v2SpeedHigh, kTq251v2SpeedMin, kTq251v2SpeedAverage,
+               kTq251v2SpeedMax}, "m/s", kTq251v2SpeedUnit),
+    grid_line(N_("Przepływ"), kTq251v2FlowCaption,
+              {kTq251v2FlowValue, kTq251v2FlowLow, kTq251v2FlowHigh, kTq251v2FlowMin, kTq251v2FlowAverage,
+               kTq251v2FlowMax}, "m3/h", kTq251v2FlowUnit),
+    grid_line("Wilgotność", kTq251v2HumidityCaption,
+              {kTq251v2HumidityValue, kTq251v2HumidityLow, kTq251v2HumidityHigh, kTq251v2HumidityMin,
+               kTq251v2HumidityAverage, kTq251v2HumidityMax}, "%", kTq251v2HumidityUnit),
+    grid_line(N_("Temp. punktu rosy"), kTq251v2DewPointCaption,
+              {kTq251v2DewPointValue, kTq251v2DewPointLow, kTq251v2DewPointHigh, kTq251v2DewPointMin,
+               kTq251v2DewPointAverage, kTq251v2DewPointMax}, "°C", kTq251v2DewPointUnit),
+    grid_line("Termometr mokry", kTq251v2WetBulbCaption,
+              {kTq251v2WetBulbValue, kTq251v2WetBulbLow, kTq251v2WetBulbHigh, kTq251v2WetBulbMin,
+               kTq251v2WetBulbAverage, kTq251v2WetBulbMax}, "°C", kTq251v2WetBulbUnit),
+    grid_line(N_("Gęstość powietrza"), kTq251v2AirDensityCaption,
+              {kTq251v2AirDensityValue, kTq251v2AirDensityLow, kTq251v2AirDensityHigh, kTq251v2AirDensityMin,
+               kTq251v2AirDensityAverage, kTq251v2AirDensityMax}, "g/m3", kTq251v2AirDensityUnit),
+    grid_line(N_("Wilg. bezwzględna"), kTq251v2AbsoluteHumidityCaption,
+              {kTq251v2AbsoluteHumidityValue, kTq251v2AbsoluteHumidityLow, kTq251v2AbsoluteHumidityHigh,
+               kTq251v2AbsoluteHumidityMin, kTq251v2AbsoluteHumidityAverage, kTq251v2AbsoluteHumidityMax}, "g/kg",
+               kTq251v2AbsoluteHumidityUnit),
+    grid_line(N_("Wysokość"), kTq251v2AltitudeCaption,
+              {kTq251v2AltitudeValue, kTq251v2AltitudeLow, kTq251v2AltitudeHigh, kTq251v2AltitudeMin,
+               kTq251v2AltitudeAverage, kTq251v2AltitudeMax}, "m", kTq251v2AltitudeUnit),
+    grid_line(N_("T. odczuwalna"), kTq251v2FeelsLikeCaption,
+              {kTq251v2FeelsLikeValue, kTq251v2FeelsLikeLow, kTq251v2FeelsLikeHigh, kTq251v2FeelsLikeMin,
+               kTq251v2FeelsLikeAverage, kTq251v2FeelsLikeMax}, "°C", kTq251v2FeelsLikeUnit),
+    mode_group(kTq251v2ModeGroup));
 
 }  // namespace
 
 const FormWindow k_tq246_view{.layout = k_tq246_layout,
                               .cells = window_cells<tq246_status_t, marshal_tq246_status, Tq246ViewCells,
                                                     Tq246MeterStatus>,
-                              .caption = 5201, .click = change_panel_mode};
+                              .caption = kTq246WindowCaption, .click = change_panel_mode};
 const FormWindow k_tq251v2_view{.layout = k_tq251v2_layout,
                                 .cells = window_cells<tq251v2_status_t, marshal_tq251v2_status, Tq251v2ViewCells,
                                                       Tq251v2MeterStatus>,
-                                .caption = 5202, .click = change_panel_mode};
+                                .caption = kTq251v2WindowCaption, .click = change_panel_mode};

@@ -123,8 +123,8 @@ TEST(Tq231View, StatusAndRowsUnderBothSeparators) {
         EXPECT_EQ(sep("90,0 %"), shown(cells, 2429));
         EXPECT_EQ(sep("10,0 °C"), shown(cells, 2419));
         EXPECT_EQ(sep("15,0 °C"), shown(cells, 2421));
-        EXPECT_EQ(U("Tryb połączenia: komunikacja z panelem"), find(cells, k_meter_mode_text)->text);
-        EXPECT_TRUE(find(cells, k_meter_mode_button)->enabled);
+        EXPECT_EQ(U("Tryb połączenia: komunikacja z panelem"), find(cells, kMeterModeText)->text);
+        EXPECT_TRUE(find(cells, kMeterModeButton)->enabled);
         EXPECT_EQ("", find(cells, k_form_alert)->text);
     }
 }
@@ -229,7 +229,7 @@ TEST(Tq231View, StatusLinesWarningsAndClock) {
     for (const Offset &o : offsets) {
         tq231_status_t s = tq231();
         s.body.clock.difference = o.difference;
-        EXPECT_EQ(o.caption, find(Tq231ViewCells(s, k_live), k_meter_clock_caption)->text);
+        EXPECT_EQ(o.caption, find(Tq231ViewCells(s, k_live), kMeterClockCaption)->text);
     }
 
     tq231_status_t s = tq231();
@@ -273,10 +273,10 @@ TEST(MeterViewFrame, PanelModeCycle) {
         tq231_status_t s = tq231();
         s.panel_mode.on = c.charging;
         const auto cells = Tq231ViewCells(s, c.state);
-        EXPECT_EQ(c.button, find(cells, k_meter_mode_button)->enabled) << c.name;
-        EXPECT_EQ(U(c.mode_text), find(cells, k_meter_mode_text)->text) << c.name;
-        EXPECT_EQ(c.bold, find(cells, k_meter_mode_text)->bold) << c.name;
-        EXPECT_EQ(c.mode_enabled, find(cells, k_meter_mode_text)->enabled) << c.name;
+        EXPECT_EQ(c.button, find(cells, kMeterModeButton)->enabled) << c.name;
+        EXPECT_EQ(U(c.mode_text), find(cells, kMeterModeText)->text) << c.name;
+        EXPECT_EQ(c.bold, find(cells, kMeterModeText)->bold) << c.name;
+        EXPECT_EQ(c.mode_enabled, find(cells, kMeterModeText)->enabled) << c.name;
         for (int id : {2397, 2393, 2402, 2399, 2427}) EXPECT_EQ(c.data, find(cells, id)->enabled) << c.name << id;
         EXPECT_EQ(c.data, find(cells, 2404)->enabled) << c.name;
         const FormCell *message = find(cells, k_form_message);
@@ -649,15 +649,15 @@ TEST(Tq246View, OverBluetoothTheSwitchStaysOffWithTheDataShown) {
     MeterViewState state = k_live;
     state.mode_blocked = true;
     std::vector<FormCell> cells = Tq246ViewCells(s, state);
-    EXPECT_FALSE(find(cells, k_meter_mode_button)->enabled);
+    EXPECT_FALSE(find(cells, kMeterModeButton)->enabled);
     EXPECT_NE("<off>", shown(cells, P + 2579));
     // Charging: no data; the pages are cleared.
     s.panel_mode.on = 1;
     cells = Tq246ViewCells(s, k_live);
-    EXPECT_TRUE(find(cells, k_meter_mode_button)->enabled);
+    EXPECT_TRUE(find(cells, kMeterModeButton)->enabled);
     for (int id : {2579, 2707, 2659}) EXPECT_EQ("<off>", shown(cells, P + id)) << id;
     for (int id : {2576, 2578, 2622, 2579, 2571}) EXPECT_EQ("<off>", shown(cells, id)) << id;
-    EXPECT_EQ(U("Tryb połączenia: ładowanie baterii"), find(cells, k_meter_mode_text)->text);
+    EXPECT_EQ(U("Tryb połączenia: ładowanie baterii"), find(cells, kMeterModeText)->text);
 }
 
 TEST(Tq246View, WarningsInTheirOrder) {

@@ -78,20 +78,20 @@ protected:
     }
     // "Zmień" to charging and back: the data go and come back with the mode.
     void PanelModeCycle(CViewDeviceForm *view, int value_id) {
-        Click(view, k_meter_mode_button);
+        Click(view, kMeterModeButton);
         ASSERT_TRUE(Until(view, [&] {
-            return Label(view, k_meter_mode_text) == U("Tryb połączenia: ładowanie baterii") &&
-                   view->Control(k_meter_mode_button)->IsEnabled();
+            return Label(view, kMeterModeText) == U("Tryb połączenia: ładowanie baterii") &&
+                   view->Control(kMeterModeButton)->IsEnabled();
         }));
-        EXPECT_EQ(wxFONTWEIGHT_BOLD, view->Control(k_meter_mode_text)->GetFont().GetWeight());
+        EXPECT_EQ(wxFONTWEIGHT_BOLD, view->Control(kMeterModeText)->GetFont().GetWeight());
         EXPECT_TRUE(dynamic_cast<CStaticTextDisplay *>(view->Control(value_id))->IsGreyed());
-        Click(view, k_meter_mode_button);
+        Click(view, kMeterModeButton);
         ASSERT_TRUE(Until(view, [&] {
-            return Label(view, k_meter_mode_text) == U("Tryb połączenia: komunikacja z panelem") &&
-                   view->Control(k_meter_mode_button)->IsEnabled();
+            return Label(view, kMeterModeText) == U("Tryb połączenia: komunikacja z panelem") &&
+                   view->Control(kMeterModeButton)->IsEnabled();
         }));
         EXPECT_FALSE(dynamic_cast<CStaticTextDisplay *>(view->Control(value_id))->IsGreyed());
-        EXPECT_NE(wxFONTWEIGHT_BOLD, view->Control(k_meter_mode_text)->GetFont().GetWeight());
+        EXPECT_NE(wxFONTWEIGHT_BOLD, view->Control(kMeterModeText)->GetFont().GetWeight());
     }
 
     TestFormatOptions options{','};
@@ -116,8 +116,8 @@ TEST_F(MeterViewWindow, TheTq231WindowIsLiveAndSwitchesThePanel) {
     EXPECT_EQ(U("miernik - status rejestratora"), view->GetChildFrame()->GetTitle());
     ASSERT_TRUE(Until(view, [&] { return StateText(view) == "Komunikacja: Ok"; })) << StateText(view);
     EXPECT_TRUE(Text(view, 2397).StartsWith("TQ-231")) << Text(view, 2397);
-    EXPECT_EQ(U("Tryb połączenia: komunikacja z panelem"), Label(view, k_meter_mode_text));
-    EXPECT_TRUE(Label(view, k_meter_clock_caption).StartsWith("Czas ("));
+    EXPECT_EQ(U("Tryb połączenia: komunikacja z panelem"), Label(view, kMeterModeText));
+    EXPECT_TRUE(Label(view, kMeterClockCaption).StartsWith("Czas ("));
     EXPECT_EQ(U("Aktualna wartość"), view->Control(2399)->GetToolTipText());
     PanelModeCycle(view, 2397);
     EXPECT_TRUE(prompt.Messages().empty());
