@@ -25,7 +25,6 @@ MeterFrameValues frame_values(const Status &s, const Body &b, Reset reset_time, 
             .interval = b.log_settings.interval, .group = b.log_settings.group, .charging = s.panel_mode.on != 0};
 }
 
-inline const wxString k_celsius = wxString::FromUTF8("°C");
 inline const wxString k_percent = "%";
 inline const MeterRowFormat k_humidity{.scale = MeterScale::kTenths, .threshold_scale = MeterScale::kTenths,
                                        .unit = k_percent};

@@ -1,5 +1,6 @@
 #include "qvxcwin/devices/meters/MeterViews.h"
 
+#include "qvxcwin/devices/common/UnitTexts.h"
 #include "qvxcwin/devices/meters/MeterViewCells.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/res/StringTable.h"
@@ -80,7 +81,7 @@ std::vector<FormCell> Tq231ViewCells(const tq231_status_t &s, const MeterViewSta
         Tq231MeterStatus(s).high_resolution ? MeterScale::kHundredths : MeterScale::kHundredthsTruncated;
     const tq231_alarms_t &a = b.alarms;
     auto t = [](int32_t raw) { return tq231_hundredths(raw); };
-    const MeterRowFormat celsius{.scale = scale, .threshold_scale = scale, .unit = k_celsius};
+    const MeterRowFormat celsius{.scale = scale, .threshold_scale = scale, .unit = wxString::FromUTF8(k_celsius)};
     auto add = [&](const MeterRowIds &ids, bool shown, bool error, int32_t value, int32_t low, int32_t high) {
         // Thresholds compare with the values as the meter stores them.
         const MeterRowValues r{.shown = shown && !wrong, .error = error, .value = t(value), .low = t(low),
@@ -103,7 +104,7 @@ std::vector<FormCell> Tq231ViewCells(const tq231_status_t &s, const MeterViewSta
                     a.active != 0, k_humidity);
     }
     auto stat = [&](int id, bool shown, bool error, int32_t value) {
-        AddMeterStatistic(cells, id, shown && !wrong, error, t(value), scale, k_celsius);
+        AddMeterStatistic(cells, id, shown && !wrong, error, t(value), scale, celsius.unit);
     };
     stat(kTq231T1Average, v.t2_present2 != 0, v.t1_invalid != 0, v.t1_mean);
     stat(kTq231T1Min, v.t2_present3 != 0, v.t1_invalid != 0, v.t1_min);

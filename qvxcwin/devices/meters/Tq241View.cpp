@@ -1,5 +1,6 @@
 #include "qvxcwin/devices/meters/MeterViews.h"
 
+#include "qvxcwin/devices/common/UnitTexts.h"
 #include "qvxcwin/devices/meters/MeterViewCells.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/res/StringTable.h"
@@ -53,8 +54,8 @@ std::vector<FormCell> Tq241ViewCells(const tq241_status_t &s, const MeterViewSta
     const bool alarms = a.active != 0;
     const bool t1_error = v.t1_invalid != 0, t2_error = v.t2_invalid != 0, rh_error = v.rh_invalid != 0;
     const bool t2 = v.t2_present != 0, rh = v.rh_shown != 0;
-    const MeterRowFormat celsius{.scale = temp, .threshold_scale = temp, .unit = k_celsius};
-    const MeterRowFormat dew{.scale = rounded, .threshold_scale = rounded, .unit = k_celsius};
+    const MeterRowFormat celsius{.scale = temp, .threshold_scale = temp, .unit = wxString::FromUTF8(k_celsius)};
+    const MeterRowFormat dew{.scale = rounded, .threshold_scale = rounded, .unit = celsius.unit};
     AddMeterRow(cells, {kTq241T1Caption, kTq241T1Value, kTq241T1Low, kTq241T1High},
                 {true, t1_error, v.t1, a.t1_lower, a.t1_upper}, alarms, celsius);
     AddMeterRow(cells, {kTq241T2Caption, kTq241T2Value, kTq241T2Low, kTq241T2High},
@@ -72,11 +73,11 @@ std::vector<FormCell> Tq241ViewCells(const tq241_status_t &s, const MeterViewSta
                 alarms, dew);
     AddMeterRow(cells, {kTq241WetBulbCaption, kTq241WetBulbValue},
                 {v.wet_bulb_shown != 0, v.wet_bulb_invalid != 0, v.wet_bulb}, alarms, dew);
-    AddMeterStatistic(cells, kTq241T1Average, true, t1_error, v.t1_mean, temp, k_celsius);
-    AddMeterStatistic(cells, kTq241T1Min, true, t1_error, v.t1_min, temp, k_celsius);
-    AddMeterStatistic(cells, kTq241T1Max, true, t1_error, v.t1_max, temp, k_celsius);
-    AddMeterStatistic(cells, kTq241T2Min, v.t2_min_shown != 0, t2_error, v.t2_min, temp, k_celsius);
-    AddMeterStatistic(cells, kTq241T2Max, v.t2_max_shown != 0, t2_error, v.t2_max, temp, k_celsius);
+    AddMeterStatistic(cells, kTq241T1Average, true, t1_error, v.t1_mean, temp, celsius.unit);
+    AddMeterStatistic(cells, kTq241T1Min, true, t1_error, v.t1_min, temp, celsius.unit);
+    AddMeterStatistic(cells, kTq241T1Max, true, t1_error, v.t1_max, temp, celsius.unit);
+    AddMeterStatistic(cells, kTq241T2Min, v.t2_min_shown != 0, t2_error, v.t2_min, temp, celsius.unit);
+    AddMeterStatistic(cells, kTq241T2Max, v.t2_max_shown != 0, t2_error, v.t2_max, temp, celsius.unit);
     AddMeterStatistic(cells, kTq241HumidityMin, rh, rh_error, v.rh_min, MeterScale::kTenths, k_percent);
     AddMeterStatistic(cells, kTq241HumidityMax, rh, rh_error, v.rh_max, MeterScale::kTenths, k_percent);
     return cells;

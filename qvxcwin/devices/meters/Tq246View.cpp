@@ -144,6 +144,9 @@ constexpr MeterFrameIds k_tq246_frame{.top = k_tq246_top, .displays = k_tq246_di
                                       .status_captions = k_tq246_status_captions, .overwrite_on = kTq246OverwriteOn,
                                       .overwrite_off = kTq246OverwriteOff, .version_message = kTq246VersionMessage};
 
+// A firmware number is major * 1000 + minor.
+constexpr int k_firmware_minors = 1000;
+
 wxString date_text(unsigned year, unsigned month) {
     return wxString::Format("%04d-%02d", static_cast<int>(year), static_cast<int>(month));
 }
@@ -173,12 +176,13 @@ std::vector<FormCell> Tq246ViewCells(const tq246_status_t &s, const MeterViewSta
     const tq246_status_body_t &b = s.body;
     const uint8_t *f = b.flags;
     const MeterWarning warnings[] = {
-        {f[0] != 0, kMeterMemoryError},  {f[1] != 0, kMeterPressureSensorError},  {f[2] != 0, kMeterLowVoltage},
-        {f[3] != 0, kMeterPanelCalibrationError}, {f[5] != 0, kMeterClockError},
-        {f[4] != 0, kMeterT2CalibrationError},  {f[6] != 0, kMeterT3CalibrationError},
-        {f[7] != 0, kMeterHumiditySensorError},  {f[8] != 0, kMeterPt1000Error}, {f[13] != 0, kMeterNtc2Error},
-        {f[14] != 0, kMeterNtc3Error}, {f[15] != 0, kMeterBluetoothError}, {f[11] != 0, kMeterUnusualT2Probe},
-        {f[12] != 0, kMeterUnusualT3Probe}};
+        {f[0] != 0, kMeterMemoryError},           {f[1] != 0, kMeterPressureSensorError},
+        {f[2] != 0, kMeterLowVoltage},            {f[3] != 0, kMeterPanelCalibrationError},
+        {f[5] != 0, kMeterClockError},            {f[4] != 0, kMeterT2CalibrationError},
+        {f[6] != 0, kMeterT3CalibrationError},    {f[7] != 0, kMeterHumiditySensorError},
+        {f[8] != 0, kMeterPt1000Error},           {f[13] != 0, kMeterNtc2Error},
+        {f[14] != 0, kMeterNtc3Error},            {f[15] != 0, kMeterBluetoothError},
+        {f[11] != 0, kMeterUnusualT2Probe},       {f[12] != 0, kMeterUnusualT3Probe}};
     const MeterFrameValues frame = frame_values(s, b, b.values.reset_time, f[k_246_clock] != 0, warnings);
     std::vector<FormCell> cells = MeterFrameCells(k_tq246_frame, frame, state);
     if (!MeterShowsData(state, frame.charging)) {
@@ -211,8 +215,8 @@ std::vector<FormCell> Tq246ViewCells(const tq246_status_t &s, const MeterViewSta
 
     const uint16_t fw = s.version.firmware;
     set_text(cells, kTq246Description,
-             wxString::Format("%s %d.%03d nr %d", MeterOptionTypeText("TQ-246", shared), fw / 1000, fw % 1000,
-                              static_cast<int>(s.version.serial)));
+             wxString::Format("%s %d.%03d nr %d", MeterOptionTypeText("TQ-246", shared), fw / k_firmware_minors,
+                              fw % k_firmware_minors, static_cast<int>(s.version.serial)));
     const bool th = shared.has_thermometer || shared.has_hygrometer;
     enable(cells, kTq246TrhCalibrationCaption, th);
     set_text(cells, kTq246TrhCalibration, th ? date_text(s.version.date3.year, s.version.date3.month) : wxString());
@@ -314,7 +318,8 @@ std::vector<FormCell> Tq251v2ViewCells(const tq251v2_status_t &s, const MeterVie
         {f[TQ251V2_PROBE_CALIBRATION_ERROR] != 0, kMeterProbeCalibrationError},
         {f[TQ251V2_DAC_ERROR] != 0, kMeterDacError},
         {f[TQ251V2_HUMIDITY_SENSOR_ERROR] != 0, kMeterHumiditySensorError},
-        {f[TQ251V2_PT100_ERROR] != 0, kMeterPt100Error},           {f[TQ251V2_PT1000_ERROR] != 0, kMeterPt1000Error},
+        {f[TQ251V2_PT100_ERROR] != 0, kMeterPt100Error},
+        {f[TQ251V2_PT1000_ERROR] != 0, kMeterPt1000Error},
         {f[TQ251V2_BLUETOOTH_ERROR] != 0, kMeterBluetoothError}};
     const MeterFrameValues frame = frame_values(s, b, b.values.reset_time, f[TQ251V2_CLOCK_ERROR] != 0, warnings);
     std::vector<FormCell> cells = MeterFrameCells(k_tq251v2_frame, frame, state);
@@ -351,7 +356,7 @@ std::vector<FormCell> Tq251v2ViewCells(const tq251v2_status_t &s, const MeterVie
     set_text(cells, kTq251v2Description, wxString::Format("%s nr %d", MeterOptionTypeText("TQ-251", shared),
                                            static_cast<int>(s.version.serial)));
     set_text(cells, kTq251v2PressureCalibration, date_text(s.version.year2, s.version.month2));
-    set_text(cells, kTq251v2Firmware, wxString::Format("%d.%03d", fw / 1000, fw % 1000));
+    set_text(cells, kTq251v2Firmware, wxString::Format("%d.%03d", fw / k_firmware_minors, fw % k_firmware_minors));
     alarm_history(cells, kTq251v2AlarmHistory, f[TQ251V2_ALARM_OCCURRED] != 0, kTq251v2AlarmOccurred, kTq251v2NoAlarm);
     battery(cells, kTq251v2Battery, b.flags.status);
 
