@@ -52,7 +52,7 @@ bool CDeviceMeter::SetPanelMode(bool charging) {
     const std::optional<MeterStatus> status = Status();
     if (!status || m_meter.panel_mode_request == 0) return false;
     tq241_panel_mode_t mode{static_cast<uint8_t>(charging ? 1 : 0), static_cast<uint16_t>(status->mode_sequence + 1)};
-    if (!SendRecord(m_meter.panel_mode_request, 1111, mode, marshal_tq241_panel_mode)) return false;
+    if (!SendRecord(m_meter.panel_mode_request, kMeterWritingCaption, mode, marshal_tq241_panel_mode)) return false;
     m_modeSequence = mode.counter;
     m_modeSent = true;
     m_modeSentAt = GetClock().MonotonicMs();
@@ -64,8 +64,8 @@ bool CDeviceMeter::OnSetTime() {
     const std::optional<MeterStatus> status = Status();
     if (!status) return false;
     // The logged samples keep the times they were taken with.
-    if (status->memory_fill != 0) return Tell(1890, 0);
-    if (!Ask(5194, wxICON_QUESTION)) return false;
+    if (status->memory_fill != 0) return Tell(kMeterClockNeedsEmptyMemory, 0);
+    if (!Ask(kMeterClockQuestion, wxICON_QUESTION)) return false;
     // All ones: the server sets the meter to its own computer's time.
     tq241_clock_t clock{0xFFFFFFFFu, 0, 0};
     return SendRecord(Model().clock.request, Model().clock.caption, clock, marshal_tq241_clock);
@@ -76,11 +76,11 @@ bool CDeviceMeter::CheckClockBeforeLogSettings() {
     if (!status) return false;
     switch (CheckMeterClock(*status, ComputerTime())) {
     case MeterClockCheck::kClockError:
-        if (!Ask(5197, wxICON_QUESTION)) return false;
+        if (!Ask(kMeterClockErrorQuestion, wxICON_QUESTION)) return false;
         return OnSetTime();
     case MeterClockCheck::kDiffers:
         // Declined: the settings go on with the meter's own time.
-        return !Ask(5182, wxICON_QUESTION) || OnSetTime();
+        return !Ask(kMeterClockDriftQuestion, wxICON_QUESTION) || OnSetTime();
     case MeterClockCheck::kNone:
         break;
     }
@@ -92,9 +92,11 @@ bool CDeviceMeter::OnEraseMemory() {
     const std::optional<MeterStatus> status = Status();
     if (!status) return false;
     const bool logging = status->log_interval != 0;
-    if (!Ask(logging ? 5283 : 5246, logging ? wxICON_WARNING : wxICON_QUESTION, true)) return false;
+    if (!Ask(logging ? kMeterEraseRunningQuestion : kMeterEraseQuestion, logging ? wxICON_WARNING : wxICON_QUESTION,
+             true))
+        return false;
     const CommandRule *rule = FindRule(Model().command_base + 11);
-    return rule != nullptr && Send(rule->request, 1878);
+    return rule != nullptr && Send(rule->request, kMeterErasingCaption);
 }
 
 std::unique_ptr<LogReadout> CDeviceMeter::MakeReadout() {

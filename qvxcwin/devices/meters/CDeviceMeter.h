@@ -14,6 +14,7 @@
 #include <string>
 
 #include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/meters/MeterIds.h"
 
 class CDeviceMeter;
 class LogDataOpener;
@@ -158,17 +159,17 @@ constexpr std::array<DeviceCommandRow, 13 + E + S + V> MeterCommands(int32_t bas
     auto add_rows = [&add, base](const auto &list) {
         for (const MeterRow &r : list) add(CommandRow(base + r.offset, r.caption, r.icon, 0));
     };
-    add(CommandRow(base + 1, 1058, 268, 0, 1));  // Status
+    add(CommandRow(base + 1, kMeterStatusCommand, 268, 0, 1));
     add(SeparatorRow(0));
     add(CommandRow(base + logging, 261, 267, 1));  // Rejestracja
-    add(CommandRow(base + 3, 1875, 222, 1));       // Alarmy
+    add(CommandRow(base + 3, kMeterAlarmsCommand, 222, 1));
     add_rows(extra);
     add(SeparatorRow(1));
-    add(CommandRow(base + 4, 1869, 263, 1));  // Historia pomiarów
+    add(CommandRow(base + 4, kMeterHistoryCommand, 263, 1));
     add(SeparatorRow(1));
-    add(CommandRow(base + 5, 1872, 224, 1));  // Zapis danych do pliku
+    add(CommandRow(base + 5, kMeterSaveCommand, 224, 1));
     add(SeparatorRow(1));
-    add(CommandRow(base + 11, 1873, 263, 0));  // Kasowanie pamięci
+    add(CommandRow(base + 11, kMeterEraseCommand, 263, 0));
     add(SeparatorRow(0));
     add_rows(settings);
     add(SeparatorRow(0));

@@ -180,7 +180,7 @@ template <typename Alarms, int (*MarshalAlarms)(bbuf_t *, marshal_mode_t, Alarms
 bool edit_alarms(CDeviceMeter &device) {
     if (!device.CheckCommunication()) return false;
     Alarms alarms{};
-    if (!device.ReceiveRecord(3, 1110, alarms, MarshalAlarms)) return false;
+    if (!device.ReceiveRecord(3, kMeterReadingCaption, alarms, MarshalAlarms)) return false;
     const std::optional<Status> status = device.CopyStatusAs(MarshalStatus);
     if (!status) return false;
     const AlarmsSetup setup = Setup(*status);

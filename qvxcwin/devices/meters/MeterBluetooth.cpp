@@ -314,7 +314,8 @@ bool edit_block(CDeviceModel &device, int (*marshal)(bbuf_t *, marshal_mode_t, T
 template <typename T>
 bool edit_bluetooth(CDeviceModel &device, const MeterBluetoothTable &table,
                     int (*marshal)(bbuf_t *, marshal_mode_t, T *)) {
-    return edit_block(device, marshal, 21, 1110, 22, 1111, [&](std::vector<uint8_t> &bytes) {
+    return edit_block(device, marshal, 21, kMeterReadingCaption, 22, kMeterWritingCaption,
+                      [&](std::vector<uint8_t> &bytes) {
         // Other than over USB the meter takes only the state after power-off.
         const std::optional<MeterStatus> status = meter_of(device).Status();
         const bool usb = !(status && status->mode_change_blocked);
@@ -323,7 +324,7 @@ bool edit_bluetooth(CDeviceModel &device, const MeterBluetoothTable &table,
 }
 
 // The display's read and write both show "Zapisywanie ustawień ...".
-constexpr unsigned k_display_caption = 1846;
+constexpr unsigned k_display_caption = kMeterLogWritingCaption;
 
 template <typename T>
 bool edit_display(CDeviceModel &device, const MeterDisplayTable &table, int (*marshal)(bbuf_t *, marshal_mode_t, T *),

@@ -36,7 +36,7 @@ void remember_folder(const std::string &path) {
 
 FileRequest file_request() {
     FileRequest request;
-    request.filter = LoadString(1892);
+    request.filter = LoadString(kMeterTqcFilter);
     request.default_extension = "tqc";
     request.folder = last_folder();
     return request;
@@ -232,11 +232,11 @@ class DeviceLink : public CalibrationLink {
 public:
     DeviceLink(CDeviceModel &device, const CalibrationTable &table) : m_device(device), m_table(table) {}
     bool CheckCommunication() override { return m_device.CheckCommunication(); }
-    bool SetChecksum() override { return m_device.Send(m_table.set_checksum, 1111); }
+    bool SetChecksum() override { return m_device.Send(m_table.set_checksum, kMeterWritingCaption); }
     bool Read(std::vector<uint8_t> &block) override {
         std::vector<uint8_t> answer(m_table.size);
-        if (!m_device.Send(RequestArgs{.code = m_table.read, .caption = 1110, .answer = answer.data(),
-                                       .answer_size = static_cast<uint32_t>(answer.size()),
+        if (!m_device.Send(RequestArgs{.code = m_table.read, .caption = kMeterReadingCaption,
+                                       .answer = answer.data(), .answer_size = static_cast<uint32_t>(answer.size()),
                                        .unmarshal = m_table.marshal}))
             return false;
         block = std::move(answer);
@@ -244,8 +244,8 @@ public:
     }
     bool Write(const std::vector<uint8_t> &block) override {
         std::vector<uint8_t> input = block;
-        return m_device.Send(RequestArgs{m_table.write, 1111, input.data(), static_cast<uint32_t>(input.size()),
-                                         m_table.marshal});
+        return m_device.Send(RequestArgs{m_table.write, kMeterWritingCaption, input.data(),
+                                         static_cast<uint32_t>(input.size()), m_table.marshal});
     }
     // The last word of the TQ-246's status head.
     std::optional<uint16_t> Revision() override {

@@ -294,7 +294,7 @@ template <typename Log, int (*MarshalLog)(bbuf_t *, marshal_mode_t, Log *), type
 bool edit_log(CDeviceMeter &device) {
     if (!device.CheckCommunication() || !device.CheckClockBeforeLogSettings()) return false;
     Log log{};
-    if (!device.ReceiveRecord(Read, 1846, log, MarshalLog)) return false;
+    if (!device.ReceiveRecord(Read, kMeterLogWritingCaption, log, MarshalLog)) return false;
     const std::optional<Status> status = device.CopyStatusAs(MarshalStatus);
     if (!status) return false;
     const LogSetup setup = Setup(*status);
@@ -302,7 +302,7 @@ bool edit_log(CDeviceMeter &device) {
     const wxString name = FromCp1250(device.GetName() != nullptr ? device.GetName() : "");
     if (!g_dialog(Table, name, record, setup.present, setup.groups) || record.size() != sizeof log) return false;
     memcpy(&log, record.data(), sizeof log);
-    return device.SendRecord(Write, 1846, log, MarshalLog);
+    return device.SendRecord(Write, kMeterLogWritingCaption, log, MarshalLog);
 }
 
 // Old TQ-231 firmware has eight groups, newer seven.

@@ -153,9 +153,10 @@ constexpr std::array<CommandRule, 8> shared_rules(const SharedOffsets &o) {
         {.offset = 4, .states = ready, .run = Call<&CDeviceMeter::OnReadLog>},
         {.offset = 5, .states = ready, .run = Call<&CDeviceMeter::OnSaveAs>},
         {.offset = 7, .states = ready, .run = Call<&CDeviceMeter::OnSetTime>},
-        {.offset = 11, .states = ready, .run = Call<&CDeviceMeter::OnEraseMemory>, .request = o.erase, .caption = 1878},
-        {.offset = 12, .states = ready, .request = o.reset_min_max, .caption = 1111},
-        {.offset = o.test_memory, .states = ready, .request = o.test_request, .caption = 1110},
+        {.offset = 11, .states = ready, .run = Call<&CDeviceMeter::OnEraseMemory>, .request = o.erase,
+         .caption = kMeterErasingCaption},
+        {.offset = 12, .states = ready, .request = o.reset_min_max, .caption = kMeterWritingCaption},
+        {.offset = o.test_memory, .states = ready, .request = o.test_request, .caption = kMeterReadingCaption},
     }};
 }
 
@@ -214,7 +215,7 @@ constexpr auto k_tq251_rules =
 // meter's defaults (request 9, no question).
 constexpr std::array<CommandRule, 9> with_defaults(const std::array<CommandRule, 8> &shared, int32_t offset) {
     return {shared[0], shared[1], shared[2], shared[3], shared[4], shared[5], shared[6], shared[7],
-            CommandRule{.offset = offset, .states = StateBits({0}), .request = 9, .caption = 1111}};
+            CommandRule{.offset = offset, .states = StateBits({0}), .request = 9, .caption = kMeterWritingCaption}};
 }
 // The display, Bluetooth settings and Bluetooth service data at the
 // model's offsets.
@@ -242,7 +243,7 @@ constexpr auto k_tq251v2_rules =
 using Rows0 = std::array<MeterRow, 0>;
 
 // Settings rows of several models.
-constexpr MeterRow k_clock{7, 1874, 269};            // Ustawienie czasu
+constexpr MeterRow k_clock{7, kMeterClockCommand, 269};
 constexpr MeterRow k_switch_off{14, 262, 269};       // Ustawienia wyłączania
 constexpr MeterRow k_reset_min_max{12, 320};         // Resetowanie wartości min-max-śr
 constexpr MeterRow k_panel_service{2, 250};          // Ustawienia serwisowe

@@ -79,7 +79,7 @@ std::string MeterThresholdText(bool low, int32_t threshold, int unit_decimals, i
     return out;
 }
 
-MeterAlarmNames MeterAlarmNames::Load() { return {" " + text(1881), " " + text(1882)}; }
+MeterAlarmNames MeterAlarmNames::Load() { return {" " + text(kMeterLowAlarmName), " " + text(kMeterHighAlarmName)}; }
 
 MeterChannel::MeterChannel(MeterChannelSetup setup, const MeterAlarmNames &names)
     : m_setup(std::move(setup)), m_preciseName(m_setup.name + " (prec)"), m_lowName(m_setup.name + names.low),
@@ -427,7 +427,7 @@ MeterLogReadout::MeterLogReadout(CDeviceMeter &device, const MeterStatus &status
     m_header.fw_minor = status.fw_minor;
 }
 
-unsigned MeterLogReadout::EmptyMessage() const { return m_status.memory_fill == 0 ? 5284 : 0; }
+unsigned MeterLogReadout::EmptyMessage() const { return m_status.memory_fill == 0 ? unsigned{kMeterMemoryEmpty} : 0; }
 
 std::string MeterLogReadout::DocumentName() const {
     std::string name;
@@ -447,7 +447,7 @@ bool MeterLogReadout::OnProgress(CDialogConnectionProgress &dialog, int32_t valu
     if (data != nullptr && length >= 4) {
         uint32_t percent = 0;
         memcpy(&percent, data, sizeof percent);
-        const wxString state = LoadString(1278);
+        const wxString state = LoadString(kMeterWaitCaption);
         dialog.SetStatus(nullptr, &state, nullptr, static_cast<int>(percent));
     }
     return true;
@@ -492,8 +492,8 @@ int marshal_tq251_answer(bbuf_t *s, marshal_mode_t mode, Tq251Answer *a) {
 }  // namespace
 
 std::unique_ptr<LogReadout> MakeTq231Readout(CDeviceMeter &device, const MeterStatus &status) {
-    constexpr MeterReadoutInfo info{.title = 1879, .type = "QELTRO TQ231%c", .precise_type = "QELTRO TQ231%cP",
-                                    .file_type = "QELTRO TQ231"};
+    constexpr MeterReadoutInfo info{.title = kTq231ReadoutTitle, .type = "QELTRO TQ231%c",
+                                    .precise_type = "QELTRO TQ231%cP", .file_type = "QELTRO TQ231"};
     return std::make_unique<RecordReadout<tq231_log_t, marshal_tq231_log_records>>(
         device, status, info, 8, [](CLogData &log, const tq231_log_t &a, const MeterStatus &, const MeterAlarmNames &n) {
             Tq231WriteRecords(log, a, n);
@@ -501,7 +501,7 @@ std::unique_ptr<LogReadout> MakeTq231Readout(CDeviceMeter &device, const MeterSt
 }
 
 std::unique_ptr<LogReadout> MakeTq241Readout(CDeviceMeter &device, const MeterStatus &status) {
-    constexpr MeterReadoutInfo info{.title = 1906, .type = "QELTRO TQ241%c", .file_type = "QELTRO TQ241"};
+    constexpr MeterReadoutInfo info{.title = kTq241ReadoutTitle, .type = "QELTRO TQ241%c", .file_type = "QELTRO TQ241"};
     return std::make_unique<RecordReadout<tq241_log_t, marshal_tq241_log_records>>(
         device, status, info, 8, [](CLogData &log, const tq241_log_t &a, const MeterStatus &s, const MeterAlarmNames &n) {
             Tq241WriteRecords(log, a, s.high_resolution, n);
@@ -509,7 +509,7 @@ std::unique_ptr<LogReadout> MakeTq241Readout(CDeviceMeter &device, const MeterSt
 }
 
 std::unique_ptr<LogReadout> MakeTq251Readout(CDeviceMeter &device, const MeterStatus &status) {
-    constexpr MeterReadoutInfo info{.title = 1917, .type = "QELTRO TQ251%c", .file_type = "QELTRO TQ251"};
+    constexpr MeterReadoutInfo info{.title = kTq251ReadoutTitle, .type = "QELTRO TQ251%c", .file_type = "QELTRO TQ251"};
     return std::make_unique<RecordReadout<Tq251Answer, marshal_tq251_answer>>(
         device, status, info, 7, [](CLogData &log, const Tq251Answer &a, const MeterStatus &s, const MeterAlarmNames &n) {
             Tq251WriteRecords(log, a.log, s.high_resolution, n);
@@ -566,13 +566,14 @@ private:
 }  // namespace
 
 std::unique_ptr<LogReadout> MakeTq246Readout(CDeviceMeter &device, const MeterStatus &status) {
-    constexpr MeterReadoutInfo info{.title = 1918, .file_type = "QELTRO TQ246", .option_model = "TQ-246"};
+    constexpr MeterReadoutInfo info{.title = kTq246ReadoutTitle, .file_type = "QELTRO TQ246", .option_model = "TQ-246"};
     return std::make_unique<ListReadout<tq246_log_t, marshal_tq246_log_records, Tq246WriteRecords>>(device, status,
                                                                                                     info);
 }
 
 std::unique_ptr<LogReadout> MakeTq251v2Readout(CDeviceMeter &device, const MeterStatus &status) {
-    constexpr MeterReadoutInfo info{.title = 1917, .file_type = "QELTRO TQ251v2", .option_model = "TQ-251"};
+    constexpr MeterReadoutInfo info{.title = kTq251ReadoutTitle, .file_type = "QELTRO TQ251v2",
+                                    .option_model = "TQ-251"};
     return std::make_unique<ListReadout<tq251v2_log_t, marshal_tq251v2_log_records, Tq251v2WriteRecords>>(
         device, status, info);
 }

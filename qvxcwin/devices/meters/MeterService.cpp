@@ -414,13 +414,13 @@ bool panel_service(CDeviceModel &device, uint32_t read, uint32_t write,
                    const MeterServiceTable &(*table)(const Status &), Settings (*settings_of)(const Status &)) {
     if (!device.CheckCommunication()) return false;
     int16_t shift = 0;
-    if (!device.ReceiveRecord(read, 1110, shift, marshal_s16)) return false;
+    if (!device.ReceiveRecord(read, kMeterReadingCaption, shift, marshal_s16)) return false;
     const std::optional<Status> status = device.CopyStatusAs(MarshalStatus);
     if (!status) return false;
     Settings settings = settings_of(*status);
     settings.clock_correction = shift;
     if (!run_dialog(device, table(*status), settings, 0xFF)) return false;
-    return device.SendRecord(write, 1111, settings, MarshalSettings);
+    return device.SendRecord(write, kMeterWritingCaption, settings, MarshalSettings);
 }
 
 const MeterServiceTable &tq231_panel_table(const tq231_status_t &s) {
@@ -454,7 +454,7 @@ bool probe_service(CDeviceModel &device, uint32_t write, const MeterServiceTable
     if (!status) return false;
     Probe probe = probe_of(*status);
     if (!run_dialog(device, table, probe, revision_of(*status), suffix)) return false;
-    return device.SendRecord(write, 1111, probe, MarshalProbe);
+    return device.SendRecord(write, kMeterWritingCaption, probe, MarshalProbe);
 }
 
 template <typename Status>

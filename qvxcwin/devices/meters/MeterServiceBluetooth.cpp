@@ -11,6 +11,7 @@
 #include "common/records/tq251v2_records.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/meters/MeterIds.h"
 #include "qvxcwin/controls/FormBinder.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/controls/RecordForm.h"
@@ -25,7 +26,7 @@ namespace {
 
 FileRequest tqc_request() {
     FileRequest request;
-    request.filter = LoadString(1892);
+    request.filter = LoadString(kMeterTqcFilter);
     request.default_extension = "tqc";
     ClientConfig &config = GetClientConfig();
     if (const char *folder = cfg_get(config.tree(), "options", "last_dir"))
@@ -142,7 +143,7 @@ bool show_service_data(CDeviceModel &device, TqcKind kind, int (*marshal)(bbuf_t
                        uint32_t request) {
     if (!device.CheckCommunication()) return false;
     T block{};
-    if (!device.ReceiveRecord(request, 1110, block, marshal)) return false;
+    if (!device.ReceiveRecord(request, kMeterReadingCaption, block, marshal)) return false;
     std::vector<uint8_t> bytes = RecordBytes(block);
     return g_dialog(kind, FromCp1250(device.GetName()), bytes);
 }

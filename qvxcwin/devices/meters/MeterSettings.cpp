@@ -344,9 +344,9 @@ bool read_edit_write(CDeviceModel &model, const MeterSettingsTable &table, uint3
     auto &device = static_cast<CDeviceMeter &>(model);
     if (!device.CheckCommunication()) return false;
     T record{};
-    if (!device.ReceiveRecord(get, 1110, record, marshal)) return false;
+    if (!device.ReceiveRecord(get, kMeterReadingCaption, record, marshal)) return false;
     if (!edit(device, table, record, hold_site)) return false;
-    return device.SendRecord(set, 1111, record, marshal);
+    return device.SendRecord(set, kMeterWritingCaption, record, marshal);
 }
 
 }  // namespace
@@ -357,18 +357,18 @@ bool Tq231PanelSettings(CDeviceModel &model) {
     auto &device = static_cast<CDeviceMeter &>(model);
     if (!device.CheckCommunication()) return false;
     tq231_settings_t settings{};
-    if (!device.ReceiveRecord(25, 1110, settings, marshal_tq231_settings)) return false;
+    if (!device.ReceiveRecord(25, kMeterReadingCaption, settings, marshal_tq231_settings)) return false;
     const std::optional<MeterStatus> status = device.Status();
     if (!status) return false;
     const Tq231PanelRecord before{settings.enabled, settings.minutes, status->high_resolution};
     Tq231PanelRecord after = before;
     if (!edit(device, k_tq231_settings_table, after)) return false;
     if (after.high_resolution != before.high_resolution &&
-        !device.SendRecord(29, 1111, after.high_resolution, marshal_tq231_setting_flag))
+        !device.SendRecord(29, kMeterWritingCaption, after.high_resolution, marshal_tq231_setting_flag))
         return false;
     if (after.auto_off == before.auto_off && after.auto_off_minutes == before.auto_off_minutes) return true;
     settings = {after.auto_off, after.auto_off_minutes};
-    return device.SendRecord(26, 1111, settings, marshal_tq231_settings);
+    return device.SendRecord(26, kMeterWritingCaption, settings, marshal_tq231_settings);
 }
 
 bool Tq231TurnOff(CDeviceModel &device) {
@@ -395,7 +395,7 @@ bool Tq251Settings(CDeviceModel &model) {
     auto &device = static_cast<CDeviceMeter &>(model);
     if (!device.CheckCommunication()) return false;
     tq251_settings_t settings{};
-    if (!device.ReceiveRecord(22, 1110, settings, marshal_tq251_settings)) return false;
+    if (!device.ReceiveRecord(22, kMeterReadingCaption, settings, marshal_tq251_settings)) return false;
     const std::optional<tq251_status_t> status = device.CopyStatusAs(marshal_tq251_status);
     if (!status) return false;
     const Tq251PanelRecord before{settings.enabled, settings.minutes, Tq251MeterStatus(*status).high_resolution,
@@ -405,13 +405,14 @@ bool Tq251Settings(CDeviceModel &model) {
     // One request per changed setting, in this order; the first failure
     // ends the command.
     if (after.high_resolution != before.high_resolution &&
-        !device.SendRecord(26, 1111, after.high_resolution, marshal_tq251_setting_flag))
+        !device.SendRecord(26, kMeterWritingCaption, after.high_resolution, marshal_tq251_setting_flag))
         return false;
     if (after.auto_off != before.auto_off || after.auto_off_minutes != before.auto_off_minutes) {
         settings = {after.auto_off, after.auto_off_minutes};
-        if (!device.SendRecord(23, 1111, settings, marshal_tq251_settings)) return false;
+        if (!device.SendRecord(23, kMeterWritingCaption, settings, marshal_tq251_settings)) return false;
     }
-    if (after.auto_stop != before.auto_stop && !device.SendRecord(28, 1111, after.auto_stop, marshal_tq251_word))
+    if (after.auto_stop != before.auto_stop &&
+        !device.SendRecord(28, kMeterWritingCaption, after.auto_stop, marshal_tq251_word))
         return false;
     return true;
 }

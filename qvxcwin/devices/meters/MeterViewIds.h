@@ -12,7 +12,7 @@ enum MeterControl : int {
 };
 
 // Texts every meter window shows.
-enum MeterText : unsigned {
+enum MeterViewText : unsigned {
     // Tooltips of the displays.
     kMeterResetTimeTip = 10,                 // "Czas resetowania wartości minimum/maksimum/średniej"
     kMeterTypeTip = 1893,                    // "Typ oraz numer seryjny rejestratora"
