@@ -1,9 +1,13 @@
 #include "qvxcwin/devices/meters/MeterLogRules.h"
 
+#include "qvxcwin/devices/common/TimeUnits.h"
 #include "qvxcwin/res/Translation.h"
 
 namespace {
 
+// The longest intervals, in seconds: 01:39:59 and 17:59:59.
+constexpr uint32_t k_short_interval_max = 1 * k_seconds_per_hour + 39 * 60 + 59;
+constexpr uint32_t k_long_interval_max = 17 * k_seconds_per_hour + 59 * 60 + 59;
 constexpr const char *k_short_interval =
     N_("Interwał rejestracji powinien zawierać się w przedziale <00:00:01; 01:39:59>");
 
@@ -40,21 +44,22 @@ bool selected_at(const std::vector<bool> &selected, int channel) {
 
 }  // namespace
 
-const MeterLogRules k_tq231_log_rules{1, 5999, k_short_interval, {}};
-const MeterLogRules k_tq241_log_rules{1, 5999, k_short_interval, {}};
+const MeterLogRules k_tq231_log_rules{1, k_short_interval_max, k_short_interval, {}};
+const MeterLogRules k_tq241_log_rules{1, k_short_interval_max, k_short_interval, {}};
 const MeterLogRules k_tq251_log_rules{
-    5, 64799, N_("Interwał rejestracji powinien zawierać się w przedziale <00:00:05; 17:59:59>"), {},
+    5, k_long_interval_max, N_("Interwał rejestracji powinien zawierać się w przedziale <00:00:05; 17:59:59>"), {},
     N_("Należy wybrać przynajmniej jeden typ pomiaru do rejestracji")};
-const MeterLogRules k_tq246_log_rules{1, 5999, k_short_interval, k_tq246_needs};
-const MeterLogRules k_tq251v2_log_rules{1, 5999, k_short_interval, k_tq251v2_needs};
+const MeterLogRules k_tq246_log_rules{1, k_short_interval_max, k_short_interval, k_tq246_needs};
+const MeterLogRules k_tq251v2_log_rules{1, k_short_interval_max, k_short_interval, k_tq251v2_needs};
 
 std::optional<uint32_t> MeterLogIntervalSeconds(int64_t days, int64_t hours, int64_t minutes, int64_t seconds) {
     constexpr int64_t k_max = UINT32_MAX;
     // Each part is checked before it is scaled, so nothing overflows.
     if (days < 0 || hours < 0 || minutes < 0 || seconds < 0) return std::nullopt;
-    if (days > k_max / 86400 || hours > k_max / 3600 || minutes > k_max / 60 || seconds > k_max)
+    if (days > k_max / k_seconds_per_day || hours > k_max / k_seconds_per_hour || minutes > k_max / 60 ||
+        seconds > k_max)
         return std::nullopt;
-    const int64_t total = days * 86400 + hours * 3600 + minutes * 60 + seconds;
+    const int64_t total = days * k_seconds_per_day + hours * k_seconds_per_hour + minutes * 60 + seconds;
     if (total > k_max) return std::nullopt;
     return static_cast<uint32_t>(total);
 }
