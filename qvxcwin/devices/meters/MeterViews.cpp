@@ -7,6 +7,7 @@
 #include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/common/StatusColours.h"
 #include "qvxcwin/devices/meters/MeterViewCells.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -166,7 +167,7 @@ std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrame
     }
 
     set_text(cells, ids.state, LoadString(v.logging ? kMeterRecordingOn : kMeterRecordingOff));
-    cell_of(cells, ids.state).colour = v.logging ? wxColour(0, 128, 0) : wxColour(255, 0, 0);
+    cell_of(cells, ids.state).colour = v.logging ? k_green : k_red;
 
     for (int id : ids.status_captions) enable(cells, id, true);
     cell_of(cells, ids.memory_unit) = {.id = ids.memory_unit, .text = k_percent};

@@ -1,5 +1,6 @@
 #include "qvxcwin/devices/meters/MeterViews.h"
 
+#include "qvxcwin/devices/common/StatusColours.h"
 #include "qvxcwin/devices/meters/MeterViewCells.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/res/StringTable.h"
@@ -154,7 +155,7 @@ wxString date_text(unsigned year, unsigned month) {
 // The alarm history: red when an alarm has occurred, green otherwise.
 void alarm_history(std::vector<FormCell> &cells, int id, bool occurred, unsigned yes, unsigned no) {
     set_text(cells, id, LoadString(occurred ? yes : no));
-    cell_of(cells, id).colour = occurred ? wxColour(255, 0, 0) : wxColour(0, 128, 0);
+    cell_of(cells, id).colour = occurred ? k_red : k_green;
 }
 
 // The battery level: in alarm when empty.
