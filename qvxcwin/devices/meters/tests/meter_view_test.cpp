@@ -4,6 +4,7 @@
 // of the panel-mode switch.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "qvxcwin/controls/tests/format_options_helper.h"
@@ -796,5 +797,39 @@ TEST(MeterViews, AResetTimeNeverSetShowsNoValue) {
         EXPECT_EQ(when == 0, t_text.Strip(wxString::both).empty()) << t_text;
         EXPECT_EQ(when == 0, p_text.Strip(wxString::both).empty()) << p_text;
         EXPECT_EQ(when != 0, t_text.Contains("2026.01.01")) << t_text;
+    }
+}
+
+// Each window's controls have ids of their own, and every cell its
+// function fills (data shown or not) is a control of the window's layout:
+// the layouts and the cell functions name the same controls.
+TEST(MeterViews, CellsFillControlsOfTheirOwnLayout) {
+    struct Window {
+        const char *name;
+        const FormWindow &window;
+        std::vector<FormCell> (*cells)(const MeterViewState &);
+    } windows[] = {
+        {"TQ-231", k_tq231_view, [](const MeterViewState &s) { return Tq231ViewCells(tq231(), s); }},
+        {"TQ-241", k_tq241_view, [](const MeterViewState &s) { return Tq241ViewCells(tq241(), s); }},
+        {"TQ-251", k_tq251_view, [](const MeterViewState &s) { return Tq251ViewCells(tq251(), s); }},
+        {"TQ-246", k_tq246_view, [](const MeterViewState &s) { return Tq246ViewCells(tq246(), s); }},
+        {"TQ-251v2", k_tq251v2_view, [](const MeterViewState &s) { return Tq251v2ViewCells(tq251v2(), s); }},
+    };
+    const MeterViewState states[] = {k_live, {}, {.communicating = true, .incompatible = true}};
+    for (const Window &w : windows) {
+        SCOPED_TRACE(w.name);
+        std::set<int> ids;
+        for (const FormItem &item : w.window.layout) {
+            if (item.id != wxID_ANY) {
+                EXPECT_TRUE(ids.insert(item.id).second) << "twice: " << item.id;
+            }
+        }
+        for (const MeterViewState &state : states) {
+            for (const FormCell &cell : w.cells(state)) {
+                if (cell.id >= 0) {
+                    EXPECT_EQ(1u, ids.count(cell.id)) << "no control: " << cell.id;
+                }
+            }
+        }
     }
 }
