@@ -97,7 +97,9 @@ private:
     void Add(const FieldItem &item, wxSizer *into, wxWindow *parent, Place place, size_t &at) {
         switch (item.kind) {
             case FieldItem::kGroup: {
-                auto *group = new wxStaticBoxSizer(wxVERTICAL, parent, Caption(item, item.text));
+                // A box within a box is the dialog's, so that it does not
+                // take the outer caption's weight.
+                auto *group = new wxStaticBoxSizer(wxVERTICAL, &m_dialog, Caption(item, item.text));
                 if (item.bold) Bold(group->GetStaticBox());
                 Fill(group, group->GetStaticBox(), kBox, at);
                 into->Add(group, 0, wxEXPAND);
@@ -187,6 +189,8 @@ private:
             into->Add(row);
             return;
         }
+        // The label first: the order of the tab key and of assistive tools.
+        wxStaticText *caption = label.empty() ? nullptr : Label(parent, label);
         int width = item.width > 0 ? item.width : -1;
         // So many characters and the field's frame.
         if (item.chars > 0) width = item.chars * m_dialog.GetCharWidth() + k_frame;
@@ -199,7 +203,7 @@ private:
         name.Trim();
         if (!name.empty()) edit->SetName(name);
         m_dialog.binder().BindText(Field(item), edit);
-        if (!label.empty()) into->Add(Label(parent, label), 0, wxALIGN_CENTER_VERTICAL);
+        if (caption != nullptr) into->Add(caption, 0, wxALIGN_CENTER_VERTICAL);
         const bool widened = place == kCells ? m_widen : alone && (place == kTop || place == kBox);
         into->Add(edit, 0, widened ? wxEXPAND : 0);
         if (item.unit != nullptr) into->Add(Label(parent, Caption(item, item.unit)), 0, wxALIGN_CENTER_VERTICAL);
