@@ -1,11 +1,10 @@
 #include "qvxcwin/devices/buttons/ButtonNameDialog.h"
 
-#include <wx/sizer.h>
-#include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/devices/framework/FieldDialog.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -82,42 +81,30 @@ CDialogButtonName::CDialogButtonName(wxWindow *parent, ButtonNameForm &form, con
     : CFormDialog(parent,
                   Tr(is_tq211(form.Model()) ? "Nazwa rejestratora ZI-211" : N_("Nazwa rejestratora 'Kapsel'")), form),
       m_form(form), m_ids(IdsOf(form.Model())) {
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *grid = new wxFlexGridSizer(2, 5, 10);
-    auto bold = [this](int id, const wxString &text) {
-        auto *label = new wxStaticText(this, id, text);
-        wxFont font = label->GetFont();
-        font.SetWeight(wxFONTWEIGHT_BOLD);
-        label->SetFont(font);
-        return label;
+    using Item = FieldItem;
+    // The ids are the model's.
+    const Item layout[] = {
+        {.kind = Item::kGrid, .grow = 1, .gap = 10, .vgap = 5},
+        {.kind = Item::kLabel, .text = N_("Typ:")},
+        {.kind = Item::kLabel, .id = m_ids.type, .text = form.Model().type_text, .bold = true},
+        {.kind = Item::kLabel, .text = N_("Nr seryjny:")},
+        {.kind = Item::kLabel, .id = m_ids.serial, .bold = true},
+        {.kind = Item::kText, .id = m_ids.name, .field = ButtonNameForm::kName, .text = N_("Nazwa:"), .width = 320},
+        {.kind = Item::kLabel, .text = N_("Ilość znaków wpisanych w nazwie:")},
+        {.kind = Item::kLabel, .id = m_ids.length, .text = "0", .bold = true},
+        {.kind = Item::kLabel, .text = N_("Pozostała ilość znaków na opis misji:")},
+        {.kind = Item::kLabel, .id = m_ids.room, .text = "0", .bold = true},
+        {.kind = Item::kEnd},
+        {.kind = Item::kLabel,
+         .text = N_("UWAGA: długość nazwy rejestratora powinna zostać dobrana z uwzględnieniem pozostawienia "
+                    "wystarczającej (stosownie do potrzeb) ilości miejsca na opis misji."),
+         .width = FromDIP(420)},
+        {.kind = Item::kLine, .sides = wxLEFT | wxRIGHT | wxTOP},
     };
-    grid->Add(new wxStaticText(this, wxID_ANY, Tr("Typ:")));
-    grid->Add(bold(m_ids.type, Tr(form.Model().type_text)));
-    grid->Add(new wxStaticText(this, wxID_ANY, Tr("Nr seryjny:")));
-    grid->Add(bold(m_ids.serial, serial + " "));
-    grid->Add(new wxStaticText(this, wxID_ANY, Tr("Nazwa:")), 0, wxALIGN_CENTER_VERTICAL);
-    m_name = new wxTextCtrl(this, m_ids.name, wxString(), wxDefaultPosition, wxSize(320, -1));
-    m_name->SetName(Tr("Nazwa:").BeforeLast(':'));
-    grid->Add(m_name, 1, wxEXPAND);
-    grid->Add(new wxStaticText(this, wxID_ANY, Tr("Ilość znaków wpisanych w nazwie:")));
-    m_length = bold(m_ids.length, "0");
-    grid->Add(m_length);
-    grid->Add(new wxStaticText(this, wxID_ANY, Tr("Pozostała ilość znaków na opis misji:")));
-    m_room = bold(m_ids.room, "0");
-    grid->Add(m_room);
-    grid->AddGrowableCol(1);
-    column->Add(grid, 0, wxEXPAND | wxALL, 10);
-    auto *note = new wxStaticText(
-        this, wxID_ANY,
-        Tr("UWAGA: długość nazwy rejestratora powinna zostać dobrana z uwzględnieniem pozostawienia "
-           "wystarczającej (stosownie do potrzeb) ilości miejsca na opis misji."));
-    note->Wrap(FromDIP(420));
-    column->Add(note, 0, wxLEFT | wxRIGHT, 10);
-    column->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 10);
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    SetSizerAndFit(column);
-    binder().BindText(ButtonNameForm::kName, m_name);
-    SetInitialField(ButtonNameForm::kName);
+    BuildFieldDialog(*this, {.items = layout, .initial = ButtonNameForm::kName}, {.texts = {{m_ids.serial, serial + " "}}});
+    m_name = static_cast<wxTextCtrl *>(FindWindow(m_ids.name));
+    m_length = static_cast<wxStaticText *>(FindWindow(m_ids.length));
+    m_room = static_cast<wxStaticText *>(FindWindow(m_ids.room));
     m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent &) { OnNameChange(); });
     TransferDataToWindow();
     OnNameChange();

@@ -1,9 +1,6 @@
 #include "qvxcwin/devices/framework/CDialogDeviceName.h"
 
-#include <wx/sizer.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
-
+#include "qvxcwin/devices/framework/FieldDialog.h"
 #include "qvxcwin/res/StringTable.h"
 
 DeviceNameForm::DeviceNameForm(bool emptyAllowed, int maximum) : m_emptyAllowed(emptyAllowed), m_maximum(maximum) {
@@ -24,15 +21,19 @@ wxString DeviceNameForm::Prompt() const {
     return m_maximum == -1 ? LoadString(kDeviceNamePrompt) : wxString::Format(LoadString(kDeviceNamePromptLimited), m_maximum);
 }
 
+namespace {
+
+constexpr FieldItem k_layout[] = {
+    {.kind = FieldItem::kLabel, .id = DeviceNameForm::kPrompt, .sides = wxLEFT | wxRIGHT | wxTOP},
+    {.kind = FieldItem::kText, .id = DeviceNameForm::kName, .width = 280, .sides = wxALL},
+};
+
+}  // namespace
+
 CDialogDeviceName::CDialogDeviceName(wxWindow *parent, DeviceNameForm &form)
     : CFormDialog(parent, LoadString(kDeviceNamePrompt).BeforeLast(':'), form) {
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    column->Add(new wxStaticText(this, DeviceNameForm::kPrompt, form.Prompt()), 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    auto *name = new wxTextCtrl(this, DeviceNameForm::kName, wxString(), wxDefaultPosition, wxSize(280, -1));
-    column->Add(name, 0, wxEXPAND | wxALL, 10);
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(column);
-    binder().BindText(DeviceNameForm::kName, name);
+    // The prompt says the form's limit.
+    BuildFieldDialog(*this, {.items = k_layout}, {.texts = {{DeviceNameForm::kPrompt, form.Prompt()}}});
 }
 
 bool CDialogDeviceName::Run(wxWindow *parent, wxString &name, bool emptyAllowed, int maximum) {

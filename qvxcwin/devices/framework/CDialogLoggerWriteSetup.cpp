@@ -1,31 +1,26 @@
 #include "qvxcwin/devices/framework/CDialogLoggerWriteSetup.h"
+
+#include "qvxcwin/devices/framework/FieldDialog.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
 
-#include <wx/button.h>
-#include <wx/checkbox.h>
-#include <wx/sizer.h>
-#include <wx/statbox.h>
+namespace {
 
-#include "qvxcwin/res/Translation.h"
+using D = CDialogLoggerWriteSetup;
+constexpr FieldItem k_layout[] = {
+    {.kind = FieldItem::kGroup, .text_id = k_string_write_choice},
+    {.kind = FieldItem::kCheck, .id = D::kAlarms, .text_id = k_string_alarms},
+    {.kind = FieldItem::kCheck, .id = D::kHistogram, .text_id = k_string_histogram},
+    {.kind = FieldItem::kCheck, .id = D::kHistory, .text_id = k_string_history},
+    {.kind = FieldItem::kEnd},
+};
+
+}  // namespace
 
 CDialogLoggerWriteSetup::CDialogLoggerWriteSetup(wxWindow *parent, FormModel &form)
     : CFormDialog(parent, LoadString(k_string_write_memory), form) {
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *group = new wxStaticBoxSizer(wxVERTICAL, this, LoadString(k_string_write_choice));
-    const std::pair<int, unsigned> checks[] = {
-        {kAlarms, k_string_alarms}, {kHistogram, k_string_histogram}, {kHistory, k_string_history}};
-    for (const auto &[field, label] : checks) {
-        auto *check = new wxCheckBox(group->GetStaticBox(), field, LoadString(label));
-        group->Add(check, 0, wxALL, 5);
-        binder().BindCheck(field, check);
-    }
-    column->Add(group, 0, wxEXPAND | wxALL, 10);
-    wxSizer *buttons = OkCancelButtons(this);
-    column->Add(buttons, 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(column);
+    BuildFieldDialog(*this, {.items = k_layout});
 }
-
 bool CDialogLoggerWriteSetup::Run(wxWindow *parent, bool &alarms, bool &histogram, bool &history) {
     FormModel form;
     form.SetValue(kAlarms, alarms);

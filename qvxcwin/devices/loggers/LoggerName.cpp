@@ -1,11 +1,9 @@
 #include "qvxcwin/devices/loggers/LoggerName.h"
 
-#include <wx/sizer.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "qvxcwin/controls/CWndAttr.h"
 #include "qvxcwin/controls/Prompt.h"
+#include "qvxcwin/devices/framework/FieldDialog.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -33,6 +31,42 @@ int bytes(const wxString &text) {
     ToCp1250(text, out, nullptr);
     return static_cast<int>(out.size());
 }
+
+using Item = FieldItem;
+
+// A caption and, in bold, what it counts or names.
+constexpr Item caption(const char *text) { return {.kind = Item::kLabel, .text = text}; }
+constexpr Item value(int id, const char *text = "") { return {.kind = Item::kLabel, .id = id, .text = text, .bold = true}; }
+#define LOGGER_NAME_HEAD                                                                                     \
+    Item{.kind = Item::kGrid}, caption(N_("Typ:")), value(LoggerNameForm::kType), caption(N_("Nr seryjny:")), \
+        value(LoggerNameForm::kSerial), Item{.kind = Item::kEnd}, caption(N_("Nazwa:")),                    \
+        Item{.kind = Item::kText,                                                                             \
+             .id = LoggerNameForm::kName,                                                                     \
+             .name = N_("Nazwa:"),                                                                            \
+             .width = 260,                                                                                    \
+             .height = 110,                                                                                   \
+             .style = wxTE_MULTILINE | wxTE_PROCESS_ENTER | wxVSCROLL,                                        \
+             .sides = wxALL},                                                                                 \
+        Item{.kind = Item::kGrid}, caption(N_("Ilość znaków wpisanych w nazwie:")), value(LoggerNameForm::kCount, "0")
+// With the note, the room left is what the description has.
+constexpr Item k_noted[] = {
+    LOGGER_NAME_HEAD,
+    caption(N_("Pozostała ilość znaków na opis misji:")),
+    value(LoggerNameForm::kRemaining, "0"),
+    {.kind = Item::kEnd},
+    {.kind = Item::kLabel,
+     .text = N_("UWAGA: długość nazwy rejestratora powinna zostać dobrana z uwzględnieniem pozostawienia "
+                "wystarczającej (stosownie do potrzeb) ilości miejsca na opis misji."),
+     .width = 260,
+     .sides = wxALL},
+};
+constexpr Item k_plain[] = {
+    LOGGER_NAME_HEAD,
+    caption(N_("Pozostała ilość znaków:")),
+    value(LoggerNameForm::kRemaining, "0"),
+    {.kind = Item::kEnd},
+};
+#undef LOGGER_NAME_HEAD
 
 }  // namespace
 
@@ -103,40 +137,10 @@ std::string LoggerNameForm::Result() const {
 CDialogLoggerName::CDialogLoggerName(wxWindow *parent, LoggerNameForm &form, const wxString &type, int serial)
     : CFormDialog(parent, Tr(form.Rules().title), form),
       m_form(form) {
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *grid = new wxFlexGridSizer(2, 4, 8);
-    auto value = [&](const char *caption, const wxString &text, int id = wxID_ANY) {
-        grid->Add(new wxStaticText(this, wxID_ANY, Tr(caption)), 0, wxALIGN_CENTER_VERTICAL);
-        auto *shown = new wxStaticText(this, id, text);
-        CWndAttr bold;
-        bold.AttachTo(shown);
-        bold.SetBold(true);
-        grid->Add(shown, 0, wxALIGN_CENTER_VERTICAL);
-    };
-    value("Typ:", type);
-    value("Nr seryjny:", wxString::Format("%d", serial));
-    column->Add(grid, 0, wxALL, 10);
-    column->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8("Nazwa:")), 0, wxLEFT | wxRIGHT, 10);
-    auto *name = new wxTextCtrl(this, LoggerNameForm::kName, wxString(), wxDefaultPosition, wxSize(260, 110),
-                                wxTE_MULTILINE | wxTE_PROCESS_ENTER | wxVSCROLL);
-    column->Add(name, 0, wxEXPAND | wxALL, 10);
-    auto *counts = new wxFlexGridSizer(2, 4, 8);
-    grid = counts;
-    value("Ilość znaków wpisanych w nazwie:", "0", LoggerNameForm::kCount);
-    value(form.Rules().note ? "Pozostała ilość znaków na opis misji:" : N_("Pozostała ilość znaków:"), "0",
-          LoggerNameForm::kRemaining);
-    column->Add(counts, 0, wxLEFT | wxRIGHT, 10);
-    if (form.Rules().note)
-        column->Add(new wxStaticText(this, wxID_ANY,
-                                     wxString::FromUTF8("UWAGA: długość nazwy rejestratora powinna zostać dobrana z "
-                                                        "uwzględnieniem pozostawienia wystarczającej (stosownie do "
-                                                        "potrzeb) ilości miejsca na opis misji."),
-                                     wxDefaultPosition, wxSize(260, -1)),
-                    0, wxALL, 10);
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(column);
-    binder().BindText(LoggerNameForm::kName, name);
-    SetInitialField(LoggerNameForm::kName);
+    BuildFieldDialog(*this, {.items = form.Rules().note ? std::span<const FieldItem>(k_noted) : k_plain,
+                             .initial = LoggerNameForm::kName},
+                     {.texts = {{LoggerNameForm::kType, type}, {LoggerNameForm::kSerial, wxString::Format("%d", serial)}}});
+    auto *name = dynamic_cast<wxTextCtrl *>(FindWindow(LoggerNameForm::kName));
     name->Bind(wxEVT_TEXT, [this](wxCommandEvent &) { Changed(); });
     // A line that would grow past the model's length refuses the character.
     name->Bind(wxEVT_CHAR, [this, name](wxKeyEvent &event) {

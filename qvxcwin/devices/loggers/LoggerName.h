@@ -29,7 +29,7 @@ extern const LoggerNameRules k_tq212_name, k_tq217_name, k_tq224_name, k_tq414_n
 
 class LoggerNameForm : public FormModel {
 public:
-    enum Field : int { kName = 1, kCount = 2, kRemaining = 3 };
+    enum Field : int { kName = 1, kCount = 2, kRemaining = 3, kType = 4, kSerial = 5 };
     // name: the device's bytes (CP1250).
     LoggerNameForm(const LoggerNameRules &rules, const std::string &name, int capacity);
 

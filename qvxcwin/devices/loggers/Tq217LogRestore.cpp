@@ -1,12 +1,10 @@
 #include "qvxcwin/devices/loggers/Tq217LogRestore.h"
 
-#include <wx/sizer.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
 #include <wx/timectrl.h>
 
 #include "common/time_calendar.h"
 #include "qvxcwin/controls/CDatePicker.h"
+#include "qvxcwin/devices/framework/FieldDialog.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -25,6 +23,21 @@ int32_t record_of(const wxString &text) {
     const long n = number_of(text);
     return n > 0 ? static_cast<int32_t>(n - 1) : -1;
 }
+
+constexpr FieldItem k_layout[] = {
+    {.kind = FieldItem::kGrid, .columns = 3, .vgap = 6},
+    {.kind = FieldItem::kLabel, .text = N_("Koniec rejestracji:")},
+    {.kind = FieldItem::kControl, .id = F::kEndDate},
+    {.kind = FieldItem::kControl, .id = F::kEndTime},
+    {.kind = FieldItem::kText, .id = F::kInterval, .text = N_("Interwał rejestracji:"), .unit = "min", .width = 80},
+    {.kind = FieldItem::kText, .id = F::kFirst, .text = N_("Numer rekordu od:"), .unit = "", .width = 80},
+    {.kind = FieldItem::kText, .id = F::kLast, .text = N_("Numer rekordu do:"), .unit = "", .width = 80},
+    {.kind = FieldItem::kEnd},
+    {.kind = FieldItem::kLabel,
+     .text = N_("Pusty numer rekordu lub 0 oznacza:\nod: wszystko od pocz\xC4\x85tku\ndo:wszystko do "
+                "ko\xC5\x84" "ca\nNumer rekordu od mo\xC5\xBC" "e by\xC4\x87 wi\xC4\x99ksz"
+                "y ni\xC5\xBC numer rekordu do.")},
+};
 
 }  // namespace
 
@@ -54,37 +67,12 @@ std::optional<FormError> Tq217RestoreForm::Commit() {
 
 CDialogTQ217LogRestore::CDialogTQ217LogRestore(wxWindow *parent, const wxString &device_name, Tq217RestoreForm &form)
     : CFormDialog(parent, DeviceCaption(device_name, Tr("Awaryjny odczyt danych")), form), m_form(form) {
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *grid = new wxFlexGridSizer(3, 6, 8);
-    grid->Add(new wxStaticText(this, wxID_ANY, Tr("Koniec rejestracji:")), 0, wxALIGN_CENTER_VERTICAL);
     m_date = new CDatePicker(this, F::kEndDate, wxDateTime::Now());
     m_date->SetName(Tr("Koniec rejestracji"));
     m_time = new wxTimePickerCtrl(this, F::kEndTime, wxDateTime::Now());
     m_time->SetName(Tr("Koniec rejestracji - godzina"));
-    grid->Add(m_date);
-    grid->Add(m_time);
-    auto edit_row = [&](const char *label, int id, const char *unit) {
-        grid->Add(new wxStaticText(this, wxID_ANY, Tr(label)), 0, wxALIGN_CENTER_VERTICAL);
-        auto *edit = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(80, -1));
-        wxString name = Tr(label);
-        name.Replace(":", "");
-        edit->SetName(name);
-        grid->Add(edit);
-        grid->Add(new wxStaticText(this, wxID_ANY, unit), 0, wxALIGN_CENTER_VERTICAL);
-        binder().BindText(id, edit);
-    };
-    edit_row("Interwał rejestracji:", F::kInterval, "min");
-    edit_row(N_("Numer rekordu od:"), F::kFirst, "");
-    edit_row(N_("Numer rekordu do:"), F::kLast, "");
-    column->Add(grid, 0, wxALL, 10);
-    column->Add(new wxStaticText(this, wxID_ANY,
-                                 Tr("Pusty numer rekordu lub 0 oznacza:\nod: wszystko od pocz\xC4\x85tku\ndo:wszystko do "
-                                    "ko\xC5\x84" "ca\nNumer rekordu od mo\xC5\xBC" "e by\xC4\x87 wi\xC4\x99ksz"
-                                    "y ni\xC5\xBC numer rekordu do.")),
-                0, wxLEFT | wxRIGHT, 10);
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(column);
-    SetInitialField(F::kInterval);
+    BuildFieldDialog(*this, {.items = k_layout, .initial = F::kInterval},
+                     {.controls = {{F::kEndDate, m_date}, {F::kEndTime, m_time}}});
 }
 
 std::optional<FormError> CDialogTQ217LogRestore::Commit() {

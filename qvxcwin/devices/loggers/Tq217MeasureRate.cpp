@@ -1,9 +1,6 @@
 #include "qvxcwin/devices/loggers/Tq217MeasureRate.h"
 
-#include <wx/sizer.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
-
+#include "qvxcwin/devices/framework/FieldDialog.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -21,6 +18,16 @@ std::vector<uint8_t> bytes_of(uint32_t period) {
     return record;
 }
 
+constexpr FieldItem k_layout[] = {
+    {.kind = FieldItem::kText, .id = F::kPeriod, .text = N_("Odstęp czasu pomiędzy pomiarami:"), .unit = N_("sekund"),
+     .name = N_("Odstęp czasu pomiędzy pomiarami"), .width = 80},
+    {.kind = FieldItem::kLabel,
+     .text = N_("UWAGA: powyższy parametr określa odstęp czasu pomiędzy pomiarami, których rezultatem jest "
+                "aktualizacja wyników pomiarów na wyświetlaczu rejestratora. Czas ten nie ma związku z "
+                "okresem rejestracji danych ustawionym w czasie trwania misji."),
+     .width = 380},
+};
+
 }  // namespace
 
 Tq217MeasureRateForm::Tq217MeasureRateForm(uint32_t period_s) : RecordForm(bytes_of(period_s), k_fields) { ToFields(); }
@@ -31,26 +38,7 @@ uint32_t Tq217MeasureRateForm::Period() const {
 
 CDialogTQ217MeasureRate::CDialogTQ217MeasureRate(wxWindow *parent, unsigned serial, Tq217MeasureRateForm &form)
     : CFormDialog(parent, wxString::Format(LoadString(5209), static_cast<int>(serial)), form) {
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, Tr("Odstęp czasu pomiędzy pomiarami:")), 0,
-             wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    auto *edit = new wxTextCtrl(this, F::kPeriod, wxString(), wxDefaultPosition, wxSize(80, -1));
-    edit->SetName(Tr("Odstęp czasu pomiędzy pomiarami"));
-    row->Add(edit, 0, wxRIGHT, 8);
-    row->Add(new wxStaticText(this, wxID_ANY, Tr("sekund")), 0, wxALIGN_CENTER_VERTICAL);
-    binder().BindText(F::kPeriod, edit);
-    column->Add(row, 0, wxALL, 10);
-    auto *note = new wxStaticText(
-        this, wxID_ANY,
-        Tr("UWAGA: powyższy parametr określa odstęp czasu pomiędzy pomiarami, których rezultatem jest "
-                           "aktualizacja wyników pomiarów na wyświetlaczu rejestratora. Czas ten nie ma związku z "
-                           "okresem rejestracji danych ustawionym w czasie trwania misji."));
-    note->Wrap(380);
-    column->Add(note, 0, wxLEFT | wxRIGHT, 10);
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(column);
-    SetInitialField(F::kPeriod);
+    BuildFieldDialog(*this, {.items = k_layout, .initial = F::kPeriod});
 }
 
 bool Tq217RunMeasureRateDialog(unsigned serial, uint32_t &period_s) {

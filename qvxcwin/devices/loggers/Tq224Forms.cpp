@@ -4,14 +4,9 @@
 #include <string>
 
 #include <wx/checkbox.h>
-#include <wx/radiobut.h>
-#include <wx/sizer.h>
-#include <wx/statbox.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
 
 #include "qvxcwin/controls/NumberText.h"
-#include "qvxcwin/devices/loggers/LoggerControls.h"
+#include "qvxcwin/devices/framework/FieldDialog.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -139,38 +134,118 @@ std::optional<FormError> Tq224SettingsForm::Commit() {
     return std::nullopt;
 }
 
+// ---- The dialogs' layouts ----
+
+namespace {
+
+using S = Tq224SettingsForm;
+using D = Tq224DescForm;
+using Item = FieldItem;
+
+constexpr const char *k_temperature_captions[4] = {N_("Temperatura 1"), N_("Temperatura 2"), N_("Temperatura 3"),
+                                                   N_("Temperatura 4")};
+constexpr const char *k_input_captions[4] = {N_("Wejście 1"), N_("Wejście 2"), N_("Wejście 3"), N_("Wejście 4")};
+constexpr const char *k_lower_names[4] = {N_("Temperatura 1 - alarm dolny"), N_("Temperatura 2 - alarm dolny"),
+                                          N_("Temperatura 3 - alarm dolny"), N_("Temperatura 4 - alarm dolny")};
+constexpr const char *k_upper_names[4] = {N_("Temperatura 1 - alarm górny"), N_("Temperatura 2 - alarm górny"),
+                                          N_("Temperatura 3 - alarm górny"), N_("Temperatura 4 - alarm górny")};
+
+// Per channel: its box, then its lower and upper threshold.
+#define TQ224_ALARM_ROW(i)                                                                     \
+    Item{.kind = Item::kCheck, .id = A::k_temperature[i], .text = k_temperature_captions[i]}, \
+        Item{.kind = Item::kText, .id = A::k_lower[i], .name = k_lower_names[i], .width = 70}, \
+        Item{.kind = Item::kText, .id = A::k_upper[i], .name = k_upper_names[i], .width = 70}
+constexpr Item input_check(int id, int i) { return {.kind = Item::kCheck, .id = id, .text = k_input_captions[i]}; }
+constexpr Item k_alarm_layout[] = {
+    {.kind = Item::kGrid, .columns = 3},
+    {.kind = Item::kSpace},
+    {.kind = Item::kLabel, .text = N_("alarm dolny")},
+    {.kind = Item::kLabel, .text = N_("alarm górny")},
+    TQ224_ALARM_ROW(0),
+    TQ224_ALARM_ROW(1),
+    TQ224_ALARM_ROW(2),
+    TQ224_ALARM_ROW(3),
+    {.kind = Item::kEnd},
+    {.kind = Item::kRow, .gap = 10},
+    input_check(A::k_input[0], 0),
+    input_check(A::k_input[1], 1),
+    input_check(A::k_input[2], 2),
+    {.kind = Item::kCheck, .id = A::k_input[3], .text = k_input_captions[3], .sides = wxRIGHT, .border = 10},
+    {.kind = Item::kEnd},
+};
+#undef TQ224_ALARM_ROW
+
+// Per channel: the temperature's description, the input's and its states'.
+constexpr Item desc_edit(int id, int chars) { return {.kind = Item::kText, .id = id, .chars = chars}; }
+#define TQ224_DESC_ROW(i)                                                                        \
+    Item{.kind = Item::kLabel, .text = k_temperature_captions[i]}, desc_edit(D::Temperature(i), 8), \
+        Item{.kind = Item::kLabel, .text = k_input_captions[i]}, desc_edit(D::Input(i), 8),         \
+        desc_edit(D::Active(i), 4), desc_edit(D::Inactive(i), 4)
+constexpr Item k_desc_layout[] = {
+    {.kind = Item::kGrid, .columns = 6},
+    {.kind = Item::kLabel},
+    {.kind = Item::kLabel, .text = N_("Opis")},
+    {.kind = Item::kLabel},
+    {.kind = Item::kLabel, .text = N_("Opis")},
+    {.kind = Item::kLabel, .text = N_("Stan aktywny")},
+    {.kind = Item::kLabel, .text = N_("Stan nieaktywny")},
+    TQ224_DESC_ROW(0),
+    TQ224_DESC_ROW(1),
+    TQ224_DESC_ROW(2),
+    TQ224_DESC_ROW(3),
+    {.kind = Item::kEnd},
+};
+#undef TQ224_DESC_ROW
+
+constexpr Item report_check(int k, const char *text) {
+    return {.kind = Item::kCheck, .id = S::kReport1 + k, .text = text, .border = 2};
+}
+// Per channel: what is measured and the input's active level.
+#define TQ224_MEASURE_ROW(i)                                                                       \
+    Item{.kind = Item::kCheck, .id = S::k_temperature[i], .text = k_temperature_captions[i]},      \
+        Item{.kind = Item::kCheck, .id = S::k_input[i], .text = k_input_captions[i]},              \
+        Item{.kind = Item::kRadios, .id = S::Polarity(i), .text = N_("Aktywne przy zwarciu"),      \
+             .second = N_("Aktywne przy rozwarciu"), .orient = wxHORIZONTAL}
+constexpr Item k_settings_layout[] = {
+    {.kind = Item::kText, .id = S::kPeriod, .text = N_("Okres pomiaru temperatury:"), .width = 60, .gap = 6},
+    {.kind = Item::kCheck, .id = S::kSync, .text = N_("Synchronizacja startu rejestracji")},
+    {.kind = Item::kRadios, .id = 1991, .field = S::kOverwrite, .text = N_("Rejestracja bez nadpisywania pamięci"),
+     .second = "Rejestracja z nadpisywaniem pamięci", .sides = wxALL, .border = 2},
+    {.kind = Item::kRadios, .id = 1995, .field = S::kBuzzer, .text = N_("Dźwiękowa sygnalizacja alarmu włączona"),
+     .second = N_("Dźwiękowa sygnalizacja alarmu zablokowana"), .sides = wxALL, .border = 2},
+    {.kind = Item::kGroup, .text = N_("Dostęp do menu nastawy z klawiatury"), .bold = true, .sides = wxALL},
+    {.kind = Item::kRadios, .id = 1997, .field = S::kKeypad, .text = N_("Dostęp odblokowany"),
+     .second = N_("Dostęp zablokowany"), .orient = wxHORIZONTAL},
+    {.kind = Item::kEnd},
+    {.kind = Item::kGroup, .text = "Drukarka", .bold = true},
+    report_check(0, N_("Do raportu będzie dołączany opis misji")),
+    report_check(1, N_("W raporcie będzie zawarta informacja o czasach przebywania wejść cyfrowych w stanach "
+                       "aktywnych")),
+    report_check(2, N_("Drukowanie daty i czasu tylko przy zmianie godziny")),
+    report_check(3, N_("Drukowanie informacji o wejściach tylko, gdy występował stan aktywny")),
+    report_check(4, N_("Wejścia w stanie aktywnym drukuj pogrubioną czcionką")),
+    report_check(5, N_("Temperatury zgłaszające alarm drukuj pogrubioną czcionką")),
+    {.kind = Item::kEnd},
+    {.kind = Item::kGroup, .text = "Pomiary", .bold = true, .sides = wxALL},
+    {.kind = Item::kGrid, .columns = 3, .border = 4},
+    TQ224_MEASURE_ROW(0),
+    TQ224_MEASURE_ROW(1),
+    TQ224_MEASURE_ROW(2),
+    TQ224_MEASURE_ROW(3),
+    {.kind = Item::kEnd},
+    {.kind = Item::kEnd},
+};
+#undef TQ224_MEASURE_ROW
+
+}  // namespace
+
 // ---- The dialogs ----
 
 CDialogTQ224Alarms::CDialogTQ224Alarms(wxWindow *parent, unsigned serial, Tq224AlarmsForm &form)
     : CFormDialog(parent, wxString::Format(LoadString(5254), static_cast<int>(serial)), form) {
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *grid = new wxFlexGridSizer(3, 4, 8);
-    grid->AddSpacer(1);
-    grid->Add(new wxStaticText(this, wxID_ANY, "alarm dolny"));
-    grid->Add(new wxStaticText(this, wxID_ANY, Tr("alarm górny")));
-    for (int i = 0; i < 4; i++) {
-        auto *box = new wxCheckBox(this, A::k_temperature[i], wxString::Format("Temperatura %d", i + 1));
-        auto *lower = new wxTextCtrl(this, A::k_lower[i], wxString(), wxDefaultPosition, wxSize(70, -1));
-        auto *upper = new wxTextCtrl(this, A::k_upper[i], wxString(), wxDefaultPosition, wxSize(70, -1));
-        grid->Add(box, 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(lower);
-        grid->Add(upper);
-        binder().BindCheck(A::k_temperature[i], box);
-        binder().BindText(A::k_lower[i], lower);
-        binder().BindText(A::k_upper[i], upper);
-        box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ApplyEnabling(); });
-    }
-    column->Add(grid, 0, wxALL, 10);
-    auto *inputs = new wxBoxSizer(wxHORIZONTAL);
-    for (int i = 0; i < 4; i++) {
-        auto *box = new wxCheckBox(this, A::k_input[i], Tr("Wejście ") + wxString::Format("%d", i + 1));
-        inputs->Add(box, 0, wxRIGHT, 10);
-        binder().BindCheck(A::k_input[i], box);
-    }
-    column->Add(inputs, 0, wxLEFT | wxRIGHT, 10);
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(column);
-    SetInitialField(A::k_lower[0]);
+    BuildFieldDialog(*this, {.items = k_alarm_layout, .initial = A::k_lower[0]});
+    for (int id : A::k_temperature)
+        FindWindow(id)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ApplyEnabling(); });
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent &event) {
         event.Skip();
         CallAfter([this] { ApplyEnabling(); });
@@ -188,87 +263,15 @@ void CDialogTQ224Alarms::ApplyEnabling() {
 
 CDialogTQ224Desc::CDialogTQ224Desc(wxWindow *parent, const wxString &device_name, Tq224DescForm &form)
     : CFormDialog(parent, DeviceCaption(device_name, LoadString(5256)), form) {
-    using F = Tq224DescForm;
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *grid = new wxFlexGridSizer(6, 4, 8);
-    for (const char *head : {"", N_("Opis"), "", N_("Opis"), N_("Stan aktywny"), N_("Stan nieaktywny")})
-        grid->Add(new wxStaticText(this, wxID_ANY, Tr(head)));
-    auto edit = [&](int id, int chars) {
-        auto *e = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(chars * GetCharWidth() + 16, -1));
-        e->SetMaxLength(static_cast<unsigned long>(chars));
-        grid->Add(e);
-        binder().BindText(id, e);
-    };
-    for (int i = 0; i < 4; i++) {
-        grid->Add(new wxStaticText(this, wxID_ANY, wxString::Format("Temperatura %d", i + 1)), 0, wxALIGN_CENTER_VERTICAL);
-        edit(F::Temperature(i), 8);
-        grid->Add(new wxStaticText(this, wxID_ANY, Tr("Wejście ") + wxString::Format("%d", i + 1)), 0,
-                  wxALIGN_CENTER_VERTICAL);
-        edit(F::Input(i), 8);
-        edit(F::Active(i), 4);
-        edit(F::Inactive(i), 4);
-    }
-    column->Add(grid, 0, wxALL, 10);
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(column);
-    SetInitialField(F::Temperature(0));
+    BuildFieldDialog(*this, {.items = k_desc_layout, .initial = Tq224DescForm::Temperature(0)});
 }
 
 CDialogTQ224Settings::CDialogTQ224Settings(wxWindow *parent, const wxString &device_name, Tq224SettingsForm &form)
     : CFormDialog(parent, DeviceCaption(device_name, LoadString(1642)), form), m_form(form) {
     using F = Tq224SettingsForm;
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *period = new wxBoxSizer(wxHORIZONTAL);
-    period->Add(new wxStaticText(this, wxID_ANY, Tr(N_("Okres pomiaru temperatury:"))), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    auto *period_edit = new wxTextCtrl(this, F::kPeriod, wxString(), wxDefaultPosition, wxSize(60, -1));
-    period->Add(period_edit);
-    column->Add(period, 0, wxALL, 8);
-    binder().BindText(F::kPeriod, period_edit);
-    auto *sync = new wxCheckBox(this, F::kSync, Tr(N_("Synchronizacja startu rejestracji")));
-    column->Add(sync, 0, wxLEFT | wxRIGHT, 8);
-    binder().BindCheck(F::kSync, sync);
-    binder().BindRadios(F::kOverwrite, LoggerRadioPair(this, column, 1991, N_("Rejestracja bez nadpisywania pamięci"),
-                                                  "Rejestracja z nadpisywaniem pamięci"));
-    binder().BindRadios(F::kBuzzer, LoggerRadioPair(this, column, 1995, N_("Dźwiękowa sygnalizacja alarmu włączona"),
-                                               N_("Dźwiękowa sygnalizacja alarmu zablokowana")));
-    auto *keypad = LoggerBoldGroup(this, N_("Dostęp do menu nastawy z klawiatury"));
-    binder().BindRadios(F::kKeypad, LoggerRadioPair(keypad->GetStaticBox(), keypad, 1997, N_("Dostęp odblokowany"),
-                                               N_("Dostęp zablokowany"), wxHORIZONTAL));
-    column->Add(keypad, 0, wxEXPAND | wxALL, 8);
-    auto *printer = LoggerBoldGroup(this, "Drukarka");
-    const char *reports[] = {N_("Do raportu będzie dołączany opis misji"),
-                             N_("W raporcie będzie zawarta informacja o czasach przebywania wejść cyfrowych w stanach "
-                                "aktywnych"),
-                             N_("Drukowanie daty i czasu tylko przy zmianie godziny"),
-                             N_("Drukowanie informacji o wejściach tylko, gdy występował stan aktywny"),
-                             N_("Wejścia w stanie aktywnym drukuj pogrubioną czcionką"),
-                             N_("Temperatury zgłaszające alarm drukuj pogrubioną czcionką")};
-    for (int k = 0; k < 6; k++) {
-        auto *box = new wxCheckBox(printer->GetStaticBox(), F::kReport1 + k, Tr(reports[k]));
-        printer->Add(box, 0, wxALL, 2);
-        binder().BindCheck(F::kReport1 + k, box);
-    }
-    column->Add(printer, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    auto *measures = LoggerBoldGroup(this, "Pomiary");
-    wxWindow *box_parent = measures->GetStaticBox();
-    auto *grid = new wxFlexGridSizer(3, 4, 8);
-    for (int i = 0; i < 4; i++) {
-        auto *t = new wxCheckBox(box_parent, F::k_temperature[i], wxString::Format("Temperatura %d", i + 1));
-        auto *in = new wxCheckBox(box_parent, F::k_input[i], Tr("Wejście ") + wxString::Format("%d", i + 1));
-        grid->Add(t, 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(in, 0, wxALIGN_CENTER_VERTICAL);
-        binder().BindRadios(F::Polarity(i), LoggerRadioPair(box_parent, grid, F::Polarity(i), N_("Aktywne przy zwarciu"),
-                                                       N_("Aktywne przy rozwarciu"), wxHORIZONTAL));
-        binder().BindCheck(F::k_temperature[i], t);
-        binder().BindCheck(F::k_input[i], in);
-        t->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ApplyChains(); });
-        in->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ApplyChains(); });
-    }
-    measures->Add(grid, 0, wxALL, 4);
-    column->Add(measures, 0, wxEXPAND | wxALL, 8);
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 8);
-    SetSizerAndFit(column);
-    SetInitialField(F::kPeriod);
+    BuildFieldDialog(*this, {.items = k_settings_layout, .margin = 8, .initial = F::kPeriod});
+    for (const auto *group : {&F::k_temperature, &F::k_input})
+        for (int id : *group) FindWindow(id)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ApplyChains(); });
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent &event) {
         event.Skip();
         CallAfter([this] { ApplyChains(); });

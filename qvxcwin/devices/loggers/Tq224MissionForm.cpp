@@ -1,20 +1,29 @@
 #include "qvxcwin/devices/loggers/Tq224MissionForm.h"
 
-#include <wx/radiobut.h>
-#include <wx/sizer.h>
-#include <wx/statbox.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
-
 #include "qvxcwin/app/ClientConfig.h"
-#include "qvxcwin/controls/CWndAttr.h"
 #include "qvxcwin/controls/NumberText.h"
+#include "qvxcwin/devices/framework/FieldDialog.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
 namespace {
 
 constexpr const char *k_section = "TQ-224";
+
+using F = Tq224MissionForm;
+constexpr FieldItem k_layout[] = {
+    {.kind = FieldItem::kText, .id = F::kInterval, .text = N_("Interwał rejestracji danych:"), .unit = "min",
+     .width = 60, .gap = 6},
+    {.kind = FieldItem::kGroup, .text = N_("Parametry rejestracji"), .bold = true},
+    {.kind = FieldItem::kRadios, .id = 1991, .field = F::kOverwrite, .text = N_("Rejestracja bez nadpisywania pamięci"),
+     .second = "Rejestracja z nadpisywaniem pamięci", .border = 1},
+    {.kind = FieldItem::kRadios, .id = 1995, .field = F::kBuzzer, .text = N_("Dźwiękowa sygnalizacja alarmu włączona"),
+     .second = N_("Dźwiękowa sygnalizacja alarmu zablokowana"), .border = 1},
+    {.kind = FieldItem::kRadios, .id = 2196, .field = F::kSync,
+     .text = N_("Synchronizacja włączona (ma sens dla okresu rejestracji, którego wielokrotnością jest 1 godzina)"),
+     .second = N_("Synchronizacja wyłączona"), .border = 1},
+    {.kind = FieldItem::kEnd},
+};
 
 }  // namespace
 
@@ -57,40 +66,7 @@ void Tq224StoreMission(CConfigTree &config, const tq224_mission_start_t &m) {
 CDialogTQ224MissionStart::CDialogTQ224MissionStart(wxWindow *parent, const wxString &device_name,
                                                    Tq224MissionForm &form)
     : CFormDialog(parent, DeviceCaption(device_name, LoadString(5244)), form) {
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, Tr("Interwał rejestracji danych:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    auto *interval = new wxTextCtrl(this, Tq224MissionForm::kInterval, wxString(), wxDefaultPosition, wxSize(60, -1));
-    row->Add(interval, 0, wxRIGHT, 6);
-    row->Add(new wxStaticText(this, wxID_ANY, "min"), 0, wxALIGN_CENTER_VERTICAL);
-    column->Add(row, 0, wxALL, 10);
-
-    auto *group = new wxStaticBoxSizer(wxVERTICAL, this, Tr("Parametry rejestracji"));
-    CWndAttr bold;
-    bold.AttachTo(group->GetStaticBox());
-    bold.SetBold(true);
-    wxWindow *box = group->GetStaticBox();
-    auto pair = [&](int first, const char *on_first, const char *on_second) {
-        auto *a = new wxRadioButton(box, first, Tr(on_first), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-        auto *b = new wxRadioButton(box, first + 1, Tr(on_second));
-        group->Add(a, 0, wxALL, 3);
-        group->Add(b, 0, wxLEFT | wxRIGHT | wxBOTTOM, 3);
-        return std::vector<wxRadioButton *>{a, b};
-    };
-    binder().BindRadios(Tq224MissionForm::kOverwrite, pair(1991, N_("Rejestracja bez nadpisywania pamięci"),
-                                                           "Rejestracja z nadpisywaniem pamięci"));
-    binder().BindRadios(Tq224MissionForm::kBuzzer, pair(1995, N_("Dźwiękowa sygnalizacja alarmu włączona"),
-                                                        N_("Dźwiękowa sygnalizacja alarmu zablokowana")));
-    binder().BindRadios(Tq224MissionForm::kSync,
-                        pair(2196,
-                             N_("Synchronizacja włączona (ma sens dla okresu rejestracji, którego wielokrotnością jest 1 "
-                                "godzina)"),
-                             N_("Synchronizacja wyłączona")));
-    column->Add(group, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(column);
-    binder().BindText(Tq224MissionForm::kInterval, interval);
-    SetInitialField(Tq224MissionForm::kInterval);
+    BuildFieldDialog(*this, {.items = k_layout, .initial = Tq224MissionForm::kInterval});
 }
 
 bool Tq224RunMissionDialog(const wxString &device_name, tq224_mission_start_t &mission) {

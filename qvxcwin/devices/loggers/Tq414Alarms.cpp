@@ -5,11 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include <wx/sizer.h>
-#include <wx/statline.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
-
+#include "qvxcwin/devices/framework/FieldDialog.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -37,6 +33,34 @@ constexpr RecordField k_fields[] = {
     tenths(A::kPurgeBlockLevel, 6, k_humidity_min, k_humidity_max, N_("Poziom RH blokada przedmuchu")),
 };
 
+// A threshold's edit, named for assistive tools as its row and column.
+constexpr FieldItem edit(int id, const char *name) {
+    return {.kind = FieldItem::kText, .id = id, .name = name, .width = 70};
+}
+constexpr FieldItem label(const char *text) { return {.kind = FieldItem::kLabel, .text = text}; }
+constexpr FieldItem k_layout[] = {
+    {.kind = FieldItem::kGrid, .columns = 3},
+    {.kind = FieldItem::kSpace},
+    label(N_("alarm dolny")),
+    label(N_("alarm górny")),
+    label(N_("Temperatura")),
+    edit(A::kTempLow, N_("Temperatura - alarm dolny")),
+    edit(A::kTempHigh, N_("Temperatura - alarm górny")),
+    label(N_("Wilgotność")),
+    edit(A::kHumLow, N_("Wilgotność - alarm dolny")),
+    edit(A::kHumHigh, N_("Wilgotność - alarm górny")),
+    {.kind = FieldItem::kEnd},
+    {.kind = FieldItem::kGrid, .sides = wxLEFT | wxRIGHT | wxBOTTOM},
+    label(N_("Poziom RH wyłączania osuszacza")),
+    edit(A::kDehumOffLevel, N_("Poziom RH wyłączania osuszacza")),
+    label(N_("Poziom RH włączania osuszacza")),
+    edit(A::kDehumOnLevel, N_("Poziom RH włączania osuszacza")),
+    label(N_("Poziom RH blokada przedmuchu")),
+    edit(A::kPurgeBlockLevel, N_("Poziom RH blokada przedmuchu")),
+    {.kind = FieldItem::kEnd},
+    {.kind = FieldItem::kLine},
+};
+
 }  // namespace
 
 Tq414AlarmsForm::Tq414AlarmsForm(const tq414_alarms_t &alarms) : RecordForm(RecordBytes(alarms), k_fields) { ToFields(); }
@@ -49,44 +73,7 @@ tq414_alarms_t Tq414AlarmsForm::Alarms() const {
 
 CDialogTQ414Alarms::CDialogTQ414Alarms(wxWindow *parent, unsigned serial, Tq414AlarmsForm &form)
     : CFormDialog(parent, wxString::Format(LoadString(5268), static_cast<int>(serial)), form) {
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    auto edit = [this](int id, const wxString &name) {
-        auto *e = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(70, -1));
-        // The row's caption names the edit for assistive tools.
-        e->SetName(name);
-        binder().BindText(id, e);
-        return e;
-    };
-    auto *alarms = new wxFlexGridSizer(3, 4, 8);
-    alarms->AddSpacer(1);
-    alarms->Add(new wxStaticText(this, wxID_ANY, Tr("alarm dolny")));
-    alarms->Add(new wxStaticText(this, wxID_ANY, Tr("alarm górny")));
-    const struct {
-        const char *caption;
-        int low, high;
-    } rows[] = {{N_("Temperatura"), A::kTempLow, A::kTempHigh}, {N_("Wilgotność"), A::kHumLow, A::kHumHigh}};
-    for (const auto &row : rows) {
-        alarms->Add(new wxStaticText(this, wxID_ANY, Tr(row.caption)), 0, wxALIGN_CENTER_VERTICAL);
-        alarms->Add(edit(row.low, Tr(row.caption) + Tr(" - alarm dolny")));
-        alarms->Add(edit(row.high, Tr(row.caption) + Tr(" - alarm górny")));
-    }
-    column->Add(alarms, 0, wxALL, 10);
-    auto *levels = new wxFlexGridSizer(2, 4, 8);
-    const struct {
-        const char *caption;
-        int id;
-    } level_rows[] = {{N_("Poziom RH wyłączania osuszacza"), A::kDehumOffLevel},
-                      {N_("Poziom RH włączania osuszacza"), A::kDehumOnLevel},
-                      {N_("Poziom RH blokada przedmuchu"), A::kPurgeBlockLevel}};
-    for (const auto &row : level_rows) {
-        levels->Add(new wxStaticText(this, wxID_ANY, Tr(row.caption)), 0, wxALIGN_CENTER_VERTICAL);
-        levels->Add(edit(row.id, Tr(row.caption)));
-    }
-    column->Add(levels, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    column->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(column);
-    SetInitialField(A::kTempLow);
+    BuildFieldDialog(*this, {.items = k_layout, .initial = A::kTempLow});
 }
 
 bool Tq414RunAlarmsDialog(unsigned serial, tq414_alarms_t &alarms) {

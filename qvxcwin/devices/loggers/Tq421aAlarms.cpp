@@ -15,7 +15,6 @@
 
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/controls/TextFormat.h"
-#include "qvxcwin/devices/loggers/LoggerControls.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -188,7 +187,7 @@ std::optional<FormError> Tq421aAlarmsForm::Commit() {
                     // Named as the dialog shows it: the channel's page, the row, the column.
                     FormError refused{5241, {}, field, wxICON_NONE};
                     refused.field_name = Tr(c == 0 ? "Kanał A" : "Kanał B") + ", " + Tq421aAlarmRowCaption(row) +
-                                         Tr(field == ids.low ? " - alarm dolny" : " - alarm górny");
+                                         Tr(field == ids.low ? N_(" - alarm dolny") : N_(" - alarm górny"));
                     return refused;
                 }
             }

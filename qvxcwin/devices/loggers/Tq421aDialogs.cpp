@@ -2,15 +2,11 @@
 
 #include <string>
 
-#include <wx/choice.h>
-#include <wx/radiobut.h>
-#include <wx/sizer.h>
-#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "qvxcwin/controls/NumberText.h"
-#include "qvxcwin/devices/loggers/LoggerControls.h"
+#include "qvxcwin/devices/framework/FieldDialog.h"
 #include "qvxcwin/devices/loggers/Tq421aKinds.h"
 #include "qvxcwin/devices/loggers/Tq421aStatus.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -39,14 +35,52 @@ constexpr PanelRadio k_start{kTq421aRadioStart, "Start misji", N_("Można włąc
 constexpr PanelRadio k_stop{kTq421aRadioStop, "Stop misji", N_("Można wyłączyć misję z klawiatury"),
                             N_("Nie można wyłączyć misji z klawiatury")};
 
-// Each option as its group with its two radios, bound to the option's field.
-void add_panel_radios(CFormDialog &dialog, wxSizer *into, std::initializer_list<PanelRadio> radios) {
-    for (const PanelRadio &r : radios) {
-        auto *group = new wxStaticBoxSizer(wxVERTICAL, &dialog, Tr(r.group));
-        dialog.binder().BindRadios(r.first, LoggerRadioPair(group->GetStaticBox(), group, r.first, r.a, r.b));
-        into->Add(group, 0, wxEXPAND | wxALL, 4);
-    }
-}
+// An option as its group with its two radios, bound to the option's field.
+#define TQ421A_PANEL(r)                                                             \
+    FieldItem{.kind = FieldItem::kGroup, .text = (r).group, .sides = wxALL, .border = 4}, \
+        FieldItem{.kind = FieldItem::kRadios, .id = (r).first, .text = (r).a, .second = (r).b}, \
+        FieldItem{.kind = FieldItem::kEnd}
+
+constexpr FieldItem k_mission_layout[] = {
+    {.kind = FieldItem::kGroup, .text = "Parametry rejestracji", .bold = true},
+    {.kind = FieldItem::kRow, .gap = 6, .border = 4},
+    {.kind = FieldItem::kLabel, .text = N_("Interwał rejestracji danych:")},
+    {.kind = FieldItem::kText, .id = Tq421aMissionForm::kInterval, .name = N_("Interwał rejestracji danych"),
+     .width = 60},
+    {.kind = FieldItem::kLabel, .text = "min"},
+    {.kind = FieldItem::kEnd},
+    {.kind = FieldItem::kGrid, .columns = 2, .gap = 4, .sides = 0, .border = 0},
+    TQ421A_PANEL(k_memory),
+    TQ421A_PANEL(k_buzzer),
+    TQ421A_PANEL(k_keypad_off),
+    TQ421A_PANEL(k_start),
+    TQ421A_PANEL(k_stop),
+    {.kind = FieldItem::kEnd},
+    TQ421A_PANEL(k_battery),
+    {.kind = FieldItem::kEnd},
+    {.kind = FieldItem::kGroup, .text = "Opis misji", .bold = true, .proportion = 1},
+    {.kind = FieldItem::kText, .id = Tq421aMissionForm::kDescription, .width = 400, .height = 80,
+     .style = wxTE_MULTILINE, .border = 4, .proportion = 1},
+    {.kind = FieldItem::kLabel, .id = Tq421aMissionForm::kCounter, .border = 4},
+    {.kind = FieldItem::kEnd},
+};
+
+constexpr FieldItem k_settings_layout[] = {
+    {.kind = FieldItem::kGrid, .columns = 2},
+    {.kind = FieldItem::kChoice, .id = Tq421aSettingsForm::kTypeA, .text = N_("Typ urządzenia dołączonego do kanału A:")},
+    {.kind = FieldItem::kChoice, .id = Tq421aSettingsForm::kTypeB, .text = N_("Typ urządzenia dołączonego do kanału B:")},
+    {.kind = FieldItem::kEnd},
+    {.kind = FieldItem::kGrid, .columns = 2, .gap = 4},
+    TQ421A_PANEL(k_memory),
+    TQ421A_PANEL(k_print),
+    TQ421A_PANEL(k_buzzer),
+    TQ421A_PANEL(k_keypad_off),
+    TQ421A_PANEL(k_start),
+    TQ421A_PANEL(k_stop),
+    {.kind = FieldItem::kEnd},
+    TQ421A_PANEL(k_battery),
+};
+#undef TQ421A_PANEL
 
 size_t cp1250_length(const wxString &text) {
     std::string bytes;
@@ -107,35 +141,9 @@ std::optional<FormError> Tq421aMissionForm::Commit() {
 CDialogTQ421AMissionStart::CDialogTQ421AMissionStart(wxWindow *parent, unsigned serial, Tq421aMissionForm &form)
     : CFormDialog(parent, wxString::Format(LoadString(5226), static_cast<int>(serial)), form), m_form(form) {
     using F = Tq421aMissionForm;
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *params = LoggerBoldGroup(this, "Parametry rejestracji");
-    wxWindow *box = params->GetStaticBox();
-    auto *interval = new wxBoxSizer(wxHORIZONTAL);
-    interval->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8("Interwał rejestracji danych:")), 0,
-                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    auto *edit = new wxTextCtrl(box, F::kInterval, wxString(), wxDefaultPosition, wxSize(60, -1));
-    interval->Add(edit);
-    interval->Add(new wxStaticText(box, wxID_ANY, "min"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
-    params->Add(interval, 0, wxALL, 4);
-    binder().BindText(F::kInterval, edit);
-    auto *options = new wxFlexGridSizer(2, 4, 4);
-    add_panel_radios(*this, options, {k_memory, k_buzzer, k_keypad_off, k_start, k_stop});
-    params->Add(options);
-    add_panel_radios(*this, params, {k_battery});
-    column->Add(params, 0, wxEXPAND | wxALL, 8);
-    auto *mission = LoggerBoldGroup(this, "Opis misji");
-    auto *description = new wxTextCtrl(mission->GetStaticBox(), F::kDescription, wxString(), wxDefaultPosition,
-                                       wxSize(400, 80), wxTE_MULTILINE);
-    mission->Add(description, 1, wxEXPAND | wxALL, 4);
-    auto *counter = new wxStaticText(mission->GetStaticBox(), F::kCounter, wxString());
-    counter->Enable(form.Capacity() > 0);
-    mission->Add(counter, 0, wxALL, 4);
-    binder().BindText(F::kDescription, description);
-    description->Bind(wxEVT_TEXT, [this](wxCommandEvent &) { UpdateCounter(); });
-    column->Add(mission, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 8);
-    SetSizerAndFit(column);
-    SetInitialField(F::kInterval);
+    BuildFieldDialog(*this, {.items = k_mission_layout, .margin = 8, .initial = F::kInterval});
+    FindWindow(F::kCounter)->Enable(form.Capacity() > 0);
+    FindWindow(F::kDescription)->Bind(wxEVT_TEXT, [this](wxCommandEvent &) { UpdateCounter(); });
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent &event) {
         event.Skip();
         CallAfter([this] { UpdateCounter(); });
@@ -191,27 +199,13 @@ std::optional<FormError> Tq421aSettingsForm::Commit() {
 CDialogTQ421ASettings::CDialogTQ421ASettings(wxWindow *parent, const wxString &device_name, Tq421aSettingsForm &form)
     : CFormDialog(parent, DeviceCaption(device_name, LoadString(1002)), form) {
     using F = Tq421aSettingsForm;
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *types = new wxFlexGridSizer(2, 4, 8);
     wxArrayString texts;
     for (const Tq421aDeviceType &t : Tq421aDeviceTypes()) texts.Add(LoadString(t.text));
-    for (const auto &[id, caption] : {std::pair{F::kTypeA, N_("Typ urządzenia dołączonego do kanału A:")},
-                                      std::pair{F::kTypeB, N_("Typ urządzenia dołączonego do kanału B:")}}) {
-        types->Add(new wxStaticText(this, wxID_ANY, Tr(caption)), 0, wxALIGN_CENTER_VERTICAL);
-        auto *list = new wxChoice(this, id, wxDefaultPosition, wxDefaultSize, texts);
-        types->Add(list);
-        binder().BindChoice(id, list);
-        // Any choice, even the one it had, marks the types as changed.
-        list->Bind(wxEVT_CHOICE, [&form](wxCommandEvent &) { form.m_typesChanged = true; });
-    }
-    column->Add(types, 0, wxALL, 8);
-    auto *options = new wxFlexGridSizer(2, 4, 4);
-    add_panel_radios(*this, options, {k_memory, k_print, k_buzzer, k_keypad_off, k_start, k_stop});
-    column->Add(options, 0, wxLEFT | wxRIGHT, 8);
-    add_panel_radios(*this, column, {k_battery});
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 8);
-    SetSizerAndFit(column);
-    SetInitialField(F::kTypeA);
+    BuildFieldDialog(*this, {.items = k_settings_layout, .margin = 8, .initial = F::kTypeA},
+                     {.items = {{F::kTypeA, texts}, {F::kTypeB, texts}}});
+    // Any choice, even the one it had, marks the types as changed.
+    for (int id : {F::kTypeA, F::kTypeB})
+        FindWindow(id)->Bind(wxEVT_CHOICE, [&form](wxCommandEvent &) { form.m_typesChanged = true; });
 }
 
 bool Tq421aRunMissionDialog(unsigned serial, int capacity, Tq421aMissionChoice &choice) {
