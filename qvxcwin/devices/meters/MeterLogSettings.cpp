@@ -202,17 +202,17 @@ CDialogMeterLogSettings::CDialogMeterLogSettings(wxWindow *parent, const wxStrin
     using F = MeterLogForm;
     constexpr int k_rows = wxLEFT | wxRIGHT | wxTOP;
     std::vector<FieldItem> items{
-        {.kind = FieldItem::kCheck, .id = F::k_logging, .text = "Rejestracja włączona", .sides = k_rows},
+        {.kind = FieldItem::kCheck, .id = F::k_logging, .text = N_("Rejestracja włączona"), .sides = k_rows},
         {.kind = FieldItem::kGrid, .vgap = 6, .sides = k_rows},
         {.kind = FieldItem::kSpace},
         {.kind = FieldItem::kLabel, .text = "gg:mm:ss"},
-        {.kind = FieldItem::kLabel, .text = "Interwał rejestracji:"},
+        {.kind = FieldItem::kLabel, .text = N_("Interwał rejestracji:")},
         {.kind = FieldItem::kControl, .id = F::k_interval},
-        {.kind = FieldItem::kChoice, .id = F::k_group, .text = "Grupa pomiaru:"},
+        {.kind = FieldItem::kChoice, .id = F::k_group, .text = N_("Grupa pomiaru:")},
         {.kind = FieldItem::kEnd},
         {.kind = FieldItem::kCheck, .id = F::k_overwrite, .text = N_("Nadpisywanie po zapełnieniu pamięci"),
          .sides = k_rows},
-        {.kind = FieldItem::kCheck, .id = F::k_sound, .text = "Sygnalizacja dźwiękowa rejestracji", .sides = k_rows},
+        {.kind = FieldItem::kCheck, .id = F::k_sound, .text = N_("Sygnalizacja dźwiękowa rejestracji"), .sides = k_rows},
     };
     if (!form.Table().quantities.empty()) {
         items.push_back({.kind = FieldItem::kGrid, .gap = 16, .sides = k_rows});
