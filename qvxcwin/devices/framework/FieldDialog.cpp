@@ -1,5 +1,6 @@
 #include "qvxcwin/devices/framework/FieldDialog.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
@@ -27,13 +28,24 @@ public:
         auto *column = new wxBoxSizer(wxVERTICAL);
         size_t at = 0;
         Fill(column, &m_dialog, kTop, at);
-        column->Add(OkCancelButtons(&m_dialog), 0, wxEXPAND | wxALL, m_layout.margin);
+        column->Add(Buttons(), 0, wxEXPAND | wxALL, m_layout.margin);
         m_dialog.SetSizerAndFit(column);
         if (m_layout.initial != 0) m_dialog.SetInitialField(m_layout.initial);
     }
 
 private:
     enum Place { kTop, kBox, kCells, kSide };
+
+    // OK and "Anuluj", the dialog's own button before them (and so before
+    // them in the tab order).
+    wxSizer *Buttons() {
+        if (m_layout.button == 0) return OkCancelButtons(&m_dialog);
+        auto *row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(new wxButton(&m_dialog, m_layout.button, Tr(m_layout.button_text)), 0, wxALIGN_CENTER_VERTICAL);
+        row->AddStretchSpacer();
+        row->Add(OkCancelButtons(&m_dialog));
+        return row;
+    }
 
     // The items from at up to the kEnd that closes them (or the table's end).
     void Fill(wxSizer *into, wxWindow *parent, Place place, size_t &at) {

@@ -70,6 +70,10 @@ struct FieldLayout {
     std::span<const FieldItem> items;
     int margin = 10;    // around the top items and the buttons
     int initial = 0;    // the field whose control takes the focus first (0: the toolkit's)
+    // A button of the dialog's own left of OK and "Anuluj" (0: none); the
+    // dialog binds its click.
+    int button = 0;
+    const char *button_text = "";  // UTF-8, through the translation layer
 };
 
 // Builds the layout's controls into the dialog, binds them to its form,

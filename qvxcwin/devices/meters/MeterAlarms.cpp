@@ -8,11 +8,9 @@
 #include <utility>
 
 #include <wx/checkbox.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
 
 #include "qvxcwin/app/CSite.h"
+#include "qvxcwin/devices/framework/FieldDialog.h"
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -276,30 +274,26 @@ wxString MeterAlarmsTitle(const MeterAlarmTable &table, const wxString &device_n
 
 CDialogMeterAlarms::CDialogMeterAlarms(wxWindow *parent, const wxString &title, MeterAlarmsForm &form)
     : CFormDialog(parent, title, form), m_form(form) {
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    auto *active = new wxCheckBox(this, MeterAlarmsForm::k_active, "Alarmowanie aktywne");
-    binder().BindCheck(MeterAlarmsForm::k_active, active);
-    active->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ApplyEnabling(); });
-    column->Add(active, 0, wxALL, 10);
-    auto *grid = new wxFlexGridSizer(3, 4, 8);
-    grid->AddSpacer(1);
-    grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(k_lower_column)));
-    grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(k_upper_column)));
+    // The switch, then a row of a caption and its two edits per channel
+    // under the columns' captions.
+    std::vector<FieldItem> items{
+        {.kind = FieldItem::kCheck, .id = MeterAlarmsForm::k_active, .text = N_("Alarmowanie aktywne")},
+        {.kind = FieldItem::kGrid, .columns = 3},
+        {.kind = FieldItem::kSpace},
+        {.kind = FieldItem::kLabel, .text = k_lower_column},
+        {.kind = FieldItem::kLabel, .text = k_upper_column},
+    };
     for (const MeterAlarmRow &r : form.Table().rows) {
-        const wxString caption = Tr(r.caption);
-        grid->Add(new wxStaticText(this, wxID_ANY, caption), 0, wxALIGN_CENTER_VERTICAL);
-        for (const auto &[id, column_name] : {std::pair{r.lower, k_lower_column}, std::pair{r.upper, k_upper_column}}) {
-            auto *edit = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(80, -1));
-            // The edit's name for a screen reader: its row and column.
-            edit->SetName(caption + " - " + Tr(column_name));
-            grid->Add(edit);
-            binder().BindText(id, edit);
-        }
+        items.push_back({.kind = FieldItem::kLabel, .text = r.caption});
+        for (int id : {r.lower, r.upper}) items.push_back({.kind = FieldItem::kText, .id = id, .width = 80});
     }
-    column->Add(grid, 0, wxLEFT | wxRIGHT, 10);
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(column);
-    SetInitialField(MeterAlarmsForm::k_active);
+    items.push_back({.kind = FieldItem::kEnd});
+    BuildFieldDialog(*this, {.items = items, .initial = MeterAlarmsForm::k_active});
+    for (const MeterAlarmRow &r : form.Table().rows)
+        for (const auto &[id, column_name] : {std::pair{r.lower, k_lower_column}, std::pair{r.upper, k_upper_column}})
+            // The edit's name for a screen reader: its row and column.
+            FindWindow(id)->SetName(Tr(r.caption) + " - " + Tr(column_name));
+    FindWindow(MeterAlarmsForm::k_active)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ApplyEnabling(); });
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent &event) {
         event.Skip();
         CallAfter([this] { ApplyEnabling(); });

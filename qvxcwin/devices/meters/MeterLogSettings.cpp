@@ -6,12 +6,10 @@
 #include <utility>
 
 #include <wx/checkbox.h>
-#include <wx/choice.h>
-#include <wx/sizer.h>
 #include <wx/spinctrl.h>
-#include <wx/stattext.h>
 
 #include "qvxcwin/controls/CDurationCtrl.h"
+#include "qvxcwin/devices/framework/FieldDialog.h"
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -202,46 +200,35 @@ std::optional<FormError> MeterLogForm::Commit() {
 CDialogMeterLogSettings::CDialogMeterLogSettings(wxWindow *parent, const wxString &device_name, MeterLogForm &form)
     : CFormDialog(parent, DeviceCaption(device_name, Tr("Rejestracja danych")), form), m_form(form) {
     using F = MeterLogForm;
-    auto *column = new wxBoxSizer(wxVERTICAL);
-    const auto row_flags = [] { return wxSizerFlags().Border(wxLEFT | wxRIGHT | wxTOP, 8); };
-    auto *logging = new wxCheckBox(this, F::k_logging, Tr("Rejestracja włączona"));
-    binder().BindCheck(F::k_logging, logging);
-    logging->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ApplyEnabling(); });
-    column->Add(logging, row_flags());
-
-    auto *grid = new wxFlexGridSizer(2, 6, 8);
-    grid->AddSpacer(0);
-    grid->Add(new wxStaticText(this, wxID_ANY, Tr("gg:mm:ss")));
-    grid->Add(new wxStaticText(this, wxID_ANY, Tr("Interwał rejestracji:")), 0, wxALIGN_CENTER_VERTICAL);
+    constexpr int k_rows = wxLEFT | wxRIGHT | wxTOP;
+    std::vector<FieldItem> items{
+        {.kind = FieldItem::kCheck, .id = F::k_logging, .text = N_("Rejestracja włączona"), .sides = k_rows},
+        {.kind = FieldItem::kGrid, .vgap = 6, .sides = k_rows},
+        {.kind = FieldItem::kSpace},
+        {.kind = FieldItem::kLabel, .text = "gg:mm:ss"},
+        {.kind = FieldItem::kLabel, .text = N_("Interwał rejestracji:")},
+        {.kind = FieldItem::kControl, .id = F::k_interval},
+        {.kind = FieldItem::kChoice, .id = F::k_group, .text = N_("Grupa pomiaru:")},
+        {.kind = FieldItem::kEnd},
+        {.kind = FieldItem::kCheck, .id = F::k_overwrite, .text = N_("Nadpisywanie po zapełnieniu pamięci"),
+         .sides = k_rows},
+        {.kind = FieldItem::kCheck, .id = F::k_sound, .text = N_("Sygnalizacja dźwiękowa rejestracji"), .sides = k_rows},
+    };
+    if (!form.Table().quantities.empty()) {
+        items.push_back({.kind = FieldItem::kGrid, .gap = 16, .sides = k_rows});
+        for (const MeterLogQuantity &q : form.Table().quantities)
+            items.push_back({.kind = FieldItem::kCheck, .id = q.id, .text = q.caption});
+        items.push_back({.kind = FieldItem::kEnd});
+    }
     m_interval = new CDurationCtrl(this, F::k_interval);
     m_interval->SetName(Tr("Interwał rejestracji:"));
-    grid->Add(m_interval);
-    grid->Add(new wxStaticText(this, wxID_ANY, Tr("Grupa pomiaru:")), 0, wxALIGN_CENTER_VERTICAL);
-    auto *group = new wxChoice(this, F::k_group);
-    for (int g = 0; g < form.Groups(); ++g) group->Append(wxString::Format("%d", g));
-    group->SetName(Tr("Grupa pomiaru:"));
-    binder().BindChoice(F::k_group, group);
-    grid->Add(group);
-    column->Add(grid, row_flags());
-
-    for (const auto &[id, caption] : {std::pair{F::k_overwrite, N_("Nadpisywanie po zapełnieniu pamięci")},
-                                      std::pair{F::k_sound, "Sygnalizacja dźwiękowa rejestracji"}}) {
-        auto *box = new wxCheckBox(this, id, Tr(caption));
-        binder().BindCheck(id, box);
-        column->Add(box, row_flags());
-    }
-    if (!form.Table().quantities.empty()) {
-        auto *quantities = new wxFlexGridSizer(2, 4, 16);
-        for (const MeterLogQuantity &q : form.Table().quantities) {
-            auto *box = new wxCheckBox(this, q.id, Tr(q.caption));
-            binder().BindCheck(q.id, box);
-            quantities->Add(box);
-        }
-        column->Add(quantities, row_flags());
-    }
-    column->Add(OkCancelButtons(this), 0, wxEXPAND | wxALL, 8);
-    SetSizerAndFit(column);
-    SetInitialField(F::k_logging);
+    FieldTexts texts{.controls = {{F::k_interval, m_interval}}};
+    for (int g = 0; g < form.Groups(); ++g) texts.items[F::k_group].Add(wxString::Format("%d", g));
+    BuildFieldDialog(*this, {.items = items, .margin = 8, .initial = F::k_logging}, texts);
+    // The picker, made first, takes its place after the switch.
+    m_interval->MoveAfterInTabOrder(FindWindow(F::k_logging));
+    FindWindow(F::k_group)->SetName(Tr("Grupa pomiaru:"));
+    FindWindow(F::k_logging)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ApplyEnabling(); });
 }
 
 bool CDialogMeterLogSettings::TransferDataToWindow() {

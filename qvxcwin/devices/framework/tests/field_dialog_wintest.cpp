@@ -169,3 +169,24 @@ TEST_F(FieldDialogTest, EscapeIsCancelAndLeavesTheForm) {
     EXPECT_EQ(wxString("piwnica"), form.Text(kName));
     EXPECT_EQ(1, form.Value(kBeep));
 }
+
+TEST(FieldDialog, TheDialogsOwnButtonStandsLeftOfOkAndBeforeItInTheTabOrder) {
+    FormModel form;
+    form.SetText(kName, "piwnica");
+    constexpr FieldItem layout[] = {{.kind = FieldItem::kText, .id = kName, .text = "Nazwa:", .width = 200}};
+    auto *dialog = new CFormDialog(nullptr, "Próba", form);
+    BuildFieldDialog(*dialog, {.items = layout, .button = kHint, .button_text = "Ustawienia standardowe"});
+    dialog->Show();
+    PumpEvents();
+    wxWindow *own = dialog->FindWindow(kHint);
+    wxWindow *ok = dialog->FindWindow(wxID_OK);
+    ASSERT_NE(nullptr, own);
+    ASSERT_NE(nullptr, ok);
+    EXPECT_EQ(wxString("Ustawienia standardowe"), own->GetLabel());
+    EXPECT_LT(own->GetRect().GetRight(), ok->GetPosition().x);
+    EXPECT_GT(own->GetPosition().y, dialog->FindWindow(kName)->GetRect().GetBottom());
+    const wxWindowList &children = dialog->GetChildren();
+    EXPECT_LT(children.IndexOf(own), children.IndexOf(ok));
+    dialog->Destroy();
+    PumpEvents();
+}
