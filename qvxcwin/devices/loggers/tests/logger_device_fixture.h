@@ -15,8 +15,7 @@
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
 
-// The model's dialogs go through Device::SetDialogs; they are taken back
-// when the test ends.
+// A test sets the model's dialogs on the device it makes (Dialogs()).
 template <typename Device>
 class LoggerDeviceTest : public ::testing::Test {
 protected:
@@ -27,10 +26,7 @@ protected:
         ASSERT_EQ(0, qvxc_device_open(&context, 1, kind, kind, "1"));
         Link(0);
     }
-    void TearDown() override {
-        Device::SetDialogs(nullptr);
-        qvxc_device_close(&context);
-    }
+    void TearDown() override { qvxc_device_close(&context); }
     void Link(int32_t state) {
         qvxc_device_lock(&context);
         context.link_state = state;

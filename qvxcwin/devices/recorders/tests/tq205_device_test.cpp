@@ -481,10 +481,10 @@ TEST_F(Device, ReportNeedsDataAndALink) {
     TestDevice device(&context);
     int shown = 0;
     CLogData *given = nullptr;
-    SetReportSheetRunner([&](CLogData &log) {
+    device.Dialogs().report_sheet = [&](CLogData &log) {
         shown++;
         given = &log;
-    });
+    };
     SetRecord(Record(1));
     EXPECT_FALSE(device.OnCommand(Id(CDeviceTQ205::kReport)));
     EXPECT_EQ(LoadString(5296), prompt.Messages().back());
@@ -494,7 +494,6 @@ TEST_F(Device, ReportNeedsDataAndALink) {
     Link(3);
     EXPECT_FALSE(device.ShowReport());
     EXPECT_EQ(1, shown);
-    SetReportSheetRunner(nullptr);
 }
 
 TEST_F(Device, StopEraseAndAlarmsAskAndRefuse) {
