@@ -148,14 +148,9 @@ bool CDeviceTQ224::StartMission() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq224Status> s = CopyStatus();
     if (!s) return false;
-    const int state = s->MemoryState();
-    if ((state != k_logger_empty && state != k_logger_kept) || s->Recording()) return Tell(kTq224StopBeforeStart);
-    const int64_t offset = ComputerTime() - int64_t{s->Config().clock};
-    if (!s->MemoryEmpty()) {
-        if (!Ask(kTq224StartErasesQuestion, wxICON_QUESTION, true)) return false;
-        if (!Send(k_erase)) return false;
-    }
-    if (!LoggerCheckClock(*this, offset, kTq224ClockDiffersQuestion)) return false;
+    if (!LoggerBeginStart(*this, *s, {kTq224StopBeforeStart, kTq224StartErasesQuestion, kTq224ClockDiffersQuestion},
+                          k_erase))
+        return false;
     tq224_mission_start_t mission = Tq224LoadMission(GetClientConfig());
     if (!RunWithSite([&] { return m_dialogs.mission(FromCp1250(GetName()), mission); })) return false;
     // Remembered whatever the request's outcome.

@@ -97,15 +97,9 @@ bool CDeviceTQ414::StartMission() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq414Status> s = CopyStatus();
     if (!s) return false;
-    const int state = s->MemoryState();
-    if ((state != k_logger_empty && state != k_logger_kept) || s->Recording()) return Tell(kTq414StopBeforeStart);
-    // The clocks as they were before the erase.
-    const int64_t offset = ComputerTime() - int64_t{s->Config().clock};
-    if (!s->MemoryEmpty()) {
-        if (!Ask(kTq414StartErasesQuestion, wxICON_QUESTION, true)) return false;
-        if (!Send(k_erase)) return false;
-    }
-    if (!LoggerCheckClock(*this, offset, kTq414ClockDiffersQuestion)) return false;
+    if (!LoggerBeginStart(*this, *s, {kTq414StopBeforeStart, kTq414StartErasesQuestion, kTq414ClockDiffersQuestion},
+                          k_erase))
+        return false;
     return Send(10, kTq414StartingMission);
 }
 
