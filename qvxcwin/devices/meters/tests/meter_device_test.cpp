@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qvxcwin/app/CDialogConnectionProgress.h"
+#include "qvxcwin/devices/common/tests/device_context_test.h"
 #include "qvxcwin/devices/common/tests/recording_device.h"
 #include "qvxcwin/devices/meters/MeterBluetooth.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
@@ -55,19 +56,9 @@ public:
 // A meter of one model with its status record in the client's device
 // object, as the poll thread leaves it.
 template <typename Status>
-class MeterFixture : public ::testing::Test {
+class MeterFixture : public DeviceContextTest {
 protected:
-    void Open(const char *kind) {
-        memset(&context, 0, sizeof context);
-        ASSERT_EQ(0, qvxc_device_open(&context, 1, "miernik", kind, "1"));
-        Link(0);
-    }
-    void TearDown() override { qvxc_device_close(&context); }
-    void Link(int32_t state) {
-        qvxc_device_lock(&context);
-        context.link_state = state;
-        qvxc_device_unlock(&context);
-    }
+    void Open(const char *kind) { OpenContext("miernik", kind); }
     template <typename Change>
     void Edit(Change change) {
         qvxc_device_lock(&context);
@@ -81,7 +72,6 @@ protected:
         return offsets;
     }
 
-    qvxc_device_t context;
     ScriptedPrompt prompt;
     ManualClock clock{k_now * 1000};
 };
