@@ -12,9 +12,7 @@
 #include "common/sys.h"
 #include "qvxcwin/app/AppGraphEnvironment.h"
 #include "qvxcwin/app/AppReportEnvironment.h"
-#include "qvxcwin/devices/framework/CDeviceGeneric.h"
 #include "qvxcwin/app/CDialogAbout.h"
-#include "qvxcwin/devices/framework/CDialogDeviceValuessCfg.h"
 #include "qvxcwin/app/CDialogOptions.h"
 #include "qvxcwin/app/CMainFrame.h"
 #include "qvxcwin/app/ClientConfig.h"
@@ -110,7 +108,6 @@ CApp::CApp() {
     SetFormatOptions(&g_client_config);
     SetKeyCheckPatterns(&g_key_checks);
     SetReportEnvironment(&g_report_environment);
-    CDeviceGeneric::SetWindowSelection(&CDialogDeviceValuessCfg::Run);
     Bind(wxEVT_MENU, &CApp::OnFileOpen, this, MenuId(kCmdFileOpen));
     Bind(wxEVT_MENU, &CApp::OnOptions, this, MenuId(kCmdOptions));
     Bind(wxEVT_MENU, &CApp::OnRemoteHelp, this, MenuId(kCmdRemoteHelp));
@@ -138,7 +135,6 @@ CApp::~CApp() {
     SetFormatOptions(nullptr);
     SetKeyCheckPatterns(nullptr);
     SetReportEnvironment(nullptr);
-    CDeviceGeneric::SetWindowSelection(nullptr);
     // The frames are gone by now; the registered templates go with the
     // manager.
     for (CDocTemplate *t : m_unregistered) delete t;

@@ -116,6 +116,29 @@ struct MissionTimingIds {
     unsigned stop_labels[3] = {k_string_stop_none, k_string_stop_after, k_string_at_set_time};
 };
 
+// The ids of a dialog whose timing controls carry the shared names
+// (kStartDelayLabel ... kStopTime) over a form whose fields are kStartDelay
+// and kDuration; the radios are the model's own, and its first end mode
+// reads "ręcznie" (57613).
+template <typename Dialog, typename Form>
+constexpr MissionTimingIds NamedMissionTimingIds(const int (&start_modes)[3], const int (&stop_modes)[3]) {
+    return {.start_modes = {start_modes[0], start_modes[1], start_modes[2]},
+            .start_delay_label = Dialog::kStartDelayLabel,
+            .start_delay = Form::kStartDelay,
+            .start_delay_unit = Dialog::kStartDelayUnit,
+            .start_date = Dialog::kStartDate,
+            .start_time = Dialog::kStartTime,
+            .stop_modes = {stop_modes[0], stop_modes[1], stop_modes[2]},
+            .duration_label = Dialog::kDurationLabel,
+            .duration = Form::kDuration,
+            .duration_unit = Dialog::kDurationUnit,
+            .stop_date = Dialog::kStopDate,
+            .stop_time = Dialog::kStopTime,
+            .start_delay_text = k_string_start_delay,
+            .duration_text = k_string_mission_duration,
+            .stop_labels = {57613, k_string_stop_after, k_string_at_set_time}};
+}
+
 class MissionTimingBox {
 public:
     MissionTimingBox(wxWindow *parent, FormBinder &binder, MissionTiming &timing, const MissionTimingFields &fields,

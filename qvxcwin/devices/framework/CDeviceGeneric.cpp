@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/docview.h>
@@ -15,12 +16,11 @@
 #include "qvxcwin/app/CSiteList.h"
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/app/ViewEvents.h"
+#include "qvxcwin/devices/framework/CDialogDeviceValuessCfg.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/res/Cp1250.h"
 
 namespace {
-
-CDeviceGeneric::WindowSelection g_window_selection = nullptr;
 
 void popup_at_mouse(wxMenu *menu) {
     wxWindow *main = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
@@ -53,7 +53,10 @@ const char *find_window_entry(cfg_tree_t *config, const std::string &list, uint3
 }  // namespace
 
 CDeviceGeneric::CDeviceGeneric(qvxc_device_t *context, CSite *site)
-    : m_pContext(context), m_pSite(site), m_workers(std::make_unique<RequestWorkers>()) {}
+    : m_pContext(context),
+      m_pSite(site),
+      m_windowSelection(&CDialogDeviceValuessCfg::Run),
+      m_workers(std::make_unique<RequestWorkers>()) {}
 
 CDeviceGeneric::~CDeviceGeneric() {
     m_workers->CancelAll();
@@ -167,14 +170,14 @@ int CDeviceGeneric::GetWindowEnable(uint32_t window) const {
 }
 
 bool CDeviceGeneric::ConfigureWindows() {
-    if (m_pSite == nullptr || g_window_selection == nullptr) return false;
+    if (m_pSite == nullptr) return false;
     cfg_tree_t config;
     cfg_zero(&config);
     if (cfg_init(&config) != 0) return false;
     bool changed = false;
     if (m_pSite->GetConfiguration(&config)) {
         m_pSite->Lock();
-        const bool ok = g_window_selection(this, &config);
+        const bool ok = m_windowSelection(this, &config);
         m_pSite->Unlock();
         if (ok && m_pSite->SetConfiguration(&config)) {
             LoadWindowMap();
@@ -208,7 +211,9 @@ bool CDeviceGeneric::ShowContextMenu() {
     return true;
 }
 
-void CDeviceGeneric::SetWindowSelection(WindowSelection dialog) { g_window_selection = dialog; }
+void CDeviceGeneric::SetWindowSelection(WindowSelection dialog) {
+    m_windowSelection = dialog ? std::move(dialog) : WindowSelection(&CDialogDeviceValuessCfg::Run);
+}
 
 void CDeviceGeneric::SetMenuPresenter(MenuPresenter presenter) {
     g_menu_presenter = presenter != nullptr ? presenter : popup_at_mouse;

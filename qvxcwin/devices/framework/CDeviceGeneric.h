@@ -115,9 +115,10 @@ public:
     std::vector<uint8_t> &LastAnswer() { return m_lastAnswer; }
 
     // The window-selection dialog: edits the configuration tree, true on
-    // OK. Until one is set, ConfigureWindows opens nothing.
-    using WindowSelection = bool (*)(CDeviceGeneric *device, cfg_tree_t *config);
-    static void SetWindowSelection(WindowSelection dialog);
+    // OK. Each device holds its own, the program's to begin with; a test
+    // sets its own on the device it drives (null: the program's again).
+    using WindowSelection = std::function<bool(CDeviceGeneric *device, cfg_tree_t *config)>;
+    void SetWindowSelection(WindowSelection dialog);
     // Shows a context menu at the mouse (tests record it instead).
     using MenuPresenter = void (*)(wxMenu *menu);
     static void SetMenuPresenter(MenuPresenter presenter);
@@ -128,6 +129,7 @@ private:
     CSite *m_pSite;
     std::map<uint32_t, int> m_windowEnable;
     std::vector<uint8_t> m_lastAnswer;
+    WindowSelection m_windowSelection;
     // Last: destroyed first, so that workers end while the rest is whole.
     std::unique_ptr<RequestWorkers> m_workers;
 };

@@ -65,7 +65,6 @@ const Tq217Dialogs k_program_dialogs{
     .restore = Tq217RunLogRestoreDialog,
     .mission = Tq217RunMissionDialog,
 };
-const Tq217Dialogs *g_dialogs = &k_program_dialogs;
 
 }  // namespace
 
@@ -77,9 +76,7 @@ const DeviceModelInfo k_tq217_device{.command_base = k_base,
                                      .state = D::MemoryStateOf,
                                      .clock = {.request = 5}};
 
-void CDeviceTQ217::SetDialogs(const Tq217Dialogs *dialogs) {
-    g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
-}
+Tq217Dialogs CDeviceTQ217::ProgramDialogs() { return k_program_dialogs; }
 
 int32_t CDeviceTQ217::GetVariant() {
     if (!IsCommunicating()) return 0;
@@ -106,7 +103,7 @@ bool CDeviceTQ217::RestoreLog() {
     if (!CheckCommunication()) return false;
     if (Tq217VariantOf(GetVariant()).request == 0) return false;
     Tq217RestoreValues values;
-    if (!RunWithSite([&] { return g_dialogs->restore(FromCp1250(GetName()), values); })) return false;
+    if (!RunWithSite([&] { return m_dialogs.restore(FromCp1250(GetName()), values); })) return false;
     return ReadLogToDocument(*this, Readouts(&values), true);
 }
 
@@ -141,7 +138,7 @@ bool CDeviceTQ217::WriteName() {
     if (s->MissionActive()) return Tell(kTq217NameWhileRecording);
     // The description stays as read.
     return LoggerEditName(*this, kTq217ReadingIdent, kTq217WritingIdent, marshal_tq217_ident, &tq217_ident_t::name,
-                          [&](std::string &name) { return g_dialogs->name(s->Serial(), s->IdentCapacity(), name); });
+                          [&](std::string &name) { return m_dialogs.name(s->Serial(), s->IdentCapacity(), name); });
 }
 
 bool CDeviceTQ217::EraseName() {
@@ -176,7 +173,7 @@ bool CDeviceTQ217::StartMission() {
                            .description_capacity = name == 0 ? capacity : std::max(0, capacity - name - 1)},
                           ComputerTime());
     form.LoadRemembered(GetClientConfig(), s->r.block);
-    if (!RunWithSite([&] { return g_dialogs->mission(form); })) return false;
+    if (!RunWithSite([&] { return m_dialogs.mission(form); })) return false;
     form.StoreRemembered(GetClientConfig());
 
     auto ident = std::make_unique<tq217_ident_t>();
@@ -210,7 +207,7 @@ bool CDeviceTQ217::WriteMeasureRate() {
     if (!s) return false;
     uint32_t period = 0;
     if (!ReceiveRecord(6, kTq217ReadingRate, period, marshal_u32)) return false;
-    if (!RunWithSite([&] { return g_dialogs->measure_rate(s->Serial(), period); })) return false;
+    if (!RunWithSite([&] { return m_dialogs.measure_rate(s->Serial(), period); })) return false;
     return SendRecord(7, kTq217WritingRate, period, marshal_u32);
 }
 

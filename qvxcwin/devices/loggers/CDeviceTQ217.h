@@ -31,7 +31,7 @@ enum Tq217Text : unsigned {
     kTq217NoMission = 5214,            // "Aktualnie brak trwającej rejestracji"
 };
 
-// The TQ-217's dialogs; tests put their own in their place.
+// The TQ-217's dialogs; each device holds its own set.
 struct Tq217Dialogs {
     // The name (CP1250) of a device of the serial number, in the capacity.
     std::function<bool(unsigned serial, int capacity, std::string &name)> name;
@@ -66,10 +66,13 @@ public:
     bool EraseMemory();
     bool WriteMeasureRate();
 
-    static void SetDialogs(const Tq217Dialogs *dialogs);
+    // The dialogs its commands open: the program's, or a test's.
+    Tq217Dialogs &Dialogs() { return m_dialogs; }
 
 private:
     ReadoutMaker Readouts(const Tq217RestoreValues *restore = nullptr);
+    static Tq217Dialogs ProgramDialogs();
+    Tq217Dialogs m_dialogs = ProgramDialogs();
 };
 
 extern const DeviceModelInfo k_tq217_device;

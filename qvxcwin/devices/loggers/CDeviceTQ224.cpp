@@ -71,7 +71,6 @@ const Tq224Dialogs k_program_dialogs{
         return RunLoggerNameDialog(k_tq224_name, "TQ224", static_cast<int>(serial), D::k_name_capacity, name);
     },
 };
-const Tq224Dialogs *g_dialogs = &k_program_dialogs;
 
 }  // namespace
 
@@ -83,9 +82,7 @@ const DeviceModelInfo k_tq224_device{.command_base = k_base,
                                      .state = D::MemoryStateOf,
                                      .clock = {.request = 4}};
 
-void CDeviceTQ224::SetDialogs(const Tq224Dialogs *dialogs) {
-    g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
-}
+Tq224Dialogs CDeviceTQ224::ProgramDialogs() { return k_program_dialogs; }
 
 bool CDeviceTQ224::WriteLosingData(unsigned question, const std::function<bool(const Tq224Status &)> &dialog,
                                    const RequestArgs &write) {
@@ -105,7 +102,7 @@ bool CDeviceTQ224::WriteAlarms() {
     return WriteLosingData(kTq224AlarmsEraseQuestion,
                            [&](const Tq224Status &s) {
                                alarms = s.Config().alarms;
-                               return g_dialogs->alarms(s.Serial(), alarms);
+                               return m_dialogs.alarms(s.Serial(), alarms);
                            },
                            {6, 153, &alarms, sizeof alarms, Marshaller(marshal_tq224_alarms)});
 }
@@ -115,7 +112,7 @@ bool CDeviceTQ224::WriteDescriptions() {
     return WriteLosingData(kTq224DescriptionsEraseQuestion,
                            [&](const Tq224Status &s) {
                                desc = s.r.body.desc;
-                               return g_dialogs->descriptions(FromCp1250(GetName()), desc);
+                               return m_dialogs.descriptions(FromCp1250(GetName()), desc);
                            },
                            {7, kTq224WritingDescriptions, &desc, sizeof desc, Marshaller(marshal_tq224_desc)});
 }
@@ -125,7 +122,7 @@ bool CDeviceTQ224::WriteSettings() {
     return WriteLosingData(kTq224SettingsEraseQuestion,
                            [&](const Tq224Status &s) {
                                settings = s.Settings();
-                               return g_dialogs->settings(FromCp1250(GetName()), settings);
+                               return m_dialogs.settings(FromCp1250(GetName()), settings);
                            },
                            {5, kTq224WritingSettings, &settings, sizeof settings, Marshaller(marshal_tq224_settings)});
 }
@@ -136,7 +133,7 @@ bool CDeviceTQ224::WriteName() {
     if (!s) return false;
     if (s->MemoryState() != k_logger_empty) return Tell(kTq224NameNeedsEmpty);
     return LoggerEditName(*this, kTq224ReadingIdent, kTq224WritingIdent, marshal_tq224_ident, &tq224_ident_t::text,
-                          [&](std::string &name) { return g_dialogs->name(s->Serial(), name); });
+                          [&](std::string &name) { return m_dialogs.name(s->Serial(), name); });
 }
 
 bool CDeviceTQ224::OpenInfo() {
@@ -151,16 +148,11 @@ bool CDeviceTQ224::StartMission() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq224Status> s = CopyStatus();
     if (!s) return false;
-    const int state = s->MemoryState();
-    if ((state != k_logger_empty && state != k_logger_kept) || s->Recording()) return Tell(kTq224StopBeforeStart);
-    const int64_t offset = ComputerTime() - int64_t{s->Config().clock};
-    if (!s->MemoryEmpty()) {
-        if (!Ask(kTq224StartErasesQuestion, wxICON_QUESTION, true)) return false;
-        if (!Send(k_erase)) return false;
-    }
-    if (!LoggerCheckClock(*this, offset, kTq224ClockDiffersQuestion)) return false;
+    if (!LoggerBeginStart(*this, *s, {kTq224StopBeforeStart, kTq224StartErasesQuestion, kTq224ClockDiffersQuestion},
+                          k_erase))
+        return false;
     tq224_mission_start_t mission = Tq224LoadMission(GetClientConfig());
-    if (!RunWithSite([&] { return g_dialogs->mission(FromCp1250(GetName()), mission); })) return false;
+    if (!RunWithSite([&] { return m_dialogs.mission(FromCp1250(GetName()), mission); })) return false;
     // Remembered whatever the request's outcome.
     Tq224StoreMission(GetClientConfig(), mission);
     return SendRecord(12, kTq224StartingMission, mission, marshal_tq224_mission_start);

@@ -40,7 +40,7 @@ enum Tq224Text : unsigned {
     kTq224NameNeedsEmpty = 5253,           // "Zmiana nazwy rejestratora przy zapisanej pamięci nie jest możliwa..."
 };
 
-// The TQ-224's value dialogs; tests put their own in their place.
+// The TQ-224's value dialogs; each device holds its own set.
 struct Tq224Dialogs {
     std::function<bool(const wxString &device_name, tq224_mission_start_t &)> mission;
     std::function<bool(unsigned serial, tq224_alarms_t &)> alarms;
@@ -70,8 +70,8 @@ public:
     bool WriteSettings();
     bool WriteName();
 
-    // The dialogs in force (null: the program's own).
-    static void SetDialogs(const Tq224Dialogs *dialogs);
+    // The dialogs its commands open: the program's, or a test's.
+    Tq224Dialogs &Dialogs() { return m_dialogs; }
     // The name dialog's capacity: the identifier's 256 less 2.
     static constexpr int k_name_capacity = TQ224_TEXT_MAX - 2;
 
@@ -80,6 +80,8 @@ private:
     // erase, the write.
     bool WriteLosingData(unsigned question, const std::function<bool(const Tq224Status &)> &dialog,
                          const RequestArgs &write);
+    static Tq224Dialogs ProgramDialogs();
+    Tq224Dialogs m_dialogs = ProgramDialogs();
 };
 
 extern const DeviceModelInfo k_tq224_device;

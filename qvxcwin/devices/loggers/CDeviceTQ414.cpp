@@ -57,7 +57,6 @@ const Tq414Dialogs k_program_dialogs{
         return RunLoggerNameDialog(k_tq414_name, "TQ414", static_cast<int>(serial), D::k_name_capacity, name);
     },
 };
-const Tq414Dialogs *g_dialogs = &k_program_dialogs;
 
 }  // namespace
 
@@ -69,16 +68,14 @@ const DeviceModelInfo k_tq414_device{.command_base = k_base,
                                      .state = D::MemoryStateOf,
                                      .clock = {.request = 4}};
 
-void CDeviceTQ414::SetDialogs(const Tq414Dialogs *dialogs) {
-    g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
-}
+Tq414Dialogs CDeviceTQ414::ProgramDialogs() { return k_program_dialogs; }
 
 bool CDeviceTQ414::WriteAlarms() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq414Status> s = CopyStatus();
     if (!s) return false;
     tq414_alarms_t alarms = s->Config().alarms;
-    if (!RunWithSite([&] { return g_dialogs->alarms(s->Serial(), alarms); })) return false;
+    if (!RunWithSite([&] { return m_dialogs.alarms(s->Serial(), alarms); })) return false;
     return SendRecord(5, 166, alarms, marshal_tq414_alarms);
 }
 
@@ -87,7 +84,7 @@ bool CDeviceTQ414::WriteName() {
     const std::optional<Tq414Status> s = CopyStatus();
     if (!s) return false;
     return LoggerEditName(*this, kTq414ReadingIdent, kTq414WritingIdent, marshal_tq414_ident, &tq414_ident_t::text,
-                          [&](std::string &name) { return g_dialogs->name(s->Serial(), name); });
+                          [&](std::string &name) { return m_dialogs.name(s->Serial(), name); });
 }
 
 bool CDeviceTQ414::SynchronizeClock() {
@@ -100,15 +97,9 @@ bool CDeviceTQ414::StartMission() {
     if (!CheckCommunication()) return false;
     const std::optional<Tq414Status> s = CopyStatus();
     if (!s) return false;
-    const int state = s->MemoryState();
-    if ((state != k_logger_empty && state != k_logger_kept) || s->Recording()) return Tell(kTq414StopBeforeStart);
-    // The clocks as they were before the erase.
-    const int64_t offset = ComputerTime() - int64_t{s->Config().clock};
-    if (!s->MemoryEmpty()) {
-        if (!Ask(kTq414StartErasesQuestion, wxICON_QUESTION, true)) return false;
-        if (!Send(k_erase)) return false;
-    }
-    if (!LoggerCheckClock(*this, offset, kTq414ClockDiffersQuestion)) return false;
+    if (!LoggerBeginStart(*this, *s, {kTq414StopBeforeStart, kTq414StartErasesQuestion, kTq414ClockDiffersQuestion},
+                          k_erase))
+        return false;
     return Send(10, kTq414StartingMission);
 }
 

@@ -30,7 +30,7 @@ enum Tq414Text : unsigned {
     kTq414EraseNameQuestion = 5266,      // "Czy na pewno skasować nazwę rejestratora TQ-414 ?"
 };
 
-// The TQ-414's dialogs; tests put their own in their place.
+// The TQ-414's dialogs; each device holds its own set.
 struct Tq414Dialogs {
     std::function<bool(unsigned serial, tq414_alarms_t &)> alarms;
     // The name (CP1250) of a device of the serial number.
@@ -53,10 +53,14 @@ public:
     bool WriteAlarms();
     bool WriteName();
 
-    // The dialogs in force (null: the program's own).
-    static void SetDialogs(const Tq414Dialogs *dialogs);
+    // The dialogs its commands open: the program's, or a test's.
+    Tq414Dialogs &Dialogs() { return m_dialogs; }
     // The name dialog's capacity: the identifier's 256 less 2.
     static constexpr int k_name_capacity = TQ224_TEXT_MAX - 2;
+
+private:
+    static Tq414Dialogs ProgramDialogs();
+    Tq414Dialogs m_dialogs = ProgramDialogs();
 };
 
 extern const DeviceModelInfo k_tq414_device;

@@ -68,7 +68,6 @@ const Tq421aDialogs k_program_dialogs{
         return RunLoggerNameDialog(k_tq421a_name, "TQ421A", static_cast<int>(serial), D::k_name_capacity, name);
     },
 };
-const Tq421aDialogs *g_dialogs = &k_program_dialogs;
 
 }  // namespace
 
@@ -80,9 +79,7 @@ const DeviceModelInfo k_tq421a_device{.command_base = k_base,
                                       .state = D::MemoryStateOf,
                                       .clock = {.request = 5}};
 
-void CDeviceTQ421A::SetDialogs(const Tq421aDialogs *dialogs) {
-    g_dialogs = dialogs != nullptr ? dialogs : &k_program_dialogs;
-}
+Tq421aDialogs CDeviceTQ421A::ProgramDialogs() { return k_program_dialogs; }
 
 bool CDeviceTQ421A::WriteSetup(unsigned question,
                                const std::function<bool(const Tq421aStatus &, tq421a_alarms_t &)> &dialog) {
@@ -100,8 +97,8 @@ bool CDeviceTQ421A::WriteSetup(unsigned question,
 
 bool CDeviceTQ421A::WriteAlarms() {
     if (!CheckCommunication()) return false;
-    return WriteSetup(kTq421aAlarmsEraseQuestion, [](const Tq421aStatus &, tq421a_alarms_t &setup) {
-        return g_dialogs->alarms && g_dialogs->alarms(setup);
+    return WriteSetup(kTq421aAlarmsEraseQuestion, [this](const Tq421aStatus &, tq421a_alarms_t &setup) {
+        return m_dialogs.alarms && m_dialogs.alarms(setup);
     });
 }
 
@@ -109,7 +106,7 @@ bool CDeviceTQ421A::WriteSettings() {
     if (!CheckCommunication()) return false;
     bool types_changed = false;
     const bool written = WriteSetup(kTq421aSettingsEraseQuestion, [&](const Tq421aStatus &, tq421a_alarms_t &setup) {
-        return g_dialogs->settings && g_dialogs->settings(FromCp1250(GetName()), setup, types_changed);
+        return m_dialogs.settings && m_dialogs.settings(FromCp1250(GetName()), setup, types_changed);
     });
     if (!written) return false;
     if (types_changed && Ask(kTq421aTypesChangedQuestion, wxICON_WARNING)) {
@@ -128,7 +125,7 @@ bool CDeviceTQ421A::WriteName() {
     if (!s || s->MemoryState() != k_logger_empty) return Tell(kTq421aNameNeedsEmpty);
     // The description stays as read.
     return LoggerEditName(*this, kTq421aReadingIdent, kTq421aWritingIdent, marshal_tq421a_ident, &tq421a_ident_t::name,
-                          [&](std::string &name) { return g_dialogs->name && g_dialogs->name(s->Serial(), name); });
+                          [&](std::string &name) { return m_dialogs.name && m_dialogs.name(s->Serial(), name); });
 }
 
 bool CDeviceTQ421A::SynchronizeClock() {
@@ -161,7 +158,7 @@ bool CDeviceTQ421A::StartMission() {
     choice.keypad_start = s->Option(kTq421aKeypadStart);
     choice.keypad_stop = s->Option(kTq421aKeypadStop);
     const int capacity = s->DescriptionCapacity();
-    if (!RunWithSite([&] { return g_dialogs->mission && g_dialogs->mission(s->Serial(), capacity, choice); }))
+    if (!RunWithSite([&] { return m_dialogs.mission && m_dialogs.mission(s->Serial(), capacity, choice); }))
         return false;
     GetClientConfig().SetInt(k_section, "sample_rate", choice.interval);
     tq421a_mission_start_t mission{};

@@ -45,7 +45,7 @@ enum Tq421aText : unsigned {
     kTq421aTypesChangedQuestion = 5233,   // "Po zmianie typu urządzeń dołączonych do panelu, progi ..."
 };
 
-// The ZO-421V's value dialogs; tests put their own in their place.
+// The ZO-421V's value dialogs; each device holds its own set.
 struct Tq421aDialogs {
     std::function<bool(unsigned serial, int capacity, Tq421aMissionChoice &)> mission;
     // The options and device types of the setup; types_changed when the
@@ -74,14 +74,16 @@ public:
     bool WriteSettings();
     bool WriteName();
 
-    // The dialogs in force (null: the program's own).
-    static void SetDialogs(const Tq421aDialogs *dialogs);
+    // The dialogs its commands open: the program's, or a test's.
+    Tq421aDialogs &Dialogs() { return m_dialogs; }
     static constexpr int k_name_capacity = k_tq421a_ident_capacity;
 
 private:
     // The question when the memory is not empty, the dialog over the
     // setup, the erase while data are kept, the setup's write.
     bool WriteSetup(unsigned question, const std::function<bool(const Tq421aStatus &, tq421a_alarms_t &)> &dialog);
+    static Tq421aDialogs ProgramDialogs();
+    Tq421aDialogs m_dialogs = ProgramDialogs();
 };
 
 extern const DeviceModelInfo k_tq421a_device;

@@ -65,6 +65,31 @@ bool LoggerCheckClock(CDeviceModel &device, int64_t offset, unsigned question);
 bool LoggerSyncClock(CDeviceModel &device, int64_t &offset, unsigned question,
                      const std::function<std::optional<int64_t>()> &device_clock);
 
+// The questions and refusal of a mission start.
+struct LoggerStartTexts {
+    unsigned stop_before_start;  // a mission runs, or the memory is neither empty nor kept
+    unsigned start_erases;       // the kept data go
+    unsigned clock_differs;
+};
+
+// A mission start's first steps over the status: the refusal unless the
+// memory is empty or kept and nothing records; a kept memory erased once
+// the user agrees; then the clock check with the lead the device's clock
+// had before the erase. False when the command is to stop.
+template <typename Status>
+bool LoggerBeginStart(CDeviceModel &device, const Status &s, const LoggerStartTexts &texts,
+                      const RequestArgs &erase) {
+    const int state = s.MemoryState();
+    if ((state != k_logger_empty && state != k_logger_kept) || s.Recording())
+        return device.Tell(texts.stop_before_start);
+    const int64_t offset = CDeviceModel::ComputerTime() - int64_t{s.Config().clock};
+    if (!s.MemoryEmpty()) {
+        if (!device.Ask(texts.start_erases, wxICON_QUESTION, true)) return false;
+        if (!device.Send(erase)) return false;
+    }
+    return LoggerCheckClock(device, offset, texts.clock_differs);
+}
+
 // A write that loses a kept registration: the erase first unless the
 // memory is empty, and the write only once it succeeded.
 bool LoggerEraseThenWrite(CDeviceModel &device, bool memory_empty, const RequestArgs &erase,

@@ -186,21 +186,8 @@ std::optional<FormError> Tq217MissionForm::Commit() {
 
 namespace {
 
-const MissionTimingIds k_ids = {.start_modes = {1492, 1493, 1504},
-                                .start_delay_label = CDialogTQ217Settings::kStartDelayLabel,
-                                .start_delay = F::kStartDelay,
-                                .start_delay_unit = CDialogTQ217Settings::kStartDelayUnit,
-                                .start_date = CDialogTQ217Settings::kStartDate,
-                                .start_time = CDialogTQ217Settings::kStartTime,
-                                .stop_modes = {1506, 1507, 1508},
-                                .duration_label = CDialogTQ217Settings::kDurationLabel,
-                                .duration = F::kDuration,
-                                .duration_unit = CDialogTQ217Settings::kDurationUnit,
-                                .stop_date = CDialogTQ217Settings::kStopDate,
-                                .stop_time = CDialogTQ217Settings::kStopTime,
-                                .start_delay_text = k_string_start_delay,
-                                .duration_text = k_string_mission_duration,
-                                .stop_labels = {57613, k_string_stop_after, k_string_at_set_time}};
+constexpr MissionTimingIds k_ids =
+    NamedMissionTimingIds<CDialogTQ217Settings, F>({1492, 1493, 1504}, {1506, 1507, 1508});
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/meters/MeterDialogs.h"
 #include "qvxcwin/devices/meters/MeterIds.h"
 
 class CDeviceMeter;
@@ -81,6 +82,8 @@ public:
     CDeviceMeter(qvxc_device_t *context, CSite *site, const MeterModel &meter);
 
     const MeterModel &Meter() const { return m_meter; }
+    // The dialogs its commands open: the program's, or a test's.
+    MeterDialogs &Dialogs() { return m_dialogs; }
     std::optional<MeterStatus> Status();
 
     // The panel-mode sequence number the meter must report before a panel
@@ -115,6 +118,7 @@ private:
     std::unique_ptr<LogReadout> MakeReadout();
 
     const MeterModel &m_meter;
+    MeterDialogs m_dialogs;
     bool m_modeSent = false;
     int64_t m_modeSentAt = 0;  // monotonic ms
 };

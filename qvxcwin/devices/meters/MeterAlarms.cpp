@@ -153,17 +153,6 @@ std::span<const RecordField> fields_of(const MeterAlarmTable &t) {
     return fields;
 }
 
-bool program_dialog(const MeterAlarmTable &table, const wxString &title, std::vector<uint8_t> &record,
-                    const std::vector<bool> &present) {
-    MeterAlarmsForm form(table, record, present);
-    CDialogMeterAlarms dialog(nullptr, title, form);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    record = form.Record();
-    return true;
-}
-
-MeterAlarmsDialog g_dialog = program_dialog;
-
 // What the dialog gets of a model's status: its table, which rows the
 // meter has, its serial number.
 struct AlarmsSetup {
@@ -185,7 +174,8 @@ bool edit_alarms(CDeviceMeter &device) {
     std::vector<uint8_t> record = RecordBytes(alarms);
     const wxString name = FromCp1250(device.GetName() != nullptr ? device.GetName() : "");
     const wxString title = MeterAlarmsTitle(setup.table, name, setup.serial);
-    const bool ok = device.RunWithSite([&] { return g_dialog(setup.table, title, record, setup.present); });
+    const bool ok =
+        device.RunWithSite([&] { return device.Dialogs().alarms(setup.table, title, record, setup.present); });
     if (!ok || record.size() != sizeof alarms) return false;
     memcpy(&alarms, record.data(), sizeof alarms);
     return device.SendRecord(4, 245, alarms, MarshalAlarms);
@@ -310,7 +300,11 @@ void CDialogMeterAlarms::ApplyEnabling() {
     }
 }
 
-void SetMeterAlarmsDialog(MeterAlarmsDialog dialog) { g_dialog = dialog != nullptr ? dialog : program_dialog; }
+bool RunMeterAlarmsDialog(const MeterAlarmTable &table, const wxString &title, std::vector<uint8_t> &record,
+                          const std::vector<bool> &present) {
+    MeterAlarmsForm form(table, record, present);
+    return RunMeterRecordDialog<CDialogMeterAlarms>(title, form, record);
+}
 
 bool Tq231Alarms(CDeviceMeter &device) {
     return edit_alarms<tq231_alarms_t, marshal_tq231_alarms, tq231_status_t, marshal_tq231_status, tq231_setup>(device);

@@ -86,12 +86,6 @@ private:
     MeterAlarmsForm &m_form;
 };
 
-// The dialog's seam: runs it over the record; true with the edited record
-// on OK.
-using MeterAlarmsDialog = bool (*)(const MeterAlarmTable &table, const wxString &title,
-                                   std::vector<uint8_t> &record, const std::vector<bool> &present);
-void SetMeterAlarmsDialog(MeterAlarmsDialog dialog);  // null: the program's
-
 // "Alarmy": request 3 reads the thresholds, the dialog edits them with the
 // site held, request 4 writes them.
 bool Tq231Alarms(CDeviceMeter &device);

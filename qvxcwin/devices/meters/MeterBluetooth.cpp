@@ -273,26 +273,6 @@ CDialogMeterDisplay::CDialogMeterDisplay(wxWindow *parent, const wxString &devic
 
 namespace {
 
-bool program_bluetooth(const MeterBluetoothTable &table, const wxString &name, std::vector<uint8_t> &record,
-                       bool usb) {
-    MeterBluetoothForm form(table, record, usb);
-    CDialogMeterBluetooth dialog(nullptr, name, form);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    record = form.Record();
-    return true;
-}
-
-bool program_display(const MeterDisplayTable &table, const wxString &name, std::vector<uint8_t> &record) {
-    MeterDisplayForm form(table, record);
-    CDialogMeterDisplay dialog(nullptr, name, form);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    record = form.Record();
-    return true;
-}
-
-MeterBluetoothDialog g_bluetooth = program_bluetooth;
-MeterDisplayDialog g_display = program_display;
-
 CDeviceMeter &meter_of(CDeviceModel &device) { return static_cast<CDeviceMeter &>(device); }
 
 wxString name_of(CDeviceModel &device) { return FromCp1250(device.GetName()); }
@@ -319,7 +299,7 @@ bool edit_bluetooth(CDeviceModel &device, const MeterBluetoothTable &table,
         // Other than over USB the meter takes only the state after power-off.
         const std::optional<MeterStatus> status = meter_of(device).Status();
         const bool usb = !(status && status->mode_change_blocked);
-        return g_bluetooth(table, name_of(device), bytes, usb);
+        return meter_of(device).Dialogs().bluetooth(table, name_of(device), bytes, usb);
     });
 }
 
@@ -330,16 +310,23 @@ template <typename T>
 bool edit_display(CDeviceModel &device, const MeterDisplayTable &table, int (*marshal)(bbuf_t *, marshal_mode_t, T *),
                   uint32_t read) {
     return edit_block(device, marshal, read, k_display_caption, read + 1, k_display_caption,
-                      [&](std::vector<uint8_t> &bytes) { return g_display(table, name_of(device), bytes); });
+                      [&](std::vector<uint8_t> &bytes) {
+                          return meter_of(device).Dialogs().display(table, name_of(device), bytes);
+                      });
 }
 
 }  // namespace
 
-void SetMeterBluetoothDialog(MeterBluetoothDialog dialog) {
-    g_bluetooth = dialog != nullptr ? dialog : program_bluetooth;
+bool RunMeterBluetoothDialog(const MeterBluetoothTable &table, const wxString &device_name,
+                             std::vector<uint8_t> &record, bool usb) {
+    MeterBluetoothForm form(table, record, usb);
+    return RunMeterRecordDialog<CDialogMeterBluetooth>(device_name, form, record);
 }
 
-void SetMeterDisplayDialog(MeterDisplayDialog dialog) { g_display = dialog != nullptr ? dialog : program_display; }
+bool RunMeterDisplayDialog(const MeterDisplayTable &table, const wxString &device_name, std::vector<uint8_t> &record) {
+    MeterDisplayForm form(table, record);
+    return RunMeterRecordDialog<CDialogMeterDisplay>(device_name, form, record);
+}
 
 bool Tq246BluetoothCommand(CDeviceModel &device) {
     return edit_bluetooth(device, k_tq246_bluetooth_table, marshal_tq246_bluetooth);

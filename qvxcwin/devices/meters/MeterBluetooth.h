@@ -89,15 +89,6 @@ public:
     CDialogMeterDisplay(wxWindow *parent, const wxString &device_name, MeterDisplayForm &form);
 };
 
-// The dialogs' seams: run over the record; true with the edited record on
-// OK (null: the program's).
-using MeterBluetoothDialog = bool (*)(const MeterBluetoothTable &table, const wxString &device_name,
-                                      std::vector<uint8_t> &record, bool usb);
-using MeterDisplayDialog = bool (*)(const MeterDisplayTable &table, const wxString &device_name,
-                                    std::vector<uint8_t> &record);
-void SetMeterBluetoothDialog(MeterBluetoothDialog dialog);
-void SetMeterDisplayDialog(MeterDisplayDialog dialog);
-
 // The commands: read, edit, write. The Bluetooth settings need the module;
 // its service data (MeterServiceBluetooth.h) also a panel not reached over
 // Bluetooth.

@@ -256,17 +256,6 @@ void CDialogMeterLogSettings::ApplyEnabling() {
 
 namespace {
 
-bool program_dialog(const MeterLogTable &table, const wxString &device_name, std::vector<uint8_t> &record,
-                    const std::vector<bool> &present, int groups) {
-    MeterLogForm form(table, record, present, groups);
-    CDialogMeterLogSettings dialog(nullptr, device_name, form);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    record = form.Record();
-    return true;
-}
-
-MeterLogDialog g_dialog = program_dialog;
-
 // What the dialog gets of a model's status: which channels the meter
 // measures and how many groups it offers.
 struct LogSetup {
@@ -287,7 +276,8 @@ bool edit_log(CDeviceMeter &device) {
     const LogSetup setup = Setup(*status);
     std::vector<uint8_t> record = RecordBytes(log);
     const wxString name = FromCp1250(device.GetName() != nullptr ? device.GetName() : "");
-    if (!g_dialog(Table, name, record, setup.present, setup.groups) || record.size() != sizeof log) return false;
+    if (!device.Dialogs().log(Table, name, record, setup.present, setup.groups) || record.size() != sizeof log)
+        return false;
     memcpy(&log, record.data(), sizeof log);
     return device.SendRecord(Write, kMeterLogWritingCaption, log, MarshalLog);
 }
@@ -306,7 +296,11 @@ LogSetup channels_setup(const Status &s) {
 
 }  // namespace
 
-void SetMeterLogDialog(MeterLogDialog dialog) { g_dialog = dialog != nullptr ? dialog : program_dialog; }
+bool RunMeterLogDialog(const MeterLogTable &table, const wxString &device_name, std::vector<uint8_t> &record,
+                       const std::vector<bool> &present, int groups) {
+    MeterLogForm form(table, record, present, groups);
+    return RunMeterRecordDialog<CDialogMeterLogSettings>(device_name, form, record);
+}
 
 bool Tq231LogSettings(CDeviceMeter &device) {
     return edit_log<tq231_log_settings_t, marshal_tq231_log_settings, tq231_status_t, marshal_tq231_status,

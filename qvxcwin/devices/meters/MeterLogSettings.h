@@ -95,12 +95,6 @@ private:
     CDurationCtrl *m_interval = nullptr;
 };
 
-// The dialog's seam: runs it over the record; true with the edited record
-// on OK.
-using MeterLogDialog = bool (*)(const MeterLogTable &table, const wxString &device_name,
-                                std::vector<uint8_t> &record, const std::vector<bool> &present, int groups);
-void SetMeterLogDialog(MeterLogDialog dialog);  // null: the program's
-
 // "Rejestracja": the clock check, the read of the settings, the dialog,
 // the write; no request when the dialog is cancelled.
 bool Tq231LogSettings(CDeviceMeter &device);

@@ -383,17 +383,6 @@ void CDialogMeterService::OnSetDate() {
 
 namespace {
 
-bool program_dialog(const MeterServiceTable &table, const wxString &title, std::vector<uint8_t> &record,
-                    uint8_t fw_revision) {
-    MeterServiceForm form(table, record);
-    CDialogMeterService dialog(nullptr, title, form, fw_revision);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    record = form.Record();
-    return true;
-}
-
-MeterServiceDialog g_dialog = program_dialog;
-
 wxString name_of(CDeviceModel &device) { return FromCp1250(device.GetName() != nullptr ? device.GetName() : ""); }
 
 // The dialog over the record; on OK the record holds what it gave.
@@ -401,7 +390,8 @@ template <typename T>
 bool run_dialog(CDeviceModel &device, const MeterServiceTable &table, T &record, uint8_t fw_revision,
                 const char *suffix = "") {
     std::vector<uint8_t> bytes = RecordBytes(record);
-    if (!g_dialog(table, MeterServiceTitle(table, name_of(device), suffix), bytes, fw_revision)) return false;
+    const MeterDialogs &dialogs = static_cast<CDeviceMeter &>(device).Dialogs();
+    if (!dialogs.service(table, MeterServiceTitle(table, name_of(device), suffix), bytes, fw_revision)) return false;
     if (bytes.size() != sizeof record) return false;
     memcpy(&record, bytes.data(), sizeof record);
     return true;
@@ -464,7 +454,14 @@ uint8_t any_revision(const Status &) {
 
 }  // namespace
 
-void SetMeterServiceDialog(MeterServiceDialog dialog) { g_dialog = dialog != nullptr ? dialog : program_dialog; }
+bool RunMeterServiceDialog(const MeterServiceTable &table, const wxString &title, std::vector<uint8_t> &record,
+                           uint8_t fw_revision) {
+    MeterServiceForm form(table, record);
+    CDialogMeterService dialog(nullptr, title, form, fw_revision);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    record = form.Record();
+    return true;
+}
 
 bool Tq231PanelService(CDeviceModel &device) {
     return panel_service<tq231_service_settings_t, marshal_tq231_service_settings, tq231_status_t,

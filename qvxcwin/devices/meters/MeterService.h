@@ -123,12 +123,6 @@ private:
 // suffix (the TQ-246's probe, " T2" or " T3").
 wxString MeterServiceTitle(const MeterServiceTable &table, const wxString &device_name, const char *suffix = "");
 
-// The dialog's seam: runs it over the record; true with the edited record
-// on OK.
-using MeterServiceDialog = bool (*)(const MeterServiceTable &table, const wxString &title,
-                                    std::vector<uint8_t> &record, uint8_t fw_revision);
-void SetMeterServiceDialog(MeterServiceDialog dialog);  // null: the program's
-
 // "Ustawienia serwisowe": the clock shift is read, the dialog starts from
 // it and the status, the edited record is written.
 bool Tq231PanelService(CDeviceModel &device);

@@ -15,6 +15,7 @@
 #include "qvxcwin/controls/FormBinder.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/controls/RecordForm.h"
+#include "qvxcwin/devices/meters/CDeviceMeter.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
@@ -130,14 +131,6 @@ void CDialogMeterServiceBluetooth::OnSaveToFile() {
 
 namespace {
 
-bool program_dialog(TqcKind kind, const wxString &name, const std::vector<uint8_t> &block) {
-    MeterServiceBluetooth model(kind, block);
-    CDialogMeterServiceBluetooth dialog(nullptr, name, model);
-    return dialog.ShowModal() == wxID_OK;
-}
-
-MeterServiceBluetoothDialog g_dialog = program_dialog;
-
 template <typename T>
 bool show_service_data(CDeviceModel &device, TqcKind kind, int (*marshal)(bbuf_t *, marshal_mode_t, T *),
                        uint32_t request) {
@@ -145,13 +138,15 @@ bool show_service_data(CDeviceModel &device, TqcKind kind, int (*marshal)(bbuf_t
     T block{};
     if (!device.ReceiveRecord(request, kMeterReadingCaption, block, marshal)) return false;
     std::vector<uint8_t> bytes = RecordBytes(block);
-    return g_dialog(kind, FromCp1250(device.GetName()), bytes);
+    return static_cast<CDeviceMeter &>(device).Dialogs().service_bluetooth(kind, FromCp1250(device.GetName()), bytes);
 }
 
 }  // namespace
 
-void SetMeterServiceBluetoothDialog(MeterServiceBluetoothDialog dialog) {
-    g_dialog = dialog != nullptr ? dialog : program_dialog;
+bool RunMeterServiceBluetoothDialog(TqcKind kind, const wxString &device_name, const std::vector<uint8_t> &block) {
+    MeterServiceBluetooth model(kind, block);
+    CDialogMeterServiceBluetooth dialog(nullptr, device_name, model);
+    return dialog.ShowModal() == wxID_OK;
 }
 
 bool Tq246ServiceBluetoothCommand(CDeviceModel &device) {

@@ -62,11 +62,6 @@ private:
     wxStaticText *m_source;
 };
 
-// The dialog's seam: true when it ended with OK (null: the program's).
-using MeterServiceBluetoothDialog = bool (*)(TqcKind kind, const wxString &device_name,
-                                             const std::vector<uint8_t> &block);
-void SetMeterServiceBluetoothDialog(MeterServiceBluetoothDialog dialog);
-
 // Read the service data and show them; true when the dialog ended with OK.
 bool Tq246ServiceBluetoothCommand(CDeviceModel &device);
 bool Tq251v2ServiceBluetoothCommand(CDeviceModel &device);

@@ -311,16 +311,6 @@ wxString MeterSettingsCaption(const MeterSettingsTable &table, const wxString &d
 
 namespace {
 
-bool program_dialog(const MeterSettingsTable &table, const wxString &caption, std::vector<uint8_t> &record) {
-    MeterSettingsForm form(table, record);
-    CDialogMeterSettings dialog(nullptr, caption, form);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    record = form.Record();
-    return true;
-}
-
-MeterSettingsDialog g_dialog = program_dialog;
-
 // Runs the dialog over the record (with the site held for the dialogs that
 // want it); false on Cancel.
 template <typename T>
@@ -330,7 +320,7 @@ bool edit(CDeviceMeter &device, const MeterSettingsTable &table, T &record, bool
     CSite *site = hold_site ? device.GetSite() : nullptr;
     const bool ok = [&] {
         const SiteLock hold(site);
-        return g_dialog(table, MeterSettingsCaption(table, name), bytes);
+        return device.Dialogs().settings(table, MeterSettingsCaption(table, name), bytes);
     }();
     if (!ok || bytes.size() != sizeof record) return false;
     memcpy(&record, bytes.data(), sizeof record);
@@ -351,7 +341,10 @@ bool read_edit_write(CDeviceModel &model, const MeterSettingsTable &table, uint3
 
 }  // namespace
 
-void SetMeterSettingsDialog(MeterSettingsDialog dialog) { g_dialog = dialog != nullptr ? dialog : program_dialog; }
+bool RunMeterSettingsDialog(const MeterSettingsTable &table, const wxString &caption, std::vector<uint8_t> &record) {
+    MeterSettingsForm form(table, record);
+    return RunMeterRecordDialog<CDialogMeterSettings>(caption, form, record);
+}
 
 bool Tq231PanelSettings(CDeviceModel &model) {
     auto &device = static_cast<CDeviceMeter &>(model);

@@ -103,12 +103,6 @@ private:
 // The dialog's caption: the device's name, then the table's.
 wxString MeterSettingsCaption(const MeterSettingsTable &table, const wxString &device_name);
 
-// The dialog's seam: runs it over the record; true with the edited record
-// on OK.
-using MeterSettingsDialog = bool (*)(const MeterSettingsTable &table, const wxString &caption,
-                                     std::vector<uint8_t> &record);
-void SetMeterSettingsDialog(MeterSettingsDialog dialog);  // null: the program's
-
 // The commands: read, edit, write. The TQ-231's and TQ-251's panel
 // settings send only what changed, one request per device record; the
 // others write back whatever OK gives.

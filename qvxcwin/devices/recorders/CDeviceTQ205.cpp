@@ -261,7 +261,7 @@ bool CDeviceTQ205::ShowReport() {
             const int state = GetMemoryState();
             return state == k_tq205_stopped || state == k_tq205_recording;
         },
-        *log);
+        *log, m_dialogs);
 }
 
 std::unique_ptr<LogReadout> CDeviceTQ205::MakeReadout() {

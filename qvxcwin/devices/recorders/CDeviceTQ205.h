@@ -11,6 +11,7 @@
 
 #include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/Tq205Status.h"
 #include "qvxcwin/logdata/CLogData.h"
 
@@ -67,6 +68,8 @@ public:
     bool StopMission();
     bool StartMission();
     bool ShowReport();
+    // The dialogs its shared commands open: the program's, or a test's.
+    RecorderDialogs &Dialogs() { return m_dialogs; }
     bool UpdateFirmware();
     // The log read-out and saving, over a read-out of the live status
     // (null without one).
@@ -93,6 +96,7 @@ protected:
 
 private:
     const Tq205Model &m_model;
+    RecorderDialogs m_dialogs;
     // Last: it ends the workers whose fetches use the rest.
     LiveLog m_live;
 };

@@ -376,7 +376,7 @@ bool CDeviceTQ212::ShowReport() {
     // The sheet keeps the log it was given while a newer one comes; no
     // password for it.
     const std::shared_ptr<CLogDataNoFile> log = m_live.Shared();
-    return ShowRecorderReport(*this, [this] { return HasLogData(); }, *log);
+    return ShowRecorderReport(*this, [this] { return HasLogData(); }, *log, m_dialogs);
 }
 
 std::unique_ptr<LogReadout> CDeviceTQ212::MakeReadout(bool after_power_loss) {

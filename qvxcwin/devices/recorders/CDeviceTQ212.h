@@ -10,6 +10,7 @@
 
 #include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/Tq212Status.h"
 
 class LogDataOpener;
@@ -83,6 +84,8 @@ public:
     bool Config();
     bool Service();
     bool ShowReport();
+    // The dialogs its shared commands open: the program's, or a test's.
+    RecorderDialogs &Dialogs() { return m_dialogs; }
     bool ReadLog() { return ReadLogTo(nullptr, false); }
     bool ReadLogAfterPowerLoss() { return ReadLogTo(nullptr, true); }
     // Into a log-data document of the opener (null: the application's).
@@ -117,6 +120,7 @@ private:
     bool ServiceAllowed(unsigned active_message);
 
     uint32_t m_lastRecordTime = 0;
+    RecorderDialogs m_dialogs;
     // Last: it ends the workers whose fetches use the rest.
     LiveLog m_live;
 };

@@ -317,7 +317,7 @@ bool CDeviceTQ237::ShowReport() {
             const int state = GetMemoryState();
             return state == k_tq237_stopped || state == k_tq237_logging;
         },
-        *log);
+        *log, m_dialogs);
 }
 
 std::unique_ptr<LogReadout> CDeviceTQ237::MakeReadout(bool with_devices) {

@@ -10,6 +10,7 @@
 
 #include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/common/DeviceReadout.h"
+#include "qvxcwin/devices/recorders/RecorderReport.h"
 #include "qvxcwin/devices/recorders/Tq237Status.h"
 #include "qvxcwin/logdata/CLogData.h"
 
@@ -64,6 +65,8 @@ public:
     bool ShowAlarmMemory();
     bool EraseMemory();
     bool ShowReport();
+    // The dialogs its shared commands open: the program's, or a test's.
+    RecorderDialogs &Dialogs() { return m_dialogs; }
     // The model's image loaded through request 13; then the clock, and
     // the TQ-237's warning or the hub's alarm rows cleared (that request's
     // result).
@@ -82,6 +85,7 @@ public:
 
 private:
     const Tq237Model &m_model;
+    RecorderDialogs m_dialogs;
     // Last: it ends the workers whose fetches use the rest.
     LiveLog m_live;
 };

@@ -15,23 +15,14 @@ namespace {
 
 using F = Tq212MissionForm;
 
-const MissionTimingIds k_ids = {.start_modes = {2552, 2553, 2554},
-                                .start_delay_label = CDialogTQ212Settings::kStartDelayLabel,
-                                .start_delay = F::kStartDelay,
-                                .start_delay_unit = CDialogTQ212Settings::kStartDelayUnit,
-                                .start_date = CDialogTQ212Settings::kStartDate,
-                                .start_time = CDialogTQ212Settings::kStartTime,
-                                .stop_modes = {2555, 2556, 2557},
-                                .duration_label = CDialogTQ212Settings::kDurationLabel,
-                                .duration = F::kDuration,
-                                .duration_unit = CDialogTQ212Settings::kDurationUnit,
-                                .stop_date = CDialogTQ212Settings::kStopDate,
-                                .stop_time = CDialogTQ212Settings::kStopTime,
-                                .start_delay_text = k_string_start_delay,
-                                .duration_text = k_string_mission_duration,
-                                .start_caption = k_string_tq212_start_group,
-                                .stop_caption = k_string_tq212_stop_group,
-                                .stop_labels = {57613, k_string_stop_after, k_string_at_set_time}};
+// The TQ-212 names its two groups its own way.
+constexpr MissionTimingIds tq212_ids() {
+    MissionTimingIds ids = NamedMissionTimingIds<CDialogTQ212Settings, F>({2552, 2553, 2554}, {2555, 2556, 2557});
+    ids.start_caption = k_string_tq212_start_group;
+    ids.stop_caption = k_string_tq212_stop_group;
+    return ids;
+}
+constexpr MissionTimingIds k_ids = tq212_ids();
 
 wxStaticBoxSizer *group(wxWindow *parent, const wxString &caption, bool bold) {
     auto *box = new wxStaticBoxSizer(wxVERTICAL, parent, caption);

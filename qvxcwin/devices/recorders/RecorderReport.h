@@ -8,8 +8,15 @@
 class CDeviceGeneric;
 class CLogData;
 
-bool ShowRecorderReport(CDeviceGeneric &device, const std::function<bool()> &has_data, CLogData &log);
+// The program's report-sheet dialog, modal over the log.
+void RunReportSheet(CLogData &log);
 
-// Runs the sheet dialog modally; tests replace it (null: the product's).
-using ReportSheetRunner = std::function<void(CLogData &log)>;
-void SetReportSheetRunner(ReportSheetRunner runner);
+// The dialogs a recorder's shared commands open. Each recorder holds its
+// own set (Dialogs()), the program's to begin with; a test sets its own on
+// the recorder it drives.
+struct RecorderDialogs {
+    std::function<void(CLogData &log)> report_sheet = RunReportSheet;
+};
+
+bool ShowRecorderReport(CDeviceGeneric &device, const std::function<bool()> &has_data, CLogData &log,
+                        const RecorderDialogs &dialogs);

@@ -30,6 +30,7 @@
 #include "qvxcwin/devices/buttons/ButtonMission.h"
 #include "qvxcwin/devices/buttons/ButtonNameDialog.h"
 #include "qvxcwin/devices/buttons/CDeviceButton.h"
+#include "qvxcwin/devices/common/tests/one_device_site.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ManualClock.h"
@@ -47,8 +48,6 @@
 namespace {
 
 uint8_t bcd(int v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
-
-int owner_callback(void *) { return 0; }
 
 const uint32_t kStart = time_make_utc(2026, 3, 1, 12, 30, 0);
 
@@ -98,14 +97,7 @@ protected:
         ASSERT_EQ(0, line.Open());
         ASSERT_EQ(0, line.Start(sim));
         GetClientConfig().Load(folder.path());
-        folder.Write("qvxs.cfg", "/site\nname lab\n/device\ntimeout 2000\nerror_retries 2\n/device/1\nname btn\ntype " +
-                                     std::string(type) + "\npath " + line.ChannelPath() + "\n");
-        std::memset(&site, 0, sizeof site);
-        qvxc_site_reset(&site);
-        ASSERT_EQ(0, qvxc_site_open_dll(&site, owner_callback, nullptr, folder.path().c_str(),
-                                        folder.path().c_str(), folder.path().c_str()));
-        list_node_t *cursor = nullptr;
-        qvxc_device_t *context = qvxc_site_device_first(&site, &cursor);
+        qvxc_device_t *context = OpenOneDeviceSite(site, folder, "btn", type, line.ChannelPath());
         ASSERT_NE(nullptr, context);
         device = std::make_unique<CDeviceButton>(context, nullptr, model);
         ASSERT_TRUE(eventually([&] {

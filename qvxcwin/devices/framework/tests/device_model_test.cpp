@@ -10,6 +10,7 @@
 #include "common/records/tq205_records.h"
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/devices/framework/CDeviceModel.h"
+#include "qvxcwin/devices/common/tests/device_context_test.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/testing/ManualClock.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
@@ -91,22 +92,13 @@ public:
     std::vector<bool> answers;
 };
 
-class ModelBase : public ::testing::Test {
+class ModelBase : public DeviceContextTest {
 protected:
     void SetUp() override {
-        memset(&context, 0, sizeof context);
-        ASSERT_EQ(0, qvxc_device_open(&context, 1, "rejestrator", "TQ205", "1"));
-        Link(0);
+        OpenContext("rejestrator", "TQ205");
         g_state = 1;
         g_extra = true;
     }
-    void TearDown() override { qvxc_device_close(&context); }
-    void Link(int32_t state) {
-        qvxc_device_lock(&context);
-        context.link_state = state;
-        qvxc_device_unlock(&context);
-    }
-    qvxc_device_t context;
     ScriptedPrompt prompt;
 };
 

@@ -293,12 +293,10 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(300, 200));
         wxTheApp->SetTopWindow(frame);
         frame->Show();
-        CDeviceGeneric::SetWindowSelection(&CDialogDeviceValuessCfg::Run);
     }
     void TearDown() override {
         for (auto &list : lists) list->Shutdown();
         PumpEvents();
-        CDeviceGeneric::SetWindowSelection(nullptr);
         line.Stop();
         wxTheApp->SetTopWindow(nullptr);
         frame->Destroy();

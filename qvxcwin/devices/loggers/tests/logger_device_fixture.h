@@ -11,30 +11,19 @@
 #include <vector>
 
 #include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/devices/common/tests/device_context_test.h"
 #include "qvxcwin/devices/common/tests/recording_device.h"
 #include "qvxcwin/testing/ScriptedPrompt.h"
 #include "qvxcwin/testing/TempFolder.h"
 
-// The model's dialogs go through Device::SetDialogs; they are taken back
-// when the test ends.
+// A test sets the model's dialogs on the device it makes (Dialogs()).
 template <typename Device>
-class LoggerDeviceTest : public ::testing::Test {
+class LoggerDeviceTest : public DeviceContextTest {
 protected:
     // The context of a device of the server's kind name, its link up.
     void Open(const char *kind) {
         GetClientConfig().Load(folder.path());
-        memset(&context, 0, sizeof context);
-        ASSERT_EQ(0, qvxc_device_open(&context, 1, kind, kind, "1"));
-        Link(0);
-    }
-    void TearDown() override {
-        Device::SetDialogs(nullptr);
-        qvxc_device_close(&context);
-    }
-    void Link(int32_t state) {
-        qvxc_device_lock(&context);
-        context.link_state = state;
-        qvxc_device_unlock(&context);
+        OpenContext(kind, kind);
     }
     // The status record as the device reported it.
     template <typename Record>
@@ -79,6 +68,5 @@ protected:
     }
 
     TempFolder folder;
-    qvxc_device_t context;
     ScriptedPrompt prompt;
 };

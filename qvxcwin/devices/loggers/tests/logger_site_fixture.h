@@ -15,6 +15,7 @@
 #include "qvxcwin/devices/framework/CViewDeviceForm.h"
 #include "qvxcwin/app/tests/modal_dialog_helper.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
+#include "qvxcwin/devices/common/tests/one_device_site.h"
 #include "qvxcwin/logview/LogDataHost.h"
 #include "qvxcwin/logview/tests/log_windows_helper.h"
 #include "qvxcwin/testing/TempFolder.h"
@@ -37,14 +38,7 @@ protected:
     template <typename Info, typename Ready>
     void OpenSite(SimDevice &sim, const char *type, const Info &info, Ready ready) {
         ASSERT_EQ(0, line.Start(&sim));
-        folder.Write("qvxs.cfg", std::string("/site\nname lab\n/device\ntimeout 2000\nerror_retries 2\n/device/1\nname ") +
-                                     type + "\ntype " + type + "\npath " + line.ChannelPath() + "\n");
-        std::memset(&site, 0, sizeof site);
-        qvxc_site_reset(&site);
-        ASSERT_EQ(0, qvxc_site_open_dll(&site, owner_callback, nullptr, folder.path().c_str(), folder.path().c_str(),
-                                        folder.path().c_str()));
-        list_node_t *cursor = nullptr;
-        qvxc_device_t *context = qvxc_site_device_first(&site, &cursor);
+        qvxc_device_t *context = OpenOneDeviceSite(site, folder, type, type, line.ChannelPath());
         ASSERT_NE(nullptr, context);
         device = std::make_unique<Device>(context, nullptr, info);
         ASSERT_TRUE(eventually([&] { return device->IsCommunicating() && ready(*device); }));
@@ -88,7 +82,4 @@ protected:
     std::unique_ptr<Device> device;
     std::vector<wxDocument *> docs;
     PlainFiles files;
-
-private:
-    static int owner_callback(void *) { return 0; }
 };

@@ -71,7 +71,6 @@ protected:
             given_name = std::string(name.mb_str());
             return false;
         };
-        CDeviceTQ217::SetDialogs(&dialogs);
     }
     void Set(const Fields &f, int32_t variant = 1, uint32_t hardware = 3, uint32_t software = 2) {
         tq217_status_t s{};
@@ -99,6 +98,7 @@ using D = CDeviceTQ217;
 
 TEST_F(Tq217Device, MemoryStatesAndTheCommandsOfferedInThem) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     // Commands 1 to 13: status, (none), (none), history, save, name, clock,
     // measuring period, start, stop, erase, erase name, emergency read-out.
     const struct {
@@ -137,6 +137,7 @@ TEST_F(Tq217Device, MemoryStatesAndTheCommandsOfferedInThem) {
 
 TEST_F(Tq217Device, StopClockAndEraseAskAndSend) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     Set({1, 1, 0, 0, 5});
     // The clock is refused during a mission.
     EXPECT_FALSE(device.OnCommand(Id(D::kSetClock)));
@@ -166,6 +167,7 @@ TEST_F(Tq217Device, StopClockAndEraseAskAndSend) {
 
 TEST_F(Tq217Device, NameKeepsTheDescriptionAndErasingClearsBoth) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     Set({0, 1, 0, 0, 5});
     snprintf(device.ident.name, sizeof device.ident.name, "%s", "Stara");
     snprintf(device.ident.description, sizeof device.ident.description, "%s", "Opis misji");
@@ -205,6 +207,7 @@ TEST_F(Tq217Device, NameKeepsTheDescriptionAndErasingClearsBoth) {
 
 TEST_F(Tq217Device, AVariantWithoutAReadOutReadsNothingAndSavesNoFile) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     Set({0, 1, 0, 0, 5}, 7);
     EXPECT_FALSE(device.OnCommand(Id(D::kReadLog)));
     EXPECT_TRUE(prompt.shown().empty());
@@ -221,6 +224,7 @@ TEST_F(Tq217Device, AVariantWithoutAReadOutReadsNothingAndSavesNoFile) {
 
 TEST_F(Tq217Device, TheMeasuringPeriodIsReadEditedAndWritten) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     Set({0, 1, 0, 0, 5}, 1, 1, 5);
     EXPECT_FALSE(device.IsCommandEnabled(Id(D::kMeasureRate)));
     Set({1, 1, 0, 0, 5}, 1, 1, 6);
@@ -237,6 +241,7 @@ TEST_F(Tq217Device, TheMeasuringPeriodIsReadEditedAndWritten) {
 
 TEST_F(Tq217Device, ACancelledEmergencyReadOutReadsNothing) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     // Offered whatever the memory holds.
     Set({0, 1, 0, 0, 0});
     ASSERT_TRUE(device.IsCommandEnabled(Id(D::kRestoreLog)));
@@ -272,7 +277,6 @@ protected:
             form.OnModeChanged();
             return !form.Commit().has_value();
         };
-        CDeviceTQ217::SetDialogs(&dialogs);
     }
     // An idle variant-1 logger with its name and clock.
     void Idle(const char *name, int64_t device_clock) {
@@ -297,6 +301,7 @@ protected:
 
 TEST_F(Tq217MissionStart, OfferedOnlyWithoutAMission) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     const struct {
         Fields fields;
         bool offered;
@@ -317,6 +322,7 @@ TEST_F(Tq217MissionStart, OfferedOnlyWithoutAMission) {
 
 TEST_F(Tq217MissionStart, WritesTheDescriptionThenTheMissionAndRemembersIt) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     Idle("Hala", k_now - 59);
     ASSERT_TRUE(device.OnCommand(Id(D::kStartMission)));
     // 59 s apart asks nothing.
@@ -349,6 +355,7 @@ TEST_F(Tq217MissionStart, WritesTheDescriptionThenTheMissionAndRemembersIt) {
 
 TEST_F(Tq217MissionStart, AClockSetFirstGivesTheDialogTheNewDifference) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     Idle("", k_now + 60);
     prompt.AnswerMessage(wxID_YES);
     ASSERT_TRUE(device.OnCommand(Id(D::kStartMission)));
@@ -369,6 +376,7 @@ TEST_F(Tq217MissionStart, AClockSetFirstGivesTheDialogTheNewDifference) {
 
 TEST_F(Tq217MissionStart, CancelOrAFailedIdentifierStartsNothing) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     const std::string name(255, 'n');
     Idle(name.c_str(), k_now);
     accept = false;
@@ -379,7 +387,7 @@ TEST_F(Tq217MissionStart, CancelOrAFailedIdentifierStartsNothing) {
     EXPECT_EQ(77, GetClientConfig().GetInt("TQ-217", "sample_rate", -1));
 
     accept = true;
-    dialogs.mission = [](Tq217MissionForm &form) { return !form.Commit().has_value(); };
+    device.Dialogs().mission = [](Tq217MissionForm &form) { return !form.Commit().has_value(); };
     device.fail_code = 101;
     EXPECT_FALSE(device.OnCommand(Id(D::kStartMission)));
     EXPECT_EQ((std::vector<uint32_t>{101}), device.Codes());

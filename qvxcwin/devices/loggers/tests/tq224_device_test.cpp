@@ -44,7 +44,6 @@ protected:
             name = "Hala A";
             return dialog_ok;
         };
-        CDeviceTQ224::SetDialogs(&dialogs);
     }
     void Set(const Tq224Status &s) { SetRecord(s.r); }
     int32_t Id(int offset) { return 22400 + offset; }
@@ -61,6 +60,7 @@ protected:
 
 TEST_F(Tq224Device, CommandsFollowTheMemoryState) {
     Tq224TestDevice device(&context);
+    device.Dialogs() = dialogs;
     using D = CDeviceTQ224;
     const struct {
         int state;
@@ -104,6 +104,7 @@ TEST_F(Tq224Device, CommandsFollowTheMemoryState) {
 
 TEST_F(Tq224Device, MissionStartErasesKeptDataChecksTheClockAndRemembersTheChoices) {
     Tq224TestDevice device(&context);
+    device.Dialogs() = dialogs;
     // Data kept, the device's clock 60 s behind.
     Set(Tq224Record(2, static_cast<uint32_t>(k_now - 60)));
     prompt.AnswerMessage(wxID_YES);  // the loss of the data
@@ -128,6 +129,7 @@ TEST_F(Tq224Device, MissionStartErasesKeptDataChecksTheClockAndRemembersTheChoic
 
 TEST_F(Tq224Device, TheClockIsAskedForOnlyBeyond59Seconds) {
     Tq224TestDevice device(&context);
+    device.Dialogs() = dialogs;
     Set(Tq224Record(1, static_cast<uint32_t>(k_now + 59)));
     ASSERT_TRUE(device.OnCommand(Id(CDeviceTQ224::kStartMission)));
     EXPECT_TRUE(prompt.Messages().empty());
@@ -160,6 +162,7 @@ TEST_F(Tq224Device, TheClockIsAskedForOnlyBeyond59Seconds) {
 
 TEST_F(Tq224Device, RefusalsAndQuestionsOfTheSimpleCommands) {
     Tq224TestDevice device(&context);
+    device.Dialogs() = dialogs;
     using D = CDeviceTQ224;
     Set(Tq224Record(2, k_now));
     // Name, clock and erase-name refuse while data are kept.
@@ -222,6 +225,7 @@ TEST(LoggerFamily, TenthsTextsAndStates) {
 
 TEST_F(Tq224Device, WritesOfAKeptRegistrationAskEraseThenWrite) {
     Tq224TestDevice device(&context);
+    device.Dialogs() = dialogs;
     using D = CDeviceTQ224;
     const struct {
         int command;
@@ -280,6 +284,7 @@ TEST_F(Tq224Device, WritesOfAKeptRegistrationAskEraseThenWrite) {
 
 TEST_F(Tq224Device, TheNameIsReadEditedAndWrittenOnlyWithAnEmptyMemory) {
     Tq224TestDevice device(&context);
+    device.Dialogs() = dialogs;
     Set(Tq224Record(2, k_now));
     EXPECT_FALSE(device.OnCommand(Id(CDeviceTQ224::kName)));
     EXPECT_EQ(LoadString(5253), prompt.Messages().back());
@@ -304,6 +309,7 @@ TEST_F(Tq224Device, TheNameIsReadEditedAndWrittenOnlyWithAnEmptyMemory) {
 // cancelled edit writes nothing.
 TEST_F(Tq224Device, TheNameEditCutsALongNameAndACancelWritesNothing) {
     Tq224TestDevice device(&context);
+    device.Dialogs() = dialogs;
     const auto edit = [&](const std::string &typed, bool ok) {
         device.sent.clear();
         return LoggerEditName(device, kTq224ReadingIdent, kTq224WritingIdent, marshal_tq224_ident,

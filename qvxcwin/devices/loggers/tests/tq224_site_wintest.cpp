@@ -149,11 +149,10 @@ TEST_F(Tq224Site, SettingsThresholdsAndTheNameAreWrittenAndReadBack) {
         name = "Hala \xB3\xF3" "d\x9F";
         return true;
     };
-    CDeviceTQ224::SetDialogs(&dialogs);
+    device->Dialogs() = dialogs;
     const bool settings = device->OnCommand(22408);
     const bool alarms = device->OnCommand(22403);
     const bool name = device->OnCommand(22406);
-    CDeviceTQ224::SetDialogs(nullptr);
     ASSERT_TRUE(settings);
     ASSERT_TRUE(alarms);
     ASSERT_TRUE(name);

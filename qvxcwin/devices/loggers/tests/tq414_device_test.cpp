@@ -53,7 +53,6 @@ protected:
             name = "Hala A";
             return dialog_ok;
         };
-        CDeviceTQ414::SetDialogs(&dialogs);
     }
     void Set(const Tq414Status &s) { SetRecord(s.r); }
     int32_t Id(int offset) { return 41400 + offset; }
@@ -69,6 +68,7 @@ protected:
 
 TEST_F(Tq414Device, CommandsFollowTheMemoryState) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     const struct {
         int state;
         bool start, data, stop;
@@ -106,6 +106,7 @@ TEST_F(Tq414Device, CommandsFollowTheMemoryState) {
 
 TEST_F(Tq414Device, MissionStartErasesFirstThenComparesTheClocksOfBeforeTheErase) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     // Data kept, the device's clock 60 s behind the computer's.
     Set(record(2, static_cast<uint32_t>(k_now - 60)));
     prompt.AnswerMessage(wxID_YES);  // the loss of the data
@@ -123,6 +124,7 @@ TEST_F(Tq414Device, MissionStartErasesFirstThenComparesTheClocksOfBeforeTheErase
 
 TEST_F(Tq414Device, MissionStartOnAnEmptyLoggerWithTheRightClockSendsOnlyTheStart) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     const struct {
         int64_t offset;
         bool asked;
@@ -158,6 +160,7 @@ TEST_F(Tq414Device, MissionStartOnAnEmptyLoggerWithTheRightClockSendsOnlyTheStar
 
 TEST_F(Tq414Device, ThresholdsNameClockAndNameEraseWhileRecordingAskNoMemoryQuestion) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     Set(record(3, k_now));
     ASSERT_TRUE(device.OnCommand(Id(D::kAlarms)));
     EXPECT_TRUE(prompt.Messages().empty());
@@ -213,6 +216,7 @@ TEST_F(Tq414Device, ThresholdsNameClockAndNameEraseWhileRecordingAskNoMemoryQues
 
 TEST_F(Tq414Device, EraseAndStopAskByTheMission) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     const struct {
         int state;
         bool pending;
@@ -245,6 +249,7 @@ TEST_F(Tq414Device, EraseAndStopAskByTheMission) {
 
 TEST_F(Tq414Device, AnEmptyMemoryIsNotReadOut) {
     TestDevice device(&context);
+    device.Dialogs() = dialogs;
     Set(record(1, k_now));
     // Disabled, and refused with its message when run all the same.
     EXPECT_FALSE(device.IsCommandEnabled(Id(D::kReadLog)));

@@ -50,7 +50,6 @@ protected:
             name = "Hala A";
             return dialog_ok;
         };
-        CDeviceTQ421A::SetDialogs(&dialogs);
     }
     void Set(const Tq421aStatus &s) { SetRecord(s.r); }
     static int32_t Id(int offset) { return 42100 + offset; }
@@ -72,6 +71,7 @@ protected:
 
 TEST_F(Tq421aDevice, CommandsFollowTheMemoryStateAndTheLink) {
     Tq421aTestDevice device(&context);
+    device.Dialogs() = dialogs;
     const struct {
         int state;
         bool idle, data, stop;
@@ -103,6 +103,7 @@ TEST_F(Tq421aDevice, CommandsFollowTheMemoryStateAndTheLink) {
 
 TEST_F(Tq421aDevice, MissionStartAsksErasesSetsTheClockThenWritesDescriptionAndMission) {
     Tq421aTestDevice device(&context);
+    device.Dialogs() = dialogs;
     // Data kept, the device's clock 60 s behind, a name of four characters.
     Tq421aStatus s = Tq421aRecord(2, static_cast<uint32_t>(k_now - 60));
     snprintf(s.r.ident.name, sizeof s.r.ident.name, "%s", "Hala");
@@ -148,6 +149,7 @@ TEST_F(Tq421aDevice, MissionStartAsksErasesSetsTheClockThenWritesDescriptionAndM
 
 TEST_F(Tq421aDevice, TheClockIsAskedForBeyond59SecondsEitherWay) {
     Tq421aTestDevice device(&context);
+    device.Dialogs() = dialogs;
     for (const int64_t lead : {-59, 59, -60, 60}) {
         SCOPED_TRACE(lead);
         device.sent.clear();
@@ -192,6 +194,7 @@ TEST_F(Tq421aDevice, TheClockIsAskedForBeyond59SecondsEitherWay) {
 
 TEST_F(Tq421aDevice, SetupWritesAskEraseThenWriteTheWholeRecord) {
     Tq421aTestDevice device(&context);
+    device.Dialogs() = dialogs;
     const struct {
         int command;
         unsigned question;
@@ -248,6 +251,7 @@ TEST_F(Tq421aDevice, SetupWritesAskEraseThenWriteTheWholeRecord) {
 
 TEST_F(Tq421aDevice, ChangedTypesOfferTheThresholdsAfterAPause) {
     Tq421aTestDevice device(&context);
+    device.Dialogs() = dialogs;
     Set(Tq421aRecord(1, k_now));
     change_types = true;
     prompt.AnswerMessage(wxID_YES);
@@ -266,6 +270,7 @@ TEST_F(Tq421aDevice, ChangedTypesOfferTheThresholdsAfterAPause) {
 
 TEST_F(Tq421aDevice, RefusalsAndQuestionsOfTheSimpleCommands) {
     Tq421aTestDevice device(&context);
+    device.Dialogs() = dialogs;
     Set(Tq421aRecord(2, k_now));
     // Clock and both name commands refuse while data are kept.
     EXPECT_FALSE(device.OnCommand(Id(D::kSetClock)));

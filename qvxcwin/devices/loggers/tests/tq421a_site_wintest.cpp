@@ -157,7 +157,7 @@ TEST_F(Tq421aSite, ThresholdsAndSettingsAreWrittenAndReadBack) {
         s.flags[kTq421aBuzzerOn] = 1;
         return true;
     };
-    CDeviceTQ421A::SetDialogs(&dialogs);
+    device->Dialogs() = dialogs;
     const bool alarms = device->OnCommand(42102);
     // The settings are written over the setup the poll brings back.
     const bool polled = PumpUntil([&] {
@@ -165,7 +165,6 @@ TEST_F(Tq421aSite, ThresholdsAndSettingsAreWrittenAndReadBack) {
         return s && s->Config().alarm_low_a[0] == -125;
     });
     const bool settings = polled && device->OnCommand(42108);
-    CDeviceTQ421A::SetDialogs(nullptr);
     ASSERT_TRUE(alarms);
     ASSERT_TRUE(polled);
     ASSERT_TRUE(settings);
@@ -204,9 +203,8 @@ TEST_F(Tq421aSite, AMissionStartsWithItsDescription) {
         m.rollover = true;
         return true;
     };
-    CDeviceTQ421A::SetDialogs(&dialogs);
+    device->Dialogs() = dialogs;
     const bool started = device->OnCommand(42109);
-    CDeviceTQ421A::SetDialogs(nullptr);
     ASSERT_TRUE(started);
     EXPECT_TRUE(sim.Logging());
     const std::vector<uint8_t> memory = sim.Memory(0, 8);

@@ -188,7 +188,9 @@ using Sent = SentRequest;
 
 class RecordingMeter : public RecordingDevice<CDeviceMeter> {
 public:
-    RecordingMeter(qvxc_device_t *context, const MeterModel &model) : RecordingDevice(context, nullptr, model) {}
+    RecordingMeter(qvxc_device_t *context, const MeterModel &model) : RecordingDevice(context, nullptr, model) {
+        Dialogs().alarms = scripted;
+    }
 };
 
 class Tq246AlarmsCommand : public ::testing::Test {
@@ -202,11 +204,9 @@ protected:
         s->body.values.present[0] = 1;
         s->body.values.present[7] = 1;
         qvxc_device_unlock(&context);
-        SetMeterAlarmsDialog(scripted);
         g_seen = {};
     }
     void TearDown() override {
-        SetMeterAlarmsDialog(nullptr);
         qvxc_device_close(&context);
     }
     qvxc_device_t context;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qvxcwin/app/CDialogConnectionProgress.h"
+#include "qvxcwin/devices/common/tests/device_context_test.h"
 #include "qvxcwin/devices/common/tests/recording_device.h"
 #include "qvxcwin/devices/meters/MeterBluetooth.h"
 #include "qvxcwin/devices/meters/MeterModels.h"
@@ -55,19 +56,9 @@ public:
 // A meter of one model with its status record in the client's device
 // object, as the poll thread leaves it.
 template <typename Status>
-class MeterFixture : public ::testing::Test {
+class MeterFixture : public DeviceContextTest {
 protected:
-    void Open(const char *kind) {
-        memset(&context, 0, sizeof context);
-        ASSERT_EQ(0, qvxc_device_open(&context, 1, "miernik", kind, "1"));
-        Link(0);
-    }
-    void TearDown() override { qvxc_device_close(&context); }
-    void Link(int32_t state) {
-        qvxc_device_lock(&context);
-        context.link_state = state;
-        qvxc_device_unlock(&context);
-    }
+    void Open(const char *kind) { OpenContext("miernik", kind); }
     template <typename Change>
     void Edit(Change change) {
         qvxc_device_lock(&context);
@@ -81,7 +72,6 @@ protected:
         return offsets;
     }
 
-    qvxc_device_t context;
     ScriptedPrompt prompt;
     ManualClock clock{k_now * 1000};
 };
@@ -692,21 +682,18 @@ struct ServiceScript {
     uint8_t revision = 0;
     std::function<void(std::vector<uint8_t> &)> edit;
 
-    ServiceScript() {
-        current = this;
-        SetMeterServiceDialog([](const MeterServiceTable &t, const wxString &title, std::vector<uint8_t> &record,
-                                 uint8_t revision) {
-            current->table = &t;
-            current->title = title;
-            current->record = record;
-            current->revision = revision;
-            if (!current->edit) return false;
-            current->edit(record);
+    explicit ServiceScript(CDeviceMeter &meter) {
+        meter.Dialogs().service = [this](const MeterServiceTable &t, const wxString &given_title,
+                                         std::vector<uint8_t> &given, uint8_t given_revision) {
+            table = &t;
+            title = given_title;
+            record = given;
+            revision = given_revision;
+            if (!edit) return false;
+            edit(given);
             return true;
-        });
+        };
     }
-    ~ServiceScript() { SetMeterServiceDialog(nullptr); }
-    static inline ServiceScript *current = nullptr;
 };
 
 }  // namespace
@@ -736,7 +723,7 @@ TEST_F(Tq231Meter, TheProbeServiceNeedsAValidExternalProbe) {
 TEST_F(Tq231Meter, ThePanelServiceReadsTheShiftAndWritesTheRecord) {
     RecordingMeter meter(&context, k_tq231_meter);
     Edit([](tq231_status_t &s) { s.date = {2019, 11}; });
-    ServiceScript script;
+    ServiceScript script(meter);
     script.edit = [](std::vector<uint8_t> &record) {
         MeterServiceForm form(k_tq231r20_panel_service, record);
         form.SetText(2303, "4321");
@@ -780,7 +767,7 @@ TEST_F(Tq231Meter, TheProbeServiceWritesTheStatusProbe) {
         s.body.flags[6] = 1;
         s.body.probe = {.version = 2, .year = 2022, .month = 3, .serial = 600, .present = 1};
     });
-    ServiceScript script;
+    ServiceScript script(meter);
     script.edit = [](std::vector<uint8_t> &) {};
     EXPECT_TRUE(meter.OnCommand(23110));
     EXPECT_EQ(&k_tq231_probe_service, script.table);
@@ -805,7 +792,7 @@ TEST_F(Tq246Meter, EachProbesServiceByItsOwnFlags) {
     });
     EXPECT_FALSE(meter.IsCommandEnabled(24608));
     EXPECT_TRUE(meter.IsCommandEnabled(24614));
-    ServiceScript script;
+    ServiceScript script(meter);
     script.edit = [](std::vector<uint8_t> &) {};
     EXPECT_TRUE(meter.OnCommand(24614));
     EXPECT_EQ(wxString::FromUTF8("miernik - Ustawienia serwisowe sondy T3"), script.title);
@@ -818,7 +805,7 @@ TEST_F(Tq246Meter, EachProbesServiceByItsOwnFlags) {
 TEST_F(Tq251v2Meter, ThePanelServiceUsesRequests14And13) {
     RecordingMeter meter(&context, k_tq251v2_meter);
     Edit([](tq251v2_status_t &s) { s.version.serial = 55; });
-    ServiceScript script;
+    ServiceScript script(meter);
     script.edit = [](std::vector<uint8_t> &) {};
     EXPECT_TRUE(meter.OnCommand(25152));
     EXPECT_EQ(&k_tq251v2_panel_service, script.table);
@@ -875,31 +862,26 @@ namespace {
 // What the Bluetooth, display and service data dialogs were given, and
 // their answer.
 struct SettingsSeams {
-    SettingsSeams() {
-        SetMeterBluetoothDialog([](const MeterBluetoothTable &, const wxString &, std::vector<uint8_t> &record,
-                                   bool usb) {
+    explicit SettingsSeams(CDeviceMeter &meter) {
+        MeterDialogs &dialogs = meter.Dialogs();
+        dialogs.bluetooth = [](const MeterBluetoothTable &, const wxString &, std::vector<uint8_t> &record, bool usb) {
             Get().usb = usb;
             Get().shown.push_back(record.size());
             record[4] = 42;  // the PIN's low byte
             return Get().ok;
-        });
-        SetMeterDisplayDialog([](const MeterDisplayTable &table, const wxString &, std::vector<uint8_t> &record) {
+        };
+        dialogs.display = [](const MeterDisplayTable &table, const wxString &, std::vector<uint8_t> &record) {
             Get().shown.push_back(record.size());
             Get().codes = table.codes.size();
             record[29] = 5;
             return Get().ok;
-        });
-        SetMeterServiceBluetoothDialog([](TqcKind kind, const wxString &, const std::vector<uint8_t> &block) {
+        };
+        dialogs.service_bluetooth = [](TqcKind kind, const wxString &, const std::vector<uint8_t> &block) {
             Get().shown.push_back(block.size());
             Get().kind = kind;
             return Get().ok;
-        });
+        };
         Get() = {};
-    }
-    ~SettingsSeams() {
-        SetMeterBluetoothDialog(nullptr);
-        SetMeterDisplayDialog(nullptr);
-        SetMeterServiceBluetoothDialog(nullptr);
     }
     struct State {
         bool ok = true, usb = false;
@@ -924,9 +906,9 @@ std::vector<std::pair<uint32_t, unsigned>> Requests(const RecordingMeter &meter)
 // Each command reads its block, gives the dialog its bytes and, on OK,
 // writes the edited block back; the service data are only read.
 TEST_F(Tq246Meter, DisplayAndBluetoothRequestsOfTheTq246) {
-    SettingsSeams seams;
     Edit([](tq246_status_t &s) { s.version.bluetooth = 1; });
     RecordingMeter meter(&context, k_tq246_meter);
+    SettingsSeams seams(meter);
     EXPECT_TRUE(meter.OnCommand(24617));
     EXPECT_TRUE(meter.OnCommand(24619));
     EXPECT_TRUE(meter.OnCommand(24620));
@@ -953,9 +935,9 @@ TEST_F(Tq246Meter, DisplayAndBluetoothRequestsOfTheTq246) {
 }
 
 TEST_F(Tq251v2Meter, DisplayAndBluetoothRequestsOfTheTq251v2) {
-    SettingsSeams seams;
     Edit([](tq251v2_status_t &s) { s.version.bluetooth = 1; });
     RecordingMeter meter(&context, k_tq251v2_meter);
+    SettingsSeams seams(meter);
     EXPECT_TRUE(meter.OnCommand(25165));
     EXPECT_TRUE(meter.OnCommand(25167));
     EXPECT_TRUE(meter.OnCommand(25168));

@@ -231,7 +231,9 @@ bool scripted(const MeterAlarmTable &table, const wxString &title, std::vector<u
 
 class RecordingMeter : public CDeviceMeter {
 public:
-    RecordingMeter(qvxc_device_t *context, const MeterModel &model) : CDeviceMeter(context, nullptr, model) {}
+    RecordingMeter(qvxc_device_t *context, const MeterModel &model) : CDeviceMeter(context, nullptr, model) {
+        Dialogs().alarms = scripted;
+    }
     bool RunRequest(const CommandRequest &c) override {
         codes.push_back(c.request->code);
         captions.push_back(c.caption);
@@ -253,12 +255,8 @@ protected:
         context.link_state = 0;
         opened = true;
     }
-    void SetUp() override {
-        SetMeterAlarmsDialog(scripted);
-        g_seen = {};
-    }
+    void SetUp() override { g_seen = {}; }
     void TearDown() override {
-        SetMeterAlarmsDialog(nullptr);
         if (opened) qvxc_device_close(&context);
     }
     template <typename Status>

@@ -215,7 +215,9 @@ bool seam(const MeterLogTable &table, const wxString &name, std::vector<uint8_t>
 
 class RecordingMeter : public CDeviceMeter {
 public:
-    RecordingMeter(qvxc_device_t *context, const MeterModel &model) : CDeviceMeter(context, nullptr, model) {}
+    RecordingMeter(qvxc_device_t *context, const MeterModel &model) : CDeviceMeter(context, nullptr, model) {
+        Dialogs().log = seam;
+    }
     bool RunRequest(const CommandRequest &c) override {
         std::vector<uint8_t> input;
         EXPECT_TRUE(RequestInputBytes(*c.request, input));
@@ -232,9 +234,7 @@ public:
 
 class MeterLogCommand : public ::testing::Test {
 protected:
-    void SetUp() override { SetMeterLogDialog(seam); }
     void TearDown() override {
-        SetMeterLogDialog(nullptr);
         g_answer = true;
         if (open) qvxc_device_close(&context);
     }

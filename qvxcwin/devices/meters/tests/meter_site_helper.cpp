@@ -7,13 +7,8 @@
 #include <string>
 
 #include "common/tests/test_wait.h"
+#include "qvxcwin/devices/common/tests/one_device_site.h"
 #include "sim/sim_tq251.h"
-
-namespace {
-
-int owner_callback(void *) { return 0; }
-
-}  // namespace
 
 std::vector<uint8_t> Tq251PressureImage() {
     std::vector<uint8_t> image(SimTq251::kMemorySize, 0xFF);
@@ -25,14 +20,7 @@ std::vector<uint8_t> Tq251PressureImage() {
 void MeterSimSite::Start(SimDevice &sim, const char *type, const MeterModel &model) {
     ASSERT_EQ(0, line.Open());
     ASSERT_EQ(0, line.Start(&sim));
-    folder.Write("qvxs.cfg", std::string("/site\nname lab\n/device\ntimeout 2000\nerror_retries 2\n/device/1\n") +
-                                 "name miernik\ntype " + type + "\npath " + line.ChannelPath() + "\n");
-    std::memset(&site, 0, sizeof site);
-    qvxc_site_reset(&site);
-    ASSERT_EQ(0, qvxc_site_open_dll(&site, owner_callback, nullptr, folder.path().c_str(), folder.path().c_str(),
-                                    folder.path().c_str()));
-    list_node_t *cursor = nullptr;
-    qvxc_device_t *context = qvxc_site_device_first(&site, &cursor);
+    qvxc_device_t *context = OpenOneDeviceSite(site, folder, "miernik", type, line.ChannelPath());
     ASSERT_NE(nullptr, context);
     device = std::make_unique<CDeviceMeter>(context, nullptr, model);
     ASSERT_TRUE(eventually([&] {

@@ -17,6 +17,7 @@
 #include "common/cfg_tree.h"
 #include "qvxcwin/app/CDialogConnectionProgress.h"
 #include "qvxcwin/app/ClientConfig.h"
+#include "qvxcwin/devices/common/tests/device_context_test.h"
 #include "qvxcwin/devices/common/tests/recording_device.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ205.h"
 #include "qvxcwin/devices/recorders/RecorderFirmware.h"
@@ -48,19 +49,11 @@ public:
     bool dialog_shown = false;
 };
 
-class Device : public ::testing::Test {
+class Device : public DeviceContextTest {
 protected:
     void SetUp() override {
         GetClientConfig().Load(folder.path());
-        memset(&context, 0, sizeof context);
-        ASSERT_EQ(0, qvxc_device_open(&context, 1, "rejestrator", "TQ226", "1"));
-        Link(0);
-    }
-    void TearDown() override { qvxc_device_close(&context); }
-    void Link(int32_t state) {
-        qvxc_device_lock(&context);
-        context.link_state = state;
-        qvxc_device_unlock(&context);
+        OpenContext("rejestrator", "TQ226");
     }
     void SetRecord(const Tq205Record &r) { EXPECT_EQ(0, SetContextRecord(context, r)); }
     // A device in a memory state, firmware current, clock in step.
@@ -78,7 +71,6 @@ protected:
     int32_t Id(int offset) { return kTq226CommandBase + offset; }
 
     TempFolder folder;
-    qvxc_device_t context;
     ScriptedPrompt prompt;
     ManualClock clock{k_now * 1000};
 };
@@ -481,10 +473,10 @@ TEST_F(Device, ReportNeedsDataAndALink) {
     TestDevice device(&context);
     int shown = 0;
     CLogData *given = nullptr;
-    SetReportSheetRunner([&](CLogData &log) {
+    device.Dialogs().report_sheet = [&](CLogData &log) {
         shown++;
         given = &log;
-    });
+    };
     SetRecord(Record(1));
     EXPECT_FALSE(device.OnCommand(Id(CDeviceTQ205::kReport)));
     EXPECT_EQ(LoadString(5296), prompt.Messages().back());
@@ -494,7 +486,6 @@ TEST_F(Device, ReportNeedsDataAndALink) {
     Link(3);
     EXPECT_FALSE(device.ShowReport());
     EXPECT_EQ(1, shown);
-    SetReportSheetRunner(nullptr);
 }
 
 TEST_F(Device, StopEraseAndAlarmsAskAndRefuse) {

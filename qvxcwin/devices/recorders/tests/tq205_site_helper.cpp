@@ -7,13 +7,8 @@
 #include <optional>
 
 #include "common/records/tq205_records.h"
+#include "qvxcwin/devices/common/tests/one_device_site.h"
 #include "server/tests/test_util.h"
-
-namespace {
-
-int owner_callback(void *) { return 0; }
-
-}  // namespace
 
 void Tq205SimSite::Start() {
     ASSERT_EQ(0, line.Open());
@@ -39,15 +34,7 @@ void Tq205SimSite::Start() {
     ASSERT_EQ(0, line.Start(&sim));
     ASSERT_LE(0, usb_plug_recorder(line, "QELTRO", "QELTRO TQ-205"));
 
-    folder.Write("qvxs.cfg",
-                  "/site\nname lab\n/device\ntimeout 2000\nerror_retries 2\n/device/1\nname rec\ntype TQ205\n"
-                  "path usb:libusb/2047/0A46////1/0/1/129/0\n");
-    std::memset(&site, 0, sizeof site);
-    qvxc_site_reset(&site);
-    ASSERT_EQ(0, qvxc_site_open_dll(&site, owner_callback, nullptr, folder.path().c_str(),
-                                    folder.path().c_str(), folder.path().c_str()));
-    list_node_t *cursor = nullptr;
-    qvxc_device_t *context = qvxc_site_device_first(&site, &cursor);
+    qvxc_device_t *context = OpenOneDeviceSite(site, folder, "rec", "TQ205", "usb:libusb/2047/0A46////1/0/1/129/0");
     ASSERT_NE(nullptr, context);
     device = std::make_unique<CDeviceTQ205>(context, nullptr);
     // A device the server does not have: its requests fail.

@@ -84,7 +84,6 @@ protected:
         Open(list);
     }
     void TearDown() override {
-        CDeviceGeneric::SetWindowSelection(nullptr);
         list.Shutdown();
         line.Stop();
         Close();
@@ -159,7 +158,7 @@ TEST_F(Tq205Window, PagesLiveValuesAndTheLink) {
     EXPECT_EQ(CControlGaugeValue::ScaleColour(), PixelAt(image, scale.x, scale.y));
 
     // The user adds the channel's row: the page is rebuilt with it.
-    CDeviceGeneric::SetWindowSelection(select_channel_row);
+    Device()->SetWindowSelection(select_channel_row);
     ASSERT_TRUE(Device()->ConfigureWindows());
     ASSERT_TRUE(PumpUntil([&] { return panel.GetRow(25) != nullptr; }));
     ASSERT_TRUE(PumpUntil([&] { return panel.GetRow(25)->GetValueText() == D("21,50°C"); }))
