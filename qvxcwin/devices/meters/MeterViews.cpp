@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdlib>
 
-#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/meters/CDeviceMeter.h"
@@ -987,17 +986,3 @@ const FormWindow k_tq251v2_view{.layout = k_tq251v2_layout,
                                 .cells = window_cells<tq251v2_status_t, marshal_tq251v2_status, Tq251v2ViewCells,
                                                       Tq251v2MeterStatus>,
                                 .caption = 5202, .click = change_panel_mode};
-
-namespace {
-
-const struct MeterViewFactories {
-    MeterViewFactories() {
-        SetViewFactories("CViewTQ231Data", nullptr, MakeFormView<k_tq231_view>);
-        SetViewFactories("CViewTQ241Data", nullptr, MakeFormView<k_tq241_view>);
-        SetViewFactories("CViewTQ251Data", nullptr, MakeFormView<k_tq251_view>);
-        SetViewFactories("CViewTQ246Data", nullptr, MakeFormView<k_tq246_view>);
-        SetViewFactories("CViewTQ251v2Data", nullptr, MakeFormView<k_tq251v2_view>);
-    }
-} k_factories;
-
-}  // namespace
