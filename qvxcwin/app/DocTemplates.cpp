@@ -22,7 +22,9 @@ namespace {
 wxDocument *MakeDeviceDocument() { return new CDocDevice; }
 
 // Views of later parts of the program are placeholders until they are
-// there: their factories stay nullptr.
+// there: their factories stay nullptr. A device row's view is a window of
+// its model's registration row (devices/framework/DeviceFactory.h), which
+// gives the window; the model registration test checks both ways.
 const std::vector<DocTemplateRow> k_rows = {
     {135, "CDocLogData", "CViewLogData", true, nullptr, nullptr},
     {136, "CDocLogData", "CViewLogDataReport", false, nullptr, nullptr},

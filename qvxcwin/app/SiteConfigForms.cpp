@@ -12,6 +12,8 @@
 
 namespace {
 
+// Every model of the client's table has a row here at least; the model
+// registration test names one that has none.
 const std::vector<DeviceTypeRow> k_types = {
     {"TQ205", "QELTRO TQ-205", true, false, 0, 0},
     {"TQ211", "QELTRO ZI-211 (RI-208, TQ-209)", true, true, 0, 0},

@@ -126,7 +126,28 @@ int qvxc_program_folder(char *buffer, uint32_t size);
 
 // ---- Device readout context ----
 
-enum : uint32_t {
+// The kind code of each model: its place in the client's model table, as
+// the server reports it. A new model takes the next code and moves the
+// count; the code after the last stays "unrecognised".
+enum qvxc_kind : uint32_t {
+    QVXC_KIND_TQ205 = 0,
+    QVXC_KIND_TQ211 = 1,
+    QVXC_KIND_TQ212 = 2,
+    QVXC_KIND_TQ217 = 3,
+    QVXC_KIND_TQ226 = 4,
+    QVXC_KIND_KAPSEL_21 = 5,
+    QVXC_KIND_KAPSEL_22 = 6,
+    QVXC_KIND_KAPSEL_23 = 7,
+    QVXC_KIND_TQ421A = 8,
+    QVXC_KIND_TQ224 = 9,
+    QVXC_KIND_TQ231 = 10,
+    QVXC_KIND_TQ237 = 11,
+    QVXC_KIND_TQ241 = 12,
+    QVXC_KIND_TQ246 = 13,
+    QVXC_KIND_TQ251 = 14,
+    QVXC_KIND_TQ251V2 = 15,
+    QVXC_KIND_TQ414 = 16,
+    QVXC_KIND_TQ423 = 17,
     QVXC_KIND_COUNT = 18,   // codes 0..17; 18 unrecognised
     QVXC_KIND_UNKNOWN = 18,
 };

@@ -25,6 +25,7 @@
 namespace {
 
 struct model_t {
+    qvxc_kind kind;
     const char *name;
     uint32_t status_size;
     qvxc_marshal_fn marshal;
@@ -35,29 +36,37 @@ int any_record(bbuf_t *s, marshal_mode_t mode, void *r) {
     return F(s, mode, static_cast<R *>(r));
 }
 
-#define QVXC_MODEL(name, type, fn) {name, sizeof(type), any_record<type, fn>}
+#define QVXC_MODEL(kind, name, type, fn) {kind, name, sizeof(type), any_record<type, fn>}
 
 // In the order of the kind codes.
-const model_t k_models[QVXC_KIND_COUNT] = {
-    QVXC_MODEL("TQ205", tq205_status_t, marshal_tq205_status),
-    QVXC_MODEL("TQ211", tq211_status_t, marshal_tq211_status),
-    QVXC_MODEL("TQ212", tq212_status_t, marshal_tq212_status),
-    QVXC_MODEL("TQ217", tq217_status_t, marshal_tq217_status),
-    QVXC_MODEL("TQ226", tq226_status_t, marshal_tq226_status),
-    QVXC_MODEL("KAPSEL_21", kapsel_ds1921_status_t, marshal_kapsel_ds1921_status),
-    QVXC_MODEL("KAPSEL_22", kapsel_ds1922_status_t, marshal_kapsel_ds1922_status),
-    QVXC_MODEL("KAPSEL_23", kapsel_ds1923_status_t, marshal_kapsel_ds1923_status),
-    QVXC_MODEL("TQ421A", tq421a_status_t, marshal_tq421a_status),
-    QVXC_MODEL("TQ224", tq224_status_t, marshal_tq224_status),
-    QVXC_MODEL("TQ231", tq231_status_t, marshal_tq231_status),
-    QVXC_MODEL("TQ237", tq237_status_t, marshal_tq237_status),
-    QVXC_MODEL("TQ241", tq241_status_t, marshal_tq241_status),
-    QVXC_MODEL("TQ246", tq246_status_t, marshal_tq246_status),
-    QVXC_MODEL("TQ251", tq251_status_t, marshal_tq251_status),
-    QVXC_MODEL("TQ251v2", tq251v2_status_t, marshal_tq251v2_status),
-    QVXC_MODEL("TQ414", tq414_status_t, marshal_tq414_status),
-    QVXC_MODEL("TQ423", tq423_status_t, marshal_tq423_status),
+constexpr model_t k_models[QVXC_KIND_COUNT] = {
+    QVXC_MODEL(QVXC_KIND_TQ205, "TQ205", tq205_status_t, marshal_tq205_status),
+    QVXC_MODEL(QVXC_KIND_TQ211, "TQ211", tq211_status_t, marshal_tq211_status),
+    QVXC_MODEL(QVXC_KIND_TQ212, "TQ212", tq212_status_t, marshal_tq212_status),
+    QVXC_MODEL(QVXC_KIND_TQ217, "TQ217", tq217_status_t, marshal_tq217_status),
+    QVXC_MODEL(QVXC_KIND_TQ226, "TQ226", tq226_status_t, marshal_tq226_status),
+    QVXC_MODEL(QVXC_KIND_KAPSEL_21, "KAPSEL_21", kapsel_ds1921_status_t, marshal_kapsel_ds1921_status),
+    QVXC_MODEL(QVXC_KIND_KAPSEL_22, "KAPSEL_22", kapsel_ds1922_status_t, marshal_kapsel_ds1922_status),
+    QVXC_MODEL(QVXC_KIND_KAPSEL_23, "KAPSEL_23", kapsel_ds1923_status_t, marshal_kapsel_ds1923_status),
+    QVXC_MODEL(QVXC_KIND_TQ421A, "TQ421A", tq421a_status_t, marshal_tq421a_status),
+    QVXC_MODEL(QVXC_KIND_TQ224, "TQ224", tq224_status_t, marshal_tq224_status),
+    QVXC_MODEL(QVXC_KIND_TQ231, "TQ231", tq231_status_t, marshal_tq231_status),
+    QVXC_MODEL(QVXC_KIND_TQ237, "TQ237", tq237_status_t, marshal_tq237_status),
+    QVXC_MODEL(QVXC_KIND_TQ241, "TQ241", tq241_status_t, marshal_tq241_status),
+    QVXC_MODEL(QVXC_KIND_TQ246, "TQ246", tq246_status_t, marshal_tq246_status),
+    QVXC_MODEL(QVXC_KIND_TQ251, "TQ251", tq251_status_t, marshal_tq251_status),
+    QVXC_MODEL(QVXC_KIND_TQ251V2, "TQ251v2", tq251v2_status_t, marshal_tq251v2_status),
+    QVXC_MODEL(QVXC_KIND_TQ414, "TQ414", tq414_status_t, marshal_tq414_status),
+    QVXC_MODEL(QVXC_KIND_TQ423, "TQ423", tq423_status_t, marshal_tq423_status),
 };
+
+// A row out of place would give a device another model's record.
+constexpr bool in_kind_order() {
+    for (uint32_t i = 0; i < QVXC_KIND_COUNT; i++)
+        if (k_models[i].kind != i) return false;
+    return true;
+}
+static_assert(in_kind_order(), "k_models is in the order of the kind codes");
 
 }  // namespace
 

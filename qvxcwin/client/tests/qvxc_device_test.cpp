@@ -1,6 +1,7 @@
 // The readout context alone: the model table, storing device-state entries,
 // and the site-variable table's update rules.
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "common/records/tq217_records.h"
@@ -19,6 +20,27 @@ TEST(KindTable, NamesAndCodesMatchExactly) {
     for (const char *other : {"tq205", "TQ251V2", "", "TQ2170"}) EXPECT_EQ(18u, qvxc_kind_code(other));
     EXPECT_EQ(18u, qvxc_kind_code(nullptr));
     EXPECT_EQ(nullptr, qvxc_kind_name(18));
+}
+
+TEST(KindTable, EachNamedCodeIsItsModelsRow) {
+    const struct {
+        qvxc_kind code;
+        const char *name;
+    } rows[] = {
+        {QVXC_KIND_TQ205, "TQ205"},         {QVXC_KIND_TQ211, "TQ211"},         {QVXC_KIND_TQ212, "TQ212"},
+        {QVXC_KIND_TQ217, "TQ217"},         {QVXC_KIND_TQ226, "TQ226"},         {QVXC_KIND_KAPSEL_21, "KAPSEL_21"},
+        {QVXC_KIND_KAPSEL_22, "KAPSEL_22"}, {QVXC_KIND_KAPSEL_23, "KAPSEL_23"}, {QVXC_KIND_TQ421A, "TQ421A"},
+        {QVXC_KIND_TQ224, "TQ224"},         {QVXC_KIND_TQ231, "TQ231"},         {QVXC_KIND_TQ237, "TQ237"},
+        {QVXC_KIND_TQ241, "TQ241"},         {QVXC_KIND_TQ246, "TQ246"},         {QVXC_KIND_TQ251, "TQ251"},
+        {QVXC_KIND_TQ251V2, "TQ251v2"},     {QVXC_KIND_TQ414, "TQ414"},         {QVXC_KIND_TQ423, "TQ423"},
+    };
+    ASSERT_EQ(std::size(rows), size_t{QVXC_KIND_COUNT});
+    for (const auto &row : rows) {
+        EXPECT_STREQ(row.name, qvxc_kind_name(row.code)) << row.name;
+        EXPECT_EQ(uint32_t{row.code}, qvxc_kind_code(row.name)) << row.name;
+    }
+    // The code after the last model is "unrecognised".
+    EXPECT_EQ(uint32_t{QVXC_KIND_COUNT}, uint32_t{QVXC_KIND_UNKNOWN});
 }
 
 TEST(DeviceContext, UnrecognisedKindHasNoStatusRecord) {

@@ -137,7 +137,7 @@ TEST_F(LoggerSiteTest, ContextsFollowTheTreeOrderAndCarryStatusRecords) {
     EXPECT_EQ(2u, devices[1]->device_number);
     EXPECT_STREQ("first", devices[1]->name);
     for (qvxc_device_t *d : devices) {
-        EXPECT_EQ(3u, d->kind_code);
+        EXPECT_EQ(QVXC_KIND_TQ217, d->kind_code);
         EXPECT_STREQ("TQ217", d->kind_name);
         EXPECT_EQ(sizeof(tq217_status_t), d->status_size);
         EXPECT_EQ(0, strncmp(d->path, "serial:", 7));

@@ -11,6 +11,7 @@
 #include "qvxcwin/devices/framework/CDeviceModel.h"
 #include "qvxcwin/devices/framework/DeviceFactory.h"
 #include "qvxcwin/devices/buttons/ButtonIds.h"
+#include "qvxcwin/devices/buttons/ButtonView.h"
 #include "qvxcwin/devices/buttons/CDeviceButton.h"
 #include "qvxcwin/devices/common/CommonIds.h"
 
@@ -298,11 +299,15 @@ constexpr ButtonModel k_ds1923_model =
 
 namespace {
 
+// The windows are form windows of the layer, from the start.
 const DeviceClassRegistrar k_classes({
-    {1, "CDeviceTQ211", MakeButton<k_tq211_model>},
-    {5, "CDeviceKapselDS1921", MakeButton<k_ds1921_model>},
-    {6, "CDeviceKapselDS1922", MakeButton<k_ds1922_model>},
-    {7, "CDeviceKapselDS1923", MakeButton<k_ds1923_model>},
+    {QVXC_KIND_TQ211, "CDeviceTQ211", MakeButton<k_tq211_model>, {{"CViewTQ211Data", MakeFormView<k_tq211_form>}}},
+    {QVXC_KIND_KAPSEL_21, "CDeviceKapselDS1921", MakeButton<k_ds1921_model>,
+     {{"CViewKapselDS1921Data", MakeFormView<k_ds1921_form>}}},
+    {QVXC_KIND_KAPSEL_22, "CDeviceKapselDS1922", MakeButton<k_ds1922_model>,
+     {{"CViewKapselDS1922Data", MakeFormView<k_ds1922_form>}}},
+    {QVXC_KIND_KAPSEL_23, "CDeviceKapselDS1923", MakeButton<k_ds1923_model>,
+     {{"CViewKapselDS1923Data", MakeFormView<k_ds1923_form>}}},
 });
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "common/cstr.h"
-#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/buttons/CDeviceButton.h"
@@ -461,17 +460,3 @@ const FormWindow k_ds1922_form{.layout = {k_ds1922_layout.items.data(), k_ds1922
                                .cells = cells_of<k_ds1922_model>, .caption = kKapselWindowCaption};
 const FormWindow k_ds1923_form{.layout = {k_ds1923_layout.items.data(), k_ds1923_layout.n},
                                .cells = cells_of<k_ds1923_model>, .caption = kKapselWindowCaption};
-
-namespace {
-
-// The templates of the four windows make these forms from the start.
-const struct Registration {
-    Registration() {
-        SetViewFactories("CViewTQ211Data", nullptr, MakeFormView<k_tq211_form>);
-        SetViewFactories("CViewKapselDS1921Data", nullptr, MakeFormView<k_ds1921_form>);
-        SetViewFactories("CViewKapselDS1922Data", nullptr, MakeFormView<k_ds1922_form>);
-        SetViewFactories("CViewKapselDS1923Data", nullptr, MakeFormView<k_ds1923_form>);
-    }
-} k_registration;
-
-}  // namespace

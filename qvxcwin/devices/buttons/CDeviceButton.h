@@ -1,6 +1,25 @@
 // The one device class of the four button loggers, over each model's
 // ButtonModel: the mission state, the name, the clock, stopping the
 // mission, clearing the memory, the read-outs and saving them.
+//
+// The ZI-211 and the Kapsel DS1921, DS1922 and DS1923 are one class,
+// CDeviceButton (CDeviceButton.cpp), over one ButtonModel per model
+// (ButtonModels.cpp: command table, rules, messages, requests, read-out
+// names, and the decoder that reads the model's status record into the shared
+// ButtonStatus).
+//
+// - Read-outs (ButtonReadout.cpp): one ButtonReadout for the three parts (the
+//   device's alarm lists from the status alone, the histogram, the history);
+//   the history goes through ReadoutChannel with inclusive bounds and 0x7FFF
+//   as the sample without a value, high resolution compared with the
+//   thresholds times ten, the lines in their own descriptor. "Zapis danych do
+//   pliku" is SaveLogPartsToFile with the parts the user ticks.
+// - Windows (ButtonView.cpp): a FormWindow per model from one layout function
+//   over the model's control numbers; ButtonViewCells works every cell out of
+//   a ButtonStatus.
+// - Dialogs: the name (ButtonNameDialog.cpp) and the mission start
+//   (ButtonMission.cpp, one form over the shared MissionTiming with the
+//   model's own delay bounds and no end group).
 #pragma once
 
 #include <optional>

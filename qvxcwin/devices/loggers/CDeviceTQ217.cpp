@@ -7,7 +7,6 @@
 #include "qvxcwin/app/CSite.h"
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/framework/DeviceFactory.h"
-#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/app/ErrorMessage.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/devices/loggers/LoggerIds.h"
@@ -213,11 +212,8 @@ bool CDeviceTQ217::WriteMeasureRate() {
 
 namespace {
 
-const DeviceClassRegistrar k_classes({{3, "CDeviceTQ217", MakeModel<k_tq217_device, CDeviceTQ217>}});
-
 // The device window is a form window of the layer.
-const struct Registration {
-    Registration() { SetViewFactories("CViewTQ217Data", nullptr, MakeFormView<k_tq217_status_window>); }
-} k_registration;
+const DeviceClassRegistrar k_classes({{QVXC_KIND_TQ217, "CDeviceTQ217", MakeModel<k_tq217_device, CDeviceTQ217>,
+                                       {{"CViewTQ217Data", MakeFormView<k_tq217_status_window>}}}});
 
 }  // namespace

@@ -2,6 +2,19 @@
 // (the family's three and its own two), and the commands that are its own
 // (read-out, save, clock, name, mission start and stop, memory and name
 // erasing).
+//
+// The TQ-217 (CDeviceTQ217.cpp) adds its two states of a mission not yet
+// logging (4 waiting for the key, 5 in its start delay) to the family's three
+// (Tq217Status.cpp, with its variant table: model texts, capacities,
+// threshold ranges, read-out request). Its read-out (Tq217Readout.cpp) uses
+// the layer's default ReadoutPolicy (alarms end an interval before the sample
+// back inside, gaps reach the sample that ends them) and writes its threshold
+// series itself, in the device's order; its window is a FormWindow
+// (Tq217Window.cpp); its mission start (Tq217MissionForm.cpp) is a RecordForm
+// over the 40-byte settings record on the shared MissionTiming (a duration of
+// at least one interval and at most 65535 of them), with the description
+// beside it; its measuring period and emergency read-out dialogs are
+// Tq217MeasureRate.cpp (a RecordForm) and Tq217LogRestore.cpp.
 #pragma once
 
 #include <functional>

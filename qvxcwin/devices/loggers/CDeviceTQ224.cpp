@@ -187,14 +187,9 @@ bool CDeviceTQ224::EraseName() {
 
 namespace {
 
-const DeviceClassRegistrar k_classes({{9, "CDeviceTQ224", MakeModel<k_tq224_device, CDeviceTQ224>}});
-
 // The status and information windows are form windows of the layer.
-const struct Registration {
-    Registration() {
-        SetViewFactories("CViewTQ224Data", nullptr, MakeFormView<k_tq224_status_window>);
-        SetViewFactories("CViewTQ224Service", nullptr, MakeFormView<k_tq224_info_window>);
-    }
-} k_registration;
+const DeviceClassRegistrar k_classes({{QVXC_KIND_TQ224, "CDeviceTQ224", MakeModel<k_tq224_device, CDeviceTQ224>,
+                                       {{"CViewTQ224Data", MakeFormView<k_tq224_status_window>},
+                                        {"CViewTQ224Service", MakeFormView<k_tq224_info_window>}}}});
 
 }  // namespace

@@ -1,6 +1,14 @@
 // The TQ-224 logger: its command table and rules over the logger family's
 // memory states, and the commands that are its own (mission start and
 // stop, the read-outs, the clock, memory and name erasing, its windows).
+//
+// The TQ-224 (CDeviceTQ224.cpp) is the family's worked example: its rules
+// over the memory states, its status and information windows as FormWindows
+// (Tq224Status.cpp), its read-out (Tq224Readout.cpp, the loggers'
+// ReadoutPolicy: gaps end an interval before their sample, alarms at the
+// sample back inside), its mission form (Tq224MissionForm.cpp) and its value
+// dialogs (Tq224Forms.cpp: the thresholds as a RecordForm, the descriptions,
+// the settings with their chain rule).
 #pragma once
 
 #include <functional>

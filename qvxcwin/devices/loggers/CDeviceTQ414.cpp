@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "qvxcwin/devices/framework/DeviceFactory.h"
-#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/devices/loggers/LoggerName.h"
@@ -122,10 +121,7 @@ bool CDeviceTQ414::EraseName() {
 
 namespace {
 
-const DeviceClassRegistrar k_classes({{16, "CDeviceTQ414", MakeModel<k_tq414_device, CDeviceTQ414>}});
-
-const struct Registration {
-    Registration() { SetViewFactories("CViewTQ414Data", nullptr, MakeFormView<k_tq414_status_window>); }
-} k_registration;
+const DeviceClassRegistrar k_classes({{QVXC_KIND_TQ414, "CDeviceTQ414", MakeModel<k_tq414_device, CDeviceTQ414>,
+                                       {{"CViewTQ414Data", MakeFormView<k_tq414_status_window>}}}});
 
 }  // namespace

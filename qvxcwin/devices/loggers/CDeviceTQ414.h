@@ -1,6 +1,12 @@
 // The TQ-414 logger: its command table and rules over the logger family's
 // memory states, and the commands that are its own (mission start and
 // stop, the read-outs, thresholds, name, clock, memory and name erasing).
+//
+// The TQ-414 (CDeviceTQ414.cpp) is the family's smallest: its rules (name,
+// clock, thresholds and both erasures whatever the memory holds), its window
+// as a FormWindow (Tq414Status.cpp), its hourly read-out through
+// LoggerEpisodes (Tq414Readout.cpp) and its thresholds as a RecordForm
+// (Tq414Alarms.cpp).
 #pragma once
 
 #include <functional>

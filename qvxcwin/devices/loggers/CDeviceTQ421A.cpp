@@ -6,7 +6,6 @@
 
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/devices/framework/DeviceFactory.h"
-#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/devices/loggers/LoggerFamily.h"
 #include "qvxcwin/devices/loggers/LoggerIds.h"
@@ -197,11 +196,8 @@ bool CDeviceTQ421A::EraseName() {
 
 namespace {
 
-const DeviceClassRegistrar k_classes({{8, "CDeviceTQ421A", MakeModel<k_tq421a_device, CDeviceTQ421A>}});
-
 // The status window is a form window of the layer.
-const struct Registration {
-    Registration() { SetViewFactories("CViewTQ421AData", nullptr, MakeFormView<k_tq421a_status_window>); }
-} k_registration;
+const DeviceClassRegistrar k_classes({{QVXC_KIND_TQ421A, "CDeviceTQ421A", MakeModel<k_tq421a_device, CDeviceTQ421A>,
+                                       {{"CViewTQ421AData", MakeFormView<k_tq421a_status_window>}}}});
 
 }  // namespace

@@ -2,6 +2,16 @@
 // memory states, and the commands that are its own (mission start and
 // stop, the read-outs, the clock, the panel settings and alarm thresholds
 // written as one setup record, memory and name erasing).
+//
+// The ZO-421V (CDeviceTQ421A.cpp) is its tables and what is its own: the
+// device types and the 106 channel kinds (Tq421aKinds.cpp), the commands over
+// the family's memory states, its setup writes (thresholds and panel settings
+// are one record, erased first while data are kept), its read-out
+// (Tq421aReadout.cpp: a series per channel and kind, 16 alarm slots through
+// the loggers' episode tracker, every panel marker no value), its window
+// (Tq421aWindow.cpp, a FormWindow whose rows follow each channel's device
+// type) and its dialogs (Tq421aAlarms.cpp with a row table per device type,
+// Tq421aDialogs.cpp).
 #pragma once
 
 #include <functional>

@@ -3,6 +3,27 @@
 // layer's rules, the tenths text and the live cells of their windows, the
 // clock check before a mission start and the erase that a write needs while
 // the memory holds a registration's data.
+//
+// The family's files, written once for all four:
+//
+// - LoggerFamily.h: the memory states 1 (empty), 2 (data kept), 3 (recording)
+//   as the command state of the rules (k_logger_idle, k_logger_with_data,
+//   k_logger_running, k_logger_data_kept, LoggerState), the tenths text of
+//   their windows (LoggerTenths), the ±59 s clock check before a mission
+//   start (LoggerCheckClock, or LoggerSyncClock for a model whose dialog then
+//   needs the new difference), the erase before a write that loses a kept
+//   registration (LoggerEraseThenWrite), the hundredths text
+//   (LoggerHundredths) and the read-out's progress report 1 as the bar's
+//   percent (LoggerReadoutProgress).
+// - LoggerEpisodes.h: the per-channel episodes of a read-out whose channels
+//   change name or limits from sample to sample (LoggerChannelEpisodes over
+//   the layer's tracker with the loggers' policy): the caller judges each
+//   sample (no value, below, above, or a kind without limits) and gives the
+//   names an episode takes when it is added; each list goes into the entry
+//   its first episode names.
+// - LoggerName.h: the five name dialogs as one form and one dialog over a row
+//   of rules per model (k_tq212_name ... k_tq421a_name: remaining rule, line
+//   length, messages, what happens after Yes), counted in the device's bytes.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "qvxcwin/devices/meters/MeterLogSettings.h"
 #include "qvxcwin/devices/meters/MeterReadout.h"
 #include "qvxcwin/devices/meters/MeterService.h"
+#include "qvxcwin/devices/meters/MeterViews.h"
 #include "qvxcwin/devices/meters/MeterServiceBluetooth.h"
 #include "qvxcwin/devices/meters/MeterSettings.h"
 
@@ -320,12 +321,14 @@ const MeterModel k_tq251v2_meter{.info = k_tq251v2,
 
 namespace {
 
+// Each meter's window is a form window of the layer.
 const DeviceClassRegistrar k_classes({
-    {10, "CDeviceTQ231", MakeMeter<k_tq231_meter>},
-    {12, "CDeviceTQ241", MakeMeter<k_tq241_meter>},
-    {13, "CDeviceTQ246", MakeMeter<k_tq246_meter>},
-    {14, "CDeviceTQ251", MakeMeter<k_tq251_meter>},
-    {15, "CDeviceTQ251v2", MakeMeter<k_tq251v2_meter>},
+    {QVXC_KIND_TQ231, "CDeviceTQ231", MakeMeter<k_tq231_meter>, {{"CViewTQ231Data", MakeFormView<k_tq231_view>}}},
+    {QVXC_KIND_TQ241, "CDeviceTQ241", MakeMeter<k_tq241_meter>, {{"CViewTQ241Data", MakeFormView<k_tq241_view>}}},
+    {QVXC_KIND_TQ246, "CDeviceTQ246", MakeMeter<k_tq246_meter>, {{"CViewTQ246Data", MakeFormView<k_tq246_view>}}},
+    {QVXC_KIND_TQ251, "CDeviceTQ251", MakeMeter<k_tq251_meter>, {{"CViewTQ251Data", MakeFormView<k_tq251_view>}}},
+    {QVXC_KIND_TQ251V2, "CDeviceTQ251v2", MakeMeter<k_tq251v2_meter>,
+     {{"CViewTQ251v2Data", MakeFormView<k_tq251v2_view>}}},
 });
 
 }  // namespace

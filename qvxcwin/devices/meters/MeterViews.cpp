@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdlib>
 
-#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/CStaticTextDisplay.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/common/StatusColours.h"
@@ -183,16 +182,3 @@ std::vector<FormCell> MeterFrameCells(const MeterFrameIds &ids, const MeterFrame
     return cells;
 }
 
-namespace {
-
-const struct MeterViewFactories {
-    MeterViewFactories() {
-        SetViewFactories("CViewTQ231Data", nullptr, MakeFormView<k_tq231_view>);
-        SetViewFactories("CViewTQ241Data", nullptr, MakeFormView<k_tq241_view>);
-        SetViewFactories("CViewTQ251Data", nullptr, MakeFormView<k_tq251_view>);
-        SetViewFactories("CViewTQ246Data", nullptr, MakeFormView<k_tq246_view>);
-        SetViewFactories("CViewTQ251v2Data", nullptr, MakeFormView<k_tq251v2_view>);
-    }
-} k_factories;
-
-}  // namespace

@@ -3,6 +3,33 @@
 // update), the windows of their device window, and the texts their pages
 // and the mission dialog take from the live status record. The two models
 // are this one class over each model's tables (Tq205Model).
+//
+// The two recorders are one class over one table per model (Tq205Model in
+// Tq205Status.cpp: strings, flag places, firmware, marshallers, the model row
+// and the mission dialog).
+//
+// - Model rows and rules (CDeviceTQ205.cpp): the command table on each
+//   model's base, k_rules (read-out, saving and the report sheet only with
+//   data in memory states 2 and 3 and a non-empty live log; mission start in
+//   states 1 and 2; stop in 3 to 5; erase in 2; alarms only when there are
+//   some; the firmware update only for old firmware), the value windows, the
+//   memory state as the command state and request 4 as the clock. The
+//   handlers are what is truly the TQ-205's own: the mission start (its
+//   warning, the ±59 s clock check, the dialog, erase before write), the
+//   firmware update.
+// - Kinds (Tq205Kinds.cpp): kinds 1..10 of the TQ-205, kinds 1..8 of the
+//   TQ-226 with their own names and threshold messages.
+// - Read-out (Tq205LogReadout.cpp): Tq205Readout is request 5 and its samples
+//   into one series per channel with threshold lines and episodes; the
+//   device's live log fetches it whenever the last sample changes.
+// - Pages (Tq205TreeRows.cpp, Tq205ValuePage.cpp): the tree's row list over
+//   Tq205Status (the TQ-226's display switch is a row its record has), the
+//   values page's cells and graph plan under each model's page rules;
+//   CViewTQ205DataPP is the sheet window over the two.
+// - Mission dialog (Tq205MissionForm.cpp, CDialogTQ205Settings.cpp): the form
+//   over the 132-byte settings block with the shared mission timing; the
+//   dialog is a CFormDialog whose commit is the form's Apply; the TQ-226's
+//   dialog is the same over its own control numbers.
 #pragma once
 
 #include <optional>

@@ -2,6 +2,16 @@
 // sheet, mission stop, erase, clock, name, password, the service reset),
 // the windows of its device window, the device password asked before a
 // command, and the embedded log that mirrors the device memory.
+//
+// The TQ-212 (CDeviceTQ212.cpp) writes no window class: its property-sheet
+// window is k_tq212_sheet (Tq212Pages.cpp, a SheetWindow over Tq212Status
+// with its kinds, value cells, graph plan, state-line note and tree rows) and
+// its status form is k_tq212_form (Tq212StatusForm.cpp, a FormWindow). Its
+// own code is the device class (commands, the advisory device password of
+// Tq212Password.cpp), the read-out (Tq212LogReadout.cpp) and three forms with
+// thin windows: the mission settings on the shared mission timing
+// (Tq212MissionForm.cpp) and the two service blocks as record forms
+// (Tq212ServiceForms.cpp).
 #pragma once
 
 #include <memory>

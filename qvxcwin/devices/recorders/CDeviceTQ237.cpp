@@ -4,7 +4,6 @@
 
 #include "common/records/tq423_records.h"
 #include "qvxcwin/app/CSite.h"
-#include "qvxcwin/devices/framework/DeviceFactory.h"
 #include "qvxcwin/controls/Clock.h"
 #include "qvxcwin/devices/common/CommonIds.h"
 #include "qvxcwin/devices/recorders/CDialogTQ237Alarms.h"
@@ -123,22 +122,10 @@ constexpr DeviceModelInfo model_row(const char *view, const DeviceWindowRow *win
             .clock = {.request = 2}};
 }
 
-template <const Tq237Model &Model>
-CDeviceGeneric *make_device(qvxc_device_t *context, CSite *site) {
-    return new CDeviceTQ237(context, site, Model);
-}
-
 }  // namespace
 
 const DeviceModelInfo k_tq237_device = model_row("CViewTQ237DataPP", k_tq237_windows);
 const DeviceModelInfo k_tq423_device = model_row("CViewTQ423DataPP", k_tq423_windows.data());
-
-namespace {
-const DeviceClassRegistrar k_classes({
-    {11, "CDeviceTQ237", make_device<k_tq237_model>},
-    {17, "CDeviceTQ423", make_device<k_tq423_model>},
-});
-}  // namespace
 
 int Tq237WindowChannel(const Tq237Model &model, uint32_t window) {
     const uint32_t n = static_cast<uint32_t>(model.channels);

@@ -3,6 +3,15 @@
 // report sheet, erasing, the clock, factory settings, the firmware
 // update), the windows of their device window, and the embedded log that
 // mirrors the server's copy of their memory.
+//
+// The two recorders are one class (CDeviceTQ237) over one record per model
+// (Tq237Model in Tq237Status.cpp): the places of the status record's fields,
+// the string numbers, the channel and alarm kind tables (Tq237Kinds.cpp), the
+// log record's reader, and the few functions where the hub's channels follow
+// the devices on its inputs. Their pages (Tq237ValuePage.cpp,
+// Tq237TreeRows.cpp), read-out (Tq237LogReadout.cpp) and alarm forms
+// (Tq237AlarmForm.cpp) read only that record; no code tests which model it
+// runs for.
 #pragma once
 
 #include <memory>
@@ -15,6 +24,7 @@
 #include "qvxcwin/logdata/CLogData.h"
 
 class LogDataOpener;
+class wxView;
 
 class CDeviceTQ237 : public CDeviceModel {
 public:
@@ -96,3 +106,7 @@ int Tq237WindowChannel(const Tq237Model &model, uint32_t window);
 // The read-out is up to date: the remembered time not later than the last
 // record, within 10 s of the device clock, and an interval under 10 s.
 bool Tq237LogUpToDate(const Tq237Status &status, int64_t remembered);
+
+// The device windows of the two models (CViewTQ237DataPP.cpp).
+wxView *MakeTq237View();
+wxView *MakeTq423View();

@@ -1,7 +1,6 @@
 // The device windows of the TQ-237 and TQ-423: the shared property-sheet
 // window over each model's values and tree tables; the state line shows
 // the server's progress while it copies the memory.
-#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/devices/common/DeviceSheet.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ237.h"
 #include "qvxcwin/devices/recorders/Tq237TreeRows.h"
@@ -54,16 +53,7 @@ public:
     }
 };
 
-template <auto &Window>
-wxView *make_view() {
-    return new Tq237View<Window>;
-}
-
-const struct Registration {
-    Registration() {
-        SetViewFactories("CViewTQ237DataPP", nullptr, make_view<k_tq237_window>);
-        SetViewFactories("CViewTQ423DataPP", nullptr, make_view<k_tq423_window>);
-    }
-} k_registration;
-
 }  // namespace
+
+wxView *MakeTq237View() { return new Tq237View<k_tq237_window>; }
+wxView *MakeTq423View() { return new Tq237View<k_tq423_window>; }

@@ -1,5 +1,16 @@
 // Firmware images that the program carries, and the private temporary file
 // through which one reaches the server library's loader.
+//
+// What the four recorders with updates (TQ-205, TQ-226, TQ-237, TQ-423)
+// share: the images built in
+// (placeholders unless the tree has the maker's), the image installed from
+// the settings folder or the profile, the private temporary file, and
+// LoadRecorderFirmware, the update up to the device's restart (link check,
+// current firmware, busy device, placeholder, warning, file, request) over a
+// model's FirmwareUpdate (kind, size, file name, warning, request, path
+// marshaller). What follows the restart is the class's own: the TQ-205's
+// clock after 6 s; the twins' clock after 3 s, then the TQ-237's warning
+// (firmware_done) or the hub's zero alarm block (firmware_clears_alarms).
 #pragma once
 
 #include <cstddef>

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "common/cstr.h"
-#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ212.h"
 #include "qvxcwin/devices/recorders/RecorderIds.h"
@@ -207,11 +206,3 @@ const StatusTreeTable<Tq212Status> k_tq212_tree{
 
 const SheetWindow<Tq212Status> k_tq212_sheet{
     .values = k_tq212_values, .page = k_tq212_page, .tree = k_tq212_tree, .copy = copy_status};
-
-namespace {
-
-const struct Registration {
-    Registration() { SetViewFactories("CViewTQ212DataPP", nullptr, MakeSheetView<k_tq212_sheet>); }
-} k_registration;
-
-}  // namespace

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "qvxcwin/app/DocTemplates.h"
 #include "qvxcwin/controls/FormatOptions.h"
 #include "qvxcwin/controls/TextFormat.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ212.h"
@@ -159,11 +158,3 @@ std::vector<FormCell> Tq212FormCells(const Tq212Status &s, bool c) {
     if (c) cells.push_back({.id = k_form_note, .text = s.GetReadProgressText()});
     return cells;
 }
-
-namespace {
-
-const struct Registration {
-    Registration() { SetViewFactories("CViewTQ212Data", nullptr, MakeFormView<k_tq212_form>); }
-} k_registration;
-
-}  // namespace

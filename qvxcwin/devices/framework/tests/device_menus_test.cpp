@@ -49,7 +49,7 @@ Items model_items(uint32_t kind) {
 }  // namespace
 
 TEST(DeviceMenus, Tq205ContextMenuHoldsTheCommandsOffTheToolbar) {
-    const Items items = model_items(0);
+    const Items items = model_items(QVXC_KIND_TQ205);
     EXPECT_EQ((std::vector<std::string>{"Ustawienie czasu", "-", "Kasowanie alarmów i błędów",
                                         "Kasowanie pamięci i alarmów", "-", "Awaryjny odczyt historii pomiarów",
                                         "Aktualizacja oprogramowania urządzenia"}),
@@ -57,14 +57,14 @@ TEST(DeviceMenus, Tq205ContextMenuHoldsTheCommandsOffTheToolbar) {
 }
 
 TEST(DeviceMenus, Tq205ToolbarEndsWithTheRemainingCommands) {
-    const Items items = model_items(0);
+    const Items items = model_items(QVXC_KIND_TQ205);
     EXPECT_EQ((std::vector<std::string>{"Start misji", "Stop misji", "-", "Historia pomiarów", "-", "Raport PDF",
                                         "Zapis danych do pliku", "-", "Ustawienia wyświetlania", "-", "…"}),
               texts(items, DeviceToolbarEntries(items.shapes)));
 }
 
 TEST(DeviceMenus, SubmenuHoldsEveryCommandWithoutDoubledOrOuterSeparators) {
-    const Items items = model_items(3);
+    const Items items = model_items(QVXC_KIND_TQ217);
     EXPECT_EQ((std::vector<std::string>{"Status", "-", "Start misji", "Stop misji", "-", "Historia pomiarów",
                                         "Awaryjny odczyt historii pomiarów", "-", "Zapis danych do pliku", "-",
                                         "Kasowanie pamięci", "-", "Ustawienie nazwy", "Ustawienie czasu",

@@ -27,7 +27,7 @@ struct Model {
 
 // Every model's device menu as it must come out, row by row.
 const std::vector<Model> k_models = {
-    {0, "CDeviceTQ205", "CViewTQ205DataPP", 20501, {
+    {QVXC_KIND_TQ205, "CDeviceTQ205", "CViewTQ205DataPP", 20501, {
         {20501, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {20505, 1925, 213, 1, 0, "Start misji"},
@@ -48,7 +48,7 @@ const std::vector<Model> k_models = {
         {20508, 1930, 263, 0, 0, "Awaryjny odczyt historii pomiarów"},
         {20512, 498, 278, 0, 0, "Aktualizacja oprogramowania urządzenia"},
         {-1, 0, 0, 0, 0, ""}}},
-    {1, "CDeviceTQ211", "CViewTQ211Data", 21101, {
+    {QVXC_KIND_TQ211, "CDeviceTQ211", "CViewTQ211Data", 21101, {
         {21101, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {21109, 1062, 213, 1, 0, "Start misji"},
@@ -67,7 +67,7 @@ const std::vector<Model> k_models = {
         {0, 0, 0, 0, 0, ""},
         {21112, 1068, 267, 0, 0, "Kasowanie nazwy"},
         {-1, 0, 0, 0, 0, ""}}},
-    {2, "CDeviceTQ212", "CViewTQ212DataPP", 21216, {
+    {QVXC_KIND_TQ212, "CDeviceTQ212", "CViewTQ212DataPP", 21216, {
         {21216, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {21209, 1804, 213, 1, 0, "Start misji"},
@@ -92,7 +92,7 @@ const std::vector<Model> k_models = {
         {21214, 1856, 267, 0, 0, "Serwis - Kasowanie pamięci + wył. tr. serw + ustawienie czasu"},
         {21213, 285, 263, 0, 0, "Odczyt pamięci po utracie zasilania"},
         {-1, 0, 0, 0, 0, ""}}},
-    {3, "CDeviceTQ217", "CViewTQ217Data", 21701, {
+    {QVXC_KIND_TQ217, "CDeviceTQ217", "CViewTQ217Data", 21701, {
         {21701, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {21709, 1083, 213, 1, 0, "Start misji"},
@@ -111,7 +111,7 @@ const std::vector<Model> k_models = {
         {0, 0, 0, 0, 0, ""},
         {21712, 1089, 267, 0, 0, "Kasowanie nazwy"},
         {-1, 0, 0, 0, 0, ""}}},
-    {4, "CDeviceTQ226", "CViewTQ226DataPP", 22601, {
+    {QVXC_KIND_TQ226, "CDeviceTQ226", "CViewTQ226DataPP", 22601, {
         {22601, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {22605, 1925, 213, 1, 0, "Start misji"},
@@ -132,7 +132,7 @@ const std::vector<Model> k_models = {
         {22608, 1930, 263, 0, 0, "Awaryjny odczyt historii pomiarów"},
         {22612, 498, 278, 0, 0, "Aktualizacja oprogramowania urządzenia"},
         {-1, 0, 0, 0, 0, ""}}},
-    {5, "CDeviceKapselDS1921", "CViewKapselDS1921Data", 99901, {
+    {QVXC_KIND_KAPSEL_21, "CDeviceKapselDS1921", "CViewKapselDS1921Data", 99901, {
         {99901, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {99909, 1072, 213, 1, 0, "Start misji"},
@@ -151,7 +151,7 @@ const std::vector<Model> k_models = {
         {0, 0, 0, 0, 0, ""},
         {99912, 1119, 267, 0, 0, "Kasowanie nazwy"},
         {-1, 0, 0, 0, 0, ""}}},
-    {6, "CDeviceKapselDS1922", "CViewKapselDS1922Data", 99901, {
+    {QVXC_KIND_KAPSEL_22, "CDeviceKapselDS1922", "CViewKapselDS1922Data", 99901, {
         {99901, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {99909, 1072, 213, 1, 0, "Start misji"},
@@ -168,7 +168,7 @@ const std::vector<Model> k_models = {
         {0, 0, 0, 0, 0, ""},
         {99912, 1119, 267, 0, 0, "Kasowanie nazwy"},
         {-1, 0, 0, 0, 0, ""}}},
-    {7, "CDeviceKapselDS1923", "CViewKapselDS1923Data", 99901, {
+    {QVXC_KIND_KAPSEL_23, "CDeviceKapselDS1923", "CViewKapselDS1923Data", 99901, {
         {99901, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {99909, 1072, 213, 1, 0, "Start misji"},
@@ -185,7 +185,7 @@ const std::vector<Model> k_models = {
         {0, 0, 0, 0, 0, ""},
         {99912, 1119, 267, 0, 0, "Kasowanie nazwy"},
         {-1, 0, 0, 0, 0, ""}}},
-    {8, "CDeviceTQ421A", "CViewTQ421AData", 42101, {
+    {QVXC_KIND_TQ421A, "CDeviceTQ421A", "CViewTQ421AData", 42101, {
         {42101, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {42109, 1436, 213, 1, 0, "Start misji"},
@@ -204,7 +204,7 @@ const std::vector<Model> k_models = {
         {0, 0, 0, 0, 0, ""},
         {42112, 1442, 267, 0, 0, "Kasowanie nazwy"},
         {-1, 0, 0, 0, 0, ""}}},
-    {9, "CDeviceTQ224", "CViewTQ224Data", 22401, {
+    {QVXC_KIND_TQ224, "CDeviceTQ224", "CViewTQ224Data", 22401, {
         {22401, 1058, 268, 0, 1, "Status"},
         {22402, 1668, 268, 0, 0, "Informacje dodatkowe"},
         {0, 0, 0, 0, 0, ""},
@@ -225,7 +225,7 @@ const std::vector<Model> k_models = {
         {0, 0, 0, 0, 0, ""},
         {22412, 1645, 267, 0, 0, "Kasowanie nazwy"},
         {-1, 0, 0, 0, 0, ""}}},
-    {10, "CDeviceTQ231", "CViewTQ231Data", 23101, {
+    {QVXC_KIND_TQ231, "CDeviceTQ231", "CViewTQ231Data", 23101, {
         {23101, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {23116, 261, 267, 1, 0, "Rejestracja"},
@@ -249,7 +249,7 @@ const std::vector<Model> k_models = {
         {23108, 252, 267, 0, 0, "Dane kalibracyjne sondy"},
         {23115, 274, 267, 0, 0, "Testowanie pamięci pomiarów"},
         {-1, 0, 0, 0, 0, ""}}},
-    {11, "CDeviceTQ237", "CViewTQ237DataPP", 42101, {
+    {QVXC_KIND_TQ237, "CDeviceTQ237", "CViewTQ237DataPP", 42101, {
         {42101, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {42108, 1073, 267, 1, 0, "Ustawienia"},
@@ -271,7 +271,7 @@ const std::vector<Model> k_models = {
         {0, 0, 0, 0, 0, ""},
         {42112, 498, 278, 0, 0, "Aktualizacja oprogramowania urządzenia"},
         {-1, 0, 0, 0, 0, ""}}},
-    {12, "CDeviceTQ241", "CViewTQ241Data", 24101, {
+    {QVXC_KIND_TQ241, "CDeviceTQ241", "CViewTQ241Data", 24101, {
         {24101, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {24109, 261, 267, 1, 0, "Rejestracja"},
@@ -292,7 +292,7 @@ const std::vector<Model> k_models = {
         {24106, 251, 267, 0, 0, "Dane kalibracyjne panelu"},
         {24116, 274, 267, 0, 0, "Testowanie pamięci pomiarów"},
         {-1, 0, 0, 0, 0, ""}}},
-    {13, "CDeviceTQ246", "CViewTQ246Data", 24601, {
+    {QVXC_KIND_TQ246, "CDeviceTQ246", "CViewTQ246Data", 24601, {
         {24601, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {24609, 261, 267, 1, 0, "Rejestracja"},
@@ -320,7 +320,7 @@ const std::vector<Model> k_models = {
         {24616, 274, 267, 0, 0, "Testowanie pamięci pomiarów"},
         {24620, 340, 267, 0, 0, "Ustawienia serwisowe Bluetooth"},
         {-1, 0, 0, 0, 0, ""}}},
-    {14, "CDeviceTQ251", "CViewTQ251Data", 25101, {
+    {QVXC_KIND_TQ251, "CDeviceTQ251", "CViewTQ251Data", 25101, {
         {25101, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {25116, 261, 267, 1, 0, "Rejestracja"},
@@ -342,7 +342,7 @@ const std::vector<Model> k_models = {
         {25108, 252, 267, 0, 0, "Dane kalibracyjne sondy"},
         {25115, 274, 267, 0, 0, "Testowanie pamięci pomiarów"},
         {-1, 0, 0, 0, 0, ""}}},
-    {15, "CDeviceTQ251v2", "CViewTQ251v2Data", 25151, {
+    {QVXC_KIND_TQ251V2, "CDeviceTQ251v2", "CViewTQ251v2Data", 25151, {
         {25151, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {25159, 261, 267, 1, 0, "Rejestracja"},
@@ -368,7 +368,7 @@ const std::vector<Model> k_models = {
         {25164, 274, 267, 0, 0, "Testowanie pamięci pomiarów"},
         {25168, 340, 267, 0, 0, "Ustawienia serwisowe Bluetooth"},
         {-1, 0, 0, 0, 0, ""}}},
-    {16, "CDeviceTQ414", "CViewTQ414Data", 41401, {
+    {QVXC_KIND_TQ414, "CDeviceTQ414", "CViewTQ414Data", 41401, {
         {41401, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {41409, 1669, 213, 1, 0, "Start misji"},
@@ -386,7 +386,7 @@ const std::vector<Model> k_models = {
         {0, 0, 0, 0, 0, ""},
         {41412, 1709, 267, 0, 0, "Kasowanie nazwy"},
         {-1, 0, 0, 0, 0, ""}}},
-    {17, "CDeviceTQ423", "CViewTQ423DataPP", 42101, {
+    {QVXC_KIND_TQ423, "CDeviceTQ423", "CViewTQ423DataPP", 42101, {
         {42101, 1058, 268, 0, 1, "Status"},
         {0, 0, 0, 0, 0, ""},
         {42108, 1073, 267, 1, 0, "Ustawienia"},
@@ -465,7 +465,8 @@ TEST(DeviceCommandTables, EveryModelHasItsClassStatusWindowAndRows) {
 }
 
 TEST(DeviceCommandTables, SharedTablesAreOneTable) {
-    Context tq237(11), tq423(17), ds1922(6), ds1923(7), tq205(0), tq226(4);
+    Context tq237(QVXC_KIND_TQ237), tq423(QVXC_KIND_TQ423), ds1922(QVXC_KIND_KAPSEL_22),
+        ds1923(QVXC_KIND_KAPSEL_23), tq205(QVXC_KIND_TQ205), tq226(QVXC_KIND_TQ226);
     auto make = [](Context &c) { return std::unique_ptr<CDeviceGeneric>(FindDeviceClass(c.device.kind_code)->make(&c.device, nullptr)); };
     EXPECT_EQ(make(tq237)->GetCommandTable(), make(tq423)->GetCommandTable());
     EXPECT_EQ(make(ds1922)->GetCommandTable(), make(ds1923)->GetCommandTable());
@@ -479,8 +480,8 @@ TEST(DeviceCommandTables, SharedTablesAreOneTable) {
 }
 
 TEST(DeviceCommandTables, AnUnknownKindIsAPlainDeviceWithoutCommands) {
-    EXPECT_EQ(nullptr, FindDeviceClass(18));
-    Context context(18);
+    EXPECT_EQ(nullptr, FindDeviceClass(QVXC_KIND_UNKNOWN));
+    Context context(QVXC_KIND_UNKNOWN);
     std::unique_ptr<CDeviceGeneric> device = CreateDeviceObject(&context.device, nullptr);
     EXPECT_EQ(nullptr, dynamic_cast<CDeviceModel *>(device.get()));
     EXPECT_EQ(nullptr, device->GetCommandTable());
