@@ -5,6 +5,7 @@
 #include "common/time_calendar.h"
 #include "qvxcwin/controls/CDatePicker.h"
 #include "qvxcwin/devices/framework/FieldDialog.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -50,7 +51,7 @@ Tq217RestoreForm::Tq217RestoreForm() : m_end(wxDateTime::Now()) {
 std::optional<FormError> Tq217RestoreForm::Commit() {
     const long interval = number_of(Text(kInterval));
     if (interval < 1 || interval > 255) {
-        FormError error = MakeFormError(1200, kInterval, wxICON_WARNING);
+        FormError error = MakeFormError(kTq217IntervalRefused, kInterval, wxICON_WARNING);
         error.args = {"1", "255"};
         return error;
     }

@@ -1,6 +1,7 @@
 #include "qvxcwin/devices/loggers/Tq217MeasureRate.h"
 
 #include "qvxcwin/devices/framework/FieldDialog.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -9,7 +10,7 @@ namespace {
 using F = Tq217MeasureRateForm;
 constexpr RecordField k_fields[] = {
     {.field = F::kPeriod, .offset = 0, .width = RecordWidth::kU32, .min = F::k_min_s, .max = F::k_max_s,
-     .message = 1196, .icon = wxICON_ERROR},
+     .message = kTq217MeasureRateRefused, .icon = wxICON_ERROR},
 };
 
 std::vector<uint8_t> bytes_of(uint32_t period) {
@@ -37,7 +38,7 @@ uint32_t Tq217MeasureRateForm::Period() const {
 }
 
 CDialogTQ217MeasureRate::CDialogTQ217MeasureRate(wxWindow *parent, unsigned serial, Tq217MeasureRateForm &form)
-    : CFormDialog(parent, wxString::Format(LoadString(5209), static_cast<int>(serial)), form) {
+    : CFormDialog(parent, wxString::Format(LoadString(kTq217MeasureRateTitle), static_cast<int>(serial)), form) {
     BuildFieldDialog(*this, {.items = k_layout, .initial = F::kPeriod});
 }
 

@@ -12,6 +12,7 @@
 #include "qvxcwin/controls/CGroupBox.h"
 #include "qvxcwin/controls/CTQ425ValueEdit.h"
 #include "qvxcwin/controls/Clock.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/devices/loggers/Tq217Status.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/ProgramStrings.h"
@@ -50,7 +51,7 @@ std::vector<RecordField> fields_for(const Tq217MissionSetup &setup) {
         threshold(F::kHumLow, iRhLow, 0, 999, humidity, N_("Wilgotność: min")),
         threshold(F::kHumHigh, iRhHigh, 0, 999, humidity, N_("Wilgotność: max")),
         {.field = F::kInterval, .offset = at(iRate), .width = RecordWidth::kS32, .min = 1, .max = 255,
-         .message = 1200, .icon = wxICON_WARNING},
+         .message = kTq217IntervalRefused, .icon = wxICON_WARNING},
         choice(F::kRollover, iRollover, true),
         choice(F::kStartKey, iKey, true),
         choice(F::kHighResolution, iHiRes, setup.high_resolution),
@@ -128,7 +129,9 @@ void Tq217MissionForm::ToFields() {
     OnModeChanged();
 }
 
-wxString Tq217MissionForm::Caption() const { return wxString::Format(LoadString(5210), static_cast<int>(m_setup.serial)); }
+wxString Tq217MissionForm::Caption() const {
+    return wxString::Format(LoadString(kTq217MissionTitle), static_cast<int>(m_setup.serial));
+}
 
 void Tq217MissionForm::OnModeChanged() { ReadModes(*this, k_timing, Value(kStartKey) == 1); }
 
@@ -138,9 +141,9 @@ int Tq217MissionForm::DescriptionLimit() const {
 }
 
 wxString Tq217MissionForm::DescriptionLeft() const {
-    if (m_setup.description_capacity <= 0) return LoadString(1207);
+    if (m_setup.description_capacity <= 0) return LoadString(kTq217NoDescriptionRoom);
     const int left = DescriptionLimit() - static_cast<int>(Text(kDescription).length());
-    return wxString::Format(LoadString(1208), static_cast<unsigned>(std::max(0, left)));
+    return wxString::Format(LoadString(kTq217DescriptionRoomLeft), static_cast<unsigned>(std::max(0, left)));
 }
 
 std::optional<FormError> Tq217MissionForm::Commit() {
@@ -150,17 +153,17 @@ std::optional<FormError> Tq217MissionForm::Commit() {
 
     // A mission shorter than one interval would be stored as 0 samples,
     // which the device takes for a mission without an end.
-    const MissionTimingRules rules{.start_delay_message = 1201,
-                                   .start_past_message = 1202,
-                                   .start_late_message = 1203,
-                                   .duration_message = 1204,
-                                   .stop_before_start_message = 1205,
+    const MissionTimingRules rules{.start_delay_message = kTq217StartDelayRefused,
+                                   .start_past_message = kTq217StartPast,
+                                   .start_late_message = kTq217StartLate,
+                                   .duration_message = kTq217DurationRefused,
+                                   .stop_before_start_message = kTq217StopEarlyRefused,
                                    .max_start_wait = k_max_count * 60,
                                    .min_start_delay = 0,
                                    .max_start_delay = k_max_count,
                                    .min_duration = interval,
                                    .max_duration = interval * k_max_count,
-                                   .stop_late_message = 1206,
+                                   .stop_late_message = kTq217StopLate,
                                    .range_in_messages = true};
     const int64_t device_now = GetClock().WallMs() / 1000 - m_setup.clock_offset;
     uint32_t delay = 0, minutes = 0;
@@ -220,9 +223,9 @@ CDialogTQ217Settings::CDialogTQ217Settings(wxWindow *parent, Tq217MissionForm &f
     m_timing->OnModeClick([this] { ModeChanged(); });
     // The start key heads the start group.
     wxWindow *start = m_timing->Start()->GetStaticBox();
-    auto *without_key = new wxRadioButton(start, 1490, Tr("bez użycia przycisku"), wxDefaultPosition, wxDefaultSize,
-                                          wxRB_GROUP);
-    auto *by_key = new wxRadioButton(start, 1491, Tr("po wciśnięciu przycisku"));
+    auto *without_key = new wxRadioButton(start, kWithoutKeyRadio, Tr("bez użycia przycisku"), wxDefaultPosition,
+                                          wxDefaultSize, wxRB_GROUP);
+    auto *by_key = new wxRadioButton(start, kByKeyRadio, Tr("po wciśnięciu przycisku"));
     for (wxRadioButton *r : {without_key, by_key})
         r->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { ModeChanged(); });
     m_timing->Start()->Insert(0, without_key, 0, wxALL, 2);
@@ -254,11 +257,13 @@ CDialogTQ217Settings::CDialogTQ217Settings(wxWindow *parent, Tq217MissionForm &f
         return row;
     };
     parameters->Add(new wxStaticText(box, wxID_ANY, LoadString(k_string_when_full)), 0, wxLEFT | wxTOP, 4);
-    parameters->Add(pair(F::kRollover, 1496, 1497, LoadString(k_string_stop_when_full), LoadString(k_string_overwrite)),
+    parameters->Add(pair(F::kRollover, kStopWhenFullRadio, kOverwriteRadio, LoadString(k_string_stop_when_full),
+                         LoadString(k_string_overwrite)),
                     0, wxLEFT, 10);
     parameters->Add(new wxStaticText(box, kResolutionLabel, Tr("Rozdzielczość rejestracji temperatury:")), 0,
                     wxLEFT | wxTOP, 4);
-    parameters->Add(pair(F::kHighResolution, 1505, 1512, Tr("0,1 °C"), Tr("0,01 °C")), 0, wxLEFT, 10);
+    parameters->Add(pair(F::kHighResolution, kTenthsRadio, kHundredthsRadio, Tr("0,1 °C"), Tr("0,01 °C")), 0, wxLEFT,
+                    10);
     column->Add(parameters, 0, wxEXPAND | wxALL, 5);
 
     wxStaticBoxSizer *alarms = MakeBoldGroup(this, LoadString(k_string_thresholds));
@@ -289,7 +294,8 @@ CDialogTQ217Settings::CDialogTQ217Settings(wxWindow *parent, Tq217MissionForm &f
     const bool humidity = m_form.HasHumidity();
     for (int id : {int{F::kHumLow}, int{F::kHumHigh}, int{kHumidityLabel}, int{kHumidityUnit}})
         FindWindow(id)->Show(humidity);
-    for (int id : {1505, 1512, int{kResolutionLabel}}) FindWindow(id)->Enable(m_form.Setup().high_resolution);
+    for (int id : {int{kTenthsRadio}, int{kHundredthsRadio}, int{kResolutionLabel}})
+        FindWindow(id)->Enable(m_form.Setup().high_resolution);
     Layout();
     SetInitialField(F::kDescription);
     ShowState();

@@ -100,6 +100,12 @@ public:
         kStopDate = 1552,
         kStopTime = 1553,
         kResolutionLabel = 2487,
+        kWithoutKeyRadio = 1490,
+        kByKeyRadio = 1491,
+        kStopWhenFullRadio = 1496,
+        kOverwriteRadio = 1497,
+        kTenthsRadio = 1505,
+        kHundredthsRadio = 1512,
         kHumidityLabel = 1695,
         kHumidityUnit = 1694,
     };

@@ -7,11 +7,16 @@
 
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/devices/framework/FieldDialog.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
 namespace {
+
+// Thresholds in tenths of a degree: -200.0 to 550.0.
+constexpr int32_t k_temperature_min = -2000;
+constexpr int32_t k_temperature_max = 5500;
 
 // ---- Alarm thresholds: the record's fields, channel by channel ----
 using A = Tq224AlarmsForm;
@@ -19,8 +24,8 @@ using A = Tq224AlarmsForm;
 // and column do.
 constexpr RecordField threshold(int field, size_t offset, const char *label) {
     return {.field = field, .offset = offset, .width = RecordWidth::kS16, .decimals = 1,
-            .extra = ExtraDecimals::kTruncate, .min = -2000, .max = 5500, .message = 5255, .icon = wxICON_NONE,
-            .optional = true, .empty_value = 0, .label = label};
+            .extra = ExtraDecimals::kTruncate, .min = k_temperature_min, .max = k_temperature_max,
+            .message = kTq224AlarmOutOfRange, .icon = wxICON_NONE, .optional = true, .empty_value = 0, .label = label};
 }
 constexpr RecordField check(int field, size_t offset) {
     return {.field = field, .offset = offset, .kind = RecordField::kCheck};
@@ -101,7 +106,7 @@ Tq224SettingsForm::Tq224SettingsForm(const tq224_settings_t &s) : m_settings(s) 
     AddStep(-1, [](const FormModel &m) -> std::optional<FormError> {
         const int64_t period = LeadingWhole(m.Text(kPeriod));
         if (period >= 1 && period <= 255) return std::nullopt;
-        return FormError{1653, {}, kPeriod, wxICON_WARNING};
+        return FormError{kTq224PeriodRefused, {}, kPeriod, wxICON_WARNING};
     });
 }
 
@@ -242,7 +247,7 @@ constexpr Item k_settings_layout[] = {
 // ---- The dialogs ----
 
 CDialogTQ224Alarms::CDialogTQ224Alarms(wxWindow *parent, unsigned serial, Tq224AlarmsForm &form)
-    : CFormDialog(parent, wxString::Format(LoadString(5254), static_cast<int>(serial)), form) {
+    : CFormDialog(parent, wxString::Format(LoadString(kTq224AlarmsTitle), static_cast<int>(serial)), form) {
     BuildFieldDialog(*this, {.items = k_alarm_layout, .initial = A::k_lower[0]});
     for (int id : A::k_temperature)
         FindWindow(id)->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { ApplyEnabling(); });
@@ -262,12 +267,12 @@ void CDialogTQ224Alarms::ApplyEnabling() {
 }
 
 CDialogTQ224Desc::CDialogTQ224Desc(wxWindow *parent, const wxString &device_name, Tq224DescForm &form)
-    : CFormDialog(parent, DeviceCaption(device_name, LoadString(5256)), form) {
+    : CFormDialog(parent, DeviceCaption(device_name, LoadString(kTq224NamesCaption)), form) {
     BuildFieldDialog(*this, {.items = k_desc_layout, .initial = Tq224DescForm::Temperature(0)});
 }
 
 CDialogTQ224Settings::CDialogTQ224Settings(wxWindow *parent, const wxString &device_name, Tq224SettingsForm &form)
-    : CFormDialog(parent, DeviceCaption(device_name, LoadString(1642)), form), m_form(form) {
+    : CFormDialog(parent, DeviceCaption(device_name, LoadString(kTq224SettingsCaption)), form), m_form(form) {
     using F = Tq224SettingsForm;
     BuildFieldDialog(*this, {.items = k_settings_layout, .margin = 8, .initial = F::kPeriod});
     for (const auto *group : {&F::k_temperature, &F::k_input})

@@ -3,6 +3,7 @@
 #include "qvxcwin/app/ClientConfig.h"
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/devices/framework/FieldDialog.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -32,7 +33,7 @@ Tq224MissionForm::Tq224MissionForm(const tq224_mission_start_t &mission) : m_mis
     SetValue(kOverwrite, mission.overwrite != 0 ? 1 : 0);
     SetValue(kBuzzer, mission.buzzer != 0 ? 0 : 1);
     SetValue(kSync, mission.start_sync != 0 ? 0 : 1);
-    AddWholeRange(-1, kInterval, 1, 255, 1630);
+    AddWholeRange(-1, kInterval, 1, 255, kTq224IntervalRefused);
 }
 
 std::optional<FormError> Tq224MissionForm::Commit() {
@@ -65,7 +66,7 @@ void Tq224StoreMission(CConfigTree &config, const tq224_mission_start_t &m) {
 
 CDialogTQ224MissionStart::CDialogTQ224MissionStart(wxWindow *parent, const wxString &device_name,
                                                    Tq224MissionForm &form)
-    : CFormDialog(parent, DeviceCaption(device_name, LoadString(5244)), form) {
+    : CFormDialog(parent, DeviceCaption(device_name, LoadString(kTq224MissionCaption)), form) {
     BuildFieldDialog(*this, {.items = k_layout, .initial = Tq224MissionForm::kInterval});
 }
 

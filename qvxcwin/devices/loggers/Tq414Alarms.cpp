@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qvxcwin/devices/framework/FieldDialog.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -19,7 +20,7 @@ using A = Tq414AlarmsForm;
 constexpr RecordField tenths(int field, int index, int64_t min, int64_t max, const char *label) {
     return {.field = field, .offset = offsetof(tq414_alarms_t, a) + 2 * static_cast<size_t>(index),
             .width = RecordWidth::kS16, .decimals = 1, .extra = ExtraDecimals::kTruncate, .min = min, .max = max,
-            .message = 5269, .icon = wxICON_NONE, .optional = true, .empty_value = 0, .label = label};
+            .message = kTq414LevelOutOfRange, .icon = wxICON_NONE, .optional = true, .empty_value = 0, .label = label};
 }
 constexpr int64_t k_temperature_min = -2000, k_temperature_max = 5500;
 constexpr int64_t k_humidity_min = 0, k_humidity_max = 1000;
@@ -72,7 +73,7 @@ tq414_alarms_t Tq414AlarmsForm::Alarms() const {
 }
 
 CDialogTQ414Alarms::CDialogTQ414Alarms(wxWindow *parent, unsigned serial, Tq414AlarmsForm &form)
-    : CFormDialog(parent, wxString::Format(LoadString(5268), static_cast<int>(serial)), form) {
+    : CFormDialog(parent, wxString::Format(LoadString(kTq414AlarmsTitle), static_cast<int>(serial)), form) {
     BuildFieldDialog(*this, {.items = k_layout, .initial = A::kTempLow});
 }
 

@@ -15,6 +15,7 @@
 
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -23,6 +24,11 @@ namespace {
 using R = Tq421aAlarmRow;
 constexpr int32_t k_s16_min = std::numeric_limits<int16_t>::min();
 constexpr int32_t k_s16_max = std::numeric_limits<int16_t>::max();
+// A temperature row's thresholds in tenths of a degree: -200.0 to 550.0.
+constexpr int32_t k_temperature_min = -2000;
+constexpr int32_t k_temperature_max = 5500;
+// A humidity row's in tenths of a percent.
+constexpr int32_t k_humidity_max = 1000;
 
 int decimals(R::Form form) { return form == R::kInteger ? 0 : form == R::kTenths ? 1 : 2; }
 
@@ -56,11 +62,13 @@ int first_switch_row(int type) { return type == 8 ? 2 : type == 9 ? 4 : 8; }
 Tq421aAlarmRows Tq421aAlarmRowsOf(int type) {
     Tq421aAlarmRows r{};
     auto temperatures = [&](int count) {
-        for (int i = 0; i < count; i++) r[static_cast<size_t>(i)] = {true, false, 5239, i + 1, R::kTenths, -2000, 5500};
+        for (int i = 0; i < count; i++)
+            r[static_cast<size_t>(i)] = {
+                true, false, kTq421aTemperatureNumbered, i + 1, R::kTenths, k_temperature_min, k_temperature_max};
     };
     auto switches = [&](int first, int count) {
         for (int i = 0; i < count; i++)
-            r[static_cast<size_t>(first + i)] = {true, true, 5240, i + 1, R::kTenths, -100, 100};
+            r[static_cast<size_t>(first + i)] = {true, true, kTq421aSwitchNumbered, i + 1, R::kTenths, -100, 100};
     };
     auto row = [&](size_t i, unsigned caption, R::Form form, int32_t min, int32_t max) {
         // A range beyond the record's 16 bits ends where they do.
@@ -75,30 +83,30 @@ Tq421aAlarmRows Tq421aAlarmRowsOf(int type) {
         temperatures(4);
         switches(4, 4);
     } else if (type == 16) {
-        row(0, 5235, R::kTenths, 0, 1000);
-        row(1, 5277, R::kTenths, -2000, 5500);
+        row(0, kTq421aHumidityText, R::kTenths, 0, k_humidity_max);
+        row(1, kTq421aTemperatureText, R::kTenths, k_temperature_min, k_temperature_max);
     } else if (type == 144) {
-        row(0, 5235, R::kTenths, 0, 1000);
-        row(1, 5277, R::kHundredths, -20000, 32767);
+        row(0, kTq421aHumidityText, R::kTenths, 0, k_humidity_max);
+        row(1, kTq421aTemperatureText, R::kHundredths, -20000, 32767);
     } else if (type == 17) {
-        row(0, 5277, R::kTenths, -2000, 5500);
+        row(0, kTq421aTemperatureText, R::kTenths, k_temperature_min, k_temperature_max);
     } else if (type == 18) {
-        row(0, 5237, R::kInteger, 0, 360);
-        row(1, 5238, R::kTenths, 0, 1000);
+        row(0, kTq421aDirectionText, R::kInteger, 0, 360);
+        row(1, kTq421aSpeedText, R::kTenths, 0, 1000);
     } else if (type == 19) {
-        row(0, 5242, R::kInteger, 0, 10000);
+        row(0, kTq421aParRadiationText, R::kInteger, 0, 10000);
     } else if (type == 20) {
-        row(0, 5271, R::kTenths, 0, 65535);
+        row(0, kTq421aRadiationWm2Text, R::kTenths, 0, 65535);
     } else if (type == 21) {
-        row(0, 5275, R::kTenths, 0, 65535);
+        row(0, kTq421aRadiationKlxText, R::kTenths, 0, 65535);
     } else if (type == 40) {
-        row(0, 5235, R::kTenths, 0, 1000);
-        row(1, 5234, R::kTenths, -2000, 5500);
-        row(2, 5272, R::kTenths, 0, 20000);
+        row(0, kTq421aHumidityText, R::kTenths, 0, k_humidity_max);
+        row(1, kTq421aTemperatureText2, R::kTenths, k_temperature_min, k_temperature_max);
+        row(2, kTq421aPressureText, R::kTenths, 0, 20000);
     } else if (type == 44 || type == 45) {
-        row(0, 5272, R::kTenths, -99999, 99999);
+        row(0, kTq421aPressureText, R::kTenths, -99999, 99999);
     } else if (type == 46 || type == 47) {
-        row(0, 5272, R::kInteger, -9999, 9999);
+        row(0, kTq421aPressureText, R::kInteger, -9999, 9999);
     }
     return r;
 }
@@ -185,7 +193,7 @@ std::optional<FormError> Tq421aAlarmsForm::Commit() {
             for (const auto &[field, value] : {std::pair{ids.low, low[c][i]}, std::pair{ids.high, high[c][i]}}) {
                 if (value < min || value > max) {
                     // Named as the dialog shows it: the channel's page, the row, the column.
-                    FormError refused{5241, {}, field, wxICON_NONE};
+                    FormError refused{kTq421aAlarmOutOfRange, {}, field, wxICON_NONE};
                     refused.field_name = Tr(c == 0 ? "Kanał A" : "Kanał B") + ", " + Tq421aAlarmRowCaption(row) +
                                          Tr(field == ids.low ? N_(" - alarm dolny") : N_(" - alarm górny"));
                     return refused;
@@ -203,7 +211,8 @@ std::optional<FormError> Tq421aAlarmsForm::Commit() {
 }
 
 CDialogTQ421AAlarms::CDialogTQ421AAlarms(wxWindow *parent, Tq421aAlarmsForm &form)
-    : CFormDialog(parent, wxString::Format(LoadString(5232), static_cast<int>(form.Setup().serial)), form),
+    : CFormDialog(parent, wxString::Format(LoadString(kTq421aAlarmsTitle), static_cast<int>(form.Setup().serial)),
+                  form),
       m_form(form) {
     using F = Tq421aAlarmsForm;
     // A page per channel: side by side the two were wider than a 1024

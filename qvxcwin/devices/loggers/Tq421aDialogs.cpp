@@ -7,6 +7,7 @@
 
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/devices/framework/FieldDialog.h"
+#include "qvxcwin/devices/loggers/LoggerIds.h"
 #include "qvxcwin/devices/loggers/Tq421aKinds.h"
 #include "qvxcwin/devices/loggers/Tq421aStatus.h"
 #include "qvxcwin/res/Cp1250.h"
@@ -109,15 +110,15 @@ Tq421aMissionForm::Tq421aMissionForm(const Tq421aMissionChoice &choice, int capa
     AddStep(-1, [](const FormModel &m) -> std::optional<FormError> {
         long interval = 0;
         if (ParseWhole(m.Text(kInterval), interval) && interval >= 1 && interval <= 255) return std::nullopt;
-        return FormError{1466, {"1", "255"}, kInterval, wxICON_WARNING};
+        return FormError{kTq421aIntervalRefused, {"1", "255"}, kInterval, wxICON_WARNING};
     });
 }
 
 wxString Tq421aMissionForm::CounterText(const wxString &description) const {
-    if (m_capacity <= 0) return LoadString(1473);
+    if (m_capacity <= 0) return LoadString(kTq421aNoDescriptionRoom);
     const size_t used = cp1250_length(description);
     const unsigned left = used >= static_cast<size_t>(m_capacity) ? 0 : static_cast<unsigned>(m_capacity - used);
-    return wxString::Format(LoadString(1474), left);
+    return wxString::Format(LoadString(kTq421aDescriptionRoomLeft), left);
 }
 
 std::optional<FormError> Tq421aMissionForm::Commit() {
@@ -139,7 +140,8 @@ std::optional<FormError> Tq421aMissionForm::Commit() {
 }
 
 CDialogTQ421AMissionStart::CDialogTQ421AMissionStart(wxWindow *parent, unsigned serial, Tq421aMissionForm &form)
-    : CFormDialog(parent, wxString::Format(LoadString(5226), static_cast<int>(serial)), form), m_form(form) {
+    : CFormDialog(parent, wxString::Format(LoadString(kTq421aMissionTitle), static_cast<int>(serial)), form),
+      m_form(form) {
     using F = Tq421aMissionForm;
     BuildFieldDialog(*this, {.items = k_mission_layout, .margin = 8, .initial = F::kInterval});
     FindWindow(F::kCounter)->Enable(form.Capacity() > 0);
@@ -176,8 +178,8 @@ Tq421aSettingsForm::Tq421aSettingsForm(const tq421a_alarms_t &setup) : m_setup(s
     SetValue(kTq421aRadioStart, f[kTq421aKeypadStart] != 0 ? 0 : 1);
     SetValue(kTq421aRadioStop, f[kTq421aKeypadStop] != 0 ? 0 : 1);
     AddStep(-1, [](const FormModel &m) -> std::optional<FormError> {
-        if (m.Value(kTypeA) < 0) return FormError{1541, {}, kTypeA, wxICON_NONE};
-        if (m.Value(kTypeB) < 0) return FormError{1542, {}, kTypeB, wxICON_NONE};
+        if (m.Value(kTypeA) < 0) return FormError{kTq421aNoTypeA, {}, kTypeA, wxICON_NONE};
+        if (m.Value(kTypeB) < 0) return FormError{kTq421aNoTypeB, {}, kTypeB, wxICON_NONE};
         return std::nullopt;
     });
 }
@@ -197,7 +199,7 @@ std::optional<FormError> Tq421aSettingsForm::Commit() {
 }
 
 CDialogTQ421ASettings::CDialogTQ421ASettings(wxWindow *parent, const wxString &device_name, Tq421aSettingsForm &form)
-    : CFormDialog(parent, DeviceCaption(device_name, LoadString(1002)), form) {
+    : CFormDialog(parent, DeviceCaption(device_name, LoadString(kTq421aSettingsCaption)), form) {
     using F = Tq421aSettingsForm;
     wxArrayString texts;
     for (const Tq421aDeviceType &t : Tq421aDeviceTypes()) texts.Add(LoadString(t.text));
