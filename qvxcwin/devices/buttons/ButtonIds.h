@@ -79,6 +79,53 @@ enum ButtonText : unsigned {
     kButtonHistoryAlarmsTab = 1560,  // "Alarmy wg historii pomiarów"
 };
 
+// The mission dialog's texts: its title, refusals and notes, the TQ-211's
+// and the Kapsels' (the same words under two numbers).
+enum ButtonMissionText : unsigned {
+    kTq211MissionTitle = 5154,     // "TQ211 (%s) - start rejestracji"
+    kKapselMissionTitle = 5168,    // "Kapsel (%s) - start rejestracji"
+    kTq211IntervalRefused = 1024,  // "Niepoprawny interwał rejestracji. ... 1-255 minut."
+    kKapselIntervalRefused = 1426,
+    kTq211StartDelayRefused = 1025,  // "Niepoprawne opóźnienie startu rejestracji. ..."
+    kKapselStartDelayRefused = 1427,
+    kTq211StartPast = 1026,  // "Czas startu rejestracji wcześniejszy niż czas bieżący !"
+    kKapselStartPast = 1428,
+    kTq211StartLate = 1027,  // "Podany start rejestracji przekracza dopuszczalne opóźnienie startu ! ..."
+    kKapselStartLate = 1429,
+    kTq211NoDescriptionRoom = 1028,  // "Brak miejsca na opis misji"
+    kKapselNoDescriptionRoom = 1430,
+    kTq211DescriptionRoomLeft = 1029,  // "Pozostała ilość znaków: %d"
+    kKapselDescriptionRoomLeft = 1431,
+    // The DS1922's and DS1923's interval refusals ("... 1 sekunda - 1 doba").
+    kKapselRhSecondsRefused = 1780,
+    kKapselSecondsRefused = 1783,
+    kKapselBatteryWarning = 1781,     // "UWAGA! Czas działania baterii ... Kontynuować?"
+    kKapselStartDelayNote = 1784,     // "UWAGA! Czas rozpoczęcia nowej misji dla kapsla 23 ..."
+    kButtonNamePercentRefused = 273,  // "W nazwie nie może występować znak \"%\""
+};
+
+// The DS1922's and DS1923's controls of the mission dialog.
+enum KapselMissionControl : int {
+    kKapselStartOnAlarmCheck = 2274,
+    kKapselTLoggingCheck = 2275,
+    kKapselRhLoggingCheck = 2276,
+    kKapselTHiResCheck = 2277,
+    kKapselRhHiResCheck = 2278,
+    kKapselRhLowEdit = 2279,
+    kKapselRhHighEdit = 2280,
+    kKapselTLowAlarmCheck = 2281,
+    kKapselTHighAlarmCheck = 2282,
+    kKapselRhLowAlarmCheck = 2283,
+    kKapselRhHighAlarmCheck = 2284,
+    kKapselSaveBatteryCheck = 2285,
+    kKapselDaysEdit = 2287,
+    kKapselHoursEdit = 1898,
+    kKapselMinutesEdit = 1899,
+    kKapselSecondsEdit = 1900,
+    kKapselLowEdit = 1890,
+    kKapselHighEdit = 1891,
+};
+
 // The command blocks: the TQ-211's, and the one the Kapsels share.
 constexpr int32_t kTq211CommandBase = 21100;
 constexpr int32_t kKapselCommandBase = 99900;

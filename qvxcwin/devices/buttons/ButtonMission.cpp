@@ -16,6 +16,8 @@
 #include "qvxcwin/controls/NumberText.h"
 #include "qvxcwin/controls/Prompt.h"
 #include "qvxcwin/controls/TextFormat.h"
+#include "qvxcwin/devices/buttons/ButtonIds.h"
+#include "qvxcwin/devices/common/TimeUnits.h"
 #include "qvxcwin/res/Cp1250.h"
 #include "qvxcwin/res/ProgramStrings.h"
 #include "qvxcwin/res/StringTable.h"
@@ -107,8 +109,8 @@ void ButtonMissionForm::Load(const cfg_tree_t *config, const ButtonStatus &statu
     if (switched) {
         const int32_t rate = cfg_get_int(config, s, "sample_rate", 1);
         const uint32_t v = rate > 0 ? static_cast<uint32_t>(rate) : 0;
-        SetText(kDays, wxString::Format("%u", v / 86400));
-        SetText(kHours, wxString::Format("%u", (v / 3600) % 24));
+        SetText(kDays, wxString::Format("%u", v / k_seconds_per_day));
+        SetText(kHours, wxString::Format("%u", (v / k_seconds_per_hour) % 24));
         SetText(kMinutes, wxString::Format("%u", (v / 60) % 60));
         SetText(kSeconds, wxString::Format("%u", v % 60));
         SetValue(kSaveBattery, 1);
@@ -175,11 +177,12 @@ void ButtonMissionForm::ModesChanged() {
 wxString ButtonMissionForm::RoomText(bool &enabled, uint32_t &limit) const {
     enabled = m_descriptionRoom != 0;
     limit = m_descriptionRoom;
-    if (!enabled) return LoadString(message(m_model, 1028, 1430));
+    if (!enabled) return LoadString(message(m_model, kTq211NoDescriptionRoom, kKapselNoDescriptionRoom));
     std::string bytes;
     const wxString text = Text(kDescription);
     const long used = ToCp1250(text, bytes, nullptr) ? static_cast<long>(bytes.size()) : static_cast<long>(text.length());
-    return wxString::Format(LoadString(message(m_model, 1029, 1431)), static_cast<int>(m_descriptionRoom - used));
+    return wxString::Format(LoadString(message(m_model, kTq211DescriptionRoomLeft, kKapselDescriptionRoomLeft)),
+                            static_cast<int>(m_descriptionRoom - used));
 }
 
 std::optional<FormError> ButtonMissionForm::Apply(int64_t computer_now) {
@@ -187,7 +190,7 @@ std::optional<FormError> ButtonMissionForm::Apply(int64_t computer_now) {
     if (auto e = threshold(*this, kLow, m_low)) return e;
     if (auto e = threshold(*this, kHigh, m_high)) return e;
     const wxString description = Text(kDescription);
-    if (description.Contains("%")) return MakeFormError(273, kDescription, wxICON_ERROR);
+    if (description.Contains("%")) return MakeFormError(kButtonNamePercentRefused, kDescription, wxICON_ERROR);
     wxString refused;
     if (!ToCp1250(description, m_description, &refused)) return MakeFormError(refused, kDescription, wxICON_ERROR);
     if (m_descriptionRoom == 0) m_description.clear();
@@ -198,33 +201,35 @@ std::optional<FormError> ButtonMissionForm::Apply(int64_t computer_now) {
     }
     if (Seconds()) {
         // The total over whatever was typed: a huge day count is refused too.
-        const unsigned refused = Humidity() ? 1780 : 1783;
+        const unsigned refused = Humidity() ? kKapselRhSecondsRefused : kKapselSecondsRefused;
         int64_t total = 0;
-        const std::pair<int, int64_t> parts[] = {{kDays, 86400}, {kHours, 3600}, {kMinutes, 60}, {kSeconds, 1}};
+        const std::pair<int, int64_t> parts[] = {
+            {kDays, k_seconds_per_day}, {kHours, k_seconds_per_hour}, {kMinutes, 60}, {kSeconds, 1}};
         for (const auto &[field, unit] : parts) {
             long v = 0;
-            if (!ParseWhole(Text(field), v) || v < 0 || v > 86400) return MakeFormError(refused, kDays);
+            if (!ParseWhole(Text(field), v) || v < 0 || v > k_seconds_per_day) return MakeFormError(refused, kDays);
             total += static_cast<int64_t>(v) * unit;
         }
-        if (total < 1 || total > 86400) return MakeFormError(refused, kDays);
+        if (total < 1 || total > k_seconds_per_day) return MakeFormError(refused, kDays);
         m_sampleRate = static_cast<uint32_t>(total);
-        if (!(Value(kSaveBattery) != 0 && total >= 3600) &&
-            MessageBox(LoadString(1781), wxYES_NO | wxICON_WARNING) != wxID_YES)
+        if (!(Value(kSaveBattery) != 0 && total >= k_seconds_per_hour) &&
+            MessageBox(LoadString(kKapselBatteryWarning), wxYES_NO | wxICON_WARNING) != wxID_YES)
             return MakeFormError(0u, kDays);
     } else {
         long interval = 0;
         if (!ParseWhole(Text(kInterval), interval) || interval < 1 || interval > 255)
-            return MakeFormError(message(m_model, 1024, 1426), kInterval);
+            return MakeFormError(message(m_model, kTq211IntervalRefused, kKapselIntervalRefused), kInterval);
         m_sampleRate = static_cast<uint32_t>(interval);
     }
     ModesChanged();
-    const MissionTimingRules rules{.start_delay_message = message(m_model, 1025, 1427),
-                                   .start_past_message = message(m_model, 1026, 1428),
-                                   .start_late_message = message(m_model, 1027, 1429),
-                                   .duration_message = 0,
-                                   .stop_before_start_message = 0,
-                                   .min_start_delay = 0,
-                                   .max_start_delay = 65535};
+    const MissionTimingRules rules{
+        .start_delay_message = message(m_model, kTq211StartDelayRefused, kKapselStartDelayRefused),
+        .start_past_message = message(m_model, kTq211StartPast, kKapselStartPast),
+        .start_late_message = message(m_model, kTq211StartLate, kKapselStartLate),
+        .duration_message = 0,
+        .stop_before_start_message = 0,
+        .min_start_delay = 0,
+        .max_start_delay = 65535};
     uint32_t duration = 0;
     if (auto e = MissionTiming::Apply(*this, k_timing, rules, computer_now - m_clockOffset, m_startDelay, duration))
         return e;
@@ -330,9 +335,12 @@ wxStaticBoxSizer *bold_group(wxWindow *parent, const wxString &caption) {
 }  // namespace
 
 CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &form)
-    : CFormDialog(parent,
-                  FormatWithName(LoadString(message(form.Model(), 5154, 5168)), form.m_loggerName), form),
-      m_form(form), m_timingIds(timing_ids(ids_of(form.Model()))) {
+    : CFormDialog(
+          parent,
+          FormatWithName(LoadString(message(form.Model(), kTq211MissionTitle, kKapselMissionTitle)), form.m_loggerName),
+          form),
+      m_form(form),
+      m_timingIds(timing_ids(ids_of(form.Model()))) {
     const MissionIds &ids = ids_of(form.Model());
     FormBinder &binder = this->binder();
     auto *column = new wxBoxSizer(wxVERTICAL);
@@ -371,7 +379,7 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
         return c;
     };
     if (form.Seconds())
-        m_timing->Start()->Add(check(m_timing->Start()->GetStaticBox(), F::kStartOnAlarm, 2274,
+        m_timing->Start()->Add(check(m_timing->Start()->GetStaticBox(), F::kStartOnAlarm, kKapselStartOnAlarmCheck,
                                      N_("start rejestracji po wystąpieniu alarmu temperatury")),
                                0, wxALL, 2);
     column->Add(m_timing->Start(), 0, wxEXPAND | wxALL, 5);
@@ -390,8 +398,10 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
         const struct {
             int field, id;
             const char *unit;
-        } parts[] = {{F::kDays, 2287, "dni"}, {F::kHours, 1898, N_("godz")}, {F::kMinutes, 1899, "min"},
-                     {F::kSeconds, 1900, "sek"}};
+        } parts[] = {{F::kDays, kKapselDaysEdit, "dni"},
+                     {F::kHours, kKapselHoursEdit, N_("godz")},
+                     {F::kMinutes, kKapselMinutesEdit, "min"},
+                     {F::kSeconds, kKapselSecondsEdit, "sek"}};
         for (const auto &part : parts) {
             row->Add(edit(box, part.field, part.id, Tr(part.unit)), 0, wxALL, 2);
             row->Add(new wxStaticText(box, wxID_ANY, Tr(part.unit)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
@@ -402,14 +412,18 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
     }
     parameters->Add(row);
     if (form.Seconds()) {
-        parameters->Add(check(box, F::kSaveBattery, 2285, N_("Tryb oszczędzania baterii")), 0, wxALL, 2);
+        parameters->Add(check(box, F::kSaveBattery, kKapselSaveBatteryCheck, N_("Tryb oszczędzania baterii")), 0, wxALL,
+                        2);
         if (form.Humidity()) {
-            parameters->Add(check(box, F::kTLogging, 2275, N_("Rejestracja temperatury")), 0, wxALL, 2);
-            parameters->Add(check(box, F::kRhLogging, 2276, N_("Rejestracja wilgotności")), 0, wxALL, 2);
+            parameters->Add(check(box, F::kTLogging, kKapselTLoggingCheck, N_("Rejestracja temperatury")), 0, wxALL, 2);
+            parameters->Add(check(box, F::kRhLogging, kKapselRhLoggingCheck, N_("Rejestracja wilgotności")), 0, wxALL,
+                            2);
         }
-        parameters->Add(check(box, F::kTHiRes, 2277, N_("Wysoka rozdzielczość temperatury")), 0, wxALL, 2);
+        parameters->Add(check(box, F::kTHiRes, kKapselTHiResCheck, N_("Wysoka rozdzielczość temperatury")), 0, wxALL,
+                        2);
         if (form.Humidity())
-            parameters->Add(check(box, F::kRhHiRes, 2278, N_("Wysoka rozdzielczość wilgotności")), 0, wxALL, 2);
+            parameters->Add(check(box, F::kRhHiRes, kKapselRhHiResCheck, N_("Wysoka rozdzielczość wilgotności")), 0,
+                            wxALL, 2);
     }
     parameters->Add(new wxStaticText(box, wxID_ANY, Tr("Zapełnienie pamięci rejestracji:")), 0, wxALL, 2);
     std::vector<wxRadioButton *> rollover;
@@ -426,11 +440,11 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
     box = thresholds->GetStaticBox();
     if (form.Seconds()) {
         auto *alarms = new wxGridSizer(2, 2, 4);
-        alarms->Add(check(box, F::kTLowAlarm, 2281, N_("Alarm dolny temperatury")));
-        alarms->Add(check(box, F::kTHighAlarm, 2282, N_("Alarm górny temperatury")));
+        alarms->Add(check(box, F::kTLowAlarm, kKapselTLowAlarmCheck, N_("Alarm dolny temperatury")));
+        alarms->Add(check(box, F::kTHighAlarm, kKapselTHighAlarmCheck, N_("Alarm górny temperatury")));
         if (form.Humidity()) {
-            alarms->Add(check(box, F::kRhLowAlarm, 2283, N_("Alarm dolny wilgotności")));
-            alarms->Add(check(box, F::kRhHighAlarm, 2284, N_("Alarm górny wilgotności")));
+            alarms->Add(check(box, F::kRhLowAlarm, kKapselRhLowAlarmCheck, N_("Alarm dolny wilgotności")));
+            alarms->Add(check(box, F::kRhHighAlarm, kKapselRhHighAlarmCheck, N_("Alarm górny wilgotności")));
         }
         thresholds->Add(alarms, 0, wxALL, 2);
         auto *grid = new wxFlexGridSizer(4, 4, 4);
@@ -442,8 +456,8 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
             const char *row;
             int low, high, low_id, high_id;
             const char *unit;
-        } rows[] = {{"Temperatura:", F::kLow, F::kHigh, 1890, 1891, "°C"},
-                    {"Wilgotność:", F::kRhLow, F::kRhHigh, 2279, 2280, "%"}};
+        } rows[] = {{"Temperatura:", F::kLow, F::kHigh, kKapselLowEdit, kKapselHighEdit, "°C"},
+                    {"Wilgotność:", F::kRhLow, F::kRhHigh, kKapselRhLowEdit, kKapselRhHighEdit, "%"}};
         for (const auto &r : rows) {
             if (r.low == F::kRhLow && !form.Humidity()) break;
             grid->Add(new wxStaticText(box, wxID_ANY, Tr(r.row)), 0, wxALIGN_CENTER_VERTICAL);
@@ -473,7 +487,7 @@ CDialogButtonMission::CDialogButtonMission(wxWindow *parent, ButtonMissionForm &
     if (form.Seconds()) {
         ChecksChanged();
         // The note on a new mission's start, once the dialog is on screen.
-        CallAfter([this] { MessageBox(LoadString(1784), wxOK | wxICON_WARNING, this); });
+        CallAfter([this] { MessageBox(LoadString(kKapselStartDelayNote), wxOK | wxICON_WARNING, this); });
     }
 }
 
@@ -481,9 +495,10 @@ void CDialogButtonMission::ChecksChanged() {
     binder().FromWindow();
     const ButtonMissionForm::Switches w = m_form.ChecksChanged();
     binder().ToWindow();
-    const std::pair<int, bool> enables[] = {{2277, w.t_hi_res}, {2278, w.rh_hi_res}, {1900, w.seconds},
-                                            {1890, w.low},      {1891, w.high},      {2279, w.rh_low},
-                                            {2280, w.rh_high}};
+    const std::pair<int, bool> enables[] = {{kKapselTHiResCheck, w.t_hi_res}, {kKapselRhHiResCheck, w.rh_hi_res},
+                                            {kKapselSecondsEdit, w.seconds},  {kKapselLowEdit, w.low},
+                                            {kKapselHighEdit, w.high},        {kKapselRhLowEdit, w.rh_low},
+                                            {kKapselRhHighEdit, w.rh_high}};
     for (const auto &[id, on] : enables)
         if (wxWindow *control = FindWindow(id)) control->Enable(on);
 }
