@@ -133,8 +133,8 @@ void CDialogTQ212Settings::ModeChanged() {
 void CDialogTQ212Settings::ShowState() {
     m_timing->ShowEnables(this);
     if (!m_form.m_stopModesEnabled) {
-        for (int id : {2555, 2556, 2557, static_cast<int>(F::kDuration), static_cast<int>(kStopDate),
-                       static_cast<int>(kStopTime)})
+        for (int id : {k_ids.stop_modes[0], k_ids.stop_modes[1], k_ids.stop_modes[2], static_cast<int>(F::kDuration),
+                       static_cast<int>(kStopDate), static_cast<int>(kStopTime)})
             FindWindow(id)->Enable(false);
     }
     auto *left = static_cast<wxStaticText *>(FindWindow(F::kDescriptionLeft));

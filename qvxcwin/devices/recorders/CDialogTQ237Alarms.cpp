@@ -16,6 +16,7 @@
 #include "qvxcwin/controls/CReportCtrl.h"
 #include "qvxcwin/controls/CReportCtrlEvent.h"
 #include "qvxcwin/devices/recorders/CDeviceTQ237.h"
+#include "qvxcwin/devices/recorders/RecorderIds.h"
 #include "qvxcwin/res/StringTable.h"
 #include "qvxcwin/res/Translation.h"
 
@@ -303,10 +304,10 @@ void CDialogTQ237AlarmsMemory::Fill() {
 void CDialogTQ237AlarmsMemory::Erase() {
     if (!m_device.CheckCommunication()) return;
     const bool read = Tq237EraseAlarmHistory(
-        [this] { return m_device.Ask(5303, wxICON_QUESTION, true); },
+        [this] { return m_device.Ask(kTq237EraseAlarmsQuestion, wxICON_QUESTION, true); },
         [this](uint32_t code) {
-            if (code == 12) return m_device.Send(12, 1878);
-            return m_device.Send({.code = 11, .caption = 1124, .answer = m_memory,
+            if (code == 12) return m_device.Send(12, kTq237ErasingCaption);
+            return m_device.Send({.code = 11, .caption = kTq237ReadingCaption, .answer = m_memory,
                                   .answer_size = m_model.alarm_memory_size,
                                   .unmarshal = m_model.marshal_alarm_memory});
         });

@@ -86,6 +86,7 @@ enum RecorderText : unsigned {
     kTq237ThresholdsQuestion = 5301,       // new input kinds may leave wrong thresholds
     kTq237ClockNeedsErase = 1890,
     kTq237ClockQuestion = 5194,
+    kTq237EraseAlarmsQuestion = 5303,      // "Na pewno chcesz skasować historię alarmów?"
     kTq423FirmwareQuestion = 5305,
 
     // The mission dialogs' messages.
