@@ -102,6 +102,10 @@ protected:
     };
     // Under mutex_: the model's settings as its registers hold them.
     virtual LogSettings ReadLogSettings() { return {}; }
+    // The settings register's hex text as the TQ-241 and TQ-251 keep it:
+    // interval (4 digits), group (2), then the flags digit at 7; the
+    // defaults while the register is shorter than min_size.
+    static LogSettings ParseLogSettings(const std::string &r, size_t min_size);
     // Under mutex_: a header's lead bytes and one sample's bytes, the values
     // the status shows now.
     virtual std::vector<uint8_t> LogLead(const LogSettings &) { return {0x80}; }

@@ -69,15 +69,7 @@ void SimTq241::SetCalibration(const std::vector<uint8_t> &bytes) {
 }
 
 SimAscii::LogSettings SimTq241::ReadLogSettings() {
-    const std::string &r = registers_["I"];
-    LogSettings s;
-    if (r.size() < 8) return s;
-    const uint32_t flags = parse(r.substr(7, 1));
-    s.interval = static_cast<uint16_t>(parse(r.substr(0, 4)));
-    s.group = static_cast<uint8_t>(parse(r.substr(4, 2)));
-    s.on = (flags & 1) != 0;
-    s.overwrite = (flags & 2) != 0;
-    return s;
+    return ParseLogSettings(registers_["I"], 8);
 }
 
 // Event code (the group), humidity and T2 present.

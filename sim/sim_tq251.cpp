@@ -43,15 +43,7 @@ SimTq251Base::SimTq251Base(uint32_t high_baud, size_t memory_size, uint32_t page
 }
 
 SimAscii::LogSettings SimTq251Base::ReadLogSettings() {
-    const std::string &r = Reg("IR");
-    LogSettings s;
-    if (r.size() < 16) return s;
-    const uint32_t flags = parse(r.substr(7, 1));
-    s.interval = static_cast<uint16_t>(parse(r.substr(0, 4)));
-    s.group = static_cast<uint8_t>(parse(r.substr(4, 2)));
-    s.on = (flags & 1) != 0;
-    s.overwrite = (flags & 2) != 0;
-    return s;
+    return ParseLogSettings(Reg("IR"), 16);
 }
 
 void SimTq251Base::LogFillChanged(uint32_t fill) {

@@ -5,6 +5,7 @@
 // earlier ones, saved as ".qdm" and found again in the file.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,17 @@ TEST_P(MeterLoggingWindow, LoggingSwitchedOnLoggedReadAndSaved) {
     // "Zapis danych do pliku", then the file opened again.
     const std::string path = site.folder / "rejestracja.qdm";
     prompt.AnswerFile(wxString(path));
-    ASSERT_TRUE(site.device->OnSaveAs());
+    // Saving reads the log again and refuses a device without a link or
+    // whose status shows an empty memory: on a loaded machine a status poll
+    // may have timed out or found no fill meanwhile, which the next poll
+    // mends. The user saves from a window that shows the data held.
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!site.device->IsCommunicating()) return false;
+        const std::optional<MeterStatus> status = site.device->Status();
+        return status && status->memory_fill != 0;
+    }));
+    ASSERT_TRUE(site.device->OnSaveAs())
+        << (prompt.Messages().empty() ? wxString() : prompt.Messages().back());
     CLogData file;
     file.Open(path.c_str(), 1, nullptr);
     ASSERT_NO_FATAL_FAILURE(ExpectLogged(file, c.series, first, 3, value));
