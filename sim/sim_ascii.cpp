@@ -19,15 +19,17 @@ std::string hex(unsigned value, int digits, bool lower = false) {
 SimAscii::LogSettings SimAscii::ParseLogSettings(const std::string &r, size_t min_size) {
     LogSettings s;
     if (r.size() < min_size) return s;
-    const auto hex = [&r](size_t at, size_t n) {
-        return static_cast<uint32_t>(strtoul(r.substr(at, n).c_str(), nullptr, 16));
-    };
+    const auto hex = [&r](size_t at, size_t n) { return sim_ascii_parse_hex(r.substr(at, n)); };
     const uint32_t flags = hex(7, 1);
     s.interval = static_cast<uint16_t>(hex(0, 4));
     s.group = static_cast<uint8_t>(hex(4, 2));
     s.on = (flags & 1) != 0;
     s.overwrite = (flags & 2) != 0;
     return s;
+}
+
+uint32_t sim_ascii_parse_hex(const std::string &text) {
+    return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 16));
 }
 
 std::string sim_ascii_hex(uint32_t v, int digits) {

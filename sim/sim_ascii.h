@@ -37,6 +37,8 @@ struct SimAsciiAnswer {
 constexpr uint32_t SIM_ASCII_EPOCH_2000 = 946684800;
 // A hex field of the given digits, "%0*X" cut to its first digits.
 std::string sim_ascii_hex(uint32_t v, int digits);
+// The value of a register's hex text (0 for none).
+uint32_t sim_ascii_parse_hex(const std::string &text);
 // A calibration block as the meters read it out: the highest address first,
 // so that a block written address i <- byte N - 1 - i reads back as written.
 std::string sim_ascii_calibration_dump(const std::vector<uint8_t> &by_address);

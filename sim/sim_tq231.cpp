@@ -9,8 +9,6 @@ namespace {
 std::string centi(int32_t v) { return sim_ascii_hex(static_cast<uint16_t>(static_cast<int16_t>(v / 10)), 4); }
 std::string s23(int32_t v) { return sim_ascii_hex(static_cast<uint32_t>(v) & 0x7FFFFF, 6); }
 
-uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 16)); }
-
 }  // namespace
 
 SimTq231::SimTq231() : probe_calibration_(48, 0) {
@@ -57,7 +55,8 @@ bool SimTq231::NewFirmware() const {
 
 bool SimTq231::LogsFine() const {
     auto r = registers_.find("R");
-    return NewFirmware() && r != registers_.end() && r->second.size() == 2 && (parse(r->second.substr(1)) & 1) != 0;
+    return NewFirmware() && r != registers_.end() && r->second.size() == 2 &&
+           (sim_ascii_parse_hex(r->second.substr(1)) & 1) != 0;
 }
 
 bool SimTq231::LogsT2() const {
@@ -117,7 +116,8 @@ bool SimTq231::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "M1" && data.empty()) {
         a = sim_ascii_calibration_dump(probe_calibration_);
     } else if (command == "M3" && data.size() == 4) {
-        probe_calibration_[parse(data.substr(0, 2)) % 48] = static_cast<uint8_t>(parse(data.substr(2)));
+        probe_calibration_[sim_ascii_parse_hex(data.substr(0, 2)) % 48] =
+            static_cast<uint8_t>(sim_ascii_parse_hex(data.substr(2)));
         a = data;
     } else if (command == "SP" && data.empty()) {
         sim_ascii_seal_calibration(probe_calibration_);

@@ -6,8 +6,6 @@ namespace {
 
 std::string s16(int16_t v) { return sim_ascii_hex(static_cast<uint16_t>(v), 4); }
 
-uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 16)); }
-
 }  // namespace
 
 SimTq241::SimTq241() : SimAscii(9600, 115200, 65536), calibration_(64, 0) {
@@ -93,7 +91,7 @@ std::vector<uint8_t> SimTq241::LogSample() {
 
 void SimTq241::LogStopped() {
     std::string &r = registers_["I"];
-    if (r.size() >= 8) r[7] = sim_ascii_hex(parse(r.substr(7, 1)) & ~1u, 1)[0];
+    if (r.size() >= 8) r[7] = sim_ascii_hex(sim_ascii_parse_hex(r.substr(7, 1)) & ~1u, 1)[0];
 }
 
 std::string SimTq241::Page(uint32_t page, bool full) {
@@ -117,7 +115,7 @@ bool SimTq241::Answer(const std::string &command, const std::string &data, SimAs
         snprintf(text, sizeof text, "%02u", vs_ % 100);
         a = text;
     } else if (command == "TW" && data.size() == 9) {
-        clock_ = parse(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
+        clock_ = sim_ascii_parse_hex(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
         digit_ = static_cast<uint8_t>(data[8] - '0');
         LogClockWritten();
         a = data;
@@ -149,9 +147,10 @@ bool SimTq241::Answer(const std::string &command, const std::string &data, SimAs
         registers_["V"] = data;
         if (version_.size() > 6) version_[6] = data[0];
         a = data;
-    } else if (command == "MN" && data.size() == 2) a = Page(parse(data), false);
+    } else if (command == "MN" && data.size() == 2)
+        a = Page(sim_ascii_parse_hex(data), false);
     else if (command == "MR" && data.size() == 2) {
-        a = Page(parse(data), true);
+        a = Page(sim_ascii_parse_hex(data), true);
         out->crc16 = true;
     } else if (command == "MZ" && data.empty()) memory_.assign(65536, 0xFF);
     else if (command == "TZ" && data.empty()) reset_time_ = clock_;
@@ -163,7 +162,8 @@ bool SimTq241::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "M0" && data.empty()) {
         a = sim_ascii_calibration_dump(calibration_);
     } else if (command == "M2" && data.size() == 4) {
-        calibration_[parse(data.substr(0, 2)) & 63] = static_cast<uint8_t>(parse(data.substr(2)));
+        calibration_[sim_ascii_parse_hex(data.substr(0, 2)) & 63] =
+            static_cast<uint8_t>(sim_ascii_parse_hex(data.substr(2)));
         a = data;
     } else {
         return false;

@@ -6,8 +6,6 @@
 
 namespace {
 
-uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 16)); }
-
 // The measured channels and their bits in a block's header word.
 constexpr struct {
     uint32_t channel, bit;
@@ -54,9 +52,9 @@ SimAscii::LogSettings SimTq246::ReadLogSettings() {
     const std::string &r = registers_["I"];
     LogSettings s;
     if (r.size() < 16) return s;
-    const uint32_t flags = parse(r.substr(6, 2));
-    s.interval = static_cast<uint16_t>(parse(r.substr(0, 4)));
-    s.group = static_cast<uint8_t>(parse(r.substr(4, 2)));
+    const uint32_t flags = sim_ascii_parse_hex(r.substr(6, 2));
+    s.interval = static_cast<uint16_t>(sim_ascii_parse_hex(r.substr(0, 4)));
+    s.group = static_cast<uint8_t>(sim_ascii_parse_hex(r.substr(4, 2)));
     s.on = (flags & 1) != 0;
     s.overwrite = (flags & 2) != 0;
     return s;
@@ -64,7 +62,7 @@ SimAscii::LogSettings SimTq246::ReadLogSettings() {
 
 uint32_t SimTq246::LoggedMeasured() {
     const std::string &r = registers_["I"];
-    const uint32_t logged = r.size() >= 12 ? parse(r.substr(8, 4)) : 1;
+    const uint32_t logged = r.size() >= 12 ? sim_ascii_parse_hex(r.substr(8, 4)) : 1;
     // Dew point, wet-bulb, the WBGTs and the differences from their sources.
     const uint32_t sources[15] = {0, 0, 0, 0, 0, 0x11, 0x11, 0, 0, 0x180, 0x181, 0x3, 0x13, 0x6, 0};
     uint32_t out = 0;
@@ -105,7 +103,7 @@ void SimTq246::LogFillChanged(uint32_t fill) {
 
 void SimTq246::LogStopped() {
     std::string &r = registers_["I"];
-    if (r.size() >= 8) r.replace(6, 2, sim_ascii_hex(parse(r.substr(6, 2)) & ~1u, 2));
+    if (r.size() >= 8) r.replace(6, 2, sim_ascii_hex(sim_ascii_parse_hex(r.substr(6, 2)) & ~1u, 2));
 }
 
 void SimTq246::SetBattery(uint8_t percent) {
@@ -170,7 +168,7 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
         a = sim_ascii_hex(serial_, 4) + date_ + "1705" "1806" + sim_ascii_hex(model_, 4) + sim_ascii_hex(version_bits_, 2) +
             sim_ascii_hex(humidity_number_, 2) + "ABCD" + sim_ascii_hex(firmware_, 4);
     } else if (command == "TW" && data.size() == 9) {
-        clock_ = parse(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
+        clock_ = sim_ascii_parse_hex(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
         digit_ = static_cast<uint8_t>(data[8] - '0');
         LogClockWritten();
         a = data;
@@ -215,12 +213,12 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
     } else if (command == "ER" && data.empty()) a = reg("E");
     else if (command == "EW" && data.size() == 60) a = reg("E") = data;
     else if (command == "VW" && data.size() == 4) {
-        version_bits_ = static_cast<uint8_t>(parse(data.substr(0, 2)));
-        humidity_number_ = static_cast<uint8_t>(parse(data.substr(2)));
+        version_bits_ = static_cast<uint8_t>(sim_ascii_parse_hex(data.substr(0, 2)));
+        humidity_number_ = static_cast<uint8_t>(sim_ascii_parse_hex(data.substr(2)));
         a = data;
     } else if (command == "DW" && data.size() == 4) a = date_ = data;
     else if (command == "SW" && data.size() == 4) {
-        serial_ = static_cast<uint16_t>(parse(data));
+        serial_ = static_cast<uint16_t>(sim_ascii_parse_hex(data));
         a = data;
     } else if (command == "CW" && data.size() == 4) a = reg("C") = data;
     else if (command == "CR" && data.empty()) a = reg("C");
@@ -229,10 +227,11 @@ bool SimTq246::Answer(const std::string &command, const std::string &data, SimAs
         a = CalibrationDump(command == "M0" ? 0 : command == "M1" ? 1 : 2);
     } else if ((command == "M2" || command == "M3" || command == "M7") && data.size() == 4) {
         std::vector<uint8_t> &block = calibration_[command == "M2" ? 0 : command == "M3" ? 1 : 2];
-        block[parse(data.substr(0, 2)) % block.size()] = static_cast<uint8_t>(parse(data.substr(2)));
+        block[sim_ascii_parse_hex(data.substr(0, 2)) % block.size()] =
+            static_cast<uint8_t>(sim_ascii_parse_hex(data.substr(2)));
         a = data;
     } else if (command == "MR" && data.size() == 4) {
-        const uint32_t page = parse(data) % 2048;
+        const uint32_t page = sim_ascii_parse_hex(data) % 2048;
         pages_read_.push_back(page);
         const uint32_t echo = sim_take(faults_.page_echo) ? (page + 1) % 2048 : page;
         a = {static_cast<char>(echo >> 8), static_cast<char>(echo & 0xFF)};

@@ -13,8 +13,6 @@ std::string hex(uint32_t v, int digits) {
     return s.substr(s.size() - static_cast<size_t>(digits));
 }
 
-uint32_t parse(const std::string &text) { return static_cast<uint32_t>(strtoul(text.c_str(), nullptr, 16)); }
-
 std::string put(std::string r, size_t at, const std::string &part) { return r.replace(at, part.size(), part); }
 
 void put_bytes(std::vector<uint8_t> &out, uint32_t v, int bytes) {
@@ -28,7 +26,7 @@ int32_t s16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v));
 // Whether v passes below (-1) or above (1) the threshold range of the 4-digit
 // groups at text[at] and text[at + 4]; 0 within or without a range.
 int past(const std::string &text, size_t at, bool is_signed, int32_t v) {
-    const uint32_t lo = parse(text.substr(at, 4)), hi = parse(text.substr(at + 4, 4));
+    const uint32_t lo = sim_ascii_parse_hex(text.substr(at, 4)), hi = sim_ascii_parse_hex(text.substr(at + 4, 4));
     const int32_t low = is_signed ? s16(lo) : static_cast<int32_t>(lo);
     const int32_t high = is_signed ? s16(hi) : static_cast<int32_t>(hi);
     if (low >= high) return 0;
@@ -51,7 +49,7 @@ void SimTq251Base::LogFillChanged(uint32_t fill) {
 }
 
 void SimTq251Base::LogStopped() {
-    if (Reg("IR").size() >= 8) Reg("IR") = put(Reg("IR"), 7, hex(parse(Reg("IR").substr(7, 1)) & ~1u, 1));
+    if (Reg("IR").size() >= 8) Reg("IR") = put(Reg("IR"), 7, hex(sim_ascii_parse_hex(Reg("IR").substr(7, 1)) & ~1u, 1));
 }
 
 void SimTq251Base::SetFaults251(const SimTq251Faults &faults) {
@@ -75,8 +73,8 @@ bool SimTq251Base::Common(const std::string &command, const std::string &data, s
         snprintf(text, sizeof text, "%02u", generation_ % 100);
         *a = text;
     } else if (command == "TW" && data.size() == 9) {
-        clock_ = parse(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
-        digit_ = static_cast<uint8_t>(parse(data.substr(8)));
+        clock_ = sim_ascii_parse_hex(data.substr(0, 8)) + SIM_ASCII_EPOCH_2000;
+        digit_ = static_cast<uint8_t>(sim_ascii_parse_hex(data.substr(8)));
         LogClockWritten();
         *a = data;
     } else if (command == "TR" && data.empty()) {
@@ -104,7 +102,8 @@ bool SimTq251Base::Common(const std::string &command, const std::string &data, s
         *a = sim_ascii_calibration_dump(calibration_[command == "M0" ? 0 : 1]);
     } else if ((command == "M2" || command == "M3") && data.size() == 4) {
         std::vector<uint8_t> &block = calibration_[command == "M2" ? 0 : 1];
-        block[parse(data.substr(0, 2)) % block.size()] = static_cast<uint8_t>(parse(data.substr(2)));
+        block[sim_ascii_parse_hex(data.substr(0, 2)) % block.size()] =
+            static_cast<uint8_t>(sim_ascii_parse_hex(data.substr(2)));
         *a = data;
     } else if (command == "MZ" && data.empty()) {
         memory_.assign(memory_.size(), 0xFF);
@@ -155,7 +154,7 @@ SimTq251::SimTq251() : SimTq251Base(115200, kMemorySize, 256) {
 std::vector<uint8_t> SimTq251::LogLead(const LogSettings &s) {
     uint32_t w = LoggedWord();
     if ((w & 0x3A80) == 0) w |= 0x2000;
-    const bool fine = (parse(Reg("RR").substr(1)) & 1) != 0;
+    const bool fine = (sim_ascii_parse_hex(Reg("RR").substr(1)) & 1) != 0;
     const uint8_t d = static_cast<uint8_t>(0x80 | (w & 0x2000 ? 0x20 : 0) | (w & 0x1000 ? 0x10 : 0) |
                                            (w & 0x0800 ? (fine ? 0x0C : 0x08) : 0) | (w & 0x0200 ? 0x02 : 0));
     const uint8_t e = static_cast<uint8_t>((w & 0x0080 ? 0x80 : 0) | (s.group & 7));
@@ -182,7 +181,7 @@ std::vector<uint8_t> SimTq251::LogSample() {
 void SimTq251::LogAlarms() {
     std::string &a0 = Reg("A0");
     if (a0.size() < 60) return;
-    uint32_t flags = parse(a0.substr(0, 4));
+    uint32_t flags = sim_ascii_parse_hex(a0.substr(0, 4));
     if ((flags & 1) == 0) return;
     const std::vector<uint8_t> lead = LogLead(LogSettings{});
     const bool logged[7] = {(lead[0] & 0x10) != 0, (lead[0] & 0x20) != 0, (lead[0] & 0x08) != 0,
@@ -216,7 +215,8 @@ bool SimTq251::Answer(const std::string &command, const std::string &data, SimAs
     else if (command == "RR" && data.empty()) a = Reg("RR");
     else if (command == "A1" && data.size() == 60) {
         // The triggered flags stay the device's.
-        const uint32_t flags = (parse(Reg("A0").substr(0, 4)) & 0x7FFE) | (parse(data.substr(0, 4)) & 1);
+        const uint32_t flags =
+            (sim_ascii_parse_hex(Reg("A0").substr(0, 4)) & 0x7FFE) | (sim_ascii_parse_hex(data.substr(0, 4)) & 1);
         a = Reg("A0") = hex(flags, 4) + data.substr(4);
     } else if (command == "TA" && data.empty()) {
         a = Reg("TA");
@@ -236,7 +236,7 @@ bool SimTq251::Answer(const std::string &command, const std::string &data, SimAs
         a.clear();
     }
     else if (command == "MR" && data.size() == 2) {
-        const uint32_t page = parse(data) % 256;
+        const uint32_t page = sim_ascii_parse_hex(data) % 256;
         pages_read_.push_back(page);
         const uint32_t echo = sim_take(faults_.page_echo) ? (page + 1) % 256 : page;
         a = hex(echo, 2);
@@ -305,7 +305,7 @@ uint32_t SimTq251v2::LoggedMeasured() {
 
 std::vector<uint8_t> SimTq251v2::LogLead(const LogSettings &s) {
     const uint32_t channels = LoggedMeasured();
-    const bool fine = (parse(Reg("OR").substr(2, 2)) & 1) != 0;
+    const bool fine = (sim_ascii_parse_hex(Reg("OR").substr(2, 2)) & 1) != 0;
     uint32_t word = 0x8000 | (s.group & 7) | (fine && (channels & 2) ? 0x400 : 0);
     for (const auto &m : k_v2_measured)
         if (channels >> m.channel & 1) word |= 1u << m.bit;
@@ -316,7 +316,7 @@ std::vector<uint8_t> SimTq251v2::LogLead(const LogSettings &s) {
 // altitude signed and the others unsigned in 14.
 std::vector<uint8_t> SimTq251v2::LogSample() {
     const uint32_t channels = LoggedMeasured();
-    const bool fine = (parse(Reg("OR").substr(2, 2)) & 1) != 0;
+    const bool fine = (sim_ascii_parse_hex(Reg("OR").substr(2, 2)) & 1) != 0;
     std::vector<uint8_t> out;
     for (const auto &m : k_v2_measured) {
         if ((channels >> m.channel & 1) == 0) continue;
@@ -330,8 +330,8 @@ std::vector<uint8_t> SimTq251v2::LogSample() {
 
 void SimTq251v2::LogAlarms() {
     std::string &a0 = Reg("A0");
-    if (a0.size() < 98 || (parse(a0.substr(0, 2)) & 1) == 0) return;
-    uint32_t low = parse(a0.substr(2, 4)), high = parse(a0.substr(6, 4));
+    if (a0.size() < 98 || (sim_ascii_parse_hex(a0.substr(0, 2)) & 1) == 0) return;
+    uint32_t low = sim_ascii_parse_hex(a0.substr(2, 4)), high = sim_ascii_parse_hex(a0.substr(6, 4));
     const uint32_t channels = LoggedMeasured();
     for (uint32_t j = 0; j < 11; ++j) {
         if ((channels >> j & 1) == 0) continue;
@@ -344,7 +344,8 @@ void SimTq251v2::LogAlarms() {
     }
     a0 = put(a0, 2, hex(low, 4) + hex(high, 4));
     // The status's "alarm occurred" (bit 17).
-    if ((low | high) != 0 && Reg("ST").size() >= 8) Reg("ST") = put(Reg("ST"), 0, hex(parse(Reg("ST").substr(0, 8)) | 0x20000u, 8));
+    if ((low | high) != 0 && Reg("ST").size() >= 8)
+        Reg("ST") = put(Reg("ST"), 0, hex(sim_ascii_parse_hex(Reg("ST").substr(0, 8)) | 0x20000u, 8));
 }
 
 void SimTq251v2::SetValues(uint32_t j, uint32_t current, uint32_t min, uint32_t average, uint32_t max) {
@@ -393,7 +394,7 @@ bool SimTq251v2::Answer(const std::string &command, const std::string &data, Sim
         if (command == "S3") sim_ascii_seal_calibration(calibration_[1]);
         a.clear();
     } else if (command == "MR" && data.size() == 4) {
-        const uint32_t page = parse(data) % 2048;
+        const uint32_t page = sim_ascii_parse_hex(data) % 2048;
         pages_read_.push_back(page);
         const uint32_t echo = sim_take(faults_.page_echo) ? (page + 1) % 2048 : page;
         a = {static_cast<char>(echo >> 8), static_cast<char>(echo & 0xFF)};
